@@ -1,0 +1,122 @@
+// The typed argument record of which every method's argument array is made.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace qor {
+
+// Type codes of an ArgRecord.
+enum ArgType : uint8_t {
+  AT_NONE = 0,
+  AT_FLAG = 1,      // a flag or byte, in the value's first byte
+  AT_INT = 3,       // signed 32-bit integer, in the value's first four bytes
+  AT_DOUBLE = 5,    // double
+  AT_POINTER = 7,   // address of a record or buffer
+  AT_OBJECT = 12,   // instance address
+  AT_YESNO = 13,    // 32-bit integer in bytes 12 to 15, nonzero for yes
+  AT_HANDLE = 17,   // opaque host handle
+  AT_TEXT = 20,     // counted text: length and address in the third and fourth words
+  AT_REF = 28,      // reference to another record or, under ARG_MORE, a further array
+  AT_STRING = 66,   // host string value
+};
+
+struct ArgRecord {
+  int16_t key;
+  uint8_t type;
+  uint8_t unused[5];
+  union Value {
+    uint8_t flag;
+    int32_t i32;
+    double dbl;
+    void* ptr;
+    uint64_t bits;
+    struct {
+      int32_t unused;
+      int32_t yes;
+    } yesno;
+  } value;
+  uint64_t length;  // counted text length (low 32 bits) or count of a further array
+  void* address;    // counted text address or referenced record / array
+
+  // Readers; they do not check the type code, callers do.
+  int32_t as_int() const { return value.i32; }
+  bool as_yes() const { return value.yesno.yes != 0; }
+  double as_double() const { return value.dbl; }
+  void* as_ptr() const { return value.ptr; }
+  const char* text() const { return static_cast<const char*>(address); }
+  uint32_t text_length() const { return static_cast<uint32_t>(length); }
+};
+static_assert(sizeof(ArgRecord) == 32);
+static_assert(offsetof(ArgRecord, key) == 0);
+static_assert(offsetof(ArgRecord, type) == 2);
+static_assert(offsetof(ArgRecord, value) == 8);
+static_assert(offsetof(ArgRecord, length) == 16);
+static_assert(offsetof(ArgRecord, address) == 24);
+
+// Builders for the common record forms.
+inline ArgRecord arg_empty(int16_t key, uint8_t type = AT_NONE) {
+  ArgRecord r;
+  std::memset(&r, 0, sizeof r);
+  r.key = key;
+  r.type = type;
+  return r;
+}
+inline ArgRecord arg_flag(int16_t key, uint8_t v) {
+  ArgRecord r = arg_empty(key, AT_FLAG);
+  r.value.flag = v;
+  return r;
+}
+inline ArgRecord arg_int(int16_t key, int32_t v) {
+  ArgRecord r = arg_empty(key, AT_INT);
+  r.value.i32 = v;
+  return r;
+}
+inline ArgRecord arg_double(int16_t key, double v) {
+  ArgRecord r = arg_empty(key, AT_DOUBLE);
+  r.value.dbl = v;
+  return r;
+}
+inline ArgRecord arg_pointer(int16_t key, void* p) {
+  ArgRecord r = arg_empty(key, AT_POINTER);
+  r.value.ptr = p;
+  return r;
+}
+inline ArgRecord arg_object(int16_t key, void* obj) {
+  ArgRecord r = arg_empty(key, AT_OBJECT);
+  r.value.ptr = obj;
+  return r;
+}
+inline ArgRecord arg_yesno(int16_t key, bool yes) {
+  ArgRecord r = arg_empty(key, AT_YESNO);
+  r.value.yesno.yes = yes ? 1 : 0;
+  return r;
+}
+inline ArgRecord arg_handle(int16_t key, void* h) {
+  ArgRecord r = arg_empty(key, AT_HANDLE);
+  r.value.ptr = h;
+  return r;
+}
+inline ArgRecord arg_text(int16_t key, const char* text, uint32_t length) {
+  ArgRecord r = arg_empty(key, AT_TEXT);
+  r.length = length;
+  r.address = const_cast<char*>(text);
+  return r;
+}
+inline ArgRecord arg_text(int16_t key, const char* nul_terminated) {
+  return arg_text(key, nul_terminated, static_cast<uint32_t>(std::strlen(nul_terminated)));
+}
+inline ArgRecord arg_string(int16_t key, void* string_value) {
+  ArgRecord r = arg_empty(key, AT_STRING);
+  r.value.ptr = string_value;
+  return r;
+}
+// A reference: to a single record (count 0) or, under ARG_MORE, to a further array.
+inline ArgRecord arg_ref(int16_t key, void* target, uint64_t count = 0) {
+  ArgRecord r = arg_empty(key, AT_REF);
+  r.length = count;
+  r.address = target;
+  return r;
+}
+
+}  // namespace qor

@@ -1,0 +1,75 @@
+// Host-wide method numbers and argument keys that cross subsystems. Method
+// numbers, argument keys and attribute numbers share one number space.
+#pragma once
+#include <cstdint>
+
+namespace qor {
+
+// Methods.
+inline constexpr int32_t MID_CREATE = 3;
+inline constexpr int32_t MID_DESTROY = 4;
+inline constexpr int32_t MID_READ_CHUNK = 136;
+inline constexpr int32_t MID_NEW_OBJECT = 147;
+inline constexpr int32_t MID_PUT = 164;
+inline constexpr int32_t MID_GET = 175;
+inline constexpr int32_t MID_CLEAR = 180;
+inline constexpr int32_t MID_SAVE = 183;
+inline constexpr int32_t MID_LOAD = 184;
+inline constexpr int32_t MID_VIEWPORT_PUSH = 218;
+inline constexpr int32_t MID_VIEWPORT_POP = 219;
+inline constexpr int32_t MID_VIEWPORT_TOP = 220;
+inline constexpr int32_t MID_GRAMMAR_ACTION = 262;
+inline constexpr int32_t MID_GET_ATTRIBUTE = 263;
+inline constexpr int32_t MID_PROC_START = 298;
+inline constexpr int32_t MID_PROC_END = 299;
+inline constexpr int32_t MID_ADD_GRAPH_OUTPUT = 422;
+inline constexpr int32_t MID_COMPILE = 522;
+inline constexpr int32_t MID_VIEW_INIT = 733;
+inline constexpr int32_t MID_VIEW_WRITE = 766;
+inline constexpr int32_t MID_RENDER = 788;
+inline constexpr int32_t MID_STYLE_PUSH = 803;
+inline constexpr int32_t MID_STYLE_POP = 804;
+inline constexpr int32_t MID_DOC_START = 805;
+inline constexpr int32_t MID_DOC_END = 806;
+inline constexpr int32_t MID_LINE_BREAK = 807;
+inline constexpr int32_t MID_ANCHOR = 808;
+inline constexpr int32_t MID_IMAGE = 809;
+inline constexpr int32_t MID_WRITE_TEXT = 820;
+inline constexpr int32_t MID_TABLE_START = 823;
+inline constexpr int32_t MID_TABLE_END = 825;
+inline constexpr int32_t MID_ROW_START = 835;
+inline constexpr int32_t MID_ROW_END = 837;
+inline constexpr int32_t MID_CELL_START = 846;
+inline constexpr int32_t MID_CELL_END = 847;
+inline constexpr int32_t MID_FLUSH = 850;
+inline constexpr int32_t MID_STRING_APPEND = 943;
+inline constexpr int32_t MID_PAGE_SETUP = 948;
+inline constexpr int32_t MID_WRITE_SOURCE = 1810;
+inline constexpr int32_t MID_EVENT = 2535;
+inline constexpr int32_t MID_LAYOUT_START = 2747;
+inline constexpr int32_t MID_LAYOUT_END = 2748;
+inline constexpr int32_t MID_GRAPH_APPLET = 2910;
+inline constexpr int32_t MID_GRAPH_DESCRIPTION = 2911;
+inline constexpr int32_t MID_CONTAINER_START = 4115;
+inline constexpr int32_t MID_CONTAINER_END = 4116;
+inline constexpr int32_t MID_MAKE_IMAGE = 4237;
+inline constexpr int32_t MID_TAGSET_GET = 5035;
+
+// Argument keys.
+inline constexpr int16_t ARG_MAIN = 0;
+inline constexpr int16_t ARG_NAME = 138;
+inline constexpr int16_t ARG_FAMILY = 143;
+inline constexpr int16_t ARG_OUT_OBJECT = 144;
+inline constexpr int16_t ARG_CLASS = 146;
+inline constexpr int16_t ARG_TEXT = 153;
+inline constexpr int16_t ARG_MORE = 174;
+inline constexpr int16_t ARG_INDEX = 209;
+inline constexpr int16_t ARG_ITEM = 232;
+inline constexpr int16_t ARG_VALUE = 287;
+inline constexpr int16_t ARG_STYLE_ELEMENT = 380;
+inline constexpr int16_t ARG_FINISH = 458;
+
+// Host option numbers read by the support library.
+inline constexpr int32_t OPT_DEBUG_LIST = 4163;
+
+}  // namespace qor

@@ -1,0 +1,115 @@
+#include "common/invoke.h"
+
+#include <cstring>
+
+namespace qor {
+
+Status invoke_method(void* object, const ClassNode* start, int32_t number, int32_t count,
+                     ArgRecord* args) {
+  const ClassNode* node = start != nullptr ? start : object_class(object);
+  for (; node != nullptr; node = node->parent) {
+    for (const MethodEntry* e = node->buckets[static_cast<uint32_t>(number) & node->hash_mask];
+         e != nullptr; e = e->next) {
+      if (e->number == number) {
+        return e->closure->fn(object, e->data, e->closure->value, count, args);
+      }
+    }
+  }
+  return ST_NO_METHOD;
+}
+
+void find_pst_property(ArgRecord* out, void* property_set, void* name_value, bool climb) {
+  static constexpr char kParentItem[] = "^P_S_T^";
+  void* set = property_set;
+  // A property set chain is short; the bound guards against a cycle.
+  for (int depth = 0; set != nullptr && depth < 256; ++depth) {
+    ArgRecord recs[2] = {arg_string(ARG_MAIN, name_value), arg_ref(ARG_MAIN, nullptr)};
+    Status s = invoke_method(set, nullptr, MID_GET, 2, recs);
+    if (s == ST_OK) {
+      if (recs[1].type == AT_REF) {
+        if (recs[1].address == nullptr) break;
+        std::memcpy(out, recs[1].address, sizeof *out);
+      } else {
+        *out = recs[1];
+      }
+      return;
+    }
+    if (!(status_is(s, ST_NOT_FOUND) && climb)) break;
+    ArgRecord parent[2] = {arg_text(ARG_MAIN, kParentItem, sizeof kParentItem - 1),
+                           arg_ref(ARG_MAIN, nullptr)};
+    if (invoke_method(set, nullptr, MID_GET, 2, parent) != ST_OK) break;
+    const ArgRecord* answer =
+        parent[1].type == AT_REF ? static_cast<const ArgRecord*>(parent[1].address) : &parent[1];
+    set = answer != nullptr ? answer->value.ptr : nullptr;
+  }
+  std::memset(out, 0, sizeof *out);
+}
+
+ArgRecord* ArgScan::next() {
+  while (index_ < count_) {
+    ArgRecord* r = &records_[index_++];
+    if (r->key == ARG_MORE && r->type == AT_REF) {
+      if (++continuations_ > kMaxContinuations) return nullptr;
+      records_ = static_cast<ArgRecord*>(r->address);
+      count_ = records_ != nullptr ? static_cast<int32_t>(r->length) : 0;
+      index_ = 0;
+      continue;
+    }
+    return r;
+  }
+  return nullptr;
+}
+
+ArgRecord* arg_find(int32_t count, ArgRecord* args, int16_t key, int32_t start) {
+  ArgScan scan(count, args, start);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r->key == key) return r;
+  }
+  return nullptr;
+}
+
+Status create_through_parent(void* first, const BindingData* data, int32_t count, ArgRecord* args,
+                             void** out_instance) {
+  *out_instance = nullptr;
+  if (args == nullptr || count < 1 || data == nullptr || data->parent == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  args[0].key = 0;
+  args[0].type = AT_OBJECT;
+  const DirectEntry& parent_create = data->parent->create;
+  if (parent_create.fn == nullptr) return ST_CREATE_FAILED;
+  Status s = parent_create.fn(first, parent_create.data, OP_CREATE, count, args);
+  if (s < 0) return s;
+  *out_instance = args[0].value.ptr;
+  return *out_instance != nullptr ? s : ST_CREATE_FAILED;
+}
+
+Status destroy_through_parent(void* object, const BindingData* data, int32_t count,
+                              ArgRecord* args) {
+  if (data == nullptr || data->parent == nullptr || data->parent->destroy.fn == nullptr) {
+    return ST_OK;
+  }
+  const DirectEntry& d = data->parent->destroy;
+  return d.fn(object, d.data, OP_DESTROY, count, args);
+}
+
+Status destroy_object(void* object) {
+  if (object == nullptr) return ST_OK;
+  const DirectEntry& d = object_class(object)->destroy;
+  if (d.fn == nullptr) return ST_NO_METHOD;
+  return d.fn(object, d.data, OP_DESTROY, 0, nullptr);
+}
+
+Status object_set_attributes(void* object, int32_t count, ArgRecord* records) {
+  const DirectEntry& d = object_class(object)->set_attributes;
+  if (d.fn == nullptr) return ST_NO_METHOD;
+  return d.fn(object, d.data, OP_SET_ATTRIBUTES, count, records);
+}
+
+Status object_get_attributes(void* object, int32_t count, ArgRecord* records) {
+  const DirectEntry& d = object_class(object)->get_attributes;
+  if (d.fn == nullptr) return ST_NO_METHOD;
+  return d.fn(object, d.data, OP_GET_ATTRIBUTES, count, records);
+}
+
+}  // namespace qor

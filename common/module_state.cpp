@@ -1,0 +1,33 @@
+#include "common/host.h"
+
+namespace qor {
+
+HostVector* g_host = nullptr;
+void* g_module_data = nullptr;
+OsServices* g_os_services = nullptr;
+
+void module_state_set(HostVector* vector, void* module_data) {
+  g_host = vector;
+  g_module_data = module_data;
+  g_os_services = vector != nullptr ? vector->os : nullptr;
+}
+
+Status host_trace_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Status s = host_trace_vprintf(format, args);
+  va_end(args);
+  return s;
+}
+
+// Log lines use the host's own directives ("%1z" line classes), so the
+// compiler's printf checking does not apply here.
+Status host_log_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Status s = host_log_vprintf(format, args);
+  va_end(args);
+  return s;
+}
+
+}  // namespace qor

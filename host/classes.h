@@ -1,0 +1,63 @@
+// The host's class registry: one HostClass per registered class, whose node
+// is what instances and invoke_method see.
+#pragma once
+#include <array>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/abi/class_node.h"
+#include "common/abi/class_register.h"
+#include "host/host.h"
+
+namespace qor::host {
+
+inline constexpr uint32_t kBucketCount = 64;
+
+struct HostClass {
+  ClassNode node{};  // first, so that a node address is its class's address
+  BindingData binding{};
+  std::array<MethodEntry*, kBucketCount> buckets{};
+  std::deque<MethodEntry> entries;
+  std::string family, name, full;  // upper case
+  std::string parent_name, module_text;
+  HostClass* parent = nullptr;
+  std::vector<AttrRow> attributes;
+  std::vector<OwnedRow> owned;
+  std::map<int32_t, const MethodClosure*> accessors;
+  uint32_t instance_size = 0;
+  uint32_t flags = 0;
+  ClassDescriptor descriptor{};
+  uint32_t register_calls = 0;
+  uint32_t request_count = 0;
+  std::vector<int32_t> bound;
+  bool host_owned = false;
+  bool offered_to_modules = false;
+};
+
+inline HostClass* class_of(const ClassNode* node) {
+  return reinterpret_cast<HostClass*>(const_cast<ClassNode*>(node));
+}
+
+// Spec of a class that the host defines itself, with its own method bodies.
+struct HostMethod {
+  int32_t number;
+  MethodFn fn;
+};
+struct HostClassDef {
+  const char* family;
+  const char* name;
+  const char* parent;  // null for the root
+  uint32_t own_size;   // this class's fields, added to the parent's
+  const HostMethod* methods;
+  uint32_t method_count;
+  const AttrRow* attributes = nullptr;
+  uint32_t attribute_count = 0;
+};
+HostClass* host_class_define(const HostClassDef& def);
+
+// Binds one host method on a registered class (no module closure involved).
+void host_bind(HostClass* cls, int32_t number, MethodFn fn);
+
+}  // namespace qor::host

@@ -1,0 +1,172 @@
+// Host collections created by name: ("collection", "list"),
+// ("collection", "associativeArray") and ("collection", "stack"). Items are
+// argument records; texts put into a collection are copied into it.
+#include <deque>
+#include <map>
+#include <string>
+
+#include "common/abi/host_types.h"
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/internal.h"
+
+namespace qor::host {
+namespace {
+
+struct Item {
+  ArgRecord record;
+  std::string text;  // owned copy of a counted text
+};
+
+struct Collection {
+  std::deque<Item> items;                 // in insertion order; indexes from 1
+  std::map<std::string, size_t> by_name;  // associative arrays only
+};
+
+struct CollectionPart {
+  Collection* collection;
+};
+
+Collection* collection_of(void* object, const BindingData* data) {
+  return instance_part<CollectionPart>(object, data)->collection;
+}
+
+bool name_of(const ArgRecord& r, std::string* out) {
+  if (r.type == AT_TEXT && (r.address != nullptr || r.length == 0)) {
+    out->assign(r.text() != nullptr ? r.text() : "", r.text_length());
+    return true;
+  }
+  if (r.type == AT_STRING && r.value.ptr != nullptr) {
+    const auto* s = static_cast<const HostString*>(r.value.ptr);
+    out->assign(s->text, s->length);
+    return true;
+  }
+  return false;
+}
+
+void store(Item& item, const ArgRecord& value) {
+  item.record = value;
+  item.record.key = 0;
+  if (value.type == AT_TEXT) {
+    item.text.assign(value.text() != nullptr ? value.text() : "", value.text_length());
+    item.record.address = item.text.data();
+  }
+}
+
+Status collection_create(void* first, const BindingData* data, int32_t, int32_t count,
+                         ArgRecord* args) {
+  void* object = nullptr;
+  Status s = create_through_parent(first, data, count, args, &object);
+  if (s < 0) return s;
+  instance_part<CollectionPart>(object, data)->collection = new Collection();
+  return s;
+}
+
+Status collection_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  delete collection_of(object, data);
+  return destroy_through_parent(object, data, count, args);
+}
+
+// MID_PUT: key 0 names the item (associative arrays) or is the value
+// (lists); ARG_ITEM or ARG_VALUE holds the value.
+Status collection_put(void* object, const BindingData* data, int32_t, int32_t count,
+                      ArgRecord* args) {
+  Collection* c = collection_of(object, data);
+  ArgRecord* main = arg_find(count, args, ARG_MAIN);
+  ArgRecord* value = arg_find(count, args, ARG_ITEM);
+  if (value == nullptr) value = arg_find(count, args, ARG_VALUE);
+  const bool associative = class_of(object_class(object))->name == "ASSOCIATIVEARRAY";
+  if (!associative) {
+    if (value == nullptr) value = main;
+    if (value == nullptr) return ST_ARG_REJECTED;
+    store(c->items.emplace_back(), *value);
+    return ST_OK;
+  }
+  std::string name;
+  if (main == nullptr || value == nullptr || !name_of(*main, &name)) return ST_ARG_REJECTED;
+  auto it = c->by_name.find(name);
+  if (it != c->by_name.end()) {
+    store(c->items[it->second], *value);
+  } else {
+    c->by_name[name] = c->items.size();
+    store(c->items.emplace_back(), *value);
+  }
+  return ST_OK;
+}
+
+// MID_GET: by name (key 0) or by ARG_INDEX from 1. The answer goes to the
+// ARG_ITEM record, else to the key-0 record of type AT_REF; a reference is
+// pointed at the stored record, any other record is filled.
+Status collection_get(void* object, const BindingData* data, int32_t, int32_t count,
+                      ArgRecord* args) {
+  Collection* c = collection_of(object, data);
+  const Item* found = nullptr;
+  ArgRecord* answer = arg_find(count, args, ARG_ITEM);
+  ArgRecord* index = arg_find(count, args, ARG_INDEX);
+  if (index != nullptr) {
+    const int32_t i = index->as_int();
+    if (i >= 1 && static_cast<size_t>(i) <= c->items.size()) found = &c->items[i - 1];
+  } else {
+    std::string name;
+    ArgScan scan(count, args);
+    ArgRecord* key = nullptr;
+    for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+      if (r->key != ARG_MAIN) continue;
+      if (key == nullptr && name_of(*r, &name)) {
+        key = r;
+      } else if (answer == nullptr && r->type == AT_REF) {
+        answer = r;
+      }
+    }
+    if (key == nullptr) return ST_ARG_REJECTED;
+    auto it = c->by_name.find(name);
+    if (it != c->by_name.end()) found = &c->items[it->second];
+  }
+  if (found == nullptr) return ST_NOT_FOUND;
+  if (answer == nullptr) return ST_OK;
+  if (answer->type == AT_REF) {
+    answer->address = const_cast<ArgRecord*>(&found->record);
+    answer->length = 0;
+  } else {
+    const int16_t key = answer->key;
+    *answer = found->record;
+    answer->key = key;
+  }
+  return ST_OK;
+}
+
+Status collection_clear(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
+  Collection* c = collection_of(object, data);
+  c->items.clear();
+  c->by_name.clear();
+  return ST_OK;
+}
+
+// Attribute-style count query: key 0 receives the number of items.
+constexpr int32_t MID_COUNT = 176;
+Status collection_count(void* object, const BindingData* data, int32_t, int32_t count,
+                        ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  args[0] = arg_int(args[0].key, static_cast<int32_t>(collection_of(object, data)->items.size()));
+  return ST_OK;
+}
+
+constexpr HostMethod kCollectionMethods[] = {
+    {MID_CREATE, &collection_create}, {MID_DESTROY, &collection_destroy},
+    {MID_PUT, &collection_put},       {MID_GET, &collection_get},
+    {MID_CLEAR, &collection_clear},   {MID_COUNT, &collection_count},
+};
+
+}  // namespace
+
+void collections_start() {
+  host_class_define({"COLLECTION", "COLLECTION", "RPX.RPX", sizeof(CollectionPart),
+                     kCollectionMethods, static_cast<uint32_t>(std::size(kCollectionMethods))});
+  for (const char* name : {"LIST", "ASSOCIATIVEARRAY", "STACK"}) {
+    host_class_define({"COLLECTION", name, "COLLECTION.COLLECTION", 0, nullptr, 0});
+  }
+}
+
+}  // namespace qor::host

@@ -1,0 +1,25 @@
+// Pieces of the host that its own files share.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/abi/host_vector.h"
+#include "common/abi/status.h"
+
+namespace qor::host {
+
+HostAllocator* host_allocator();
+uint64_t live_block_count();
+void* task_handle();
+OsServices* os_services();
+void classes_start();
+void collections_start();
+
+// Records a message issued by the host itself.
+Status host_message(int32_t group, int32_t number, std::initializer_list<std::string_view> inserts);
+
+// Upper-cases through the host's case table.
+std::string upper(std::string_view text);
+
+}  // namespace qor::host

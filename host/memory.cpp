@@ -1,0 +1,56 @@
+// The host allocator object and the memory services. Blocks are zero filled;
+// the host's allocation flags need no distinction here.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/internal.h"
+#include "host/services.h"
+
+namespace qor::host {
+namespace {
+
+std::atomic<uint64_t> g_live_blocks{0};
+
+void* allocate(HostAllocator*, uint64_t size, uint32_t, uint64_t) {
+  void* p = std::calloc(1, size > 0 ? size : 1);
+  if (p != nullptr) ++g_live_blocks;
+  return p;
+}
+
+Status release(HostAllocator*, void* block, uint64_t, uint32_t) {
+  if (block != nullptr) {
+    std::free(block);
+    --g_live_blocks;
+  }
+  return ST_OK;
+}
+
+HostAllocator g_allocator{&allocate, &release};
+
+}  // namespace
+
+HostAllocator* host_allocator() { return &g_allocator; }
+uint64_t live_block_count() { return g_live_blocks.load(); }
+
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+
+void* host_memory_resize(HostAllocator* allocator, void* block, uint64_t old_size,
+                         uint64_t new_size, uint32_t flags) {
+  if (allocator == nullptr) return nullptr;
+  void* fresh = allocator->allocate(allocator, new_size, flags, 0);
+  if (fresh == nullptr) return nullptr;
+  if (block != nullptr) {
+    std::memcpy(fresh, block, old_size < new_size ? old_size : new_size);
+    allocator->free(allocator, block, old_size, flags);
+  }
+  return fresh;
+}
+
+Status host_memory_report_failure(uint64_t size) {
+  return host::host_message(990, 803, {std::to_string(size)});
+}
+
+}  // namespace qor::hostimpl

@@ -1,0 +1,207 @@
+// Messages, error inserts, status reports, trace and log lines. Everything is
+// recorded so that tests can assert the group, number and inserts; the
+// wording comes from the host's own catalogue.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/services.h"
+
+namespace qor::host {
+namespace {
+
+struct CatalogueEntry {
+  int32_t group;
+  int32_t number;
+  const char* text;  // %1 .. %9 stand for the inserts
+};
+
+// The host's wording of every message the modules and the host issue.
+constexpr CatalogueEntry kCatalogue[] = {
+    {580, 388, "The graph view family %1 is not supported."},
+    {990, 1, "Class %1 is not known to the host or to any loaded module."},
+    {990, 2, "Attribute %1 of class %2 is not known."},
+    {990, 3, "Attribute %1 of class %2 takes type %3, not type %4."},
+    {990, 4, "The argument array of method %1 is missing or too short."},
+    {990, 5, "Parent class %1 of class %2 could not be found."},
+    {990, 6, "Class %1 was registered without a name."},
+    {990, 803, "Out of memory: %1 bytes could not be allocated."},
+};
+
+struct State {
+  std::mutex mutex;
+  std::vector<Recorded> records;
+  std::vector<std::string> pending_inserts;
+  std::FILE* echo = nullptr;
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+std::string vformat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n < 0) return format;
+  std::string out(static_cast<size_t>(n), '\0');
+  std::vsnprintf(out.data(), out.size() + 1, format, args);
+  return out;
+}
+
+std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts) {
+  std::vector<std::string> out;
+  if (inserts == nullptr || count <= 0) return out;
+  for (int32_t i = 0; i < count; ++i) {
+    if (inserts[i].text == nullptr) {
+      out.emplace_back();
+    } else {
+      out.emplace_back(inserts[i].text, inserts[i].length);
+    }
+  }
+  return out;
+}
+
+void record(Recorded r) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.echo != nullptr && (r.kind == RecordKind::Message || r.kind == RecordKind::Log ||
+                            r.kind == RecordKind::Trace || r.kind == RecordKind::Abort)) {
+    std::fprintf(s.echo, "%s\n", r.text.c_str());
+  }
+  s.records.push_back(std::move(r));
+}
+
+}  // namespace
+
+std::string message_text(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
+  const char* pattern = nullptr;
+  for (const CatalogueEntry& e : kCatalogue) {
+    if (e.group == group && e.number == number) pattern = e.text;
+  }
+  std::string body;
+  if (pattern == nullptr) {
+    body = "Message";
+    for (const std::string& i : inserts) body += " " + i;
+    body += ".";
+  } else {
+    for (const char* p = pattern; *p != '\0'; ++p) {
+      if (*p == '%' && p[1] >= '1' && p[1] <= '9') {
+        size_t k = static_cast<size_t>(p[1] - '1');
+        if (k < inserts.size()) body += inserts[k];
+        ++p;
+      } else {
+        body += *p;
+      }
+    }
+  }
+  return "ERROR " + std::to_string(group) + "-" + std::to_string(number) + ": " + body;
+}
+
+Status host_message(int32_t group, int32_t number,
+                    std::initializer_list<std::string_view> inserts) {
+  Recorded r{RecordKind::Message, group, number};
+  for (std::string_view i : inserts) r.inserts.emplace_back(i);
+  r.text = message_text(group, number, r.inserts);
+  record(std::move(r));
+  return ST_OK;
+}
+
+const std::vector<Recorded>& host_records() { return state().records; }
+void host_records_clear() {
+  std::lock_guard lock(state().mutex);
+  state().records.clear();
+  state().pending_inserts.clear();
+}
+void host_set_echo(std::FILE* stream) { state().echo = stream; }
+
+std::vector<std::string> host_take_error_inserts() {
+  std::lock_guard lock(state().mutex);
+  return std::exchange(state().pending_inserts, {});
+}
+
+std::string status_text(Status status) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(status));
+  std::string out = std::string("ERROR ") + code;
+  std::vector<std::string> inserts = host_take_error_inserts();
+  for (size_t i = 0; i < inserts.size(); ++i) out += (i == 0 ? ": " : ", ") + inserts[i];
+  return out;
+}
+
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+
+using host::RecordKind;
+using host::Recorded;
+
+Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
+                          const TextInsert* inserts) {
+  Recorded r{RecordKind::Message, group, number};
+  r.inserts = host::to_strings(insert_count, inserts);
+  r.text = host::message_text(group, number, r.inserts);
+  host::record(std::move(r));
+  return ST_OK;
+}
+
+Status host_error_set_inserts(int32_t insert_count, const TextInsert* inserts) {
+  Recorded r{RecordKind::Inserts};
+  r.inserts = host::to_strings(insert_count, inserts);
+  {
+    std::lock_guard lock(host::state().mutex);
+    host::state().pending_inserts = r.inserts;
+  }
+  host::record(std::move(r));
+  return ST_OK;
+}
+
+Status host_status_report(void*, Status status) {
+  Recorded r{RecordKind::Status};
+  r.status = status;
+  r.text = host::status_text(status);
+  host::record(std::move(r));
+  return ST_OK;
+}
+
+void host_abort(int32_t code, int32_t detail) {
+  Recorded r{RecordKind::Abort};
+  r.number = code;
+  r.text = "ABORT " + std::to_string(code) + " " + std::to_string(detail);
+  host::record(std::move(r));
+  std::fflush(nullptr);
+  std::abort();
+}
+
+Status host_trace_vprintf(const char* format, va_list args) {
+  Recorded r{RecordKind::Trace};
+  r.text = host::vformat(format != nullptr ? format : "", args);
+  host::record(std::move(r));
+  return ST_OK;
+}
+
+// Log formats may start with a line-class directive "%<digit>z"; it selects
+// the line's class and is not printed.
+Status host_log_vprintf(const char* format, va_list args) {
+  Recorded r{RecordKind::Log};
+  std::string f = format != nullptr ? format : "";
+  if (f.size() >= 3 && f[0] == '%' && f[1] >= '0' && f[1] <= '9' && f[2] == 'z') {
+    r.number = f[1] - '0';
+    f.erase(0, 3);
+  }
+  r.text = host::vformat(f.c_str(), args);
+  host::record(std::move(r));
+  return ST_OK;
+}
+
+// The print route and code services steer the host's listing; the stand-in
+// has one listing, so they only succeed.
+Status host_print_route(int32_t, int32_t) { return ST_OK; }
+Status host_print_code(int32_t, int32_t, int32_t) { return ST_OK; }
+
+}  // namespace qor::hostimpl

@@ -1,0 +1,90 @@
+// Host options by number and by name.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "common/abi/vocabulary.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/services.h"
+
+namespace qor::host {
+namespace {
+
+struct OptionDef {
+  int32_t number;
+  const char* name;
+  const char* initial;
+};
+
+// The options the host knows; their numbers are the ones the modules ask for.
+constexpr OptionDef kOptions[] = {
+    {OPT_DEBUG_LIST, "DEBUGLIST", ""},
+};
+
+struct Options {
+  std::mutex mutex;
+  std::map<int32_t, std::string> values;
+  Options() {
+    for (const OptionDef& d : kOptions) values[d.number] = d.initial;
+  }
+};
+Options& options() {
+  static Options o;
+  return o;
+}
+
+}  // namespace
+
+int32_t option_number(std::string_view name) {
+  const std::string key = upper(name);
+  for (const OptionDef& d : kOptions) {
+    if (key == d.name) return d.number;
+  }
+  return -1;
+}
+
+Status option_set(int32_t number, std::string_view text) {
+  std::lock_guard lock(options().mutex);
+  options().values[number] = std::string(text);
+  return ST_OK;
+}
+
+Status option_set_by_name(std::string_view name, std::string_view text) {
+  const int32_t number = option_number(name);
+  if (number < 0) return ST_NOT_FOUND;
+  return option_set(number, text);
+}
+
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+
+Status host_option_get_text(const char* name, int32_t number, char* buffer, int32_t* length_cell,
+                            void*) {
+  if (length_cell == nullptr || *length_cell < 0 || (buffer == nullptr && *length_cell > 0)) {
+    return ST_ARG_REJECTED;
+  }
+  if (name != nullptr) number = host::option_number(name);
+  std::lock_guard lock(host::options().mutex);
+  auto it = host::options().values.find(number);
+  if (it == host::options().values.end()) {
+    *length_cell = 0;
+    return ST_NOT_FOUND;
+  }
+  const int32_t n = std::min<int32_t>(*length_cell, static_cast<int32_t>(it->second.size()));
+  if (n > 0) std::memcpy(buffer, it->second.data(), static_cast<size_t>(n));
+  *length_cell = n;
+  return ST_OK;
+}
+
+Status host_option_set_text(const char* name, int32_t number, const char* text, int32_t length,
+                            uint32_t) {
+  if (name != nullptr) number = host::option_number(name);
+  if (number < 0 || (text == nullptr && length > 0) || length < 0) return ST_ARG_REJECTED;
+  return host::option_set(number, std::string_view(text != nullptr ? text : "",
+                                                   static_cast<size_t>(length)));
+}
+
+}  // namespace qor::hostimpl

@@ -1,0 +1,121 @@
+// Case changes, number reading and interned string values.
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/services.h"
+
+namespace qor::host {
+namespace {
+
+struct StringPool {
+  std::mutex mutex;
+  std::deque<std::string> texts;
+  std::deque<HostString> values;
+  std::unordered_map<std::string, HostString*> index;
+};
+StringPool& global_pool() {
+  static StringPool p;
+  return p;
+}
+
+uint8_t fold(uint8_t c) { return host_vector()->upper_table[c]; }
+
+}  // namespace
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(fold(static_cast<uint8_t>(c)));
+  return out;
+}
+
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+
+Status host_text_upper(char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return ST_OK;
+  for (int32_t i = 0; i < length; ++i) {
+    text[i] = static_cast<char>(host::fold(static_cast<uint8_t>(text[i])));
+  }
+  return ST_OK;
+}
+
+Status host_text_lower(char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return ST_OK;
+  for (int32_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  return ST_OK;
+}
+
+// Reads an optionally signed decimal integer after leading blanks.
+Status host_text_to_int(const char* text, int32_t length, int32_t, int32_t* out_consumed,
+                        int32_t* out_value) {
+  if (out_consumed != nullptr) *out_consumed = 0;
+  if (out_value != nullptr) *out_value = 0;
+  if (text == nullptr || length <= 0) return ST_ARG_REJECTED;
+  int32_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const int32_t first_digit = i;
+  int64_t value = 0;
+  while (i < length && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i++] - '0');
+    if (value > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) {
+      return ST_ARG_REJECTED;
+    }
+  }
+  if (i == first_digit) return ST_ARG_REJECTED;
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return ST_ARG_REJECTED;
+  if (out_consumed != nullptr) *out_consumed = i;
+  if (out_value != nullptr) *out_value = static_cast<int32_t>(value);
+  return ST_OK;
+}
+
+int32_t host_text_equal_nocase(const char* a, int32_t a_length, const char* b, int32_t b_length) {
+  if (a_length != b_length) return 0;
+  for (int32_t i = 0; i < a_length; ++i) {
+    if (host::fold(static_cast<uint8_t>(a[i])) != host::fold(static_cast<uint8_t>(b[i]))) return 0;
+  }
+  return 1;
+}
+
+// A single-byte host: the double-byte comparisons fold bytes like the rest.
+int32_t host_mbcs_equal_nocase(const char* a, int32_t a_length, const char* b, int32_t b_length) {
+  return host_text_equal_nocase(a, a_length, b, b_length);
+}
+
+int32_t host_mbcs_compare_padded_nocase(const char* a, int32_t a_length, const char* b,
+                                        int32_t b_length, int32_t) {
+  const int32_t n = a_length > b_length ? a_length : b_length;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t x = i < a_length ? host::fold(static_cast<uint8_t>(a[i])) : ' ';
+    const uint8_t y = i < b_length ? host::fold(static_cast<uint8_t>(b[i])) : ' ';
+    if (x != y) return x < y ? -(i + 1) : i + 1;
+  }
+  return 0;
+}
+
+HostString* host_string_intern(void*, const char* text, uint32_t length) {
+  host::StringPool& pool = host::global_pool();
+  std::lock_guard lock(pool.mutex);
+  std::string key(text != nullptr ? text : "", text != nullptr ? length : 0);
+  auto it = pool.index.find(key);
+  if (it != pool.index.end()) return it->second;
+  const std::string& stored = pool.texts.emplace_back(std::move(key));
+  HostString& value = pool.values.emplace_back(
+      HostString{static_cast<int32_t>(pool.values.size() + 1),
+                 static_cast<uint32_t>(stored.size()), stored.c_str()});
+  pool.index.emplace(stored, &value);
+  return &value;
+}
+
+}  // namespace qor::hostimpl

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs the main job.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --parallel "$(nproc)"
+mkdir -p out
+./build/tools/qor/qor host

@@ -1,0 +1,311 @@
+// The host's class system as modules use it: descriptors computed from rows,
+// registration once and binding on every request, attribute get and set in
+// every value form, object creation by name and property lookup.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/abi/vocabulary.h"
+#include "common/class_define.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "host/host.h"
+
+namespace qor {
+namespace {
+
+Status ok_method(void*, const BindingData*, int32_t, int32_t, ArgRecord*) { return 1; }
+
+// --- descriptor counts
+
+struct DescriptorCase {
+  const char* what;
+  std::vector<MethodSpec> methods;
+  uint32_t create, rows, bound;
+};
+
+TEST(ClassDescriptorTest, CountsFollowTheRows) {
+  const DescriptorCase cases[] = {
+      {"3, 4, 788", {{3, ok_method}, {4, ok_method}, {788, ok_method}}, 1, 2, 2},
+      {"graph template",
+       {{3, ok_method}, {183, ok_method}, {184, ok_method},
+        {263, nullptr, MethodKind::DeclaredOnly}, {4, ok_method}, {262, ok_method},
+        {513, ok_method}, {1428, ok_method}, {1429, ok_method}, {1688, ok_method},
+        {1689, ok_method}, {3375, ok_method}, {3376, ok_method}},
+       1, 12, 11},
+      {"only create", {{3, ok_method}}, 1, 0, 0},
+      {"no create", {{4, ok_method}, {3, ok_method}}, 0, 2, 2},
+      {"bound without a row", {{3, ok_method}, {5729, ok_method, MethodKind::BoundNoRow}}, 1, 0, 0},
+  };
+  for (const DescriptorCase& c : cases) {
+    ClassSpec spec{"TEMPLATE", "GRAPH", "TEMPLATE.TEMPLATE", "QORGRAF ", c.methods.data(),
+                   static_cast<uint32_t>(c.methods.size())};
+    std::vector<MethodRow> rows(c.methods.size());
+    ClassDescriptor d;
+    AttrRow a[1];
+    OwnedRow o[1];
+    const char* mod[1] = {spec.module_text};
+    const char* par[1] = {spec.parent};
+    class_descriptor_fill(spec, nullptr, &d, rows.data(), a, o, mod, par);
+    EXPECT_EQ(d.create_flag, c.create) << c.what;
+    EXPECT_EQ(d.create_flag_again, c.create) << c.what;
+    EXPECT_EQ(d.method_count, c.rows) << c.what;
+    EXPECT_EQ(d.bound_method_count, c.bound) << c.what;
+    EXPECT_EQ(d.const701, 701u);
+    EXPECT_EQ(d.const64, 64u);
+    EXPECT_EQ(d.module_text_count, 1u);
+    EXPECT_EQ(d.flags, CLASS_FLAG_BASE);
+  }
+}
+
+TEST(ClassDescriptorTest, DeclaredOnlyRowCarriesItsOwnNumber) {
+  const MethodSpec m[] = {{3, ok_method}, {263, nullptr, MethodKind::DeclaredOnly}};
+  ClassSpec spec{"TEMPLATE", "X", "TEMPLATE.TEMPLATE", "QORGRAF ", m, 2};
+  MethodRow rows[2];
+  ClassDescriptor d;
+  AttrRow a[1];
+  OwnedRow o[1];
+  const char* mod[1] = {spec.module_text};
+  const char* par[1] = {spec.parent};
+  class_descriptor_fill(spec, nullptr, &d, rows, a, o, mod, par);
+  EXPECT_EQ(rows[1].number, 263);
+  EXPECT_EQ(rows[1].declared_only, 263);
+  EXPECT_EQ(rows[1].minus_one_a, -1);
+  EXPECT_EQ(rows[1].minus_one_b, -1);
+  EXPECT_EQ(rows[0].declared_only, 0);
+}
+
+TEST(ClassDescriptorTest, NoRowsGivesNullTablesAndNoModuleText) {
+  ClassSpec spec{"MONOSPACE", "VIEWX", "RPX.RPX", "QORGRAF "};
+  ClassDescriptor d;
+  MethodRow m[1];
+  AttrRow a[1];
+  OwnedRow o[1];
+  const char* mod[1] = {spec.module_text};
+  const char* par[1] = {spec.parent};
+  class_descriptor_fill(spec, nullptr, &d, m, a, o, mod, par);
+  EXPECT_EQ(d.methods, nullptr);
+  EXPECT_EQ(d.attributes, nullptr);
+  EXPECT_EQ(d.module_texts, nullptr);
+  EXPECT_EQ(d.module_text_count, 0u);
+  EXPECT_EQ(d.parent_count, 1u);
+  EXPECT_EQ(d.create_flag, 0u);
+  EXPECT_EQ(d.method_count, 0u);
+}
+
+// --- a class with one attribute of every form
+
+struct Part {
+  int32_t number;     // 0
+  double real;        // 8
+  void* pointer;      // 16
+  void* object;       // 24
+  HostString* name;   // 32
+  uint8_t yes;        // 40
+  uint8_t pad[7];
+  uint64_t handle[2];  // 48
+  OwnedText owned;     // 64
+  uint64_t plain_text[2];  // 88
+};
+
+int32_t g_accessor_value = 0;
+Status accessor(void*, const BindingData*, int32_t op, int32_t, ArgRecord* rec) {
+  if (op == OP_GET_ATTRIBUTES) {
+    *rec = arg_int(0, g_accessor_value);
+  } else {
+    g_accessor_value = rec->as_int();
+  }
+  return ST_OK;
+}
+
+Status attrs_create(void* first, const BindingData* data, int32_t, int32_t count,
+                    ArgRecord* args) {
+  void* object = nullptr;
+  Status s = create_through_parent(first, data, count, args, &object);
+  if (s < 0) return s;
+  instance_part<Part>(object, data)->number = 7;
+  return s;
+}
+
+constexpr MethodSpec kAttrMethods[] = {{3, &attrs_create}};
+constexpr AttrSpec kAttrs[] = {
+    {1001, offsetof(Part, number), ATTR_PLAIN, AT_INT},
+    {1002, offsetof(Part, real), ATTR_PLAIN, AT_DOUBLE},
+    {1003, offsetof(Part, pointer), ATTR_PLAIN, AT_POINTER},
+    {1004, offsetof(Part, object), ATTR_PLAIN, AT_OBJECT},
+    {1005, offsetof(Part, name), ATTR_PLAIN, AT_STRING},
+    {1006, offsetof(Part, yes), ATTR_PLAIN, AT_YESNO},
+    {1007, offsetof(Part, handle), ATTR_PLAIN, AT_HANDLE},
+    {1008, offsetof(Part, owned), ATTR_OWNED, AT_TEXT},
+    {1009, -1, ATTR_PLAIN, AT_YESNO, 23},
+    {1010, -1, ATTR_SPECIAL, AT_INT, 0, &accessor},
+    {1011, offsetof(Part, plain_text), ATTR_PLAIN, AT_TEXT},
+};
+
+int g_requests = 0;
+Status attrs_provider(void*, int32_t flag, ClassRequest** cell) {
+  if (flag == 0) return ST_OK;
+  ClassRequest* r = *cell;
+  if (std::string(r->class_text, r->class_length) != "ATTRS") return ST_UNKNOWN_CLASS;
+  ++g_requests;
+  return class_define(r, {"TEST", "ATTRS", "RPX.RPX", "QORTEST ", kAttrMethods, 1, kAttrs,
+                          row_count(kAttrs), sizeof(Part)});
+}
+
+class AttributeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host::host_start();
+    host::class_provider_add(&attrs_provider, nullptr, "attrs");
+  }
+  void SetUp() override {
+    baseline_ = host::live_object_count();
+    ASSERT_EQ(host::object_new("TEST", "ATTRS", &object_), ST_OK);
+    host::host_records_clear();
+  }
+  void TearDown() override {
+    host::object_destroy(object_);
+    EXPECT_EQ(host::live_object_count(), baseline_);
+  }
+  void* object_ = nullptr;
+  uint64_t baseline_ = 0;
+};
+
+TEST_F(AttributeTest, EveryValueFormRoundTrips) {
+  int marker = 0;
+  HostString* s = host_string_intern(nullptr, "abc", 3);
+  ArgRecord handle = arg_handle(1007, &marker);
+  handle.length = 99;
+  ArgRecord set[] = {arg_int(1001, -12),        arg_double(1002, 2.5),
+                     arg_pointer(1003, &marker), arg_object(1004, object_),
+                     arg_string(1005, s),        arg_yesno(1006, true),
+                     handle,                     arg_text(1008, "owned text"),
+                     arg_yesno(1009, true),      arg_int(1010, 41),
+                     arg_text(1011, "plain")};
+  ASSERT_EQ(object_set_attributes(object_, std::size(set), set), ST_OK);
+
+  ArgRecord get[std::size(set)];
+  for (size_t i = 0; i < std::size(set); ++i) get[i] = arg_empty(set[i].key);
+  ASSERT_EQ(object_get_attributes(object_, std::size(get), get), ST_OK);
+  EXPECT_EQ(get[0].type, AT_INT);
+  EXPECT_EQ(get[0].as_int(), -12);
+  EXPECT_EQ(get[1].as_double(), 2.5);
+  EXPECT_EQ(get[2].as_ptr(), &marker);
+  EXPECT_EQ(get[3].type, AT_OBJECT);
+  EXPECT_EQ(get[3].as_ptr(), object_);
+  EXPECT_EQ(get[4].as_ptr(), s);
+  EXPECT_EQ(get[5].type, AT_YESNO);
+  EXPECT_TRUE(get[5].as_yes());
+  EXPECT_EQ(get[6].as_ptr(), &marker);
+  EXPECT_EQ(get[6].length, 99u);
+  EXPECT_EQ(std::string(get[7].text(), get[7].text_length()), "owned text");
+  EXPECT_NE(get[7].text(), set[7].text());  // the instance keeps its own copy
+  EXPECT_TRUE(get[8].as_yes());
+  EXPECT_EQ(get[9].key, 1010);
+  EXPECT_EQ(get[9].as_int(), 41);
+  EXPECT_EQ(std::string(get[10].text(), get[10].text_length()), "plain");
+
+  // Bit 23 lives in byte 2 under mask 0x01.
+  EXPECT_EQ(static_cast<InstanceHeader*>(object_)->switch_bits[2], 0x01);
+  ArgRecord off = arg_yesno(1009, false);
+  ASSERT_EQ(object_set_attributes(object_, 1, &off), ST_OK);
+  EXPECT_EQ(static_cast<InstanceHeader*>(object_)->switch_bits[2], 0x00);
+}
+
+TEST_F(AttributeTest, CreateMethodInitialisesItsPart) {
+  ArgRecord get = arg_empty(1001);
+  ASSERT_EQ(object_get_attributes(object_, 1, &get), ST_OK);
+  EXPECT_EQ(get.as_int(), 7);
+}
+
+TEST_F(AttributeTest, WrongTypeAndUnknownAttributeAreRejectedWithAMessage) {
+  ArgRecord bad[] = {arg_text(1001, "x"), arg_int(4242, 1), arg_double(1004, 1.0)};
+  for (ArgRecord& r : bad) {
+    host::host_records_clear();
+    EXPECT_EQ(object_set_attributes(object_, 1, &r), ST_ARG_REJECTED) << r.key;
+    ASSERT_EQ(host::host_records().size(), 1u);
+    EXPECT_EQ(host::host_records()[0].group, 990);
+  }
+  ArgRecord get = arg_empty(1001);
+  ASSERT_EQ(object_get_attributes(object_, 1, &get), ST_OK);
+  EXPECT_EQ(get.as_int(), 7);  // unchanged
+}
+
+TEST_F(AttributeTest, SecondRequestRebindsWithoutRegistering) {
+  host::ClassInfo before;
+  ASSERT_TRUE(host::class_info("TEST.ATTRS", &before));
+  ClassRequest again{};
+  again.class_text = "ATTRS";
+  again.class_length = 5;
+  again.family_text = "TEST";
+  again.family_length = 4;
+  const ClassNode* node = nullptr;
+  ASSERT_EQ(host_class_find("TEST", 4, "ATTRS", 5, &node), ST_OK);
+  again.registration = const_cast<ClassNode*>(node);
+  ClassRequest* cell = &again;
+  ASSERT_EQ(attrs_provider(nullptr, 1, &cell), ST_OK);
+  host::ClassInfo after;
+  ASSERT_TRUE(host::class_info("TEST.ATTRS", &after));
+  EXPECT_EQ(after.register_calls, before.register_calls);
+  EXPECT_EQ(after.bound, (std::vector<int32_t>{3, 1010}));
+  EXPECT_EQ(again.bind_word, 1u);
+  EXPECT_EQ(after.descriptor.attribute_count, row_count(kAttrs));
+  EXPECT_EQ(after.descriptor.owned_count, 1u);
+  EXPECT_EQ(after.descriptor.flags, CLASS_FLAG_BASE | CLASS_FLAG_OWNED_ROWS);
+  EXPECT_EQ(after.instance_size, sizeof(Part));
+}
+
+TEST(ObjectTest, UnknownClassAndMissingArgumentsFailWithAMessage) {
+  host::host_start();
+  host::host_records_clear();
+  void* object = nullptr;
+  EXPECT_EQ(host::object_new("NOSUCH", "THING", &object), ST_UNKNOWN_CLASS);
+  EXPECT_EQ(object, nullptr);
+  ASSERT_FALSE(host::host_records().empty());
+  EXPECT_EQ(host::host_records().back().group, 990);
+  EXPECT_EQ(host::host_records().back().inserts[0], "NOSUCH.THING");
+
+  ArgRecord only_family[] = {arg_text(ARG_FAMILY, "collection")};
+  EXPECT_EQ(invoke_method(host::class_manager(), nullptr, MID_NEW_OBJECT, 1, only_family),
+            ST_ARG_REJECTED);
+  EXPECT_EQ(invoke_method(host::class_manager(), nullptr, MID_NEW_OBJECT, 0, nullptr),
+            ST_ARG_REJECTED);
+}
+
+TEST(PropertyTest, FindsOwnAndParentPropertiesAndClearsOnMiss) {
+  host::host_start();
+  void* parent = nullptr;
+  void* child = nullptr;
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &parent), ST_OK);
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &child), ST_OK);
+  auto put = [](void* set, const char* name, ArgRecord value) {
+    ArgRecord recs[] = {arg_text(ARG_MAIN, name), value};
+    recs[1].key = ARG_ITEM;
+    return invoke_method(set, nullptr, MID_PUT, 2, recs);
+  };
+  ASSERT_EQ(put(parent, "color", arg_text(0, "red")), ST_OK);
+  ASSERT_EQ(put(child, "width", arg_int(0, 12)), ST_OK);
+  ASSERT_EQ(put(child, "^P_S_T^", arg_object(0, parent)), ST_OK);
+
+  ArgRecord out;
+  find_pst_property(&out, child, host_string_intern(nullptr, "width", 5), false);
+  EXPECT_EQ(out.type, AT_INT);
+  EXPECT_EQ(out.as_int(), 12);
+
+  find_pst_property(&out, child, host_string_intern(nullptr, "color", 5), true);
+  EXPECT_EQ(std::string(out.text(), out.text_length()), "red");
+
+  find_pst_property(&out, child, host_string_intern(nullptr, "color", 5), false);
+  EXPECT_EQ(out.type, AT_NONE);
+  EXPECT_EQ(out.address, nullptr);
+
+  find_pst_property(&out, child, host_string_intern(nullptr, "depth", 5), true);
+  EXPECT_EQ(out.type, AT_NONE);
+
+  host::object_destroy(child);
+  host::object_destroy(parent);
+}
+
+}  // namespace
+}  // namespace qor
