@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/abi/host_vector.h"
 #include "host/host.h"
+#include "tools/qor/commands.h"
 
 namespace {
 
-using Args = std::vector<std::string_view>;
+using qor::cli::Args;
 
 struct Command {
   const char* name;
@@ -20,28 +20,11 @@ struct Command {
   int (*run)(const Args& args);
 };
 
-constexpr const char* kTableNames[qor::HT_COUNT] = {
-    "reserved", "modules and callbacks", "class system", "memory", "strings",
-    "formatting", "messages", "options", "files", "scanner",
-    "stores", "named slots", "graphics", "windows", "process"};
-
-int run_host(const Args&) {
-  qor::HostVector* v = qor::host::host_start();
-  std::printf("host vector: %u service tables\n", v->table_count);
-  for (uint32_t t = 1; t < v->table_count; ++t) {
-    uint32_t n = 0;
-    for (uint32_t e = 0; e < qor::kHostTableEntries; ++e) n += v->tables[t][e] != nullptr;
-    std::printf("  table %2u %-22s %3u services\n", t, kTableNames[t], n);
-  }
-  std::printf("classes:\n");
-  for (const std::string& name : qor::host::class_names()) std::printf("  %s\n", name.c_str());
-  return 0;
-}
-
 int run_help(const Args&);
 
 constexpr Command kCommands[] = {
-    {"host", "qor host", "show the loaded host, its service tables and classes", &run_host},
+    {"host", "qor host", "show the loaded host, its service tables and classes",
+     &qor::cli::run_host},
     {"help", "qor help", "show this help", &run_help},
 };
 

@@ -1,0 +1,12 @@
+// The driver's commands: one function per command, one row in main.cpp.
+#pragma once
+#include <string_view>
+#include <vector>
+
+namespace qor::cli {
+
+using Args = std::vector<std::string_view>;
+
+int run_host(const Args& args);
+
+}  // namespace qor::cli
