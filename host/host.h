@@ -13,6 +13,10 @@
 #include "common/abi/host_vector.h"
 #include "common/abi/status.h"
 
+namespace qor {
+struct GrammarDescriptor;
+}
+
 namespace qor::host {
 
 // Starts the host once per process: builds the vector, registers the host's
@@ -29,6 +33,8 @@ struct Recorded {
   Status status = 0;
   std::vector<std::string> inserts;
   std::string text;  // formatted message, trace or log line
+  int32_t line = 0;  // where in a definition a message points, when it does
+  int32_t column = 0;
 };
 const std::vector<Recorded>& host_records();
 void host_records_clear();
@@ -40,6 +46,14 @@ std::string message_text(int32_t group, int32_t number, const std::vector<std::s
 std::vector<std::string> host_take_error_inserts();
 // One line describing a failed status: "ERROR 580-388: ..." or the code.
 std::string status_text(Status status);
+
+// --- parse
+// Prints every grammar action the parse engine reaches to `out` (null: off).
+void parse_trace_set(std::FILE* out);
+// The rules of a grammar read back from its descriptor's tables, one a line:
+// "N<left> -> symbols", tokens by name, nonterminals as N<i>, actions as
+// "(operation [operands])".
+std::vector<std::string> grammar_rules_read(const struct GrammarDescriptor* descriptor);
 
 // --- options
 // Sets an option by number; names are looked up in the host's option table.

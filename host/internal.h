@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/abi/host_vector.h"
 #include "common/abi/status.h"
@@ -18,6 +19,12 @@ void collections_start();
 
 // Records a message issued by the host itself.
 Status host_message(int32_t group, int32_t number, std::initializer_list<std::string_view> inserts);
+Status host_message_list(int32_t group, int32_t number, const std::vector<std::string>& inserts);
+// Points the next message at a place in a definition text.
+void message_location_set(int32_t line, int32_t column);
+
+// The function a host callback wraps, or null.
+void* callback_function(void* callback);
 
 // Upper-cases through the host's case table.
 std::string upper(std::string_view text);

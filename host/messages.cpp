@@ -30,6 +30,16 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 5, "Parent class %1 of class %2 could not be found."},
     {990, 6, "Class %1 was registered without a name."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
+    {992, 1, "Line %1, column %2: syntax error at %3; expected %4."},
+    {992, 2, "Line %1, column %2: the quoted string does not end."},
+    {992, 3, "Line %1, column %2: the character %3 cannot stand outside a quoted string."},
+    {992, 4, "Line %1, column %2: the comment does not end."},
+    {992, 5, "Line %1, column %2: definitions are nested more than %3 deep."},
+    {992, 6, "Line %1, column %2: the %3 is longer than %4 characters."},
+    {992, 7, "The grammar handed to the parse engine has inconsistent tables."},
+    {992, 8, "Line %1, column %2: the definition %3 has no END statement."},
+    {992, 9, "Line %1, column %2: expected DEFINE, found %3."},
+    {992, 10, "Line %1, column %2: the definition %3 did not compile."},
 };
 
 struct State {
@@ -37,6 +47,8 @@ struct State {
   std::vector<Recorded> records;
   std::vector<std::string> pending_inserts;
   std::FILE* echo = nullptr;
+  int32_t pending_line = 0;
+  int32_t pending_column = 0;
 };
 State& state() {
   static State s;
@@ -70,6 +82,12 @@ std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts) {
 void record(Recorded r) {
   State& s = state();
   std::lock_guard lock(s.mutex);
+  if (r.kind == RecordKind::Message && s.pending_line > 0) {
+    r.line = s.pending_line;
+    r.column = s.pending_column;
+    r.text += " (line " + std::to_string(r.line) + ", column " + std::to_string(r.column) + ")";
+    s.pending_line = s.pending_column = 0;
+  }
   if (s.echo != nullptr && (r.kind == RecordKind::Message || r.kind == RecordKind::Log ||
                             r.kind == RecordKind::Trace || r.kind == RecordKind::Abort)) {
     std::fprintf(s.echo, "%s\n", r.text.c_str());
@@ -112,13 +130,32 @@ Status host_message(int32_t group, int32_t number,
   return ST_OK;
 }
 
-const std::vector<Recorded>& host_records() { return state().records; }
+Status host_message_list(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
+  Recorded r{RecordKind::Message, group, number};
+  r.inserts = inserts;
+  r.text = message_text(group, number, r.inserts);
+  record(std::move(r));
+  return ST_OK;
+}
+
+void message_location_set(int32_t line, int32_t column) {
+  std::lock_guard lock(state().mutex);
+  state().pending_line = line;
+  state().pending_column = column;
+}
+
+const std::vector<Recorded>& host_records() {
+  return state().records;
+}
 void host_records_clear() {
   std::lock_guard lock(state().mutex);
   state().records.clear();
   state().pending_inserts.clear();
+  state().pending_line = state().pending_column = 0;
 }
-void host_set_echo(std::FILE* stream) { state().echo = stream; }
+void host_set_echo(std::FILE* stream) {
+  state().echo = stream;
+}
 
 std::vector<std::string> host_take_error_inserts() {
   std::lock_guard lock(state().mutex);
@@ -138,8 +175,8 @@ std::string status_text(Status status) {
 
 namespace qor::hostimpl {
 
-using host::RecordKind;
 using host::Recorded;
+using host::RecordKind;
 
 Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
                           const TextInsert* inserts) {
@@ -201,7 +238,11 @@ Status host_log_vprintf(const char* format, va_list args) {
 
 // The print route and code services steer the host's listing; the stand-in
 // has one listing, so they only succeed.
-Status host_print_route(int32_t, int32_t) { return ST_OK; }
-Status host_print_code(int32_t, int32_t, int32_t) { return ST_OK; }
+Status host_print_route(int32_t, int32_t) {
+  return ST_OK;
+}
+Status host_print_code(int32_t, int32_t, int32_t) {
+  return ST_OK;
+}
 
 }  // namespace qor::hostimpl

@@ -9,6 +9,7 @@
 #include "common/abi/class_register.h"
 #include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
+#include "common/abi/parse.h"
 #include "common/abi/status.h"
 
 namespace qor::hostimpl {
