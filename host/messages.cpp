@@ -112,13 +112,17 @@ Status host_message(int32_t group, int32_t number,
   return ST_OK;
 }
 
-const std::vector<Recorded>& host_records() { return state().records; }
+const std::vector<Recorded>& host_records() {
+  return state().records;
+}
 void host_records_clear() {
   std::lock_guard lock(state().mutex);
   state().records.clear();
   state().pending_inserts.clear();
 }
-void host_set_echo(std::FILE* stream) { state().echo = stream; }
+void host_set_echo(std::FILE* stream) {
+  state().echo = stream;
+}
 
 std::vector<std::string> host_take_error_inserts() {
   std::lock_guard lock(state().mutex);
@@ -138,8 +142,8 @@ std::string status_text(Status status) {
 
 namespace qor::hostimpl {
 
-using host::RecordKind;
 using host::Recorded;
+using host::RecordKind;
 
 Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
                           const TextInsert* inserts) {
@@ -201,7 +205,11 @@ Status host_log_vprintf(const char* format, va_list args) {
 
 // The print route and code services steer the host's listing; the stand-in
 // has one listing, so they only succeed.
-Status host_print_route(int32_t, int32_t) { return ST_OK; }
-Status host_print_code(int32_t, int32_t, int32_t) { return ST_OK; }
+Status host_print_route(int32_t, int32_t) {
+  return ST_OK;
+}
+Status host_print_code(int32_t, int32_t, int32_t) {
+  return ST_OK;
+}
 
 }  // namespace qor::hostimpl

@@ -24,7 +24,9 @@ inline constexpr Status ST_WRITER_REFUSED = static_cast<Status>(0x80000805u);
 // that looks for one particular code compares with those bits cleared.
 inline constexpr uint32_t kStatusCodeMask = 0x803FFFFFu;
 
-constexpr bool status_failed(Status s) { return s < 0; }
+constexpr bool status_failed(Status s) {
+  return s < 0;
+}
 constexpr bool status_is(Status s, Status code) {
   return (static_cast<uint32_t>(s) & kStatusCodeMask) ==
          (static_cast<uint32_t>(code) & kStatusCodeMask);
