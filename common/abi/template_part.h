@@ -8,6 +8,7 @@
 #include "common/abi/arg_record.h"
 #include "common/abi/expr_node.h"
 #include "common/abi/host_types.h"
+#include "common/abi/host_vector.h"
 
 namespace qor {
 
