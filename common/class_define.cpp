@@ -9,8 +9,12 @@
 namespace qor {
 
 namespace {
-uint32_t text_length(const char* s) { return static_cast<uint32_t>(std::strlen(s)); }
-bool has_row(const MethodSpec& m) { return m.kind != MethodKind::BoundNoRow; }
+uint32_t text_length(const char* s) {
+  return static_cast<uint32_t>(std::strlen(s));
+}
+bool has_row(const MethodSpec& m) {
+  return m.kind != MethodKind::BoundNoRow;
+}
 }  // namespace
 
 void class_descriptor_fill(const ClassSpec& spec, ClassRequest* request, ClassDescriptor* out,
@@ -67,7 +71,8 @@ void class_descriptor_fill(const ClassSpec& spec, ClassRequest* request, ClassDe
   out->attribute_count_again = spec.attribute_count;
   out->field22 = spec.field22;
   out->instance_size = spec.instance_size;
-  out->flags = (spec.flags & ~CLASS_FLAG_OWNED_ROWS) | (owned_count > 0 ? CLASS_FLAG_OWNED_ROWS : 0);
+  out->flags =
+      (spec.flags & ~CLASS_FLAG_OWNED_ROWS) | (owned_count > 0 ? CLASS_FLAG_OWNED_ROWS : 0);
   out->const701 = kDescriptorConstA;
   out->const64 = kDescriptorConstB;
   out->owned_count = owned_count;

@@ -24,9 +24,9 @@ struct MethodSpec {
 
 struct AttrSpec {
   int32_t number;
-  int32_t offset;  // -1 when not kept in the instance
-  int32_t flags;   // ATTR_PLAIN, ATTR_OWNED, ATTR_SPECIAL
-  uint8_t type;    // ArgRecord type code
+  int32_t offset;               // -1 when not kept in the instance
+  int32_t flags;                // ATTR_PLAIN, ATTR_OWNED, ATTR_SPECIAL
+  uint8_t type;                 // ArgRecord type code
   int32_t bit = 0;              // bit number of a single-bit yes/no attribute
   MethodFn accessor = nullptr;  // bound in mode 3 when the value is not kept
 };

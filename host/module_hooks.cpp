@@ -21,7 +21,9 @@ FunctionVectors& vectors() {
 
 namespace qor::hostimpl {
 
-Status host_module_record_hook(void*) { return ST_OK; }
+Status host_module_record_hook(void*) {
+  return ST_OK;
+}
 
 Status host_component_note(uint32_t id, const char* text, int32_t) {
   std::lock_guard lock(host::vectors().mutex);
