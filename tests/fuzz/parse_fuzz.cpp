@@ -1,0 +1,94 @@
+// Fuzz target for the scanner and the parse engine: the first byte picks a
+// grammar, the rest is a definition text. The grammar-action method nests a
+// parse on DEFINE (as nested definitions do), reads token values and numbers,
+// and looks ahead and puts back, so that every track service is driven.
+// Whatever the text, the parse ends with success or a failure status, a
+// failure leaves a message behind, and nothing leaks or crashes.
+#include "tests/fuzz/parse_fuzz.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "probe_grammar.h"
+#include "tree_grammar.h"
+
+namespace qor {
+namespace {
+
+void* g_instance = nullptr;
+
+Status fuzz_action(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count != kActionArgCount) std::abort();
+  auto* ctx = static_cast<ParseContext*>(args[kActionArgContext].as_ptr());
+  auto* token = static_cast<Token*>(args[kActionArgToken].as_ptr());
+  auto* action = static_cast<ActionRecord*>(args[kActionArgAction].as_ptr());
+  token->value = token->raw;
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (host_token_text(token, &text, &length) != ST_OK || length < 0) std::abort();
+  double number = 0;
+  host_token_number(token, &number);
+  if (action->operation == 9 && action->count >= 1 && action->operands[0] == 3) {
+    GrammarDescriptor* d = test_probe_grammar();
+    if (host_parse_run(ctx->instance, ctx->track, d, 0, nullptr, nullptr, nullptr, 0, nullptr, 0, 0,
+                       1, ctx->mode, 0) < 0) {
+      ctx->error = 1;
+    }
+    g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
+  } else if (action->operation == 14) {
+    host_tokens_peek(ctx->track);
+    host_tokens_next(ctx->track, 0, ctx, 0);
+    host_tokens_unget(ctx->track, 0);
+  } else if (action->operation == 7) {
+    host_tokens_skip_statement(ctx->track, -1, 0);
+    message_issue(580, 1);
+    ctx->error = 1;
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+void parse_fuzz_start() {
+  host::host_start();
+  static constexpr host::HostMethod kMethods[] = {{MID_GRAMMAR_ACTION, &fuzz_action}};
+  host::host_class_define({"FUZZ", "PARSER", "RPX.RPX", 0, kMethods, 1});
+  host::object_new("FUZZ", "PARSER", &g_instance);
+}
+
+void parse_fuzz_finish() {
+  host::object_destroy(g_instance);
+  g_instance = nullptr;
+}
+
+int parse_fuzz_one(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const GrammarBuilder builder = (data[0] & 1) != 0 ? &template_tree_grammar : &test_probe_grammar;
+  host::host_records_clear();
+  void* track = nullptr;
+  host_tokens_create(nullptr, &track);
+  host_tokens_set_text(track, reinterpret_cast<const char*>(data + 1),
+                       static_cast<int32_t>(size - 1));
+  GrammarDescriptor* d = builder();
+  const Status s = host_parse_run(g_instance, track, d, 0, nullptr, nullptr, nullptr, 0, nullptr, 0,
+                                  0, 1, nullptr, 0);
+  g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
+  host_tokens_destroy(track);
+  if (s != ST_OK && s != ST_PARSE_FAILED) std::abort();
+  if (s == ST_PARSE_FAILED) {
+    bool reported = false;
+    for (const host::Recorded& r : host::host_records()) {
+      reported |= r.kind == host::RecordKind::Message;
+    }
+    // A failed parse always says why.
+    if (!reported) std::abort();
+  }
+  return 0;
+}
+
+}  // namespace qor
