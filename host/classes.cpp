@@ -479,6 +479,7 @@ void classes_start() {
     --registry().live_objects;  // the manager lives as long as the process
   }
   collections_start();
+  text_builder_start();
 }
 
 void class_provider_add(ClassProvider provider, void* context, const char* name) {

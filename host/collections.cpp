@@ -45,9 +45,11 @@ bool name_of(const ArgRecord& r, std::string* out) {
   return false;
 }
 
-void store(Item& item, const ArgRecord& value) {
+// A value put after its name keeps its key (a compile name table records a
+// kind there); one put under ARG_ITEM or ARG_VALUE is kept under key 0.
+void store(Item& item, const ArgRecord& value, bool keep_key = false) {
   item.record = value;
-  item.record.key = 0;
+  if (!keep_key) item.record.key = 0;
   if (value.type == AT_TEXT) {
     item.text.assign(value.text() != nullptr ? value.text() : "", value.text_length());
     item.record.address = item.text.data();
@@ -69,8 +71,26 @@ Status collection_destroy(void* object, const BindingData* data, int32_t, int32_
   return destroy_through_parent(object, data, count, args);
 }
 
+// The value put under a name when no ARG_ITEM or ARG_VALUE record holds it:
+// the record that follows the name, or the one record that a continuation
+// there carries (as compile name tables are given their items).
+ArgRecord* value_after(int32_t count, ArgRecord* args, const ArgRecord* name) {
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r != name) continue;
+    ArgRecord* v = scan.next();
+    if (v != nullptr && v->key == ARG_MAIN && v->type == AT_REF && v->length == 1 &&
+        v->address != nullptr) {
+      return static_cast<ArgRecord*>(v->address);
+    }
+    return v;
+  }
+  return nullptr;
+}
+
 // MID_PUT: key 0 names the item (associative arrays) or is the value
-// (lists); ARG_ITEM or ARG_VALUE holds the value.
+// (lists); ARG_ITEM or ARG_VALUE holds the value, else the record after the
+// name does.
 Status collection_put(void* object, const BindingData* data, int32_t, int32_t count,
                       ArgRecord* args) {
   Collection* c = collection_of(object, data);
@@ -85,13 +105,16 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
     return ST_OK;
   }
   std::string name;
-  if (main == nullptr || value == nullptr || !name_of(*main, &name)) return ST_ARG_REJECTED;
+  if (main == nullptr || !name_of(*main, &name)) return ST_ARG_REJECTED;
+  const bool positional = value == nullptr;
+  if (positional) value = value_after(count, args, main);
+  if (value == nullptr) return ST_ARG_REJECTED;
   auto it = c->by_name.find(name);
   if (it != c->by_name.end()) {
-    store(c->items[it->second], *value);
+    store(c->items[it->second], *value, positional);
   } else {
     c->by_name[name] = c->items.size();
-    store(c->items.emplace_back(), *value);
+    store(c->items.emplace_back(), *value, positional);
   }
   return ST_OK;
 }
@@ -153,10 +176,88 @@ Status collection_count(void* object, const BindingData* data, int32_t, int32_t 
   return ST_OK;
 }
 
+// --- iterators: method 178 on a collection gives a new iterator object in
+// its first record; on the iterator, 185 answers the current item, 186 its
+// name (associative arrays), 188 whether the walk is at its end, 195 moves
+// on. An iterator must not outlive its collection.
+
+constexpr int32_t MID_ITERATOR = 178;
+constexpr int32_t MID_ITER_ITEM = 185;
+constexpr int32_t MID_ITER_NAME = 186;
+constexpr int32_t MID_ITER_AT_END = 188;
+constexpr int32_t MID_ITER_NEXT = 195;
+
+struct IteratorPart {
+  Collection* collection;
+  size_t position;
+};
+
+IteratorPart* iterator_of(void* object, const BindingData* data) {
+  return instance_part<IteratorPart>(object, data);
+}
+
+Status collection_iterator(void* object, const BindingData* data, int32_t, int32_t count,
+                           ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  void* it = nullptr;
+  Status s = object_new("COLLECTION", "ITERATOR", &it);
+  if (s < 0) return s;
+  *iterator_of(it, &class_of(object_class(it))->binding) = {collection_of(object, data), 0};
+  args[0] = arg_object(args[0].key, it);
+  return ST_OK;
+}
+
+const Item* iterator_item(IteratorPart* p) {
+  return p->position < p->collection->items.size() ? &p->collection->items[p->position] : nullptr;
+}
+
+Status iterator_item_get(void* object, const BindingData* data, int32_t, int32_t count,
+                         ArgRecord* args) {
+  const Item* item = iterator_item(iterator_of(object, data));
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  if (item == nullptr) return ST_NOT_FOUND;
+  const int16_t key = args[0].key;
+  args[0] = item->record;
+  args[0].key = key;
+  return ST_OK;
+}
+
+Status iterator_name(void* object, const BindingData* data, int32_t, int32_t count,
+                     ArgRecord* args) {
+  IteratorPart* p = iterator_of(object, data);
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  for (const auto& [name, index] : p->collection->by_name) {
+    if (index == p->position) {
+      args[0] = arg_text(args[0].key, name.data(), static_cast<uint32_t>(name.size()));
+      return ST_OK;
+    }
+  }
+  return ST_NOT_FOUND;
+}
+
+Status iterator_at_end(void* object, const BindingData* data, int32_t, int32_t count,
+                       ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  args[0] = arg_yesno(args[0].key, iterator_item(iterator_of(object, data)) == nullptr);
+  return ST_OK;
+}
+
+Status iterator_next(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
+  IteratorPart* p = iterator_of(object, data);
+  if (p->position < p->collection->items.size()) ++p->position;
+  return ST_OK;
+}
+
+constexpr HostMethod kIteratorMethods[] = {{MID_ITER_ITEM, &iterator_item_get},
+                                           {MID_ITER_NAME, &iterator_name},
+                                           {MID_ITER_AT_END, &iterator_at_end},
+                                           {MID_ITER_NEXT, &iterator_next}};
+
 constexpr HostMethod kCollectionMethods[] = {
-    {MID_CREATE, &collection_create}, {MID_DESTROY, &collection_destroy},
-    {MID_PUT, &collection_put},       {MID_GET, &collection_get},
-    {MID_CLEAR, &collection_clear},   {MID_COUNT, &collection_count},
+    {MID_CREATE, &collection_create},     {MID_DESTROY, &collection_destroy},
+    {MID_PUT, &collection_put},           {MID_GET, &collection_get},
+    {MID_CLEAR, &collection_clear},       {MID_COUNT, &collection_count},
+    {MID_ITERATOR, &collection_iterator},
 };
 
 }  // namespace
@@ -167,6 +268,8 @@ void collections_start() {
   for (const char* name : {"LIST", "ASSOCIATIVEARRAY", "STACK"}) {
     host_class_define({"COLLECTION", name, "COLLECTION.COLLECTION", 0, nullptr, 0});
   }
+  host_class_define({"COLLECTION", "ITERATOR", "RPX.RPX", sizeof(IteratorPart), kIteratorMethods,
+                     static_cast<uint32_t>(std::size(kIteratorMethods))});
 }
 
 }  // namespace qor::host
