@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/abi/class_node.h"
 #include "common/abi/host_vector.h"
 #include "common/abi/status.h"
 
@@ -26,6 +27,10 @@ void message_location_set(int32_t line, int32_t column);
 
 // The function a host callback wraps, or null.
 void* callback_function(void* callback);
+
+// Method 522 of TEMPLATE.TEMPLATE: builds the class's grammar and parses.
+Status template_compile(void* instance, const BindingData* data, int32_t closure_int, int32_t count,
+                        ArgRecord* args);
 
 // Upper-cases through the host's case table.
 std::string upper(std::string_view text);

@@ -68,6 +68,12 @@ inline constexpr int16_t ARG_ITEM = 232;
 inline constexpr int16_t ARG_VALUE = 287;
 inline constexpr int16_t ARG_STYLE_ELEMENT = 380;
 inline constexpr int16_t ARG_FINISH = 458;
+// Arguments of a compile (method 522).
+inline constexpr int16_t ARG_DEFINITION_TEXT = 105;
+inline constexpr int16_t ARG_COMPILE_FLAG = 296;
+inline constexpr int16_t ARG_COMPILE_VALUE = 524;
+inline constexpr int16_t ARG_TOKEN_TRACK = 550;
+inline constexpr int16_t ARG_NAME_TABLE = 612;
 
 // Host option numbers read by the support library.
 inline constexpr int32_t OPT_DEBUG_LIST = 4163;

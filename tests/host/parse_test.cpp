@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/host.h"
+#include "host/internal.h"
 #include "probe_grammar.h"
 #include "tree_grammar.h"
 
@@ -542,6 +544,84 @@ TEST_F(ParseTest, IdsByNameAndNumber) {
                            "VJUST", "COMPRESS_BLANKS", "CONTENTS", "PRIVATE", "PARENT", "STYLE"}) {
     EXPECT_NE(host_id_lookup(word, static_cast<int32_t>(std::strlen(word))), 0) << word;
   }
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// --- the base compile (522): builder cell, arguments by key, continuation
+
+class TemplateCompileTest : public ParseTest {
+ protected:
+  void SetUp() override {
+    ParseTest::SetUp();
+    static bool defined = false;
+    if (!defined) {
+      static constexpr host::HostMethod kMethods[] = {{MID_COMPILE, &host::template_compile},
+                                                      {MID_GRAMMAR_ACTION, &recording_action}};
+      host::host_class_define({"TEST", "COMPILED", "RPX.RPX", sizeof(TemplatePart), kMethods, 2});
+      defined = true;
+    }
+    ASSERT_EQ(host::object_new("TEST", "COMPILED", &compiled_), ST_OK);
+    ASSERT_EQ(host::object_new("collection", "associativeArray", &table_), ST_OK);
+  }
+  void TearDown() override {
+    TemplatePart* part = this->part();
+    if (part->grammar_builder != nullptr) host_callback_free(part->grammar_builder);
+    host::object_destroy(table_);
+    host::object_destroy(compiled_);
+    ParseTest::TearDown();
+  }
+  TemplatePart* part() {
+    return reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(compiled_) + kInstanceDataOffset);
+  }
+  void install(GrammarBuilder builder) {
+    host_callback_make(reinterpret_cast<void*>(builder), &part()->grammar_builder, nullptr,
+                       nullptr);
+  }
+  void* compiled_ = nullptr;
+  void* table_ = nullptr;
+};
+
+TEST_F(TemplateCompileTest, ArgumentsSplitAcrossAContinuationReadAsOneList) {
+  install(&test_probe_grammar);
+  ParseModeRecord mode{};
+  mode.mode = PARSE_MODE_NESTED_ONLY;
+  const std::string text = "NAME = 'x'; END; NAME = 'after'";
+  host_tokens_create(nullptr, &track_);
+  host_tokens_set_text(track_, text.data(), static_cast<int32_t>(text.size()));
+  ArgRecord rest[2] = {
+      arg_object(ARG_NAME_TABLE, table_),
+      arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
+  ArgRecord args[3] = {arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track_),
+                       arg_ref(ARG_MORE, rest, 2)};
+  void* seen_table = nullptr;
+  g_recorder.hook = [&](ParseContext* ctx, Token*, ActionRecord*) { seen_table = ctx->name_table; };
+  ASSERT_EQ(invoke_method(compiled_, nullptr, MID_COMPILE, 3, args), ST_OK);
+  EXPECT_EQ(seen_table, table_);
+  // The compile reads up to its END; the track goes on after it.
+  EXPECT_EQ(trail(),
+            (Trail{"2@NAME", "4[1]@NAME", "4[2,3,0]@'x'", "3@;", "2@END", "11@END", "3@;"}));
+  for (const Reached& r : g_recorder.actions) EXPECT_EQ(r.mode, PARSE_MODE_NESTED_ONLY);
+  EXPECT_EQ(part()->no_nodefine, 0) << "the probe grammar has __NODEFINE$";
+  Token* after = host_tokens_next(track_, 0, nullptr, 0);
+  EXPECT_EQ(std::string(after->raw, static_cast<size_t>(after->raw_length)), "NAME");
+}
+
+TEST_F(TemplateCompileTest, FailedParseFailsTheCompileAndAnEmptyCellParsesNothing) {
+  const std::string text = "LHS = ;";
+  ArgRecord args[2] = {arg_pointer(0, nullptr), arg_text(ARG_DEFINITION_TEXT, text.data(),
+                                                         static_cast<uint32_t>(text.size()))};
+  EXPECT_EQ(invoke_method(compiled_, nullptr, MID_COMPILE, 2, args), ST_OK);
+  EXPECT_TRUE(g_recorder.actions.empty());
+  install(&template_tree_grammar);
+  EXPECT_EQ(invoke_method(compiled_, nullptr, MID_COMPILE, 2, args), ST_PARSE_FAILED);
+  EXPECT_EQ(part()->no_nodefine, 1);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0]->inserts[2], "\";\"");
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// The base template's compile (method 522) as the host runs it: a class's
+// own 522 has put its grammar builder into the instance's grammar-builder
+// cell; this builds the descriptor, notes whether the grammar has the token
+// "__NODEFINE$", and runs the parse engine over the token track. A compile
+// whose parse reported errors fails, so that callers see it.
+#include "common/abi/template_part.h"
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/internal.h"
+#include "host/parse/grammar_index.h"
+#include "host/parse/track.h"
+#include "host/services.h"
+
+namespace qor::host {
+
+namespace {
+
+struct CompileArgs {
+  ParseModeRecord* mode = nullptr;
+  void* track = nullptr;
+  void* name_table = nullptr;
+  const char* text = nullptr;
+  int32_t text_length = 0;
+  int32_t flag296 = 1;
+  int32_t value524 = 0;
+};
+
+// Argument 0 (any key) is the parse-mode record when one compile starts
+// another; the rest are read by key, continuations followed.
+CompileArgs read_compile_args(int32_t count, ArgRecord* args) {
+  CompileArgs a;
+  if (args == nullptr || count < 1) return a;
+  if (args[0].type == AT_POINTER && args[0].key != ARG_MORE) {
+    a.mode = static_cast<ParseModeRecord*>(args[0].as_ptr());
+  }
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    switch (r->key) {
+      case ARG_TOKEN_TRACK:
+        a.track = r->as_ptr();
+        break;
+      case ARG_NAME_TABLE:
+        a.name_table = r->as_ptr();
+        break;
+      case ARG_DEFINITION_TEXT:
+        a.text = r->text();
+        a.text_length = static_cast<int32_t>(r->text_length());
+        break;
+      case ARG_COMPILE_FLAG:
+        a.flag296 = r->as_int();
+        break;
+      case ARG_COMPILE_VALUE:
+        a.value524 = static_cast<int32_t>(r->value.bits >> 32);
+        break;
+      default:
+        break;
+    }
+  }
+  return a;
+}
+
+}  // namespace
+
+Status template_compile(void* instance, const BindingData* data, int32_t, int32_t count,
+                        ArgRecord* args) {
+  auto* part = instance_part<TemplatePart>(instance, data);
+  auto builder = reinterpret_cast<GrammarBuilder>(callback_function(part->grammar_builder));
+  if (builder == nullptr) return ST_OK;
+  const CompileArgs a = read_compile_args(count, args);
+  GrammarDescriptor* descriptor = builder();
+  const GrammarIndex* index = grammar_index(descriptor);
+  part->no_nodefine = index != nullptr && !index->has_nodefine ? 1 : 0;
+  const Status s =
+      hostimpl::host_parse_run(instance, a.track, descriptor, 0, nullptr, nullptr, a.name_table,
+                               a.text_length, a.text, 0, 0, a.flag296, a.mode, a.value524);
+  // The host keeps nothing of a descriptor after the parse.
+  HostAllocator* allocator = host_allocator();
+  allocator->free(allocator, descriptor, sizeof(GrammarDescriptor), 0);
+  return s;
+}
+
+}  // namespace qor::host
