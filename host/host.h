@@ -50,6 +50,8 @@ std::string status_text(Status status);
 // --- parse
 // Prints every grammar action the parse engine reaches to `out` (null: off).
 void parse_trace_set(std::FILE* out);
+// Whether the last parse run on a token track stopped at an END statement.
+bool track_closed_by_end(void* track);
 // The rules of a grammar read back from its descriptor's tables, one a line:
 // "N<left> -> symbols", tokens by name, nonterminals as N<i>, actions as
 // "(operation [operands])".

@@ -40,6 +40,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {992, 8, "Line %1, column %2: the definition %3 has no END statement."},
     {992, 9, "Line %1, column %2: expected DEFINE, found %3."},
     {992, 10, "Line %1, column %2: the definition %3 did not compile."},
+    {992, 11, "Line %1, column %2: DEFINE needs a template kind and a name, then \";\"."},
+    {992, 12, "The file %1 cannot be read."},
 };
 
 struct State {

@@ -391,6 +391,11 @@ const GrammarIndex* grammar_index(const GrammarDescriptor* d) {
   return (cache.by_names[d->tables[GT_TOKEN_NAMES]] = std::move(g)).get();
 }
 
+bool track_closed_by_end(void* track) {
+  const TokenTrack* t = track_of(track);
+  return t != nullptr && t->closed_by_end;
+}
+
 void parse_trace_set(std::FILE* out) {
   g_trace = out;
 }
@@ -496,6 +501,7 @@ Status host_parse_run(void* instance, void* track, GrammarDescriptor* descriptor
     t->grammar = g;
     t->active = &ctx;
     s = host::engine_run(*e);
+    t->closed_by_end = ctx.end_seen != 0;
     t->active = ctx.outer;
     t->grammar = outer_grammar;
   }

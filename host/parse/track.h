@@ -22,8 +22,9 @@ struct TokenTrack {
   std::deque<Token> pending;  // read ahead or put back, delivered first
   Token current{};            // the token delivered last
   bool have_current = false;
-  bool skipped = false;    // a statement was skipped since the engine last looked
-  uint64_t delivered = 0;  // tokens delivered so far
+  bool skipped = false;        // a statement was skipped since the engine last looked
+  bool closed_by_end = false;  // the last parse on the track stopped at an END statement
+  uint64_t delivered = 0;      // tokens delivered so far
   std::bitset<128> options;
   const GrammarIndex* grammar = nullptr;  // operators of the running parse
   ParseContext* active = nullptr;         // the innermost parse running on the track

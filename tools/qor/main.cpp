@@ -25,6 +25,8 @@ int run_help(const Args&);
 constexpr Command kCommands[] = {
     {"host", "qor host", "show the loaded host, its service tables and classes",
      &qor::cli::run_host},
+    {"compile", "qor compile FILE... [--trace-actions]",
+     "compile the DEFINE ... END; definitions of each file", &qor::cli::run_compile},
     {"help", "qor help", "show this help", &run_help},
 };
 

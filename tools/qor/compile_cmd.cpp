@@ -1,0 +1,177 @@
+// qor compile FILE... [--trace-actions]: reads the definitions of each file,
+// written as
+//     DEFINE <kind> <name>;  ...statements...  END;
+// several to a file, and compiles each with the template class of its kind:
+// the template object is created by class ("template", kind), and its
+// compile method (522) reads the body from the file's token track up to its
+// END. --trace-actions prints every grammar action the parse reaches, with
+// its operation, operands and current token.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/abi/parse.h"
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "host/host.h"
+#include "tools/qor/commands.h"
+
+namespace qor::cli {
+namespace {
+
+std::string token_text(const Token* t) {
+  return std::string(t->raw, static_cast<size_t>(t->raw_length));
+}
+
+void message_at(const Token* t, int32_t number, const std::string& insert = {}) {
+  const std::string line = std::to_string(t->line);
+  const std::string column = std::to_string(t->column);
+  message_issue(992, number,
+                {{line.c_str(), static_cast<uint32_t>(line.size())},
+                 {column.c_str(), static_cast<uint32_t>(column.size())},
+                 {insert.c_str(), static_cast<uint32_t>(insert.size())}});
+}
+
+// Skips the body of a definition that cannot be compiled: up to and past
+// its END statement.
+void skip_body(void* track) {
+  for (;;) {
+    Token* t = host_tokens_next(track, 0, nullptr, 0);
+    if (t->kind == TK_END) return;
+    if (t->kind == TK_NAME && t->length == 3 && std::string(t->text, 3) == "END") {
+      host_tokens_skip_statement(track, -1, 0);
+      return;
+    }
+    host_tokens_skip_statement(track, -1, 0);
+  }
+}
+
+struct Header {
+  std::string kind, name;
+  Token at;  // the DEFINE keyword
+};
+
+// Reads "DEFINE kind name ;". False (after a message) when the text holds
+// something else; the statement is then skipped.
+bool read_header(void* track, Token* first, Header* h) {
+  h->at = *first;
+  if (first->kind != TK_NAME ||
+      std::string(first->text, static_cast<size_t>(first->length)) != "DEFINE") {
+    message_at(first, 9, token_text(first));
+    host_tokens_skip_statement(track, -1, 0);
+    return false;
+  }
+  Token* kind = host_tokens_next(track, 0, nullptr, 0);
+  const bool kind_ok = kind->kind == TK_NAME;
+  h->kind = token_text(kind);
+  Token* name = kind_ok ? host_tokens_next(track, 0, nullptr, 0) : kind;
+  const bool name_ok = kind_ok && (name->kind == TK_NAME || name->kind == TK_COMPOUND ||
+                                   name->kind == TK_NAME_LITERAL);
+  if (name_ok) {
+    name->value = name->raw;
+    const char* text = nullptr;
+    int32_t length = 0;
+    host_token_text(name, &text, &length);
+    h->name.assign(text, static_cast<size_t>(length));
+  }
+  Token* end = name_ok ? host_tokens_next(track, 0, nullptr, 0) : name;
+  if (!name_ok || end->kind != TK_SPECIAL || token_text(end) != ";") {
+    message_at(&h->at, 11);
+    if (end->kind != TK_END) host_tokens_skip_statement(track, -1, 0);
+    skip_body(track);
+    return false;
+  }
+  return true;
+}
+
+// Compiles one definition whose header has been read; true on success.
+bool compile_definition(void* track, const Header& h, const std::string& text) {
+  void* object = nullptr;
+  if (host::object_new("template", h.kind, &object) < 0) {
+    skip_body(track);
+    return false;
+  }
+  void* table = nullptr;
+  host::object_new("collection", "associativeArray", &table);
+  ArgRecord name = arg_string(
+      ARG_NAME, host_string_intern(nullptr, h.name.data(), static_cast<uint32_t>(h.name.size())));
+  object_set_attributes(object, 1, &name);
+  ParseModeRecord mode{};
+  ArgRecord args[4] = {
+      arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, table),
+      arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
+  const Status s = invoke_method(object, nullptr, MID_COMPILE, 4, args);
+  bool ok = s >= 0;
+  if (!host::track_closed_by_end(track)) {
+    message_at(&h.at, 8, h.name);
+    ok = false;
+  }
+  if (s < 0) message_at(&h.at, 10, h.name);
+  if (ok) std::printf("compiled %s %s\n", h.kind.c_str(), h.name.c_str());
+  host::object_destroy(table);
+  host::object_destroy(object);
+  return ok;
+}
+
+int compile_file(const std::string& path, int* compiled) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    message_issue(992, 12, {{path.c_str(), static_cast<uint32_t>(path.size())}});
+    return 1;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  void* track = nullptr;
+  host_tokens_create(nullptr, &track);
+  host_tokens_set_text(track, text.data(), static_cast<int32_t>(text.size()));
+  int failures = 0;
+  for (;;) {
+    Token* first = host_tokens_next(track, 0, nullptr, 0);
+    if (first->kind == TK_END) break;
+    Header h;
+    if (!read_header(track, first, &h)) {
+      ++failures;
+      continue;
+    }
+    if (compile_definition(track, h, text)) {
+      ++*compiled;
+    } else {
+      ++failures;
+    }
+  }
+  host_tokens_destroy(track);
+  return failures;
+}
+
+}  // namespace
+
+int run_compile(const Args& args) {
+  std::vector<std::string> files;
+  for (std::string_view a : args) {
+    if (a == "--trace-actions") {
+      host::parse_trace_set(stdout);
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "qor compile: unknown option '%.*s'\n", static_cast<int>(a.size()),
+                   a.data());
+      return 2;
+    } else {
+      files.emplace_back(a);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: qor compile FILE... [--trace-actions]\n");
+    return 2;
+  }
+  int compiled = 0;
+  int failures = 0;
+  for (const std::string& f : files) failures += compile_file(f, &compiled);
+  std::fflush(stdout);
+  host::parse_trace_set(nullptr);
+  std::printf("%d definitions compiled, %d failed\n", compiled, failures);
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace qor::cli
