@@ -5,7 +5,7 @@
 // with the work that needs it.
 #include <iterator>
 
-#include "common/abi/template_base.h"
+#include "common/abi/template_part.h"
 #include "host/classes.h"
 #include "host/internal.h"
 
@@ -24,7 +24,7 @@ struct OwnedClass {
 constexpr OwnedClass kOwnedClasses[] = {
     // The template classes; the template compiler module binds its methods
     // onto them the first time each is asked for.
-    {"TEMPLATE", "TEMPLATE", "RPX.RPX", kTemplateBaseBlockSize, true},
+    {"TEMPLATE", "TEMPLATE", "RPX.RPX", sizeof(TemplatePart), true},
     {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "TREE", "TEMPLATE.TEMPLATE", 0, true},

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/abi/template_base.h"
+#include "common/abi/template_part.h"
 #include "common/class_define.h"
 #include "graph/graph_classes.h"
 
@@ -12,7 +12,7 @@ namespace qor::graph {
 // instance data is the base template's block; the classes with fields of
 // their own add them to it.
 constexpr ClassSpec graph_template_spec(const char* class_name, const char* parent,
-                                        uint32_t instance_size = kTemplateBaseBlockSize) {
+                                        uint32_t instance_size = sizeof(TemplatePart)) {
   return {.family = "TEMPLATE",
           .class_name = class_name,
           .parent = parent,
