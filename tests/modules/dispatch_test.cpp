@@ -132,6 +132,25 @@ TEST_F(ModulesTest, TemplateCompilerCompletesHostClassesWhateverTheFamily) {
   }
 }
 
+// The host offers a template class it owns to the modules the first time it
+// is asked for; the template compiler answers. Other host classes are the
+// host's alone.
+TEST_F(ModulesTest, HostTemplateClassesAreOfferedToTheModulesOnce) {
+  for (const auto& [family, part] : {std::pair{"template", "column"}, {"TEMPLATE", "Heading"},
+                                     {"rpx", "xtitltext"}, {"template", "template"}}) {
+    SCOPED_TRACE(std::string(family) + "." + part);
+    auto* cls = static_cast<host::HostClass*>(class_handle(family, part));
+    EXPECT_TRUE(cls->host_owned);
+    EXPECT_EQ(cls->served_by, "qortmpc");
+    const uint32_t requests = cls->request_count;
+    class_handle(family, part);
+    EXPECT_EQ(cls->request_count, requests) << "offered once";
+  }
+  auto* zodir = static_cast<host::HostClass*>(class_handle("zodir", "table"));
+  EXPECT_TRUE(zodir->served_by.empty());
+  EXPECT_EQ(zodir->request_count, 0u);
+}
+
 TEST_F(ModulesTest, FlagZeroCallsNoConstructor) {
   for (const char* name : {"qortmpc", "qormkup", "qordc", "qorpagd"}) {
     SCOPED_TRACE(name);
