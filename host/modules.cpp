@@ -5,6 +5,7 @@
 // offers the module class requests, in load order.
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -57,9 +58,11 @@ std::string padded_record_name(std::string_view name) {
   return out;
 }
 
+// Whether a second entry follows the first. Only the first 20 bytes are
+// read: a one-entry record has its 32-byte tail there.
 bool is_second_entry(const uint8_t* at) {
-  ModuleEntry e;
-  std::memcpy(&e, at, sizeof e);
+  ModuleEntry e{};
+  std::memcpy(&e, at, offsetof(ModuleEntry, zero20));
   return e.zero0 == 0 && e.kind == kModuleEntrySecond && e.word8 == 0x1000 &&
          std::memcmp(e.name, "        ", sizeof e.name) == 0;
 }

@@ -136,8 +136,10 @@ TEST_F(ModulesTest, TemplateCompilerCompletesHostClassesWhateverTheFamily) {
 // is asked for; the template compiler answers. Other host classes are the
 // host's alone.
 TEST_F(ModulesTest, HostTemplateClassesAreOfferedToTheModulesOnce) {
-  for (const auto& [family, part] : {std::pair{"template", "column"}, {"TEMPLATE", "Heading"},
-                                     {"rpx", "xtitltext"}, {"template", "template"}}) {
+  for (const auto& [family, part] : {std::pair{"template", "column"},
+                                     {"TEMPLATE", "Heading"},
+                                     {"rpx", "xtitltext"},
+                                     {"template", "template"}}) {
     SCOPED_TRACE(std::string(family) + "." + part);
     auto* cls = static_cast<host::HostClass*>(class_handle(family, part));
     EXPECT_TRUE(cls->host_owned);
