@@ -27,6 +27,8 @@ constexpr Command kCommands[] = {
      &qor::cli::run_host},
     {"compile", "qor compile FILE... [--trace-actions]",
      "compile the DEFINE ... END; definitions of each file", &qor::cli::run_compile},
+    {"info", "qor info [MODULE...]",
+     "load the modules; show their records and the classes they serve", &qor::cli::run_info},
     {"help", "qor help", "show this help", &run_help},
 };
 
