@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/abi/template_part.h"
+#include "common/abi/vocabulary.h"
 #include "host/classes.h"
 #include "host/internal.h"
 
@@ -86,7 +87,12 @@ void host_classes_start() {
   for (const OwnedClass& c : kOwnedClasses) {
     HostClassDef def{c.family, c.name, c.parent, c.own_size, nullptr, 0};
     def.completed_by_modules = c.completed_by_modules;
-    host_class_define(def);
+    HostClass* cls = host_class_define(def);
+    // The base template compiles: a class's own 522 installs its grammar
+    // builder and passes the call up to this one, which runs the parse.
+    if (cls != nullptr && cls->full == "TEMPLATE.TEMPLATE") {
+      host_bind(cls, MID_COMPILE, &template_compile);
+    }
   }
 }
 

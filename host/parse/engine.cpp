@@ -224,7 +224,7 @@ std::string expected_tokens(const Engine& e, int32_t top) {
   for (size_t i = 0; i < names.size() && i < kExpectedShown; ++i) {
     out += (i == 0 ? "" : ", ") + names[i];
   }
-  if (names.size() > kExpectedShown) out += ", ...";
+  if (names.size() > kExpectedShown) out += " or another";
   return out.empty() ? "nothing" : out;
 }
 
@@ -260,12 +260,15 @@ void syntax_error(Engine& e, int32_t top) {
   skip_statement(e);
 }
 
+// One line per action: "action 18: op 4 [2,8]; token compound "a.b" (line 2,
+// column 12)", indented by the nesting of the parse.
 void trace_action(const Engine& e, int32_t k, const ActionRecord& rec) {
   std::string operands;
   for (int i = 0; i < rec.count && i < kActionOperandsMax; ++i) {
-    operands += (i == 0 ? "" : ",") + std::to_string(rec.operands[i]);
+    operands += (i == 0 ? " [" : ",") + std::to_string(rec.operands[i]);
   }
-  std::fprintf(g_trace, "%*saction %d: op %d [%s] at %s %s (line %d, column %d)\n",
+  if (!operands.empty()) operands += "]";
+  std::fprintf(g_trace, "%*saction %d: op %d%s; token %s %s (line %d, column %d)\n",
                2 * (e.ctx.depth - 1), "", k, rec.operation, operands.c_str(),
                symbol_name(e, e.look.symbol).c_str(), token_shown(e.look).c_str(), e.look.line,
                e.look.column);

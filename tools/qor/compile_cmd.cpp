@@ -21,6 +21,8 @@
 namespace qor::cli {
 namespace {
 
+bool g_tracing = false;
+
 std::string token_text(const Token* t) {
   return std::string(t->raw, static_cast<size_t>(t->raw_length));
 }
@@ -95,9 +97,7 @@ bool compile_definition(void* track, const Header& h, const std::string& text) {
   }
   void* table = nullptr;
   host::object_new("collection", "associativeArray", &table);
-  ArgRecord name = arg_string(
-      ARG_NAME, host_string_intern(nullptr, h.name.data(), static_cast<uint32_t>(h.name.size())));
-  object_set_attributes(object, 1, &name);
+  if (g_tracing) std::printf("define %s %s\n", h.kind.c_str(), h.name.c_str());
   ParseModeRecord mode{};
   ArgRecord args[4] = {
       arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, table),
@@ -153,6 +153,7 @@ int run_compile(const Args& args) {
   for (std::string_view a : args) {
     if (a == "--trace-actions") {
       host::parse_trace_set(stdout);
+      g_tracing = true;
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "qor compile: unknown option '%.*s'\n", static_cast<int>(a.size()),
                    a.data());
@@ -165,6 +166,7 @@ int run_compile(const Args& args) {
     std::fprintf(stderr, "usage: qor compile FILE... [--trace-actions]\n");
     return 2;
   }
+  if (host::modules_load_default() < 0) return 1;
   int compiled = 0;
   int failures = 0;
   for (const std::string& f : files) failures += compile_file(f, &compiled);
