@@ -19,6 +19,7 @@
 #include "host/internal.h"
 #include "probe_grammar.h"
 #include "tree_grammar.h"
+#include "wide_grammar.h"
 
 namespace qor {
 namespace {
@@ -525,6 +526,17 @@ TEST_F(ParseTest, TreeStatementsReachTheBaseActions) {
                             "2@END",
                             "11@END",
                             "3@;"}));
+}
+
+TEST_F(ParseTest, GrammarsOfMoreThanFiveHundredTokens) {
+  GrammarDescriptor* d = test_wide_grammar();
+  EXPECT_EQ(d->token_count, 19 + 2 + 500 + 1);
+  g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
+  ASSERT_EQ(parse("k000 = 'a' K499 = b K250 = 12; K007 = k049", &test_wide_grammar), ST_OK);
+  EXPECT_EQ(trail(),
+            (Trail{"2@k000", "4[1]@k000", "4[2,3,0]@'a'", "4[1]@K499", "4[2,1]@b", "4[1]@K250",
+                   "4[2,2,0]@12", "3@;", "2@K007", "4[1]@K007", "4[2,5]@k049", "3@"}));
+  EXPECT_EQ(parse("K499 = ;", &test_wide_grammar), ST_PARSE_FAILED);
 }
 
 // --- ids
