@@ -60,6 +60,13 @@ void report(const Token& tok, int32_t number, std::initializer_list<std::string_
   host_message_list(992, number, ins);
 }
 
+// A token longer than its record can hold is reported and marked bad.
+void refuse_longer(Token& tok, const char* what, int32_t max) {
+  if (tok.raw_length <= max) return;
+  report(tok, 6, {what, std::to_string(max)});
+  tok.subclass = TS_BAD;
+}
+
 void set_text_upper(Token& tok) {
   const int n = std::min(tok.raw_length, kNameMax);
   for (int i = 0; i < n; ++i) {
@@ -157,10 +164,7 @@ void scan_name(TokenTrack& t, Token& tok, size_t p) {
   }
   tok.raw_length = static_cast<int32_t>(p - tok.offset);
   set_text_upper(tok);
-  if (tok.raw_length > kNameMax) {
-    report(tok, 6, {"name", std::to_string(kNameMax)});
-    tok.subclass = TS_BAD;
-  }
+  refuse_longer(tok, "name", kNameMax);
 }
 
 // Words of hexadecimal digits ("#00ff00" after "#") scan as one name while
@@ -216,10 +220,7 @@ void scan_quoted(TokenTrack& t, Token& tok, size_t p) {
   }
   tok.raw_length = static_cast<int32_t>(p - tok.offset);
   set_text_raw(tok);
-  if (tok.raw_length > kTokenMax) {
-    report(tok, 6, {"quoted string", std::to_string(kTokenMax)});
-    tok.subclass = TS_BAD;
-  }
+  refuse_longer(tok, "quoted string", kTokenMax);
 }
 
 void scan_special(TokenTrack& t, Token& tok, size_t p) {

@@ -268,6 +268,7 @@ TEST_F(ParseTest, BadInputIsReportedWithItsPlaceAndFailsTheCompile) {
       {"binary input", std::string("\x7f\x45\x4c\x46\x02\x01\x00\x00", 8), 3, 1, 1},
       {"unknown keyword", "NAME = 'x';\nCOLOR = 'y';", 1, 2, 1},
       {"statement with no end", "NAME = 'x' NAME = 'y'", 1, 1, 12},
+      {"name too long", "NAME = " + std::string(300, 'n') + ";", 6, 1, 8},
   };
   for (const BadInput& c : cases) {
     host::host_records_clear();
