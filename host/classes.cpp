@@ -12,6 +12,7 @@
 #include "common/invoke.h"
 #include "host/internal.h"
 #include "host/services.h"
+#include "host/store/store.h"
 
 namespace qor::host {
 namespace {
@@ -477,6 +478,7 @@ void classes_start() {
     --registry().live_objects;  // the manager lives as long as the process
   }
   collections_start();
+  store_classes_start();
 }
 
 void class_provider_add(ClassProvider provider, void* context, const char* name) {
