@@ -141,6 +141,11 @@ Status replace_file(const std::filesystem::path& target, const std::vector<uint8
   return ST_OK;
 }
 
+Status name_refused(std::string_view name, std::string_view what) {
+  host_message(990, 40, {what, name});
+  return ST_STORE_NAME;
+}
+
 }  // namespace
 
 StoreMember* StoreItem::find(std::string_view name) {
@@ -162,9 +167,7 @@ const std::filesystem::path& store_root() {
 }
 
 Status store_check_name(std::string_view name, std::string_view what) {
-  if (plain_name(name)) return ST_OK;
-  host_message(990, 40, {what, name});
-  return ST_STORE_NAME;
+  return plain_name(name) ? ST_OK : name_refused(name, what);
 }
 
 Status store_item_path(std::string_view dotted_name, std::filesystem::path* out) {
@@ -172,13 +175,13 @@ Status store_item_path(std::string_view dotted_name, std::filesystem::path* out)
     host_message(990, 41, {"", "no store directory was given"});
     return ST_STORE_IO;
   }
-  if (dotted_name.empty()) return store_check_name(dotted_name, "item");
+  if (dotted_name.empty()) return name_refused(dotted_name, "item");
   std::filesystem::path p = store_root();
   size_t start = 0;
   while (true) {
     const size_t dot = dotted_name.find('.', start);
     const std::string_view part = dotted_name.substr(start, dot - start);
-    if (!plain_name(part)) return store_check_name(dotted_name, "item");
+    if (!plain_name(part)) return name_refused(dotted_name, "item");
     if (dot == std::string_view::npos) {
       p /= lower(part) + kItemSuffix;
       break;

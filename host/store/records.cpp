@@ -87,12 +87,21 @@ class Printer {
         return group(rest);
       case 'v':
         return value();
-      case 'o':
+      case 'o': {
+        // The object's family and class come first; the layout line names
+        // them too.
+        std::string family, name;
+        Status s = reader_get_text(&reader_, &family);
+        if (s >= 0) s = reader_get_text(&reader_, &name);
+        if (s < 0) return s;
+        const std::string full = family.empty() && name.empty() ? "-" : family + "." + name;
+        if (full != rest) return ST_STORE_DAMAGED;
         emit(level_ + 1, "object " + std::string(rest == "-" ? "none" : rest));
         objects_.push_back({level_, next_object_is_value_});
         next_object_is_value_ = false;
         level_ += 2;
         return ST_OK;
+      }
       case 'e': {
         if (objects_.empty()) return ST_STORE_DAMAGED;
         const OpenObject o = objects_.back();
