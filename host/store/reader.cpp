@@ -2,6 +2,7 @@
 // Nothing is read past the end of the data: a value that would end there
 // fails with ST_READ_PAST_END, noted in the reader record, and every later
 // read of that reader fails the same way.
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -17,9 +18,6 @@
 namespace qor::host {
 namespace {
 
-constexpr int kMaxObjectDepth = 64;
-constexpr int kMaxValueDepth = 16;
-constexpr int32_t kMaxInnerRecords = 4096;
 // The smallest typed value: its key and its type.
 constexpr int32_t kMinValueSize = 3;
 
@@ -51,10 +49,14 @@ bool take(StoreReader* r, uint32_t alignment, uint64_t size, const uint8_t** at)
   return true;
 }
 
-uint64_t get_le(const uint8_t* p, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
-  return v;
+// One little-endian value of the caller's type, at a multiple of its size.
+template <class T>
+Status get_scalar(StoreReader* r, T* out) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint8_t* at = nullptr;
+  if (!take(r, sizeof(T), sizeof(T), &at)) return ST_READ_PAST_END;
+  std::memcpy(out, at, sizeof(T));
+  return ST_OK;
 }
 
 // The elements of a counted letter whose count the caller read before. A run
@@ -134,7 +136,7 @@ Status get_reference(StoreReader* r, const LoadContext& context,
   int32_t n = 0;
   Status s = reader_get_i32(r, &n);
   if (s < 0) return s;
-  if (n < 0 || n > kMaxInnerRecords || depth >= kMaxValueDepth) return ST_STORE_DAMAGED;
+  if (n < 0 || n > kStoreMaxInnerRecords || depth >= kStoreMaxValueDepth) return ST_STORE_DAMAGED;
   if (n > remaining(r) / kMinValueSize) return past_end(r);
   if (n == 0) {
     *out = arg_ref(key, nullptr);
@@ -221,32 +223,16 @@ StoreReader reader_over(const std::vector<uint8_t>& data) {
 }
 
 Status reader_get_i16(StoreReader* r, int16_t* out) {
-  const uint8_t* at = nullptr;
-  if (!take(r, 2, 2, &at)) return ST_READ_PAST_END;
-  *out = static_cast<int16_t>(get_le(at, 2));
-  return ST_OK;
+  return get_scalar(r, out);
 }
-
 Status reader_get_i32(StoreReader* r, int32_t* out) {
-  const uint8_t* at = nullptr;
-  if (!take(r, 4, 4, &at)) return ST_READ_PAST_END;
-  *out = static_cast<int32_t>(get_le(at, 4));
-  return ST_OK;
+  return get_scalar(r, out);
 }
-
 Status reader_get_u8(StoreReader* r, uint8_t* out) {
-  const uint8_t* at = nullptr;
-  if (!take(r, 1, 1, &at)) return ST_READ_PAST_END;
-  *out = *at;
-  return ST_OK;
+  return get_scalar(r, out);
 }
-
 Status reader_get_f64(StoreReader* r, double* out) {
-  const uint8_t* at = nullptr;
-  if (!take(r, 8, 8, &at)) return ST_READ_PAST_END;
-  const uint64_t bits = get_le(at, 8);
-  std::memcpy(out, &bits, sizeof bits);
-  return ST_OK;
+  return get_scalar(r, out);
 }
 
 Status reader_get_text(StoreReader* r, std::string* out) {
@@ -298,8 +284,8 @@ Status reader_get_object(StoreReader* r, const LoadContext& context, void** out)
   if (s >= 0) s = reader_get_text(r, &name);
   if (s < 0) return s;
   if (family.empty() && name.empty()) return ST_OK;
-  if (g_object_depth >= kMaxObjectDepth) {
-    host_message(990, 50, {std::to_string(kMaxObjectDepth)});
+  if (g_object_depth >= kStoreMaxObjectDepth) {
+    host_message(990, 50, {std::to_string(kStoreMaxObjectDepth)});
     return ST_STORE_DAMAGED;
   }
   void* object = nullptr;

@@ -66,6 +66,13 @@ bool store_item_decode(const std::vector<uint8_t>& bytes, StoreItem* out, std::s
 
 // --- the record writer and reader
 
+// Limits shared by the writer and the reader: objects nested deeper than
+// this are refused (a stored template is never nested that deep, and a cycle
+// must not recurse for ever); references are followed no deeper and no wider.
+inline constexpr int kStoreMaxObjectDepth = 64;
+inline constexpr int kStoreMaxValueDepth = 16;
+inline constexpr int32_t kStoreMaxInnerRecords = 4096;
+
 struct StoreWriter {
   std::vector<uint8_t> data;
   std::string layout;

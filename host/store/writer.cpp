@@ -15,12 +15,6 @@
 namespace qor::host {
 namespace {
 
-// Objects written inside one another deeper than this are refused: a stored
-// template is never nested that deep, and a cycle must not recurse forever.
-constexpr int kMaxObjectDepth = 64;
-// References are followed no deeper than this, and no wider.
-constexpr int kMaxValueDepth = 16;
-constexpr uint64_t kMaxInnerRecords = 4096;
 // The reader record counts positions in 32 bits.
 constexpr uint64_t kMaxMemberSize = 0x7FFFFFFF;
 
@@ -121,7 +115,7 @@ Status put_value(void* handle, StoreWriter* w, const ArgRecord& r, void* table, 
 
 Status put_reference(void* handle, StoreWriter* w, const ArgRecord& r, void* table, int depth) {
   const uint64_t n = r.address == nullptr ? 0 : (r.length == 0 ? 1 : r.length);
-  if (n > kMaxInnerRecords || depth >= kMaxValueDepth) {
+  if (n > static_cast<uint64_t>(kStoreMaxInnerRecords) || depth >= kStoreMaxValueDepth) {
     host_message(990, 47, {std::to_string(r.type), std::to_string(r.key)});
     return ST_ARG_REJECTED;
   }
@@ -226,8 +220,8 @@ Status writer_put_value(void* handle, const ArgRecord& record, void* table) {
 Status writer_put_object(void* handle, void* object, void* table) {
   StoreWriter* w = store_handle_writer(handle);
   if (w == nullptr) return ST_ARG_REJECTED;
-  if (w->depth >= kMaxObjectDepth) {
-    host_message(990, 50, {std::to_string(kMaxObjectDepth)});
+  if (w->depth >= kStoreMaxObjectDepth) {
+    host_message(990, 50, {std::to_string(kStoreMaxObjectDepth)});
     return ST_ARG_REJECTED;
   }
   const HostClass* cls = object != nullptr ? class_of(object_class(object)) : nullptr;

@@ -39,30 +39,26 @@ Bytes text(const char* t) {
 
 class StoreRecordsTest : public StoreTest {
  protected:
-  // Opens item "t" and its member "m" for writing.
-  void open_writer() {
-    ASSERT_EQ(host_store_open(nullptr, &entry_, "t", 1, 0, STORE_OPEN_ENTRY, STORE_WRITE, nullptr),
+  // Opens item "t" and its member "m" with the same access.
+  void open_member(int32_t access, void** member) {
+    ASSERT_EQ(host_store_open(nullptr, &entry_, "t", 1, 0, STORE_OPEN_ENTRY, access, nullptr),
               ST_OK);
-    ASSERT_EQ(host_store_open(entry_, &writer_, "m", 1, 0, STORE_OPEN_MEMBER, STORE_WRITE, nullptr),
+    ASSERT_EQ(host_store_open(entry_, member, "m", 1, 0, STORE_OPEN_MEMBER, access, nullptr),
               ST_OK);
   }
-  // Closes both, keeping them, and returns the member's bytes from the file.
+  void open_writer() { open_member(STORE_WRITE, &writer_); }
+  void open_reader() { open_member(STORE_READ, &reader_); }
+  // Closes the member and the item, keeping what was written or dropping it.
+  void close_member(void* member, int32_t keep) {
+    EXPECT_EQ(host_store_close(member, keep), ST_OK);
+    EXPECT_EQ(host_store_close(entry_, keep), ST_OK);
+  }
+  // Closes the writer and returns the member's bytes from the item file.
   Bytes close_and_read() {
-    EXPECT_EQ(host_store_close(writer_, STORE_CLOSE_KEEP), ST_OK);
-    EXPECT_EQ(host_store_close(entry_, STORE_CLOSE_KEEP), ST_OK);
+    close_member(writer_, STORE_CLOSE_KEEP);
     return member("t", "m").data;
   }
-  // Opens member "m" of item "t" for reading.
-  void open_reader() {
-    ASSERT_EQ(host_store_open(nullptr, &entry_, "t", 1, 0, STORE_OPEN_ENTRY, STORE_READ, nullptr),
-              ST_OK);
-    ASSERT_EQ(host_store_open(entry_, &reader_, "m", 1, 0, STORE_OPEN_MEMBER, STORE_READ, nullptr),
-              ST_OK);
-  }
-  void close_reader() {
-    EXPECT_EQ(host_store_close(reader_, STORE_CLOSE_DROP), ST_OK);
-    EXPECT_EQ(host_store_close(entry_, STORE_CLOSE_DROP), ST_OK);
-  }
+  void close_reader() { close_member(reader_, STORE_CLOSE_DROP); }
   // Stores raw bytes as member "m" of item "t" (no layout).
   void store_bytes(const Bytes& data) {
     host::StoreItem item;
@@ -169,8 +165,7 @@ TEST_F(StoreRecordsTest, BadFormatsAreRefused) {
     open_writer();
     EXPECT_EQ(c.write(writer_), ST_ARG_REJECTED);
     EXPECT_NE(message(990, 49), nullptr);
-    EXPECT_EQ(host_store_close(writer_, STORE_CLOSE_DROP), ST_OK);
-    EXPECT_EQ(host_store_close(entry_, STORE_CLOSE_DROP), ST_OK);
+    close_member(writer_, STORE_CLOSE_DROP);
   }
 }
 
@@ -378,8 +373,7 @@ TEST_F(StoreRecordsTest, ValuesThatCannotBeStoredAreRefused) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->inserts,
               (std::vector<std::string>{std::to_string(v.type), std::to_string(v.key)}));
-    EXPECT_EQ(host_store_close(writer_, STORE_CLOSE_DROP), ST_OK);
-    EXPECT_EQ(host_store_close(entry_, STORE_CLOSE_DROP), ST_OK);
+    close_member(writer_, STORE_CLOSE_DROP);
   }
 }
 
@@ -390,8 +384,7 @@ TEST_F(StoreRecordsTest, ObjectWithoutSaveMethodIsRefused) {
   const host::Recorded* m = message(990, 48);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->inserts[0], "TEST.PLAIN");
-  EXPECT_EQ(host_store_close(writer_, STORE_CLOSE_DROP), ST_OK);
-  EXPECT_EQ(host_store_close(entry_, STORE_CLOSE_DROP), ST_OK);
+  close_member(writer_, STORE_CLOSE_DROP);
   host::object_destroy(plain);
 }
 
@@ -401,8 +394,7 @@ TEST_F(StoreRecordsTest, ObjectWrittenInsideItselfStopsAtTheDepthLimit) {
   open_writer();
   EXPECT_LT(host_store_write_object(writer_, node, nullptr), 0);
   EXPECT_NE(message(990, 50), nullptr);
-  EXPECT_EQ(host_store_close(writer_, STORE_CLOSE_DROP), ST_OK);
-  EXPECT_EQ(host_store_close(entry_, STORE_CLOSE_DROP), ST_OK);
+  close_member(writer_, STORE_CLOSE_DROP);
   node_part(node)->child = nullptr;
   host::object_destroy(node);
 }
