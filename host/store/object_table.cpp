@@ -19,7 +19,6 @@ namespace qor::host {
 struct ObjectTable {
   void* entry;
   std::string member;
-  int32_t kind;
   std::unordered_map<const void*, int32_t> index;
   std::vector<const HostString*> values;  // index i at values[i - 1]
 };
@@ -33,8 +32,8 @@ std::set<const void*>& live_tables() {
 
 }  // namespace
 
-ObjectTable* object_table_new(void* entry, std::string_view member, int32_t kind) {
-  auto* t = new ObjectTable{entry, std::string(member), kind, {}, {}};
+ObjectTable* object_table_new(void* entry, std::string_view member) {
+  auto* t = new ObjectTable{entry, std::string(member), {}, {}};
   live_tables().insert(t);
   return t;
 }

@@ -223,6 +223,7 @@ class Printer {
     if (s >= 0) s = reader_get_u8(&reader_, &type);
     if (s < 0) return s;
     std::string text;
+    int32_t inner = 0;
     switch (type) {
       case AT_NONE:
         text = "none";
@@ -248,8 +249,8 @@ class Printer {
         s = string_index(&text);
         break;
       case AT_REF:
-        s = letter_value(Letter::Int, &text);
-        text = "ref " + text;
+        s = reader_get_i32(&reader_, &inner);
+        text = "ref " + std::to_string(inner);
         break;
       case AT_OBJECT:
         text = "object";
@@ -259,7 +260,6 @@ class Printer {
     }
     if (s < 0) return s;
     emit(level_ + 1 + static_cast<int>(refs_.size()), "value " + std::to_string(key) + " " + text);
-    const int32_t inner = type == AT_REF ? std::atoi(text.c_str() + 4) : 0;
     if (inner > 0) {
       refs_.push_back(inner);
     } else if (type == AT_OBJECT) {

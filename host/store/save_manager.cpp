@@ -26,8 +26,6 @@ struct SaveManagerPart {
 constexpr std::string_view kDefMember = "_def_";
 constexpr std::string_view kStringsMember = "_strings_";
 constexpr std::string_view kClassMember = "_class_";
-// Kind of object table that 659 is asked for: a table of string values.
-constexpr int32_t kStringTable = 2;
 
 std::vector<ObjectTable*>& tables_of(void* object, const BindingData* data) {
   return *instance_part<SaveManagerPart>(object, data)->tables;
@@ -50,7 +48,8 @@ Status manager_destroy(void* object, const BindingData* data, int32_t, int32_t c
 }
 
 // 659: {0, handle, out}, {0, handle, the item}, {0, text, the member name},
-// {0, integer, the table kind}. The out record receives the table.
+// {0, integer, the table kind: 2, string values, the one kind the host keeps}.
+// The out record receives the table.
 Status manager_object_table(void* object, const BindingData* data, int32_t, int32_t count,
                             ArgRecord* args) {
   if (args == nullptr || count < 4 || args[1].type != AT_HANDLE || args[2].type != AT_TEXT ||
@@ -61,8 +60,7 @@ Status manager_object_table(void* object, const BindingData* data, int32_t, int3
   const std::string_view member(args[2].text(), args[2].text_length());
   Status s = store_check_name(member, "member");
   if (s < 0) return s;
-  const int32_t kind = args[3].type == AT_INT ? args[3].as_int() : kStringTable;
-  ObjectTable* table = object_table_new(args[1].as_ptr(), member, kind);
+  ObjectTable* table = object_table_new(args[1].as_ptr(), member);
   tables_of(object, data).push_back(table);
   args[0] = arg_handle(args[0].key, table);
   return ST_OK;

@@ -101,7 +101,7 @@ StoreReader reader_over(const std::vector<uint8_t>& data);
 // --- object tables (one per save) and load contexts (one per load)
 
 struct ObjectTable;
-ObjectTable* object_table_new(void* entry, std::string_view member, int32_t kind);
+ObjectTable* object_table_new(void* entry, std::string_view member);
 void object_table_free(ObjectTable* table);
 bool object_table_valid(const void* table);
 Status object_table_index(ObjectTable* table, const void* value, int32_t* out_index);

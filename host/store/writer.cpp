@@ -172,6 +172,8 @@ Status put_value(void* handle, StoreWriter* w, const ArgRecord& r, void* table, 
 
 }  // namespace
 
+// A failing letter writes nothing; the letters before it stay written and
+// noted, so that the listing still matches the data.
 Status writer_put_format(StoreWriter* w, const char* format, va_list args) {
   if (format == nullptr) return ST_ARG_REJECTED;
   const std::string_view f(format);
@@ -179,28 +181,34 @@ Status writer_put_format(StoreWriter* w, const char* format, va_list args) {
   va_copy(ap, args);
   Status s = ST_OK;
   size_t at = 0;
+  size_t written_to = 0;  // end of the letters written so far
   size_t group_start = 0;
   size_t group_offset = w->data.size();
   Letter l;
-  while (s >= 0 && at < f.size()) {
+  while (at < f.size()) {
     const size_t letter_at = at;
     if (!format_next(f, &at, &l)) {
       s = format_refused(f, letter_at, "unknown letter");
       break;
     }
     if (l == Letter::GroupEnd) {
-      if (letter_at > group_start)
-        note(w, 'w', group_offset, f.substr(group_start, letter_at - group_start));
-      group_start = at;
+      if (written_to > group_start) {
+        note(w, 'w', group_offset, f.substr(group_start, written_to - group_start));
+      }
+      group_start = written_to = at;
       group_offset = w->data.size();
       continue;
     }
     s = put_letter(w, l, &ap);
-    if (s < 0 && s != ST_NO_MEMORY)
-      s = format_refused(f, letter_at, "a negative count or no address");
+    if (s < 0) {
+      if (s != ST_NO_MEMORY) s = format_refused(f, letter_at, "a negative count or no address");
+      break;
+    }
+    written_to = at;
   }
-  if (s >= 0 && at > group_start)
-    note(w, 'w', group_offset, f.substr(group_start, at - group_start));
+  if (written_to > group_start) {
+    note(w, 'w', group_offset, f.substr(group_start, written_to - group_start));
+  }
   va_end(ap);
   return s;
 }

@@ -59,6 +59,20 @@ class StoreRecordsTest : public StoreTest {
     return member("t", "m").data;
   }
   void close_reader() { close_member(reader_, STORE_CLOSE_DROP); }
+  // A save manager's object table for member "_strings_" of the open item.
+  void* open_table() {
+    EXPECT_EQ(host::object_new("RPX", "SAVEMANAGER", &manager_), ST_OK);
+    ArgRecord args[4] = {arg_handle(0, nullptr), arg_handle(0, entry_), arg_text(0, "_strings_"),
+                         arg_int(0, 2)};
+    EXPECT_EQ(invoke_method(manager_, nullptr, MID_OBJECT_TABLE, 4, args), ST_OK);
+    return args[0].as_ptr();
+  }
+  // Writes the table into its member and ends the save manager.
+  void finish_table(void* table) {
+    ArgRecord finish = arg_handle(0, table);
+    EXPECT_EQ(invoke_method(manager_, nullptr, MID_SAVE_FINISH, 1, &finish), ST_OK);
+    host::object_destroy(manager_);
+  }
   // Stores raw bytes as member "m" of item "t" (no layout).
   void store_bytes(const Bytes& data) {
     host::StoreItem item;
@@ -69,6 +83,7 @@ class StoreRecordsTest : public StoreTest {
   void* entry_ = nullptr;
   void* writer_ = nullptr;
   void* reader_ = nullptr;
+  void* manager_ = nullptr;
 };
 
 // --- the byte layout of every letter
@@ -156,7 +171,8 @@ TEST_F(StoreRecordsTest, BadFormatsAreRefused) {
   const Case cases[] = {
       {"unknown letter", [](void* w) { return host_store_write(w, "sx", 1); }},
       {"a star before no letter", [](void* w) { return host_store_write(w, "*s", 1, "a"); }},
-      {"negative count", [](void* w) { return host_store_write(w, "*c", -1, "a"); }},
+      {"negative count",
+       [](void* w) { return host_store_write(w, "sl s*c", 613, 2, 105, -1, "a"); }},
       {"a count without an address", [](void* w) { return host_store_write(w, "*b", 2, nullptr); }},
   };
   for (const Case& c : cases) {
@@ -165,7 +181,10 @@ TEST_F(StoreRecordsTest, BadFormatsAreRefused) {
     open_writer();
     EXPECT_EQ(c.write(writer_), ST_ARG_REJECTED);
     EXPECT_NE(message(990, 49), nullptr);
-    close_member(writer_, STORE_CLOSE_DROP);
+    // What was written before the bad letter stays, and still lists.
+    close_and_read();
+    std::string listing;
+    EXPECT_EQ(host::store_records_text("t", &listing), ST_OK);
   }
 }
 
@@ -277,20 +296,12 @@ TEST_F(StoreRecordsTest, TypedValuesComeBackWhole) {
       arg_string(-13, other),
       arg_string(14, name),
   };
-  ArgRecord table_args[4] = {arg_handle(0, nullptr), arg_handle(0, nullptr),
-                             arg_text(0, "_strings_"), arg_int(0, 2)};
-  void* manager = nullptr;
-  ASSERT_EQ(host::object_new("RPX", "SAVEMANAGER", &manager), ST_OK);
   open_writer();
-  table_args[1] = arg_handle(0, entry_);
-  ASSERT_EQ(invoke_method(manager, nullptr, MID_OBJECT_TABLE, 4, table_args), ST_OK);
-  void* table = table_args[0].as_ptr();
+  void* table = open_table();
   for (const ArgRecord& v : values) EXPECT_EQ(host_store_write_value(writer_, &v, table), ST_OK);
   EXPECT_EQ(host_store_close(writer_, STORE_CLOSE_KEEP), ST_OK);
-  ArgRecord finish = arg_handle(0, table);
-  EXPECT_EQ(invoke_method(manager, nullptr, MID_SAVE_FINISH, 1, &finish), ST_OK);
+  finish_table(table);
   EXPECT_EQ(host_store_close(entry_, STORE_CLOSE_KEEP), ST_OK);
-  host::object_destroy(manager);
 
   // "Name" is referred to three times and has one index; none has index 0.
   const host::StoreMember strings = member("t", "_strings_");
@@ -332,6 +343,41 @@ TEST_F(StoreRecordsTest, TypedValuesComeBackWhole) {
     }
   }
   EXPECT_EQ(r.position, r.length);
+}
+
+TEST_F(StoreRecordsTest, ListingShowsInnerRecordsAndObjectsUnderTheirValue) {
+  HostString* a = host_string_intern(nullptr, "a", 1);
+  ArgRecord pair[2] = {arg_int(1, 5), arg_string(2, a)};
+  const ArgRecord ref = arg_ref(10, pair, 2);
+  const ArgRecord object = arg_object(11, node_new(3));
+  open_writer();
+  void* table = open_table();
+  EXPECT_EQ(host_store_write(writer_, "s", 622), ST_OK);
+  EXPECT_EQ(host_store_write_value(writer_, &ref, table), ST_OK);
+  EXPECT_EQ(host_store_write_value(writer_, &object, table), ST_OK);
+  EXPECT_EQ(host_store_write(writer_, "i", 3), ST_OK);
+  EXPECT_EQ(host_store_close(writer_, STORE_CLOSE_KEEP), ST_OK);
+  finish_table(table);
+  EXPECT_EQ(host_store_close(entry_, STORE_CLOSE_KEEP), ST_OK);
+  host::object_destroy(object.as_ptr());
+  std::string listing;
+  ASSERT_EQ(host::store_records_text("t", &listing), ST_OK);
+  const std::string m = listing.substr(listing.find("member m"));
+  EXPECT_EQ(m.substr(m.find('\n') + 1, m.find("member _strings_") - m.find('\n') - 1),
+            "  622\n"
+            "    value 10 ref 2\n"
+            "      value 1 int 5\n"
+            "      value 2 string #1 \"a\"\n"
+            "    value 11 object\n"
+            "    object TEST.NODE\n"
+            "      613 l 2\n"
+            "        100 i 3\n"
+            "        101\n"
+            "          object none\n"
+            "          end object\n"
+            "      614\n"
+            "    end object\n"
+            "    i 3\n");
 }
 
 TEST_F(StoreRecordsTest, ObjectTableGivesOneIndexPerValueForTheWholeSave) {
