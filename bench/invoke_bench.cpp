@@ -48,9 +48,15 @@ void invoke(benchmark::State& state, int32_t number) {
     benchmark::DoNotOptimize(invoke_method(obj, nullptr, number, 1, &rec));
   }
 }
-void BM_InvokeHitLevel0(benchmark::State& s) { invoke(s, 30); }
-void BM_InvokeHitLevel2(benchmark::State& s) { invoke(s, 10); }
-void BM_InvokeMiss(benchmark::State& s) { invoke(s, 99); }
+void BM_InvokeHitLevel0(benchmark::State& s) {
+  invoke(s, 30);
+}
+void BM_InvokeHitLevel2(benchmark::State& s) {
+  invoke(s, 10);
+}
+void BM_InvokeMiss(benchmark::State& s) {
+  invoke(s, 99);
+}
 BENCHMARK(BM_InvokeHitLevel0);
 BENCHMARK(BM_InvokeHitLevel2);
 BENCHMARK(BM_InvokeMiss);

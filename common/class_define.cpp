@@ -9,8 +9,23 @@
 namespace qor {
 
 namespace {
-uint32_t text_length(const char* s) { return static_cast<uint32_t>(std::strlen(s)); }
-bool has_row(const MethodSpec& m) { return m.kind != MethodKind::BoundNoRow; }
+uint32_t text_length(const char* s) {
+  return static_cast<uint32_t>(std::strlen(s));
+}
+bool has_row(const MethodSpec& m) {
+  return m.kind != MethodKind::BoundNoRow;
+}
+// An attribute served by an accessor: not kept in the instance, not a bit.
+bool has_accessor(const AttrSpec& a) {
+  return a.offset == -1 && a.type != AT_YESNO && a.accessor != nullptr;
+}
+bool has_bindings(const ClassSpec& spec) {
+  if (spec.method_count > 0) return true;
+  for (uint32_t i = 0; i < spec.attribute_count; ++i) {
+    if (has_accessor(spec.attributes[i])) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void class_descriptor_fill(const ClassSpec& spec, ClassRequest* request, ClassDescriptor* out,
@@ -67,7 +82,8 @@ void class_descriptor_fill(const ClassSpec& spec, ClassRequest* request, ClassDe
   out->attribute_count_again = spec.attribute_count;
   out->field22 = spec.field22;
   out->instance_size = spec.instance_size;
-  out->flags = (spec.flags & ~CLASS_FLAG_OWNED_ROWS) | (owned_count > 0 ? CLASS_FLAG_OWNED_ROWS : 0);
+  out->flags =
+      (spec.flags & ~CLASS_FLAG_OWNED_ROWS) | (owned_count > 0 ? CLASS_FLAG_OWNED_ROWS : 0);
   out->const701 = kDescriptorConstA;
   out->const64 = kDescriptorConstB;
   out->owned_count = owned_count;
@@ -88,6 +104,8 @@ Status class_define(ClassRequest* request, const ClassSpec& spec) {
     Status s = host_class_register(request, &d);
     if (s < 0) return s;
   }
+
+  if (spec.stop_without_bindings && !has_bindings(spec)) return ST_OK;
 
   void* bind = host_class_bind_context();
   if (request->bind_word == 0) request->bind_word = 1;
@@ -122,7 +140,7 @@ Status class_define(ClassRequest* request, const ClassSpec& spec) {
   }
   for (uint32_t i = 0; i < spec.attribute_count; ++i) {
     const AttrSpec& a = spec.attributes[i];
-    if (a.offset != -1 || a.accessor == nullptr) continue;
+    if (!has_accessor(a)) continue;
     host_class_bind_method(request, a.number, closure_for(a.accessor), BIND_ACCESSOR, bind);
   }
   return ST_OK;

@@ -24,9 +24,9 @@ struct MethodSpec {
 
 struct AttrSpec {
   int32_t number;
-  int32_t offset;  // -1 when not kept in the instance
-  int32_t flags;   // ATTR_PLAIN, ATTR_OWNED, ATTR_SPECIAL
-  uint8_t type;    // ArgRecord type code
+  int32_t offset;               // -1 when not kept in the instance
+  int32_t flags;                // ATTR_PLAIN, ATTR_OWNED, ATTR_SPECIAL
+  uint8_t type;                 // ArgRecord type code
   int32_t bit = 0;              // bit number of a single-bit yes/no attribute
   MethodFn accessor = nullptr;  // bound in mode 3 when the value is not kept
 };
@@ -44,6 +44,9 @@ struct ClassSpec {
   uint32_t flags = CLASS_FLAG_BASE;
   uint32_t field22 = 0;
   bool host_owned = false;  // the host registers the class; only bind
+  // A class with nothing to bind returns once it is registered, without
+  // taking a binding context (the measured module's classes, the tagset colour).
+  bool stop_without_bindings = false;
 };
 
 template <class T, uint32_t N>

@@ -6,6 +6,7 @@ namespace qor {
 
 Status invoke_method(void* object, const ClassNode* start, int32_t number, int32_t count,
                      ArgRecord* args) {
+  if (start == nullptr && object == nullptr) return ST_NO_METHOD;
   const ClassNode* node = start != nullptr ? start : object_class(object);
   for (; node != nullptr; node = node->parent) {
     for (const MethodEntry* e = node->buckets[static_cast<uint32_t>(number) & node->hash_mask];

@@ -143,7 +143,9 @@ uint32_t value_size(const AttrRow& row) {
   }
 }
 
-bool integer_type(uint8_t t) { return t == AT_FLAG || t == AT_INT || t == AT_YESNO; }
+bool integer_type(uint8_t t) {
+  return t == AT_FLAG || t == AT_INT || t == AT_YESNO;
+}
 
 int32_t record_integer(const ArgRecord& r) {
   switch (r.type) {
@@ -196,7 +198,8 @@ Status attribute_one(void* object, HostClass* cls, int32_t op, ArgRecord* rec) {
       return ST_OK;
     }
     if (!integer_type(rec->type)) {
-      return attribute_error(3, cls, rec->key, {std::to_string(row.type), std::to_string(rec->type)});
+      return attribute_error(3, cls, rec->key,
+                             {std::to_string(row.type), std::to_string(rec->type)});
     }
     byte = record_integer(*rec) != 0 ? (byte | mask) : (byte & ~mask);
     return ST_OK;
@@ -236,8 +239,8 @@ Status attribute_one(void* object, HostClass* cls, int32_t op, ArgRecord* rec) {
     }
     return ST_OK;
   }
-  const bool same = rec->type == row.type || (integer_type(rec->type) && integer_type(
-                                                  static_cast<uint8_t>(row.type)));
+  const bool same = rec->type == row.type ||
+                    (integer_type(rec->type) && integer_type(static_cast<uint8_t>(row.type)));
   if (!same) {
     return attribute_error(3, cls, rec->key, {std::to_string(row.type), std::to_string(rec->type)});
   }
@@ -262,8 +265,8 @@ Status attribute_one(void* object, HostClass* cls, int32_t op, ArgRecord* rec) {
       }
       if ((row.flags & ATTR_OWNED_BIT) != 0) {
         auto* t = reinterpret_cast<OwnedText*>(at);
-        char* copy = static_cast<char*>(host_allocator()->allocate(host_allocator(), length + 1,
-                                                                    ALLOC_BYTES, 0));
+        char* copy = static_cast<char*>(
+            host_allocator()->allocate(host_allocator(), length + 1, ALLOC_BYTES, 0));
         if (copy == nullptr) return ST_NO_MEMORY;
         if (length > 0) std::memcpy(copy, rec->address, length);
         release_owned_text(t);
@@ -451,6 +454,7 @@ HostClass* host_class_define(const HostClassDef& def) {
   const uint32_t size = (parent != nullptr ? parent->instance_size : 0) + def.own_size;
   HostClass* c = make_class(def.family, def.name, parent, size);
   c->host_owned = true;
+  c->completed_by_modules = def.completed_by_modules;
   c->register_calls = 1;
   for (uint32_t i = 0; i < def.attribute_count; ++i) {
     c->attributes.push_back(def.attributes[i]);
@@ -465,12 +469,11 @@ HostClass* host_class_define(const HostClassDef& def) {
 }
 
 void classes_start() {
-  static constexpr HostMethod kRoot[] = {{MID_CREATE, &root_create},
-                                         {MID_DESTROY, &root_destroy}};
+  static constexpr HostMethod kRoot[] = {{MID_CREATE, &root_create}, {MID_DESTROY, &root_destroy}};
   host_class_define({"BASE", "OBJECT", nullptr, 0, kRoot, 2});
   host_class_define({"RPX", "RPX", "BASE.OBJECT", 0, nullptr, 0});
-  HostClass* mgr = host_class_define(
-      {"RPX", "CLASS_MANAGER", "RPX.RPX", 0, kClassManagerMethods, 1});
+  HostClass* mgr =
+      host_class_define({"RPX", "CLASS_MANAGER", "RPX.RPX", 0, kClassManagerMethods, 1});
   CreateContext ctx{kCreateMagic, mgr};
   ArgRecord rec = arg_object(0, nullptr);
   if (mgr->node.create.fn(&ctx, mgr->node.create.data, OP_CREATE, 1, &rec) == ST_OK) {
@@ -478,6 +481,7 @@ void classes_start() {
     --registry().live_objects;  // the manager lives as long as the process
   }
   collections_start();
+  host_classes_start();
   store_classes_start();
 }
 
@@ -490,8 +494,8 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
   const std::string key = full_name(family, class_name);
   Registry& r = registry();
   HostClass* found = lookup(key);
-  if (found != nullptr && !(found->host_owned && !found->offered_to_modules &&
-                            !r.providers.empty())) {
+  if (found != nullptr &&
+      !(found->completed_by_modules && !found->offered_to_modules && !r.providers.empty())) {
     *out = &found->node;
     return ST_OK;
   }
@@ -508,11 +512,15 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
     if (s >= 0 && request.registration != nullptr) {
       HostClass* served = static_cast<HostClass*>(request.registration);
       ++served->request_count;
+      served->served_by = p.name;
       if (found == nullptr && served->full != key) r.aliases[key] = served;
       *out = &served->node;
       return ST_OK;
     }
     if (s < 0 && !status_is(s, ST_UNKNOWN_CLASS)) return s;
+    // A provider that does not serve the name recorded inserts for its own
+    // answer; the next provider's answer, or the host's, replaces them.
+    if (s < 0) host_take_error_inserts();
   }
   if (found != nullptr) {
     *out = &found->node;
@@ -537,9 +545,15 @@ Status object_new(std::string_view family, std::string_view class_name, void** o
   return s;
 }
 
-Status object_destroy(void* object) { return destroy_object(object); }
-void* class_manager() { return registry().class_manager; }
-uint64_t live_object_count() { return registry().live_objects.load(); }
+Status object_destroy(void* object) {
+  return destroy_object(object);
+}
+void* class_manager() {
+  return registry().class_manager;
+}
+uint64_t live_object_count() {
+  return registry().live_objects.load();
+}
 
 bool class_info(std::string_view full, ClassInfo* out) {
   HostClass* c = lookup(upper(full));
@@ -555,6 +569,11 @@ bool class_info(std::string_view full, ClassInfo* out) {
   out->descriptor = c->descriptor;
   out->bound = c->bound;
   out->host_owned = c->host_owned;
+  out->had_methods = c->had_methods;
+  out->had_attributes = c->had_attributes;
+  out->had_module_list = c->had_module_list;
+  out->had_owned = c->had_owned;
+  out->served_by = c->served_by;
   return true;
 }
 
@@ -608,6 +627,10 @@ Status host_class_register(ClassRequest* request, ClassDescriptor* d) {
     c->attributes.assign(d->attributes, d->attributes + d->attribute_count);
   }
   if (d->owned != nullptr) c->owned.assign(d->owned, d->owned + d->owned_count);
+  c->had_methods = d->methods != nullptr;
+  c->had_attributes = d->attributes != nullptr;
+  c->had_module_list = d->module_texts != nullptr;
+  c->had_owned = d->owned != nullptr;
   c->descriptor = *d;
   c->descriptor.request = nullptr;
   c->descriptor.methods = nullptr;
@@ -661,8 +684,8 @@ Status host_class_bind_method(ClassRequest* request, int32_t number, MethodClosu
   return ST_OK;
 }
 
-Status host_closure_make(const MethodFn* fn_cell, MethodClosure** out_closure, int32_t count,
-                         void*, void*) {
+Status host_closure_make(const MethodFn* fn_cell, MethodClosure** out_closure, int32_t count, void*,
+                         void*) {
   if (fn_cell == nullptr || out_closure == nullptr || count < 1) return ST_ARG_REJECTED;
   *out_closure = &registry().closures.emplace_back(MethodClosure{*fn_cell, 0, 0});
   return ST_OK;
@@ -686,8 +709,12 @@ Status host_class_find(const char* family, uint32_t family_length, const char* c
                           std::string_view(class_name, class_length), out_node);
 }
 
-void* host_class_manager() { return host::class_manager(); }
+void* host_class_manager() {
+  return host::class_manager();
+}
 
-Status host_object_destroy(void* object) { return host::object_destroy(object); }
+Status host_object_destroy(void* object) {
+  return host::object_destroy(object);
+}
 
 }  // namespace qor::hostimpl

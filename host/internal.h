@@ -15,6 +15,7 @@ void* task_handle();
 OsServices* os_services();
 void classes_start();
 void collections_start();
+void host_classes_start();
 
 // Records a message issued by the host itself.
 Status host_message(int32_t group, int32_t number, std::initializer_list<std::string_view> inserts);

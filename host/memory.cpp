@@ -30,8 +30,12 @@ HostAllocator g_allocator{&allocate, &release};
 
 }  // namespace
 
-HostAllocator* host_allocator() { return &g_allocator; }
-uint64_t live_block_count() { return g_live_blocks.load(); }
+HostAllocator* host_allocator() {
+  return &g_allocator;
+}
+uint64_t live_block_count() {
+  return g_live_blocks.load();
+}
 
 }  // namespace qor::host
 

@@ -29,6 +29,10 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 4, "The argument array of method %1 is missing or too short."},
     {990, 5, "Parent class %1 of class %2 could not be found."},
     {990, 6, "Class %1 was registered without a name."},
+    {990, 10, "Module name %1 is not a plain name: letters, digits and underscores only."},
+    {990, 11, "Module %1 could not be loaded from %2: %3"},
+    {990, 12, "Module %1 does not export %2."},
+    {990, 13, "Module %1 was refused: %2."},
     {990, 40,
      "The %1 name \"%2\" is refused: a name is a plain name, without path separators, and not "
      "\".\" or \"..\"."},
@@ -128,13 +132,17 @@ Status host_message(int32_t group, int32_t number,
   return ST_OK;
 }
 
-const std::vector<Recorded>& host_records() { return state().records; }
+const std::vector<Recorded>& host_records() {
+  return state().records;
+}
 void host_records_clear() {
   std::lock_guard lock(state().mutex);
   state().records.clear();
   state().pending_inserts.clear();
 }
-void host_set_echo(std::FILE* stream) { state().echo = stream; }
+void host_set_echo(std::FILE* stream) {
+  state().echo = stream;
+}
 
 std::vector<std::string> host_take_error_inserts() {
   std::lock_guard lock(state().mutex);
@@ -154,8 +162,8 @@ std::string status_text(Status status) {
 
 namespace qor::hostimpl {
 
-using host::RecordKind;
 using host::Recorded;
+using host::RecordKind;
 
 Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
                           const TextInsert* inserts) {
@@ -217,7 +225,11 @@ Status host_log_vprintf(const char* format, va_list args) {
 
 // The print route and code services steer the host's listing; the stand-in
 // has one listing, so they only succeed.
-Status host_print_route(int32_t, int32_t) { return ST_OK; }
-Status host_print_code(int32_t, int32_t, int32_t) { return ST_OK; }
+Status host_print_route(int32_t, int32_t) {
+  return ST_OK;
+}
+Status host_print_code(int32_t, int32_t, int32_t) {
+  return ST_OK;
+}
 
 }  // namespace qor::hostimpl

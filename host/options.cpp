@@ -83,8 +83,8 @@ Status host_option_set_text(const char* name, int32_t number, const char* text, 
                             uint32_t) {
   if (name != nullptr) number = host::option_number(name);
   if (number < 0 || (text == nullptr && length > 0) || length < 0) return ST_ARG_REJECTED;
-  return host::option_set(number, std::string_view(text != nullptr ? text : "",
-                                                   static_cast<size_t>(length)));
+  return host::option_set(
+      number, std::string_view(text != nullptr ? text : "", static_cast<size_t>(length)));
 }
 
 }  // namespace qor::hostimpl

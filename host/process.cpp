@@ -19,7 +19,11 @@ OsServices g_os{&registry_value};
 
 }  // namespace
 
-void* task_handle() { return &g_task; }
-OsServices* os_services() { return &g_os; }
+void* task_handle() {
+  return &g_task;
+}
+OsServices* os_services() {
+  return &g_os;
+}
 
 }  // namespace qor::host

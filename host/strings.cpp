@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "common/support.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/services.h"
@@ -23,7 +24,9 @@ StringPool& global_pool() {
   return p;
 }
 
-uint8_t fold(uint8_t c) { return host_vector()->upper_table[c]; }
+uint8_t fold(uint8_t c) {
+  return host_vector()->upper_table[c];
+}
 
 }  // namespace
 
@@ -81,27 +84,17 @@ Status host_text_to_int(const char* text, int32_t length, int32_t, int32_t* out_
 }
 
 int32_t host_text_equal_nocase(const char* a, int32_t a_length, const char* b, int32_t b_length) {
-  if (a_length != b_length) return 0;
-  for (int32_t i = 0; i < a_length; ++i) {
-    if (host::fold(static_cast<uint8_t>(a[i])) != host::fold(static_cast<uint8_t>(b[i]))) return 0;
-  }
-  return 1;
+  return name_equal_nocase(a, a_length, b, b_length);
 }
 
 // A single-byte host: the double-byte comparisons fold bytes like the rest.
 int32_t host_mbcs_equal_nocase(const char* a, int32_t a_length, const char* b, int32_t b_length) {
-  return host_text_equal_nocase(a, a_length, b, b_length);
+  return name_equal_nocase(a, a_length, b, b_length);
 }
 
 int32_t host_mbcs_compare_padded_nocase(const char* a, int32_t a_length, const char* b,
-                                        int32_t b_length, int32_t) {
-  const int32_t n = a_length > b_length ? a_length : b_length;
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t x = i < a_length ? host::fold(static_cast<uint8_t>(a[i])) : ' ';
-    const uint8_t y = i < b_length ? host::fold(static_cast<uint8_t>(b[i])) : ' ';
-    if (x != y) return x < y ? -(i + 1) : i + 1;
-  }
-  return 0;
+                                        int32_t b_length, int32_t extra) {
+  return blank_padded_compare_nocase(a, a_length, b, b_length, extra);
 }
 
 HostString* host_string_intern(void*, const char* text, uint32_t length) {
@@ -111,9 +104,9 @@ HostString* host_string_intern(void*, const char* text, uint32_t length) {
   auto it = pool.index.find(key);
   if (it != pool.index.end()) return it->second;
   const std::string& stored = pool.texts.emplace_back(std::move(key));
-  HostString& value = pool.values.emplace_back(
-      HostString{static_cast<int32_t>(pool.values.size() + 1),
-                 static_cast<uint32_t>(stored.size()), stored.c_str()});
+  HostString& value =
+      pool.values.emplace_back(HostString{static_cast<int32_t>(pool.values.size() + 1),
+                                          static_cast<uint32_t>(stored.size()), stored.c_str()});
   pool.index.emplace(stored, &value);
   return &value;
 }

@@ -49,9 +49,9 @@ VectorStorage& storage() {
 }
 
 void fill_tables(VectorStorage& s) {
-#define HOST_SERVICE(table, entry, result, name, params)          \
-  s.entries[table][entry] = reinterpret_cast<void*>(              \
-      static_cast<result(*) params>(&::qor::hostimpl::name));
+#define HOST_SERVICE(table, entry, result, name, params) \
+  s.entries[table][entry] =                              \
+      reinterpret_cast<void*>(static_cast<result(*) params>(&::qor::hostimpl::name));
 #include "common/host_services.def"
 #undef HOST_SERVICE
   for (uint32_t t = 0; t < HT_COUNT; ++t) s.tables[t] = s.entries[t].data();
@@ -72,7 +72,9 @@ void fill_case_tables(VectorStorage& s) {
 
 }  // namespace
 
-HostVector* host_vector() { return &storage().vector; }
+HostVector* host_vector() {
+  return &storage().vector;
+}
 
 HostVector* host_start() {
   static std::once_flag once;

@@ -9,16 +9,16 @@ namespace qor {
 // Type codes of an ArgRecord.
 enum ArgType : uint8_t {
   AT_NONE = 0,
-  AT_FLAG = 1,      // a flag or byte, in the value's first byte
-  AT_INT = 3,       // signed 32-bit integer, in the value's first four bytes
-  AT_DOUBLE = 5,    // double
-  AT_POINTER = 7,   // address of a record or buffer
-  AT_OBJECT = 12,   // instance address
-  AT_YESNO = 13,    // 32-bit integer in bytes 12 to 15, nonzero for yes
-  AT_HANDLE = 17,   // opaque host handle
-  AT_TEXT = 20,     // counted text: length and address in the third and fourth words
-  AT_REF = 28,      // reference to another record or, under ARG_MORE, a further array
-  AT_STRING = 66,   // host string value
+  AT_FLAG = 1,     // a flag or byte, in the value's first byte
+  AT_INT = 3,      // signed 32-bit integer, in the value's first four bytes
+  AT_DOUBLE = 5,   // double
+  AT_POINTER = 7,  // address of a record or buffer
+  AT_OBJECT = 12,  // instance address
+  AT_YESNO = 13,   // 32-bit integer in bytes 12 to 15, nonzero for yes
+  AT_HANDLE = 17,  // opaque host handle
+  AT_TEXT = 20,    // counted text: length and address in the third and fourth words
+  AT_REF = 28,     // reference to another record or, under ARG_MORE, a further array
+  AT_STRING = 66,  // host string value
 };
 
 struct ArgRecord {

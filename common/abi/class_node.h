@@ -55,8 +55,8 @@ inline constexpr int32_t OP_CREATE = 3;
 inline constexpr int32_t OP_DESTROY = 4;
 
 struct ClassNode {
-  const ClassNode* parent;       // null at the root
-  MethodEntry* const* buckets;   // indexed by (method number & hash_mask)
+  const ClassNode* parent;      // null at the root
+  MethodEntry* const* buckets;  // indexed by (method number & hash_mask)
   uint32_t hash_mask;
   uint32_t unused;
   DirectEntry set_attributes;

@@ -14,10 +14,11 @@ struct ClassRequest {
   const char* family_text;
   uint32_t family_length;
   uint32_t unused1;
-  void* registration;     // null until the class is registered in this process
-  uint32_t bind_word;     // set to 1 by constructors when 0
+  void* registration;  // null until the class is registered in this process
+  uint32_t bind_word;  // set to 1 by constructors when 0
   uint32_t unused2;
-  void* closure_context;  // context of every closure of the class; filled with the task handle when null
+  void* closure_context;  // context of every closure of the class; filled with the task handle when
+                          // null
 };
 static_assert(sizeof(ClassRequest) == 56);
 
@@ -74,37 +75,37 @@ inline constexpr uint32_t CLASS_FLAG_OWNED_ROWS = 0x800;
 
 // The 31 fields of a class descriptor, in order.
 struct ClassDescriptor {
-  ClassRequest* request;                  // 1
-  const MethodRow* methods;               // 2
-  const AttrRow* attributes;              // 3
-  const void* reserved4;                  // 4
-  const char* const* module_texts;        // 5
-  const char* const* parent_names;        // 6
-  const char* family;                     // 7
-  const char* class_name;                 // 8
-  uint32_t class_length;                  // 9
-  uint32_t family_length;                 // 10
-  uint32_t module_text_count;             // 11
-  uint32_t parent_count;                  // 12
-  uint32_t zero13;                        // 13
-  uint32_t create_flag;                   // 14
-  uint32_t method_count;                  // 15
-  uint32_t zero16;                        // 16
-  uint32_t attribute_count;               // 17
-  uint32_t create_flag_again;             // 18
-  uint32_t bound_method_count;            // 19
-  uint32_t zero20;                        // 20
-  uint32_t attribute_count_again;         // 21
-  uint32_t field22;                       // 22
-  uint32_t instance_size;                 // 23
-  uint32_t flags;                         // 24
-  uint32_t const701;                      // 25
-  uint32_t const64;                       // 26
-  uint64_t zero27;                        // 27
-  uint32_t owned_count;                   // 28
-  uint32_t zero29;                        // 29
-  const OwnedRow* owned;                  // 30
-  uint64_t zero31;                        // 31
+  ClassRequest* request;            // 1
+  const MethodRow* methods;         // 2
+  const AttrRow* attributes;        // 3
+  const void* reserved4;            // 4
+  const char* const* module_texts;  // 5
+  const char* const* parent_names;  // 6
+  const char* family;               // 7
+  const char* class_name;           // 8
+  uint32_t class_length;            // 9
+  uint32_t family_length;           // 10
+  uint32_t module_text_count;       // 11
+  uint32_t parent_count;            // 12
+  uint32_t zero13;                  // 13
+  uint32_t create_flag;             // 14
+  uint32_t method_count;            // 15
+  uint32_t zero16;                  // 16
+  uint32_t attribute_count;         // 17
+  uint32_t create_flag_again;       // 18
+  uint32_t bound_method_count;      // 19
+  uint32_t zero20;                  // 20
+  uint32_t attribute_count_again;   // 21
+  uint32_t field22;                 // 22
+  uint32_t instance_size;           // 23
+  uint32_t flags;                   // 24
+  uint32_t const701;                // 25
+  uint32_t const64;                 // 26
+  uint64_t zero27;                  // 27
+  uint32_t owned_count;             // 28
+  uint32_t zero29;                  // 29
+  const OwnedRow* owned;            // 30
+  uint64_t zero31;                  // 31
 };
 static_assert(offsetof(ClassDescriptor, class_length) == 64);
 static_assert(offsetof(ClassDescriptor, instance_size) == 120);

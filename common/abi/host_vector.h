@@ -58,9 +58,8 @@ struct DoubleByteRecord {
 
 // Operating-system services of the host (registry values and the like).
 struct OsServices {
-  Status (*registry_value)(OsServices* self, const char* key, uint32_t key_length,
-                           const char* name, uint32_t name_length, char* out,
-                           uint32_t* out_length);
+  Status (*registry_value)(OsServices* self, const char* key, uint32_t key_length, const char* name,
+                           uint32_t name_length, char* out, uint32_t* out_length);
 };
 
 struct HostVector {

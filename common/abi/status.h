@@ -19,12 +19,16 @@ inline constexpr Status ST_LOAD_FAILED = static_cast<Status>(0x80122018u);
 inline constexpr Status ST_STORE_FAILED = static_cast<Status>(0x80122019u);
 inline constexpr Status ST_BAD_AM_OPTION = static_cast<Status>(0x80040803u);
 inline constexpr Status ST_WRITER_REFUSED = static_cast<Status>(0x80000805u);
+// A text that the host's expression compiler cannot read.
+inline constexpr Status ST_EXPR_SYNTAX = static_cast<Status>(0x8001D008u);
 
 // Bits 22 to 30 of a status carry the host's severity and origin; a caller
 // that looks for one particular code compares with those bits cleared.
 inline constexpr uint32_t kStatusCodeMask = 0x803FFFFFu;
 
-constexpr bool status_failed(Status s) { return s < 0; }
+constexpr bool status_failed(Status s) {
+  return s < 0;
+}
 constexpr bool status_is(Status s, Status code) {
   return (static_cast<uint32_t>(s) & kStatusCodeMask) ==
          (static_cast<uint32_t>(code) & kStatusCodeMask);

@@ -1,5 +1,7 @@
 // Method lookup along class chains, argument scanning and the create and
 // destroy patterns, exercised through the host's class system.
+#include "common/invoke.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "common/class_define.h"
 #include "common/host.h"
-#include "common/invoke.h"
 #include "host/host.h"
 
 namespace qor {
@@ -18,13 +19,16 @@ std::vector<std::string> g_calls;
 template <int Tag>
 Status note_call(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
   g_calls.push_back(std::to_string(Tag));
-  if (count > 0 && args != nullptr) args[0] = arg_pointer(args[0].key, const_cast<BindingData*>(data));
+  if (count > 0 && args != nullptr)
+    args[0] = arg_pointer(args[0].key, const_cast<BindingData*>(data));
   return Tag;
 }
 
 // A grandparent binds 10 and 77; the parent binds 20 and 77 (again); the
 // child binds 30 and 77 (again) and 10 + 64, which shares 10's bucket.
-Status define(ClassRequest* r, const ClassSpec& spec) { return class_define(r, spec); }
+Status define(ClassRequest* r, const ClassSpec& spec) {
+  return class_define(r, spec);
+}
 
 constexpr MethodSpec kGrandMethods[] = {{10, &note_call<110>}, {77, &note_call<177>}};
 constexpr MethodSpec kParentMethods[] = {{20, &note_call<220>}, {77, &note_call<277>}};
@@ -40,12 +44,12 @@ struct ChainProvider {
       return define(r, {"TEST", "GRAND", "RPX.RPX", "QORTEST ", kGrandMethods, 2, nullptr, 0, 16});
     }
     if (name == "PARENT") {
-      return define(r, {"TEST", "PARENT", "TEST.GRAND", "QORTEST ", kParentMethods, 2, nullptr, 0,
-                        32});
+      return define(
+          r, {"TEST", "PARENT", "TEST.GRAND", "QORTEST ", kParentMethods, 2, nullptr, 0, 32});
     }
     if (name == "CHILD") {
-      return define(r, {"TEST", "CHILD", "TEST.PARENT", "QORTEST ", kChildMethods, 3, nullptr, 0,
-                        48});
+      return define(r,
+                    {"TEST", "CHILD", "TEST.PARENT", "QORTEST ", kChildMethods, 3, nullptr, 0, 48});
     }
     return ST_UNKNOWN_CLASS;
   }

@@ -15,7 +15,9 @@
 namespace qor {
 namespace {
 
-Status ok_method(void*, const BindingData*, int32_t, int32_t, ArgRecord*) { return 1; }
+Status ok_method(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return 1;
+}
 
 // --- descriptor counts
 
@@ -29,18 +31,29 @@ TEST(ClassDescriptorTest, CountsFollowTheRows) {
   const DescriptorCase cases[] = {
       {"3, 4, 788", {{3, ok_method}, {4, ok_method}, {788, ok_method}}, 1, 2, 2},
       {"graph template",
-       {{3, ok_method}, {183, ok_method}, {184, ok_method},
-        {263, nullptr, MethodKind::DeclaredOnly}, {4, ok_method}, {262, ok_method},
-        {513, ok_method}, {1428, ok_method}, {1429, ok_method}, {1688, ok_method},
-        {1689, ok_method}, {3375, ok_method}, {3376, ok_method}},
-       1, 12, 11},
+       {{3, ok_method},
+        {183, ok_method},
+        {184, ok_method},
+        {263, nullptr, MethodKind::DeclaredOnly},
+        {4, ok_method},
+        {262, ok_method},
+        {513, ok_method},
+        {1428, ok_method},
+        {1429, ok_method},
+        {1688, ok_method},
+        {1689, ok_method},
+        {3375, ok_method},
+        {3376, ok_method}},
+       1,
+       12,
+       11},
       {"only create", {{3, ok_method}}, 1, 0, 0},
       {"no create", {{4, ok_method}, {3, ok_method}}, 0, 2, 2},
       {"bound without a row", {{3, ok_method}, {5729, ok_method, MethodKind::BoundNoRow}}, 1, 0, 0},
   };
   for (const DescriptorCase& c : cases) {
-    ClassSpec spec{"TEMPLATE", "GRAPH", "TEMPLATE.TEMPLATE", "QORGRAF ", c.methods.data(),
-                   static_cast<uint32_t>(c.methods.size())};
+    ClassSpec spec{"TEMPLATE", "GRAPH",          "TEMPLATE.TEMPLATE",
+                   "QORGRAF ", c.methods.data(), static_cast<uint32_t>(c.methods.size())};
     std::vector<MethodRow> rows(c.methods.size());
     ClassDescriptor d;
     AttrRow a[1];
@@ -97,15 +110,15 @@ TEST(ClassDescriptorTest, NoRowsGivesNullTablesAndNoModuleText) {
 // --- a class with one attribute of every form
 
 struct Part {
-  int32_t number;     // 0
-  double real;        // 8
-  void* pointer;      // 16
-  void* object;       // 24
-  HostString* name;   // 32
-  uint8_t yes;        // 40
+  int32_t number;    // 0
+  double real;       // 8
+  void* pointer;     // 16
+  void* object;      // 24
+  HostString* name;  // 32
+  uint8_t yes;       // 40
   uint8_t pad[7];
-  uint64_t handle[2];  // 48
-  OwnedText owned;     // 64
+  uint64_t handle[2];      // 48
+  OwnedText owned;         // 64
   uint64_t plain_text[2];  // 88
 };
 
@@ -119,8 +132,7 @@ Status accessor(void*, const BindingData*, int32_t op, int32_t, ArgRecord* rec) 
   return ST_OK;
 }
 
-Status attrs_create(void* first, const BindingData* data, int32_t, int32_t count,
-                    ArgRecord* args) {
+Status attrs_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
   void* object = nullptr;
   Status s = create_through_parent(first, data, count, args, &object);
   if (s < 0) return s;
@@ -177,11 +189,16 @@ TEST_F(AttributeTest, EveryValueFormRoundTrips) {
   HostString* s = host_string_intern(nullptr, "abc", 3);
   ArgRecord handle = arg_handle(1007, &marker);
   handle.length = 99;
-  ArgRecord set[] = {arg_int(1001, -12),        arg_double(1002, 2.5),
-                     arg_pointer(1003, &marker), arg_object(1004, object_),
-                     arg_string(1005, s),        arg_yesno(1006, true),
-                     handle,                     arg_text(1008, "owned text"),
-                     arg_yesno(1009, true),      arg_int(1010, 41),
+  ArgRecord set[] = {arg_int(1001, -12),
+                     arg_double(1002, 2.5),
+                     arg_pointer(1003, &marker),
+                     arg_object(1004, object_),
+                     arg_string(1005, s),
+                     arg_yesno(1006, true),
+                     handle,
+                     arg_text(1008, "owned text"),
+                     arg_yesno(1009, true),
+                     arg_int(1010, 41),
                      arg_text(1011, "plain")};
   ASSERT_EQ(object_set_attributes(object_, std::size(set), set), ST_OK);
 

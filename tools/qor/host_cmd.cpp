@@ -9,10 +9,14 @@
 namespace qor::cli {
 namespace {
 
-constexpr const char* kTableNames[HT_COUNT] = {
-    "reserved", "modules and callbacks", "class system", "memory", "strings",
-    "formatting", "messages", "options", "files", "scanner",
-    "stores", "named slots", "graphics", "windows", "process"};
+constexpr const char* kTableNames[HT_COUNT] = {"reserved",     "modules and callbacks",
+                                               "class system", "memory",
+                                               "strings",      "formatting",
+                                               "messages",     "options",
+                                               "files",        "scanner",
+                                               "stores",       "named slots",
+                                               "graphics",     "windows",
+                                               "process"};
 
 }  // namespace
 

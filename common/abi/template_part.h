@@ -1,0 +1,133 @@
+// The data region of TEMPLATE.TEMPLATE, shared by the host's template code
+// and the template methods of the modules. Every template class's fields
+// follow it (a class chain's data is one region).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/abi/arg_record.h"
+#include "common/abi/expr_node.h"
+#include "common/abi/host_types.h"
+#include "common/abi/host_vector.h"
+
+namespace qor {
+
+// Value forms kept with an attribute (the value of attribute 633 given with it).
+inline constexpr int32_t VALUE_FORM_NONE = 0;
+inline constexpr int32_t VALUE_FORM_KEYWORD = 1;
+inline constexpr int32_t VALUE_FORM_PARENT = 2;
+inline constexpr int32_t VALUE_FORM_QUOTED = 3;
+
+struct TemplateAttrEntry {
+  ArgRecord record;
+  int32_t value_form;
+  int32_t unused;
+  TemplateAttrEntry* next;
+  int32_t hidden;  // 1 when set under the negative of its key
+  int32_t unused2;
+};
+static_assert(sizeof(TemplateAttrEntry) == 56);
+
+struct TemplateNestedEntry {
+  ArgRecord record;  // value: the definition's name (string value)
+  void* object;
+  TemplateNestedEntry* next;
+  int32_t in_place;  // written where its owner mentions it, not as a DEFINE block
+  int32_t unused;
+};
+static_assert(sizeof(TemplateNestedEntry) == 56);
+
+// A reference-list entry: {key = id, type 28, count 1, inner} where inner is
+// the entry's own copy of {key = variable kind or 0, type 66, the name}.
+struct TemplateRefEntry {
+  ArgRecord record;
+  ArgRecord inner;
+  TemplateRefEntry* next;
+  int32_t hidden;
+  int32_t unused;
+};
+static_assert(sizeof(TemplateRefEntry) == 80);
+
+// A DYNAMIC, MVAR or NMVAR declaration.
+struct DeclarationEntry {
+  DeclarationEntry* next;
+  HostString* name;
+  HostString* label;   // as written, quotes included
+  int32_t value_kind;  // 0 none, 4 integer, 5 double, 66 string value
+  int32_t unused;
+  union {
+    int32_t i32;
+    double dbl;
+    HostString* string;
+  } value;
+};
+static_assert(sizeof(DeclarationEntry) == 40);
+
+// The compile-time record of a template instance (classes may allocate a
+// larger one that begins with this).
+struct DefinitionScratch {
+  DeclarationEntry* dynamic_list;  // newest first
+  DeclarationEntry* mvar_list;
+  DeclarationEntry* nmvar_list;
+  void* classifier_cell;  // host callback of the rule-expression classifier
+  HostString* nested_name;
+  HostString* kind_word;
+  HostString* cellstyle_element;
+  ExprNode* condition;
+  ExprNode* value;
+  int32_t attribute_id;  // -999: ignore the rest of a declaration
+  int32_t unused;
+  void* style_or_edit_object;
+  uint8_t expression_listing;  // set by TREE$
+  uint8_t edit_dotted;
+  uint8_t style_for_cellstyle;
+  uint8_t nolist;
+  uint32_t unused2;
+};
+static_assert(sizeof(DefinitionScratch) == 96);
+
+inline constexpr int32_t kTemplateSwitchBytes = 29;  // switches 1 to 229
+inline constexpr uint32_t TEMPLATE_FLAG_REVERSE_NESTED = 0x8000000;
+
+struct TemplatePart {
+  uint8_t* trace_byte;  // bit 0: trace method entry and exit
+  uint32_t* class_flags;
+  void* grammar_builder;  // host callback that builds the class's grammar
+  TemplateAttrEntry* attributes;
+  int32_t host_count;  // kept by the host
+  int32_t unused0;
+  TemplateNestedEntry* nested;
+  int32_t anonymous_count;
+  int32_t unused1;
+  TemplateRefEntry* references;
+  void* parent_template;  // named by PARENT =
+  void* string_pool;
+  void* translate_rules;
+  void* cellstyle_rules;
+  DefinitionScratch* scratch;
+  uint8_t switch_values[kTemplateSwitchBytes];
+  uint8_t switch_set[kTemplateSwitchBytes];
+  uint8_t no_nodefine;     // 1 when the grammar has no "__NODEFINE$" token
+  uint8_t nested_switch;   // how DEFINE blocks write their kind word
+  // The host's own fields.
+  uint8_t trace;  // the byte trace_byte points at
+  uint8_t unused2[3];
+  uint32_t unused3;
+  void* memory_context;     // the instance's memory context (argument 118)
+  HostAllocator* allocator;  // the instance's allocator
+  uint8_t host_reserved[56];
+};
+static_assert(offsetof(TemplatePart, grammar_builder) == 16);
+static_assert(offsetof(TemplatePart, scratch) == 96);
+static_assert(offsetof(TemplatePart, switch_values) == 104);
+static_assert(offsetof(TemplatePart, switch_set) == 133);
+static_assert(offsetof(TemplatePart, no_nodefine) == 162);
+static_assert(offsetof(TemplatePart, nested_switch) == 163);
+static_assert(sizeof(TemplatePart) == 248);
+
+// Switch j lives in byte j / 8 under the mask 0x80 >> (j % 8).
+constexpr bool template_switch(const uint8_t* block, int32_t j) {
+  return (block[j / 8] & (0x80u >> (j % 8))) != 0;
+}
+
+}  // namespace qor

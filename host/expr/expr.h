@@ -1,0 +1,40 @@
+// The host's expression compiler and evaluator (the language is described in
+// docs/expressions.md).
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/abi/expr_node.h"
+#include "common/abi/status.h"
+
+namespace qor::host {
+
+// Compiles a text; on failure `error` says where and why.
+Status expr_compile(std::string_view text, ExprNode** out, std::string* error);
+void expr_free(ExprNode* root);
+ExprNode* expr_operand(const ExprNode* node, int32_t index);
+std::string_view expr_name(const ExprNode* node);
+
+// The expression written back as text, fully parenthesised where operators nest.
+std::string expr_to_text(const ExprNode* node);
+
+struct ExprValue {
+  enum class Type { Missing, Number, Text } type = Type::Missing;
+  double number = 0;
+  std::string text;
+  static ExprValue missing() { return {}; }
+  static ExprValue of(double v) { return {Type::Number, v, {}}; }
+  static ExprValue of(std::string t) { return {Type::Text, 0, std::move(t)}; }
+};
+
+// Answers the value of a name; false leaves the name missing.
+using ExprResolver = std::function<bool(std::string_view name, ExprValue* out)>;
+
+// Evaluates a compiled expression; a failure (an unknown function, a wrong
+// argument count) gives a negative status and `error`.
+Status expr_evaluate(const ExprNode* root, const ExprResolver& resolver, ExprValue* out,
+                     std::string* error);
+bool expr_true(const ExprValue& v);
+
+}  // namespace qor::host
