@@ -12,6 +12,7 @@
 #include "common/invoke.h"
 #include "host/internal.h"
 #include "host/services.h"
+#include "host/store/store.h"
 
 namespace qor::host {
 namespace {
@@ -481,6 +482,7 @@ void classes_start() {
   }
   collections_start();
   host_classes_start();
+  store_classes_start();
 }
 
 void class_provider_add(ClassProvider provider, void* context, const char* name) {

@@ -33,6 +33,22 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 11, "Module %1 could not be loaded from %2: %3"},
     {990, 12, "Module %1 does not export %2."},
     {990, 13, "Module %1 was refused: %2."},
+    {990, 40,
+     "The %1 name \"%2\" is refused: a name is a plain name, without path separators, and not "
+     "\".\" or \"..\"."},
+    {990, 41, "The store directory %1 cannot be used: %2."},
+    {990, 42, "Item %1 is damaged: %2."},
+    {990, 43, "Item %1 could not be written: %2. The item is left as it was."},
+    {990, 44, "Item %1 is not in the store %2."},
+    {990, 45, "Item %1 has no member %2."},
+    {990, 46, "Item %1 was not saved; the store keeps what it held before."},
+    {990, 47, "A value of type %1 (key %2) cannot be stored."},
+    {990, 48, "An object of class %1 cannot be stored or loaded: its class has no method %2."},
+    {990, 49, "The record format \"%1\" cannot be used at \"%2\": %3."},
+    {990, 50, "Stored objects are nested more than %1 deep."},
+    {990, 51, "Store open mode %1 is not supported here."},
+    {990, 52, "The records of member %2 of item %1 do not match their layout at offset %3."},
+    {990, 53, "Item %1 could not be loaded."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
 };
 

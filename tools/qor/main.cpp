@@ -27,6 +27,8 @@ constexpr Command kCommands[] = {
      &qor::cli::run_host},
     {"info", "qor info [MODULE...]",
      "load the modules; show their records and the classes they serve", &qor::cli::run_info},
+    {"records", "qor records NAME --store DIR",
+     "print the records of a stored item, one record a line", &qor::cli::run_records},
     {"help", "qor help", "show this help", &run_help},
 };
 
