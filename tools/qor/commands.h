@@ -8,5 +8,6 @@ namespace qor::cli {
 using Args = std::vector<std::string_view>;
 
 int run_host(const Args& args);
+int run_colour(const Args& args);
 
 }  // namespace qor::cli
