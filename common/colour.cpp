@@ -208,15 +208,11 @@ void parse_value(int32_t kind, char* w, int32_t length, int32_t prefix, int32_t 
       break;
     }
     case CK_RGBA:
-      set_rgb(v, hex_fraction(w + prefix), hex_fraction(w + prefix + 2),
-              hex_fraction(w + prefix + 4));
-      v->model = CM_RGBA;
-      v->fourth = hex_fraction(w + prefix + 6);
-      break;
     case CK_CMYK:
+      // Four 2-digit groups: R, G, B, A or C, M, Y, K.
       set_rgb(v, hex_fraction(w + prefix), hex_fraction(w + prefix + 2),
               hex_fraction(w + prefix + 4));
-      v->model = CM_CMYK;
+      v->model = kind == CK_RGBA ? CM_RGBA : CM_CMYK;
       v->fourth = hex_fraction(w + prefix + 6);
       break;
     case CK_GRAY:
@@ -617,13 +613,15 @@ int32_t graph_colour_resolve(char* name, ResolvedColour* out, int32_t length) {
   value.model = CM_BYTES;
   int32_t kind = colour_spec_parse(name, length, &value, 0);
   const uint8_t* graph = entry != nullptr ? entry->graph_record : nullptr;
-  if (kind == CK_UNKNOWN && graph != nullptr && record_int(graph, kGraphRecordMode) != 2 &&
-      std::memcmp(name, entry->colours->default_colour, kKeyWidth) != 0) {
+  const ColourRecord* colours = entry != nullptr ? entry->colours : nullptr;
+  if (kind == CK_UNKNOWN && graph != nullptr && colours != nullptr &&
+      record_int(graph, kGraphRecordMode) != 2 &&
+      std::memcmp(name, colours->default_colour, kKeyWidth) != 0) {
     GraphOptionsBlock* block = entry->options;
     if (block != nullptr && std::memcmp(name, block->colour_name, kKeyWidth) == 0 &&
         (block->flags_4662 & 0x20) != 0) {
       warn_once(entry, name, length);
-      const char* fallback = entry->colours->default_colour;
+      const char* fallback = colours->default_colour;
       value.model = CM_BYTES;
       kind = colour_spec_parse(fallback, trimmed_length(fallback, kKeyWidth), &value, 0);
       std::memset(block->colour_name, ' ', kKeyWidth);

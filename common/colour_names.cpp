@@ -10,6 +10,11 @@
 namespace qor {
 namespace {
 
+// Keys of the name tables are blank padded to their width.
+constexpr void key_pad(char* key, size_t width, std::string_view name) {
+  for (size_t k = 0; k < width; ++k) key[k] = k < name.size() ? name[k] : ' ';
+}
+
 // --- short colour names: 7-character keys, blank padded, sorted
 
 struct ShortName {
@@ -45,8 +50,7 @@ static_assert(kShortNameCount == 43);
 constexpr std::array<ShortName, kShortNameCount> short_names_padded() {
   std::array<ShortName, kShortNameCount> out{};
   for (size_t i = 0; i < kShortNameCount; ++i) {
-    const std::string_view name = kShortNameSource[i].name;
-    for (size_t k = 0; k < 7; ++k) out[i].key[k] = k < name.size() ? name[k] : ' ';
+    key_pad(out[i].key, 7, kShortNameSource[i].name);
     out[i].rgb[0] = kShortNameSource[i].r;
     out[i].rgb[1] = kShortNameSource[i].g;
     out[i].rgb[2] = kShortNameSource[i].b;
@@ -88,8 +92,7 @@ static_assert(kDisplayCount == 15);
 constexpr std::array<DisplayName, kDisplayCount> display_names_padded() {
   std::array<DisplayName, kDisplayCount> out{};
   for (size_t i = 0; i < kDisplayCount; ++i) {
-    const std::string_view name = kDisplaySource[i].name;
-    for (size_t k = 0; k < 8; ++k) out[i].key[k] = k < name.size() ? name[k] : ' ';
+    key_pad(out[i].key, 8, kDisplaySource[i].name);
     out[i].number = kDisplaySource[i].number;
     out[i].short_row = short_row(kDisplaySource[i].short_name);
   }

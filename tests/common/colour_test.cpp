@@ -18,6 +18,19 @@
 namespace qor {
 namespace {
 
+struct Rgb {
+  int32_t kind;
+  int r, g, b;
+};
+Rgb parse_bytes(const std::string& text) {
+  ColourValue v{};
+  v.model = CM_BYTES;
+  const int32_t kind = colour_spec_parse(text.data(), static_cast<int32_t>(text.size()), &v, 0);
+  uint8_t rgb[3];
+  std::memcpy(rgb, &v.c[0], 3);
+  return {kind, rgb[0], rgb[1], rgb[2]};
+}
+
 class ColourTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,18 +44,6 @@ class ColourTest : public ::testing::Test {
     host::settings_clear();
   }
 
-  struct Rgb {
-    int32_t kind;
-    int r, g, b;
-  };
-  static Rgb parse_bytes(const std::string& text) {
-    ColourValue v{};
-    v.model = CM_BYTES;
-    const int32_t kind = colour_spec_parse(text.data(), static_cast<int32_t>(text.size()), &v, 0);
-    uint8_t rgb[3];
-    std::memcpy(rgb, &v.c[0], 3);
-    return {kind, rgb[0], rgb[1], rgb[2]};
-  }
   static ColourValue parse_as(const std::string& text, int32_t model, int32_t* kind = nullptr) {
     ColourValue v{};
     v.model = model;
@@ -68,13 +69,29 @@ class ColourTest : public ::testing::Test {
 
 // --- kinds and colours
 
+struct KindCase {
+  const char* text;
+  int32_t kind;
+  int r, g, b;
+};
+template <size_t N>
+void expect_kinds(const KindCase (&cases)[N]) {
+  for (const KindCase& c : cases) {
+    ColourValue v{};
+    v.model = CM_BYTES;
+    const int32_t kind =
+        colour_spec_parse(c.text, static_cast<int32_t>(std::strlen(c.text)), &v, 0);
+    uint8_t rgb[3];
+    std::memcpy(rgb, &v.c[0], 3);
+    EXPECT_EQ(kind, c.kind) << "'" << c.text << "'";
+    EXPECT_EQ(rgb[0], c.r) << "'" << c.text << "'";
+    EXPECT_EQ(rgb[1], c.g) << "'" << c.text << "'";
+    EXPECT_EQ(rgb[2], c.b) << "'" << c.text << "'";
+  }
+}
+
 TEST_F(ColourTest, EveryFormGivesItsKindAndColour) {
-  struct Case {
-    const char* text;
-    int32_t kind;
-    int r, g, b;
-  };
-  const Case cases[] = {
+  const KindCase cases[] = {
       {"CXFF8000", 1, 255, 128, 0},
       {"#FF8000", 10, 255, 128, 0},
       {"ORANGE", 8, 255, 128, 0},
@@ -118,13 +135,7 @@ TEST_F(ColourTest, EveryFormGivesItsKindAndColour) {
       {"", 0, 105, 105, 105},
       {"notacolour", 0, 105, 105, 105},
   };
-  for (const Case& c : cases) {
-    const Rgb got = parse_bytes(c.text);
-    EXPECT_EQ(got.kind, c.kind) << "'" << c.text << "'";
-    EXPECT_EQ(got.r, c.r) << "'" << c.text << "'";
-    EXPECT_EQ(got.g, c.g) << "'" << c.text << "'";
-    EXPECT_EQ(got.b, c.b) << "'" << c.text << "'";
-  }
+  expect_kinds(cases);
 }
 
 TEST_F(ColourTest, PhrasesOfTheColourNamingSystem) {
@@ -230,6 +241,25 @@ TEST_F(ColourTest, ModelConversions) {
   EXPECT_EQ(issued[0].inserts, (std::vector<std::string>{"CXFF8000", "152"}));
 }
 
+TEST_F(ColourTest, DisplayColoursFallBackToShortNames) {
+  // No windowing system on this host: the short-name row serves, with or
+  // without the run mode that allows a window session.
+  EXPECT_EQ(parse_bytes("DMRED").r, 255);
+  host::name_tables_restart();
+  ASSERT_EQ(host::named_slot_put(host::name_table_task(), "__EXECUTIVE_RUNMODE", nullptr, nullptr),
+            ST_OK);
+  uint32_t id = 0;
+  ASSERT_EQ(host_named_id_find(host::name_table_task(), 0, "__EXECUTIVE_RUNMODE", 19, &id, nullptr),
+            ST_OK);
+  ASSERT_EQ(host_named_id_bind(host::name_table_task(), 1, "__EXECUTIVE_RUNMODE", 19, id | 0x02),
+            ST_OK);
+  const Rgb red = parse_bytes("DMRED");
+  EXPECT_EQ(red.kind, CK_DISPLAY);
+  EXPECT_EQ(red.r, 255);
+  EXPECT_EQ(red.g, 0);
+  EXPECT_EQ(parse_bytes("SYSSECB").r, 128);
+}
+
 // --- the cache
 
 TEST_F(ColourTest, RepeatedTextIsServedFromTheCache) {
@@ -305,12 +335,7 @@ TEST_F(ColourTest, UserColourNamesFromTheSettingsStore) {
                                "Moss = hex:8A9A5B\n",
                                &error))
       << error;
-  struct Case {
-    const char* text;
-    int32_t kind;
-    int r, g, b;
-  };
-  const Case cases[] = {
+  const KindCase cases[] = {
       {"Sunset", 11, 255, 128, 64},
       {"SUNSET", 0, 105, 105, 105},  // names are read as written
       {"Red", 11, 1, 2, 3},          // before the short names
@@ -320,13 +345,7 @@ TEST_F(ColourTest, UserColourNamesFromTheSettingsStore) {
       {"Long", 0, 105, 105, 105},       // not three bytes
       {"Moss", 0, 105, 105, 105},       // not in the active set
   };
-  for (const Case& c : cases) {
-    const Rgb got = parse_bytes(c.text);
-    EXPECT_EQ(got.kind, c.kind) << c.text;
-    EXPECT_EQ(got.r, c.r) << c.text;
-    EXPECT_EQ(got.g, c.g) << c.text;
-    EXPECT_EQ(got.b, c.b) << c.text;
-  }
+  expect_kinds(cases);
   EXPECT_EQ(host::settings_open_handles(), 0);
 
   // An active set name longer than 32 bytes is not followed.
