@@ -15,6 +15,17 @@ uint32_t text_length(const char* s) {
 bool has_row(const MethodSpec& m) {
   return m.kind != MethodKind::BoundNoRow;
 }
+// An attribute served by an accessor: not kept in the instance, not a bit.
+bool has_accessor(const AttrSpec& a) {
+  return a.offset == -1 && a.type != AT_YESNO && a.accessor != nullptr;
+}
+bool has_bindings(const ClassSpec& spec) {
+  if (spec.method_count > 0) return true;
+  for (uint32_t i = 0; i < spec.attribute_count; ++i) {
+    if (has_accessor(spec.attributes[i])) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void class_descriptor_fill(const ClassSpec& spec, ClassRequest* request, ClassDescriptor* out,
@@ -94,6 +105,8 @@ Status class_define(ClassRequest* request, const ClassSpec& spec) {
     if (s < 0) return s;
   }
 
+  if (spec.stop_without_bindings && !has_bindings(spec)) return ST_OK;
+
   void* bind = host_class_bind_context();
   if (request->bind_word == 0) request->bind_word = 1;
   if (request->closure_context == nullptr) request->closure_context = current_task_handle();
@@ -127,7 +140,7 @@ Status class_define(ClassRequest* request, const ClassSpec& spec) {
   }
   for (uint32_t i = 0; i < spec.attribute_count; ++i) {
     const AttrSpec& a = spec.attributes[i];
-    if (a.offset != -1 || a.accessor == nullptr) continue;
+    if (!has_accessor(a)) continue;
     host_class_bind_method(request, a.number, closure_for(a.accessor), BIND_ACCESSOR, bind);
   }
   return ST_OK;

@@ -44,6 +44,9 @@ struct ClassSpec {
   uint32_t flags = CLASS_FLAG_BASE;
   uint32_t field22 = 0;
   bool host_owned = false;  // the host registers the class; only bind
+  // A class with nothing to bind returns once it is registered, without
+  // taking a binding context (the measured module's classes, the tagset colour).
+  bool stop_without_bindings = false;
 };
 
 template <class T, uint32_t N>

@@ -453,6 +453,7 @@ HostClass* host_class_define(const HostClassDef& def) {
   const uint32_t size = (parent != nullptr ? parent->instance_size : 0) + def.own_size;
   HostClass* c = make_class(def.family, def.name, parent, size);
   c->host_owned = true;
+  c->completed_by_modules = def.completed_by_modules;
   c->register_calls = 1;
   for (uint32_t i = 0; i < def.attribute_count; ++i) {
     c->attributes.push_back(def.attributes[i]);
@@ -479,6 +480,7 @@ void classes_start() {
     --registry().live_objects;  // the manager lives as long as the process
   }
   collections_start();
+  host_classes_start();
 }
 
 void class_provider_add(ClassProvider provider, void* context, const char* name) {
@@ -491,7 +493,7 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
   Registry& r = registry();
   HostClass* found = lookup(key);
   if (found != nullptr &&
-      !(found->host_owned && !found->offered_to_modules && !r.providers.empty())) {
+      !(found->completed_by_modules && !found->offered_to_modules && !r.providers.empty())) {
     *out = &found->node;
     return ST_OK;
   }
@@ -508,11 +510,15 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
     if (s >= 0 && request.registration != nullptr) {
       HostClass* served = static_cast<HostClass*>(request.registration);
       ++served->request_count;
+      served->served_by = p.name;
       if (found == nullptr && served->full != key) r.aliases[key] = served;
       *out = &served->node;
       return ST_OK;
     }
     if (s < 0 && !status_is(s, ST_UNKNOWN_CLASS)) return s;
+    // A provider that does not serve the name recorded inserts for its own
+    // answer; the next provider's answer, or the host's, replaces them.
+    if (s < 0) host_take_error_inserts();
   }
   if (found != nullptr) {
     *out = &found->node;
@@ -561,6 +567,11 @@ bool class_info(std::string_view full, ClassInfo* out) {
   out->descriptor = c->descriptor;
   out->bound = c->bound;
   out->host_owned = c->host_owned;
+  out->had_methods = c->had_methods;
+  out->had_attributes = c->had_attributes;
+  out->had_module_list = c->had_module_list;
+  out->had_owned = c->had_owned;
+  out->served_by = c->served_by;
   return true;
 }
 
@@ -620,6 +631,10 @@ Status host_class_register(ClassRequest* request, ClassDescriptor* d) {
     c->attributes.assign(d->attributes, d->attributes + d->attribute_count);
   }
   if (d->owned != nullptr) c->owned.assign(d->owned, d->owned + d->owned_count);
+  c->had_methods = d->methods != nullptr;
+  c->had_attributes = d->attributes != nullptr;
+  c->had_module_list = d->module_texts != nullptr;
+  c->had_owned = d->owned != nullptr;
   c->descriptor = *d;
   c->descriptor.request = nullptr;
   c->descriptor.methods = nullptr;

@@ -31,9 +31,13 @@ struct HostClass {
   ClassDescriptor descriptor{};
   uint32_t register_calls = 0;
   uint32_t request_count = 0;
+  std::string served_by;  // the provider that answered a request for the class
   std::vector<int32_t> bound;
   bool host_owned = false;
+  bool completed_by_modules = false;  // offered to the modules when first found
   bool offered_to_modules = false;
+  // Which tables the class's descriptor carried when it was registered.
+  bool had_methods = false, had_attributes = false, had_module_list = false, had_owned = false;
 };
 
 inline HostClass* class_of(const ClassNode* node) {
@@ -54,6 +58,9 @@ struct HostClassDef {
   uint32_t method_count;
   const AttrRow* attributes = nullptr;
   uint32_t attribute_count = 0;
+  // The host registers the class, and a module binds methods onto it (the
+  // template classes that the template compiler completes).
+  bool completed_by_modules = false;
 };
 HostClass* host_class_define(const HostClassDef& def);
 

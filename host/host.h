@@ -12,6 +12,7 @@
 #include "common/abi/class_register.h"
 #include "common/abi/graphics.h"
 #include "common/abi/host_vector.h"
+#include "common/abi/module_frame.h"
 #include "common/abi/status.h"
 
 namespace qor::host {
@@ -69,10 +70,55 @@ struct ClassInfo {
   ClassDescriptor descriptor{};  // numeric fields as registered; pointers cleared
   std::vector<int32_t> bound;    // method numbers bound on the last request, in order
   bool host_owned = false;
+  // Which tables the descriptor carried (the stored descriptor's pointers
+  // are cleared).
+  bool had_methods = false, had_attributes = false, had_module_list = false, had_owned = false;
+  std::string served_by;  // the provider that answered the request for the class
 };
 bool class_info(std::string_view full_name, ClassInfo* out);
 std::vector<std::string> class_names();
 
+// --- modules
+// What the host read from a loaded module.
+struct ModuleInfo {
+  std::string name;  // the plain name it was loaded by
+  std::string file;  // the library
+  const ImageInfoRecord* image = nullptr;
+  const ModuleEntry* entry = nullptr;  // the module's own entry of its record
+  const ModuleTail* tail = nullptr;    // the record's tail, after its entries
+  uint32_t entry_count = 0;
+  ClassDispatcher dispatcher = nullptr;
+  uint8_t version[kVersionCopySize] = {};  // what zqvercn1 wrote
+  int32_t version_result = 0;
+  Status load_call_status = 0;  // the dispatcher's flag-0 call
+};
+// The folder modules are loaded from: set here, else QOR_MODULE_PATH, else
+// the build tree's modules folder.
+std::string module_path();
+void module_path_set(std::string_view folder);
+// Loads a module by its plain name (once per process), calls rur_main,
+// reads its records, makes the flag-0 call and adds its dispatcher to the
+// class providers. A name with anything but letters, digits and underscores
+// is refused.
+Status module_load(std::string_view name, const ModuleInfo** out = nullptr);
+// The five modules, in the order their classes are offered requests.
+inline constexpr const char* kModuleNames[] = {"qorgraf", "qortmpc", "qormkup", "qordc", "qorpagd"};
+Status modules_load_default();
+std::vector<const ModuleInfo*> loaded_modules();
+const ModuleInfo* module_find(std::string_view name);
+// Calls the module's dispatcher with a request, as the class system does.
+Status module_dispatch(const ModuleInfo& module, int32_t flag, ClassRequest* request);
+
+// Function vectors that modules publish, and what passed through them.
+struct FunctionVectorEvent {
+  enum Kind { Note, Publish, Call } kind;
+  uint32_t id = 0;
+  std::string text;             // a note's text
+  const void* table = nullptr;  // a published table
+  void* args[3] = {};           // a call's three arguments
+};
+bool function_vector(uint32_t id, const void** table, void** module_data);
+std::vector<FunctionVectorEvent> function_vector_events();
 // --- named slots: the task's name table, its parent (the shared table) and
 // the root table above that
 void* name_table_task();

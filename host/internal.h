@@ -15,6 +15,7 @@ void* task_handle();
 OsServices* os_services();
 void classes_start();
 void collections_start();
+void host_classes_start();
 
 // The function a callback made with host_callback_make wraps; null when freed.
 void* callback_function(void* callback);

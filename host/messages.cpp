@@ -32,6 +32,10 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 4, "The argument array of method %1 is missing or too short."},
     {990, 5, "Parent class %1 of class %2 could not be found."},
     {990, 6, "Class %1 was registered without a name."},
+    {990, 10, "Module name %1 is not a plain name: letters, digits and underscores only."},
+    {990, 11, "Module %1 could not be loaded from %2: %3"},
+    {990, 12, "Module %1 does not export %2."},
+    {990, 13, "Module %1 was refused: %2."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
 };
 

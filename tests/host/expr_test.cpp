@@ -166,9 +166,12 @@ TEST_F(ExprTest, Evaluation) {
   for (const Case& c : cases) {
     const V v = evaluate(c.text, names);
     EXPECT_EQ(static_cast<int>(v.type), static_cast<int>(c.expected.type)) << c.text;
-    if (c.expected.type == V::Type::Number)
+    if (c.expected.type == V::Type::Number) {
       EXPECT_NEAR(v.number, c.expected.number, 1e-9) << c.text;
-    if (c.expected.type == V::Type::Text) EXPECT_EQ(v.text, c.expected.text) << c.text;
+    }
+    if (c.expected.type == V::Type::Text) {
+      EXPECT_EQ(v.text, c.expected.text) << c.text;
+    }
   }
 }
 

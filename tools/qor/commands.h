@@ -8,6 +8,7 @@ namespace qor::cli {
 using Args = std::vector<std::string_view>;
 
 int run_host(const Args& args);
+int run_info(const Args& args);
 int run_colour(const Args& args);
 
 }  // namespace qor::cli

@@ -25,6 +25,8 @@ int run_help(const Args&);
 constexpr Command kCommands[] = {
     {"host", "qor host", "show the loaded host, its service tables and classes",
      &qor::cli::run_host},
+    {"info", "qor info [MODULE...]",
+     "load the modules; show their records and the classes they serve", &qor::cli::run_info},
     {"colour", "qor colour [--settings FILE] SPEC...", "show how colour specifications are read",
      &qor::cli::run_colour},
     {"help", "qor help", "show this help", &run_help},

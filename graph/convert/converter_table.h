@@ -1,0 +1,30 @@
+// The graph module's converter table: the entry points through which the
+// classic graph procedures reach the converters. The dispatcher publishes it
+// on its load-time call.
+#pragma once
+#include "common/abi/module_frame.h"
+
+namespace qor::graph {
+
+extern const GraphConverterTable kGraphConverterTable;
+
+// Entry 0: drops its first argument and hands the other three to the host's
+// function vector 0x40115, returning what the host returns.
+Status converter_table_entry0(void* first, void* a, void* b, void* c);
+
+// Entries 1 to 13, one per classic graph procedure or statement.
+Status vizeze_to_template(void* control, void*, void*, void*);
+Status vivaz_to_template(void* control, void*, void*, void*);
+Status v3u_to_template(void* control, void* names, void*, void*);
+Status axis_statement_to_template(void* a, void* b, void* c, void* d);
+Status legend_statement_to_template(void* a, void* b, void* c, void* d);
+Status radazaru_to_template(void* control, void*, void*, void*);
+Status vezo_to_template(void* control, void*, void*, void*);
+Status annotate_observation_to_template(void* observation, void* second, void*, void*);
+Status dovere_to_template(void* control, void*, void*, void*);
+Status zozudira_to_template(void* control, void*, void*, void*);
+Status ziziroze_to_template(void* control, void*, void*, void*);
+Status zuri_to_template(void* control, void*, void*, void*);
+Status zivuv_to_template(void* control, void*, void*, void*);
+
+}  // namespace qor::graph

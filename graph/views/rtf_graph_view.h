@@ -1,0 +1,10 @@
+// The RTF graph view.
+#pragma once
+#include "common/abi/class_register.h"
+#include "common/abi/status.h"
+
+namespace qor::graph {
+
+Status rtf_graph_view_define_class(ClassRequest* request);
+
+}  // namespace qor::graph

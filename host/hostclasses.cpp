@@ -1,0 +1,93 @@
+// The host's own classes that the modules' classes derive from, complete or
+// name: the base template and the template classes, the generic document
+// and output classes, the table parts, and the generic and markup views.
+// They are registered with their names and parents; their behaviour arrives
+// with the work that needs it.
+#include <iterator>
+
+#include "common/abi/template_part.h"
+#include "host/classes.h"
+#include "host/internal.h"
+
+namespace qor::host {
+namespace {
+
+struct OwnedClass {
+  const char* family;
+  const char* name;
+  const char* parent;
+  uint32_t own_size;
+  bool completed_by_modules;
+};
+
+// In registration order: a parent stands before its children.
+constexpr OwnedClass kOwnedClasses[] = {
+    // The template classes; the template compiler module binds its methods
+    // onto them the first time each is asked for.
+    {"TEMPLATE", "TEMPLATE", "RPX.RPX", sizeof(TemplatePart), true},
+    {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "TREE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "LIST", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "ITEM", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "PARAGRAPH", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "P", "TEMPLATE.PARAGRAPH", 0, true},
+    {"TEMPLATE", "TEXTBLOCK", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "HEADING", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "HEADER", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "FOOTER", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "EVENT", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "CROSSTABS", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "CELLVALUE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "XTABTITLE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "XTABHEADER", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "XTABFOOTER", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "PACKAGE", "TEMPLATE.TEMPLATE", 0, true},
+    {"RPX", "XTITLTEXT", "RPX.RPX", 0, true},
+    // Documents and output drivers.
+    {"ZODIR", "DOCUMENT", "RPX.RPX", 0, false},
+    {"MARKUP", "DOCUMENT", "ZODIR.DOCUMENT", 0, false},
+    {"GENDOC", "ODA", "RPX.RPX", 0, false},
+    {"MARKUP", "ODA", "GENDOC.ODA", 0, false},
+    // Tables, their parts, fonts, colours and environments.
+    {"ZODIR", "TABLE", "RPX.RPX", 0, false},
+    {"GENDOC", "TABLE", "ZODIR.TABLE", 0, false},
+    {"ZODIR", "TROW", "RPX.RPX", 0, false},
+    {"ZODIR", "TCELL", "RPX.RPX", 0, false},
+    {"ZODIR", "COLOR", "RPX.RPX", 0, false},
+    {"ZODIR", "ENV_MGR", "RPX.RPX", 0, false},
+    {"ZODIR", "FONT", "RPX.RPX", 0, false},
+    {"GENDOC", "GRAPH", "RPX.RPX", 0, false},
+    // Views.
+    {"RPX", "VIEW", "RPX.RPX", 0, false},
+    {"RPX", "GRSEG_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "TABLE_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "TEXT_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "BY_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "BATCH_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "REPORT_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "PRINT_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "NULL_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "FREQ_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "REP_VIEW", "RPX.VIEW", 0, false},
+    {"MARKUP", "TEXT_VIEW", "GENDOC.TEXT_VIEW", 0, false},
+    {"MARKUP", "TREE_VIEW", "RPX.VIEW", 0, false},
+    {"MARKUP", "REP_VIEW", "GENDOC.REP_VIEW", 0, false},
+    {"MARKUP", "FREQ_VIEW", "GENDOC.FREQ_VIEW", 0, false},
+    {"MARKUP", "CELL_VIEW", "RPX.VIEW", 0, false},
+    {"MARKUP", "GRSEG_VIEW", "RPX.GRSEG_VIEW", 0, false},
+};
+
+}  // namespace
+
+void host_classes_start() {
+  for (const OwnedClass& c : kOwnedClasses) {
+    HostClassDef def{c.family, c.name, c.parent, c.own_size, nullptr, 0};
+    def.completed_by_modules = c.completed_by_modules;
+    host_class_define(def);
+  }
+}
+
+}  // namespace qor::host

@@ -1,0 +1,11 @@
+// The script document module's frame and class dispatcher.
+#pragma once
+#include "common/abi/class_register.h"
+#include "common/abi/status.h"
+
+namespace qor::script {
+
+// Flag 0 does nothing; any other flag serves the family "script".
+Status script_handle_class_request(int32_t flag, ClassRequest** request_cell);
+
+}  // namespace qor::script

@@ -1,0 +1,25 @@
+// Registration values of the template compiler's classes.
+#pragma once
+#include <cstdint>
+
+#include "common/class_define.h"
+#include "template/template_classes.h"
+
+namespace qor::tmpl {
+
+// A template class that the host registers: the constructor only binds the
+// module's methods onto the class the request names.
+constexpr ClassSpec host_template_completion() {
+  return {.host_owned = true};
+}
+
+// A template class that this module registers under TEMPLATE.TEMPLATE.
+constexpr ClassSpec module_template_spec(const char* class_name, uint32_t instance_size) {
+  return {.family = "TEMPLATE",
+          .class_name = class_name,
+          .parent = "TEMPLATE.TEMPLATE",
+          .module_text = kModuleText,
+          .instance_size = instance_size};
+}
+
+}  // namespace qor::tmpl

@@ -1,0 +1,12 @@
+#include "template/compile/template_event.h"
+
+#include "template/compile/template_completion.h"
+
+namespace qor::tmpl {
+
+Status template_event_define_class(ClassRequest* request) {
+  static constexpr ClassSpec kSpec = host_template_completion();
+  return class_define(request, kSpec);
+}
+
+}  // namespace qor::tmpl

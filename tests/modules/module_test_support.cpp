@@ -1,0 +1,38 @@
+#include "tests/modules/module_test_support.h"
+
+#include "host/classes.h"
+
+namespace qor::testing {
+
+Answer ask(std::string_view module, int32_t flag, std::string_view family, std::string_view part,
+           void* registration) {
+  Answer a;
+  host::host_records_clear();
+  a.request.class_text = part.data();
+  a.request.class_length = static_cast<uint32_t>(part.size());
+  a.request.family_text = family.data();
+  a.request.family_length = static_cast<uint32_t>(family.size());
+  a.request.registration = registration;
+  const host::ModuleInfo* m = host::module_find(module);
+  if (m == nullptr) {
+    ADD_FAILURE() << "module " << module << " is not loaded";
+    return a;
+  }
+  a.status = host::module_dispatch(*m, flag, &a.request);
+  a.inserts = host::host_take_error_inserts();
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Message) a.messages.push_back(r);
+  }
+  if (a.request.registration != nullptr) {
+    a.registered = static_cast<host::HostClass*>(a.request.registration)->full;
+  }
+  return a;
+}
+
+void* class_handle(std::string_view family, std::string_view part) {
+  const ClassNode* node = nullptr;
+  EXPECT_EQ(host::class_find(family, part, &node), ST_OK) << family << "." << part;
+  return host::class_of(node);
+}
+
+}  // namespace qor::testing

@@ -1,0 +1,47 @@
+// Shared by the module tests: the five modules loaded into the host, and a
+// class request sent straight to one module's dispatcher.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/abi/class_register.h"
+#include "host/host.h"
+
+namespace qor::testing {
+
+class ModulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::host_start();
+    ASSERT_EQ(host::modules_load_default(), ST_OK);
+    host::host_records_clear();
+  }
+  static const host::ModuleInfo& module(std::string_view name) {
+    const host::ModuleInfo* m = host::module_find(name);
+    EXPECT_NE(m, nullptr) << name;
+    return *m;
+  }
+};
+
+// What one dispatcher call did.
+struct Answer {
+  Status status = 0;
+  ClassRequest request{};
+  std::string registered;            // full name of the class the request ended on
+  std::vector<std::string> inserts;  // recorded for the returned status
+  std::vector<host::Recorded> messages;
+};
+
+// Sends (family, class part) to the module's dispatcher with the given flag,
+// as a request whose class handle is `registration`.
+Answer ask(std::string_view module, int32_t flag, std::string_view family, std::string_view part,
+           void* registration = nullptr);
+
+// The class that a request for (family, part) resolves to through the class
+// system, as a handle for a repeated request.
+void* class_handle(std::string_view family, std::string_view part);
+
+}  // namespace qor::testing
