@@ -585,6 +585,12 @@ std::vector<std::string> class_names() {
 
 }  // namespace qor::host
 
+namespace qor::host {
+void* callback_function(void* callback) {
+  return callback != nullptr ? static_cast<HostCallback*>(callback)->fn : nullptr;
+}
+}  // namespace qor::host
+
 namespace qor::hostimpl {
 
 using host::HostClass;

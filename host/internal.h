@@ -17,6 +17,12 @@ void classes_start();
 void collections_start();
 void host_classes_start();
 
+// The function a callback made with host_callback_make wraps; null when freed.
+void* callback_function(void* callback);
+// The data folder: QOR_DATA_DIR from the environment, else the source tree's.
+std::string data_folder();
+void name_tables_start();
+
 // Records a message issued by the host itself.
 Status host_message(int32_t group, int32_t number, std::initializer_list<std::string_view> inserts);
 

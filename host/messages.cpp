@@ -22,6 +22,9 @@ struct CatalogueEntry {
 
 // The host's wording of every message the modules and the host issue.
 constexpr CatalogueEntry kCatalogue[] = {
+    {249, 121, "The colour %1 was converted to the gray level %2."},
+    {280, 5, "The colour %1 is not known; the graph's default colour is used instead."},
+    {280, 71, "A colour of this graph is not known; gray is used instead."},
     {580, 388, "The graph view family %1 is not supported."},
     {990, 1, "Class %1 is not known to the host or to any loaded module."},
     {990, 2, "Attribute %1 of class %2 is not known."},

@@ -74,5 +74,8 @@ inline constexpr int16_t ARG_FINISH = 458;
 
 // Host option numbers read by the support library.
 inline constexpr int32_t OPT_DEBUG_LIST = 4163;
+// Host options of the graphics system, read by name.
+inline constexpr int32_t OPT_DEVICE = 4301;
+inline constexpr int32_t OPT_TEXTURELOC = 4302;
 
 }  // namespace qor

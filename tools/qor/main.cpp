@@ -29,6 +29,8 @@ constexpr Command kCommands[] = {
      "load the modules; show their records and the classes they serve", &qor::cli::run_info},
     {"records", "qor records NAME --store DIR",
      "print the records of a stored item, one record a line", &qor::cli::run_records},
+    {"colour", "qor colour [--settings FILE] SPEC...", "show how colour specifications are read",
+     &qor::cli::run_colour},
     {"help", "qor help", "show this help", &run_help},
 };
 
