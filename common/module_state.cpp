@@ -30,4 +30,20 @@ Status host_log_printf(const char* format, ...) {
   return s;
 }
 
+Status host_store_write(void* writer, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Status s = host_store_vwrite(writer, format, args);
+  va_end(args);
+  return s;
+}
+
+Status host_store_read(void* reader, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Status s = host_store_vread(reader, format, args);
+  va_end(args);
+  return s;
+}
+
 }  // namespace qor

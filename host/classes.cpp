@@ -12,6 +12,7 @@
 #include "common/invoke.h"
 #include "host/internal.h"
 #include "host/services.h"
+#include "host/store/store.h"
 
 namespace qor::host {
 namespace {
@@ -482,6 +483,7 @@ void classes_start() {
   collections_start();
   text_builder_start();
   host_classes_start();
+  store_classes_start();
 }
 
 void class_provider_add(ClassProvider provider, void* context, const char* name) {
@@ -550,10 +552,6 @@ Status object_destroy(void* object) {
 void* class_manager() {
   return registry().class_manager;
 }
-
-void* callback_function(void* callback) {
-  return callback != nullptr ? static_cast<HostCallback*>(callback)->fn : nullptr;
-}
 uint64_t live_object_count() {
   return registry().live_objects.load();
 }
@@ -586,6 +584,12 @@ std::vector<std::string> class_names() {
   return out;
 }
 
+}  // namespace qor::host
+
+namespace qor::host {
+void* callback_function(void* callback) {
+  return callback != nullptr ? static_cast<HostCallback*>(callback)->fn : nullptr;
+}
 }  // namespace qor::host
 
 namespace qor::hostimpl {

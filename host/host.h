@@ -10,6 +10,7 @@
 #include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
 #include "common/abi/class_register.h"
+#include "common/abi/graphics.h"
 #include "common/abi/host_vector.h"
 #include "common/abi/module_frame.h"
 #include "common/abi/status.h"
@@ -134,5 +135,54 @@ struct FunctionVectorEvent {
 };
 bool function_vector(uint32_t id, const void** table, void** module_data);
 std::vector<FunctionVectorEvent> function_vector_events();
+// --- named slots: the task's name table, its parent (the shared table) and
+// the root table above that
+void* name_table_task();
+void* name_table_shared();
+void* name_table_root();
+// Ends the three tables, running the destructors of their slots, and starts
+// fresh ones, as when a task ends and a new one begins.
+void name_tables_restart();
+// Files a host-made record under a name; `destroy` (may be null) runs when
+// the table ends.
+Status named_slot_put(void* table, std::string_view name, void* value, SlotDestructor destroy);
+
+// --- graphics
+// Makes host_graphics_init fail (nonzero) while set.
+void graphics_init_fail(bool fail);
+// Files a graph library entry under `slot_name` ("__RPX_GSUBLIB" or
+// "__GCB_GSUBLIB") in the task's table, with a zeroed graph record, a style
+// record, and a colour record holding the default colour and substitutions.
+struct ColourPair {
+  std::string from, to;
+};
+GraphLibraryEntry* graph_library_install(std::string_view slot_name,
+                                         std::string_view default_colour,
+                                         const std::vector<ColourPair>& substitutions = {});
+
+// --- device catalogs: <root>/<library>/<member>/<entry>.<type>, lower case
+void catalog_root_set(const std::string& path);  // empty: the data folder's catalogs
+std::string catalog_root();
+// The libraries opened since the last call, in order, and forgets them.
+std::vector<std::string> catalog_take_open_log();
+
+// --- settings store (a registry-like tree of keys holding typed values)
+inline constexpr int32_t SETTING_BINARY = 1;
+inline constexpr int32_t SETTING_TEXT = 2;
+void settings_clear();
+void settings_set(std::string_view key_path, std::string_view name, int32_t type,
+                  std::string_view bytes);
+// Loads "[KEY\SUBKEY]" sections with lines `name = "text"` or
+// `name = hex:RRGGBB`; false with `error` set on the first bad line.
+bool settings_load_text(std::string_view text, std::string* error);
+bool settings_load_file(const std::string& path, std::string* error);
+int32_t settings_open_handles();
+
+// --- clock: a fixed time for the graph entry names, or the system clock
+struct ClockTime {
+  int32_t year, month, day, hour, minute, second;
+};
+void clock_set(const ClockTime& time);
+void clock_use_system();
 
 }  // namespace qor::host

@@ -20,14 +20,17 @@ void collections_start();
 void text_builder_start();
 void host_classes_start();
 
+// The function a callback made with host_callback_make wraps; null when freed.
+void* callback_function(void* callback);
+// The data folder: QOR_DATA_DIR from the environment, else the source tree's.
+std::string data_folder();
+void name_tables_start();
+
 // Records a message issued by the host itself.
 Status host_message(int32_t group, int32_t number, std::initializer_list<std::string_view> inserts);
 Status host_message_list(int32_t group, int32_t number, const std::vector<std::string>& inserts);
 // Points the next message at a place in a definition text.
 void message_location_set(int32_t line, int32_t column);
-
-// The function a host callback wraps, or null.
-void* callback_function(void* callback);
 
 // Method 522 of TEMPLATE.TEMPLATE: builds the class's grammar and parses.
 Status template_compile(void* instance, const BindingData* data, int32_t closure_int, int32_t count,

@@ -57,4 +57,9 @@ Status host_memory_report_failure(uint64_t size) {
   return host::host_message(990, 803, {std::to_string(size)});
 }
 
+// One allocator serves every pool of the stand-in.
+HostAllocator* host_pool_current() {
+  return host::host_allocator();
+}
+
 }  // namespace qor::hostimpl

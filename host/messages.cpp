@@ -22,6 +22,9 @@ struct CatalogueEntry {
 
 // The host's wording of every message the modules and the host issue.
 constexpr CatalogueEntry kCatalogue[] = {
+    {249, 121, "The colour %1 was converted to the gray level %2."},
+    {280, 5, "The colour %1 is not known; the graph's default colour is used instead."},
+    {280, 71, "A colour of this graph is not known; gray is used instead."},
     {580, 388, "The graph view family %1 is not supported."},
     {990, 1, "Class %1 is not known to the host or to any loaded module."},
     {990, 2, "Attribute %1 of class %2 is not known."},
@@ -33,6 +36,22 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 11, "Module %1 could not be loaded from %2: %3"},
     {990, 12, "Module %1 does not export %2."},
     {990, 13, "Module %1 was refused: %2."},
+    {990, 40,
+     "The %1 name \"%2\" is refused: a name is a plain name, without path separators, and not "
+     "\".\" or \"..\"."},
+    {990, 41, "The store directory %1 cannot be used: %2."},
+    {990, 42, "Item %1 is damaged: %2."},
+    {990, 43, "Item %1 could not be written: %2. The item is left as it was."},
+    {990, 44, "Item %1 is not in the store %2."},
+    {990, 45, "Item %1 has no member %2."},
+    {990, 46, "Item %1 was not saved; the store keeps what it held before."},
+    {990, 47, "A value of type %1 (key %2) cannot be stored."},
+    {990, 48, "An object of class %1 cannot be stored or loaded: its class has no method %2."},
+    {990, 49, "The record format \"%1\" cannot be used at \"%2\": %3."},
+    {990, 50, "Stored objects are nested more than %1 deep."},
+    {990, 51, "Store open mode %1 is not supported here."},
+    {990, 52, "The records of member %2 of item %1 do not match their layout at offset %3."},
+    {990, 53, "Item %1 could not be loaded."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
     {992, 1, "Line %1, column %2: syntax error at %3; expected %4."},
     {992, 2, "Line %1, column %2: the quoted string does not end."},

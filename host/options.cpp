@@ -21,6 +21,8 @@ struct OptionDef {
 // The options the host knows; their numbers are the ones the modules ask for.
 constexpr OptionDef kOptions[] = {
     {OPT_DEBUG_LIST, "DEBUGLIST", ""},
+    {OPT_DEVICE, "DEVICE", ""},
+    {OPT_TEXTURELOC, "TEXTURELOC", ""},
 };
 
 struct Options {
@@ -85,6 +87,20 @@ Status host_option_set_text(const char* name, int32_t number, const char* text, 
   if (number < 0 || (text == nullptr && length > 0) || length < 0) return ST_ARG_REJECTED;
   return host::option_set(
       number, std::string_view(text != nullptr ? text : "", static_cast<size_t>(length)));
+}
+
+// The value of a named option as a NUL-terminated text that stays valid until
+// the option is set again; null for an option the host does not know.
+const char* host_option_get_string(const char* name, Status* out_status) {
+  const int32_t number = name != nullptr ? host::option_number(name) : -1;
+  std::lock_guard lock(host::options().mutex);
+  auto it = host::options().values.find(number);
+  if (number < 0 || it == host::options().values.end()) {
+    if (out_status != nullptr) *out_status = ST_NOT_FOUND;
+    return nullptr;
+  }
+  if (out_status != nullptr) *out_status = ST_OK;
+  return it->second.c_str();
 }
 
 }  // namespace qor::hostimpl

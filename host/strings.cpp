@@ -111,4 +111,19 @@ HostString* host_string_intern(void*, const char* text, uint32_t length) {
   return &value;
 }
 
+// Writes each byte as `width` hexadecimal digits (leading zeros), upper or
+// lower case.
+Status host_hex_encode(const void* bytes, int32_t count, int32_t width, int32_t upper, char* out) {
+  if (bytes == nullptr || out == nullptr || count < 0 || width < 2) return ST_ARG_REJECTED;
+  const char* digits = upper != 0 ? "0123456789ABCDEF" : "0123456789abcdef";
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  for (int32_t i = 0; i < count; ++i) {
+    char* at = out + static_cast<int64_t>(i) * width;
+    std::memset(at, '0', static_cast<size_t>(width - 2));
+    at[width - 2] = digits[b[i] >> 4];
+    at[width - 1] = digits[b[i] & 0x0F];
+  }
+  return ST_OK;
+}
+
 }  // namespace qor::hostimpl

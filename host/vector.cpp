@@ -98,6 +98,7 @@ HostVector* host_start() {
     v.os = os_services();
     module_state_set(&v, nullptr);
     classes_start();
+    name_tables_start();
   });
   return &storage().vector;
 }

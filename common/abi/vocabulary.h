@@ -23,7 +23,10 @@ inline constexpr int32_t MID_GET_ATTRIBUTE = 263;
 inline constexpr int32_t MID_PROC_START = 298;
 inline constexpr int32_t MID_PROC_END = 299;
 inline constexpr int32_t MID_ADD_GRAPH_OUTPUT = 422;
+inline constexpr int32_t MID_SAVE_TO_STORE = 326;
 inline constexpr int32_t MID_COMPILE = 522;
+inline constexpr int32_t MID_OBJECT_TABLE = 659;
+inline constexpr int32_t MID_SAVE_FINISH = 660;
 inline constexpr int32_t MID_VIEW_INIT = 733;
 inline constexpr int32_t MID_VIEW_WRITE = 766;
 inline constexpr int32_t MID_RENDER = 788;
@@ -77,5 +80,8 @@ inline constexpr int16_t ARG_NAME_TABLE = 612;
 
 // Host option numbers read by the support library.
 inline constexpr int32_t OPT_DEBUG_LIST = 4163;
+// Host options of the graphics system, read by name.
+inline constexpr int32_t OPT_DEVICE = 4301;
+inline constexpr int32_t OPT_TEXTURELOC = 4302;
 
 }  // namespace qor

@@ -10,5 +10,7 @@ using Args = std::vector<std::string_view>;
 int run_host(const Args& args);
 int run_compile(const Args& args);
 int run_info(const Args& args);
+int run_records(const Args& args);
+int run_colour(const Args& args);
 
 }  // namespace qor::cli

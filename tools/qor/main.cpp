@@ -29,6 +29,10 @@ constexpr Command kCommands[] = {
      "compile the DEFINE ... END; definitions of each file", &qor::cli::run_compile},
     {"info", "qor info [MODULE...]",
      "load the modules; show their records and the classes they serve", &qor::cli::run_info},
+    {"records", "qor records NAME --store DIR",
+     "print the records of a stored item, one record a line", &qor::cli::run_records},
+    {"colour", "qor colour [--settings FILE] SPEC...", "show how colour specifications are read",
+     &qor::cli::run_colour},
     {"help", "qor help", "show this help", &run_help},
 };
 
