@@ -5,6 +5,7 @@
 // with the work that needs it.
 #include <iterator>
 
+#include "common/abi/event_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "host/classes.h"
@@ -39,7 +40,7 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "HEADER", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "FOOTER", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "EVENT", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "EVENT", "TEMPLATE.TEMPLATE", sizeof(EventPart), true},
     {"TEMPLATE", "CROSSTABS", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "CELLVALUE", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "XTABTITLE", "TEMPLATE.TEMPLATE", 0, true},

@@ -48,6 +48,7 @@ inline constexpr int32_t MID_FLUSH = 850;
 inline constexpr int32_t MID_STRING_APPEND = 943;
 inline constexpr int32_t MID_PAGE_SETUP = 948;
 inline constexpr int32_t MID_WRITE_SOURCE = 1810;
+inline constexpr int32_t MID_STATEMENT_TEXT = 3759;
 inline constexpr int32_t MID_EVENT = 2535;
 inline constexpr int32_t MID_LAYOUT_START = 2747;
 inline constexpr int32_t MID_LAYOUT_END = 2748;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/abi/event_template.h"
 #include "common/host.h"
 #include "host/expr/expr.h"
 #include "host/internal.h"
@@ -132,11 +133,7 @@ class Parser {
         }
         i = j;
       } else if (std::isalpha(c) || c == '_') {
-        size_t end = i;
-        while (end < text_.size() &&
-               (std::isalnum(static_cast<unsigned char>(text_[end])) || text_[end] == '_')) {
-          ++end;
-        }
+        const size_t end = name_end(i);
         t.text = std::string(text_.substr(i, end - i));
         const std::string up = upper(t.text);
         t.type = Tok::Name;
@@ -204,6 +201,31 @@ class Parser {
     }
     return n;
   }
+  // The end of a name starting at i. An element name of the event
+  // translation keeps a quoted key in itself: c_list_Ii_k_'key' is one name.
+  size_t name_end(size_t i) const {
+    size_t end = i;
+    for (;;) {
+      while (end < text_.size() &&
+             (std::isalnum(static_cast<unsigned char>(text_[end])) || text_[end] == '_')) {
+        ++end;
+      }
+      const std::string_view so_far = text_.substr(i, end - i);
+      if (end >= text_.size() || (text_[end] != '\'' && text_[end] != '"') ||
+          !so_far.ends_with("_Ii_k_")) {
+        return end;
+      }
+      const char quote = text_[end];
+      size_t j = end + 1;
+      while (j < text_.size()) {
+        if (text_[j] == quote && !(j + 1 < text_.size() && text_[j + 1] == quote)) break;
+        j += text_[j] == quote ? 2 : 1;
+      }
+      if (j >= text_.size()) return end;
+      end = j + 1;
+    }
+  }
+
   ExprNode* name_node(const std::string& name, int16_t flags) {
     ExprNode* n = node(EK_NAME);
     const std::string& kept = keep(name);
@@ -505,6 +527,13 @@ Status host_expr_dump(ExprNode* expression) {
   const std::string text = host::expr_to_text(expression);
   host_log_printf("Expression: %s", text.c_str());
   return ST_OK;
+}
+
+Status host_condition_store(ExprNode* expression, void*, void* writer, void*, int32_t) {
+  if (expression == nullptr || writer == nullptr) return ST_ARG_REJECTED;
+  const std::string text = host::expr_to_text(expression);
+  return host_store_write(writer, "s*c", kEventExpressionRecord, static_cast<int32_t>(text.size()),
+                          text.data());
 }
 
 }  // namespace hostimpl

@@ -244,6 +244,12 @@ void scan_special(TokenTrack& t, Token& tok, size_t p) {
   set_text_raw(tok);
 }
 
+// A grammar that has "$" as a token of its own (the event grammar's $name)
+// reads "$" before a name as that token; elsewhere it starts a format.
+bool dollar_is_punctuation(const TokenTrack& t) {
+  return t.grammar != nullptr && t.grammar->punctuation.count("$") != 0;
+}
+
 void scan(TokenTrack& t, Token& tok) {
   std::memset(&tok, 0, offsetof(Token, inline_text));
   tok.inline_text[0] = '\0';
@@ -266,7 +272,7 @@ void scan(TokenTrack& t, Token& tok) {
     scan_hex_word(t, tok, p);
   } else if (is_name_start(c)) {
     scan_name(t, tok, p);
-  } else if (c == '$' && is_name_char(next)) {
+  } else if (c == '$' && is_name_char(next) && !dollar_is_punctuation(t)) {
     scan_name(t, tok, p + 1);
     tok.kind = TK_FORMAT;
   } else if (is_digit(c) || (c == '.' && is_digit(next))) {

@@ -1,0 +1,549 @@
+#include "template/compile/template_event_store.h"
+
+#include <string>
+
+#include "common/abi/template_part.h"
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "template/compile/template_pool.h"
+
+namespace qor::tmpl {
+
+namespace {
+
+constexpr int32_t kEventSaveVersion = 3;
+constexpr int16_t REC_FRAME_BEGIN = 613;
+constexpr int16_t REC_FRAME_END = 614;
+constexpr int16_t REC_START = 440;
+constexpr int16_t REC_FINISH = 458;
+constexpr int16_t REC_STATEMENT = 1603;
+constexpr int16_t REC_NAMED = 543;
+constexpr int16_t REC_BARE = 845;
+constexpr int16_t REC_DOVARS = 387;
+constexpr int16_t REC_PUTVARS = 3226;
+constexpr int16_t REC_OPERANDS = 2689;
+constexpr int16_t REC_COUNT = 505;
+constexpr int16_t REC_CONDITION = 120;
+constexpr int32_t kHeadPart = 596;
+constexpr int16_t ARG_POOL = 139;
+constexpr int16_t ARG_MEMORY_CONTEXT = 118;
+constexpr int32_t MID_ITEM_TYPE = 176;
+constexpr int16_t ATTR_COUNT = 158;
+
+// Layout markers of a source token list.
+constexpr int32_t M_END_STATEMENT = -1;
+constexpr int32_t M_BREAK = -2;
+constexpr int32_t M_INDENT = -3;
+constexpr int32_t M_OUTDENT = -4;
+constexpr int32_t M_JOIN = -5;
+
+const EventPart* event_part(void* instance, const BindingData* data) {
+  return reinterpret_cast<const EventPart*>(instance_part<uint8_t>(instance, data) +
+                                            sizeof(TemplatePart));
+}
+
+bool has_name(int32_t type) {
+  return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
+         type == EST_NEXT;
+}
+bool is_bare(int32_t type) {
+  switch (type) {
+    case EST_BREAK:
+    case EST_NDENT:
+    case EST_XDENT:
+    case EST_CLOSE:
+    case EST_FLUSH:
+    case EST_DO:
+    case EST_ELSE:
+    case EST_DONE:
+    case EST_STOP:
+    case EST_CONTINUE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- store
+
+struct Saver {
+  void* writer;
+  void* table;
+  void* context;
+};
+
+Status string_index(const Saver& v, const HostString* s, int32_t* index) {
+  return host_store_object_index(v.table, s, index, 0);
+}
+
+Status save_operands(const Saver& v, const EventOperand* op, int32_t count) {
+  for (int32_t i = 0; i < count && op != nullptr; ++i, op = op->next) {
+    int32_t index = 0;
+    Status s = string_index(v, op->text, &index);
+    if (s < 0 || (s = host_store_write(v.writer, "ii", op->kind, index)) < 0) return s;
+    if (op->kind == EOK_STYLE || op->kind == EOK_EVENT_VAR) {
+      s = host_store_write(v.writer, "i", op->value.number);
+    } else if (op->kind == EOK_FUNCTION) {
+      s = host_store_write(v.writer, "i", op->call != nullptr ? op->call->argument_count : 0);
+    }
+    if (s < 0) return s;
+  }
+  return ST_OK;
+}
+
+Status save_condition(const Saver& v, const EventCondition* c) {
+  Status s = host_store_write(v.writer, "siiii", REC_CONDITION, c->kind, c->negated,
+                              c->operand_count, c->simple);
+  if (s < 0) return s;
+  if (c->simple == 0 && c->expression != nullptr &&
+      (s = host_condition_store(c->expression, v.context, v.writer, v.table, 1)) < 0) {
+    return s;
+  }
+  if ((s = host_store_write(v.writer, "s", REC_OPERANDS)) < 0) return s;
+  return save_operands(v, c->operands, c->operand_count);
+}
+
+Status save_operand_list(const Saver& v, const EventStatement* st) {
+  Status s = host_store_write(v.writer, "s", REC_OPERANDS);
+  return s < 0 ? s : save_operands(v, st->operands, st->operand_count);
+}
+
+Status save_statement(const Saver& v, const EventStatement* st) {
+  Status s = host_store_write(v.writer, "si", REC_STATEMENT, st->type);
+  if (s < 0) return s;
+  int32_t index = 0;
+  if (has_name(st->type)) {
+    if ((s = string_index(v, st->name, &index)) < 0) return s;
+    s = host_store_write(v.writer, "sii", REC_NAMED, index, static_cast<int32_t>(st->part));
+  } else if (is_bare(st->type)) {
+    s = host_store_write(v.writer, "s", REC_BARE);
+  } else if (st->type == EST_DOVARS) {
+    if ((s = string_index(v, st->name, &index)) < 0) return s;
+    s = host_store_write(v.writer, "sii", REC_DOVARS, st->vars_kind, index);
+  } else if (st->type == EST_PUTVARS) {
+    s = host_store_write(v.writer, "sii", REC_PUTVARS, st->vars_kind,
+                         static_cast<int32_t>(st->operand_count));
+    if (s >= 0) s = save_operand_list(v, st);
+  } else {
+    if (st->type == EST_EVAL && st->expression != nullptr) {
+      s = host_condition_store(st->expression, v.context, v.writer, v.table, 1);
+    }
+    if (s >= 0) {
+      s = host_store_write(v.writer, "si", REC_COUNT, static_cast<int32_t>(st->operand_count));
+    }
+    if (s >= 0) s = save_operand_list(v, st);
+  }
+  if (s < 0) return s;
+  const EventCondition* c = st->condition;
+  if (c != nullptr && (c->simple != 0 || c->expression != nullptr)) return save_condition(v, c);
+  return ST_OK;
+}
+
+Status save_part(const Saver& v, int16_t key, const EventStatement* first, int32_t count,
+                 int32_t flag) {
+  Status s = host_store_write(v.writer, "sii", key, count, flag);
+  const EventStatement* st = first;
+  for (int32_t i = 0; s >= 0 && i < count && st != nullptr; ++i, st = st->next) {
+    s = save_statement(v, st);
+  }
+  return s;
+}
+
+// --- source tokens
+
+Status put_word(void* list, const char* text, size_t length) {
+  ArgRecord r = arg_text(0, text, static_cast<uint32_t>(length));
+  return invoke_method(list, nullptr, MID_PUT, 1, &r);
+}
+Status put_word(void* list, const char* text) {
+  return put_word(list, text, std::char_traits<char>::length(text));
+}
+Status put_word(void* list, const HostString* s) {
+  return s != nullptr ? put_word(list, s->text, s->length) : put_word(list, "");
+}
+Status put_marker(void* list, int32_t marker) {
+  ArgRecord r = arg_int(0, marker);
+  return invoke_method(list, nullptr, MID_PUT, 1, &r);
+}
+
+// A quoted string in double quotes; a text that holds & or % is wrapped as
+// %nrstr("...") so that it is not read as a macro reference.
+std::string quoted(const HostString* s) {
+  std::string text(s->text, s->length);
+  const bool macro = text.find_first_of("&%") != std::string::npos;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    if (macro && (c == '%' || c == '(' || c == ')')) out += '%';
+    out += c;
+  }
+  out += '"';
+  return macro ? "%nrstr(" + out + ")" : out;
+}
+
+// Runs a sequence of puts, stopping at the first failure.
+class Puts {
+ public:
+  explicit Puts(void* list) : list_(list) {}
+  Puts& word(const char* t) { return step(put_word(list_, t)); }
+  Puts& word(const HostString* t) { return step(put_word(list_, t)); }
+  Puts& text(const std::string& t) { return step(put_word(list_, t.data(), t.size())); }
+  Puts& mark(int32_t m) { return m == 0 ? *this : step(put_marker(list_, m)); }
+  Status status() const { return status_; }
+
+ private:
+  Puts& step(Status s) {
+    if (status_ >= 0 && s < 0) status_ = s;
+    return *this;
+  }
+  // Once failed, later puts are still attempted by the caller's chain but
+  // the first failure is what is returned.
+  void* list_;
+  Status status_ = ST_OK;
+};
+
+Status statement_operands(Puts& p, const EventOperand* op) {
+  int32_t m = 0;
+  for (; op != nullptr && p.status() >= 0; op = op->next) {
+    switch (op->kind) {
+      case EOK_LINE_BREAK:
+        p.word("NL");
+        break;
+      case EOK_STRING:
+        p.text(quoted(op->text)).mark(m);
+        break;
+      case EOK_MVAR:
+      case EOK_NMVAR:
+      case EOK_DYNAMIC:
+      case EOK_ALL:
+        p.word(op->text);
+        break;
+      case EOK_AT_NAME:
+        p.word("@").mark(M_JOIN).word(op->text).mark(m);
+        break;
+      case EOK_MEMORY:
+        p.word("$").mark(M_JOIN).word(op->text).mark(m);
+        break;
+      case EOK_STREAM_VAR:
+        p.word("$$").mark(M_JOIN).word(op->text).mark(m);
+        break;
+      case EOK_ELEMENT:
+        p.word("$").mark(M_JOIN).word(op->text).mark(M_JOIN).word("[").mark(M_JOIN);
+        break;
+      case EOK_FUNCTION:
+        p.word(op->text).mark(M_JOIN);
+        m = M_JOIN;
+        break;
+      case EOK_CALL_END:
+      case EOK_SPECIAL_END:
+        p.word(")");
+        m = 0;
+        break;
+      case EOK_CMP:
+      case EOK_ANY:
+      case EOK_EXISTS:
+      case EOK_CONTAINS:
+        break;
+      default:
+        p.word(op->text).mark(m);
+        break;
+    }
+  }
+  return p.status();
+}
+
+constexpr const char* kConditionWords[] = {"/", "/when", "/if", "/where", "/breakif", "/while"};
+constexpr const char* kCallHeaders[] = {"cmp(", "any(", "exists(", "contains("};
+
+Status condition_tokens(Puts& p, const EventCondition* c) {
+  const int32_t kind = c->kind >= 1 && c->kind <= kEventConditionKindMax ? c->kind : 1;
+  p.word(kConditionWords[kind - 1]);
+  int32_t g = M_JOIN;
+  p.mark(g);
+  if (c->negated != 0) p.word("^").mark(M_JOIN);
+  const bool header = c->simple >= EOK_CMP && c->simple <= EOK_CONTAINS &&
+                      (c->operands == nullptr || c->operands->kind != c->simple);
+  if (header) p.word(kCallHeaders[c->simple - EOK_CMP]).mark(g);
+  for (const EventOperand* op = c->operands; op != nullptr && p.status() >= 0; op = op->next) {
+    switch (op->kind) {
+      case EOK_LINE_BREAK:
+        p.word("NL");
+        break;
+      case EOK_STRING:
+        p.text(quoted(op->text)).mark(M_JOIN);
+        break;
+      case EOK_MVAR:
+      case EOK_NMVAR:
+      case EOK_DYNAMIC:
+      case EOK_ALL:
+      case EOK_STREAM_NAME:
+      case EOK_SEPARATOR:
+        p.word(op->text);
+        break;
+      case EOK_AT_NAME:
+        p.word("@").mark(M_JOIN).word(op->text).mark(M_JOIN);
+        break;
+      case EOK_MEMORY:
+        p.word("$").mark(M_JOIN).word(op->text).mark(g);
+        break;
+      case EOK_STREAM_VAR:
+        p.word("$$").mark(M_JOIN).word(op->text).mark(M_JOIN);
+        break;
+      case EOK_ELEMENT:
+        p.word("$").mark(M_JOIN).word(op->text).mark(M_JOIN).word("[").mark(M_JOIN);
+        break;
+      case EOK_FUNCTION:
+        p.word(op->text).mark(M_JOIN);
+        g = M_JOIN;
+        break;
+      case EOK_CALL_END:
+      case EOK_SPECIAL_END:
+        p.word(")").mark(M_JOIN);
+        g = 0;
+        break;
+      case EOK_OPERATOR:
+        p.word(" ").mark(M_JOIN).word(op->text);
+        break;
+      case EOK_CMP:
+      case EOK_ANY:
+      case EOK_EXISTS:
+      case EOK_CONTAINS:
+        p.word(op->text).mark(g).word("(");
+        break;
+      default:
+        p.word(op->text).mark(M_JOIN);
+        break;
+    }
+    if (header) p.word(op->next != nullptr ? "," : ")").mark(M_JOIN);
+  }
+  return p.status();
+}
+
+constexpr const char* kVarsWords[] = {"event", "mem", "style", "dynamic", "stream"};
+
+void vars_word(Puts& p, int32_t kind) {
+  if (kind >= 1 && kind <= 5) p.word(kVarsWords[kind - 1]);
+}
+
+const char* plain_keyword(int32_t type) {
+  switch (type) {
+    case EST_PUT:
+      return "put";
+    case EST_PUTQ:
+      return "putq";
+    case EST_PUTL:
+      return "putl";
+    case EST_SET:
+      return "set";
+    case EST_UNSET:
+      return "unset";
+    case EST_PUTSTREAM:
+      return "putstream";
+    case EST_DELSTREAM:
+      return "delstream";
+    case EST_PUTLOG:
+      return "putlog";
+    case EST_EVAL:
+      return "eval";
+    case EST_BREAK:
+      return "break";
+    case EST_NDENT:
+      return "ndent";
+    case EST_XDENT:
+      return "xdent";
+    case EST_CLOSE:
+      return "close";
+    case EST_FLUSH:
+      return "flush";
+    case EST_STOP:
+      return "stop";
+    case EST_CONTINUE:
+      return "continue";
+    default:
+      return nullptr;
+  }
+}
+
+// The keyword and what stands before the operands; false when no operands
+// are written for the type.
+bool statement_head(Puts& p, const EventStatement* st) {
+  switch (st->type) {
+    case EST_OPEN:
+      p.mark(M_BREAK).word("open").mark(M_INDENT);
+      return true;
+    case EST_PUTVARS:
+      p.word("putvars").mark(M_INDENT);
+      vars_word(p, st->vars_kind);
+      return true;
+    case EST_DOVARS:
+      p.word("dovars").mark(M_INDENT);
+      vars_word(p, st->vars_kind);
+      p.word(st->name);
+      return false;
+    case EST_TRIGGER:
+      p.mark(M_BREAK).word("trigger").word(st->name).mark(M_INDENT);
+      return false;
+    case EST_BLOCK:
+    case EST_UNBLOCK:
+      p.word(st->type == EST_BLOCK ? "block" : "unblock").word(st->name).mark(M_INDENT);
+      return false;
+    case EST_ITERATE:
+    case EST_NEXT:
+      p.word(st->type == EST_ITERATE ? "iterate" : "next").word("$").mark(M_JOIN);
+      p.word(st->name).mark(M_INDENT);
+      return false;
+    case EST_DO:
+      p.mark(M_BREAK).word("do").mark(M_INDENT).mark(M_INDENT);
+      return false;
+    case EST_ELSE:
+      p.mark(M_BREAK).mark(M_OUTDENT).word("else").mark(M_INDENT).mark(M_INDENT);
+      return false;
+    case EST_DONE:
+      p.mark(M_OUTDENT).word("done").mark(M_INDENT);
+      return false;
+    default:
+      break;
+  }
+  const char* keyword = plain_keyword(st->type);
+  if (keyword == nullptr) return false;
+  p.word(keyword).mark(M_INDENT);
+  return !is_bare(st->type);
+}
+
+Status write_part(void* pool, void* list, const EventStatement* first, int32_t count, bool both) {
+  const EventStatement* st = first;
+  for (int32_t i = 0; i < count && st != nullptr; ++i, st = st->next) {
+    Status s = template_event_write_statement(pool, st, list);
+    if (s < 0) return s;
+    if ((s = put_marker(list, M_END_STATEMENT)) < 0 || (s = put_marker(list, M_OUTDENT)) < 0) {
+      return s;
+    }
+    if (st->type == EST_DONE && (s = put_marker(list, M_BREAK)) < 0) return s;
+    if (i == 0 && both && (s = put_marker(list, M_INDENT)) < 0) return s;
+  }
+  return ST_OK;
+}
+
+Status create_object(const char* family, const char* name, int16_t key, void* value, uint8_t type,
+                     void** out) {
+  ArgRecord args[4] = {arg_text(ARG_FAMILY, family), arg_text(ARG_CLASS, name),
+                       arg_object(ARG_OUT_OBJECT, nullptr), arg_empty(key, type)};
+  args[3].value.ptr = value;
+  const Status s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 4, args);
+  if (s < 0) return s;
+  *out = args[2].as_ptr();
+  return *out != nullptr ? ST_OK : ST_CREATE_FAILED;
+}
+
+// Appends the list's words to the builder, one blank before each word but
+// after a join marker.
+Status list_to_text(void* list, void* builder) {
+  ArgRecord count = arg_empty(ATTR_COUNT, AT_INT);
+  Status s = object_get_attributes(list, 1, &count);
+  if (s < 0) return s;
+  const int32_t n = count.as_int();
+  bool joined = false;
+  for (int32_t i = 1; n < 0 || i <= n; ++i) {
+    ArgRecord type[2] = {arg_int(ARG_INDEX, i), arg_empty(0, AT_INT)};
+    if ((s = invoke_method(list, nullptr, MID_ITEM_TYPE, 2, type)) < 0) return n < 0 ? ST_OK : s;
+    ArgRecord item[2] = {arg_int(ARG_INDEX, i),
+                         arg_empty(0, type[1].as_int() == AT_TEXT ? AT_TEXT : AT_INT)};
+    if (type[1].as_int() != AT_TEXT && type[1].as_int() != AT_INT) continue;
+    if ((s = invoke_method(list, nullptr, MID_GET, 2, item)) < 0) return s;
+    if (type[1].as_int() == AT_INT) {
+      joined = item[1].as_int() == M_JOIN;
+      continue;
+    }
+    ArgRecord pieces[2] = {arg_text(0, joined ? "" : " "),
+                           arg_text(0, item[1].text(), item[1].text_length())};
+    if ((s = invoke_method(builder, nullptr, MID_STRING_APPEND, 2, pieces)) < 0) return s;
+    joined = false;
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+Status template_event_write_statement(void* pool, const EventStatement* st, void* list) {
+  (void)pool;
+  if (st == nullptr) return ST_OK;
+  Puts p(list);
+  const bool operands = statement_head(p, st);
+  if (operands) statement_operands(p, st->operands);
+  if (st->type == EST_TRIGGER && st->part == 1) p.word("start");
+  if (st->type == EST_TRIGGER && st->part == 2) p.word("finish");
+  if (st->condition != nullptr) condition_tokens(p, st->condition);
+  return p.status();
+}
+
+Status template_event_save(void* instance, const BindingData* data, int32_t, int32_t count,
+                           ArgRecord* args) {
+  auto* part = instance_part<TemplatePart>(instance, data);
+  if (count < 2) return ST_STORE_FAILED;
+  trace_entered(part);
+  Status s = invoke_method(instance, data->parent, MID_SAVE, count, args);
+  // The base template's frame is optional while no class before this one
+  // stores anything.
+  if (s == ST_NO_METHOD) s = ST_OK;
+  const EventPart* e = event_part(instance, data);
+  const Saver v{args[0].as_ptr(), args[1].as_ptr(), part_context(part)};
+  if (s >= 0) s = host_store_write(v.writer, "sl", REC_FRAME_BEGIN, kEventSaveVersion);
+  if (s >= 0) s = save_part(v, REC_START, e->start_list, e->start_count, e->has_start);
+  if (s >= 0) s = save_part(v, REC_FINISH, e->finish_list, e->finish_count, e->has_finish);
+  if (s >= 0) s = host_store_write(v.writer, "s", REC_FRAME_END);
+  trace_exited(part);
+  return s < 0 ? ST_STORE_FAILED : ST_OK;
+}
+
+Status template_event_write_source(void* instance, const BindingData* data, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  if (count >= 3 && args[2].as_int() == kHeadPart) {
+    return invoke_method(instance, data->parent, MID_WRITE_SOURCE, count, args);
+  }
+  if (count < 1) return ST_ARG_REJECTED;
+  auto* part = instance_part<TemplatePart>(instance, data);
+  const EventPart* e = event_part(instance, data);
+  void* list = args[0].as_ptr();
+  const bool both = e->start_count > 0 && e->finish_count > 0;
+  Status s = ST_OK;
+  if (e->has_start != 0) {
+    if ((s = put_word(list, "start:")) < 0 || (s = put_marker(list, M_BREAK)) < 0) return s;
+  }
+  if ((s = write_part(part_pool(part), list, e->start_list, e->start_count, both)) < 0) return s;
+  if (e->start_count > 0 && (s = put_marker(list, M_OUTDENT)) < 0) return s;
+  if (e->has_finish != 0) {
+    if ((s = put_marker(list, M_BREAK)) < 0 || (s = put_word(list, "finish:")) < 0 ||
+        (s = put_marker(list, M_BREAK)) < 0) {
+      return s;
+    }
+  }
+  if ((s = write_part(part_pool(part), list, e->finish_list, e->finish_count, both)) < 0) {
+    return s;
+  }
+  if (both && (s = put_marker(list, M_OUTDENT)) < 0) return s;
+  s = invoke_method(instance, data->parent, MID_WRITE_SOURCE, count, args);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+Status template_event_statement_text(void* instance, const BindingData* data, int32_t,
+                                     int32_t count, ArgRecord* args) {
+  if (count < 2) return ST_ARG_REJECTED;
+  auto* part = instance_part<TemplatePart>(instance, data);
+  void* builder = nullptr;
+  Status s =
+      create_object("Rpx", "Genstr", ARG_MEMORY_CONTEXT, part_context(part), AT_HANDLE, &builder);
+  if (s < 0) return s;
+  args[1] = arg_object(0, builder);
+  void* list = nullptr;
+  if ((s = create_object("collection", "list", ARG_POOL, part_pool(part), AT_HANDLE, &list)) < 0) {
+    return s;
+  }
+  const auto* st = static_cast<const EventStatement*>(args[0].as_ptr());
+  s = template_event_write_statement(part_pool(part), st, list);
+  if (s >= 0) s = list_to_text(list, builder);
+  destroy_object(list);
+  return s;
+}
+
+}  // namespace qor::tmpl

@@ -1,0 +1,77 @@
+#include "template/compile/template_pool.h"
+
+#include "common/abi/arg_record.h"
+#include "common/abi/event_template.h"
+#include "common/abi/host_vector.h"
+#include "common/host.h"
+#include "common/invoke.h"
+
+namespace qor::tmpl {
+
+namespace {
+
+constexpr int16_t ATTR_PARSE_SETTING = 2441;
+constexpr int kSettingTries = 3;
+
+HostAllocator* allocator_of(TemplatePart* part) {
+  return part->allocator != nullptr ? part->allocator : host_pool_current();
+}
+
+// Event style numbers by style attribute id; attributes without a row have
+// none. Kept in id order.
+struct StyleNumber {
+  int32_t id;
+  int32_t number;
+};
+constexpr StyleNumber kEventStyleNumbers[] = {
+    {104, 79}, {105, 153}, {146, 27}, {254, 134}, {678, 1},
+};
+
+}  // namespace
+
+void* template_alloc(TemplatePart* part, uint64_t size, uint32_t flags) {
+  HostAllocator* a = allocator_of(part);
+  return a->allocate(a, size, flags, 0);
+}
+
+void template_free(TemplatePart* part, void* block) {
+  HostAllocator* a = allocator_of(part);
+  a->free(a, block, static_cast<uint64_t>(-1), FREE_UNSIZED);
+}
+
+void* part_pool(const TemplatePart* part) {
+  return part->string_pool;
+}
+
+void* part_context(const TemplatePart* part) {
+  return part->memory_context;
+}
+
+Status pool_setting_2441(TemplatePart* part, int32_t value) {
+  if (part->string_pool == nullptr) return ST_OK;
+  Status s = ST_OK;
+  for (int i = 0; i < kSettingTries; ++i) {
+    ArgRecord r = arg_int(ATTR_PARSE_SETTING, value);
+    s = object_set_attributes(part->string_pool, 1, &r);
+    if (s >= 0) return s;
+  }
+  host_status_report(part->memory_context, s);
+  return s;
+}
+
+void trace_entered(const TemplatePart* part) {
+  if (part->trace_byte != nullptr && (*part->trace_byte & 1) != 0) host_trace_printf("Entered.");
+}
+
+void trace_exited(const TemplatePart* part) {
+  if (part->trace_byte != nullptr && (*part->trace_byte & 1) != 0) host_trace_printf("Exited.");
+}
+
+int32_t event_style_number(int32_t id) {
+  for (const StyleNumber& row : kEventStyleNumbers) {
+    if (row.id == id) return row.number;
+  }
+  return kEventStyleNone;
+}
+
+}  // namespace qor::tmpl

@@ -1,0 +1,35 @@
+// Helpers of the template classes that this module completes: allocation
+// from the instance's allocator, the instance's string pool and its parse
+// setting 2441, and the entry and exit trace lines.
+#pragma once
+#include <cstdint>
+
+#include "common/abi/status.h"
+#include "common/abi/template_part.h"
+
+namespace qor::tmpl {
+
+// Allocator flags of the compiled records and of the compile state.
+inline constexpr uint32_t ALLOC_RECORD = 2;
+inline constexpr uint32_t ALLOC_STATE = 6;
+
+void* template_alloc(TemplatePart* part, uint64_t size, uint32_t flags);
+void template_free(TemplatePart* part, void* block);
+
+// The string pool and the memory context of the instance.
+void* part_pool(const TemplatePart* part);
+void* part_context(const TemplatePart* part);
+
+// Switches setting 2441 of the instance's string pool: 0 while a tagset or
+// event definition is parsed, 1 otherwise. A pool that keeps refusing the
+// setting is asked a few times only; its last status is returned.
+Status pool_setting_2441(TemplatePart* part, int32_t value);
+
+void trace_entered(const TemplatePart* part);
+void trace_exited(const TemplatePart* part);
+
+// The event style number of a style attribute with the host-wide id `id`
+// (1 to 153), or 9999 when the attribute has none.
+int32_t event_style_number(int32_t id);
+
+}  // namespace qor::tmpl
