@@ -17,6 +17,22 @@ namespace {
 struct Item {
   ArgRecord record;
   std::string text;  // owned copy of a counted text
+
+  Item() = default;
+  // Items move when the collection grows; a short text moves with its item,
+  // so the record is pointed at the moved characters.
+  Item(Item&& other) noexcept : record(other.record), text(std::move(other.text)) { repoint(); }
+  Item& operator=(Item&& other) noexcept {
+    record = other.record;
+    text = std::move(other.text);
+    repoint();
+    return *this;
+  }
+  Item(const Item&) = delete;
+  Item& operator=(const Item&) = delete;
+  void repoint() {
+    if (record.type == AT_TEXT) record.address = text.data();
+  }
 };
 
 struct Collection {

@@ -28,8 +28,6 @@ constexpr int16_t REC_CONDITION = 120;
 constexpr int32_t kHeadPart = 596;
 constexpr int16_t ARG_POOL = 139;
 constexpr int16_t ARG_MEMORY_CONTEXT = 118;
-constexpr int32_t MID_ITEM_TYPE = 176;
-constexpr int16_t ATTR_COUNT = 158;
 
 // Layout markers of a source token list.
 constexpr int32_t M_END_STATEMENT = -1;
@@ -260,7 +258,6 @@ Status condition_tokens(Puts& p, const EventCondition* c) {
   const int32_t kind = c->kind >= 1 && c->kind <= kEventConditionKindMax ? c->kind : 1;
   p.word(kConditionWords[kind - 1]);
   int32_t g = M_JOIN;
-  p.mark(g);
   if (c->negated != 0) p.word("^").mark(M_JOIN);
   const bool header = c->simple >= EOK_CMP && c->simple <= EOK_CONTAINS &&
                       (c->operands == nullptr || c->operands->kind != c->simple);
@@ -437,30 +434,25 @@ Status create_object(const char* family, const char* name, int16_t key, void* va
 }
 
 // Appends the list's words to the builder, one blank before each word but
-// after a join marker.
+// after a join marker. The list is read item by item until an index finds
+// nothing; the type of each answer tells a word from a marker.
 Status list_to_text(void* list, void* builder) {
-  ArgRecord count = arg_empty(ATTR_COUNT, AT_INT);
-  Status s = object_get_attributes(list, 1, &count);
-  if (s < 0) return s;
-  const int32_t n = count.as_int();
   bool joined = false;
-  for (int32_t i = 1; n < 0 || i <= n; ++i) {
-    ArgRecord type[2] = {arg_int(ARG_INDEX, i), arg_empty(0, AT_INT)};
-    if ((s = invoke_method(list, nullptr, MID_ITEM_TYPE, 2, type)) < 0) return n < 0 ? ST_OK : s;
-    ArgRecord item[2] = {arg_int(ARG_INDEX, i),
-                         arg_empty(0, type[1].as_int() == AT_TEXT ? AT_TEXT : AT_INT)};
-    if (type[1].as_int() != AT_TEXT && type[1].as_int() != AT_INT) continue;
-    if ((s = invoke_method(list, nullptr, MID_GET, 2, item)) < 0) return s;
-    if (type[1].as_int() == AT_INT) {
+  for (int32_t i = 1;; ++i) {
+    ArgRecord item[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
+    Status s = invoke_method(list, nullptr, MID_GET, 2, item);
+    if (status_is(s, ST_NOT_FOUND)) return ST_OK;
+    if (s < 0) return s;
+    if (item[1].type == AT_INT) {
       joined = item[1].as_int() == M_JOIN;
       continue;
     }
+    if (item[1].type != AT_TEXT) continue;
     ArgRecord pieces[2] = {arg_text(0, joined ? "" : " "),
                            arg_text(0, item[1].text(), item[1].text_length())};
     if ((s = invoke_method(builder, nullptr, MID_STRING_APPEND, 2, pieces)) < 0) return s;
     joined = false;
   }
-  return ST_OK;
 }
 
 }  // namespace
