@@ -10,6 +10,7 @@
 #include "common/abi/vocabulary.h"
 #include "host/classes.h"
 #include "host/internal.h"
+#include "host/template/event_template.h"
 
 namespace qor::host {
 namespace {
@@ -94,6 +95,7 @@ void host_classes_start() {
     if (cls != nullptr && cls->full == "TEMPLATE.TEMPLATE") {
       host_bind(cls, MID_COMPILE, &template_compile);
     }
+    if (cls != nullptr && cls->full == "TEMPLATE.EVENT") event_class_start(cls);
   }
 }
 

@@ -156,8 +156,13 @@ struct EventPart {
   // second FINISH: label must not start the finish list anew).
   EventStatement* start_tail;
   EventStatement* finish_tail;
+  // Set by the host when a loaded tagset attaches the event (method 878):
+  // the tagset, and the order in which the host's events were attached.
+  void* tagset;
+  int32_t attach_order;
+  int32_t unused2;
 };
-static_assert(sizeof(EventPart) == 72);
+static_assert(sizeof(EventPart) == 88);
 
 // The compile state of an event definition: the base scratch record, then
 // the event grammar's own fields.

@@ -1,5 +1,6 @@
 // The event template's store (183), source tokens (1810) and statement text
 // (3759), from events compiled through the real host.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,13 +27,21 @@ class EventStoreTest : public EventCompileTest {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  // Stores the compiled event's frame (its 183) as member "_def_" of item
-  // work.ev and gives back the item's records, one a line.
-  std::string stored() {
+  // Stores the event's frame (its 183) as member "_def_" of item `item`,
+  // with its class in "_class_", and gives back the item's records, one a
+  // line.
+  std::string stored(void* event = nullptr, const char* item = "work.ev") {
+    if (event == nullptr) event = event_;
     void* entry = nullptr;
-    EXPECT_EQ(
-        host_store_open(nullptr, &entry, "work.ev", 7, 0, STORE_OPEN_ENTRY, STORE_WRITE, nullptr),
-        ST_OK);
+    EXPECT_EQ(host_store_open(nullptr, &entry, item, static_cast<int32_t>(std::strlen(item)), 0,
+                              STORE_OPEN_ENTRY, STORE_WRITE, nullptr),
+              ST_OK);
+    void* class_member = nullptr;
+    EXPECT_EQ(host_store_open(entry, &class_member, "_class_", 7, 0, STORE_OPEN_MEMBER, STORE_WRITE,
+                              nullptr),
+              ST_OK);
+    EXPECT_EQ(host_store_write(class_member, "*c *c", 8, "TEMPLATE", 5, "EVENT"), ST_OK);
+    host_store_close(class_member, STORE_CLOSE_KEEP);
     void* manager = nullptr;
     EXPECT_EQ(host::object_new("RPX", "SAVEMANAGER", &manager), ST_OK);
     ArgRecord get[4] = {arg_handle(0, nullptr), arg_handle(0, entry), arg_text(0, "_strings_"),
@@ -43,23 +52,24 @@ class EventStoreTest : public EventCompileTest {
         host_store_open(entry, &member, "_def_", 5, 0, STORE_OPEN_MEMBER, STORE_WRITE, nullptr),
         ST_OK);
     ArgRecord save[2] = {arg_handle(0, member), arg_handle(0, get[0].as_ptr())};
-    saved_ = invoke_method(event_, nullptr, MID_SAVE, 2, save);
+    saved_ = invoke_method(event, nullptr, MID_SAVE, 2, save);
     host_store_close(member, STORE_CLOSE_KEEP);
     ArgRecord finish[1] = {arg_handle(0, get[0].as_ptr())};
     EXPECT_EQ(invoke_method(manager, nullptr, MID_SAVE_FINISH, 1, finish), ST_OK);
     host::object_destroy(manager);
     host_store_close(entry, STORE_CLOSE_KEEP);
     std::string out;
-    EXPECT_EQ(host::store_records_text("work.ev", &out), ST_OK);
+    EXPECT_EQ(host::store_records_text(item, &out), ST_OK);
     return out;
   }
 
   // The source tokens of the event: words as they are, markers as numbers.
-  std::vector<std::string> source() {
+  std::vector<std::string> source(void* event = nullptr) {
+    if (event == nullptr) event = event_;
     void* list = nullptr;
     EXPECT_EQ(host::object_new("collection", "list", &list), ST_OK);
     ArgRecord args[3] = {arg_object(0, list), arg_int(0, 0), arg_int(0, 0)};
-    EXPECT_EQ(invoke_method(event_, nullptr, MID_WRITE_SOURCE, 3, args), ST_OK);
+    EXPECT_EQ(invoke_method(event, nullptr, MID_WRITE_SOURCE, 3, args), ST_OK);
     std::vector<std::string> out;
     for (int32_t i = 1;; ++i) {
       ArgRecord item[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
@@ -160,6 +170,51 @@ TEST_F(EventStoreTest, SourceWritesLabelsAndEveryStatement) {
                                              "-3",     "-4", "-2",  "finish:", "-2",    "put", "-3",
                                              "\"b\"",  "-1", "-4",  "-3",      "-4"};
   EXPECT_EQ(source(), expected);
+}
+
+TEST_F(EventStoreTest, LoadedEventIsWholeAgain) {
+  // Every statement type, operand kinds of every sort, nested conditions.
+  ASSERT_EQ(compile("put 'a' NL TEXT @x 12 $$s $b[1] /if $a = 'x';\n"
+                    "putq 'q' /when exists($a, VALUE);\n"
+                    "putl CLASS /where cmp(TEXT, 'x');\n"
+                    "set $a 'v' TEXT;\nset $$s 'w';\nunset $a;\nunset _all_;\n"
+                    "eval $t $a + 1;\neval $u[2] upcase(TEXT) || 'x';\n"
+                    "trigger cell start /if any($a, $b);\nblock cell;\nunblock cell;\n"
+                    "break /breakif $a = '1';\nndent;\nxdent;\nopen body;\nclose;\n"
+                    "putstream $s;\ndelstream body;\nflush;\nputvars event 'x' NL;\n"
+                    "putlog 'log' TEXT;\ndovars mem each;\n"
+                    "do /while ^ contains(TEXT, 'y');\nelse /if $a;\ndone;\n"
+                    "iterate $list;\nnext $list;\nstop /if $x = 'y';\ncontinue;\n"
+                    "finish: put '</x>' NL;\nfinish: put 'z';"),
+            ST_OK);
+  ASSERT_TRUE(messages().empty());
+  const std::string first = stored();
+  ASSERT_EQ(saved_, ST_OK);
+  void* loaded = nullptr;
+  ASSERT_EQ(host::store_load_object("work.ev", &loaded), ST_OK);
+  EXPECT_EQ(source(loaded), source());
+  std::string again = stored(loaded, "work.again");
+  again.replace(0, again.find('\n'), "item work.ev");
+  EXPECT_EQ(again, first);
+  const EventPart& e = *reinterpret_cast<const EventPart*>(
+      static_cast<uint8_t*>(loaded) + kInstanceDataOffset + sizeof(TemplatePart));
+  EXPECT_EQ(e.start_count, part().start_count);
+  EXPECT_EQ(e.finish_count, 2);
+  host::object_destroy(loaded);
+}
+
+TEST_F(EventStoreTest, DamagedFrameFailsTheLoad) {
+  ASSERT_EQ(compile("put 'a';"), ST_OK);
+  stored();
+  host::StoreItem item;
+  ASSERT_EQ(host::store_item_read("work.ev", &item), ST_OK);
+  host::StoreMember* def = item.find("_def_");
+  ASSERT_NE(def, nullptr);
+  def->data.resize(def->data.size() - 6);
+  ASSERT_EQ(host::store_item_write("work.ev", item), ST_OK);
+  void* loaded = nullptr;
+  EXPECT_LT(host::store_load_object("work.ev", &loaded), 0);
+  EXPECT_EQ(loaded, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,291 @@
+// The host's side of TEMPLATE.EVENT: the load (184) that reads back the
+// event frame the template compiler's store wrote (statements, operands,
+// conditions, compiled expressions as their text), and the attachment of an
+// event to the tagset that loaded it (878).
+#include "host/template/event_template.h"
+
+#include <string>
+
+#include "common/abi/event_template.h"
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/expr/expr.h"
+#include "host/internal.h"
+#include "host/store/store.h"
+
+namespace qor::host {
+namespace {
+
+constexpr int32_t MID_ATTACH_EVENT = 878;
+constexpr int32_t kEventSaveVersion = 3;
+constexpr int16_t REC_FRAME_BEGIN = 613;
+constexpr int16_t REC_FRAME_END = 614;
+constexpr int16_t REC_START = 440;
+constexpr int16_t REC_FINISH = 458;
+constexpr int16_t REC_STATEMENT = 1603;
+constexpr int16_t REC_NAMED = 543;
+constexpr int16_t REC_BARE = 845;
+constexpr int16_t REC_DOVARS = 387;
+constexpr int16_t REC_PUTVARS = 3226;
+constexpr int16_t REC_OPERANDS = 2689;
+constexpr int16_t REC_COUNT = 505;
+constexpr int16_t REC_CONDITION = 120;
+// A stored part or operand list holds no more than this: a damaged count
+// must not make the load allocate without end.
+constexpr int32_t kMaxStoredCount = 1 << 20;
+
+int32_t g_attach_order = 0;
+
+EventPart* event_part(void* object, const BindingData* data) {
+  return reinterpret_cast<EventPart*>(instance_part<uint8_t>(object, data) + sizeof(TemplatePart));
+}
+
+template <class T>
+T* record_new() {
+  HostAllocator* a = host_allocator();
+  return static_cast<T*>(a->allocate(a, sizeof(T), 0, 0));
+}
+
+void record_free(void* block) {
+  if (block != nullptr) host_allocator()->free(host_allocator(), block, 0, FREE_UNSIZED);
+}
+
+struct Loader {
+  StoreReader* r;
+  const LoadContext* strings;
+  std::string item;
+
+  Status damaged() const {
+    host_message(990, 52, {item, "_def_", std::to_string(r->position)});
+    return ST_STORE_DAMAGED;
+  }
+  Status expect(int16_t key) {
+    int16_t got = 0;
+    const Status s = reader_get_i16(r, &got);
+    if (s < 0) return s;
+    return got == key ? ST_OK : damaged();
+  }
+  // The next record key, without reading it.
+  int16_t peek() {
+    const int32_t at = r->position;
+    int16_t key = 0;
+    if (reader_get_i16(r, &key) < 0) key = 0;
+    r->position = at;
+    r->failure = 0;
+    return key;
+  }
+  Status count(int32_t* out) {
+    const Status s = reader_get_i32(r, out);
+    if (s < 0) return s;
+    return *out >= 0 && *out <= kMaxStoredCount ? ST_OK : damaged();
+  }
+  Status string(HostString** out) {
+    int32_t index = 0;
+    const Status s = reader_get_i32(r, &index);
+    return s < 0 ? s : load_context_value(*strings, index, out);
+  }
+  Status expression(ExprNode** out) {
+    Status s = expect(kEventExpressionRecord);
+    std::string text;
+    if (s >= 0) s = reader_get_text(r, &text);
+    if (s < 0) return s;
+    std::string error;
+    if (expr_compile(text, out, &error) < 0) return damaged();
+    return ST_OK;
+  }
+};
+
+Status load_operands(Loader& l, int32_t count, EventOperand** first, EventOperand** last) {
+  for (int32_t i = 0; i < count; ++i) {
+    auto* op = record_new<EventOperand>();
+    if (op == nullptr) return ST_NO_MEMORY;
+    if (*last != nullptr) {
+      (*last)->next = op;
+    } else {
+      *first = op;
+    }
+    *last = op;
+    Status s = reader_get_i32(l.r, &op->kind);
+    if (s >= 0) s = l.string(&op->text);
+    if (s < 0) return s;
+    if (op->kind == EOK_STYLE || op->kind == EOK_EVENT_VAR) {
+      s = reader_get_i32(l.r, &op->value.number);
+    } else if (op->kind == EOK_FUNCTION) {
+      op->call = record_new<EventCallRecord>();
+      if (op->call == nullptr) return ST_NO_MEMORY;
+      s = reader_get_i32(l.r, &op->call->argument_count);
+    } else {
+      op->value.string = op->text;
+    }
+    if (s < 0) return s;
+  }
+  return ST_OK;
+}
+
+Status load_condition(Loader& l, EventStatement* st) {
+  auto* c = record_new<EventCondition>();
+  if (c == nullptr) return ST_NO_MEMORY;
+  st->condition = c;
+  Status s = l.expect(REC_CONDITION);
+  if (s >= 0) s = reader_get_i32(l.r, &c->kind);
+  if (s >= 0) s = reader_get_i32(l.r, &c->negated);
+  if (s >= 0) s = l.count(&c->operand_count);
+  if (s >= 0) s = reader_get_i32(l.r, &c->simple);
+  if (s >= 0 && c->simple == 0 && l.peek() == kEventExpressionRecord) {
+    s = l.expression(&c->expression);
+  }
+  if (s >= 0) s = l.expect(REC_OPERANDS);
+  if (s < 0) return s;
+  return load_operands(l, c->operand_count, &c->operands, &c->last_operand);
+}
+
+Status load_operand_list(Loader& l, EventStatement* st, int32_t count) {
+  st->operand_count = static_cast<uint16_t>(count);
+  const Status s = l.expect(REC_OPERANDS);
+  return s < 0 ? s : load_operands(l, count, &st->operands, &st->last_operand);
+}
+
+Status load_statement_body(Loader& l, EventStatement* st) {
+  int32_t n = 0;
+  Status s = ST_OK;
+  switch (l.peek()) {
+    case REC_NAMED: {
+      int32_t part = 0;
+      s = l.expect(REC_NAMED);
+      if (s >= 0) s = l.string(&st->name);
+      if (s >= 0) s = reader_get_i32(l.r, &part);
+      st->part = static_cast<uint8_t>(part);
+      return s;
+    }
+    case REC_BARE:
+      return l.expect(REC_BARE);
+    case REC_DOVARS:
+      s = l.expect(REC_DOVARS);
+      if (s >= 0) s = reader_get_i32(l.r, &st->vars_kind);
+      return s < 0 ? s : l.string(&st->name);
+    case REC_PUTVARS:
+      s = l.expect(REC_PUTVARS);
+      if (s >= 0) s = reader_get_i32(l.r, &st->vars_kind);
+      if (s >= 0) s = l.count(&n);
+      return s < 0 ? s : load_operand_list(l, st, n);
+    case kEventExpressionRecord:
+      if ((s = l.expression(&st->expression)) < 0) return s;
+      [[fallthrough]];
+    case REC_COUNT:
+      s = l.expect(REC_COUNT);
+      if (s >= 0) s = l.count(&n);
+      return s < 0 ? s : load_operand_list(l, st, n);
+    default:
+      return l.damaged();
+  }
+}
+
+Status load_part(Loader& l, int16_t key, EventStatement** head, EventStatement** tail,
+                 int32_t* count, int32_t* flag) {
+  Status s = l.expect(key);
+  if (s >= 0) s = l.count(count);
+  if (s >= 0) s = reader_get_i32(l.r, flag);
+  for (int32_t i = 0; s >= 0 && i < *count; ++i) {
+    auto* st = record_new<EventStatement>();
+    if (st == nullptr) return ST_NO_MEMORY;
+    if (*tail != nullptr) {
+      (*tail)->next = st;
+    } else {
+      *head = st;
+    }
+    *tail = st;
+    s = l.expect(REC_STATEMENT);
+    if (s >= 0) s = reader_get_i32(l.r, &st->type);
+    if (s >= 0) s = load_statement_body(l, st);
+    if (s >= 0 && l.peek() == REC_CONDITION) s = load_condition(l, st);
+  }
+  return s;
+}
+
+void free_operands(EventOperand* op) {
+  while (op != nullptr) {
+    EventOperand* next = op->next;
+    record_free(op->call);
+    record_free(op);
+    op = next;
+  }
+}
+
+Status event_load(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  if (count < 2) return ST_ARG_REJECTED;
+  Status s = invoke_method(object, data->parent, MID_LOAD, count, args);
+  if (s < 0 && s != ST_NO_METHOD) return s;
+  Loader l{store_handle_reader(args[0].as_ptr()), static_cast<const LoadContext*>(args[1].as_ptr()),
+           "event"};
+  if (l.r == nullptr || l.strings == nullptr) return ST_ARG_REJECTED;
+  EventPart* e = event_part(object, data);
+  int32_t version = 0;
+  s = l.expect(REC_FRAME_BEGIN);
+  if (s >= 0) s = reader_get_i32(l.r, &version);
+  if (s >= 0 && version != kEventSaveVersion) s = l.damaged();
+  if (s >= 0) {
+    s = load_part(l, REC_START, &e->start_list, &e->start_tail, &e->start_count, &e->has_start);
+  }
+  if (s >= 0) {
+    s = load_part(l, REC_FINISH, &e->finish_list, &e->finish_tail, &e->finish_count,
+                  &e->has_finish);
+  }
+  if (s >= 0) s = l.expect(REC_FRAME_END);
+  return s < 0 ? ST_LOAD_FAILED : ST_OK;
+}
+
+Status event_attach(void* object, const BindingData* data, int32_t, int32_t count,
+                    ArgRecord* args) {
+  if (count < 1) return ST_ARG_REJECTED;
+  EventPart* e = event_part(object, data);
+  e->tagset = args[0].as_ptr();
+  e->attach_order = ++g_attach_order;
+  return ST_OK;
+}
+
+// The statements belong to the instance: they go with it, as does the
+// state of a compile that was never discarded.
+Status event_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                     ArgRecord* args) {
+  EventPart* e = event_part(object, data);
+  event_statements_free(e->start_list);
+  event_statements_free(e->finish_list);
+  e->start_list = e->finish_list = e->start_tail = e->finish_tail = nullptr;
+  auto* part = instance_part<TemplatePart>(object, data);
+  if (auto* st = reinterpret_cast<EventCompileState*>(part->scratch)) {
+    if (st->expression_builder != nullptr) destroy_object(st->expression_builder);
+    st->expression_builder = nullptr;
+  }
+  return destroy_through_parent(object, data, count, args);
+}
+
+}  // namespace
+
+void event_statements_free(EventStatement* st) {
+  while (st != nullptr) {
+    EventStatement* next = st->next;
+    if (st->condition != nullptr) {
+      free_operands(st->condition->operands);
+      if (st->condition->expression != nullptr) expr_free(st->condition->expression);
+      record_free(st->condition);
+    }
+    if (!event_statement_has_name(st->type)) free_operands(st->operands);
+    if (st->expression != nullptr) expr_free(st->expression);
+    record_free(st);
+    st = next;
+  }
+}
+
+bool event_statement_has_name(int32_t type) {
+  return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
+         type == EST_NEXT || type == EST_DOVARS;
+}
+
+void event_class_start(HostClass* cls) {
+  host_bind(cls, MID_LOAD, &event_load);
+  host_bind(cls, MID_DESTROY, &event_destroy);
+  host_bind(cls, MID_ATTACH_EVENT, &event_attach);
+}
+
+}  // namespace qor::host
