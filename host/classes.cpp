@@ -399,6 +399,13 @@ constexpr HostMethod kClassManagerMethods[] = {{MID_NEW_OBJECT, &class_manager_n
 
 // --- host-defined classes
 
+Status attribute_set_by_row(void* object, ArgRecord* record) {
+  return attribute_one(object, class_of(object_class(object)), OP_SET_ATTRIBUTES, record);
+}
+Status attribute_get_by_row(void* object, ArgRecord* record) {
+  return attribute_one(object, class_of(object_class(object)), OP_GET_ATTRIBUTES, record);
+}
+
 void host_bind(HostClass* cls, int32_t number, MethodFn fn) {
   Registry& r = registry();
   MethodClosure& closure = r.closures.emplace_back(MethodClosure{fn, 0, 0});
@@ -437,8 +444,13 @@ HostClass* make_class(std::string_view family, std::string_view name, HostClass*
   c->binding = {&c->node, c->node.parent};
   c->node.create = {&inherited_create, &c->binding};
   c->node.destroy = {&inherited_destroy, &c->binding};
-  c->node.set_attributes = {&attributes_entry, &c->binding};
-  c->node.get_attributes = {&attributes_entry, &c->binding};
+  // A class whose ancestor keeps attributes its own way (the base template)
+  // keeps them the same way.
+  const bool inherit = parent != nullptr && parent->node.set_attributes.fn != &attributes_entry;
+  c->node.set_attributes = {inherit ? parent->node.set_attributes.fn : &attributes_entry,
+                            &c->binding};
+  c->node.get_attributes = {inherit ? parent->node.get_attributes.fn : &attributes_entry,
+                            &c->binding};
   registry().classes[c->full] = std::move(cls);
   return c;
 }
@@ -495,6 +507,13 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
   const std::string key = full_name(family, class_name);
   Registry& r = registry();
   HostClass* found = lookup(key);
+  // A class that the modules complete inherits their methods on its
+  // ancestors too: those are offered first.
+  if (found != nullptr && found->parent != nullptr && found->parent->completed_by_modules &&
+      !found->parent->offered_to_modules && !r.providers.empty()) {
+    const ClassNode* parent = nullptr;
+    class_find(found->parent->family, found->parent->name, &parent);
+  }
   if (found != nullptr &&
       !(found->completed_by_modules && !found->offered_to_modules && !r.providers.empty())) {
     *out = &found->node;

@@ -64,6 +64,10 @@ struct HostClassDef {
 };
 HostClass* host_class_define(const HostClassDef& def);
 
+// Sets or gets one attribute through its row in the object's class chain.
+Status attribute_set_by_row(void* object, ArgRecord* record);
+Status attribute_get_by_row(void* object, ArgRecord* record);
+
 // Binds one host method on a registered class (no module closure involved).
 void host_bind(HostClass* cls, int32_t number, MethodFn fn);
 

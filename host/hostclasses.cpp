@@ -11,6 +11,7 @@
 #include "host/classes.h"
 #include "host/internal.h"
 #include "host/template/event_template.h"
+#include "host/template/template_instance.h"
 
 namespace qor::host {
 namespace {
@@ -94,6 +95,7 @@ void host_classes_start() {
     // builder and passes the call up to this one, which runs the parse.
     if (cls != nullptr && cls->full == "TEMPLATE.TEMPLATE") {
       host_bind(cls, MID_COMPILE, &template_compile);
+      template_class_start(cls);
     }
     if (cls != nullptr && cls->full == "TEMPLATE.EVENT") event_class_start(cls);
   }

@@ -1,0 +1,383 @@
+// The base template's instance as the host keeps it: creation fills the
+// fields the host owns, destruction releases the lists and what they own,
+// attributes without a row of their own go to the attribute list (a
+// negative key hides the value, a following {633, form} gives its value
+// form), single-bit switch attributes live in the part's switch blocks, and
+// the host methods 263, 264, 265 and 163 find and add nested definitions.
+#include "host/template/template_instance.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/internal.h"
+#include "host/services.h"
+
+namespace qor::host {
+namespace {
+
+template <class T>
+T* allocate_zeroed() {
+  HostAllocator* a = host_allocator();
+  return static_cast<T*>(a->allocate(a, sizeof(T), 0, 0));
+}
+
+void release(void* block) {
+  if (block == nullptr) return;
+  HostAllocator* a = host_allocator();
+  a->free(a, block, 0, FREE_UNSIZED);
+}
+
+std::string_view string_of(const HostString* s) {
+  return s != nullptr ? std::string_view(s->text, s->length) : std::string_view();
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         hostimpl::host_text_equal_nocase(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                          static_cast<int32_t>(b.size())) != 0;
+}
+
+// The text of a name record: a string value or a counted text.
+std::string_view record_text(const ArgRecord* r) {
+  if (r == nullptr) return {};
+  if (r->type == AT_STRING) return string_of(static_cast<const HostString*>(r->value.ptr));
+  if (r->type == AT_TEXT && r->address != nullptr) return {r->text(), r->text_length()};
+  return {};
+}
+
+// --- attribute rows of the class chain
+
+const AttrRow* attribute_row(const ClassNode* node, int32_t number) {
+  for (HostClass* c = class_of(node); c != nullptr; c = c->parent) {
+    for (const AttrRow& row : c->attributes) {
+      if (row.number == number) return &row;
+    }
+  }
+  return nullptr;
+}
+
+bool is_switch_row(const AttrRow* row) {
+  return row != nullptr && row->type == AT_YESNO && row->offset < 0 && row->bit >= 1 &&
+         row->bit < kTemplateSwitchBytes * 8;
+}
+
+void switch_set(TemplatePart* part, int32_t bit, bool on) {
+  const uint8_t mask = static_cast<uint8_t>(0x80u >> (bit % 8));
+  part->switch_set[bit / 8] |= mask;
+  if (on) {
+    part->switch_values[bit / 8] |= mask;
+  } else {
+    part->switch_values[bit / 8] &= static_cast<uint8_t>(~mask);
+  }
+}
+
+int32_t integer_of(const ArgRecord& r) {
+  switch (r.type) {
+    case AT_FLAG:
+      return r.value.flag;
+    case AT_YESNO:
+      return r.value.yesno.yes;
+    default:
+      return r.value.i32;
+  }
+}
+
+// --- the attribute list
+
+TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
+  for (TemplateAttrEntry* e = part->attributes; e != nullptr; e = e->next) {
+    if (e->record.key == key) return e;
+  }
+  return nullptr;
+}
+
+void attr_release_value(TemplateAttrEntry* e) {
+  // A style override object belongs to the template.
+  if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
+    destroy_object(e->record.value.ptr);
+  }
+}
+
+// Stores one record; the list keeps the order in which keys first came.
+Status attr_put(TemplatePart* part, const ArgRecord& r) {
+  const int32_t key = r.key < 0 ? -r.key : r.key;
+  TemplateAttrEntry* e = attr_find(part, key);
+  if (e == nullptr) {
+    e = allocate_zeroed<TemplateAttrEntry>();
+    if (e == nullptr) return ST_NO_MEMORY;
+    TemplateAttrEntry** link = &part->attributes;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = e;
+  } else if (!(e->record.type == r.type && e->record.value.bits == r.value.bits)) {
+    attr_release_value(e);
+  }
+  e->record = r;
+  e->record.key = static_cast<int16_t>(key);
+  e->hidden = r.key < 0 ? 1 : 0;
+  e->value_form = VALUE_FORM_NONE;
+  template_host_fields(part)->last_set = e;
+  return ST_OK;
+}
+
+Status set_one(void* object, TemplatePart* part, ArgRecord* r) {
+  const int32_t key = r->key < 0 ? -r->key : r->key;
+  TemplateHostFields* host = template_host_fields(part);
+  if (key == ARG_VALUE_FORM) {
+    if (host->last_set != nullptr) host->last_set->value_form = integer_of(*r);
+    return ST_OK;
+  }
+  if (key == ARG_ANONYMOUS) {
+    host->anonymous = integer_of(*r) != 0 ? 1 : 0;
+    return ST_OK;
+  }
+  const AttrRow* row = attribute_row(object_class(object), key);
+  if (is_switch_row(row)) {
+    switch_set(part, row->bit, integer_of(*r) != 0);
+    host->last_set = nullptr;
+    return ST_OK;
+  }
+  if (row != nullptr) {
+    host->last_set = nullptr;
+    return attribute_set_by_row(object, r);
+  }
+  return attr_put(part, *r);
+}
+
+Status get_one(void* object, TemplatePart* part, ArgRecord* r) {
+  const int16_t key = r->key;
+  const TemplateHostFields* host = template_host_fields(part);
+  const AttrRow* row = attribute_row(object_class(object), key);
+  if (is_switch_row(row)) {
+    *r = arg_yesno(key, template_switch(part->switch_values, row->bit));
+    return ST_OK;
+  }
+  if (row != nullptr) return attribute_get_by_row(object, r);
+  if (const TemplateAttrEntry* e = attr_find(part, key)) {
+    *r = e->record;
+    return ST_OK;
+  }
+  if (key == ARG_ANONYMOUS) {
+    *r = arg_yesno(key, host->anonymous != 0);
+  } else if (key == ARG_KIND_TEXT && host->kind_text != nullptr) {
+    *r = arg_text(key, host->kind_text->text, host->kind_text->length);
+  } else {
+    *r = arg_empty(key);
+  }
+  return ST_OK;
+}
+
+Status template_attributes(void* object, const BindingData*, int32_t op, int32_t count,
+                           ArgRecord* records) {
+  if (object == nullptr) return ST_ARG_REJECTED;
+  TemplatePart* part = template_part(object);
+  Status result = ST_OK;
+  ArgScan scan(count, records);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    const Status s = op == OP_GET_ATTRIBUTES ? get_one(object, part, r) : set_one(object, part, r);
+    if (s < 0 && result == ST_OK) result = s;
+  }
+  return result;
+}
+
+// --- creation and destruction
+
+Status template_create(void* first, const BindingData* data, int32_t, int32_t count,
+                       ArgRecord* args) {
+  void* object = nullptr;
+  Status s = create_through_parent(first, data, count, args, &object);
+  if (s < 0) return s;
+  TemplatePart* part = template_part(object);
+  TemplateHostFields* host = template_host_fields(part);
+  part->trace_byte = &part->trace;
+  part->class_flags = &host->class_flags;
+  part->allocator = host_allocator();
+  part->no_nodefine = 1;
+  if (const ArgRecord* r = arg_find(count, args, ARG_MEMORY_CONTEXT, 1)) {
+    part->memory_context = r->as_ptr();
+  }
+  if (const ArgRecord* r = arg_find(count, args, ARG_STRING_POOL, 1)) {
+    part->string_pool = r->as_ptr();
+  }
+  if (const ArgRecord* r = arg_find(count, args, ARG_KIND_TEXT, 1)) {
+    const std::string_view text = record_text(r);
+    if (!text.empty()) {
+      host->kind_text = hostimpl::host_string_intern(part->string_pool, text.data(),
+                                                     static_cast<uint32_t>(text.size()));
+    }
+  }
+  if (const ArgRecord* r = arg_find(count, args, ARG_ANONYMOUS, 1)) {
+    host->anonymous = integer_of(*r) != 0 ? 1 : 0;
+  }
+  return s;
+}
+
+void release_declarations(DeclarationEntry* e) {
+  while (e != nullptr) {
+    DeclarationEntry* next = e->next;
+    release(e);
+    e = next;
+  }
+}
+
+void release_scratch(TemplatePart* part) {
+  DefinitionScratch* d = part->scratch;
+  if (d == nullptr) return;
+  release_declarations(d->dynamic_list);
+  release_declarations(d->mvar_list);
+  release_declarations(d->nmvar_list);
+  hostimpl::host_expr_free(d->condition);
+  hostimpl::host_expr_free(d->value);
+  if (d->classifier_cell != nullptr) hostimpl::host_callback_free(d->classifier_cell);
+  release(d);
+  part->scratch = nullptr;
+}
+
+Status template_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                        ArgRecord* args) {
+  TemplatePart* part = template_part(object);
+  for (TemplateAttrEntry* e = part->attributes; e != nullptr;) {
+    TemplateAttrEntry* next = e->next;
+    attr_release_value(e);
+    release(e);
+    e = next;
+  }
+  part->attributes = nullptr;
+  for (TemplateNestedEntry* e = part->nested; e != nullptr;) {
+    TemplateNestedEntry* next = e->next;
+    if (e->object != part->parent_template) destroy_object(e->object);
+    release(e);
+    e = next;
+  }
+  part->nested = nullptr;
+  for (TemplateRefEntry* e = part->references; e != nullptr;) {
+    TemplateRefEntry* next = e->next;
+    release(e);
+    e = next;
+  }
+  part->references = nullptr;
+  hostimpl::host_rule_list_free(&part->translate_rules);
+  hostimpl::host_rule_list_free(&part->cellstyle_rules);
+  release_scratch(part);
+  if (part->grammar_builder != nullptr) {
+    hostimpl::host_callback_free(part->grammar_builder);
+    part->grammar_builder = nullptr;
+  }
+  return destroy_through_parent(object, data, count, args);
+}
+
+// --- nested definitions
+
+TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
+  for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
+    if (same_name(record_text(&e->record), name)) return e;
+  }
+  return nullptr;
+}
+
+// 264: {0, name}, {0, type 12, out}: the nested definition of that name, or
+// none in the out record.
+Status template_find_nested(void* object, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  if (count < 2) return ST_ARG_REJECTED;
+  TemplateNestedEntry* e = nested_find(template_part(object), record_text(&args[0]));
+  args[1] = arg_object(args[1].key, e != nullptr ? e->object : nullptr);
+  return ST_OK;
+}
+
+// 265: {0, name}, {0, type 12, object}, optionally {1813, in place}. A name
+// already listed gets the new object; an unnamed definition counts.
+Status template_add_nested(void* object, const BindingData*, int32_t, int32_t count,
+                           ArgRecord* args) {
+  if (count < 2 || args[0].type != AT_STRING || args[0].value.ptr == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  TemplatePart* part = template_part(object);
+  void* child = args[1].as_ptr();
+  const ArgRecord* in_place = arg_find(count, args, ARG_IN_PLACE, 2);
+  TemplateNestedEntry* e = nested_find(part, record_text(&args[0]));
+  if (e == nullptr) {
+    e = allocate_zeroed<TemplateNestedEntry>();
+    if (e == nullptr) return ST_NO_MEMORY;
+    TemplateNestedEntry** link = &part->nested;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = e;
+  } else if (e->object != child && e->object != part->parent_template) {
+    destroy_object(e->object);
+  }
+  e->record = arg_string(0, args[0].value.ptr);
+  e->object = child;
+  e->in_place = in_place != nullptr && integer_of(*in_place) != 0 ? 1 : 0;
+  if (child != nullptr && template_host_fields(template_part(child))->anonymous != 0) {
+    ++part->anonymous_count;
+  }
+  return ST_OK;
+}
+
+// 163: {0, dotted name}, {0, pool}, {0, none}, {0, type 12, out}: follows
+// the name's parts through the nested definitions, starting at this template.
+Status template_find_dotted(void* object, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  if (count < 4) return ST_ARG_REJECTED;
+  std::string_view rest = record_text(&args[0]);
+  void* at = object;
+  while (at != nullptr && !rest.empty()) {
+    const size_t dot = rest.find('.');
+    TemplateNestedEntry* e = nested_find(template_part(at), rest.substr(0, dot));
+    at = e != nullptr ? e->object : nullptr;
+    rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+  }
+  args[3] = arg_object(args[3].key, at);
+  return at != nullptr ? ST_OK : ST_NOT_FOUND;
+}
+
+// 263: each record is filled with the attribute its key names; a record of
+// type 26 (a buffer) receives the 29 bytes of switch values.
+Status template_get_attribute(void* object, const BindingData* data, int32_t, int32_t count,
+                              ArgRecord* args) {
+  constexpr uint8_t kBufferType = 26;
+  TemplatePart* part = template_part(object);
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].type == kBufferType) {
+      if (args[i].address != nullptr && args[i].length >= kTemplateSwitchBytes) {
+        std::memcpy(args[i].address, part->switch_values, kTemplateSwitchBytes);
+      }
+      continue;
+    }
+    if (args[i].key != 0) template_attributes(object, data, OP_GET_ATTRIBUTES, 1, &args[i]);
+  }
+  return ST_OK;
+}
+
+// The switches every template class shares, with their bit numbers.
+constexpr AttrRow kSwitchRows[] = {
+    {.number = 7001, .offset = -1, .type = AT_YESNO, .bit = 1},  // COMPRESS_BLANKS
+    {.number = 7003, .offset = -1, .type = AT_YESNO, .bit = 2},  // CONTENTS
+    {.number = 7008, .offset = -1, .type = AT_YESNO, .bit = 3},  // PRIVATE
+};
+
+}  // namespace
+
+TemplatePart* template_part(void* object) {
+  return reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
+}
+
+TemplateHostFields* template_host_fields(TemplatePart* part) {
+  return reinterpret_cast<TemplateHostFields*>(part->host_reserved);
+}
+
+void template_class_start(HostClass* cls) {
+  host_bind(cls, MID_CREATE, &template_create);
+  host_bind(cls, MID_DESTROY, &template_destroy);
+  host_bind(cls, MID_GET_ATTRIBUTE, &template_get_attribute);
+  host_bind(cls, MID_FIND_NESTED, &template_find_nested);
+  host_bind(cls, MID_ADD_NESTED, &template_add_nested);
+  host_bind(cls, MID_FIND_DOTTED, &template_find_dotted);
+  cls->attributes.assign(std::begin(kSwitchRows), std::end(kSwitchRows));
+  cls->node.set_attributes = {&template_attributes, &cls->binding};
+  cls->node.get_attributes = {&template_attributes, &cls->binding};
+}
+
+}  // namespace qor::host
