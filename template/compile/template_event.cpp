@@ -20,6 +20,7 @@
 #include "template/compile/template_completion.h"
 #include "template/compile/template_event_store.h"
 #include "template/compile/template_pool.h"
+#include "template/compile/template_shared.h"
 
 namespace qor::tmpl {
 
@@ -280,16 +281,8 @@ int32_t style_number(const char* text, int32_t length) {
   return event_style_number(id);
 }
 
-// Declared kind of a plain or @ name in the compile name table: 544, 625,
-// 596, or 0 when it is not declared.
-int32_t declared_kind(const Action& a, HostString* name) {
-  ArgRecord found{};
-  find_pst_property(&found, a.name_table, name, true);
-  return found.type != AT_NONE ? found.key : 0;
-}
-
 Status resolve_name_kind(const Action& a, EventOperand* op) {
-  const int32_t declared = declared_kind(a, op->text);
+  const int32_t declared = template_name_kind(a.name_table, op->text, true);
   if (op->kind == EOK_AT_NAME) {
     if (declared == kDeclaredNmvar) op->kind = EOK_NMVAR;
     if (declared == kDeclaredDynamic) op->kind = EOK_DYNAMIC;

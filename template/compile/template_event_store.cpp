@@ -1,5 +1,6 @@
 #include "template/compile/template_event_store.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/abi/template_part.h"
@@ -7,6 +8,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "template/compile/template_pool.h"
+#include "template/compile/template_shared.h"
 
 namespace qor::tmpl {
 
@@ -165,19 +167,14 @@ Status put_marker(void* list, int32_t marker) {
   return invoke_method(list, nullptr, MID_PUT, 1, &r);
 }
 
-// A quoted string in double quotes; a text that holds & or % is wrapped as
-// %nrstr("...") so that it is not read as a macro reference.
+// A quoted string as the source writes it: in double quotes, in a %nrstr
+// call when it holds & or %.
 std::string quoted(const HostString* s) {
-  std::string text(s->text, s->length);
-  const bool macro = text.find_first_of("&%") != std::string::npos;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    if (macro && (c == '%' || c == '(' || c == ')')) out += '%';
-    out += c;
-  }
-  out += '"';
-  return macro ? "%nrstr(" + out + ")" : out;
+  const auto length = static_cast<int32_t>(s->length);
+  std::string buffer(static_cast<size_t>(template_quote_room(length)), '\0');
+  if (length > 0) std::memcpy(buffer.data(), s->text, s->length);
+  buffer.resize(static_cast<size_t>(template_quote_text(buffer.data(), length, QUOTE_DOUBLE, 0)));
+  return buffer;
 }
 
 // Runs a sequence of puts, stopping at the first failure.

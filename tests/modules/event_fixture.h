@@ -38,18 +38,7 @@ class EventCompileTest : public ModulesTest {
       ArgRecord recs[2] = {arg_string(0, s), arg_object(d.kind, nullptr)};
       EXPECT_EQ(invoke_method(table_, nullptr, MID_PUT, 2, recs), ST_OK);
     }
-    const std::string text = body + "\nEND;";
-    void* track = nullptr;
-    host_tokens_create(nullptr, &track);
-    host_tokens_set_text(track, text.data(), static_cast<int32_t>(text.size()));
-    ParseModeRecord mode{};
-    ArgRecord args[4] = {
-        arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track),
-        arg_object(ARG_NAME_TABLE, table_),
-        arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
-    const Status s = invoke_method(event_, nullptr, MID_COMPILE, 4, args);
-    host_tokens_destroy(track);
-    return s;
+    return compile_text(event_, table_, body + "\nEND;");
   }
 
   const EventPart& part() const {

@@ -1,5 +1,9 @@
 #include "tests/modules/module_test_support.h"
 
+#include "common/abi/parse.h"
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "common/invoke.h"
 #include "host/classes.h"
 
 namespace qor::testing {
@@ -33,6 +37,19 @@ void* class_handle(std::string_view family, std::string_view part) {
   const ClassNode* node = nullptr;
   EXPECT_EQ(host::class_find(family, part, &node), ST_OK) << family << "." << part;
   return host::class_of(node);
+}
+
+Status compile_text(void* object, void* table, const std::string& text) {
+  void* track = nullptr;
+  host_tokens_create(nullptr, &track);
+  host_tokens_set_text(track, text.data(), static_cast<int32_t>(text.size()));
+  ParseModeRecord mode{};
+  ArgRecord args[4] = {
+      arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, table),
+      arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
+  const Status s = invoke_method(object, nullptr, MID_COMPILE, 4, args);
+  host_tokens_destroy(track);
+  return s;
 }
 
 }  // namespace qor::testing

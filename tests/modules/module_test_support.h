@@ -44,4 +44,8 @@ Answer ask(std::string_view module, int32_t flag, std::string_view family, std::
 // system, as a handle for a repeated request.
 void* class_handle(std::string_view family, std::string_view part);
 
+// Compiles `text` (statements up to END) with the template object's 522 and
+// the compile name table `table`, as the driver does for one definition.
+Status compile_text(void* object, void* table, const std::string& text);
+
 }  // namespace qor::testing

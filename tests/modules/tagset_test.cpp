@@ -20,6 +20,12 @@ class TagsetTest : public ModulesTest {
   }
   void TearDown() override {
     if (tagset_ != nullptr) host::object_destroy(tagset_);
+    if (table_ != nullptr) host::object_destroy(table_);
+  }
+
+  Status compile(const std::string& body) {
+    host::object_new("collection", "associativeArray", &table_);
+    return compile_text(tagset_, table_, body + "\nEND;");
   }
 
   ArgRecord ask(int16_t key, uint8_t type) {
@@ -38,6 +44,7 @@ class TagsetTest : public ModulesTest {
   }
 
   void* tagset_ = nullptr;
+  void* table_ = nullptr;
   Status last_ = ST_OK;
 };
 
@@ -82,6 +89,53 @@ TEST_F(TagsetTest, OtherTypesLeaveTheRecordUntouched) {
     EXPECT_EQ(r.type, type);
     EXPECT_EQ(r.value.bits, 0x5A5A5A5A5A5A5A5Aull);
   }
+}
+
+TEST_F(TagsetTest, SettingsAnswerByTheTypeAsked) {
+  ASSERT_EQ(compile("INDENT = 3; UPI = 0; BREAKTEXT_RATIO = 0.25; MAP = '<>&';\n"
+                    "ENV_MODE = 'inline'; EMBEDDED_STYLESHEET; MEASUREMENT = NO;\n"
+                    "QUIET = YES; EXT_GRAPH_INSTANCE = 5;"),
+            ST_OK);
+  host::host_records_clear();
+  EXPECT_EQ(ask(954, AT_INT).as_int(), 3);
+  EXPECT_EQ(ask(4314, AT_INT).as_int(), 0);
+  EXPECT_DOUBLE_EQ(ask(3686, AT_DOUBLE).as_double(), 0.25);
+  const ArgRecord map = ask(3704, AT_TEXT);
+  EXPECT_EQ(map.type, AT_TEXT);
+  EXPECT_EQ(std::string(map.text(), map.text_length()), "<>&");
+  const ArgRecord env = ask(5615, AT_STRING);
+  ASSERT_EQ(env.type, AT_STRING);
+  const auto* s = static_cast<const HostString*>(env.as_ptr());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::string(s->text, s->length), "inline");
+  struct Switch {
+    int16_t key;
+    bool on;
+  };
+  for (const Switch& c : {Switch{2966, true}, Switch{3756, false}, Switch{5969, true},
+                          Switch{2342, true}, Switch{2750, false}}) {
+    SCOPED_TRACE(c.key);
+    const ArgRecord r = ask(c.key, AT_YESNO);
+    EXPECT_EQ(r.type, AT_YESNO);
+    EXPECT_EQ(r.as_yes(), c.on);
+  }
+  // A text never given: length 0, no text, success.
+  const ArgRecord none = ask(3705, AT_TEXT);
+  EXPECT_EQ(last_, ST_OK);
+  EXPECT_EQ(none.text_length(), 0u);
+  EXPECT_EQ(none.address, nullptr);
+  for (const host::Recorded& r : host::host_records()) {
+    EXPECT_NE(r.kind, host::RecordKind::Message) << r.text;
+  }
+}
+
+TEST_F(TagsetTest, SwitchBitsAreFetchedOnce) {
+  ASSERT_EQ(compile("QUIET;"), ST_OK);
+  EXPECT_TRUE(ask(5969, AT_YESNO).as_yes());
+  // A later change of the switch in the attribute store is not seen.
+  ArgRecord off = arg_int(5969, 0);
+  ASSERT_EQ(object_set_attributes(tagset_, 1, &off), ST_OK);
+  EXPECT_TRUE(ask(5969, AT_YESNO).as_yes());
 }
 
 }  // namespace
