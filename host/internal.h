@@ -13,6 +13,8 @@ namespace qor::host {
 
 HostAllocator* host_allocator();
 uint64_t live_block_count();
+// Blocks the host allocator has handed out since the host started.
+uint64_t allocation_count();
 void* task_handle();
 OsServices* os_services();
 void classes_start();

@@ -11,10 +11,14 @@ namespace qor::host {
 namespace {
 
 std::atomic<uint64_t> g_live_blocks{0};
+std::atomic<uint64_t> g_allocations{0};
 
 void* allocate(HostAllocator*, uint64_t size, uint32_t, uint64_t) {
   void* p = std::calloc(1, size > 0 ? size : 1);
-  if (p != nullptr) ++g_live_blocks;
+  if (p != nullptr) {
+    ++g_live_blocks;
+    ++g_allocations;
+  }
   return p;
 }
 
@@ -35,6 +39,9 @@ HostAllocator* host_allocator() {
 }
 uint64_t live_block_count() {
   return g_live_blocks.load();
+}
+uint64_t allocation_count() {
+  return g_allocations.load();
 }
 
 }  // namespace qor::host
