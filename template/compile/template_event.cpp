@@ -473,16 +473,14 @@ Status new_call(const Action& a, EventOperand* op) {
   return ST_OK;
 }
 
-Status operation_34(const Action& a) {
-  EventStatement* stmt = last_statement(a);
-  if (stmt == nullptr) return ST_OK;
+// Builds the new operand `op` from the current token and links it; on
+// failure the caller releases it.
+Status operand_build(const Action& a, EventStatement* stmt, EventOperand* op) {
   EventCompileState* st = a.st;
   const char* text = nullptr;
   int32_t length = 0;
   Status s = host_token_text(a.token, &text, &length);
   if (s < 0) return s;
-  auto* op = static_cast<EventOperand*>(template_alloc(a.part, sizeof(EventOperand), ALLOC_RECORD));
-  if (op == nullptr) return ST_NO_MEMORY;
   op->text = host_string_intern(part_pool(a.part), text, static_cast<uint32_t>(length));
   if (op->text == nullptr) return ST_NO_MEMORY;
   op->kind = operand(a, 0);
@@ -528,6 +526,21 @@ Status operation_34(const Action& a) {
   }
   link_operand(a, op);
   return ST_OK;
+}
+
+Status operation_34(const Action& a) {
+  EventStatement* stmt = last_statement(a);
+  if (stmt == nullptr) return ST_OK;
+  auto* op = static_cast<EventOperand*>(template_alloc(a.part, sizeof(EventOperand), ALLOC_RECORD));
+  if (op == nullptr) return ST_NO_MEMORY;
+  const Status s = operand_build(a, stmt, op);
+  if (s < 0) {
+    // An operand that failed is never linked: the statement is given up.
+    if (op->call != nullptr && a.st->open_call == op->call) a.st->open_call = nullptr;
+    template_free(a.part, op->call);
+    template_free(a.part, op);
+  }
+  return s;
 }
 
 Status operation_37(const Action& a) {

@@ -35,6 +35,7 @@ void* template_alloc(TemplatePart* part, uint64_t size, uint32_t flags) {
 }
 
 void template_free(TemplatePart* part, void* block) {
+  if (block == nullptr) return;
   HostAllocator* a = allocator_of(part);
   a->free(a, block, static_cast<uint64_t>(-1), FREE_UNSIZED);
 }
