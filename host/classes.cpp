@@ -494,6 +494,7 @@ void classes_start() {
   }
   collections_start();
   text_builder_start();
+  string_manager_start();
   host_classes_start();
   store_classes_start();
 }

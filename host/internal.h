@@ -20,6 +20,7 @@ OsServices* os_services();
 void classes_start();
 void collections_start();
 void text_builder_start();
+void string_manager_start();
 void host_classes_start();
 
 // The function a callback made with host_callback_make wraps; null when freed.

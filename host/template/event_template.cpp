@@ -260,7 +260,68 @@ Status event_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   return destroy_through_parent(object, data, count, args);
 }
 
+std::string operand_text(const EventOperand* op) {
+  std::string t = std::to_string(op->kind) + " \"";
+  if (op->text != nullptr) t.append(op->text->text, op->text->length);
+  t += "\"";
+  if (op->kind == EOK_STYLE || op->kind == EOK_EVENT_VAR) {
+    t += " [" + std::to_string(op->value.number) + "]";
+  }
+  if (op->kind == EOK_FUNCTION && op->call != nullptr) {
+    t += " (" + std::to_string(op->call->argument_count) + " arguments)";
+  }
+  return t;
+}
+
+std::string operands_text(const EventOperand* op) {
+  std::string t;
+  for (; op != nullptr; op = op->next) t += (t.empty() ? "" : ", ") + operand_text(op);
+  return t;
+}
+
+constexpr const char* kConditionWords[] = {"/", "/when", "/if", "/where", "/breakif", "/while"};
+
+std::string statement_text(const EventStatement* st) {
+  std::string t = "statement " + std::to_string(st->type);
+  if (event_statement_has_name(st->type)) {
+    if (st->name != nullptr) t += " name \"" + std::string(st->name->text, st->name->length) + "\"";
+    if (st->part != 0) t += " part " + std::to_string(st->part);
+  } else if (st->operands != nullptr) {
+    t += ": " + operands_text(st->operands);
+  }
+  if (st->vars_kind != 0) t += " vars " + std::to_string(st->vars_kind);
+  if (st->expression != nullptr) t += " eval " + expr_to_text(st->expression);
+  if (const EventCondition* c = st->condition) {
+    const int32_t kind = c->kind >= 1 && c->kind <= kEventConditionKindMax ? c->kind : 1;
+    t += std::string("; ") + kConditionWords[kind - 1] + (c->negated != 0 ? " not" : "") +
+         " simple " + std::to_string(c->simple);
+    if (c->expression != nullptr) t += " expr " + expr_to_text(c->expression);
+    if (c->operands != nullptr) t += ": " + operands_text(c->operands);
+  }
+  return t;
+}
+
+void dump_part(const char* word, const EventStatement* st, int32_t count, int32_t flag,
+               const std::string& indent, std::string* out) {
+  *out += indent + word + " (" + std::to_string(count) + " statements" +
+          (flag != 0 ? ", labelled" : "") + ")\n";
+  for (int32_t i = 0; i < count && st != nullptr; ++i, st = st->next) {
+    *out += indent + "  " + statement_text(st) + "\n";
+  }
+}
+
 }  // namespace
+
+std::string event_dump(void* object, int depth) {
+  const ClassNode* node = object_class(object);
+  const auto* e = reinterpret_cast<const EventPart*>(static_cast<uint8_t*>(object) +
+                                                     node->private_offset + sizeof(TemplatePart));
+  const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+  std::string out;
+  dump_part("start", e->start_list, e->start_count, e->has_start, indent, &out);
+  dump_part("finish", e->finish_list, e->finish_count, e->has_finish, indent, &out);
+  return out;
+}
 
 void event_statements_free(EventStatement* st) {
   while (st != nullptr) {

@@ -9,6 +9,7 @@
 #include "host/expr/expr.h"
 #include "host/host.h"
 #include "host/services.h"
+#include "host/template/event_template.h"
 #include "host/template/template_instance.h"
 #include "host/template/template_rules.h"
 
@@ -183,6 +184,8 @@ void dump_template(void* object, int depth, std::string* out) {
   dump_declarations(part, depth + 1, out);
   dump_rules("translate", part->translate_rules, depth + 1, out);
   dump_rules("cellstyle", part->cellstyle_rules, depth + 1, out);
+  if (class_of(object_class(object))->full == "TEMPLATE.EVENT")
+    *out += event_dump(object, depth + 1);
   dump_nested(part, depth + 1, out);
   line(out, depth, "end");
 }

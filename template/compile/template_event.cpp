@@ -55,34 +55,36 @@ Status builder_create(TemplatePart* part, void** out) {
   return *out != nullptr ? ST_OK : ST_CREATE_FAILED;
 }
 
-// The state of the compile running on the instance, made by its first action.
+// The state of the compile running on the instance, made by its first action
+// (a state whose event fields were discarded gets a new expression builder).
 Status compile_state(TemplatePart* part, EventPart* event, EventCompileState** out) {
-  if (part->scratch != nullptr) {
-    *out = reinterpret_cast<EventCompileState*>(part->scratch);
-    return ST_OK;
+  auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
+  if (st == nullptr) {
+    st = static_cast<EventCompileState*>(
+        template_alloc(part, sizeof(EventCompileState), ALLOC_STATE));
+    if (st == nullptr) return ST_NO_MEMORY;
+    event->cleared_word = 0;
+    event->cleared_address = nullptr;
+    event->cleared_byte = 0;
+    part->scratch = &st->base;
   }
-  auto* st =
-      static_cast<EventCompileState*>(template_alloc(part, sizeof(EventCompileState), ALLOC_STATE));
-  if (st == nullptr) return ST_NO_MEMORY;
-  const Status s = builder_create(part, &st->expression_builder);
-  if (s < 0) {
-    template_free(part, st);
-    return s;
+  if (st->expression_builder == nullptr) {
+    const Status s = builder_create(part, &st->expression_builder);
+    if (s < 0) return s;
   }
-  event->cleared_word = 0;
-  event->cleared_address = nullptr;
-  event->cleared_byte = 0;
-  part->scratch = &st->base;
   *out = st;
   return ST_OK;
 }
 
+// Starts the event fields of the compile state anew (a nested definition
+// compiled again). The base template's part of the state, with the
+// declarations, stays: the base template releases it with the instance.
 void compile_state_discard(TemplatePart* part) {
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
   if (st == nullptr) return;
   if (st->expression_builder != nullptr) destroy_object(st->expression_builder);
-  template_free(part, st);
-  part->scratch = nullptr;
+  std::memset(reinterpret_cast<uint8_t*>(st) + sizeof(DefinitionScratch), 0,
+              sizeof(EventCompileState) - sizeof(DefinitionScratch));
 }
 
 // --- one action

@@ -7,6 +7,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "host/classes.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
@@ -136,6 +137,68 @@ TEST_F(TagsetTest, SwitchBitsAreFetchedOnce) {
   ArgRecord off = arg_int(5969, 0);
   ASSERT_EQ(object_set_attributes(tagset_, 1, &off), ST_OK);
   EXPECT_TRUE(ask(5969, AT_YESNO).as_yes());
+}
+
+// A string pool that takes setting 2441 := 0 and refuses to be set back to
+// 1, counting the attempts.
+int g_refused = 0;
+int g_setting = -1;
+Status refusing_pool_set(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key != 2441) continue;
+    if (args[i].as_int() != 0) {
+      ++g_refused;
+      return ST_ARG_REJECTED;
+    }
+    g_setting = 0;
+  }
+  return ST_OK;
+}
+
+TEST_F(TagsetTest, ParseSettingOfThePoolIsSwitchedAroundTheCompile) {
+  void* pool = nullptr;
+  ASSERT_EQ(host::object_new("rpx", "string_manager", &pool), ST_OK);
+  ArgRecord pool_record = arg_object(284, pool);
+  host::object_destroy(tagset_);
+  ASSERT_EQ(host::object_new("template", "tagset", &tagset_, 1, &pool_record), ST_OK);
+  ArgRecord set = arg_int(2441, 7);
+  ASSERT_EQ(object_set_attributes(pool, 1, &set), ST_OK);
+  ASSERT_EQ(compile("INDENT = 1;"), ST_OK);
+  ArgRecord get = arg_empty(2441, AT_INT);
+  ASSERT_EQ(object_get_attributes(pool, 1, &get), ST_OK);
+  EXPECT_EQ(get.as_int(), 1);
+  host::object_destroy(tagset_);
+  tagset_ = nullptr;
+  host::object_destroy(pool);
+}
+
+TEST_F(TagsetTest, PoolThatKeepsRefusingTheSettingFailsTheCompile) {
+  host::HostClass* cls = host::host_class_define({"TEST", "REFUSINGPOOL", "RPX.RPX", 8, nullptr, 0});
+  if (cls == nullptr) {
+    const ClassNode* node = nullptr;
+    ASSERT_EQ(host_class_find("TEST", 4, "REFUSINGPOOL", 12, &node), ST_OK);
+    cls = host::class_of(node);
+  }
+  cls->node.set_attributes = {&refusing_pool_set, &cls->binding};
+  void* pool = nullptr;
+  ASSERT_EQ(host::object_new("TEST", "REFUSINGPOOL", &pool), ST_OK);
+  ArgRecord pool_record = arg_object(284, pool);
+  host::object_destroy(tagset_);
+  ASSERT_EQ(host::object_new("template", "tagset", &tagset_, 1, &pool_record), ST_OK);
+  g_refused = 0;
+  g_setting = -1;
+  // The retry is bounded: the compile ends, reports the status and fails.
+  EXPECT_EQ(compile("INDENT = 1;"), ST_ARG_REJECTED);
+  EXPECT_EQ(g_setting, 0);
+  EXPECT_EQ(g_refused, 3);
+  bool reported = false;
+  for (const host::Recorded& r : host::host_records()) {
+    reported |= r.kind == host::RecordKind::Status && r.status == ST_ARG_REJECTED;
+  }
+  EXPECT_TRUE(reported);
+  host::object_destroy(tagset_);
+  tagset_ = nullptr;
+  host::object_destroy(pool);
 }
 
 }  // namespace

@@ -94,8 +94,13 @@ bool read_header(void* track, Token* first, Header* h) {
 
 // Compiles one definition whose header has been read; true on success.
 bool compile_definition(void* track, const Header& h, const std::string& text) {
+  // The definition's string pool: a string manager of its own.
+  void* pool = nullptr;
+  host::object_new("rpx", "string_manager", &pool);
+  ArgRecord pool_record = arg_object(ARG_STRING_POOL, pool);
   void* object = nullptr;
-  if (host::object_new("template", h.kind, &object) < 0) {
+  if (host::object_new("template", h.kind, &object, 1, &pool_record) < 0) {
+    host::object_destroy(pool);
     skip_body(track);
     return false;
   }
@@ -123,6 +128,7 @@ bool compile_definition(void* track, const Header& h, const std::string& text) {
   if (ok && g_dumping) std::fputs(host::template_dump(object).c_str(), stdout);
   host::object_destroy(table);
   host::object_destroy(object);
+  host::object_destroy(pool);
   return ok;
 }
 

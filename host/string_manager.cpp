@@ -1,0 +1,40 @@
+// The string manager ("rpx", "string_manager"): the string pool object of a
+// template. Its attribute 2441 says whether a tagset, event, package or
+// script definition is being parsed (0) or not (1); the template compiler
+// switches it around such a parse. String values themselves come from the
+// host's string services.
+#include <iterator>
+
+#include "common/abi/class_register.h"
+#include "host/classes.h"
+#include "host/internal.h"
+
+namespace qor::host {
+namespace {
+
+constexpr int32_t ATTR_PARSE_SETTING = 2441;
+
+struct StringManagerPart {
+  int32_t parse_setting;  // 1 outside a parse of those definitions
+  int32_t unused;
+};
+
+AttrRow setting_row() {
+  AttrRow r{};
+  r.number = ATTR_PARSE_SETTING;
+  r.offset = 0;
+  r.flags = ATTR_PLAIN;
+  r.minus_one = -1;
+  r.type = AT_INT;
+  return r;
+}
+
+}  // namespace
+
+void string_manager_start() {
+  static const AttrRow kRows[] = {setting_row()};
+  host_class_define({"RPX", "STRING_MANAGER", "RPX.RPX", sizeof(StringManagerPart), nullptr, 0,
+                     kRows, static_cast<uint32_t>(std::size(kRows))});
+}
+
+}  // namespace qor::host
