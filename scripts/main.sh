@@ -8,3 +8,4 @@ cmake --build build --parallel "$(nproc)"
 mkdir -p out
 ./build/tools/qor/qor host
 ./build/tools/qor/qor info
+./build/tools/qor/qor compile examples/html_table.tpl
