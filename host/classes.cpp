@@ -406,6 +406,16 @@ Status attribute_get_by_row(void* object, ArgRecord* record) {
   return attribute_one(object, class_of(object_class(object)), OP_GET_ATTRIBUTES, record);
 }
 
+AttrRow host_attr_row(int32_t number, int32_t offset, int32_t flags, uint8_t type) {
+  AttrRow r{};
+  r.number = number;
+  r.offset = offset;
+  r.flags = flags;
+  r.minus_one = -1;
+  r.type = type;
+  return r;
+}
+
 void host_bind(HostClass* cls, int32_t number, MethodFn fn) {
   Registry& r = registry();
   MethodClosure& closure = r.closures.emplace_back(MethodClosure{fn, 0, 0});

@@ -68,6 +68,10 @@ HostClass* host_class_define(const HostClassDef& def);
 Status attribute_set_by_row(void* object, ArgRecord* record);
 Status attribute_get_by_row(void* object, ArgRecord* record);
 
+// An attribute row of a host class: the value kept at `offset` in the
+// class's own data.
+AttrRow host_attr_row(int32_t number, int32_t offset, int32_t flags, uint8_t type);
+
 // Binds one host method on a registered class (no module closure involved).
 void host_bind(HostClass* cls, int32_t number, MethodFn fn);
 

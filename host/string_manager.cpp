@@ -19,20 +19,10 @@ struct StringManagerPart {
   int32_t unused;
 };
 
-AttrRow setting_row() {
-  AttrRow r{};
-  r.number = ATTR_PARSE_SETTING;
-  r.offset = 0;
-  r.flags = ATTR_PLAIN;
-  r.minus_one = -1;
-  r.type = AT_INT;
-  return r;
-}
-
 }  // namespace
 
 void string_manager_start() {
-  static const AttrRow kRows[] = {setting_row()};
+  static const AttrRow kRows[] = {host_attr_row(ATTR_PARSE_SETTING, 0, ATTR_PLAIN, AT_INT)};
   host_class_define({"RPX", "STRING_MANAGER", "RPX.RPX", sizeof(StringManagerPart), nullptr, 0,
                      kRows, static_cast<uint32_t>(std::size(kRows))});
 }

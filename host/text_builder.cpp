@@ -74,20 +74,11 @@ Status text_clear(void* object, const BindingData* data, int32_t, int32_t, ArgRe
 constexpr HostMethod kMethods[] = {{MID_STRING_APPEND, &text_append},
                                    {MID_TEXT_CLEAR, &text_clear}};
 
-AttrRow text_row(int32_t number) {
-  AttrRow r{};
-  r.number = number;
-  r.offset = 0;
-  r.flags = ATTR_OWNED;
-  r.minus_one = -1;
-  r.type = AT_TEXT;
-  return r;
-}
-
 }  // namespace
 
 void text_builder_start() {
-  static const AttrRow kRows[] = {text_row(ATTR_TEXT_SET), text_row(ATTR_TEXT_GET)};
+  static const AttrRow kRows[] = {host_attr_row(ATTR_TEXT_SET, 0, ATTR_OWNED, AT_TEXT),
+                                  host_attr_row(ATTR_TEXT_GET, 0, ATTR_OWNED, AT_TEXT)};
   host_class_define({"RPX", "GENSTR", "RPX.RPX", sizeof(TextBuilderPart), kMethods,
                      static_cast<uint32_t>(std::size(kMethods)), kRows, 2});
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/abi/class_node.h"
 #include "common/abi/expr_node.h"
 #include "common/abi/host_types.h"
 #include "common/abi/template_part.h"
@@ -81,6 +82,24 @@ inline constexpr int32_t kEventVariableCount = 203;
 // The record that host_condition_store writes for a compiled expression:
 // "s*c" this key, the expression's text.
 inline constexpr int16_t kEventExpressionRecord = 283;
+
+// The event store frame: its version and the keys of its records, written by
+// the template compiler's store and read by the host's load.
+inline constexpr int32_t kEventSaveVersion = 3;
+enum EventRecordKey : int16_t {
+  ER_FRAME_BEGIN = 613,  // "sl" 613, version
+  ER_FRAME_END = 614,    // "s" 614
+  ER_START = 440,        // "sii" 440, start_count, has_start
+  ER_FINISH = 458,       // "sii" 458, finish_count, has_finish
+  ER_STATEMENT = 1603,   // "si" 1603, type
+  ER_NAMED = 543,        // "sii" 543, name index, part
+  ER_BARE = 845,         // "s" 845
+  ER_DOVARS = 387,       // "sii" 387, vars_kind, name index
+  ER_PUTVARS = 3226,     // "sii" 3226, vars_kind, operand_count
+  ER_OPERANDS = 2689,    // "s" 2689, then the operands
+  ER_COUNT = 505,        // "si" 505, operand_count
+  ER_CONDITION = 120,    // "siiii" 120, kind, negated, operand_count, simple
+};
 // The event style number of a style attribute that has none.
 inline constexpr int32_t kEventStyleNone = 9999;
 
@@ -163,6 +182,11 @@ struct EventPart {
   int32_t unused2;
 };
 static_assert(sizeof(EventPart) == 88);
+
+// The event part of an instance, as seen by a method of a class of its chain.
+inline EventPart* event_part(void* object, const BindingData* data) {
+  return reinterpret_cast<EventPart*>(instance_part<uint8_t>(object, data) + sizeof(TemplatePart));
+}
 
 // The compile state of an event definition: the base scratch record, then
 // the event grammar's own fields.

@@ -18,28 +18,12 @@ namespace qor::host {
 namespace {
 
 constexpr int32_t MID_ATTACH_EVENT = 878;
-constexpr int32_t kEventSaveVersion = 3;
-constexpr int16_t REC_FRAME_BEGIN = 613;
-constexpr int16_t REC_FRAME_END = 614;
-constexpr int16_t REC_START = 440;
-constexpr int16_t REC_FINISH = 458;
-constexpr int16_t REC_STATEMENT = 1603;
-constexpr int16_t REC_NAMED = 543;
-constexpr int16_t REC_BARE = 845;
-constexpr int16_t REC_DOVARS = 387;
-constexpr int16_t REC_PUTVARS = 3226;
-constexpr int16_t REC_OPERANDS = 2689;
-constexpr int16_t REC_COUNT = 505;
-constexpr int16_t REC_CONDITION = 120;
 // A stored part or operand list holds no more than this: a damaged count
 // must not make the load allocate without end.
 constexpr int32_t kMaxStoredCount = 1 << 20;
 
 int32_t g_attach_order = 0;
 
-EventPart* event_part(void* object, const BindingData* data) {
-  return reinterpret_cast<EventPart*>(instance_part<uint8_t>(object, data) + sizeof(TemplatePart));
-}
 
 template <class T>
 T* record_new() {
@@ -127,7 +111,7 @@ Status load_condition(Loader& l, EventStatement* st) {
   auto* c = record_new<EventCondition>();
   if (c == nullptr) return ST_NO_MEMORY;
   st->condition = c;
-  Status s = l.expect(REC_CONDITION);
+  Status s = l.expect(ER_CONDITION);
   if (s >= 0) s = reader_get_i32(l.r, &c->kind);
   if (s >= 0) s = reader_get_i32(l.r, &c->negated);
   if (s >= 0) s = l.count(&c->operand_count);
@@ -135,14 +119,14 @@ Status load_condition(Loader& l, EventStatement* st) {
   if (s >= 0 && c->simple == 0 && l.peek() == kEventExpressionRecord) {
     s = l.expression(&c->expression);
   }
-  if (s >= 0) s = l.expect(REC_OPERANDS);
+  if (s >= 0) s = l.expect(ER_OPERANDS);
   if (s < 0) return s;
   return load_operands(l, c->operand_count, &c->operands, &c->last_operand);
 }
 
 Status load_operand_list(Loader& l, EventStatement* st, int32_t count) {
   st->operand_count = static_cast<uint16_t>(count);
-  const Status s = l.expect(REC_OPERANDS);
+  const Status s = l.expect(ER_OPERANDS);
   return s < 0 ? s : load_operands(l, count, &st->operands, &st->last_operand);
 }
 
@@ -150,30 +134,30 @@ Status load_statement_body(Loader& l, EventStatement* st) {
   int32_t n = 0;
   Status s = ST_OK;
   switch (l.peek()) {
-    case REC_NAMED: {
+    case ER_NAMED: {
       int32_t part = 0;
-      s = l.expect(REC_NAMED);
+      s = l.expect(ER_NAMED);
       if (s >= 0) s = l.string(&st->name);
       if (s >= 0) s = reader_get_i32(l.r, &part);
       st->part = static_cast<uint8_t>(part);
       return s;
     }
-    case REC_BARE:
-      return l.expect(REC_BARE);
-    case REC_DOVARS:
-      s = l.expect(REC_DOVARS);
+    case ER_BARE:
+      return l.expect(ER_BARE);
+    case ER_DOVARS:
+      s = l.expect(ER_DOVARS);
       if (s >= 0) s = reader_get_i32(l.r, &st->vars_kind);
       return s < 0 ? s : l.string(&st->name);
-    case REC_PUTVARS:
-      s = l.expect(REC_PUTVARS);
+    case ER_PUTVARS:
+      s = l.expect(ER_PUTVARS);
       if (s >= 0) s = reader_get_i32(l.r, &st->vars_kind);
       if (s >= 0) s = l.count(&n);
       return s < 0 ? s : load_operand_list(l, st, n);
     case kEventExpressionRecord:
       if ((s = l.expression(&st->expression)) < 0) return s;
       [[fallthrough]];
-    case REC_COUNT:
-      s = l.expect(REC_COUNT);
+    case ER_COUNT:
+      s = l.expect(ER_COUNT);
       if (s >= 0) s = l.count(&n);
       return s < 0 ? s : load_operand_list(l, st, n);
     default:
@@ -195,10 +179,10 @@ Status load_part(Loader& l, int16_t key, EventStatement** head, EventStatement**
       *head = st;
     }
     *tail = st;
-    s = l.expect(REC_STATEMENT);
+    s = l.expect(ER_STATEMENT);
     if (s >= 0) s = reader_get_i32(l.r, &st->type);
     if (s >= 0) s = load_statement_body(l, st);
-    if (s >= 0 && l.peek() == REC_CONDITION) s = load_condition(l, st);
+    if (s >= 0 && l.peek() == ER_CONDITION) s = load_condition(l, st);
   }
   return s;
 }
@@ -221,17 +205,17 @@ Status event_load(void* object, const BindingData* data, int32_t, int32_t count,
   if (l.r == nullptr || l.strings == nullptr) return ST_ARG_REJECTED;
   EventPart* e = event_part(object, data);
   int32_t version = 0;
-  s = l.expect(REC_FRAME_BEGIN);
+  s = l.expect(ER_FRAME_BEGIN);
   if (s >= 0) s = reader_get_i32(l.r, &version);
   if (s >= 0 && version != kEventSaveVersion) s = l.damaged();
   if (s >= 0) {
-    s = load_part(l, REC_START, &e->start_list, &e->start_tail, &e->start_count, &e->has_start);
+    s = load_part(l, ER_START, &e->start_list, &e->start_tail, &e->start_count, &e->has_start);
   }
   if (s >= 0) {
-    s = load_part(l, REC_FINISH, &e->finish_list, &e->finish_tail, &e->finish_count,
+    s = load_part(l, ER_FINISH, &e->finish_list, &e->finish_tail, &e->finish_count,
                   &e->has_finish);
   }
-  if (s >= 0) s = l.expect(REC_FRAME_END);
+  if (s >= 0) s = l.expect(ER_FRAME_END);
   return s < 0 ? ST_LOAD_FAILED : ST_OK;
 }
 

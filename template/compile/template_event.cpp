@@ -33,15 +33,10 @@ constexpr Status ST_EXPR_COMPILE = static_cast<Status>(0x8001D008);
 constexpr Status ST_ACTION_FAILED = static_cast<Status>(0x80000000);
 constexpr int32_t MID_TEXT_CLEAR = 196;
 constexpr int16_t ATTR_TEXT_GET = 646;
-constexpr int16_t ARG_MEMORY_CONTEXT = 118;
 constexpr int32_t kDeclaredMvar = 544;
 constexpr int32_t kDeclaredNmvar = 625;
 constexpr int32_t kDeclaredDynamic = 596;
 
-EventPart* event_part(void* instance, const BindingData* data) {
-  return reinterpret_cast<EventPart*>(instance_part<uint8_t>(instance, data) +
-                                      sizeof(TemplatePart));
-}
 
 // --- the compile state
 

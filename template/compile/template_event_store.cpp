@@ -1,6 +1,7 @@
 #include "template/compile/template_event_store.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/abi/template_part.h"
@@ -14,22 +15,8 @@ namespace qor::tmpl {
 
 namespace {
 
-constexpr int32_t kEventSaveVersion = 3;
-constexpr int16_t REC_FRAME_BEGIN = 613;
-constexpr int16_t REC_FRAME_END = 614;
-constexpr int16_t REC_START = 440;
-constexpr int16_t REC_FINISH = 458;
-constexpr int16_t REC_STATEMENT = 1603;
-constexpr int16_t REC_NAMED = 543;
-constexpr int16_t REC_BARE = 845;
-constexpr int16_t REC_DOVARS = 387;
-constexpr int16_t REC_PUTVARS = 3226;
-constexpr int16_t REC_OPERANDS = 2689;
-constexpr int16_t REC_COUNT = 505;
-constexpr int16_t REC_CONDITION = 120;
 constexpr int32_t kHeadPart = 596;
 constexpr int16_t ARG_POOL = 139;
-constexpr int16_t ARG_MEMORY_CONTEXT = 118;
 
 // Layout markers of a source token list.
 constexpr int32_t M_END_STATEMENT = -1;
@@ -37,11 +24,6 @@ constexpr int32_t M_BREAK = -2;
 constexpr int32_t M_INDENT = -3;
 constexpr int32_t M_OUTDENT = -4;
 constexpr int32_t M_JOIN = -5;
-
-const EventPart* event_part(void* instance, const BindingData* data) {
-  return reinterpret_cast<const EventPart*>(instance_part<uint8_t>(instance, data) +
-                                            sizeof(TemplatePart));
-}
 
 bool has_name(int32_t type) {
   return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
@@ -93,36 +75,36 @@ Status save_operands(const Saver& v, const EventOperand* op, int32_t count) {
 }
 
 Status save_condition(const Saver& v, const EventCondition* c) {
-  Status s = host_store_write(v.writer, "siiii", REC_CONDITION, c->kind, c->negated,
+  Status s = host_store_write(v.writer, "siiii", ER_CONDITION, c->kind, c->negated,
                               c->operand_count, c->simple);
   if (s < 0) return s;
   if (c->simple == 0 && c->expression != nullptr &&
       (s = host_condition_store(c->expression, v.context, v.writer, v.table, 1)) < 0) {
     return s;
   }
-  if ((s = host_store_write(v.writer, "s", REC_OPERANDS)) < 0) return s;
+  if ((s = host_store_write(v.writer, "s", ER_OPERANDS)) < 0) return s;
   return save_operands(v, c->operands, c->operand_count);
 }
 
 Status save_operand_list(const Saver& v, const EventStatement* st) {
-  Status s = host_store_write(v.writer, "s", REC_OPERANDS);
+  Status s = host_store_write(v.writer, "s", ER_OPERANDS);
   return s < 0 ? s : save_operands(v, st->operands, st->operand_count);
 }
 
 Status save_statement(const Saver& v, const EventStatement* st) {
-  Status s = host_store_write(v.writer, "si", REC_STATEMENT, st->type);
+  Status s = host_store_write(v.writer, "si", ER_STATEMENT, st->type);
   if (s < 0) return s;
   int32_t index = 0;
   if (has_name(st->type)) {
     if ((s = string_index(v, st->name, &index)) < 0) return s;
-    s = host_store_write(v.writer, "sii", REC_NAMED, index, static_cast<int32_t>(st->part));
+    s = host_store_write(v.writer, "sii", ER_NAMED, index, static_cast<int32_t>(st->part));
   } else if (is_bare(st->type)) {
-    s = host_store_write(v.writer, "s", REC_BARE);
+    s = host_store_write(v.writer, "s", ER_BARE);
   } else if (st->type == EST_DOVARS) {
     if ((s = string_index(v, st->name, &index)) < 0) return s;
-    s = host_store_write(v.writer, "sii", REC_DOVARS, st->vars_kind, index);
+    s = host_store_write(v.writer, "sii", ER_DOVARS, st->vars_kind, index);
   } else if (st->type == EST_PUTVARS) {
-    s = host_store_write(v.writer, "sii", REC_PUTVARS, st->vars_kind,
+    s = host_store_write(v.writer, "sii", ER_PUTVARS, st->vars_kind,
                          static_cast<int32_t>(st->operand_count));
     if (s >= 0) s = save_operand_list(v, st);
   } else {
@@ -130,7 +112,7 @@ Status save_statement(const Saver& v, const EventStatement* st) {
       s = host_condition_store(st->expression, v.context, v.writer, v.table, 1);
     }
     if (s >= 0) {
-      s = host_store_write(v.writer, "si", REC_COUNT, static_cast<int32_t>(st->operand_count));
+      s = host_store_write(v.writer, "si", ER_COUNT, static_cast<int32_t>(st->operand_count));
     }
     if (s >= 0) s = save_operand_list(v, st);
   }
@@ -198,53 +180,128 @@ class Puts {
   Status status_ = ST_OK;
 };
 
+// How an operand is written: an optional prefix word joined to what
+// follows, the body, the marker after it, an optional suffix word, and how
+// the running joining marker changes. A statement's operands and a
+// condition's operands follow two tables of these.
+enum class Body : uint8_t { None, Text, Quoted, NewLine, Close };
+enum class After : uint8_t { None, Joiner, Join };
+enum class Joiner : uint8_t { Keep, ToJoin, ToZero };
+
+struct OperandForm {
+  const char* prefix;  // followed by a join marker
+  Body body;
+  After after;
+  const char* suffix = nullptr;
+  bool suffix_joined = false;
+  Joiner joiner = Joiner::Keep;
+};
+
+constexpr OperandForm kNothing{nullptr, Body::None, After::None};
+constexpr OperandForm kText{nullptr, Body::Text, After::Joiner};
+constexpr OperandForm kTextJoined{nullptr, Body::Text, After::Join};
+constexpr OperandForm kTextAlone{nullptr, Body::Text, After::None};
+constexpr OperandForm kElement{"$", Body::Text, After::Join, "[", true};
+constexpr OperandForm kFunction{nullptr, Body::Text, After::Join, nullptr, false, Joiner::ToJoin};
+
+// By operand kind 0 to 28; the two tables must stay in step with
+// EventOperandKind.
+constexpr OperandForm kStatementForms[] = {
+    {nullptr, Body::NewLine, After::None},   // 0
+    {nullptr, Body::Quoted, After::Joiner},  // 1
+    kText,
+    kText,  // 2, 3
+    kTextAlone,
+    kTextAlone,
+    kTextAlone,                         // 4 to 6
+    {"@", Body::Text, After::Joiner},   // 7
+    {"$", Body::Text, After::Joiner},   // 8
+    kTextAlone,                         // 9
+    {"$$", Body::Text, After::Joiner},  // 10
+    kText,
+    kFunction,                                                            // 11, 12
+    {nullptr, Body::Close, After::None, nullptr, false, Joiner::ToZero},  // 13
+    kText,
+    kText,
+    kText,
+    kText,
+    kText,                                                                // 14 to 18
+    kNothing,                                                             // 19
+    {nullptr, Body::Close, After::None, nullptr, false, Joiner::ToZero},  // 20
+    kNothing,
+    kNothing,
+    kNothing,
+    kNothing,  // 21 to 24
+    kElement,
+    kNothing,
+    kText,
+    kText,  // 25 to 28
+};
+constexpr OperandForm kConditionForms[] = {
+    {nullptr, Body::NewLine, After::None},  // 0
+    {nullptr, Body::Quoted, After::Join},   // 1
+    kTextJoined,
+    kTextJoined,  // 2, 3
+    kTextAlone,
+    kTextAlone,
+    kTextAlone,                        // 4 to 6
+    {"@", Body::Text, After::Join},    // 7
+    {"$", Body::Text, After::Joiner},  // 8
+    kTextAlone,                        // 9
+    {"$$", Body::Text, After::Join},   // 10
+    kTextJoined,
+    kFunction,                                                            // 11, 12
+    {nullptr, Body::Close, After::Join, nullptr, false, Joiner::ToZero},  // 13
+    {" ", Body::Text, After::None},                                       // 14
+    kTextJoined,
+    kTextJoined,
+    kTextAlone,
+    kTextJoined,                                                          // 15 to 18
+    kNothing,                                                             // 19
+    {nullptr, Body::Close, After::Join, nullptr, false, Joiner::ToZero},  // 20
+    {nullptr, Body::Text, After::Joiner, "("},                            // 21
+    {nullptr, Body::Text, After::Joiner, "("},                            // 22
+    {nullptr, Body::Text, After::Joiner, "("},                            // 23
+    {nullptr, Body::Text, After::Joiner, "("},                            // 24
+    kElement,
+    kNothing,
+    kTextJoined,
+    kTextAlone,  // 25 to 28
+};
+static_assert(std::size(kStatementForms) == EOK_STREAM_NAME + 1);
+static_assert(std::size(kConditionForms) == std::size(kStatementForms));
+
+// Puts one operand; `joiner` is the running joining marker.
+void put_operand(Puts& p, const EventOperand* op, const OperandForm* forms, int32_t* joiner) {
+  if (op->kind < 0 || op->kind > EOK_STREAM_NAME) return;
+  const OperandForm& f = forms[op->kind];
+  if (f.prefix != nullptr) p.word(f.prefix).mark(M_JOIN);
+  switch (f.body) {
+    case Body::Text:
+      p.word(op->text);
+      break;
+    case Body::Quoted:
+      p.text(quoted(op->text));
+      break;
+    case Body::NewLine:
+      p.word("NL");
+      break;
+    case Body::Close:
+      p.word(")");
+      break;
+    case Body::None:
+      return;
+  }
+  if (f.after == After::Joiner) p.mark(*joiner);
+  if (f.after == After::Join) p.mark(M_JOIN);
+  if (f.suffix != nullptr) p.word(f.suffix).mark(f.suffix_joined ? M_JOIN : 0);
+  if (f.joiner == Joiner::ToJoin) *joiner = M_JOIN;
+  if (f.joiner == Joiner::ToZero) *joiner = 0;
+}
+
 Status statement_operands(Puts& p, const EventOperand* op) {
   int32_t m = 0;
-  for (; op != nullptr && p.status() >= 0; op = op->next) {
-    switch (op->kind) {
-      case EOK_LINE_BREAK:
-        p.word("NL");
-        break;
-      case EOK_STRING:
-        p.text(quoted(op->text)).mark(m);
-        break;
-      case EOK_MVAR:
-      case EOK_NMVAR:
-      case EOK_DYNAMIC:
-      case EOK_ALL:
-        p.word(op->text);
-        break;
-      case EOK_AT_NAME:
-        p.word("@").mark(M_JOIN).word(op->text).mark(m);
-        break;
-      case EOK_MEMORY:
-        p.word("$").mark(M_JOIN).word(op->text).mark(m);
-        break;
-      case EOK_STREAM_VAR:
-        p.word("$$").mark(M_JOIN).word(op->text).mark(m);
-        break;
-      case EOK_ELEMENT:
-        p.word("$").mark(M_JOIN).word(op->text).mark(M_JOIN).word("[").mark(M_JOIN);
-        break;
-      case EOK_FUNCTION:
-        p.word(op->text).mark(M_JOIN);
-        m = M_JOIN;
-        break;
-      case EOK_CALL_END:
-      case EOK_SPECIAL_END:
-        p.word(")");
-        m = 0;
-        break;
-      case EOK_CMP:
-      case EOK_ANY:
-      case EOK_EXISTS:
-      case EOK_CONTAINS:
-        break;
-      default:
-        p.word(op->text).mark(m);
-        break;
-    }
-  }
+  for (; op != nullptr && p.status() >= 0; op = op->next) put_operand(p, op, kStatementForms, &m);
   return p.status();
 }
 
@@ -260,55 +317,7 @@ Status condition_tokens(Puts& p, const EventCondition* c) {
                       (c->operands == nullptr || c->operands->kind != c->simple);
   if (header) p.word(kCallHeaders[c->simple - EOK_CMP]).mark(g);
   for (const EventOperand* op = c->operands; op != nullptr && p.status() >= 0; op = op->next) {
-    switch (op->kind) {
-      case EOK_LINE_BREAK:
-        p.word("NL");
-        break;
-      case EOK_STRING:
-        p.text(quoted(op->text)).mark(M_JOIN);
-        break;
-      case EOK_MVAR:
-      case EOK_NMVAR:
-      case EOK_DYNAMIC:
-      case EOK_ALL:
-      case EOK_STREAM_NAME:
-      case EOK_SEPARATOR:
-        p.word(op->text);
-        break;
-      case EOK_AT_NAME:
-        p.word("@").mark(M_JOIN).word(op->text).mark(M_JOIN);
-        break;
-      case EOK_MEMORY:
-        p.word("$").mark(M_JOIN).word(op->text).mark(g);
-        break;
-      case EOK_STREAM_VAR:
-        p.word("$$").mark(M_JOIN).word(op->text).mark(M_JOIN);
-        break;
-      case EOK_ELEMENT:
-        p.word("$").mark(M_JOIN).word(op->text).mark(M_JOIN).word("[").mark(M_JOIN);
-        break;
-      case EOK_FUNCTION:
-        p.word(op->text).mark(M_JOIN);
-        g = M_JOIN;
-        break;
-      case EOK_CALL_END:
-      case EOK_SPECIAL_END:
-        p.word(")").mark(M_JOIN);
-        g = 0;
-        break;
-      case EOK_OPERATOR:
-        p.word(" ").mark(M_JOIN).word(op->text);
-        break;
-      case EOK_CMP:
-      case EOK_ANY:
-      case EOK_EXISTS:
-      case EOK_CONTAINS:
-        p.word(op->text).mark(g).word("(");
-        break;
-      default:
-        p.word(op->text).mark(M_JOIN);
-        break;
-    }
+    put_operand(p, op, kConditionForms, &g);
     if (header) p.word(op->next != nullptr ? "," : ")").mark(M_JOIN);
   }
   return p.status();
@@ -477,10 +486,10 @@ Status template_event_save(void* instance, const BindingData* data, int32_t, int
   if (s == ST_NO_METHOD) s = ST_OK;
   const EventPart* e = event_part(instance, data);
   const Saver v{args[0].as_ptr(), args[1].as_ptr(), part_context(part)};
-  if (s >= 0) s = host_store_write(v.writer, "sl", REC_FRAME_BEGIN, kEventSaveVersion);
-  if (s >= 0) s = save_part(v, REC_START, e->start_list, e->start_count, e->has_start);
-  if (s >= 0) s = save_part(v, REC_FINISH, e->finish_list, e->finish_count, e->has_finish);
-  if (s >= 0) s = host_store_write(v.writer, "s", REC_FRAME_END);
+  if (s >= 0) s = host_store_write(v.writer, "sl", ER_FRAME_BEGIN, kEventSaveVersion);
+  if (s >= 0) s = save_part(v, ER_START, e->start_list, e->start_count, e->has_start);
+  if (s >= 0) s = save_part(v, ER_FINISH, e->finish_list, e->finish_count, e->has_finish);
+  if (s >= 0) s = host_store_write(v.writer, "s", ER_FRAME_END);
   trace_exited(part);
   return s < 0 ? ST_STORE_FAILED : ST_OK;
 }
