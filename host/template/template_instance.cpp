@@ -95,10 +95,27 @@ TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
 }
 
 void attr_release_value(TemplateAttrEntry* e) {
-  // A style override object belongs to the template.
+  // A style override object belongs to the template, and so does the
+  // record a reference carries.
   if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
     destroy_object(e->record.value.ptr);
   }
+  if (e->record.type == AT_REF) release(e->record.address);
+  e->record.address = nullptr;
+}
+
+// The value as the entry keeps it: a reference's record is copied, since
+// the caller's copy lives only for the call.
+Status attr_assign(TemplateAttrEntry* e, const ArgRecord& r) {
+  e->record = r;
+  if (r.type != AT_REF) return ST_OK;
+  e->record.address = nullptr;
+  if (r.address == nullptr || r.length != 1) return ST_OK;
+  auto* inner = allocate_zeroed<ArgRecord>();
+  if (inner == nullptr) return ST_NO_MEMORY;
+  std::memcpy(inner, r.address, sizeof *inner);
+  e->record.address = inner;
+  return ST_OK;
 }
 
 // Stores one record; the list keeps the order in which keys first came.
@@ -111,10 +128,12 @@ Status attr_put(TemplatePart* part, const ArgRecord& r) {
     TemplateAttrEntry** link = &part->attributes;
     while (*link != nullptr) link = &(*link)->next;
     *link = e;
-  } else if (!(e->record.type == r.type && e->record.value.bits == r.value.bits)) {
+  } else if (!(e->record.type == r.type && e->record.value.bits == r.value.bits &&
+               r.type != AT_REF)) {
     attr_release_value(e);
   }
-  e->record = r;
+  const Status s = attr_assign(e, r);
+  if (s < 0) return s;
   e->record.key = static_cast<int16_t>(key);
   e->hidden = r.key < 0 ? 1 : 0;
   e->value_form = VALUE_FORM_NONE;
@@ -195,6 +214,7 @@ Status template_create(void* first, const BindingData* data, int32_t, int32_t co
   part->class_flags = &host->class_flags;
   part->allocator = host_allocator();
   part->no_nodefine = 1;
+  part->anonymous_count = 1;  // the first unnamed definition is ^^tmpl^^1
   if (const ArgRecord* r = arg_find(count, args, ARG_MEMORY_CONTEXT, 1)) {
     part->memory_context = r->as_ptr();
   }
@@ -323,6 +343,13 @@ Status template_find_dotted(void* object, const BindingData*, int32_t, int32_t c
   if (count < 4) return ST_ARG_REJECTED;
   std::string_view rest = record_text(&args[0]);
   void* at = object;
+  // A name may begin with this template's own name.
+  const TemplateAttrEntry* own = attr_find(template_part(object), ARG_NAME);
+  const size_t first = rest.find('.');
+  if (own != nullptr && first != std::string_view::npos &&
+      same_name(record_text(&own->record), rest.substr(0, first))) {
+    rest = rest.substr(first + 1);
+  }
   while (at != nullptr && !rest.empty()) {
     const size_t dot = rest.find('.');
     TemplateNestedEntry* e = nested_find(template_part(at), rest.substr(0, dot));

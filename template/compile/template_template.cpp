@@ -75,7 +75,7 @@ void set_error(const Action& a) {
 }
 
 void message_here(const Action& a) {
-  host_tokens_skip_statement(a.context->track, -1, 0);
+  host_tokens_message_at(a.context->track);
 }
 
 Status store(const Action& a, ArgRecord* records, int32_t count) {

@@ -56,7 +56,7 @@ Status compile_body(void* object, const NestedArgs& n, bool recompile) {
 }
 
 void message_here(const NestedArgs& n) {
-  host_tokens_skip_statement(n.context->track, -1, 0);
+  host_tokens_message_at(n.context->track);
 }
 
 // Creates the template, records it under its kind and in the owner's list,
