@@ -37,10 +37,6 @@ TemplatePart* part_of(void* instance) {
   return reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(instance) + kInstanceDataOffset);
 }
 
-void trace(const TemplatePart* part, const char* line) {
-  if (part->trace_byte != nullptr && (*part->trace_byte & 1) != 0) host_trace_printf("%s", line);
-}
-
 Status scratch_of(TemplatePart* part, DefinitionScratch** out) {
   if (part->scratch == nullptr) {
     auto* d =
@@ -570,8 +566,10 @@ Status rule_complete(const Action& a) {
   Status s = host_rule_list_add(list, a.part->memory_context, d->condition, d->value,
                                 d->cellstyle_element, d->style_or_edit_object);
   if (s < 0) {
+    // Nothing that the rule would have owned is kept.
     host_expr_free(d->condition);
     if (a.a2 == 2) host_expr_free(d->value);
+    if (d->style_or_edit_object != nullptr) destroy_object(d->style_or_edit_object);
   }
   d->condition = nullptr;
   d->value = nullptr;
@@ -654,7 +652,7 @@ Status template_base_grammar_action(void* instance, const BindingData*, int32_t,
   if (mode == PARSE_MODE_NONE) return ST_OK;
   const int16_t op = a.record->operation;
   if (mode == PARSE_MODE_NESTED_ONLY && op != 9 && op != 10) return ST_OK;
-  trace(a.part, "Entered.");
+  const TemplateTraceScope scope(instance);
   Status s = scratch_of(a.part, &a.scratch);
   if (s >= 0) {
     a.a1 = operand(a.record, 0);
@@ -666,12 +664,12 @@ Status template_base_grammar_action(void* instance, const BindingData*, int32_t,
     host_status_report(nullptr, s);
     a.context->error = 1;
   }
-  trace(a.part, "Exited.");
   return ST_OK;
 }
 
 Status template_base_set_attribute_id(void* instance, const BindingData*, int32_t, int32_t count,
                                       ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   if (count < 1) return ST_ARG_REJECTED;
   DefinitionScratch* d = nullptr;
   Status s = scratch_of(part_of(instance), &d);
@@ -682,6 +680,7 @@ Status template_base_set_attribute_id(void* instance, const BindingData*, int32_
 
 Status template_base_get_attribute_id(void* instance, const BindingData*, int32_t, int32_t count,
                                       ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   if (count < 1) return ST_ARG_REJECTED;
   const DefinitionScratch* d = part_of(instance)->scratch;
   const int32_t id = d != nullptr ? d->attribute_id : -1;
@@ -704,6 +703,7 @@ TemplateRefEntry* reference_entry(TemplatePart* part, int32_t id) {
 
 Status template_base_set_references(void* instance, const BindingData*, int32_t, int32_t count,
                                     ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   TemplatePart* part = part_of(instance);
   for (int32_t i = 0; i < count; ++i) {
     const ArgRecord& r = args[i];
@@ -718,7 +718,9 @@ Status template_base_set_references(void* instance, const BindingData*, int32_t,
   return ST_OK;
 }
 
-Status template_base_kind_word(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+Status template_base_kind_word(void* instance, const BindingData*, int32_t, int32_t count,
+                               ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   if (count < 2) return ST_ARG_REJECTED;
   args[1] = arg_string(0, args[0].as_ptr());
   return ST_OK;
@@ -726,6 +728,7 @@ Status template_base_kind_word(void*, const BindingData*, int32_t, int32_t count
 
 Status template_base_declare_names(void* instance, const BindingData*, int32_t, int32_t count,
                                    ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   const DefinitionScratch* d = part_of(instance)->scratch;
   if (d == nullptr || count < 1) return ST_OK;
   void* table = args[0].as_ptr();

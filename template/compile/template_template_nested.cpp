@@ -112,6 +112,7 @@ void hand_out(int32_t count, ArgRecord* args, void* object) {
 Status template_base_define_nested(void* instance, const BindingData*, int32_t, int32_t count,
                                    ArgRecord* args) {
   if (count < 5) return ST_ARG_REJECTED;
+  const TemplateTraceScope scope(instance);
   const NestedArgs n = read_args(count, args);
   if (n.context == nullptr) return ST_ARG_REJECTED;
   if (n.context->error != 0) return fail(n, ST_OK);

@@ -266,6 +266,47 @@ TEST_F(BaseTemplateTest, NumbersOutOfRangeForTheirAttributeAreReported) {
   }
 }
 
+TEST_F(BaseTemplateTest, ReferencesReplaceByIdAndHideUnderANegativeKey) {
+  ASSERT_EQ(compile("DYNAMIC a b; CONTENTS = a;"), ST_OK);
+  ArgRecord a = arg_string(KIND_DYNAMIC, host_string_intern(nullptr, "a", 1));
+  ArgRecord b = arg_string(KIND_DYNAMIC, host_string_intern(nullptr, "b", 1));
+  ArgRecord refs[3] = {arg_ref(7003, &b, 1), arg_ref(-7006, &a, 1), arg_int(7009, 1)};
+  ASSERT_EQ(invoke_method(object_, nullptr, MID_SET_REFERENCES, 3, refs), ST_OK);
+  const std::vector<std::string> lines = body();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 3),
+            (std::vector<std::string>{"  reference JUST = a (DYNAMIC) hidden",
+                                      "  reference CONTENTS = b (DYNAMIC)"}));
+}
+
+TEST_F(BaseTemplateTest, ParseModesLimitTheActions) {
+  const char* text = "LHS = 'a'; DEFINE tree sub; LHS = 'b'; END; CONTENTS;";
+  mode_.mode = PARSE_MODE_NONE;
+  ASSERT_EQ(compile(text), ST_OK);
+  EXPECT_EQ(body(), std::vector<std::string>{kName});
+  fresh();
+  mode_.mode = PARSE_MODE_NESTED_ONLY;
+  ASSERT_EQ(compile(text), ST_OK);
+  // The nested definition is made; its body runs in the same mode.
+  EXPECT_EQ(body(),
+            (std::vector<std::string>{kName, "  define TEMPLATE.TREE sub",
+                                      "    attribute NAME = \"sub\" (text, quoted)", "  end"}));
+}
+
+TEST_F(BaseTemplateTest, MethodsTraceEntryAndExitWhenAsked) {
+  ASSERT_EQ(compile(""), ST_OK);
+  host::host_records_clear();
+  part()->trace = 1;
+  ArgRecord id = arg_int(0, 7);
+  invoke_method(object_, nullptr, MID_SET_ATTRIBUTE_ID, 1, &id);
+  part()->trace = 0;
+  invoke_method(object_, nullptr, MID_SET_ATTRIBUTE_ID, 1, &id);
+  std::vector<std::string> lines;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Trace) lines.push_back(r.text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Entered.", "Exited."}));
+}
+
 // --- declarations
 
 TEST_F(BaseTemplateTest, DeclarationsKeepValuesAndLabelsNewestFirst) {
