@@ -318,7 +318,8 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   void* child = args[1].as_ptr();
   const ArgRecord* in_place = arg_find(count, args, ARG_IN_PLACE, 2);
   TemplateNestedEntry* e = nested_find(part, record_text(&args[0]));
-  if (e == nullptr) {
+  const bool added = e == nullptr;
+  if (added) {
     e = allocate_zeroed<TemplateNestedEntry>();
     if (e == nullptr) return ST_NO_MEMORY;
     TemplateNestedEntry** link = &part->nested;
@@ -330,7 +331,7 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   e->record = arg_string(0, args[0].value.ptr);
   e->object = child;
   e->in_place = in_place != nullptr && integer_of(*in_place) != 0 ? 1 : 0;
-  if (child != nullptr && template_host_fields(template_part(child))->anonymous != 0) {
+  if (added && child != nullptr && template_host_fields(template_part(child))->anonymous != 0) {
     ++part->anonymous_count;
   }
   return ST_OK;

@@ -439,6 +439,11 @@ TEST_F(BaseTemplateTest, UnnamedDefinitionsGetNumberedNames) {
     EXPECT_EQ(std::string(name->text, name->length), expected);
     EXPECT_TRUE(attrs[1].as_yes());
   }
+  // Adding a definition again under its name does not count it again.
+  ArgRecord again[2] = {arg_string(0, host_string_intern(nullptr, "^^tmpl^^2", 9)),
+                        arg_object(0, part()->nested->next->object)};
+  ASSERT_EQ(invoke_method(object_, nullptr, MID_ADD_NESTED, 2, again), ST_OK);
+  EXPECT_EQ(part()->anonymous_count, 3);
 }
 
 // --- rules
