@@ -251,6 +251,9 @@ void release_scratch(TemplatePart* part) {
   hostimpl::host_expr_free(d->condition);
   hostimpl::host_expr_free(d->value);
   if (d->classifier_cell != nullptr) hostimpl::host_callback_free(d->classifier_cell);
+  if (d->style_owned != 0 && d->style_or_edit_object != nullptr) {
+    destroy_object(d->style_or_edit_object);
+  }
   release(d);
   part->scratch = nullptr;
 }

@@ -49,6 +49,16 @@ Status scratch_of(TemplatePart* part, DefinitionScratch** out) {
   return ST_OK;
 }
 
+// Drops the object of the style block or EDIT being read: a style block
+// that no one took over is destroyed, an EDIT's object belongs to its owner.
+void release_style(DefinitionScratch* d) {
+  if (d->style_owned != 0 && d->style_or_edit_object != nullptr) {
+    destroy_object(d->style_or_edit_object);
+  }
+  d->style_or_edit_object = nullptr;
+  d->style_owned = 0;
+}
+
 HostString* intern(const TemplatePart* part, const char* text, int32_t length) {
   return host_string_intern(part->string_pool, text, static_cast<uint32_t>(length));
 }
@@ -282,7 +292,9 @@ Status style_block_open(const Action& a) {
   Status s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 7, create);
   if (s < 0) return s;
   void* style = create[2].as_ptr();
+  release_style(a.scratch);
   a.scratch->style_or_edit_object = style;
+  a.scratch->style_owned = 1;
   ArgRecord read[5] = {arg_handle(0, a.context->track), arg_text(0, brace ? "}" : "]"),
                        arg_yesno(0, true), arg_yesno(0, false), arg_object(0, a.name_table)};
   s = invoke_method(style, nullptr, MID_STYLE_READ_BLOCK, 5, read);
@@ -301,7 +313,9 @@ Status operation_style(const Action& a) {
   if (a.scratch->style_for_cellstyle == 0 && a.scratch->style_or_edit_object != nullptr) {
     ArgRecord rec = arg_object(ARG_STYLE_OVERRIDE, a.scratch->style_or_edit_object);
     s = store(a, &rec, 1);
+    if (s < 0) release_style(a.scratch);
     a.scratch->style_or_edit_object = nullptr;
+    a.scratch->style_owned = 0;
   }
   a.scratch->style_for_cellstyle = 0;
   return s;
@@ -444,7 +458,7 @@ Status edit_name(const Action& a) {
   DefinitionScratch* d = a.scratch;
   d->nested_name = value_text(a);
   d->edit_dotted = 0;
-  d->style_or_edit_object = nullptr;
+  release_style(d);
   if (d->nested_name == nullptr) return ST_NO_MEMORY;
   Status s;
   void* found = nullptr;
@@ -516,8 +530,7 @@ void rules_clear(DefinitionScratch* d) {
   d->condition = nullptr;
   d->value = nullptr;
   d->cellstyle_element = nullptr;
-  if (d->style_or_edit_object != nullptr) destroy_object(d->style_or_edit_object);
-  d->style_or_edit_object = nullptr;
+  release_style(d);
 }
 
 bool rule_debug(const Action& a, bool translate) {
@@ -558,23 +571,22 @@ Status rule_expression(const Action& a) {
 Status rule_complete(const Action& a) {
   DefinitionScratch* d = a.scratch;
   if (a.context->error != 0) return ST_OK;
-  if (d->value == nullptr && d->cellstyle_element == nullptr &&
-      d->style_or_edit_object == nullptr) {
-    return ST_OK;
-  }
+  void* style = d->style_owned != 0 ? d->style_or_edit_object : nullptr;
+  if (d->value == nullptr && d->cellstyle_element == nullptr && style == nullptr) return ST_OK;
   void** list = a.a2 == 2 ? &a.part->translate_rules : &a.part->cellstyle_rules;
   Status s = host_rule_list_add(list, a.part->memory_context, d->condition, d->value,
-                                d->cellstyle_element, d->style_or_edit_object);
+                                d->cellstyle_element, style);
   if (s < 0) {
     // Nothing that the rule would have owned is kept.
     host_expr_free(d->condition);
     if (a.a2 == 2) host_expr_free(d->value);
-    if (d->style_or_edit_object != nullptr) destroy_object(d->style_or_edit_object);
+    release_style(d);
   }
   d->condition = nullptr;
   d->value = nullptr;
   d->cellstyle_element = nullptr;
   d->style_or_edit_object = nullptr;
+  d->style_owned = 0;
   return s;
 }
 

@@ -412,6 +412,18 @@ TEST_F(BaseTemplateTest, DefineUnderNoDefineGrammarIsRefused) {
   host_tokens_destroy(words);
 }
 
+// An EDIT whose statement broke off leaves its target with its owner: a
+// later rule statement, which drops what the last one was reading, must not
+// take the nested definition with it.
+TEST_F(BaseTemplateTest, ABrokenEditLeavesItsTargetAlone) {
+  EXPECT_EQ(compile("DEFINE tree sub; LHS = 'a'; END; EDIT sub AS; TRANSLATE 1 INTO 2;"),
+            ST_PARSE_FAILED);
+  EXPECT_EQ(body(),
+            (std::vector<std::string>{kName, "  define TEMPLATE.TREE sub",
+                                      "    attribute NAME = \"sub\" (text, quoted)",
+                                      "    attribute LHS = \"a\" (text, quoted)", "  end"}));
+}
+
 TEST_F(BaseTemplateTest, UnnamedDefinitionsGetNumberedNames) {
   ASSERT_EQ(compile(""), ST_OK);
   host_tokens_destroy(track_);
