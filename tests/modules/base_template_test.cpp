@@ -123,6 +123,23 @@ class BaseTemplateTest : public ModulesTest {
     return out;
   }
 
+  // Runs one grammar action directly, its current token the first token of
+  // `text`; the parse context's error flag after it.
+  uint8_t act(ActionRecord action, const char* text) {
+    void* words = nullptr;
+    host_tokens_create(nullptr, &words);
+    host_tokens_set_text(words, text, static_cast<int32_t>(std::strlen(text)));
+    ParseContext context{};
+    context.track = words;
+    ArgRecord args[6] = {
+        arg_pointer(0, &context), arg_pointer(0, host_tokens_next(words, 0, nullptr, 0)),
+        arg_pointer(0, &action),  arg_object(0, table_),
+        arg_pointer(0, nullptr),  arg_pointer(0, &mode_)};
+    EXPECT_EQ(invoke_method(object_, nullptr, MID_GRAMMAR_ACTION, 6, args), ST_OK);
+    host_tokens_destroy(words);
+    return context.error;
+  }
+
   TemplatePart* part() const {
     return reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(object_) + kInstanceDataOffset);
   }
@@ -246,23 +263,44 @@ TEST_F(BaseTemplateTest, NumbersOutOfRangeForTheirAttributeAreReported) {
     ArgRecord got = arg_empty(0);
     invoke_method(object_, nullptr, MID_GET_ATTRIBUTE_ID, 1, &got);
     EXPECT_EQ(got.as_int(), c.id);
-    void* numbers = nullptr;
-    host_tokens_create(nullptr, &numbers);
-    host_tokens_set_text(numbers, c.number, static_cast<int32_t>(std::strlen(c.number)));
-    ParseContext context{};
-    context.track = numbers;
-    ActionRecord action{4, 3, {2, 2, 0}};
-    ArgRecord args[6] = {
-        arg_pointer(0, &context), arg_pointer(0, host_tokens_next(numbers, 0, nullptr, 0)),
-        arg_pointer(0, &action),  arg_object(0, table_),
-        arg_pointer(0, nullptr),  arg_pointer(0, &mode_)};
-    EXPECT_EQ(invoke_method(object_, nullptr, MID_GRAMMAR_ACTION, 6, args), ST_OK);
-    EXPECT_EQ(context.error, c.status != 0 ? 1 : 0);
+    EXPECT_EQ(act({4, 3, {2, 2, 0}}, c.number), c.status != 0 ? 1 : 0);
     EXPECT_EQ(statuses(), c.status != 0 ? std::vector<Status>{c.status} : std::vector<Status>{});
     ArgRecord value = arg_empty(static_cast<int16_t>(c.id));
     object_get_attributes(object_, 1, &value);
     EXPECT_EQ(value.type, c.status != 0 ? AT_NONE : AT_INT);
-    host_tokens_destroy(numbers);
+  }
+}
+
+// Modes that no test grammar reaches: 13 (a name of 1 to 32 characters or a
+// variable) and 12 (the action's own number).
+TEST_F(BaseTemplateTest, NamesOfBoundedLengthAndFixedNumbers) {
+  const std::string long_name(33, 'n');
+  const struct {
+    ActionRecord action;
+    std::string text;
+    const char* line;  // stored, or null when refused with 580/528
+  } cases[] = {
+      {{4, 2, {2, 13}}, "Header", "  attribute LHS = \"Header\" (text)"},
+      {{4, 2, {2, 13}}, "dv", "  attribute LHS = dv (DYNAMIC) (reference)"},
+      {{4, 2, {2, 13}}, long_name, nullptr},
+      {{4, 2, {2, 13}}, "' '", nullptr},
+      {{4, 3, {2, 12, 7}}, "x", "  attribute LHS = 7 (integer)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    fresh();
+    ASSERT_EQ(compile("DYNAMIC dv;"), ST_OK);
+    ArgRecord id = arg_int(0, 7007);  // LHS
+    ASSERT_EQ(invoke_method(object_, nullptr, MID_SET_ATTRIBUTE_ID, 1, &id), ST_OK);
+    EXPECT_EQ(act(c.action, c.text.c_str()), c.line == nullptr ? 1 : 0);
+    if (c.line == nullptr) {
+      const std::string length = c.text[0] == '\'' ? "0" : "33";
+      const std::string shown = c.text[0] == '\'' ? " " : c.text;
+      EXPECT_EQ(messages(), (std::vector<Message>{{580, 528, {length, shown}}}));
+      EXPECT_EQ(body(), (std::vector<std::string>{kName, "  dynamic dv"}));
+    } else {
+      EXPECT_EQ(body(), (std::vector<std::string>{kName, c.line, "  dynamic dv"}));
+    }
   }
 }
 
@@ -396,20 +434,8 @@ TEST_F(BaseTemplateTest, DefineUnderNoDefineGrammarIsRefused) {
   // grammar that has the __NODEFINE$ token.
   ASSERT_EQ(compile(""), ST_OK);
   part()->no_nodefine = 0;
-  void* words = nullptr;
-  host_tokens_create(nullptr, &words);
-  host_tokens_set_text(words, "DEFINE", 6);
-  ParseContext context{};
-  context.track = words;
-  ActionRecord action{9, 1, {0}};
-  ArgRecord args[6] = {
-      arg_pointer(0, &context), arg_pointer(0, host_tokens_next(words, 0, nullptr, 0)),
-      arg_pointer(0, &action),  arg_object(0, table_),
-      arg_pointer(0, nullptr),  arg_pointer(0, &mode_)};
-  EXPECT_EQ(invoke_method(object_, nullptr, MID_GRAMMAR_ACTION, 6, args), ST_OK);
-  EXPECT_EQ(context.error, 1);
+  EXPECT_EQ(act({9, 1, {0}}, "DEFINE"), 1);
   EXPECT_EQ(messages(), (std::vector<Message>{{580, 46, {}}}));
-  host_tokens_destroy(words);
 }
 
 // An EDIT whose statement broke off leaves its target with its owner: a
