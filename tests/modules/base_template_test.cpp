@@ -512,6 +512,15 @@ TEST_F(BaseTemplateTest, TranslateRulesCompileTheirExpressions) {
   EXPECT_EQ(dump.back(), "  translate (index(_val_, 'x') = 3) into other");
 }
 
+TEST_F(BaseTemplateTest, TreeListsTheCompiledRuleExpressions) {
+  ASSERT_EQ(compile("TREE; TRANSLATE _val_ = 1 INTO 'one';"), ST_OK);
+  std::vector<std::string> listed;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Log) listed.push_back(r.text);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"Expression: (_val_ = 1)", "Expression: 'one'"}));
+}
+
 TEST_F(BaseTemplateTest, CellstyleRulesKeepTheirElements) {
   ASSERT_EQ(compile("CELLSTYLE _value_ < 0 AS Negative, index(_val_, 'y') = 1 AS data.cell, 1 AS;"),
             ST_OK);

@@ -120,5 +120,12 @@ TEST_F(SharedRoutinesTest, NumbersGoIntoTheTokenListWithoutBlanks) {
   host::object_destroy(list);
 }
 
+TEST_F(SharedRoutinesTest, UserFormatsNeedTheHostsFormatClass) {
+  EXPECT_EQ(tmpl::template_save_user_format(nullptr, nullptr, "", 0), ST_OK);
+  EXPECT_EQ(tmpl::template_save_user_format(nullptr, nullptr, "money", 0), ST_OK);
+  // This host has no ("Format", "Stream") class: the format cannot be saved.
+  EXPECT_EQ(tmpl::template_save_user_format(nullptr, nullptr, "money", 5), ST_USER_FORMAT);
+}
+
 }  // namespace
 }  // namespace qor::testing
