@@ -418,12 +418,20 @@ TEST_F(BaseTemplateTest, DefineAndEditFailuresAreReported) {
       {"DEFINE tree inner; END; EDIT inner SAVE AS copy; END;", {{580, 335, {}}}, {}},
       {"DYNAMIC x; DEFINE tree x; END;", {{580, 29, {"x"}}, {580, 31, {"x"}}}, {}},
       {"DEFINE nokind;", {{580, 32, {"nokind"}}}, {}},
+      // A nested body that fails to compile fails its owner too.
+      {"DEFINE tree sub; LHS = nosuch; END;",
+       {{580, 33, {"nosuch", "DYNAMIC/MVAR/NMVAR"}}, {580, 31, {"sub"}}},
+       {ST_PARSE_FAILED}},
+      {"DEFINE tree sub; END; EDIT sub; LHS = nosuch; END;",
+       {{580, 33, {"nosuch", "DYNAMIC/MVAR/NMVAR"}}},
+       {ST_PARSE_FAILED}},
   };
   for (const RejectedCase& c : cases) {
     SCOPED_TRACE(c.text);
     fresh();
     const Status s = compile(c.text);
     EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(statuses(), c.statuses);
     // EDIT ... AS only warns; every other case fails the compile.
     EXPECT_EQ(s, c.messages[0].number == 335 ? ST_OK : ST_PARSE_FAILED);
   }
