@@ -192,6 +192,8 @@ Status template_attributes(void* object, const BindingData*, int32_t op, int32_t
                            ArgRecord* records) {
   if (object == nullptr) return ST_ARG_REJECTED;
   TemplatePart* part = template_part(object);
+  // A {633, form} record applies to the value set before it in the same call.
+  template_host_fields(part)->last_set = nullptr;
   Status result = ST_OK;
   ArgScan scan(count, records);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
