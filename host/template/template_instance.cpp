@@ -95,26 +95,24 @@ TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
 }
 
 void attr_release_value(TemplateAttrEntry* e) {
-  // A style override object belongs to the template, and so does the
-  // record a reference carries.
+  // A style override object belongs to the template.
   if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
     destroy_object(e->record.value.ptr);
   }
+  // So does the copy of the record a reference names.
   if (e->record.type == AT_REF) release(e->record.address);
   e->record.address = nullptr;
 }
 
-// The value as the entry keeps it: a reference's record is copied, since
-// the caller's copy lives only for the call.
-Status attr_assign(TemplateAttrEntry* e, const ArgRecord& r) {
-  e->record = r;
-  if (r.type != AT_REF) return ST_OK;
-  e->record.address = nullptr;
-  if (r.address == nullptr || r.length != 1) return ST_OK;
-  auto* inner = allocate_zeroed<ArgRecord>();
-  if (inner == nullptr) return ST_NO_MEMORY;
-  std::memcpy(inner, r.address, sizeof *inner);
-  e->record.address = inner;
+// A reference's record (a variable's kind and name) is the caller's, often
+// on its stack: the entry keeps a copy of its own.
+Status attr_keep_reference(ArgRecord* r) {
+  if (r->type != AT_REF || r->address == nullptr) return ST_OK;
+  auto* copy = allocate_zeroed<ArgRecord>();
+  if (copy == nullptr) return ST_NO_MEMORY;
+  *copy = *static_cast<const ArgRecord*>(r->address);
+  r->address = copy;
+  r->length = 1;
   return ST_OK;
 }
 
@@ -128,13 +126,16 @@ Status attr_put(TemplatePart* part, const ArgRecord& r) {
     TemplateAttrEntry** link = &part->attributes;
     while (*link != nullptr) link = &(*link)->next;
     *link = e;
-  } else if (!(e->record.type == r.type && e->record.value.bits == r.value.bits &&
-               r.type != AT_REF)) {
+  } else if (e->record.type == AT_REF ||
+             !(e->record.type == r.type && e->record.value.bits == r.value.bits)) {
     attr_release_value(e);
   }
-  const Status s = attr_assign(e, r);
-  if (s < 0) return s;
+  e->record = r;
   e->record.key = static_cast<int16_t>(key);
+  if (attr_keep_reference(&e->record) < 0) {
+    e->record = arg_empty(static_cast<int16_t>(key));
+    return ST_NO_MEMORY;
+  }
   e->hidden = r.key < 0 ? 1 : 0;
   e->value_form = VALUE_FORM_NONE;
   template_host_fields(part)->last_set = e;
