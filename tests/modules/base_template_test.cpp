@@ -179,6 +179,8 @@ TEST_F(BaseTemplateTest, AttributeValuesAreStoredWithTheirForms) {
       {"NMVAR nv; CONTENTS = nv;", {"  reference CONTENTS = nv (NMVAR)", "  nmvar nv"}},
       {"CONTENTS = _UNDEF_;", {"  reference CONTENTS = _undef_"}},
       {"STYLE = _UND_;", {"  attribute STYLE = _undef_ (reference)"}},
+      {"STYLE = Header;", {"  attribute STYLE = \"Header\" (text)"}},
+      {"STYLE = base.Header;", {"  attribute STYLE = \"base.Header\" (text)"}},
   };
   for (const AttributeCase& c : cases) {
     SCOPED_TRACE(c.text);
