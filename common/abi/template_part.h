@@ -28,7 +28,7 @@ inline constexpr int32_t MID_DEFINE_NESTED = 4796;
 // Attributes and argument keys of the template classes.
 inline constexpr int16_t ARG_MEMORY_CONTEXT = 118;
 inline constexpr int16_t ARG_STRING_POOL = 284;
-inline constexpr int16_t ARG_DEFINE_OUT = 339;   // receives the nested definition's object
+inline constexpr int16_t ARG_DEFINE_OUT = 339;  // receives the nested definition's object
 inline constexpr int16_t ARG_RECOMPILE = 342;
 inline constexpr int16_t ARG_VALUE_FORM = 633;
 inline constexpr int16_t ARG_NOTES = 616;
@@ -48,7 +48,7 @@ inline constexpr int16_t ATTR_POSITIVE = 272;  // above 0
 inline constexpr int16_t KIND_MVAR = 544;
 inline constexpr int16_t KIND_DYNAMIC = 596;
 inline constexpr int16_t KIND_NMVAR = 625;
-inline constexpr int16_t KIND_VALUE = 504;    // _V_, _VAL_, _VALUE_ in a rule expression
+inline constexpr int16_t KIND_VALUE = 504;     // _V_, _VAL_, _VALUE_ in a rule expression
 inline constexpr int16_t KIND_UNKNOWN = 5766;  // any other name of an expression
 
 // Statuses reported for attribute values.
@@ -122,7 +122,9 @@ struct DefinitionScratch {
   ExprNode* condition;
   ExprNode* value;
   int32_t attribute_id;  // -999: ignore the rest of a declaration
-  int32_t unused;
+  // 1 while style_or_edit_object is a style block made by this template and
+  // owned by no one else yet (not the object of an EDIT).
+  int32_t style_owned;
   void* style_or_edit_object;
   uint8_t expression_listing;  // set by TREE$
   uint8_t edit_dotted;
@@ -153,13 +155,13 @@ struct TemplatePart {
   DefinitionScratch* scratch;
   uint8_t switch_values[kTemplateSwitchBytes];
   uint8_t switch_set[kTemplateSwitchBytes];
-  uint8_t no_nodefine;     // 1 when the grammar has no "__NODEFINE$" token
-  uint8_t nested_switch;   // how DEFINE blocks write their kind word
+  uint8_t no_nodefine;    // 1 when the grammar has no "__NODEFINE$" token
+  uint8_t nested_switch;  // how DEFINE blocks write their kind word
   // The host's own fields.
   uint8_t trace;  // the byte trace_byte points at
   uint8_t unused2[3];
   uint32_t unused3;
-  void* memory_context;     // the instance's memory context (argument 118)
+  void* memory_context;      // the instance's memory context (argument 118)
   HostAllocator* allocator;  // the instance's allocator
   uint8_t host_reserved[56];
 };

@@ -99,6 +99,21 @@ void attr_release_value(TemplateAttrEntry* e) {
   if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
     destroy_object(e->record.value.ptr);
   }
+  // So does the copy of the record a reference names.
+  if (e->record.type == AT_REF) release(e->record.address);
+  e->record.address = nullptr;
+}
+
+// A reference's record (a variable's kind and name) is the caller's, often
+// on its stack: the entry keeps a copy of its own.
+Status attr_keep_reference(ArgRecord* r) {
+  if (r->type != AT_REF || r->address == nullptr) return ST_OK;
+  auto* copy = allocate_zeroed<ArgRecord>();
+  if (copy == nullptr) return ST_NO_MEMORY;
+  *copy = *static_cast<const ArgRecord*>(r->address);
+  r->address = copy;
+  r->length = 1;
+  return ST_OK;
 }
 
 // Stores one record; the list keeps the order in which keys first came.
@@ -111,11 +126,16 @@ Status attr_put(TemplatePart* part, const ArgRecord& r) {
     TemplateAttrEntry** link = &part->attributes;
     while (*link != nullptr) link = &(*link)->next;
     *link = e;
-  } else if (!(e->record.type == r.type && e->record.value.bits == r.value.bits)) {
+  } else if (e->record.type == AT_REF ||
+             !(e->record.type == r.type && e->record.value.bits == r.value.bits)) {
     attr_release_value(e);
   }
   e->record = r;
   e->record.key = static_cast<int16_t>(key);
+  if (attr_keep_reference(&e->record) < 0) {
+    e->record = arg_empty(static_cast<int16_t>(key));
+    return ST_NO_MEMORY;
+  }
   e->hidden = r.key < 0 ? 1 : 0;
   e->value_form = VALUE_FORM_NONE;
   template_host_fields(part)->last_set = e;
@@ -173,6 +193,8 @@ Status template_attributes(void* object, const BindingData*, int32_t op, int32_t
                            ArgRecord* records) {
   if (object == nullptr) return ST_ARG_REJECTED;
   TemplatePart* part = template_part(object);
+  // A {633, form} record applies to the value set before it in the same call.
+  template_host_fields(part)->last_set = nullptr;
   Status result = ST_OK;
   ArgScan scan(count, records);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
@@ -195,6 +217,7 @@ Status template_create(void* first, const BindingData* data, int32_t, int32_t co
   part->class_flags = &host->class_flags;
   part->allocator = host_allocator();
   part->no_nodefine = 1;
+  part->anonymous_count = 1;  // the first unnamed definition is ^^tmpl^^1
   if (const ArgRecord* r = arg_find(count, args, ARG_MEMORY_CONTEXT, 1)) {
     part->memory_context = r->as_ptr();
   }
@@ -231,6 +254,9 @@ void release_scratch(TemplatePart* part) {
   hostimpl::host_expr_free(d->condition);
   hostimpl::host_expr_free(d->value);
   if (d->classifier_cell != nullptr) hostimpl::host_callback_free(d->classifier_cell);
+  if (d->style_owned != 0 && d->style_or_edit_object != nullptr) {
+    destroy_object(d->style_or_edit_object);
+  }
   release(d);
   part->scratch = nullptr;
 }
@@ -298,7 +324,8 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   void* child = args[1].as_ptr();
   const ArgRecord* in_place = arg_find(count, args, ARG_IN_PLACE, 2);
   TemplateNestedEntry* e = nested_find(part, record_text(&args[0]));
-  if (e == nullptr) {
+  const bool added = e == nullptr;
+  if (added) {
     e = allocate_zeroed<TemplateNestedEntry>();
     if (e == nullptr) return ST_NO_MEMORY;
     TemplateNestedEntry** link = &part->nested;
@@ -310,7 +337,7 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   e->record = arg_string(0, args[0].value.ptr);
   e->object = child;
   e->in_place = in_place != nullptr && integer_of(*in_place) != 0 ? 1 : 0;
-  if (child != nullptr && template_host_fields(template_part(child))->anonymous != 0) {
+  if (added && child != nullptr && template_host_fields(template_part(child))->anonymous != 0) {
     ++part->anonymous_count;
   }
   return ST_OK;
@@ -323,6 +350,13 @@ Status template_find_dotted(void* object, const BindingData*, int32_t, int32_t c
   if (count < 4) return ST_ARG_REJECTED;
   std::string_view rest = record_text(&args[0]);
   void* at = object;
+  // A name may begin with this template's own name.
+  const TemplateAttrEntry* own = attr_find(template_part(object), ARG_NAME);
+  const size_t first = rest.find('.');
+  if (own != nullptr && first != std::string_view::npos &&
+      same_name(record_text(&own->record), rest.substr(0, first))) {
+    rest = rest.substr(first + 1);
+  }
   while (at != nullptr && !rest.empty()) {
     const size_t dot = rest.find('.');
     TemplateNestedEntry* e = nested_find(template_part(at), rest.substr(0, dot));
