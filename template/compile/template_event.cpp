@@ -29,7 +29,6 @@ namespace {
 constexpr int32_t ARG_RECOMPILE = 342;
 constexpr int32_t kStatementEnd = 999;
 constexpr int32_t kCallClosed = 899;
-constexpr Status ST_EXPR_COMPILE = static_cast<Status>(0x8001D008);
 constexpr Status ST_ACTION_FAILED = static_cast<Status>(0x80000000);
 constexpr int32_t MID_TEXT_CLEAR = 196;
 constexpr int16_t ATTR_TEXT_GET = 646;
@@ -581,7 +580,7 @@ Status run_operation(const Action& a) {
 // A failed operation gives up the rest of the statement and fails the compile.
 Status action_failed(const Action& a, Status s) {
   host_tokens_skip_statement(a.context->track, -1, 0);
-  if ((s & kStatusCodeMask) == ST_EXPR_COMPILE) {
+  if (status_is(s, ST_EXPR_SYNTAX)) {
     message_issue(580, 165, {});
   } else if (s != ST_ACTION_FAILED) {
     host_status_report(part_context(a.part), s);
@@ -626,7 +625,7 @@ Status template_event_grammar_action(void* instance, const BindingData* data, in
 Status template_event_compile(void* instance, const BindingData* data, int32_t, int32_t count,
                               ArgRecord* args) {
   auto* part = instance_part<TemplatePart>(instance, data);
-  trace_entered(part);
+  const TemplateTraceScope scope(instance);
   host_callback_make(reinterpret_cast<void*>(&template_event_grammar), &part->grammar_builder,
                      part->memory_context, g_module_data);
   const ArgRecord* again = nullptr;
@@ -643,7 +642,6 @@ Status template_event_compile(void* instance, const BindingData* data, int32_t, 
     s = invoke_method(instance, data->parent, MID_COMPILE, 3, forwarded);
   }
   const Status restored = pool_setting_2441(part, 1);
-  trace_exited(part);
   // The parse's own failure counts too: a compile with errors must fail.
   return restored < 0 ? restored : s;
 }

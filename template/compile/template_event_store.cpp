@@ -479,7 +479,7 @@ Status template_event_save(void* instance, const BindingData* data, int32_t, int
                            ArgRecord* args) {
   auto* part = instance_part<TemplatePart>(instance, data);
   if (count < 2) return ST_STORE_FAILED;
-  trace_entered(part);
+  const TemplateTraceScope scope(instance);
   Status s = invoke_method(instance, data->parent, MID_SAVE, count, args);
   // The base template's frame is optional while no class before this one
   // stores anything.
@@ -490,7 +490,6 @@ Status template_event_save(void* instance, const BindingData* data, int32_t, int
   if (s >= 0) s = save_part(v, ER_START, e->start_list, e->start_count, e->has_start);
   if (s >= 0) s = save_part(v, ER_FINISH, e->finish_list, e->finish_count, e->has_finish);
   if (s >= 0) s = host_store_write(v.writer, "s", ER_FRAME_END);
-  trace_exited(part);
   return s < 0 ? ST_STORE_FAILED : ST_OK;
 }
 

@@ -60,14 +60,6 @@ Status pool_setting_2441(TemplatePart* part, int32_t value) {
   return s;
 }
 
-void trace_entered(const TemplatePart* part) {
-  if (part->trace_byte != nullptr && (*part->trace_byte & 1) != 0) host_trace_printf("Entered.");
-}
-
-void trace_exited(const TemplatePart* part) {
-  if (part->trace_byte != nullptr && (*part->trace_byte & 1) != 0) host_trace_printf("Exited.");
-}
-
 int32_t event_style_number(int32_t id) {
   for (const StyleNumber& row : kEventStyleNumbers) {
     if (row.id == id) return row.number;

@@ -16,6 +16,7 @@
 #include "tagset_grammar.h"
 #include "template/compile/template_completion.h"
 #include "template/compile/template_pool.h"
+#include "template/compile/template_shared.h"
 
 namespace qor::tmpl {
 
@@ -69,13 +70,12 @@ bool switch_bit(const uint8_t* bits, int32_t b) {
 Status template_tagset_compile(void* instance, const BindingData* data, int32_t, int32_t count,
                                ArgRecord* args) {
   auto* part = instance_part<TemplatePart>(instance, data);
-  trace_entered(part);
+  const TemplateTraceScope scope(instance);
   host_callback_make(reinterpret_cast<void*>(&template_tagset_grammar), &part->grammar_builder,
                      part->memory_context, g_module_data);
   Status s = pool_setting_2441(part, 0);
   if (s >= 0) s = invoke_method(instance, data->parent, MID_COMPILE, count, args);
   const Status restored = pool_setting_2441(part, 1);
-  trace_exited(part);
   // A parse that failed fails the compile, as a pool that stays refusing does.
   return restored < 0 ? restored : s;
 }
