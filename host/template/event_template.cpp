@@ -24,7 +24,6 @@ constexpr int32_t kMaxStoredCount = 1 << 20;
 
 int32_t g_attach_order = 0;
 
-
 template <class T>
 T* record_new() {
   HostAllocator* a = host_allocator();
@@ -212,8 +211,7 @@ Status event_load(void* object, const BindingData* data, int32_t, int32_t count,
     s = load_part(l, ER_START, &e->start_list, &e->start_tail, &e->start_count, &e->has_start);
   }
   if (s >= 0) {
-    s = load_part(l, ER_FINISH, &e->finish_list, &e->finish_tail, &e->finish_count,
-                  &e->has_finish);
+    s = load_part(l, ER_FINISH, &e->finish_list, &e->finish_tail, &e->finish_count, &e->has_finish);
   }
   if (s >= 0) s = l.expect(ER_FRAME_END);
   return s < 0 ? ST_LOAD_FAILED : ST_OK;

@@ -284,6 +284,12 @@ Status template_destroy(void* object, const BindingData* data, int32_t, int32_t 
     e = next;
   }
   part->references = nullptr;
+  // A parent that the host loaded for this template goes with it.
+  if (TemplateHostFields* host = template_host_fields(part); host->loaded_parent != nullptr) {
+    destroy_object(host->loaded_parent);
+    host->loaded_parent = nullptr;
+    part->parent_template = nullptr;
+  }
   hostimpl::host_rule_list_free(&part->translate_rules);
   hostimpl::host_rule_list_free(&part->cellstyle_rules);
   release_scratch(part);

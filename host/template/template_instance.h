@@ -19,6 +19,7 @@ struct TemplateHostFields {
   uint8_t unused[3];
   HostString* kind_text;        // attribute 1815: the text the creator handed over
   TemplateAttrEntry* last_set;  // the entry a following {633, form} applies to
+  void* loaded_parent;          // the PARENT template the host loaded for this one
 };
 static_assert(sizeof(TemplateHostFields) <= sizeof(TemplatePart{}.host_reserved));
 

@@ -110,7 +110,12 @@ Status template_tagset_load(void* instance, const BindingData* data, int32_t, in
   const int16_t key = count > 3 ? args[3].key : 0;
   const Status s = invoke_method(instance, data->parent, MID_LOAD, count, args);
   if (s < 0) return s;
-  if (key != ARG_NO_ATTACH) attach_events(instance, instance, 0);
+  if (key == ARG_NO_ATTACH) return s;
+  // The tagset named by PARENT = comes from the store with it.
+  const Status parent = host_template_parent_load(instance);
+  if (parent < 0)
+    host_status_report(instance_part<TemplatePart>(instance, data)->memory_context, parent);
+  attach_events(instance, instance, 0);
   return s;
 }
 
