@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "common/abi/event_template.h"
 #include "common/abi/parse.h"
@@ -35,7 +36,7 @@ constexpr int16_t ATTR_TEXT_GET = 646;
 constexpr int32_t kDeclaredMvar = 544;
 constexpr int32_t kDeclaredNmvar = 625;
 constexpr int32_t kDeclaredDynamic = 596;
-
+constexpr int32_t kEventVariableMax = 142;
 
 // --- the compile state
 
@@ -299,9 +300,10 @@ Status resolve_name_kind(const Action& a, EventOperand* op) {
   }
 }
 
-bool next_token_is(const Action& a, char c) {
+bool next_token_is(const Action& a, std::string_view text) {
   const Token* next = host_tokens_peek(a.context->track);
-  return next != nullptr && next->kind == TK_SPECIAL && next->raw_length == 1 && next->raw[0] == c;
+  return next != nullptr && next->kind == TK_SPECIAL &&
+         std::string_view(next->raw, static_cast<size_t>(next->raw_length)) == text;
 }
 
 bool is_value_kind(int32_t k) {
@@ -486,10 +488,13 @@ Status operand_build(const Action& a, EventStatement* stmt, EventOperand* op) {
   }
   const int32_t k = op->kind;
   if ((k == EOK_STYLE || k == EOK_EVENT_VAR || k == EOK_MVAR || k == EOK_AT_NAME) &&
-      next_token_is(a, '(')) {
+      next_token_is(a, "(")) {
     op->kind = EOK_FUNCTION;
-  } else if (k == EOK_MEMORY && next_token_is(a, '[')) {
+  } else if (k == EOK_MEMORY && next_token_is(a, "[")) {
     op->kind = EOK_ELEMENT;
+  } else if (k == EOK_EVENT_VAR && operand(a, 1) == kEventVariableMax && next_token_is(a, "||")) {
+    // MAX || is the one operator MAX.
+    op->kind = EOK_OPERATOR;
   }
   if (k == EOK_STYLE) op->value.number = style_number(text, length);
   if (k == EOK_EVENT_VAR) op->value.number = operand(a, 1);

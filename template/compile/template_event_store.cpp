@@ -292,6 +292,12 @@ void put_operand(Puts& p, const EventOperand* op, const OperandForm* forms, int3
     case Body::None:
       return;
   }
+  // The operator MAX is written MAX ||, so that the source reads back as the
+  // operator and not as the event variable MAX.
+  if (op->kind == EOK_OPERATOR && op->text != nullptr && op->text->length == 3 &&
+      host_text_equal_nocase(op->text->text, 3, "MAX", 3) != 0) {
+    p.word("||");
+  }
   if (f.after == After::Joiner) p.mark(*joiner);
   if (f.after == After::Join) p.mark(M_JOIN);
   if (f.suffix != nullptr) p.word(f.suffix).mark(f.suffix_joined ? M_JOIN : 0);

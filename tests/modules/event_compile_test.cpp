@@ -32,6 +32,9 @@ TEST_F(EventCompileTest, ConditionsAndEvalTranslateIntoExpressionText) {
       {"put 'y' /if $a['k'] = $b[3];", {}, "If: c_a_Ii_k_'k' = c_b_Ii_n_3", 0},
       {"put 'y' /if upcase(TEXT) = 'X';", {}, "If: upcase(e_0) = 'X'", 0},
       {"put 'y' /if ^ $a = 'x';", {}, "If: ^m_a = 'x'", 0},
+      {"put 'y' /if $a max || $b > 2;", {}, "If: m_a max m_b > 2", 0},
+      {"put 'y' /if $a min $b > 2;", {}, "If: m_a min m_b > 2", 0},
+      {"put 'y' /if MAX = 'x';", {}, "If: e_142 = 'x'", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

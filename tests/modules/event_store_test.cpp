@@ -153,6 +153,7 @@ TEST_F(EventStoreTest, StatementTextJoinsWordsAsTheSourceDoes) {
       {"iterate $list;", " iterate $list"},
       {"eval $t $a + 1;", " eval $t $a + 1"},
       {"put 'R&D';", " put %nrstr(\"R&D\")"},
+      {"put 'y' /if $a max || $b > 2;", " put \"y\" /if $a max || $b > 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

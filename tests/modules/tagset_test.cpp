@@ -173,7 +173,8 @@ TEST_F(TagsetTest, ParseSettingOfThePoolIsSwitchedAroundTheCompile) {
 }
 
 TEST_F(TagsetTest, PoolThatKeepsRefusingTheSettingFailsTheCompile) {
-  host::HostClass* cls = host::host_class_define({"TEST", "REFUSINGPOOL", "RPX.RPX", 8, nullptr, 0});
+  host::HostClass* cls =
+      host::host_class_define({"TEST", "REFUSINGPOOL", "RPX.RPX", 8, nullptr, 0});
   if (cls == nullptr) {
     const ClassNode* node = nullptr;
     ASSERT_EQ(host_class_find("TEST", 4, "REFUSINGPOOL", 12, &node), ST_OK);
