@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/abi/store.h"
+#include "host/classes.h"
 #include "host/store/store.h"
 #include "tests/modules/event_fixture.h"
 
@@ -171,6 +172,34 @@ TEST_F(EventStoreTest, SourceWritesLabelsAndEveryStatement) {
                                              "-3",     "-4", "-2",  "finish:", "-2",    "put", "-3",
                                              "\"b\"",  "-1", "-4",  "-3",      "-4"};
   EXPECT_EQ(source(), expected);
+}
+
+// A token list that refuses one put, the n-th, and takes all others.
+int g_puts_left = 0;
+Status limited_put(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return g_puts_left-- == 0 ? ST_NO_MEMORY : ST_OK;
+}
+
+TEST_F(EventStoreTest, SourceReturnsTheFirstFailingPut) {
+  static constexpr host::HostMethod kPut[] = {{MID_PUT, &limited_put}};
+  static bool defined = false;
+  if (!defined) {
+    host::host_class_define({"TEST", "LIMITEDLIST", "RPX.RPX", 8, kPut, 1});
+    defined = true;
+  }
+  ASSERT_EQ(compile("put 'a' 'b' 'c' /if $x = 'y';\nput 'd';"), ST_OK);
+  // One put fails inside the first statement's words, or inside its
+  // condition: the source fails with that status rather than hand back a
+  // text with a hole in it.
+  for (int allowed : {3, 8}) {
+    SCOPED_TRACE(allowed);
+    void* list = nullptr;
+    ASSERT_EQ(host::object_new("TEST", "LIMITEDLIST", &list), ST_OK);
+    g_puts_left = allowed;
+    ArgRecord args[3] = {arg_object(0, list), arg_int(0, 0), arg_int(0, 0)};
+    EXPECT_EQ(invoke_method(event_, nullptr, MID_WRITE_SOURCE, 3, args), ST_NO_MEMORY);
+    host::object_destroy(list);
+  }
 }
 
 TEST_F(EventStoreTest, LoadedEventIsWholeAgain) {
