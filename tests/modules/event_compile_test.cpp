@@ -35,6 +35,11 @@ TEST_F(EventCompileTest, ConditionsAndEvalTranslateIntoExpressionText) {
       {"put 'y' /if $a max || $b > 2;", {}, "If: m_a max m_b > 2", 0},
       {"put 'y' /if $a min $b > 2;", {}, "If: m_a min m_b > 2", 0},
       {"put 'y' /if MAX = 'x';", {}, "If: e_142 = 'x'", 0},
+      // Event variables are the slots of the event variable record.
+      {"put 'y' /if EVENT_NAME = SECTION and STATE = BASELINE;",
+       {},
+       "If: e_24 = e_38 and e_39 = e_202",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
