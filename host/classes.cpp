@@ -527,7 +527,17 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
     *out = &found->node;
     return ST_OK;
   }
-  if (found != nullptr) found->offered_to_modules = true;
+  if (found != nullptr) {
+    found->offered_to_modules = true;
+    // A module completes a class's ancestors before the class: their methods
+    // are what the class inherits.
+    HostClass* parent = found->parent;
+    if (parent != nullptr && parent->completed_by_modules && !parent->offered_to_modules) {
+      const ClassNode* ignored = nullptr;
+      Status s = class_find(parent->family, parent->name, &ignored);
+      if (s < 0) return s;
+    }
+  }
   for (const Provider& p : r.providers) {
     ClassRequest request{};
     request.class_text = class_name.data();

@@ -80,6 +80,9 @@ inline constexpr int16_t ARG_NAME_TABLE = 612;
 
 // Host option numbers read by the support library.
 inline constexpr int32_t OPT_DEBUG_LIST = 4163;
+// GENERIC: fixed placeholder texts and identifiers, so that output and
+// stored items compare equal between runs (a host number of its own).
+inline constexpr int32_t OPT_GENERIC = 7101;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

@@ -48,5 +48,7 @@ Status template_declaration_append(TemplatePart* part, int32_t list, const Decla
 void template_switch_set(TemplatePart* part, int32_t bit, bool on);
 
 void template_classes_start(HostClass* base);
+// Binds the base template's load (184).
+void template_load_start(HostClass* base);
 
 }  // namespace qor::host

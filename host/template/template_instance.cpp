@@ -7,6 +7,7 @@
 #include "common/invoke.h"
 #include "host/internal.h"
 #include "host/services.h"
+#include "host/template/rule_list.h"
 #include "host/template/template_host.h"
 
 namespace qor::host {
@@ -62,6 +63,10 @@ void declarations_free(DeclarationEntry* e) {
 void part_release(TemplatePart* part) {
   for (TemplateAttrEntry* e = part->attributes; e != nullptr;) {
     TemplateAttrEntry* next = e->next;
+    // An object value (a style block) belongs to the template.
+    if (e->record.type == AT_OBJECT && e->record.as_ptr() != nullptr) {
+      destroy_object(e->record.as_ptr());
+    }
     release(e);
     e = next;
   }
@@ -82,6 +87,10 @@ void part_release(TemplatePart* part) {
     declarations_free(part->scratch->nmvar_list);
     release(part->scratch);
   }
+  rule_list_free(part->translate_rules);
+  rule_list_free(part->cellstyle_rules);
+  part->translate_rules = nullptr;
+  part->cellstyle_rules = nullptr;
   part->attributes = nullptr;
   part->nested = nullptr;
   part->references = nullptr;
@@ -308,6 +317,7 @@ void template_classes_start(HostClass* base) {
   host_bind(base, MID_CREATE, &template_create);
   host_bind(base, MID_DESTROY, &template_destroy);
   base->attribute_store = &template_attributes;
+  template_load_start(base);
 }
 
 }  // namespace qor::host

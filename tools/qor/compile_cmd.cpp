@@ -5,7 +5,10 @@
 // the template object is created by class ("template", kind), and its
 // compile method (522) reads the body from the file's token track up to its
 // END. --trace-actions prints every grammar action the parse reaches, with
-// its operation, operands and current token.
+// its operation, operands and current token. --store DIR saves every
+// definition that compiled into the template store in DIR, as the item of
+// its name; a definition that fails leaves the stored item of that name as
+// it was. --generic turns the GENERIC option on (repeatable identifiers).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,12 +19,14 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/host.h"
+#include "host/store/store.h"
 #include "tools/qor/commands.h"
 
 namespace qor::cli {
 namespace {
 
 bool g_tracing = false;
+bool g_storing = false;
 
 std::string token_text(const Token* t) {
   return std::string(t->raw, static_cast<size_t>(t->raw_length));
@@ -110,6 +115,10 @@ bool compile_definition(void* track, const Header& h, const std::string& text) {
   }
   if (s < 0) message_at(&h.at, 10, h.name);
   if (ok) std::printf("compiled %s %s\n", h.kind.c_str(), h.name.c_str());
+  if (ok && g_storing) {
+    ok = host::store_save_object(h.name, object) >= 0;
+    if (ok) std::printf("stored %s\n", h.name.c_str());
+  }
   host::object_destroy(table);
   host::object_destroy(object);
   return ok;
@@ -150,8 +159,14 @@ int compile_file(const std::string& path, int* compiled) {
 
 int run_compile(const Args& args) {
   std::vector<std::string> files;
-  for (std::string_view a : args) {
-    if (a == "--trace-actions") {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "--store" && i + 1 < args.size()) {
+      host::store_set_root(std::string(args[++i]));
+      g_storing = true;
+    } else if (a == "--generic") {
+      host::option_set(OPT_GENERIC, "1");
+    } else if (a == "--trace-actions") {
       host::parse_trace_set(stdout);
       g_tracing = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -163,7 +178,8 @@ int run_compile(const Args& args) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: qor compile FILE... [--trace-actions]\n");
+    std::fprintf(stderr,
+                 "usage: qor compile FILE... [--store DIR] [--generic] [--trace-actions]\n");
     return 2;
   }
   if (host::modules_load_default() < 0) return 1;
