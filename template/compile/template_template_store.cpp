@@ -41,6 +41,8 @@ constexpr int16_t KEY_LEAVE_OUT = 4308;
 constexpr int16_t KEY_INLINE = 4798;
 constexpr int16_t KEY_INLINE_LEAD = 3095;
 constexpr int16_t KEY_SINGLE_QUOTED = 103;
+constexpr int16_t KEY_JUST = 273;
+constexpr int16_t KEY_VJUST = 274;
 
 // Declaration value kinds.
 constexpr int32_t VALUE_INTEGER = 4;
@@ -517,7 +519,7 @@ std::string attribute_value_text(const TemplateAttrEntry& e) {
   switch (r.type) {
     case AT_FLAG: {
       const char c = static_cast<char>(r.value.flag);
-      if (r.key == 273 || r.key == 274) return std::string(1, c);
+      if (r.key == KEY_JUST || r.key == KEY_VJUST) return std::string(1, c);
       return quoted(std::string(1, c), QUOTE_DOUBLE);
     }
     case AT_INT:
