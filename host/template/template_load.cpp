@@ -18,22 +18,6 @@
 namespace qor::host {
 namespace {
 
-constexpr int16_t TAG_SWITCH_VALUES = 105;
-constexpr int16_t TAG_SWITCH_SET = 615;
-constexpr int16_t TAG_DECLARATIONS = 1814;
-constexpr int16_t TAG_TRANSLATE = 630;
-constexpr int16_t TAG_CELLSTYLE = 631;
-constexpr int16_t TAG_COUNTS = 628;
-constexpr int16_t TAG_NESTED = 144;
-constexpr int16_t TAG_REFERENCES = 623;
-constexpr int16_t TAG_ATTRIBUTES = 622;
-
-constexpr int32_t VALUE_INTEGER = 4;
-constexpr int32_t VALUE_DOUBLE = 5;
-constexpr int32_t VALUE_STRING = 66;
-
-// Classes of nested templates written in place, by code -1 to -6.
-constexpr const char* kInPlaceClasses[] = {"COLUMN", "TITLE", "TABLE", "TREE", "STYLE", "LIST"};
 // The name an anonymous nested definition is given.
 constexpr std::string_view kAnonymousPrefix = "^^tmpl^^";
 
@@ -75,11 +59,11 @@ Status read_declaration(Load& l, int32_t list) {
   if (s < 0) return s;
   if (list == 2 && e.value_kind != 0) {
     s = read_string(l, &e.value.string);
-  } else if (e.value_kind == VALUE_INTEGER) {
+  } else if (e.value_kind == DECL_VALUE_INTEGER) {
     s = reader_get_i32(l.reader, &e.value.i32);
-  } else if (e.value_kind == VALUE_DOUBLE) {
+  } else if (e.value_kind == DECL_VALUE_DOUBLE) {
     s = reader_get_f64(l.reader, &e.value.dbl);
-  } else if (e.value_kind == VALUE_STRING && list == 1) {
+  } else if (e.value_kind == DECL_VALUE_STRING && list == 1) {
     s = read_string(l, &e.value.string);
   } else if (e.value_kind != 0) {
     s = ST_STORE_DAMAGED;
@@ -116,9 +100,9 @@ Status read_counts(Load& l) {
 Status read_in_place(Load& l, int16_t code, void** out) {
   *out = nullptr;
   const int32_t i = -1 - code;
-  if (i < 0 || i >= static_cast<int32_t>(std::size(kInPlaceClasses))) return ST_STORE_DAMAGED;
+  if (i < 0 || i >= static_cast<int32_t>(kInPlaceTemplateClassCount)) return ST_STORE_DAMAGED;
   void* object = nullptr;
-  Status s = object_new("TEMPLATE", kInPlaceClasses[i], &object);
+  Status s = object_new("TEMPLATE", kInPlaceTemplateClasses[i], &object);
   if (s < 0) return s;
   ArgRecord args[2] = {arg_handle(0, l.reader), arg_handle(0, const_cast<LoadContext*>(l.context))};
   s = invoke_method(object, nullptr, MID_LOAD, 2, args);

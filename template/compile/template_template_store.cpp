@@ -15,17 +15,6 @@ namespace qor::tmpl {
 
 namespace {
 
-// Record tags of the base frame.
-constexpr int16_t TAG_SWITCH_VALUES = 105;
-constexpr int16_t TAG_SWITCH_SET = 615;
-constexpr int16_t TAG_DECLARATIONS = 1814;
-constexpr int16_t TAG_TRANSLATE = 630;
-constexpr int16_t TAG_CELLSTYLE = 631;
-constexpr int16_t TAG_COUNTS = 628;
-constexpr int16_t TAG_NESTED = 144;
-constexpr int16_t TAG_REFERENCES = 623;
-constexpr int16_t TAG_ATTRIBUTES = 622;
-
 // Attribute keys.
 constexpr int16_t KEY_NAME = 138;
 constexpr int16_t KEY_PLAIN_TEXT = 233;
@@ -44,11 +33,6 @@ constexpr int16_t KEY_SINGLE_QUOTED = 103;
 constexpr int16_t KEY_JUST = 273;
 constexpr int16_t KEY_VJUST = 274;
 
-// Declaration value kinds.
-constexpr int32_t VALUE_INTEGER = 4;
-constexpr int32_t VALUE_DOUBLE = 5;
-constexpr int32_t VALUE_STRING = 66;
-
 // Parts of a definition that 1810 writes.
 constexpr int32_t PART_HEAD = 596;
 constexpr int32_t PART_BODY = 0;
@@ -66,9 +50,6 @@ constexpr int32_t MID_REPLACE = 182;
 constexpr uint8_t NESTED_ASK_OWNER = 255;
 constexpr int32_t kNumberField = 32;
 constexpr int32_t kLastSwitch = 229;
-
-// In-place codes of nested templates: -1 minus the position in this list.
-constexpr const char* kInPlaceClasses[] = {"COLUMN", "TITLE", "TABLE", "TREE", "STYLE", "LIST"};
 
 struct Trace {
   const TemplatePart* part;
@@ -97,11 +78,11 @@ int32_t object_index(void* table, const void* value) {
 
 Status save_declaration_value(void* writer, void* table, const DeclarationEntry& e) {
   switch (e.value_kind) {
-    case VALUE_INTEGER:
+    case DECL_VALUE_INTEGER:
       return host_store_write(writer, "l", e.value.i32);
-    case VALUE_DOUBLE:
+    case DECL_VALUE_DOUBLE:
       return host_store_write(writer, "d", e.value.dbl);
-    case VALUE_STRING:
+    case DECL_VALUE_STRING:
       return host_store_write(writer, "i", object_index(table, e.value.string));
     default:
       return ST_OK;
@@ -147,8 +128,8 @@ int16_t in_place_code(const void* object) {
   int32_t family_length = 0, name_length = 0;
   if (host_object_class_name(object, &family, &family_length, &name, &name_length) < 0) return 0;
   if (name_equal_nocase(family, family_length, "TEMPLATE", 8) == 0) return 0;
-  for (int16_t i = 0; i < static_cast<int16_t>(std::size(kInPlaceClasses)); ++i) {
-    const char* c = kInPlaceClasses[i];
+  for (int16_t i = 0; i < static_cast<int16_t>(kInPlaceTemplateClassCount); ++i) {
+    const char* c = kInPlaceTemplateClasses[i];
     if (name_equal_nocase(name, name_length, c, static_cast<int32_t>(std::strlen(c))) != 0) {
       return static_cast<int16_t>(-1 - i);
     }
@@ -315,9 +296,9 @@ Status put_notes(void* list, const TemplatePart* part) {
 
 std::string declaration_value(const DeclarationEntry& e) {
   switch (e.value_kind) {
-    case VALUE_INTEGER:
+    case DECL_VALUE_INTEGER:
       return std::to_string(e.value.i32);
-    case VALUE_DOUBLE:
+    case DECL_VALUE_DOUBLE:
       return number_text(e.value.dbl);
     default:
       return quoted(string_text(e.value.string), QUOTE_DOUBLE);
