@@ -267,7 +267,7 @@ std::string name_text(const std::string& name) {
 
 std::string number_text(double value) {
   char field[kNumberField];
-  host_value_to_text(value, field, kNumberField);
+  host_value_to_text(value, nullptr, field, kNumberField);
   int32_t length = 0, offset = 0;
   align_in_field(field, kNumberField, 'l', &length, &offset);
   return std::string(field, static_cast<size_t>(trimmed_length(field, kNumberField)));
