@@ -46,4 +46,13 @@ Status host_store_read(void* reader, const char* format, ...) {
   return s;
 }
 
+Status host_string_printf(void* pool, HostString** out_value, int32_t size, const char* format,
+                          ...) {
+  va_list args;
+  va_start(args, format);
+  Status s = host_string_vprintf(pool, out_value, size, format, args);
+  va_end(args);
+  return s;
+}
+
 }  // namespace qor

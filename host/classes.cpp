@@ -284,13 +284,10 @@ Status attribute_one(void* object, HostClass* cls, int32_t op, ArgRecord* rec) {
   return ST_OK;
 }
 
-Status attributes_entry(void* object, const BindingData* data, int32_t op, int32_t count,
+Status attributes_entry(void* object, const BindingData*, int32_t op, int32_t count,
                         ArgRecord* records) {
   if (object == nullptr) return ST_ARG_REJECTED;
   HostClass* cls = class_of(object_class(object));
-  for (HostClass* c = cls; c != nullptr; c = c->parent) {
-    if (c->attribute_store != nullptr) return c->attribute_store(object, data, op, count, records);
-  }
   Status result = ST_OK;
   ArgScan scan(count, records);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
@@ -301,17 +298,6 @@ Status attributes_entry(void* object, const BindingData* data, int32_t op, int32
 }
 
 }  // namespace
-
-bool attribute_declared(void* object, int32_t op, ArgRecord* record, Status* out) {
-  HostClass* cls = class_of(object_class(object));
-  if (find_attribute(cls, record->key).row == nullptr) return false;
-  *out = attribute_one(object, cls, op, record);
-  return true;
-}
-
-const AttrRow* attribute_row(const void* object, int32_t key) {
-  return find_attribute(class_of(object_class(object)), key).row;
-}
 
 const AttrRow* attribute_row_for_bit(const void* object, int32_t bit) {
   for (HostClass* c = class_of(object_class(object)); c != nullptr; c = c->parent) {
@@ -426,6 +412,13 @@ constexpr HostMethod kClassManagerMethods[] = {{MID_NEW_OBJECT, &class_manager_n
 
 // --- host-defined classes
 
+Status attribute_set_by_row(void* object, ArgRecord* record) {
+  return attribute_one(object, class_of(object_class(object)), OP_SET_ATTRIBUTES, record);
+}
+Status attribute_get_by_row(void* object, ArgRecord* record) {
+  return attribute_one(object, class_of(object_class(object)), OP_GET_ATTRIBUTES, record);
+}
+
 void host_bind(HostClass* cls, int32_t number, MethodFn fn) {
   Registry& r = registry();
   MethodClosure& closure = r.closures.emplace_back(MethodClosure{fn, 0, 0});
@@ -464,8 +457,13 @@ HostClass* make_class(std::string_view family, std::string_view name, HostClass*
   c->binding = {&c->node, c->node.parent};
   c->node.create = {&inherited_create, &c->binding};
   c->node.destroy = {&inherited_destroy, &c->binding};
-  c->node.set_attributes = {&attributes_entry, &c->binding};
-  c->node.get_attributes = {&attributes_entry, &c->binding};
+  // A class whose ancestor keeps attributes its own way (the base template)
+  // keeps them the same way.
+  const bool inherit = parent != nullptr && parent->node.set_attributes.fn != &attributes_entry;
+  c->node.set_attributes = {inherit ? parent->node.set_attributes.fn : &attributes_entry,
+                            &c->binding};
+  c->node.get_attributes = {inherit ? parent->node.get_attributes.fn : &attributes_entry,
+                            &c->binding};
   registry().classes[c->full] = std::move(cls);
   return c;
 }
@@ -522,22 +520,19 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
   const std::string key = full_name(family, class_name);
   Registry& r = registry();
   HostClass* found = lookup(key);
+  // A class that the modules complete inherits their methods on its
+  // ancestors too: those are offered first.
+  if (found != nullptr && found->parent != nullptr && found->parent->completed_by_modules &&
+      !found->parent->offered_to_modules && !r.providers.empty()) {
+    const ClassNode* parent = nullptr;
+    class_find(found->parent->family, found->parent->name, &parent);
+  }
   if (found != nullptr &&
       !(found->completed_by_modules && !found->offered_to_modules && !r.providers.empty())) {
     *out = &found->node;
     return ST_OK;
   }
-  if (found != nullptr) {
-    found->offered_to_modules = true;
-    // A module completes a class's ancestors before the class: their methods
-    // are what the class inherits.
-    HostClass* parent = found->parent;
-    if (parent != nullptr && parent->completed_by_modules && !parent->offered_to_modules) {
-      const ClassNode* ignored = nullptr;
-      Status s = class_find(parent->family, parent->name, &ignored);
-      if (s < 0) return s;
-    }
-  }
+  if (found != nullptr) found->offered_to_modules = true;
   for (const Provider& p : r.providers) {
     ClassRequest request{};
     request.class_text = class_name.data();

@@ -38,11 +38,6 @@ struct HostClass {
   bool offered_to_modules = false;
   // Which tables the class's descriptor carried when it was registered.
   bool had_methods = false, had_attributes = false, had_module_list = false, had_owned = false;
-  // Serves attribute get and set for the instances of this class and its
-  // descendants in place of the declared rows (the base template keeps its
-  // attributes in a list); it may hand a record back to the rows through
-  // attribute_declared.
-  MethodFn attribute_store = nullptr;
 };
 
 inline HostClass* class_of(const ClassNode* node) {
@@ -69,13 +64,12 @@ struct HostClassDef {
 };
 HostClass* host_class_define(const HostClassDef& def);
 
-// Gets or sets one record through the attribute rows declared by the
-// object's class chain; false when no row declares the key (nothing done).
-bool attribute_declared(void* object, int32_t op, ArgRecord* record, Status* out);
+// Sets or gets one attribute through its row in the object's class chain.
+Status attribute_set_by_row(void* object, ArgRecord* record);
+Status attribute_get_by_row(void* object, ArgRecord* record);
 // The row that declares a single-bit yes/no attribute with that bit number
 // in the object's class chain, innermost class first; null when none does.
 const AttrRow* attribute_row_for_bit(const void* object, int32_t bit);
-const AttrRow* attribute_row(const void* object, int32_t key);
 
 // Binds one host method on a registered class (no module closure involved).
 void host_bind(HostClass* cls, int32_t number, MethodFn fn);

@@ -81,6 +81,10 @@ using ClassProvider = Status (*)(void* context, int32_t flag, ClassRequest** req
 void class_provider_add(ClassProvider provider, void* context, const char* name);
 Status class_find(std::string_view family, std::string_view class_name, const ClassNode** out);
 // MID_NEW_OBJECT through the class manager, for host code and tests.
+// A compiled template as text: attributes with their value forms, switches,
+// declarations, references, rules and nested definitions.
+std::string template_dump(void* object);
+
 Status object_new(std::string_view family, std::string_view class_name, void** out,
                   int32_t extra_count = 0, ArgRecord* extra = nullptr);
 Status object_destroy(void* object);

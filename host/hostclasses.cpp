@@ -9,7 +9,7 @@
 #include "common/abi/vocabulary.h"
 #include "host/classes.h"
 #include "host/internal.h"
-#include "host/template/template_host.h"
+#include "host/template/template_instance.h"
 
 namespace qor::host {
 namespace {
@@ -93,7 +93,8 @@ void host_classes_start() {
     // builder and passes the call up to this one, which runs the parse.
     if (cls != nullptr && cls->full == "TEMPLATE.TEMPLATE") {
       host_bind(cls, MID_COMPILE, &template_compile);
-      template_classes_start(cls);
+      template_class_start(cls);
+      template_load_start(cls);
     }
   }
 }

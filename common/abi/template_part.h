@@ -10,8 +10,54 @@
 #include "common/abi/expr_node.h"
 #include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
+#include "common/abi/status.h"
 
 namespace qor {
+
+// Methods of the template classes.
+inline constexpr int32_t MID_FIND_DOTTED = 163;     // find a template by a dotted name
+inline constexpr int32_t MID_FIND_NESTED = 264;     // a nested definition by name
+inline constexpr int32_t MID_ADD_NESTED = 265;      // add (or replace) a nested definition
+inline constexpr int32_t MID_SET_REFERENCES = 266;  // reference values into the reference list
+inline constexpr int32_t MID_DECLARE_NAMES = 798;
+inline constexpr int32_t MID_STYLE_READ_BLOCK = 1825;
+inline constexpr int32_t MID_SET_ATTRIBUTE_ID = 3519;
+inline constexpr int32_t MID_GET_ATTRIBUTE_ID = 3520;
+inline constexpr int32_t MID_KIND_WORD = 4794;
+inline constexpr int32_t MID_DEFINE_NESTED = 4796;
+
+// Attributes and argument keys of the template classes.
+inline constexpr int16_t ARG_MEMORY_CONTEXT = 118;
+inline constexpr int16_t ARG_STRING_POOL = 284;
+inline constexpr int16_t ARG_DEFINE_OUT = 339;  // receives the nested definition's object
+inline constexpr int16_t ARG_RECOMPILE = 342;
+inline constexpr int16_t ARG_VALUE_FORM = 633;
+inline constexpr int16_t ARG_NOTES = 616;
+inline constexpr int16_t ARG_STYLE_BRACKETS = 1217;
+inline constexpr int16_t ARG_IN_PLACE = 1813;
+inline constexpr int16_t ARG_KIND_TEXT = 1815;
+inline constexpr int16_t ARG_STYLE_OVERRIDE = 1824;
+inline constexpr int16_t ARG_STYLE_NESTED = 1976;
+inline constexpr int16_t ARG_KIND_WORD = 4270;
+inline constexpr int16_t ARG_ANONYMOUS = 4795;
+inline constexpr int16_t ARG_NESTED_FLAG = 4798;
+inline constexpr int16_t ARG_NO_BODY = 845;
+inline constexpr int16_t ATTR_DIGITS = 270;    // 0 to 32
+inline constexpr int16_t ATTR_POSITIVE = 272;  // above 0
+
+// Kinds of names in a compile name table.
+inline constexpr int16_t KIND_MVAR = 544;
+inline constexpr int16_t KIND_DYNAMIC = 596;
+inline constexpr int16_t KIND_NMVAR = 625;
+inline constexpr int16_t KIND_VALUE = 504;     // _V_, _VAL_, _VALUE_ in a rule expression
+inline constexpr int16_t KIND_UNKNOWN = 5766;  // any other name of an expression
+
+// Statuses reported for attribute values.
+inline constexpr Status ST_VALUE_RANGE = 1188002;
+inline constexpr Status ST_VALUE_NOT_POSITIVE = 1188410;
+inline constexpr Status ST_WIDTH_BELOW_DECIMALS = 1188411;
+inline constexpr Status ST_RULE_EXPRESSION = static_cast<Status>(0x80045816u);
+inline constexpr Status ST_USER_FORMAT = static_cast<Status>(0x801221C3u);
 
 // Value forms kept with an attribute (the value of attribute 633 given with it).
 inline constexpr int32_t VALUE_FORM_NONE = 0;

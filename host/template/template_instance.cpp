@@ -1,101 +1,208 @@
-// The base template's instances as the host keeps them: the data region is
-// set up at creation and its lists are released with the instance; the
-// attributes of a template live in its attribute list.
+// The base template's instance as the host keeps it: creation fills the
+// fields the host owns, destruction releases the lists and what they own,
+// attributes without a row of their own go to the attribute list (a
+// negative key hides the value, a following {633, form} gives its value
+// form), single-bit switch attributes live in the part's switch blocks, and
+// the host methods 263, 264, 265 and 163 find and add nested definitions.
+#include "host/template/template_instance.h"
+
 #include <cstring>
+#include <string_view>
 
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
+#include "host/classes.h"
 #include "host/internal.h"
 #include "host/services.h"
-#include "host/template/rule_list.h"
-#include "host/template/template_host.h"
 
 namespace qor::host {
 namespace {
 
-constexpr int16_t ARG_MEMORY_CONTEXT = 118;
-constexpr int16_t ARG_STRING_POOL = 284;
-
-HostClass* g_base = nullptr;
-
-void* allocate(uint64_t size) {
-  return host_allocator()->allocate(host_allocator(), size, 0, 0);
+template <class T>
+T* allocate_zeroed() {
+  HostAllocator* a = host_allocator();
+  return static_cast<T*>(a->allocate(a, sizeof(T), 0, 0));
 }
+
 void release(void* block) {
-  if (block != nullptr) host_allocator()->free(host_allocator(), block, 0, FREE_UNSIZED);
+  if (block == nullptr) return;
+  HostAllocator* a = host_allocator();
+  a->free(a, block, 0, FREE_UNSIZED);
 }
 
-// The copy that an entry keeps of what its record refers to: a counted
-// text's characters or, for a reference to one record, that record (and
-// its text, when it is one).
-uint64_t copy_size(const ArgRecord& r) {
-  if (r.type == AT_TEXT) return r.text_length() + 1;
-  if (r.type == AT_REF && r.address != nullptr) {
-    const auto* inner = static_cast<const ArgRecord*>(r.address);
-    return sizeof(ArgRecord) + (inner->type == AT_TEXT ? inner->text_length() + 1 : 0);
-  }
-  return 0;
+std::string_view string_of(const HostString* s) {
+  return s != nullptr ? std::string_view(s->text, s->length) : std::string_view();
 }
 
-void copy_into(ArgRecord* record, uint8_t* room) {
-  if (record->type == AT_TEXT) {
-    if (record->text_length() > 0) std::memcpy(room, record->address, record->text_length());
-    record->address = room;
-    return;
-  }
-  if (record->type == AT_REF && record->address != nullptr) {
-    auto* inner = reinterpret_cast<ArgRecord*>(room);
-    *inner = *static_cast<const ArgRecord*>(record->address);
-    record->address = inner;
-    record->length = 1;
-    if (inner->type == AT_TEXT) copy_into(inner, room + sizeof(ArgRecord));
-  }
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         hostimpl::host_text_equal_nocase(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                          static_cast<int32_t>(b.size())) != 0;
 }
 
-void declarations_free(DeclarationEntry* e) {
-  while (e != nullptr) {
-    DeclarationEntry* next = e->next;
-    release(e);
-    e = next;
-  }
+// The text of a name record: a string value or a counted text.
+std::string_view record_text(const ArgRecord* r) {
+  if (r == nullptr) return {};
+  if (r->type == AT_STRING) return string_of(static_cast<const HostString*>(r->value.ptr));
+  if (r->type == AT_TEXT && r->address != nullptr) return {r->text(), r->text_length()};
+  return {};
 }
 
-void part_release(TemplatePart* part) {
-  for (TemplateAttrEntry* e = part->attributes; e != nullptr;) {
-    TemplateAttrEntry* next = e->next;
-    // An object value (a style block) belongs to the template.
-    if (e->record.type == AT_OBJECT && e->record.as_ptr() != nullptr) {
-      destroy_object(e->record.as_ptr());
+// --- attribute rows of the class chain
+
+const AttrRow* attribute_row(const ClassNode* node, int32_t number) {
+  for (HostClass* c = class_of(node); c != nullptr; c = c->parent) {
+    for (const AttrRow& row : c->attributes) {
+      if (row.number == number) return &row;
     }
-    release(e);
-    e = next;
   }
-  for (TemplateNestedEntry* e = part->nested; e != nullptr;) {
-    TemplateNestedEntry* next = e->next;
-    if (e->object != nullptr && e->object != part->parent_template) destroy_object(e->object);
-    release(e);
-    e = next;
-  }
-  for (TemplateRefEntry* e = part->references; e != nullptr;) {
-    TemplateRefEntry* next = e->next;
-    release(e);
-    e = next;
-  }
-  if (part->scratch != nullptr) {
-    declarations_free(part->scratch->dynamic_list);
-    declarations_free(part->scratch->mvar_list);
-    declarations_free(part->scratch->nmvar_list);
-    release(part->scratch);
-  }
-  rule_list_free(part->translate_rules);
-  rule_list_free(part->cellstyle_rules);
-  part->translate_rules = nullptr;
-  part->cellstyle_rules = nullptr;
-  part->attributes = nullptr;
-  part->nested = nullptr;
-  part->references = nullptr;
-  part->scratch = nullptr;
+  return nullptr;
 }
+
+bool is_switch_row(const AttrRow* row) {
+  return row != nullptr && row->type == AT_YESNO && row->offset < 0 && row->bit >= 1 &&
+         row->bit < kTemplateSwitchBytes * 8;
+}
+
+void switch_set(TemplatePart* part, int32_t bit, bool on) {
+  const uint8_t mask = static_cast<uint8_t>(0x80u >> (bit % 8));
+  part->switch_set[bit / 8] |= mask;
+  if (on) {
+    part->switch_values[bit / 8] |= mask;
+  } else {
+    part->switch_values[bit / 8] &= static_cast<uint8_t>(~mask);
+  }
+}
+
+int32_t integer_of(const ArgRecord& r) {
+  switch (r.type) {
+    case AT_FLAG:
+      return r.value.flag;
+    case AT_YESNO:
+      return r.value.yesno.yes;
+    default:
+      return r.value.i32;
+  }
+}
+
+// --- the attribute list
+
+TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
+  for (TemplateAttrEntry* e = part->attributes; e != nullptr; e = e->next) {
+    if (e->record.key == key) return e;
+  }
+  return nullptr;
+}
+
+void attr_release_value(TemplateAttrEntry* e) {
+  // A style override object belongs to the template.
+  if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
+    destroy_object(e->record.value.ptr);
+  }
+  // So does the copy of the record a reference names.
+  if (e->record.type == AT_REF) release(e->record.address);
+  e->record.address = nullptr;
+}
+
+// A reference's record (a variable's kind and name) is the caller's, often
+// on its stack: the entry keeps a copy of its own.
+Status attr_keep_reference(ArgRecord* r) {
+  if (r->type != AT_REF || r->address == nullptr) return ST_OK;
+  auto* copy = allocate_zeroed<ArgRecord>();
+  if (copy == nullptr) return ST_NO_MEMORY;
+  *copy = *static_cast<const ArgRecord*>(r->address);
+  r->address = copy;
+  r->length = 1;
+  return ST_OK;
+}
+
+// Stores one record; the list keeps the order in which keys first came.
+Status attr_put(TemplatePart* part, const ArgRecord& r) {
+  const int32_t key = r.key < 0 ? -r.key : r.key;
+  TemplateAttrEntry* e = attr_find(part, key);
+  if (e == nullptr) {
+    e = allocate_zeroed<TemplateAttrEntry>();
+    if (e == nullptr) return ST_NO_MEMORY;
+    TemplateAttrEntry** link = &part->attributes;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = e;
+  } else if (e->record.type == AT_REF ||
+             !(e->record.type == r.type && e->record.value.bits == r.value.bits)) {
+    attr_release_value(e);
+  }
+  e->record = r;
+  e->record.key = static_cast<int16_t>(key);
+  if (attr_keep_reference(&e->record) < 0) {
+    e->record = arg_empty(static_cast<int16_t>(key));
+    return ST_NO_MEMORY;
+  }
+  e->hidden = r.key < 0 ? 1 : 0;
+  e->value_form = VALUE_FORM_NONE;
+  template_host_fields(part)->last_set = e;
+  return ST_OK;
+}
+
+Status set_one(void* object, TemplatePart* part, ArgRecord* r) {
+  const int32_t key = r->key < 0 ? -r->key : r->key;
+  TemplateHostFields* host = template_host_fields(part);
+  if (key == ARG_VALUE_FORM) {
+    if (host->last_set != nullptr) host->last_set->value_form = integer_of(*r);
+    return ST_OK;
+  }
+  if (key == ARG_ANONYMOUS) {
+    host->anonymous = integer_of(*r) != 0 ? 1 : 0;
+    return ST_OK;
+  }
+  const AttrRow* row = attribute_row(object_class(object), key);
+  if (is_switch_row(row)) {
+    switch_set(part, row->bit, integer_of(*r) != 0);
+    host->last_set = nullptr;
+    return ST_OK;
+  }
+  if (row != nullptr) {
+    host->last_set = nullptr;
+    return attribute_set_by_row(object, r);
+  }
+  return attr_put(part, *r);
+}
+
+Status get_one(void* object, TemplatePart* part, ArgRecord* r) {
+  const int16_t key = r->key;
+  const TemplateHostFields* host = template_host_fields(part);
+  const AttrRow* row = attribute_row(object_class(object), key);
+  if (is_switch_row(row)) {
+    *r = arg_yesno(key, template_switch(part->switch_values, row->bit));
+    return ST_OK;
+  }
+  if (row != nullptr) return attribute_get_by_row(object, r);
+  if (const TemplateAttrEntry* e = attr_find(part, key)) {
+    *r = e->record;
+    return ST_OK;
+  }
+  if (key == ARG_ANONYMOUS) {
+    *r = arg_yesno(key, host->anonymous != 0);
+  } else if (key == ARG_KIND_TEXT && host->kind_text != nullptr) {
+    *r = arg_text(key, host->kind_text->text, host->kind_text->length);
+  } else {
+    *r = arg_empty(key);
+  }
+  return ST_OK;
+}
+
+Status template_attributes(void* object, const BindingData*, int32_t op, int32_t count,
+                           ArgRecord* records) {
+  if (object == nullptr) return ST_ARG_REJECTED;
+  TemplatePart* part = template_part(object);
+  Status result = ST_OK;
+  ArgScan scan(count, records);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    const Status s = op == OP_GET_ATTRIBUTES ? get_one(object, part, r) : set_one(object, part, r);
+    if (s < 0 && result == ST_OK) result = s;
+  }
+  return result;
+}
+
+// --- creation and destruction
 
 Status template_create(void* first, const BindingData* data, int32_t, int32_t count,
                        ArgRecord* args) {
@@ -103,112 +210,173 @@ Status template_create(void* first, const BindingData* data, int32_t, int32_t co
   Status s = create_through_parent(first, data, count, args, &object);
   if (s < 0) return s;
   TemplatePart* part = template_part(object);
-  std::memset(part, 0, sizeof *part);
-  TemplateHostFields* own = template_host_fields(part);
+  TemplateHostFields* host = template_host_fields(part);
   part->trace_byte = &part->trace;
-  part->class_flags = &own->class_flags;
+  part->class_flags = &host->class_flags;
   part->allocator = host_allocator();
-  ArgScan scan(count, args, 1);
-  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
-    if (r->key == ARG_MEMORY_CONTEXT) part->memory_context = r->as_ptr();
-    if (r->key == ARG_STRING_POOL) part->string_pool = r->as_ptr();
-    if (r->key == KEY_KIND_TEXT && r->type == AT_TEXT) {
-      own->kind_text = hostimpl::host_string_intern(nullptr, r->text(), r->text_length());
+  part->no_nodefine = 1;
+  if (const ArgRecord* r = arg_find(count, args, ARG_MEMORY_CONTEXT, 1)) {
+    part->memory_context = r->as_ptr();
+  }
+  if (const ArgRecord* r = arg_find(count, args, ARG_STRING_POOL, 1)) {
+    part->string_pool = r->as_ptr();
+  }
+  if (const ArgRecord* r = arg_find(count, args, ARG_KIND_TEXT, 1)) {
+    const std::string_view text = record_text(r);
+    if (!text.empty()) {
+      host->kind_text = hostimpl::host_string_intern(part->string_pool, text.data(),
+                                                     static_cast<uint32_t>(text.size()));
     }
-    if (r->key == KEY_ANONYMOUS) own->anonymous = r->as_yes() ? 1 : 0;
+  }
+  if (const ArgRecord* r = arg_find(count, args, ARG_ANONYMOUS, 1)) {
+    host->anonymous = integer_of(*r) != 0 ? 1 : 0;
   }
   return s;
 }
 
+void release_declarations(DeclarationEntry* e) {
+  while (e != nullptr) {
+    DeclarationEntry* next = e->next;
+    release(e);
+    e = next;
+  }
+}
+
+void release_scratch(TemplatePart* part) {
+  DefinitionScratch* d = part->scratch;
+  if (d == nullptr) return;
+  release_declarations(d->dynamic_list);
+  release_declarations(d->mvar_list);
+  release_declarations(d->nmvar_list);
+  hostimpl::host_expr_free(d->condition);
+  hostimpl::host_expr_free(d->value);
+  if (d->classifier_cell != nullptr) hostimpl::host_callback_free(d->classifier_cell);
+  release(d);
+  part->scratch = nullptr;
+}
+
 Status template_destroy(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
-  part_release(template_part(object));
+  TemplatePart* part = template_part(object);
+  for (TemplateAttrEntry* e = part->attributes; e != nullptr;) {
+    TemplateAttrEntry* next = e->next;
+    attr_release_value(e);
+    release(e);
+    e = next;
+  }
+  part->attributes = nullptr;
+  for (TemplateNestedEntry* e = part->nested; e != nullptr;) {
+    TemplateNestedEntry* next = e->next;
+    if (e->object != part->parent_template) destroy_object(e->object);
+    release(e);
+    e = next;
+  }
+  part->nested = nullptr;
+  for (TemplateRefEntry* e = part->references; e != nullptr;) {
+    TemplateRefEntry* next = e->next;
+    release(e);
+    e = next;
+  }
+  part->references = nullptr;
+  hostimpl::host_rule_list_free(&part->translate_rules);
+  hostimpl::host_rule_list_free(&part->cellstyle_rules);
+  release_scratch(part);
+  if (part->grammar_builder != nullptr) {
+    hostimpl::host_callback_free(part->grammar_builder);
+    part->grammar_builder = nullptr;
+  }
   return destroy_through_parent(object, data, count, args);
 }
 
-// A switch record of a declared single-bit attribute goes to the switch
-// blocks of the part.
-bool switch_record(TemplatePart* part, void* object, int32_t op, ArgRecord* r) {
-  const AttrRow* row = attribute_row(object, r->key);
-  if (row == nullptr || row->type != AT_YESNO || row->offset >= 0 || row->bit < 1 ||
-      row->bit >= kTemplateSwitchBytes * 8) {
-    return false;
+// --- nested definitions
+
+TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
+  for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
+    if (same_name(record_text(&e->record), name)) return e;
   }
-  if (op == OP_GET_ATTRIBUTES) {
-    *r = arg_yesno(r->key, template_switch(part->switch_values, row->bit));
-  } else {
-    template_switch_set(part, row->bit, r->type == AT_YESNO ? r->as_yes() : r->as_int() != 0);
-  }
-  return true;
+  return nullptr;
 }
 
-Status get_one(TemplatePart* part, ArgRecord* r) {
-  TemplateHostFields* own = template_host_fields(part);
-  const int16_t key = r->key;
-  if (key == KEY_KIND_TEXT) {
-    if (own->kind_text == nullptr) return ST_NOT_FOUND;
-    *r = arg_text(key, own->kind_text->text, own->kind_text->length);
-    return ST_OK;
-  }
-  if (key == KEY_ANONYMOUS) {
-    *r = arg_yesno(key, own->anonymous != 0);
-    return ST_OK;
-  }
-  const TemplateAttrEntry* e = template_attribute_find(part, key);
-  if (e == nullptr) {
-    *r = arg_empty(key);
-    return ST_NOT_FOUND;
-  }
-  *r = e->record;
-  r->key = key;
+// 264: {0, name}, {0, type 12, out}: the nested definition of that name, or
+// none in the out record.
+Status template_find_nested(void* object, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  if (count < 2) return ST_ARG_REJECTED;
+  TemplateNestedEntry* e = nested_find(template_part(object), record_text(&args[0]));
+  args[1] = arg_object(args[1].key, e != nullptr ? e->object : nullptr);
   return ST_OK;
 }
 
-Status set_one(TemplatePart* part, ArgRecord* r, const ArgRecord* next) {
-  TemplateHostFields* own = template_host_fields(part);
-  if (r->key == KEY_KIND_TEXT && r->type == AT_TEXT) {
-    own->kind_text = hostimpl::host_string_intern(nullptr, r->text(), r->text_length());
-    return ST_OK;
+// 265: {0, name}, {0, type 12, object}, optionally {1813, in place}. A name
+// already listed gets the new object; an unnamed definition counts.
+Status template_add_nested(void* object, const BindingData*, int32_t, int32_t count,
+                           ArgRecord* args) {
+  if (count < 2 || args[0].type != AT_STRING || args[0].value.ptr == nullptr) {
+    return ST_ARG_REJECTED;
   }
-  if (r->key == KEY_ANONYMOUS) {
-    own->anonymous = r->as_yes() ? 1 : 0;
-    return ST_OK;
+  TemplatePart* part = template_part(object);
+  void* child = args[1].as_ptr();
+  const ArgRecord* in_place = arg_find(count, args, ARG_IN_PLACE, 2);
+  TemplateNestedEntry* e = nested_find(part, record_text(&args[0]));
+  if (e == nullptr) {
+    e = allocate_zeroed<TemplateNestedEntry>();
+    if (e == nullptr) return ST_NO_MEMORY;
+    TemplateNestedEntry** link = &part->nested;
+    while (*link != nullptr) link = &(*link)->next;
+    *link = e;
+  } else if (e->object != child && e->object != part->parent_template) {
+    destroy_object(e->object);
   }
-  const int32_t form = next != nullptr && next->key == KEY_VALUE_FORM ? next->as_int() : 0;
-  const bool hidden = r->key < 0;
-  ArgRecord record = *r;
-  record.key = static_cast<int16_t>(hidden ? -r->key : r->key);
-  return template_attribute_put(part, record, form, hidden);
+  e->record = arg_string(0, args[0].value.ptr);
+  e->object = child;
+  e->in_place = in_place != nullptr && integer_of(*in_place) != 0 ? 1 : 0;
+  if (child != nullptr && template_host_fields(template_part(child))->anonymous != 0) {
+    ++part->anonymous_count;
+  }
+  return ST_OK;
 }
 
-// The attribute-set and -get operation of every template class: declared
-// rows first (switches go to the part's switch blocks); other keys live in
-// the attribute list, where a record {633, integer} gives the value form of
-// the record before it and a negative key sets the hidden mark.
-Status template_attributes(void* object, const BindingData*, int32_t op, int32_t count,
-                           ArgRecord* records) {
-  TemplatePart* part = template_part(object);
-  Status result = ST_OK;
-  ArgScan scan(count, records);
-  ArgRecord* r = scan.next();
-  while (r != nullptr) {
-    ArgRecord* next = scan.next();
-    Status s = ST_OK;
-    if (r->key == KEY_VALUE_FORM) {
-      // Consumed with the record before it.
-    } else if (op == OP_SET_ATTRIBUTES && switch_record(part, object, op, r)) {
-    } else if (op == OP_GET_ATTRIBUTES && switch_record(part, object, op, r)) {
-    } else if (attribute_declared(object, op, r, &s)) {
-    } else if (op == OP_GET_ATTRIBUTES) {
-      s = get_one(part, r);
-    } else {
-      s = set_one(part, r, next);
-    }
-    if (s < 0 && result == ST_OK) result = s;
-    r = next;
+// 163: {0, dotted name}, {0, pool}, {0, none}, {0, type 12, out}: follows
+// the name's parts through the nested definitions, starting at this template.
+Status template_find_dotted(void* object, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  if (count < 4) return ST_ARG_REJECTED;
+  std::string_view rest = record_text(&args[0]);
+  void* at = object;
+  while (at != nullptr && !rest.empty()) {
+    const size_t dot = rest.find('.');
+    TemplateNestedEntry* e = nested_find(template_part(at), rest.substr(0, dot));
+    at = e != nullptr ? e->object : nullptr;
+    rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
   }
-  return result;
+  args[3] = arg_object(args[3].key, at);
+  return at != nullptr ? ST_OK : ST_NOT_FOUND;
 }
+
+// 263: each record is filled with the attribute its key names; a record of
+// type 26 (a buffer) receives the 29 bytes of switch values.
+Status template_get_attribute(void* object, const BindingData* data, int32_t, int32_t count,
+                              ArgRecord* args) {
+  constexpr uint8_t kBufferType = 26;
+  TemplatePart* part = template_part(object);
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].type == kBufferType) {
+      if (args[i].address != nullptr && args[i].length >= kTemplateSwitchBytes) {
+        std::memcpy(args[i].address, part->switch_values, kTemplateSwitchBytes);
+      }
+      continue;
+    }
+    if (args[i].key != 0) template_attributes(object, data, OP_GET_ATTRIBUTES, 1, &args[i]);
+  }
+  return ST_OK;
+}
+
+// The switches every template class shares, with their bit numbers.
+constexpr AttrRow kSwitchRows[] = {
+    {.number = 7001, .offset = -1, .type = AT_YESNO, .bit = 1},  // COMPRESS_BLANKS
+    {.number = 7003, .offset = -1, .type = AT_YESNO, .bit = 2},  // CONTENTS
+    {.number = 7008, .offset = -1, .type = AT_YESNO, .bit = 3},  // PRIVATE
+};
 
 }  // namespace
 
@@ -220,104 +388,16 @@ TemplateHostFields* template_host_fields(TemplatePart* part) {
   return reinterpret_cast<TemplateHostFields*>(part->host_reserved);
 }
 
-bool is_template(const void* object) {
-  if (object == nullptr || g_base == nullptr) return false;
-  for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
-    if (n == &g_base->node) return true;
-  }
-  return false;
-}
-
-const TemplateAttrEntry* template_attribute_find(const TemplatePart* part, int32_t key) {
-  const int32_t k = key < 0 ? -key : key;
-  for (const TemplateAttrEntry* e = part->attributes; e != nullptr; e = e->next) {
-    if (e->record.key == k) return e;
-  }
-  return nullptr;
-}
-
-// A new key goes to the end of the list, so that the attributes are written
-// back in the order they were given.
-Status template_attribute_put(TemplatePart* part, const ArgRecord& record, int32_t value_form,
-                              bool hidden) {
-  auto* e =
-      static_cast<TemplateAttrEntry*>(allocate(sizeof(TemplateAttrEntry) + copy_size(record)));
-  if (e == nullptr) return ST_NO_MEMORY;
-  e->record = record;
-  copy_into(&e->record, reinterpret_cast<uint8_t*>(e + 1));
-  e->value_form = value_form;
-  e->hidden = hidden ? 1 : 0;
-  TemplateAttrEntry** link = &part->attributes;
-  while (*link != nullptr && (*link)->record.key != record.key) link = &(*link)->next;
-  if (*link != nullptr) {
-    TemplateAttrEntry* old = *link;
-    e->next = old->next;
-    release(old);
-  }
-  *link = e;
-  return ST_OK;
-}
-
-Status template_nested_add(TemplatePart* part, HostString* name, void* object, bool in_place) {
-  auto* e = static_cast<TemplateNestedEntry*>(allocate(sizeof(TemplateNestedEntry)));
-  if (e == nullptr) return ST_NO_MEMORY;
-  e->record = arg_string(0, name);
-  e->object = object;
-  e->in_place = in_place ? 1 : 0;
-  TemplateNestedEntry** link = &part->nested;
-  while (*link != nullptr) link = &(*link)->next;
-  *link = e;
-  return ST_OK;
-}
-
-Status template_reference_put(TemplatePart* part, int32_t key, const ArgRecord& inner,
-                              bool hidden) {
-  TemplateRefEntry* e = part->references;
-  while (e != nullptr && e->record.key != key) e = e->next;
-  if (e == nullptr) {
-    e = static_cast<TemplateRefEntry*>(allocate(sizeof(TemplateRefEntry)));
-    if (e == nullptr) return ST_NO_MEMORY;
-    e->next = part->references;
-    part->references = e;
-  }
-  e->hidden = hidden ? 1 : 0;
-  e->inner = inner;
-  e->record = arg_ref(static_cast<int16_t>(key), &e->inner, 1);
-  return ST_OK;
-}
-
-Status template_declaration_append(TemplatePart* part, int32_t list,
-                                   const DeclarationEntry& entry) {
-  if (list < 1 || list > 3) return ST_ARG_REJECTED;
-  if (part->scratch == nullptr) {
-    part->scratch = static_cast<DefinitionScratch*>(allocate(sizeof(DefinitionScratch)));
-    if (part->scratch == nullptr) return ST_NO_MEMORY;
-  }
-  auto* e = static_cast<DeclarationEntry*>(allocate(sizeof(DeclarationEntry)));
-  if (e == nullptr) return ST_NO_MEMORY;
-  *e = entry;
-  e->next = nullptr;
-  DeclarationEntry** link = list == 1   ? &part->scratch->dynamic_list
-                            : list == 2 ? &part->scratch->mvar_list
-                                        : &part->scratch->nmvar_list;
-  while (*link != nullptr) link = &(*link)->next;
-  *link = e;
-  return ST_OK;
-}
-
-void template_switch_set(TemplatePart* part, int32_t bit, bool on) {
-  const auto mask = static_cast<uint8_t>(0x80u >> (bit % 8));
-  uint8_t& value = part->switch_values[bit / 8];
-  value = on ? (value | mask) : (value & ~mask);
-  part->switch_set[bit / 8] |= mask;
-}
-
-void template_classes_start(HostClass* base) {
-  g_base = base;
-  host_bind(base, MID_CREATE, &template_create);
-  host_bind(base, MID_DESTROY, &template_destroy);
-  base->attribute_store = &template_attributes;
-  template_load_start(base);
+void template_class_start(HostClass* cls) {
+  host_bind(cls, MID_CREATE, &template_create);
+  host_bind(cls, MID_DESTROY, &template_destroy);
+  host_bind(cls, MID_GET_ATTRIBUTE, &template_get_attribute);
+  host_bind(cls, MID_FIND_NESTED, &template_find_nested);
+  host_bind(cls, MID_ADD_NESTED, &template_add_nested);
+  host_bind(cls, MID_FIND_DOTTED, &template_find_dotted);
+  cls->attributes.assign(std::begin(kSwitchRows), std::end(kSwitchRows));
+  cls->node.set_attributes = {&template_attributes, &cls->binding};
+  cls->node.get_attributes = {&template_attributes, &cls->binding};
 }
 
 }  // namespace qor::host

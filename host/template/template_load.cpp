@@ -9,11 +9,12 @@
 #include "common/abi/store.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
+#include "host/classes.h"
 #include "host/internal.h"
 #include "host/services.h"
 #include "host/store/store.h"
-#include "host/template/rule_list.h"
-#include "host/template/template_host.h"
+#include "host/template/template_instance.h"
+#include "host/template/template_rules.h"
 
 namespace qor::host {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 constexpr std::string_view kAnonymousPrefix = "^^tmpl^^";
 
 struct Load {
+  void* object;
   StoreReader* reader;
   const LoadContext* context;
   TemplatePart* part;
@@ -50,6 +52,27 @@ Status read_string(Load& l, HostString** out) {
   return s < 0 ? s : load_context_value(*l.context, index, out);
 }
 
+// Appends a declaration to the end of list 1 (DYNAMIC), 2 (MVAR) or 3
+// (NMVAR), so that the lists come back in the order they were stored.
+Status declaration_append(TemplatePart* part, int32_t list, const DeclarationEntry& entry) {
+  HostAllocator* a = host_allocator();
+  if (part->scratch == nullptr) {
+    part->scratch =
+        static_cast<DefinitionScratch*>(a->allocate(a, sizeof(DefinitionScratch), 0, 0));
+    if (part->scratch == nullptr) return ST_NO_MEMORY;
+  }
+  auto* e = static_cast<DeclarationEntry*>(a->allocate(a, sizeof(DeclarationEntry), 0, 0));
+  if (e == nullptr) return ST_NO_MEMORY;
+  *e = entry;
+  e->next = nullptr;
+  DeclarationEntry** link = list == 1   ? &part->scratch->dynamic_list
+                            : list == 2 ? &part->scratch->mvar_list
+                                        : &part->scratch->nmvar_list;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = e;
+  return ST_OK;
+}
+
 // One declaration of list 1 (DYNAMIC), 2 (MVAR) or 3 (NMVAR).
 Status read_declaration(Load& l, int32_t list) {
   DeclarationEntry e{};
@@ -69,7 +92,7 @@ Status read_declaration(Load& l, int32_t list) {
     s = ST_STORE_DAMAGED;
   }
   if (s >= 0 && e.name == nullptr) s = ST_STORE_DAMAGED;
-  return s < 0 ? s : template_declaration_append(l.part, list, e);
+  return s < 0 ? s : declaration_append(l.part, list, e);
 }
 
 Status read_declarations(Load& l) {
@@ -120,6 +143,28 @@ bool anonymous_name(const HostString* name) {
              kAnonymousPrefix;
 }
 
+bool is_template(const void* object) {
+  const ClassNode* base = nullptr;
+  if (object == nullptr || class_find("TEMPLATE", "TEMPLATE", &base) < 0) return false;
+  for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
+    if (n == base) return true;
+  }
+  return false;
+}
+
+// The nested definition goes into the list through the template's own
+// method (265), marked anonymous first when its name is the one an unnamed
+// DEFINE gets, so that the template counts it.
+Status add_nested(Load& l, HostString* name, void* object, bool in_place) {
+  if (is_template(object) && anonymous_name(name)) {
+    ArgRecord anonymous = arg_yesno(ARG_ANONYMOUS, true);
+    object_set_attributes(object, 1, &anonymous);
+  }
+  ArgRecord args[3] = {arg_string(0, name), arg_object(0, object),
+                       arg_int(ARG_IN_PLACE, in_place ? 1 : 0)};
+  return invoke_method(l.object, nullptr, MID_ADD_NESTED, 3, args);
+}
+
 Status read_nested_one(Load& l) {
   std::deque<std::vector<ArgRecord>> arena;
   ArgRecord record;
@@ -128,19 +173,18 @@ Status read_nested_one(Load& l) {
   if (s >= 0) s = reader_get_i16(l.reader, &in_place);
   if (s >= 0) s = reader_get_i16(l.reader, &code);
   if (s < 0) return s;
-  if (record.type != AT_STRING) return ST_STORE_DAMAGED;
+  if (record.type != AT_STRING || record.as_ptr() == nullptr) return ST_STORE_DAMAGED;
   void* object = nullptr;
   s = code < 0 ? read_in_place(l, code, &object) : reader_get_object(l.reader, *l.context, &object);
   if (s < 0) return s;
-  auto* name = static_cast<HostString*>(record.as_ptr());
-  if (object != nullptr && is_template(object) && anonymous_name(name)) {
-    template_host_fields(template_part(object))->anonymous = 1;
-  }
-  const Status added = template_nested_add(l.part, name, object, in_place != 0);
+  const Status added =
+      add_nested(l, static_cast<HostString*>(record.as_ptr()), object, in_place != 0);
   if (added < 0) object_destroy(object);
   return added;
 }
 
+// References go through the template's own method (266), which keeps its
+// copy of the record each one names.
 Status read_references(Load& l) {
   Status s = ST_OK;
   for (int32_t i = 0; s >= 0 && i < l.references; ++i) {
@@ -151,7 +195,7 @@ Status read_references(Load& l) {
     if (record.type != AT_REF || record.address == nullptr || record.length != 1) {
       return ST_STORE_DAMAGED;
     }
-    s = template_reference_put(l.part, record.key, *static_cast<ArgRecord*>(record.address), false);
+    s = invoke_method(l.object, nullptr, MID_SET_REFERENCES, 1, &record);
   }
   return s;
 }
@@ -168,7 +212,8 @@ Status read_attributes(Load& l) {
       if (record.type == AT_OBJECT && record.as_ptr() != nullptr) object_destroy(record.as_ptr());
       return s;
     }
-    s = template_attribute_put(l.part, record, form, false);
+    ArgRecord records[2] = {record, arg_int(ARG_VALUE_FORM, form)};
+    s = object_set_attributes(l.object, 2, records);
   }
   return s;
 }
@@ -223,7 +268,7 @@ Status template_load(void* object, const BindingData*, int32_t, int32_t count, A
   if (reader == nullptr) reader = static_cast<StoreReader*>(args[0].as_ptr());
   const auto* context = static_cast<const LoadContext*>(args[1].as_ptr());
   if (reader == nullptr || context == nullptr) return ST_ARG_REJECTED;
-  Load l{reader, context, template_part(object)};
+  Load l{object, reader, context, template_part(object)};
   try {
     return read_frame(l);
   } catch (const std::bad_alloc&) {

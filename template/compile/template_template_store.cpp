@@ -9,7 +9,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
-#include "template/compile/template_quote.h"
+#include "template/compile/template_shared.h"
 
 namespace qor::tmpl {
 
@@ -18,14 +18,9 @@ namespace {
 // Attribute keys.
 constexpr int16_t KEY_NAME = 138;
 constexpr int16_t KEY_PLAIN_TEXT = 233;
-constexpr int16_t KEY_NOTES = 616;
 constexpr int16_t KEY_LABEL_TEXT = 620;
 constexpr int16_t KEY_UNSTORED = 784;
 constexpr int16_t KEY_IDENTIFIER = 5538;
-constexpr int16_t KEY_STYLE_OVERRIDE = 1824;
-constexpr int16_t KEY_KIND_WORD = 4270;
-constexpr int16_t KEY_KIND_TEXT = 1815;
-constexpr int16_t KEY_ANONYMOUS = 4795;
 constexpr int16_t KEY_LEAVE_OUT = 4308;
 constexpr int16_t KEY_INLINE = 4798;
 constexpr int16_t KEY_INLINE_LEAD = 3095;
@@ -262,15 +257,7 @@ std::string quoted(const std::string& text, int32_t mode) {
 
 std::string name_text(const std::string& name) {
   const bool literal = host_text_needs_quotes(name.data(), static_cast<int32_t>(name.size())) != 0;
-  return literal ? quoted(name, QUOTE_NAME_LITERAL) : name;
-}
-
-std::string number_text(double value) {
-  char field[kNumberField];
-  host_value_to_text(value, nullptr, field, kNumberField);
-  int32_t length = 0, offset = 0;
-  align_in_field(field, kNumberField, 'l', &length, &offset);
-  return std::string(field, static_cast<size_t>(trimmed_length(field, kNumberField)));
+  return literal ? quoted(name, QUOTE_NAME) : name;
 }
 
 std::string id_name(int32_t id) {
@@ -283,7 +270,7 @@ std::string id_name(int32_t id) {
 Status put_notes(void* list, const TemplatePart* part) {
   Status s = ST_OK;
   for (const TemplateAttrEntry* e = part->attributes; s >= 0 && e != nullptr; e = e->next) {
-    if (e->record.key != KEY_NOTES || e->record.type != AT_STRING ||
+    if (e->record.key != ARG_NOTES || e->record.type != AT_STRING ||
         e->record.as_ptr() == nullptr) {
       continue;
     }
@@ -294,14 +281,14 @@ Status put_notes(void* list, const TemplatePart* part) {
   return s;
 }
 
-std::string declaration_value(const DeclarationEntry& e) {
+Status put_declaration_value(void* list, const DeclarationEntry& e) {
   switch (e.value_kind) {
     case DECL_VALUE_INTEGER:
-      return std::to_string(e.value.i32);
+      return put_word(list, std::to_string(e.value.i32));
     case DECL_VALUE_DOUBLE:
-      return number_text(e.value.dbl);
+      return template_put_number(e.value.dbl, list);
     default:
-      return quoted(string_text(e.value.string), QUOTE_DOUBLE);
+      return put_word(list, quoted(string_text(e.value.string), QUOTE_DOUBLE));
   }
 }
 
@@ -313,7 +300,7 @@ Status put_declarations(void* list, const char* keyword, const DeclarationEntry*
     if (s >= 0) s = put_word(list, string_text(e->name));
     if (s >= 0 && e->value_kind != 0) {
       s = put_word(list, "=", 1);
-      if (s >= 0) s = put_word(list, declaration_value(*e));
+      if (s >= 0) s = put_declaration_value(list, *e);
     }
     if (s >= 0 && e->label != nullptr) s = put_word(list, string_text(e->label));
     if (s >= 0 && e->label != nullptr && e->next != nullptr && e->next->label == nullptr) {
@@ -352,8 +339,8 @@ bool object_attribute(void* object, int16_t key, uint8_t type, ArgRecord* out) {
 
 std::string kind_word(void* object) {
   ArgRecord r;
-  if (object_attribute(object, KEY_KIND_WORD, AT_TEXT, &r) ||
-      object_attribute(object, KEY_KIND_TEXT, AT_TEXT, &r)) {
+  if (object_attribute(object, ARG_KIND_WORD, AT_TEXT, &r) ||
+      object_attribute(object, ARG_KIND_TEXT, AT_TEXT, &r)) {
     return lower(r.text(), r.text_length());
   }
   const char *family = nullptr, *name = nullptr;
@@ -402,7 +389,7 @@ Status put_define_header(void* instance, void* list, const TemplatePart* part, v
   ArgRecord name, anonymous;
   object_attribute(object, KEY_NAME, AT_STRING, &name);
   const bool anon =
-      object_attribute(object, KEY_ANONYMOUS, AT_YESNO, &anonymous) && anonymous.as_yes();
+      object_attribute(object, ARG_ANONYMOUS, AT_YESNO, &anonymous) && anonymous.as_yes();
   Status s = ST_OK;
   if (!anon) s = put_mark(list, MARK_BLOCK);
   if (s >= 0 && !anon) s = put_word(list, "define", 6);
@@ -489,7 +476,7 @@ std::string string_value_text(const TemplateAttrEntry& e) {
   const std::string text = string_text(e.record.as_ptr());
   constexpr int16_t kNameKeys[] = {267, 268, 288, 440, 458, 600};
   for (int16_t k : kNameKeys) {
-    if (k == key) return is_name(text) ? text : quoted(text, QUOTE_NAME_LITERAL);
+    if (k == key) return is_name(text) ? text : quoted(text, QUOTE_NAME);
   }
   if (e.value_form != VALUE_FORM_QUOTED) return text;
   return quoted(text, key == KEY_SINGLE_QUOTED ? QUOTE_SINGLE : QUOTE_DOUBLE);
@@ -505,8 +492,6 @@ std::string attribute_value_text(const TemplateAttrEntry& e) {
     }
     case AT_INT:
       return std::to_string(r.as_int());
-    case AT_DOUBLE:
-      return number_text(r.as_double());
     case AT_REF:
       return reference_name(r);
     case AT_STRING:
@@ -532,6 +517,18 @@ class StatementWriter {
     Status s = word(name);
     if (s >= 0) s = word("=");
     if (s >= 0) s = word(value);
+    if (s >= 0) s = mark(MARK_END_STATEMENT);
+    return s;
+  }
+  // An attribute statement; a number is written as every number of the
+  // source is.
+  Status attribute(const TemplateAttrEntry& e) {
+    if (e.record.type != AT_DOUBLE) {
+      return assignment(id_name(e.record.key), attribute_value_text(e));
+    }
+    Status s = word(id_name(e.record.key));
+    if (s >= 0) s = word("=");
+    if (s >= 0) s = template_put_number(e.record.as_double(), a_.list);
     if (s >= 0) s = mark(MARK_END_STATEMENT);
     return s;
   }
@@ -651,12 +648,12 @@ Status template_base_write_attributes(void* instance, const BindingData* data, i
         left_out(a, key)) {
       continue;
     }
-    if (key == KEY_STYLE_OVERRIDE) {
+    if (key == ARG_STYLE_OVERRIDE) {
       style_override = e;
     } else if (key == ARG_STYLE_ELEMENT && e->record.type != AT_REF) {
       style_element = e;
     } else {
-      s = out.assignment(id_name(key), attribute_value_text(*e));
+      s = out.attribute(*e);
     }
   }
   if (s >= 0 && (style_element != nullptr || style_override != nullptr)) {
@@ -689,7 +686,7 @@ Status template_base_plain_text(void* instance, const BindingData* data, int32_t
     if (key == KEY_NAME || key == KEY_LABEL_TEXT || key == KEY_UNSTORED) continue;
     if (key == KEY_PLAIN_TEXT) {
       text = e->record.as_ptr();
-    } else if (key == KEY_NOTES) {
+    } else if (key == ARG_NOTES) {
       notes = e->record.as_ptr();
     } else {
       return ST_OK;

@@ -27,7 +27,7 @@ TEST_F(SourceCommandTest, RoundTripThroughSourceStoresTheSameBytes) {
   const std::string data = std::string(QOR_TEST_DATA) + "/store/roundtrip.tpl";
   DriverRun run = run_qor("compile " + data + " --generic --store " + store("a"));
   ASSERT_EQ(run.status, 0) << run.out;
-  for (const char* name : {"every_form", "undefined", "empty"}) {
+  for (const char* name : {"every_form", "more_values", "undefined", "empty"}) {
     SCOPED_TRACE(name);
     const DriverRun source = run_qor(std::string("source ") + name + " --store " + store("a"));
     ASSERT_EQ(source.status, 0) << source.out;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/parse.h"
 #include "common/abi/store.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
@@ -19,8 +20,7 @@
 #include "host/expr/expr.h"
 #include "host/internal.h"
 #include "host/store/store.h"
-#include "host/template/rule_list.h"
-#include "host/template/template_host.h"
+#include "host/template/template_instance.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
@@ -69,29 +69,42 @@ class TemplateStoreTest : public ModulesTest {
   }
   static TemplatePart* part(void* t) { return host::template_part(t); }
 
-  // A nested definition of `kind` named `name`, owned by `owner`.
+  // A nested definition of `kind` named `name`, added to `owner` by its 265.
   void* nest(void* owner, const char* kind, std::string_view name, bool anonymous = false) {
     void* child = nullptr;
-    ArgRecord extra[1] = {arg_yesno(4795, anonymous)};
+    ArgRecord extra[1] = {arg_yesno(ARG_ANONYMOUS, anonymous)};
     EXPECT_EQ(host::object_new("template", kind, &child, 1, extra), ST_OK);
-    ArgRecord named[2] = {arg_string(ARG_NAME, str(name)), arg_int(633, 3)};
+    ArgRecord named[2] = {arg_string(ARG_NAME, str(name)), arg_int(ARG_VALUE_FORM, 3)};
     EXPECT_EQ(object_set_attributes(child, 2, named), ST_OK);
-    EXPECT_EQ(host::template_nested_add(part(owner), str(name), child, false), ST_OK);
+    add_nested(owner, name, child);
     return child;
+  }
+  static void add_nested(void* owner, std::string_view name, void* child) {
+    ArgRecord add[2] = {arg_string(0, str(name)), arg_object(0, child)};
+    EXPECT_EQ(invoke_method(owner, nullptr, MID_ADD_NESTED, 2, add), ST_OK);
+  }
+
+  // Compiles statements into the template, as its definition's body.
+  static void compile(void* t, const std::string& body) {
+    const std::string text = body + "\nEND;\n";
+    void* table = nullptr;
+    ASSERT_EQ(host::object_new("collection", "associativeArray", &table), ST_OK);
+    void* track = nullptr;
+    host_tokens_create(nullptr, &track);
+    host_tokens_set_text(track, text.data(), static_cast<int32_t>(text.size()));
+    ParseModeRecord mode{};
+    ArgRecord args[4] = {
+        arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track),
+        arg_object(ARG_NAME_TABLE, table),
+        arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
+    EXPECT_EQ(invoke_method(t, nullptr, MID_COMPILE, 4, args), ST_OK) << body;
+    host_tokens_destroy(track);
+    host::object_destroy(table);
   }
 
   static void set(void* t, ArgRecord r, int32_t form = 0) {
     ArgRecord recs[2] = {r, arg_int(633, form)};
     ASSERT_EQ(object_set_attributes(t, form != 0 ? 2 : 1, recs), ST_OK);
-  }
-
-  static void declare(void* t, int32_t list, std::string_view name, int32_t kind = 0,
-                      const char* label = nullptr) {
-    DeclarationEntry e{};
-    e.name = str(name);
-    e.label = label != nullptr ? str(label) : nullptr;
-    e.value_kind = kind;
-    ASSERT_EQ(host::template_declaration_append(part(t), list, e), ST_OK);
   }
 
   // What 183 writes for the object into a fresh member, and its status.
@@ -165,42 +178,26 @@ class TemplateStoreTest : public ModulesTest {
     return nullptr;
   }
 
-  // A tree with something of every kind the base frame holds.
+  // A tree with something of every kind the base frame holds: what the tree
+  // language says, and nested definitions and a rule added as the languages
+  // that have them add them.
   void* rich_tree() {
     void* t = tree();
-    set(t, arg_string(-KEY_NOTES, str("Sales & 50% (net)")), 3);
-    declare(t, 1, "b", 0, "'The b'");
-    declare(t, 1, "a");
-    DeclarationEntry n{};
-    n.name = str("depth");
-    n.value_kind = 4;
-    n.value.i32 = 3;
-    EXPECT_EQ(host::template_declaration_append(part(t), 1, n), ST_OK);
-    DeclarationEntry m{};
-    m.name = str("who");
-    m.value_kind = 66;
-    m.value.string = str("it's");
-    EXPECT_EQ(host::template_declaration_append(part(t), 2, m), ST_OK);
-    DeclarationEntry x{};
-    x.name = str("ratio");
-    x.value_kind = 5;
-    x.value.dbl = 2.5;
-    EXPECT_EQ(host::template_declaration_append(part(t), 3, x), ST_OK);
-    set(t, arg_string(KEY_LHS, str("left \"side\"")), 3);
-    set(t, arg_string(KEY_CONNECTOR, str("left \"side\"")), 3);
-    set(t, arg_int(KEY_REPEAT, 2));
-    set(t, arg_flag(KEY_JUST, 'R'));
-    ArgRecord who = arg_string(544, str("who"));
-    set(t, arg_ref(7004, &who, 1));
-    ArgRecord depth = arg_string(596, str("depth"));
-    EXPECT_EQ(host::template_reference_put(part(t), 7003, depth, false), ST_OK);
+    compile(t,
+            "NOTES 'Sales & 50% (net)';\n"
+            "DYNAMIC a b 'The b' depth = 3;\n"
+            "MVAR who = 'it''s';\n"
+            "NMVAR ratio = 2.5;\n"
+            "LHS = 'left \"side\"' CONNECTOR = 'left \"side\"';\n"
+            "REPEAT = 2; FORMAT = 8.2; JUST = R; VJUST = top;\n"
+            "CONTENTS_LABEL = who; CONTENTS = depth; COMPRESS_BLANKS = off;\n");
     ExprNode *cond = nullptr, *value = nullptr;
     std::string error;
     EXPECT_EQ(host::expr_compile("_val_ > 5", &cond, &error), ST_OK);
     EXPECT_EQ(host::expr_compile("1", &value, &error), ST_OK);
-    EXPECT_EQ(host::rule_list_add(&part(t)->translate_rules, cond, value, nullptr, nullptr), ST_OK);
-    void* inner = nest(t, "tree", "inner");
-    set(inner, arg_int(KEY_REPEAT, 7));
+    EXPECT_EQ(host_rule_list_add(&part(t)->translate_rules, nullptr, cond, value, nullptr, nullptr),
+              ST_OK);
+    compile(nest(t, "tree", "inner"), "REPEAT = 7;");
     nest(t, "tree", "^^tmpl^^0", true);
     nest(t, "tree", "odd name");
     return t;
@@ -240,7 +237,7 @@ TEST_F(TemplateStoreTest, NestedTemplatesInPlaceByClassOthersAsObjects) {
     void* t = tree();
     void* child = nullptr;
     ASSERT_EQ(host::object_new(c.family, c.kind, &child), ST_OK) << c.kind;
-    ASSERT_EQ(host::template_nested_add(part(t), str("kid"), child, false), ST_OK);
+    add_nested(t, "kid", child);
     Status s = ST_OK;
     const std::vector<uint8_t> bytes = frame(t, &s);
     // After the switch blocks: 628 with the counts, 144, the entry's value
@@ -294,19 +291,14 @@ TEST_F(TemplateStoreTest, ParentTemplateIsNeitherStoredNorCounted) {
   part(t)->parent_template = parent;
   const std::vector<uint8_t> with_parent = frame(t);
   EXPECT_EQ(with_parent, frame(tree()));
-  // The parent template is not the template's to release.
-  part(t)->nested = nullptr;
-  part(t)->parent_template = nullptr;
-  host::object_destroy(parent);
+  EXPECT_EQ(source(t), "define tree t;\nend;\n");
+  part(t)->parent_template = nullptr;  // released with the nested definitions
 }
 
 TEST_F(TemplateStoreTest, SourceTokensOfDeclarationsAndAttributes) {
   void* t = tree();
-  declare(t, 1, "b");
-  declare(t, 1, "a");
+  compile(t, "DYNAMIC a b; JUST = _UNDEF_;");
   EXPECT_EQ(tokens(t, 596), (std::vector<std::string>{"dynamic", "b", "a", "-1"}));
-  ArgRecord empty = arg_string(0, nullptr);
-  set(t, arg_ref(KEY_JUST, &empty, 1));
   EXPECT_EQ(tokens(t, 0), (std::vector<std::string>{"just", "=", "_undef_", "-1"}));
   EXPECT_NE(source(t).find("   just = _undef_;\n"), std::string::npos) << source(t);
 }
@@ -316,9 +308,9 @@ TEST_F(TemplateStoreTest, SourceOfEveryKind) {
   EXPECT_EQ(source(t),
             "define tree t;\n"
             "   notes %nrstr(\"Sales & 50%% %(net%)\");\n"
-            "   dynamic\n"
+            "   dynamic depth = 3\n"
             "      b 'The b'\n"
-            "      a depth = 3;\n"
+            "      a;\n"
             "   mvar who = \"it's\";\n"
             "   nmvar ratio = 2.5;\n"
             "   translate (_val_ > 5) into 1;\n"
@@ -332,9 +324,12 @@ TEST_F(TemplateStoreTest, SourceOfEveryKind) {
             "   lhs = \"left \"\"side\"\"\";\n"
             "   connector = \"left \"\"side\"\"\";\n"
             "   repeat = 2;\n"
+            "   format = 8.2;\n"
             "   just = R;\n"
+            "   vjust = t;\n"
             "   contents_label = who;\n"
             "   contents = depth;\n"
+            "   compress_blanks = OFF;\n"
             "end;\n");
 }
 
@@ -379,7 +374,7 @@ TEST_F(TemplateStoreTest, PlainTextOnlyForTextAndNotes) {
   ASSERT_EQ(out[0].type, AT_STRING);
   EXPECT_EQ(out[0].as_ptr(), str("Hello"));
   EXPECT_EQ(out[1].as_ptr(), str("n"));
-  host::template_switch_set(part(t), 9, true);
+  compile(t, "CONTENTS;");
   ASSERT_EQ(invoke_method(t, nullptr, 1812, 2, out), ST_OK);
   EXPECT_EQ(out[0].as_ptr(), nullptr) << "a switch set: no plain form";
   EXPECT_EQ(out[1].as_ptr(), nullptr);
@@ -440,7 +435,7 @@ TEST_F(TemplateStoreTest, FailedSaveKeepsTheGoodItem) {
   // A nested object that cannot save itself.
   void* list = nullptr;
   ASSERT_EQ(host::object_new("collection", "list", &list), ST_OK);
-  ASSERT_EQ(host::template_nested_add(part(bad), str("g"), list, false), ST_OK);
+  add_nested(bad, "g", list);
   EXPECT_LT(host::store_save_object("keep", bad), 0);
   EXPECT_EQ(member("keep", "_def_").data, before);
 }

@@ -1,20 +1,23 @@
-// qor compile FILE... [--trace-actions]: reads the definitions of each file,
+// qor compile FILE... [--trace-actions] [--dump]: reads the definitions of each file,
 // written as
 //     DEFINE <kind> <name>;  ...statements...  END;
 // several to a file, and compiles each with the template class of its kind:
 // the template object is created by class ("template", kind), and its
 // compile method (522) reads the body from the file's token track up to its
 // END. --trace-actions prints every grammar action the parse reaches, with
-// its operation, operands and current token. --store DIR saves every
-// definition that compiled into the template store in DIR, as the item of
-// its name; a definition that fails leaves the stored item of that name as
-// it was. --generic turns the GENERIC option on (repeatable identifiers).
+// its operation, operands and current token. --dump prints each compiled
+// template: attributes with their value forms, switches, declarations,
+// rules and nested definitions. --store DIR saves every definition that
+// compiled into the template store in DIR, as the item of its name; a
+// definition that fails leaves the stored item of that name as it was.
+// --generic turns the GENERIC option on (repeatable identifiers).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "common/abi/parse.h"
+#include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -27,6 +30,7 @@ namespace {
 
 bool g_tracing = false;
 bool g_storing = false;
+bool g_dumping = false;
 
 std::string token_text(const Token* t) {
   return std::string(t->raw, static_cast<size_t>(t->raw_length));
@@ -100,10 +104,16 @@ bool compile_definition(void* track, const Header& h, const std::string& text) {
     skip_body(track);
     return false;
   }
+  // The definition's name, as a nested definition's owner sets it.
+  HostString* name =
+      host_string_intern(nullptr, h.name.data(), static_cast<uint32_t>(h.name.size()));
+  ArgRecord name_records[2] = {arg_string(ARG_NAME, name), arg_int(ARG_VALUE_FORM, 3)};
+  object_set_attributes(object, 2, name_records);
   void* table = nullptr;
   host::object_new("collection", "associativeArray", &table);
   if (g_tracing) std::printf("define %s %s\n", h.kind.c_str(), h.name.c_str());
   ParseModeRecord mode{};
+  mode.finder = object;  // EDIT finds dotted names from the outermost definition
   ArgRecord args[4] = {
       arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, table),
       arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
@@ -119,6 +129,7 @@ bool compile_definition(void* track, const Header& h, const std::string& text) {
     ok = host::store_save_object(h.name, object) >= 0;
     if (ok) std::printf("stored %s\n", h.name.c_str());
   }
+  if (ok && g_dumping) std::fputs(host::template_dump(object).c_str(), stdout);
   host::object_destroy(table);
   host::object_destroy(object);
   return ok;
@@ -169,6 +180,8 @@ int run_compile(const Args& args) {
     } else if (a == "--trace-actions") {
       host::parse_trace_set(stdout);
       g_tracing = true;
+    } else if (a == "--dump") {
+      g_dumping = true;
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "qor compile: unknown option '%.*s'\n", static_cast<int>(a.size()),
                    a.data());
@@ -179,7 +192,8 @@ int run_compile(const Args& args) {
   }
   if (files.empty()) {
     std::fprintf(stderr,
-                 "usage: qor compile FILE... [--store DIR] [--generic] [--trace-actions]\n");
+                 "usage: qor compile FILE... [--store DIR] [--generic] [--trace-actions] "
+                 "[--dump]\n");
     return 2;
   }
   if (host::modules_load_default() < 0) return 1;

@@ -25,7 +25,7 @@ int run_help(const Args&);
 constexpr Command kCommands[] = {
     {"host", "qor host", "show the loaded host, its service tables and classes",
      &qor::cli::run_host},
-    {"compile", "qor compile FILE... [--store DIR] [--generic] [--trace-actions]",
+    {"compile", "qor compile FILE... [--store DIR] [--generic] [--trace-actions] [--dump]",
      "compile the DEFINE ... END; definitions of each file; --store saves them",
      &qor::cli::run_compile},
     {"source", "qor source NAME --store DIR", "print the definition of a stored template",

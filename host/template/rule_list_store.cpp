@@ -1,5 +1,4 @@
-#include "host/template/rule_list.h"
-
+// The store, load and source of TRANSLATE and CELLSTYLE rule lists.
 #include <string>
 
 #include "common/abi/vocabulary.h"
@@ -7,6 +6,7 @@
 #include "common/invoke.h"
 #include "host/expr/expr.h"
 #include "host/services.h"
+#include "host/template/template_rules.h"
 
 namespace qor::host {
 namespace {
@@ -33,50 +33,32 @@ Status put_token(void* list, const std::string& word) {
   return invoke_method(list, nullptr, MID_PUT, 1, &r);
 }
 
-void rule_free(Rule& r) {
-  expr_free(r.condition);
-  expr_free(r.value);
-  if (r.style != nullptr) destroy_object(r.style);
-}
-
 }  // namespace
-
-Status rule_list_add(void** cell, ExprNode* condition, ExprNode* value, HostString* element,
-                     void* style) {
-  if (cell == nullptr) return ST_ARG_REJECTED;
-  if (*cell == nullptr) *cell = new RuleList();
-  static_cast<RuleList*>(*cell)->rules.push_back({condition, value, element, style});
-  return ST_OK;
-}
-
-void rule_list_free(void* list) {
-  auto* l = static_cast<RuleList*>(list);
-  if (l == nullptr) return;
-  for (Rule& r : l->rules) rule_free(r);
-  delete l;
-}
 
 Status rule_list_load(StoreReader* reader, const LoadContext& context, void** cell) {
   int32_t count = 0;
   Status s = reader_get_i32(reader, &count);
   if (s < 0) return s;
   if (count < 0 || count > kMaxRules) return ST_STORE_DAMAGED;
-  auto* list = new RuleList();
+  void* list = nullptr;
   for (int32_t i = 0; s >= 0 && i < count; ++i) {
-    Rule rule;
+    Rule rule{};
     int32_t element = 0;
     s = get_expression(reader, &rule.condition);
     if (s >= 0) s = get_expression(reader, &rule.value);
     if (s >= 0) s = reader_get_i32(reader, &element);
     if (s >= 0) s = load_context_value(context, element, &rule.element);
     if (s >= 0) s = reader_get_object(reader, context, &rule.style);
-    list->rules.push_back(rule);
+    // The list takes over what was read, also when the rule is incomplete.
+    const Status added = hostimpl::host_rule_list_add(&list, nullptr, rule.condition, rule.value,
+                                                      rule.element, rule.style);
+    if (s >= 0) s = added;
   }
   if (s < 0) {
-    rule_list_free(list);
+    hostimpl::host_rule_list_free(&list);
     return s;
   }
-  rule_list_free(*cell);
+  hostimpl::host_rule_list_free(cell);
   *cell = list;
   return ST_OK;
 }

@@ -1,0 +1,33 @@
+// The host's part of the base template TEMPLATE.TEMPLATE: what it keeps in
+// the instance besides the fields that the template compiler reads, and the
+// entry points the rest of the host and the driver use.
+#pragma once
+#include <cstdint>
+
+#include "common/abi/host_types.h"
+#include "common/abi/status.h"
+#include "common/abi/template_part.h"
+
+namespace qor::host {
+
+struct HostClass;
+
+// Kept in TemplatePart::host_reserved.
+struct TemplateHostFields {
+  uint32_t class_flags;  // what TemplatePart::class_flags points at
+  uint8_t anonymous;     // attribute 4795: made by an unnamed DEFINE
+  uint8_t unused[3];
+  HostString* kind_text;        // attribute 1815: the text the creator handed over
+  TemplateAttrEntry* last_set;  // the entry a following {633, form} applies to
+};
+static_assert(sizeof(TemplateHostFields) <= sizeof(TemplatePart{}.host_reserved));
+
+TemplatePart* template_part(void* object);
+TemplateHostFields* template_host_fields(TemplatePart* part);
+
+// Binds the base template's host methods and attribute entries.
+void template_class_start(HostClass* cls);
+// Binds the base template's load (184), which reads back the base frame.
+void template_load_start(HostClass* cls);
+
+}  // namespace qor::host
