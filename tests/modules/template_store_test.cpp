@@ -333,6 +333,29 @@ TEST_F(TemplateStoreTest, SourceOfEveryKind) {
             "end;\n");
 }
 
+// Texts with "&" or "%" are written inside %nrstr( ), which the scanner
+// reads back as the text it holds.
+TEST_F(TemplateStoreTest, QuotedTextsReadBackAsWritten) {
+  const char* texts[] = {"Sales & 50% (net)", "plain", "say \"hi\" & 'bye'", "%%(", ""};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    void* t = tree();
+    set(t, arg_string(-ARG_NOTES, str(text)), 3);
+    set(t, arg_string(KEY_LHS, str(text)), 3);
+    std::string body = source(t);
+    body = body.substr(body.find('\n') + 1);
+    body = body.substr(0, body.rfind("end;"));
+    void* again = tree();
+    compile(again, body);
+    for (int16_t key : {ARG_NOTES, KEY_LHS}) {
+      ArgRecord r = arg_empty(key);
+      ASSERT_EQ(object_get_attributes(again, 1, &r), ST_OK);
+      ASSERT_EQ(r.type, AT_STRING) << body;
+      EXPECT_EQ(r.as_ptr(), str(text)) << body;
+    }
+  }
+}
+
 TEST_F(TemplateStoreTest, StoredTemplateLoadsBackAndStoresTheSameBytes) {
   void* t = rich_tree();
   const std::string before = source(t);
