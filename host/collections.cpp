@@ -168,7 +168,6 @@ Status collection_clear(void* object, const BindingData* data, int32_t, int32_t,
 }
 
 // Attribute-style count query: key 0 receives the number of items.
-constexpr int32_t MID_COUNT = 176;
 Status collection_count(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
@@ -177,7 +176,6 @@ Status collection_count(void* object, const BindingData* data, int32_t, int32_t 
 }
 
 // 182: replaces the item at ARG_INDEX (from 1) by the key-0 record.
-constexpr int32_t MID_REPLACE = 182;
 Status collection_replace(void* object, const BindingData* data, int32_t, int32_t count,
                           ArgRecord* args) {
   Collection* c = collection_of(object, data);

@@ -16,7 +16,6 @@
 namespace qor::host {
 namespace {
 
-constexpr int32_t MID_COUNT = 176;
 constexpr int kIndentStep = 3;
 
 class Printer {

@@ -40,10 +40,7 @@ constexpr int32_t MARK_BEFORE_END = -4;
 constexpr int32_t MARK_NO_END = -6;
 
 constexpr int32_t MID_IN_OWNER_LIST = 2330;
-constexpr int32_t MID_COUNT = 176;
-constexpr int32_t MID_REPLACE = 182;
 constexpr uint8_t NESTED_ASK_OWNER = 255;
-constexpr int32_t kNumberField = 32;
 constexpr int32_t kLastSwitch = 229;
 
 struct Trace {

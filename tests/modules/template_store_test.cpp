@@ -139,7 +139,7 @@ class TemplateStoreTest : public ModulesTest {
     ArgRecord args[3] = {arg_object(0, list), arg_int(0, 0), arg_int(0, which)};
     EXPECT_EQ(invoke_method(t, nullptr, MID_WRITE_SOURCE, 3, args), ST_OK);
     ArgRecord count = arg_int(0, 0);
-    invoke_method(list, nullptr, 176, 1, &count);
+    invoke_method(list, nullptr, MID_COUNT, 1, &count);
     std::vector<std::string> out;
     for (int32_t i = 1; i <= count.as_int(); ++i) {
       ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
