@@ -143,15 +143,6 @@ bool anonymous_name(const HostString* name) {
              kAnonymousPrefix;
 }
 
-bool is_template(const void* object) {
-  const ClassNode* base = nullptr;
-  if (object == nullptr || class_find("TEMPLATE", "TEMPLATE", &base) < 0) return false;
-  for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
-    if (n == base) return true;
-  }
-  return false;
-}
-
 // The nested definition goes into the list through the template's own
 // method (265), marked anonymous first when its name is the one an unnamed
 // DEFINE gets, so that the template counts it.
