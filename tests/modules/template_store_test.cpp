@@ -197,6 +197,11 @@ class TemplateStoreTest : public ModulesTest {
     EXPECT_EQ(host::expr_compile("1", &value, &error), ST_OK);
     EXPECT_EQ(host_rule_list_add(&part(t)->translate_rules, nullptr, cond, value, nullptr, nullptr),
               ST_OK);
+    ExprNode* when = nullptr;
+    EXPECT_EQ(host::expr_compile("_val_ = 'x'", &when, &error), ST_OK);
+    EXPECT_EQ(host_rule_list_add(&part(t)->cellstyle_rules, nullptr, when, nullptr,
+                                 str("DataEmphasis"), nullptr),
+              ST_OK);
     compile(nest(t, "tree", "inner"), "REPEAT = 7;");
     nest(t, "tree", "^^tmpl^^0", true);
     nest(t, "tree", "odd name");
@@ -314,6 +319,7 @@ TEST_F(TemplateStoreTest, SourceOfEveryKind) {
             "   mvar who = \"it's\";\n"
             "   nmvar ratio = 2.5;\n"
             "   translate (_val_ > 5) into 1;\n"
+            "   cellstyle (_val_ = 'x') as DataEmphasis;\n"
             "   define tree inner;\n"
             "      repeat = 7;\n"
             "   end;\n"
@@ -331,6 +337,50 @@ TEST_F(TemplateStoreTest, SourceOfEveryKind) {
             "   contents = depth;\n"
             "   compress_blanks = OFF;\n"
             "end;\n");
+}
+
+// What a subclass asks of the attribute writer: attributes it wrote itself
+// left out (through 1810's extra records), or one line without statement
+// ends, after a lead text.
+TEST_F(TemplateStoreTest, AttributeWriterLeavesOutAndWritesInline) {
+  void* t = tree();
+  compile(t, "REPEAT = 2; LHS = 'x'; CONTENTS;");
+  void* list = nullptr;
+  ASSERT_EQ(host::object_new("collection", "list", &list), ST_OK);
+  ArgRecord with_extra[4] = {arg_object(0, list), arg_int(0, 0), arg_int(0, 0),
+                             arg_int(0, KEY_REPEAT)};
+  ASSERT_EQ(invoke_method(t, nullptr, MID_WRITE_SOURCE, 4, with_extra), ST_OK);
+  std::string text;
+  ASSERT_EQ(host::source_print(list, &text), ST_OK);
+  EXPECT_EQ(text, "lhs = \"x\";\ncontents;\n");
+  host::object_destroy(list);
+  ASSERT_EQ(host::object_new("collection", "list", &list), ST_OK);
+  ArgRecord leave[1] = {arg_int(0, 7003)};
+  ArgRecord inline_args[5] = {arg_object(0, list), arg_int(0, 0), arg_int(4798, 1),
+                              arg_text(3095, "with"), arg_ref(4308, leave, 1)};
+  ASSERT_EQ(invoke_method(t, nullptr, 4797, 5, inline_args), ST_OK);
+  ASSERT_EQ(host::source_print(list, &text), ST_OK);
+  EXPECT_EQ(text, "with repeat = 2 lhs = \"x\"\n");
+  host::object_destroy(list);
+}
+
+// The class flag 0x8000000 stores the nested definitions last first.
+TEST_F(TemplateStoreTest, ClassFlagReversesTheNestedOrder) {
+  void* t = tree();
+  nest(t, "tree", "first");
+  nest(t, "tree", "second");
+  // Which name the stored frame meets first.
+  auto first_stored = [&] {
+    EXPECT_EQ(host::store_save_object("order", t), ST_OK);
+    std::string records;
+    EXPECT_EQ(host::store_records_text("order", &records), ST_OK);
+    return records.find("\"first\"") < records.find("\"second\"") ? "first" : "second";
+  };
+  EXPECT_STREQ(first_stored(), "first");
+  *part(t)->class_flags |= TEMPLATE_FLAG_REVERSE_NESTED;
+  EXPECT_STREQ(first_stored(), "second");
+  // The list itself keeps its order.
+  EXPECT_NE(source(t).find("first;\n   end;\n   define tree second"), std::string::npos);
 }
 
 // Texts with "&" or "%" are written inside %nrstr( ), which the scanner
