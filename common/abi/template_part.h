@@ -123,7 +123,9 @@ struct DefinitionScratch {
   ExprNode* condition;
   ExprNode* value;
   int32_t attribute_id;  // -999: ignore the rest of a declaration
-  int32_t unused;
+  // 1 while style_or_edit_object is a style block made by this template and
+  // owned by no one else yet (not the object of an EDIT).
+  int32_t style_owned;
   void* style_or_edit_object;
   uint8_t expression_listing;  // set by TREE$
   uint8_t edit_dotted;

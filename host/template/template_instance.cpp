@@ -193,6 +193,8 @@ Status template_attributes(void* object, const BindingData*, int32_t op, int32_t
                            ArgRecord* records) {
   if (object == nullptr) return ST_ARG_REJECTED;
   TemplatePart* part = template_part(object);
+  // A {633, form} record applies to the value set before it in the same call.
+  template_host_fields(part)->last_set = nullptr;
   Status result = ST_OK;
   ArgScan scan(count, records);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
@@ -215,6 +217,7 @@ Status template_create(void* first, const BindingData* data, int32_t, int32_t co
   part->class_flags = &host->class_flags;
   part->allocator = host_allocator();
   part->no_nodefine = 1;
+  part->anonymous_count = 1;  // the first unnamed definition is ^^tmpl^^1
   if (const ArgRecord* r = arg_find(count, args, ARG_MEMORY_CONTEXT, 1)) {
     part->memory_context = r->as_ptr();
   }
@@ -251,6 +254,9 @@ void release_scratch(TemplatePart* part) {
   hostimpl::host_expr_free(d->condition);
   hostimpl::host_expr_free(d->value);
   if (d->classifier_cell != nullptr) hostimpl::host_callback_free(d->classifier_cell);
+  if (d->style_owned != 0 && d->style_or_edit_object != nullptr) {
+    destroy_object(d->style_or_edit_object);
+  }
   release(d);
   part->scratch = nullptr;
 }
@@ -318,7 +324,8 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   void* child = args[1].as_ptr();
   const ArgRecord* in_place = arg_find(count, args, ARG_IN_PLACE, 2);
   TemplateNestedEntry* e = nested_find(part, record_text(&args[0]));
-  if (e == nullptr) {
+  const bool added = e == nullptr;
+  if (added) {
     e = allocate_zeroed<TemplateNestedEntry>();
     if (e == nullptr) return ST_NO_MEMORY;
     TemplateNestedEntry** link = &part->nested;
@@ -330,7 +337,7 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   e->record = arg_string(0, args[0].value.ptr);
   e->object = child;
   e->in_place = in_place != nullptr && integer_of(*in_place) != 0 ? 1 : 0;
-  if (is_template(child) && template_host_fields(template_part(child))->anonymous != 0) {
+  if (added && is_template(child) && template_host_fields(template_part(child))->anonymous != 0) {
     ++part->anonymous_count;
   }
   return ST_OK;
@@ -343,6 +350,13 @@ Status template_find_dotted(void* object, const BindingData*, int32_t, int32_t c
   if (count < 4) return ST_ARG_REJECTED;
   std::string_view rest = record_text(&args[0]);
   void* at = object;
+  // A name may begin with this template's own name.
+  const TemplateAttrEntry* own = attr_find(template_part(object), ARG_NAME);
+  const size_t first = rest.find('.');
+  if (own != nullptr && first != std::string_view::npos &&
+      same_name(record_text(&own->record), rest.substr(0, first))) {
+    rest = rest.substr(first + 1);
+  }
   while (at != nullptr && !rest.empty()) {
     const size_t dot = rest.find('.');
     TemplateNestedEntry* e = nested_find(template_part(at), rest.substr(0, dot));

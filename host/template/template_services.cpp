@@ -67,14 +67,33 @@ Status host_expr_compile_block(void*, void* track, void* classifier, ExprNode** 
   context.track = track;
   uint8_t state[32] = {};
   std::string text;
+  host::TokenTrack* tt = host::track_of(track);
+  Token next{};
   for (;;) {
+    // The classifier marks the ending token in place; the track keeps it
+    // as it was read, so that the caller puts back the real token.
+    const Token* peeked = host_tokens_peek(track);
+    if (peeked != nullptr) host::token_copy(&next, *peeked);
     Token* t = fn(&context, state);
-    if (t == nullptr || t->kind == TK_END || host::token_is_semicolon(*t)) break;
+    if (t == nullptr || t->kind == TK_END || host::token_is_semicolon(*t)) {
+      if (t != nullptr && t->subclass == TS_END_MARK && peeked != nullptr && tt->have_current) {
+        host::token_copy(&tt->current, next);
+      }
+      break;
+    }
     if (!text.empty()) text += ' ';
     text.append(t->raw, static_cast<size_t>(t->raw_length));
   }
   if (text.empty()) return ST_EXPR_SYNTAX;
   return host_expr_compile(nullptr, text.data(), static_cast<int32_t>(text.size()), out_expression);
+}
+
+// Points the message issued next at the token the track delivered last.
+Status host_tokens_message_at(void* track) {
+  host::TokenTrack* t = host::track_of(track);
+  if (t == nullptr || !t->have_current) return ST_ARG_REJECTED;
+  host::message_location_set(t->current.line, t->current.column);
+  return ST_OK;
 }
 
 // A format as written in a definition: an optional "$", a name, the width

@@ -10,8 +10,32 @@
 #include "common/abi/host_types.h"
 #include "common/abi/parse.h"
 #include "common/abi/status.h"
+#include "common/abi/template_part.h"
+#include "common/host.h"
 
 namespace qor::tmpl {
+
+// Writes "Entered." and "Exited." around a template method when bit 0 of
+// the instance's trace byte is set.
+class TemplateTraceScope {
+ public:
+  explicit TemplateTraceScope(void* instance)
+      : part_(reinterpret_cast<const TemplatePart*>(static_cast<uint8_t*>(instance) +
+                                                    kInstanceDataOffset)) {
+    line("Entered.");
+  }
+  ~TemplateTraceScope() { line("Exited."); }
+  TemplateTraceScope(const TemplateTraceScope&) = delete;
+  TemplateTraceScope& operator=(const TemplateTraceScope&) = delete;
+
+ private:
+  void line(const char* text) const {
+    if (part_->trace_byte != nullptr && (*part_->trace_byte & 1) != 0) {
+      host_trace_printf("%s", text);
+    }
+  }
+  const TemplatePart* part_;
+};
 
 // Quoting modes of template_quote_text.
 inline constexpr int32_t QUOTE_DOUBLE = 1;  // "...", in a %nrstr call when it holds & or %

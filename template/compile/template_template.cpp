@@ -38,10 +38,6 @@ TemplatePart* part_of(void* instance) {
   return reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(instance) + kInstanceDataOffset);
 }
 
-void trace(const TemplatePart* part, const char* line) {
-  if (part->trace_byte != nullptr && (*part->trace_byte & 1) != 0) host_trace_printf("%s", line);
-}
-
 Status scratch_of(TemplatePart* part, DefinitionScratch** out) {
   if (part->scratch == nullptr) {
     auto* d =
@@ -52,6 +48,16 @@ Status scratch_of(TemplatePart* part, DefinitionScratch** out) {
   }
   *out = part->scratch;
   return ST_OK;
+}
+
+// Drops the object of the style block or EDIT being read: a style block
+// that no one took over is destroyed, an EDIT's object belongs to its owner.
+void release_style(DefinitionScratch* d) {
+  if (d->style_owned != 0 && d->style_or_edit_object != nullptr) {
+    destroy_object(d->style_or_edit_object);
+  }
+  d->style_or_edit_object = nullptr;
+  d->style_owned = 0;
 }
 
 HostString* intern(const TemplatePart* part, const char* text, int32_t length) {
@@ -76,7 +82,7 @@ void set_error(const Action& a) {
 }
 
 void message_here(const Action& a) {
-  host_tokens_skip_statement(a.context->track, -1, 0);
+  host_tokens_message_at(a.context->track);
 }
 
 Status store(const Action& a, ArgRecord* records, int32_t count) {
@@ -287,7 +293,9 @@ Status style_block_open(const Action& a) {
   Status s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 7, create);
   if (s < 0) return s;
   void* style = create[2].as_ptr();
+  release_style(a.scratch);
   a.scratch->style_or_edit_object = style;
+  a.scratch->style_owned = 1;
   ArgRecord read[5] = {arg_handle(0, a.context->track), arg_text(0, brace ? "}" : "]"),
                        arg_yesno(0, true), arg_yesno(0, false), arg_object(0, a.name_table)};
   s = invoke_method(style, nullptr, MID_STYLE_READ_BLOCK, 5, read);
@@ -306,7 +314,9 @@ Status operation_style(const Action& a) {
   if (a.scratch->style_for_cellstyle == 0 && a.scratch->style_or_edit_object != nullptr) {
     ArgRecord rec = arg_object(ARG_STYLE_OVERRIDE, a.scratch->style_or_edit_object);
     s = store(a, &rec, 1);
+    if (s < 0) release_style(a.scratch);
     a.scratch->style_or_edit_object = nullptr;
+    a.scratch->style_owned = 0;
   }
   a.scratch->style_for_cellstyle = 0;
   return s;
@@ -449,7 +459,7 @@ Status edit_name(const Action& a) {
   DefinitionScratch* d = a.scratch;
   d->nested_name = value_text(a);
   d->edit_dotted = 0;
-  d->style_or_edit_object = nullptr;
+  release_style(d);
   if (d->nested_name == nullptr) return ST_NO_MEMORY;
   Status s;
   void* found = nullptr;
@@ -521,8 +531,7 @@ void rules_clear(DefinitionScratch* d) {
   d->condition = nullptr;
   d->value = nullptr;
   d->cellstyle_element = nullptr;
-  if (d->style_or_edit_object != nullptr) destroy_object(d->style_or_edit_object);
-  d->style_or_edit_object = nullptr;
+  release_style(d);
 }
 
 bool rule_debug(const Action& a, bool translate) {
@@ -563,21 +572,22 @@ Status rule_expression(const Action& a) {
 Status rule_complete(const Action& a) {
   DefinitionScratch* d = a.scratch;
   if (a.context->error != 0) return ST_OK;
-  if (d->value == nullptr && d->cellstyle_element == nullptr &&
-      d->style_or_edit_object == nullptr) {
-    return ST_OK;
-  }
+  void* style = d->style_owned != 0 ? d->style_or_edit_object : nullptr;
+  if (d->value == nullptr && d->cellstyle_element == nullptr && style == nullptr) return ST_OK;
   void** list = a.a2 == 2 ? &a.part->translate_rules : &a.part->cellstyle_rules;
   Status s = host_rule_list_add(list, a.part->memory_context, d->condition, d->value,
-                                d->cellstyle_element, d->style_or_edit_object);
+                                d->cellstyle_element, style);
   if (s < 0) {
+    // Nothing that the rule would have owned is kept.
     host_expr_free(d->condition);
     if (a.a2 == 2) host_expr_free(d->value);
+    release_style(d);
   }
   d->condition = nullptr;
   d->value = nullptr;
   d->cellstyle_element = nullptr;
   d->style_or_edit_object = nullptr;
+  d->style_owned = 0;
   return s;
 }
 
@@ -655,7 +665,7 @@ Status template_base_grammar_action(void* instance, const BindingData*, int32_t,
   if (mode == PARSE_MODE_NONE) return ST_OK;
   const int16_t op = a.record->operation;
   if (mode == PARSE_MODE_NESTED_ONLY && op != 9 && op != 10) return ST_OK;
-  trace(a.part, "Entered.");
+  const TemplateTraceScope scope(instance);
   Status s = scratch_of(a.part, &a.scratch);
   if (s >= 0) {
     a.a1 = operand(a.record, 0);
@@ -667,12 +677,12 @@ Status template_base_grammar_action(void* instance, const BindingData*, int32_t,
     host_status_report(nullptr, s);
     a.context->error = 1;
   }
-  trace(a.part, "Exited.");
   return ST_OK;
 }
 
 Status template_base_set_attribute_id(void* instance, const BindingData*, int32_t, int32_t count,
                                       ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   if (count < 1) return ST_ARG_REJECTED;
   DefinitionScratch* d = nullptr;
   Status s = scratch_of(part_of(instance), &d);
@@ -683,6 +693,7 @@ Status template_base_set_attribute_id(void* instance, const BindingData*, int32_
 
 Status template_base_get_attribute_id(void* instance, const BindingData*, int32_t, int32_t count,
                                       ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   if (count < 1) return ST_ARG_REJECTED;
   const DefinitionScratch* d = part_of(instance)->scratch;
   const int32_t id = d != nullptr ? d->attribute_id : -1;
@@ -705,6 +716,7 @@ TemplateRefEntry* reference_entry(TemplatePart* part, int32_t id) {
 
 Status template_base_set_references(void* instance, const BindingData*, int32_t, int32_t count,
                                     ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   TemplatePart* part = part_of(instance);
   for (int32_t i = 0; i < count; ++i) {
     const ArgRecord& r = args[i];
@@ -719,7 +731,9 @@ Status template_base_set_references(void* instance, const BindingData*, int32_t,
   return ST_OK;
 }
 
-Status template_base_kind_word(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+Status template_base_kind_word(void* instance, const BindingData*, int32_t, int32_t count,
+                               ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   if (count < 2) return ST_ARG_REJECTED;
   args[1] = arg_string(0, args[0].as_ptr());
   return ST_OK;
@@ -727,6 +741,7 @@ Status template_base_kind_word(void*, const BindingData*, int32_t, int32_t count
 
 Status template_base_declare_names(void* instance, const BindingData*, int32_t, int32_t count,
                                    ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   const DefinitionScratch* d = part_of(instance)->scratch;
   if (d == nullptr || count < 1) return ST_OK;
   void* table = args[0].as_ptr();

@@ -56,7 +56,7 @@ Status compile_body(void* object, const NestedArgs& n, bool recompile) {
 }
 
 void message_here(const NestedArgs& n) {
-  host_tokens_skip_statement(n.context->track, -1, 0);
+  host_tokens_message_at(n.context->track);
 }
 
 // Creates the template, records it under its kind and in the owner's list,
@@ -112,6 +112,7 @@ void hand_out(int32_t count, ArgRecord* args, void* object) {
 Status template_base_define_nested(void* instance, const BindingData*, int32_t, int32_t count,
                                    ArgRecord* args) {
   if (count < 5) return ST_ARG_REJECTED;
+  const TemplateTraceScope scope(instance);
   const NestedArgs n = read_args(count, args);
   if (n.context == nullptr) return ST_ARG_REJECTED;
   if (n.context->error != 0) return fail(n, ST_OK);
