@@ -310,7 +310,7 @@ TEST_F(BaseTemplateTest, ReferencesReplaceByIdAndHideUnderANegativeKey) {
   ASSERT_EQ(compile("DYNAMIC a b; CONTENTS = a;"), ST_OK);
   ArgRecord a = arg_string(KIND_DYNAMIC, host_string_intern(nullptr, "a", 1));
   ArgRecord b = arg_string(KIND_DYNAMIC, host_string_intern(nullptr, "b", 1));
-  ArgRecord refs[3] = {arg_ref(7003, &b, 1), arg_ref(-7006, &a, 1), arg_int(7009, 1)};
+  ArgRecord refs[3] = {arg_ref(7003, &b, 1), arg_ref(-273, &a, 1), arg_int(7009, 1)};
   ASSERT_EQ(invoke_method(object_, nullptr, MID_SET_REFERENCES, 3, refs), ST_OK);
   const std::vector<std::string> lines = body();
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 3),
