@@ -28,6 +28,14 @@ Status get_expression(StoreReader* r, ExprNode** out) {
   return expr_compile(text, out, &error) < 0 ? ST_STORE_DAMAGED : ST_OK;
 }
 
+// The source marker that joins the next word to the one before.
+constexpr int32_t kNoBlank = -5;
+
+Status put_mark(void* list, int32_t marker) {
+  ArgRecord r = arg_int(0, marker);
+  return invoke_method(list, nullptr, MID_PUT, 1, &r);
+}
+
 Status put_token(void* list, const std::string& word) {
   ArgRecord r = arg_text(0, word.data(), static_cast<uint32_t>(word.size()));
   return invoke_method(list, nullptr, MID_PUT, 1, &r);
@@ -92,7 +100,8 @@ Status host_rule_list_source(void*, void* list, void* token_list, void*, int32_t
   Status s = ST_OK;
   for (size_t i = 0; s >= 0 && i < l->rules.size(); ++i) {
     const host::Rule& r = l->rules[i];
-    if (i > 0) s = host::put_token(token_list, ",");
+    if (i > 0) s = host::put_mark(token_list, host::kNoBlank);
+    if (s >= 0 && i > 0) s = host::put_token(token_list, ",");
     if (s >= 0) s = host::put_token(token_list, host::expr_to_text(r.condition));
     const bool translate = r.value != nullptr;
     if (s >= 0) s = host::put_token(token_list, translate ? "into" : "as");

@@ -87,6 +87,7 @@ class TemplateStoreTest : public ModulesTest {
   // Compiles statements into the template, as its definition's body.
   static void compile(void* t, const std::string& body) {
     const std::string text = body + "\nEND;\n";
+    host::host_records_clear();
     void* table = nullptr;
     ASSERT_EQ(host::object_new("collection", "associativeArray", &table), ST_OK);
     void* track = nullptr;
@@ -98,6 +99,9 @@ class TemplateStoreTest : public ModulesTest {
         arg_object(ARG_NAME_TABLE, table),
         arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
     EXPECT_EQ(invoke_method(t, nullptr, MID_COMPILE, 4, args), ST_OK) << body;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Message) ADD_FAILURE() << r.text << "\n" << body;
+    }
     host_tokens_destroy(track);
     host::object_destroy(table);
   }
@@ -403,6 +407,49 @@ TEST_F(TemplateStoreTest, QuotedTextsReadBackAsWritten) {
       ASSERT_EQ(r.type, AT_STRING) << body;
       EXPECT_EQ(r.as_ptr(), str(text)) << body;
     }
+  }
+}
+
+// The round trip: compile, store, load, write the source, compile that
+// source again, store: the two items hold the same bytes. Definitions of a
+// class whose grammar has every base statement.
+TEST_F(TemplateStoreTest, RegeneratedSourceStoresTheSameBytes) {
+  define_basetest_class();
+  const char* cases[] = {
+      "LHS = 'a & b' CONNECTOR = '--'; REPEAT = 2; FORMAT = 8.2; JUST = R; VJUST = top;\n"
+      "TYPE = function; CONTENTS; COMPRESS_BLANKS = off;",
+      "DYNAMIC d = 3 'The d'; MVAR m = 'x'; NMVAR n = 2.5;\n"
+      "CONTENTS_LABEL = m; CONTENTS = d; LHS = _UNDEF_;",
+      "NOTES 'Sales & returns, 50% (net)'; REPEAT = 1;",
+      "TRANSLATE _val_ > 5 INTO 1, _val_ < 0 INTO 0;",
+      "CELLSTYLE _val_ = 'x' AS DataEmphasis, 1 AS Data;",
+      "DEFINE tree inner; REPEAT = 7; DYNAMIC q; LHS = q; END;\n"
+      "DEFINE tree second; END; REPEAT = 3;",
+      "",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    void* first = nullptr;
+    ASSERT_EQ(host::object_new("template", "basetest", &first), ST_OK);
+    objects_.push_back(first);
+    compile(first, text);
+    ASSERT_EQ(host::store_save_object("rt1", first), ST_OK);
+    void* loaded = load("rt1");
+    ASSERT_NE(loaded, nullptr);
+    std::string source;
+    ASSERT_EQ(host::template_source(loaded, "basetest", "rt", &source), ST_OK);
+    if (*text != '\0' && std::strncmp(text, "NOTES", 5) != 0) {
+      EXPECT_NE(source, "define basetest rt;\nend;\n") << "the definition came back empty";
+    }
+    const size_t head = source.find('\n') + 1;
+    const std::string body = source.substr(head, source.rfind("end;") - head);
+    void* again = nullptr;
+    ASSERT_EQ(host::object_new("template", "basetest", &again), ST_OK);
+    objects_.push_back(again);
+    compile(again, body);
+    ASSERT_EQ(host::store_save_object("rt2", again), ST_OK);
+    EXPECT_EQ(member("rt1", "_def_").data, member("rt2", "_def_").data) << source;
+    EXPECT_EQ(member("rt1", "_strings_").data, member("rt2", "_strings_").data) << source;
   }
 }
 
