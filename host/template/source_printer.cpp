@@ -1,6 +1,7 @@
 // The source printer: a template's source token list, words and layout
 // markers, printed as indented definition text.
-//   -1 ends a statement (";" and a new line)   -2 starts a new line
+//   -1 ends a statement (";" and a new line)   -2 starts a new line, unless
+//                                               the statement has only its keyword
 //   -3 indents the lines that follow           -4 takes one indentation back
 //   -5 joins the next word without a blank     -6 ends a statement with no END to follow
 // Lines that continue a statement are indented one step further.
@@ -30,6 +31,7 @@ class Printer {
     line_start_ = false;
     join_ = false;
     in_statement_ = true;
+    ++statement_words_;
   }
   void marker(int32_t m) {
     switch (m) {
@@ -38,8 +40,11 @@ class Printer {
         out_ += ";\n";
         line_start_ = true;
         in_statement_ = false;
+        statement_words_ = 0;
         break;
       case -2:
+        // Not straight after a statement's keyword: "dynamic b 'label'".
+        if (statement_words_ == 1) break;
         if (!line_start_) out_ += '\n';
         line_start_ = true;
         break;
@@ -67,6 +72,7 @@ class Printer {
   bool line_start_ = true;
   bool join_ = false;
   bool in_statement_ = false;
+  int statement_words_ = 0;
 };
 
 Status put(void* list, ArgRecord r) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/abi/parse.h"
@@ -385,6 +386,36 @@ TEST_F(TemplateStoreTest, ClassFlagReversesTheNestedOrder) {
   EXPECT_STREQ(first_stored(), "second");
   // The list itself keeps its order.
   EXPECT_NE(source(t).find("first;\n   end;\n   define tree second"), std::string::npos);
+}
+
+// The source printer: words with one blank between them, and the markers.
+TEST_F(TemplateStoreTest, SourcePrinterLaysOutTheMarkers) {
+  struct Case {
+    std::vector<std::variant<const char*, int32_t>> items;
+    const char* text;
+  } cases[] = {
+      {{"a", "=", "1", -1, "b", -1}, "a = 1;\nb;\n"},
+      {{"define", "t", -1, -3, "x", -1, -4, "end", -1}, "define t;\n   x;\nend;\n"},
+      {{"dynamic", -2, "a", "'A'", -2, "b", -1}, "dynamic a 'A'\n   b;\n"},
+      {{"x", "=", "f", -5, "(", -5, "1", -5, ")", -1}, "x = f(1);\n"},
+      {{"-3", -1, -3, -3, "deep", -6, -4, -4, -4, "out", -1}, "-3;\n      deep;\nout;\n"},
+      {{"open"}, "open\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    void* list = nullptr;
+    ASSERT_EQ(host::object_new("collection", "list", &list), ST_OK);
+    for (const auto& item : c.items) {
+      ArgRecord r = std::holds_alternative<int32_t>(item)
+                        ? arg_int(0, std::get<int32_t>(item))
+                        : arg_text(0, std::get<const char*>(item));
+      ASSERT_EQ(invoke_method(list, nullptr, MID_PUT, 1, &r), ST_OK);
+    }
+    std::string text;
+    EXPECT_EQ(host::source_print(list, &text), ST_OK);
+    EXPECT_EQ(text, c.text);
+    host::object_destroy(list);
+  }
 }
 
 // Texts with "&" or "%" are written inside %nrstr( ), which the scanner
