@@ -377,6 +377,30 @@ class Parser {
     return base;
   }
 
+  // A name, or a function call when "(" follows it.
+  ExprNode* call_or_name(int depth) {
+    const Token& t = peek();
+    ++pos_;
+    // Word operators are kept upper-cased; a function name keeps its spelling.
+    const std::string spelled =
+        t.type == Tok::Op ? std::string(text_.substr(t.position, t.text.size())) : t.text;
+    ExprNode* name = name_node(spelled, 0);
+    if (!accept("(")) return name;
+    std::vector<ExprNode*> operands = {name};
+    if (!accept(")")) {
+      do {
+        ExprNode* arg = parse_or(depth + 1);
+        if (arg == nullptr) return nullptr;
+        operands.push_back(arg);
+      } while (accept(","));
+      if (!accept(")")) {
+        set_error("')' expected", peek().position);
+        return nullptr;
+      }
+    }
+    return operator_node(EK_CALL, std::move(operands));
+  }
+
   ExprNode* parse_primary(int depth) {
     const Token& t = peek();
     switch (t.type) {
@@ -400,25 +424,11 @@ class Parser {
       case Tok::NameLiteral:
         ++pos_;
         return name_node(t.text, EXPR_FLAG_NAME_LITERAL);
-      case Tok::Name: {
-        ++pos_;
-        ExprNode* name = name_node(t.text, 0);
-        if (!accept("(")) return name;
-        std::vector<ExprNode*> operands = {name};
-        if (!accept(")")) {
-          do {
-            ExprNode* arg = parse_or(depth + 1);
-            if (arg == nullptr) return nullptr;
-            operands.push_back(arg);
-          } while (accept(","));
-          if (!accept(")")) {
-            set_error("')' expected", peek().position);
-            return nullptr;
-          }
-        }
-        return operator_node(EK_CALL, std::move(operands));
-      }
+      case Tok::Name:
+        return call_or_name(depth);
       case Tok::Op:
+        // MIN and MAX before "(" are the functions, not the operators.
+        if ((t.text == "MIN" || t.text == "MAX") && is_op("(", 1)) return call_or_name(depth);
         if (accept("(")) {
           ExprNode* inner = parse_or(depth + 1);
           if (inner == nullptr) return nullptr;

@@ -71,6 +71,7 @@ TEST_F(ExprTest, TextsThatTheCompilerReads) {
       {"'my var'n = .", "('my var'n = .)"},
       {"1.5e2 + .5", "(150 + 0.5)"},
       {"f()", "f()"},
+      {"max(a, 2) + min(b)", "(max(a, 2) + min(b))"},
   };
   for (const Case& c : cases) EXPECT_EQ(round_trip(c.text), c.expected) << c.text;
 }
@@ -156,6 +157,7 @@ TEST_F(ExprTest, Evaluation) {
       {"not n", V::of(0)},
       {"'' | gone", V::of(0)},
       {"3 >< 2", V::of(2)},
+      {"max(1, n, 2) + min(3, gone)", V::of(7)},
       {"substr(e_0, 2, 3)", V::of("ell")},
       {"upcase(e_0)", V::of("HELLO")},
       {"length('ab  ')", V::of(2)},
