@@ -297,6 +297,19 @@ Status attributes_entry(void* object, const BindingData*, int32_t op, int32_t co
   return result;
 }
 
+}  // namespace
+
+const AttrRow* attribute_row_for_bit(const void* object, int32_t bit) {
+  for (HostClass* c = class_of(object_class(object)); c != nullptr; c = c->parent) {
+    for (const AttrRow& row : c->attributes) {
+      if (row.type == AT_YESNO && row.bit == bit) return &row;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
 // Releases the values an instance owns, class by class up the chain.
 void release_owned(void* object) {
   uint8_t* data = static_cast<uint8_t*>(object) + kInstanceDataOffset;
@@ -752,6 +765,36 @@ void* host_class_manager() {
 
 Status host_object_destroy(void* object) {
   return host::object_destroy(object);
+}
+
+}  // namespace qor::hostimpl
+
+namespace qor::hostimpl {
+
+Status host_object_class_name(const void* object, const char** out_family,
+                              int32_t* out_family_length, const char** out_class,
+                              int32_t* out_class_length) {
+  if (object == nullptr || out_family == nullptr || out_family_length == nullptr ||
+      out_class == nullptr || out_class_length == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  const host::HostClass* cls = host::class_of(object_class(object));
+  *out_family = cls->family.data();
+  *out_family_length = static_cast<int32_t>(cls->family.size());
+  *out_class = cls->name.data();
+  *out_class_length = static_cast<int32_t>(cls->name.size());
+  return ST_OK;
+}
+
+}  // namespace qor::hostimpl
+
+namespace qor::hostimpl {
+
+Status host_class_switch_key(const void* object, int32_t bit, int32_t* out_key) {
+  if (object == nullptr || out_key == nullptr) return ST_ARG_REJECTED;
+  const AttrRow* row = host::attribute_row_for_bit(object, bit);
+  *out_key = row != nullptr ? row->number : 0;
+  return row != nullptr ? ST_OK : ST_NOT_FOUND;
 }
 
 }  // namespace qor::hostimpl

@@ -67,6 +67,9 @@ HostClass* host_class_define(const HostClassDef& def);
 // Sets or gets one attribute through its row in the object's class chain.
 Status attribute_set_by_row(void* object, ArgRecord* record);
 Status attribute_get_by_row(void* object, ArgRecord* record);
+// The row that declares a single-bit yes/no attribute with that bit number
+// in the object's class chain, innermost class first; null when none does.
+const AttrRow* attribute_row_for_bit(const void* object, int32_t bit);
 
 // An attribute row of a host class: the value kept at `offset` in the
 // class's own data.

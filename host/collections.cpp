@@ -184,11 +184,23 @@ Status collection_clear(void* object, const BindingData* data, int32_t, int32_t,
 }
 
 // Attribute-style count query: key 0 receives the number of items.
-constexpr int32_t MID_COUNT = 176;
 Status collection_count(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
   args[0] = arg_int(args[0].key, static_cast<int32_t>(collection_of(object, data)->items.size()));
+  return ST_OK;
+}
+
+// 182: replaces the item at ARG_INDEX (from 1) by the key-0 record.
+Status collection_replace(void* object, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  Collection* c = collection_of(object, data);
+  ArgRecord* index = arg_find(count, args, ARG_INDEX);
+  ArgRecord* value = arg_find(count, args, ARG_MAIN);
+  if (index == nullptr || value == nullptr) return ST_ARG_REJECTED;
+  const int32_t i = index->as_int();
+  if (i < 1 || static_cast<size_t>(i) > c->items.size()) return ST_NOT_FOUND;
+  store(c->items[static_cast<size_t>(i) - 1], *value);
   return ST_OK;
 }
 
@@ -270,10 +282,10 @@ constexpr HostMethod kIteratorMethods[] = {{MID_ITER_ITEM, &iterator_item_get},
                                            {MID_ITER_NEXT, &iterator_next}};
 
 constexpr HostMethod kCollectionMethods[] = {
-    {MID_CREATE, &collection_create},     {MID_DESTROY, &collection_destroy},
-    {MID_PUT, &collection_put},           {MID_GET, &collection_get},
-    {MID_CLEAR, &collection_clear},       {MID_COUNT, &collection_count},
-    {MID_ITERATOR, &collection_iterator},
+    {MID_CREATE, &collection_create},   {MID_DESTROY, &collection_destroy},
+    {MID_PUT, &collection_put},         {MID_GET, &collection_get},
+    {MID_CLEAR, &collection_clear},     {MID_COUNT, &collection_count},
+    {MID_REPLACE, &collection_replace}, {MID_ITERATOR, &collection_iterator},
 };
 
 }  // namespace

@@ -59,6 +59,14 @@ bool track_closed_by_end(void* track);
 // "(operation [operands])".
 std::vector<std::string> grammar_rules_read(const struct GrammarDescriptor* descriptor);
 
+// --- templates
+// Prints a source token list (words and layout markers) as definition text.
+Status source_print(void* token_list, std::string* out);
+// The definition of a template object as source text:
+// "define KIND NAME; ... end;", with the statements its source methods write.
+Status template_source(void* object, std::string_view kind, std::string_view name,
+                       std::string* out);
+
 // --- options
 // Sets an option by number; names are looked up in the host's option table.
 Status option_set(int32_t number, std::string_view text);

@@ -96,6 +96,7 @@ void host_classes_start() {
     if (cls != nullptr && cls->full == "TEMPLATE.TEMPLATE") {
       host_bind(cls, MID_COMPILE, &template_compile);
       template_class_start(cls);
+      template_load_start(cls);
     }
     if (cls != nullptr && cls->full == "TEMPLATE.EVENT") event_class_start(cls);
   }

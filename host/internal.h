@@ -39,6 +39,10 @@ void message_location_set(int32_t line, int32_t column);
 Status template_compile(void* instance, const BindingData* data, int32_t closure_int, int32_t count,
                         ArgRecord* args);
 
+// Whether the GENERIC option is on: fixed placeholders instead of run
+// dates, times and random identifiers.
+bool generic_option_on();
+
 // Upper-cases through the host's case table.
 std::string upper(std::string_view text);
 

@@ -23,6 +23,7 @@ constexpr OptionDef kOptions[] = {
     {OPT_DEBUG_LIST, "DEBUGLIST", ""},
     {OPT_DEVICE, "DEVICE", ""},
     {OPT_TEXTURELOC, "TEXTURELOC", ""},
+    {OPT_GENERIC, "GENERIC", ""},
 };
 
 struct Options {
@@ -51,6 +52,12 @@ Status option_set(int32_t number, std::string_view text) {
   std::lock_guard lock(options().mutex);
   options().values[number] = std::string(text);
   return ST_OK;
+}
+
+bool generic_option_on() {
+  std::lock_guard lock(options().mutex);
+  const std::string v = upper(options().values[OPT_GENERIC]);
+  return !v.empty() && v != "0" && v != "NO" && v != "OFF" && v != "NOGENERIC";
 }
 
 Status option_set_by_name(std::string_view name, std::string_view text) {

@@ -111,6 +111,19 @@ HostString* host_string_intern(void*, const char* text, uint32_t length) {
   return &value;
 }
 
+int32_t host_text_needs_quotes(const char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return 1;
+  const uint8_t* classes = host::host_vector()->class_table;
+  constexpr uint8_t kLetter = CC_ALNUM & ~CC_DIGIT;
+  auto letter = [&](uint8_t c) { return c == '_' || (classes[c] & kLetter) != 0; };
+  if (!letter(static_cast<uint8_t>(text[0]))) return 1;
+  for (int32_t i = 1; i < length; ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c != '_' && (classes[c] & CC_ALNUM) == 0) return 1;
+  }
+  return 0;
+}
+
 // Writes each byte as `width` hexadecimal digits (leading zeros), upper or
 // lower case.
 Status host_hex_encode(const void* bytes, int32_t count, int32_t width, int32_t upper, char* out) {

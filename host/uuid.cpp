@@ -1,14 +1,24 @@
 // Unique identifiers: random (version 4) UUIDs and their 36-character text.
+#include <algorithm>
 #include <random>
 
 #include "common/abi/store.h"
+#include "host/internal.h"
 #include "host/services.h"
 
 namespace qor::hostimpl {
 
 // Fills 16 bytes from the system's random source, marked as a random UUID.
+// Under the GENERIC option every identifier is the same fixed one, so that a
+// template saved twice gives the same bytes.
 Status host_uuid_generate(uint8_t* out_uuid) {
   if (out_uuid == nullptr) return ST_ARG_REJECTED;
+  if (host::generic_option_on()) {
+    std::fill(out_uuid, out_uuid + 16, 0);
+    out_uuid[6] = 0x40;
+    out_uuid[8] = 0x80;
+    return ST_OK;
+  }
   std::random_device source;
   for (int i = 0; i < 16; i += 4) {
     const uint32_t word = source();

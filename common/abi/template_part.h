@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "common/abi/arg_record.h"
 #include "common/abi/expr_node.h"
@@ -172,6 +173,31 @@ static_assert(offsetof(TemplatePart, switch_set) == 133);
 static_assert(offsetof(TemplatePart, no_nodefine) == 162);
 static_assert(offsetof(TemplatePart, nested_switch) == 163);
 static_assert(sizeof(TemplatePart) == 248);
+
+// Record tags of the base template's frame in the record stream, in the
+// order the save writes them (between TAG_FRAME_BEGIN and TAG_FRAME_END).
+inline constexpr int16_t TAG_SWITCH_VALUES = 105;  // "*c" the 29 switch value bytes
+inline constexpr int16_t TAG_SWITCH_SET = 615;     // "*c" the 29 switch-set bytes
+inline constexpr int16_t TAG_DECLARATIONS = 1814;  // "iii" counts, then the entries
+inline constexpr int16_t TAG_TRANSLATE = 630;      // a rule list
+inline constexpr int16_t TAG_CELLSTYLE = 631;      // a rule list
+inline constexpr int16_t TAG_COUNTS = 628;         // "iii" attributes, references, nested
+inline constexpr int16_t TAG_NESTED = 144;
+inline constexpr int16_t TAG_REFERENCES = 623;
+inline constexpr int16_t TAG_ATTRIBUTES = 622;
+
+// Value kinds of a declaration entry.
+inline constexpr int32_t DECL_VALUE_NONE = 0;
+inline constexpr int32_t DECL_VALUE_INTEGER = 4;
+inline constexpr int32_t DECL_VALUE_DOUBLE = 5;
+inline constexpr int32_t DECL_VALUE_STRING = 66;
+
+// Nested templates of family TEMPLATE whose class part is in this list are
+// written in place with the code -1 minus their position; others whole.
+inline constexpr const char* kInPlaceTemplateClasses[] = {"COLUMN", "TITLE", "TABLE",
+                                                          "TREE",   "STYLE", "LIST"};
+inline constexpr int32_t kInPlaceTemplateClassCount = 6;
+static_assert(std::size(kInPlaceTemplateClasses) == kInPlaceTemplateClassCount);
 
 // Switch j lives in byte j / 8 under the mask 0x80 >> (j % 8).
 constexpr bool template_switch(const uint8_t* block, int32_t j) {

@@ -12,6 +12,8 @@ inline constexpr int32_t MID_READ_CHUNK = 136;
 inline constexpr int32_t MID_NEW_OBJECT = 147;
 inline constexpr int32_t MID_PUT = 164;
 inline constexpr int32_t MID_GET = 175;
+inline constexpr int32_t MID_COUNT = 176;    // a collection's number of items
+inline constexpr int32_t MID_REPLACE = 182;  // a collection's item at an index
 inline constexpr int32_t MID_CLEAR = 180;
 inline constexpr int32_t MID_SAVE = 183;
 inline constexpr int32_t MID_LOAD = 184;
@@ -81,6 +83,9 @@ inline constexpr int16_t ARG_NAME_TABLE = 612;
 
 // Host option numbers read by the support library.
 inline constexpr int32_t OPT_DEBUG_LIST = 4163;
+// GENERIC: fixed placeholder texts and identifiers, so that output and
+// stored items compare equal between runs (a host number of its own).
+inline constexpr int32_t OPT_GENERIC = 7101;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

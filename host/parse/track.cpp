@@ -9,7 +9,10 @@
 // and datetime literals ('01jan2020'd, '10:00't, '01jan2020:10:00'dt), name
 // literals ('any text'n), missing values (. .A to .Z ._), and special
 // characters; operators of several characters are read as one token when the
-// running grammar has them. Comments are written /* ... */.
+// running grammar has them. Comments are written /* ... */. A quoted string
+// may be written inside a %nrstr( ) call, as the source writers quote texts
+// that hold "&" or "%": its value is the string with "%" taken away before
+// "%", "(" and ")".
 #include "host/parse/track.h"
 
 #include <algorithm>
@@ -223,6 +226,41 @@ void scan_quoted(TokenTrack& t, Token& tok, size_t p) {
   refuse_longer(tok, "quoted string", kTokenMax);
 }
 
+constexpr std::string_view kNrstr = "%nrstr(";
+
+bool nrstr_call_at(const TokenTrack& t, size_t p) {
+  if (t.text.size() < p + kNrstr.size() + 1) return false;
+  for (size_t i = 0; i < kNrstr.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(t.text[p + i])) != kNrstr[i]) return false;
+  }
+  const char q = t.text[p + kNrstr.size()];
+  return q == '\'' || q == '"';
+}
+
+// %nrstr("text"): one quoted string, its raw text the whole call.
+void scan_nrstr(TokenTrack& t, Token& tok, size_t p) {
+  const size_t open = p + kNrstr.size();
+  const char quote = t.text[open];
+  size_t q = open + 1;
+  size_t close = std::string::npos;
+  for (;;) {
+    close = t.text.find(quote, q);
+    if (close == std::string::npos || at(t, close + 1) != quote) break;
+    q = close + 2;
+  }
+  tok.kind = TK_QUOTED;
+  if (close == std::string::npos || at(t, close + 1) != ')') {
+    tok.subclass = TS_BAD;
+    tok.raw_length =
+        static_cast<int32_t>((close == std::string::npos ? t.text.size() : close + 1) - tok.offset);
+    report(tok, 2, {});
+  } else {
+    tok.raw_length = static_cast<int32_t>(close + 2 - tok.offset);
+  }
+  set_text_raw(tok);
+  refuse_longer(tok, "quoted string", kTokenMax);
+}
+
 void scan_special(TokenTrack& t, Token& tok, size_t p) {
   const unsigned char c = static_cast<unsigned char>(t.text[p]);
   tok.kind = TK_SPECIAL;
@@ -288,6 +326,8 @@ void scan(TokenTrack& t, Token& tok) {
     set_text_upper(tok);
   } else if (c == '\'' || c == '"') {
     scan_quoted(t, tok, p);
+  } else if (c == '%' && nrstr_call_at(t, p)) {
+    scan_nrstr(t, tok, p);
   } else {
     scan_special(t, tok, p);
   }
@@ -461,26 +501,35 @@ Status host_token_text(Token* token, const char** out_text, int32_t* out_length)
   const bool quoted = token->kind == TK_QUOTED || token->kind == TK_DATE ||
                       token->kind == TK_TIME || token->kind == TK_DATETIME ||
                       token->kind == TK_NAME_LITERAL;
-  if (!quoted || n < 2 || (raw[0] != '\'' && raw[0] != '"')) {
+  const bool opens = raw[0] == '\'' || raw[0] == '"' || (raw[0] == '%' && token->kind == TK_QUOTED);
+  if (!quoted || n < 2 || !opens) {
     token->value = raw;
     token->value_length = n;
     *out_text = raw;
     *out_length = n;
     return ST_OK;
   }
-  const char quote = raw[0];
+  const bool nrstr = raw[0] == '%';
+  const size_t skip = nrstr ? host::kNrstr.size() : 0;  // the quote stands after it
+  const char quote = raw[skip];
   const int32_t close =
       static_cast<int32_t>(std::string_view(raw, static_cast<size_t>(n)).rfind(quote));
-  const std::string_view inner(raw + 1, static_cast<size_t>(close > 0 ? close - 1 : 0));
-  if (inner.find(quote) == std::string_view::npos) {
+  const std::string_view inner(
+      raw + skip + 1,
+      static_cast<size_t>(close > static_cast<int32_t>(skip) ? close - skip - 1 : 0));
+  if (inner.find(quote) == std::string_view::npos &&
+      (!nrstr || inner.find('%') == std::string_view::npos)) {
     token->value = inner.data();
     token->value_length = static_cast<int32_t>(inner.size());
   } else {
     std::string undoubled;
     undoubled.reserve(inner.size());
     for (size_t i = 0; i < inner.size(); ++i) {
+      const bool escape = nrstr && inner[i] == '%' && i + 1 < inner.size() &&
+                          (inner[i + 1] == '%' || inner[i + 1] == '(' || inner[i + 1] == ')');
+      if (escape) ++i;
       undoubled += inner[i];
-      if (inner[i] == quote && i + 1 < inner.size() && inner[i + 1] == quote) ++i;
+      if (!escape && inner[i] == quote && i + 1 < inner.size() && inner[i + 1] == quote) ++i;
     }
     TokenTrack* t = track_of(token->track);
     const bool text_inline =

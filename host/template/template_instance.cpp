@@ -343,7 +343,7 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   e->record = arg_string(0, args[0].value.ptr);
   e->object = child;
   e->in_place = in_place != nullptr && integer_of(*in_place) != 0 ? 1 : 0;
-  if (added && child != nullptr && template_host_fields(template_part(child))->anonymous != 0) {
+  if (added && is_template(child) && template_host_fields(template_part(child))->anonymous != 0) {
     ++part->anonymous_count;
   }
   return ST_OK;
@@ -399,6 +399,15 @@ constexpr AttrRow kSwitchRows[] = {
 };
 
 }  // namespace
+
+bool is_template(const void* object) {
+  const ClassNode* base = nullptr;
+  if (object == nullptr || class_find("TEMPLATE", "TEMPLATE", &base) < 0) return false;
+  for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
+    if (n == base) return true;
+  }
+  return false;
+}
 
 TemplatePart* template_part(void* object) {
   return reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);

@@ -24,9 +24,14 @@ struct TemplateHostFields {
 static_assert(sizeof(TemplateHostFields) <= sizeof(TemplatePart{}.host_reserved));
 
 TemplatePart* template_part(void* object);
+// Whether the object's class is the base template or derives from it: only
+// such an object has the template's data region.
+bool is_template(const void* object);
 TemplateHostFields* template_host_fields(TemplatePart* part);
 
 // Binds the base template's host methods and attribute entries.
 void template_class_start(HostClass* cls);
+// Binds the base template's load (184), which reads back the base frame.
+void template_load_start(HostClass* cls);
 
 }  // namespace qor::host

@@ -5,6 +5,7 @@
 
 #include "common/abi/expr_node.h"
 #include "common/abi/host_types.h"
+#include "host/store/store.h"
 
 namespace qor::host {
 
@@ -18,5 +19,9 @@ struct Rule {
 struct RuleList {
   std::vector<Rule> rules;
 };
+
+// Reads a rule list that host_rule_list_store wrote into a new list, which
+// replaces the one in `*cell`.
+Status rule_list_load(StoreReader* reader, const LoadContext& context, void** cell);
 
 }  // namespace qor::host

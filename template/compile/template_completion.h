@@ -13,6 +13,12 @@ constexpr ClassSpec host_template_completion() {
   return {.host_owned = true};
 }
 
+// The same with the methods the module binds.
+template <uint32_t N>
+constexpr ClassSpec host_template_completion(const MethodSpec (&methods)[N]) {
+  return {.methods = methods, .method_count = N, .host_owned = true};
+}
+
 // A template class that this module registers under TEMPLATE.TEMPLATE.
 constexpr ClassSpec module_template_spec(const char* class_name, uint32_t instance_size) {
   return {.family = "TEMPLATE",

@@ -14,6 +14,7 @@
 #include "common/support.h"
 #include "template/compile/template_completion.h"
 #include "template/compile/template_shared.h"
+#include "template/compile/template_template_store.h"
 
 namespace qor::tmpl {
 namespace {
@@ -763,25 +764,27 @@ Status template_base_define_nested(void* instance, const BindingData* data, int3
 
 namespace {
 
+// The compile (522) is the host's; the store and source methods are in
+// template_template_store.cpp.
 constexpr MethodSpec kMethods[] = {
     {MID_SET_ATTRIBUTE_ID, &template_base_set_attribute_id},
     {MID_GET_ATTRIBUTE_ID, &template_base_get_attribute_id},
     {MID_SET_REFERENCES, &template_base_set_references},
+    {MID_PLAIN_TEXT, &template_base_plain_text},
+    {MID_SAVE_TO_STORE, &template_base_save_to_store},
+    {MID_SAVE, &template_base_save},
+    {MID_WRITE_SOURCE, &template_base_write_source},
     {MID_GRAMMAR_ACTION, &template_base_grammar_action},
     {MID_DEFINE_NESTED, &template_base_define_nested},
     {MID_KIND_WORD, &template_base_kind_word},
     {MID_DECLARE_NAMES, &template_base_declare_names},
+    {MID_WRITE_ATTRIBUTES, &template_base_write_attributes},
 };
 
 }  // namespace
 
 Status template_template_define_class(ClassRequest* request) {
-  static constexpr ClassSpec kSpec = [] {
-    ClassSpec spec = host_template_completion();
-    spec.methods = kMethods;
-    spec.method_count = row_count(kMethods);
-    return spec;
-  }();
+  static constexpr ClassSpec kSpec = host_template_completion(kMethods);
   return class_define(request, kSpec);
 }
 

@@ -26,12 +26,7 @@ constexpr MethodSpec kMethods[] = {{MID_COMPILE, &template_tree_compile}};
 }  // namespace
 
 Status template_tree_define_class(ClassRequest* request) {
-  static constexpr ClassSpec kSpec = [] {
-    ClassSpec spec = host_template_completion();
-    spec.methods = kMethods;
-    spec.method_count = row_count(kMethods);
-    return spec;
-  }();
+  static constexpr ClassSpec kSpec = host_template_completion(kMethods);
   return class_define(request, kSpec);
 }
 

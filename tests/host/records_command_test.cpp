@@ -1,32 +1,11 @@
 // `qor records` as a person runs it: the listing on standard output and exit
 // status 0, or the host's message on standard error and a non-zero status.
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "tests/host/store_fixture.h"
 
 namespace qor::testing_store {
 namespace {
-
-struct DriverRun {
-  int status;
-  std::string out;
-};
-
-// Runs the driver with standard error joined to standard output.
-DriverRun run_qor(const std::string& arguments) {
-  const std::string command = std::string(QOR_BINARY) + " " + arguments + " 2>&1";
-  DriverRun run{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
 
 using RecordsCommandTest = StoreTest;
 

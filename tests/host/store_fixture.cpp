@@ -1,5 +1,8 @@
 #include "tests/host/store_fixture.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -190,6 +193,19 @@ host::StoreMember StoreTest::member(std::string_view item, std::string_view name
   const host::StoreMember* m = it.find(name);
   EXPECT_NE(m, nullptr) << name;
   return m != nullptr ? *m : host::StoreMember{};
+}
+
+DriverRun run_qor(const std::string& arguments) {
+  const std::string command = std::string(QOR_BINARY) + " " + arguments + " 2>&1";
+  DriverRun run{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
 }
 
 }  // namespace qor::testing_store

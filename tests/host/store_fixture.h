@@ -29,6 +29,13 @@ NodePart* node_part(void* node);
 // A node class without a save method.
 void* plain_object_new();
 
+// The driver run as a person runs it, standard error joined to standard output.
+struct DriverRun {
+  int status;
+  std::string out;
+};
+DriverRun run_qor(const std::string& arguments);
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override;

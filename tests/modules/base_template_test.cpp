@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "basetest_grammar.h"
 #include "common/abi/parse.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
@@ -20,28 +19,6 @@
 
 namespace qor::testing {
 namespace {
-
-// TEMPLATE.BASETEST's 522: installs the test grammar and passes the compile
-// to the base template, as every template class does.
-Status basetest_compile(void* instance, const BindingData* data, int32_t, int32_t count,
-                        ArgRecord* args) {
-  auto* part = instance_part<TemplatePart>(instance, data);
-  host_callback_make(reinterpret_cast<void*>(&test_base_grammar), &part->grammar_builder,
-                     part->memory_context, nullptr);
-  return invoke_method(instance, data->parent, MID_COMPILE, count, args);
-}
-
-void define_test_class() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const ClassNode* base = nullptr;
-    ASSERT_EQ(host::class_find("template", "template", &base), ST_OK);
-    static constexpr host::HostMethod kMethods[] = {{MID_COMPILE, &basetest_compile}};
-    ASSERT_NE(
-        host::host_class_define({"TEMPLATE", "BASETEST", "TEMPLATE.TEMPLATE", 0, kMethods, 1}),
-        nullptr);
-  });
-}
 
 struct Message {
   int32_t group;
@@ -60,7 +37,7 @@ class BaseTemplateTest : public ModulesTest {
  protected:
   void SetUp() override {
     ModulesTest::SetUp();
-    define_test_class();
+    define_basetest_class();
     ASSERT_EQ(host::object_new("collection", "associativeArray", &table_), ST_OK);
   }
   void TearDown() override { release(); }
@@ -310,7 +287,7 @@ TEST_F(BaseTemplateTest, ReferencesReplaceByIdAndHideUnderANegativeKey) {
   ASSERT_EQ(compile("DYNAMIC a b; CONTENTS = a;"), ST_OK);
   ArgRecord a = arg_string(KIND_DYNAMIC, host_string_intern(nullptr, "a", 1));
   ArgRecord b = arg_string(KIND_DYNAMIC, host_string_intern(nullptr, "b", 1));
-  ArgRecord refs[3] = {arg_ref(7003, &b, 1), arg_ref(-7006, &a, 1), arg_int(7009, 1)};
+  ArgRecord refs[3] = {arg_ref(7003, &b, 1), arg_ref(-273, &a, 1), arg_int(7009, 1)};
   ASSERT_EQ(invoke_method(object_, nullptr, MID_SET_REFERENCES, 3, refs), ST_OK);
   const std::vector<std::string> lines = body();
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 3),

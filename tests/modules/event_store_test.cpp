@@ -101,11 +101,11 @@ TEST_F(EventStoreTest, FrameHoldsBothPartsWithTheirStatements) {
             ST_OK);
   const std::string records = stored();
   EXPECT_EQ(saved_, ST_OK);
-  // Version 3; the start part (one statement, no START: label), the finish
+  // After the base template's frame, the event's: version 3; the start part
+  // (one statement, no START: label), the finish
   // part; an EVAL's expression stands before its operand count; a plain
   // EXISTS condition keeps its operands and no expression.
   const std::string expected =
-      "member _def_ (238 bytes)\n"
       "  613 l 3\n"
       "    440 ii 1 0\n"
       "    1603 i 0\n"

@@ -1,12 +1,42 @@
 #include "tests/modules/module_test_support.h"
 
+#include <mutex>
+
+#include "basetest_grammar.h"
 #include "common/abi/parse.h"
+#include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 
 namespace qor::testing {
+
+namespace {
+
+// TEMPLATE.BASETEST's 522: installs the test grammar and passes the compile
+// to the base template, as every template class does.
+Status basetest_compile(void* instance, const BindingData* data, int32_t, int32_t count,
+                        ArgRecord* args) {
+  auto* part = instance_part<TemplatePart>(instance, data);
+  host_callback_make(reinterpret_cast<void*>(&test_base_grammar), &part->grammar_builder,
+                     part->memory_context, nullptr);
+  return invoke_method(instance, data->parent, MID_COMPILE, count, args);
+}
+
+}  // namespace
+
+void define_basetest_class() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const ClassNode* base = nullptr;
+    ASSERT_EQ(host::class_find("template", "template", &base), ST_OK);
+    static constexpr host::HostMethod kMethods[] = {{MID_COMPILE, &basetest_compile}};
+    ASSERT_NE(
+        host::host_class_define({"TEMPLATE", "BASETEST", "TEMPLATE.TEMPLATE", 0, kMethods, 1}),
+        nullptr);
+  });
+}
 
 Answer ask(std::string_view module, int32_t flag, std::string_view family, std::string_view part,
            void* registration) {

@@ -40,6 +40,11 @@ struct Answer {
 Answer ask(std::string_view module, int32_t flag, std::string_view family, std::string_view part,
            void* registration = nullptr);
 
+// Registers TEMPLATE.BASETEST once: a class derived from the base template
+// whose grammar (modules/grammars/basetest.grammar) holds every base
+// statement, DEFINE, EDIT, TRANSLATE and CELLSTYLE among them.
+void define_basetest_class();
+
 // The class that a request for (family, part) resolves to through the class
 // system, as a handle for a repeated request.
 void* class_handle(std::string_view family, std::string_view part);

@@ -11,6 +11,7 @@ int run_host(const Args& args);
 int run_compile(const Args& args);
 int run_info(const Args& args);
 int run_records(const Args& args);
+int run_source(const Args& args);
 int run_colour(const Args& args);
 
 }  // namespace qor::cli

@@ -7,7 +7,10 @@
 // END. --trace-actions prints every grammar action the parse reaches, with
 // its operation, operands and current token. --dump prints each compiled
 // template: attributes with their value forms, switches, declarations,
-// rules and nested definitions.
+// rules and nested definitions. --store DIR saves every definition that
+// compiled into the template store in DIR, as the item of its name; a
+// definition that fails leaves the stored item of that name as it was.
+// --generic turns the GENERIC option on (repeatable identifiers).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -19,12 +22,14 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/host.h"
+#include "host/store/store.h"
 #include "tools/qor/commands.h"
 
 namespace qor::cli {
 namespace {
 
 bool g_tracing = false;
+bool g_storing = false;
 bool g_dumping = false;
 
 std::string token_text(const Token* t) {
@@ -125,6 +130,10 @@ bool compile_definition(void* track, const Header& h, const std::string& text) {
   }
   if (s < 0) message_at(&h.at, 10, h.name);
   if (ok) std::printf("compiled %s %s\n", h.kind.c_str(), h.name.c_str());
+  if (ok && g_storing) {
+    ok = host::store_save_object(h.name, object) >= 0;
+    if (ok) std::printf("stored %s\n", h.name.c_str());
+  }
   if (ok && g_dumping) std::fputs(host::template_dump(object).c_str(), stdout);
   host::object_destroy(table);
   host::object_destroy(object);
@@ -167,8 +176,14 @@ int compile_file(const std::string& path, int* compiled) {
 
 int run_compile(const Args& args) {
   std::vector<std::string> files;
-  for (std::string_view a : args) {
-    if (a == "--trace-actions") {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "--store" && i + 1 < args.size()) {
+      host::store_set_root(std::string(args[++i]));
+      g_storing = true;
+    } else if (a == "--generic") {
+      host::option_set(OPT_GENERIC, "1");
+    } else if (a == "--trace-actions") {
       host::parse_trace_set(stdout);
       g_tracing = true;
     } else if (a == "--dump") {
@@ -182,7 +197,9 @@ int run_compile(const Args& args) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: qor compile FILE... [--trace-actions] [--dump]\n");
+    std::fprintf(stderr,
+                 "usage: qor compile FILE... [--store DIR] [--generic] [--trace-actions] "
+                 "[--dump]\n");
     return 2;
   }
   if (host::modules_load_default() < 0) return 1;

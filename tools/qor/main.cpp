@@ -25,8 +25,11 @@ int run_help(const Args&);
 constexpr Command kCommands[] = {
     {"host", "qor host", "show the loaded host, its service tables and classes",
      &qor::cli::run_host},
-    {"compile", "qor compile FILE... [--trace-actions]",
-     "compile the DEFINE ... END; definitions of each file", &qor::cli::run_compile},
+    {"compile", "qor compile FILE... [--store DIR] [--generic] [--trace-actions] [--dump]",
+     "compile the DEFINE ... END; definitions of each file; --store saves them",
+     &qor::cli::run_compile},
+    {"source", "qor source NAME --store DIR", "print the definition of a stored template",
+     &qor::cli::run_source},
     {"info", "qor info [MODULE...]",
      "load the modules; show their records and the classes they serve", &qor::cli::run_info},
     {"records", "qor records NAME --store DIR",
