@@ -204,69 +204,77 @@ constexpr OperandForm kTextAlone{nullptr, Body::Text, After::None};
 constexpr OperandForm kElement{"$", Body::Text, After::Join, "[", true};
 constexpr OperandForm kFunction{nullptr, Body::Text, After::Join, nullptr, false, Joiner::ToJoin};
 
+// A DYNAMIC or NMVAR name is written as @name: a plain name could read back
+// as a keyword of the same spelling, while @name finds the same declaration.
+constexpr OperandForm kDeclaredName{"@", Body::Text, After::None};
+constexpr OperandForm kClose{nullptr, Body::Close, After::None, nullptr, false, Joiner::ToZero};
+constexpr OperandForm kCloseJoined{nullptr, Body::Close, After::Join,
+                                   nullptr, false,       Joiner::ToZero};
+constexpr OperandForm kCallHead{nullptr, Body::Text, After::Joiner, "("};
+
 // By operand kind 0 to 28; the two tables must stay in step with
 // EventOperandKind.
 constexpr OperandForm kStatementForms[] = {
-    {nullptr, Body::NewLine, After::None},   // 0
-    {nullptr, Body::Quoted, After::Joiner},  // 1
-    kText,
-    kText,  // 2, 3
-    kTextAlone,
-    kTextAlone,
-    kTextAlone,                         // 4 to 6
-    {"@", Body::Text, After::Joiner},   // 7
-    {"$", Body::Text, After::Joiner},   // 8
-    kTextAlone,                         // 9
-    {"$$", Body::Text, After::Joiner},  // 10
-    kText,
-    kFunction,                                                            // 11, 12
-    {nullptr, Body::Close, After::None, nullptr, false, Joiner::ToZero},  // 13
-    kText,
-    kText,
-    kText,
-    kText,
-    kText,                                                                // 14 to 18
-    kNothing,                                                             // 19
-    {nullptr, Body::Close, After::None, nullptr, false, Joiner::ToZero},  // 20
-    kNothing,
-    kNothing,
-    kNothing,
-    kNothing,  // 21 to 24
-    kElement,
-    kNothing,
-    kText,
-    kText,  // 25 to 28
+    {nullptr, Body::NewLine, After::None},   // 0 line break
+    {nullptr, Body::Quoted, After::Joiner},  // 1 string
+    kText,                                   // 2 style attribute
+    kText,                                   // 3 event variable
+    kTextAlone,                              // 4 MVAR
+    kDeclaredName,                           // 5 NMVAR
+    kDeclaredName,                           // 6 DYNAMIC
+    {"@", Body::Text, After::Joiner},        // 7 other @name
+    {"$", Body::Text, After::Joiner},        // 8 $name
+    kTextAlone,                              // 9 ALL
+    {"$$", Body::Text, After::Joiner},       // 10 $$name
+    kText,                                   // 11 number
+    kFunction,                               // 12 function name
+    kClose,                                  // 13 end of call
+    kText,                                   // 14 operator
+    kText,                                   // 15 (
+    kText,                                   // 16 )
+    kText,                                   // 17 ,
+    kText,                                   // 18 format
+    kNothing,                                // 19
+    kClose,                                  // 20 end of CMP, ANY, EXISTS, CONTAINS
+    kNothing,                                // 21 CMP
+    kNothing,                                // 22 ANY
+    kNothing,                                // 23 EXISTS
+    kNothing,                                // 24 CONTAINS
+    kElement,                                // 25 $name[
+    kNothing,                                // 26
+    kText,                                   // 27 ]
+    kText,                                   // 28 stream name
 };
 constexpr OperandForm kConditionForms[] = {
-    {nullptr, Body::NewLine, After::None},  // 0
-    {nullptr, Body::Quoted, After::Join},   // 1
-    kTextJoined,
-    kTextJoined,  // 2, 3
-    kTextAlone,
-    kTextAlone,
-    kTextAlone,                        // 4 to 6
-    {"@", Body::Text, After::Join},    // 7
-    {"$", Body::Text, After::Joiner},  // 8
-    kTextAlone,                        // 9
-    {"$$", Body::Text, After::Join},   // 10
-    kTextJoined,
-    kFunction,                                                            // 11, 12
-    {nullptr, Body::Close, After::Join, nullptr, false, Joiner::ToZero},  // 13
-    {" ", Body::Text, After::None},                                       // 14
-    kTextJoined,
-    kTextJoined,
-    kTextAlone,
-    kTextJoined,                                                          // 15 to 18
-    kNothing,                                                             // 19
-    {nullptr, Body::Close, After::Join, nullptr, false, Joiner::ToZero},  // 20
-    {nullptr, Body::Text, After::Joiner, "("},                            // 21
-    {nullptr, Body::Text, After::Joiner, "("},                            // 22
-    {nullptr, Body::Text, After::Joiner, "("},                            // 23
-    {nullptr, Body::Text, After::Joiner, "("},                            // 24
-    kElement,
-    kNothing,
-    kTextJoined,
-    kTextAlone,  // 25 to 28
+    {nullptr, Body::NewLine, After::None},  // 0 line break
+    {nullptr, Body::Quoted, After::Join},   // 1 string
+    kTextJoined,                            // 2 style attribute
+    kTextJoined,                            // 3 event variable
+    kTextAlone,                             // 4 MVAR
+    kDeclaredName,                          // 5 NMVAR
+    kDeclaredName,                          // 6 DYNAMIC
+    {"@", Body::Text, After::Join},         // 7 other @name
+    {"$", Body::Text, After::Joiner},       // 8 $name
+    kTextAlone,                             // 9 ALL
+    {"$$", Body::Text, After::Join},        // 10 $$name
+    kTextJoined,                            // 11 number
+    kFunction,                              // 12 function name
+    kCloseJoined,                           // 13 end of call
+    {" ", Body::Text, After::None},         // 14 operator
+    kTextJoined,                            // 15 (
+    kTextJoined,                            // 16 )
+    kTextAlone,                             // 17 ,
+    kTextJoined,                            // 18 format
+    kNothing,                               // 19
+    kCloseJoined,                           // 20 end of CMP, ANY, EXISTS, CONTAINS
+    kCallHead,                              // 21 CMP
+    kCallHead,                              // 22 ANY
+    kCallHead,                              // 23 EXISTS
+    kCallHead,                              // 24 CONTAINS
+    kElement,                               // 25 $name[
+    kNothing,                               // 26
+    kTextJoined,                            // 27 ]
+    kTextAlone,                             // 28 stream name
 };
 static_assert(std::size(kStatementForms) == EOK_STREAM_NAME + 1);
 static_assert(std::size(kConditionForms) == std::size(kStatementForms));

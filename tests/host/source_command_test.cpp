@@ -42,6 +42,40 @@ TEST_F(SourceCommandTest, RoundTripThroughSourceStoresTheSameBytes) {
   }
 }
 
+// Tagsets with their event definitions: the example of the main job and a
+// large tagset with every statement type, plain and compiled conditions and
+// 300 events. The source of the stored tagset, printed by another process,
+// compiles into the same bytes.
+TEST_F(SourceCommandTest, TagsetsRoundTripThroughSource) {
+  struct Case {
+    std::string file;
+    const char* name;
+    const char* item;
+  };
+  const Case cases[] = {
+      {std::string(QOR_TEST_DATA) + "/../../examples/html_table.tpl", "tagsets.html_table",
+       "tagsets/html_table.qit"},
+      {std::string(QOR_TEST_DATA) + "/tagset/large.tpl", "tagsets.large", "tagsets/large.qit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriverRun run = run_qor("compile " + c.file + " --generic --store " + store("a"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const DriverRun source = run_qor(std::string("source ") + c.name + " --store " + store("a"));
+    ASSERT_EQ(source.status, 0) << source.out;
+    EXPECT_EQ(source.out.rfind(std::string("define tagset ") + c.name + ";\n", 0), 0u);
+    EXPECT_NE(source.out.find("define event "), std::string::npos);
+    const std::filesystem::path again = dir_ / "again.tpl";
+    write(again, source.out);
+    run = run_qor("compile " + again.string() + " --generic --store " + store("b"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string first = file(dir_ / "a" / c.item);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == file(dir_ / "b" / c.item)) << "the stores differ";
+    EXPECT_EQ(run_qor(std::string("source ") + c.name + " --store " + store("b")).out, source.out);
+  }
+}
+
 TEST_F(SourceCommandTest, BadInputLeavesTheGoodItem) {
   write(dir_ / "good.tpl", "DEFINE tree t; REPEAT = 2; END;\n");
   ASSERT_EQ(run_qor("compile " + (dir_ / "good.tpl").string() + " --store " + store("s")).status,

@@ -1,13 +1,16 @@
 // TEMPLATE.TAGSET: its registration, its type name and the settings that
 // method 5035 answers by type.
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/abi/event_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
+#include "host/store/store.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
@@ -200,6 +203,57 @@ TEST_F(TagsetTest, PoolThatKeepsRefusingTheSettingFailsTheCompile) {
   host::object_destroy(tagset_);
   tagset_ = nullptr;
   host::object_destroy(pool);
+}
+
+// The events of a loaded tagset's nested definitions, in list order.
+std::vector<const EventPart*> events_of(void* tagset) {
+  std::vector<const EventPart*> out;
+  const auto* part =
+      reinterpret_cast<const TemplatePart*>(static_cast<uint8_t*>(tagset) + kInstanceDataOffset);
+  for (const TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
+    if (e->object == part->parent_template) continue;
+    out.push_back(reinterpret_cast<const EventPart*>(static_cast<uint8_t*>(e->object) +
+                                                     kInstanceDataOffset + sizeof(TemplatePart)));
+  }
+  return out;
+}
+
+TEST_F(TagsetTest, LoadAttachesTheParentsEventsFirst) {
+  std::string dir = (std::filesystem::temp_directory_path() / "qor-tagset-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  host::store_set_root(dir);
+  // The parent and the child, each compiled and stored, then released.
+  const char* const kTexts[2] = {
+      "DEFINE EVENT doc; put 'parent doc'; END; DEFINE EVENT row; put 'parent row'; END;",
+      "PARENT = tagsets.parent_ts; DEFINE EVENT row; put 'child row'; END;"};
+  const char* const kNames[2] = {"tagsets.parent_ts", "tagsets.child_ts"};
+  for (int i = 0; i < 2; ++i) {
+    if (tagset_ == nullptr) ASSERT_EQ(host::object_new("template", "tagset", &tagset_), ST_OK);
+    ASSERT_EQ(compile(kTexts[i]), ST_OK);
+    ASSERT_EQ(host::store_save_object(kNames[i], tagset_), ST_OK);
+    host::object_destroy(table_);
+    host::object_destroy(tagset_);
+    table_ = tagset_ = nullptr;
+  }
+
+  ASSERT_EQ(host::store_load_object("tagsets.child_ts", &tagset_), ST_OK);
+  const auto* part =
+      reinterpret_cast<const TemplatePart*>(static_cast<uint8_t*>(tagset_) + kInstanceDataOffset);
+  ASSERT_NE(part->parent_template, nullptr);
+  const std::vector<const EventPart*> parents = events_of(part->parent_template);
+  const std::vector<const EventPart*> own = events_of(tagset_);
+  ASSERT_EQ(parents.size(), 2u);
+  ASSERT_EQ(own.size(), 1u);
+  // Every event, the inherited ones too, is attached to the loading tagset,
+  // and the parent's before the tagset's own.
+  for (const EventPart* e : parents) {
+    EXPECT_EQ(e->tagset, tagset_);
+    EXPECT_LT(e->attach_order, own[0]->attach_order);
+  }
+  EXPECT_EQ(own[0]->tagset, tagset_);
+  EXPECT_LT(parents[0]->attach_order, parents[1]->attach_order);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
