@@ -8,4 +8,5 @@ cmake --build build --parallel "$(nproc)"
 mkdir -p out
 ./build/tools/qor/qor host
 ./build/tools/qor/qor info
-./build/tools/qor/qor compile examples/html_table.tpl
+./build/tools/qor/qor compile examples/html_table.tpl --store out/store
+./build/tools/qor/qor source tagsets.html_table --store out/store > out/html_table.tpl
