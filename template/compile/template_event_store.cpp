@@ -18,13 +18,6 @@ namespace {
 constexpr int32_t kHeadPart = 596;
 constexpr int16_t ARG_POOL = 139;
 
-// Layout markers of a source token list.
-constexpr int32_t M_END_STATEMENT = -1;
-constexpr int32_t M_BREAK = -2;
-constexpr int32_t M_INDENT = -3;
-constexpr int32_t M_OUTDENT = -4;
-constexpr int32_t M_JOIN = -5;
-
 bool has_name(int32_t type) {
   return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
          type == EST_NEXT;
@@ -283,7 +276,7 @@ static_assert(std::size(kConditionForms) == std::size(kStatementForms));
 void put_operand(Puts& p, const EventOperand* op, const OperandForm* forms, int32_t* joiner) {
   if (op->kind < 0 || op->kind > EOK_STREAM_NAME) return;
   const OperandForm& f = forms[op->kind];
-  if (f.prefix != nullptr) p.word(f.prefix).mark(M_JOIN);
+  if (f.prefix != nullptr) p.word(f.prefix).mark(MARK_JOIN);
   switch (f.body) {
     case Body::Text:
       p.word(op->text);
@@ -307,9 +300,9 @@ void put_operand(Puts& p, const EventOperand* op, const OperandForm* forms, int3
     p.word("||");
   }
   if (f.after == After::Joiner) p.mark(*joiner);
-  if (f.after == After::Join) p.mark(M_JOIN);
-  if (f.suffix != nullptr) p.word(f.suffix).mark(f.suffix_joined ? M_JOIN : 0);
-  if (f.joiner == Joiner::ToJoin) *joiner = M_JOIN;
+  if (f.after == After::Join) p.mark(MARK_JOIN);
+  if (f.suffix != nullptr) p.word(f.suffix).mark(f.suffix_joined ? MARK_JOIN : 0);
+  if (f.joiner == Joiner::ToJoin) *joiner = MARK_JOIN;
   if (f.joiner == Joiner::ToZero) *joiner = 0;
 }
 
@@ -325,14 +318,14 @@ constexpr const char* kCallHeaders[] = {"cmp(", "any(", "exists(", "contains("};
 Status condition_tokens(Puts& p, const EventCondition* c) {
   const int32_t kind = c->kind >= 1 && c->kind <= kEventConditionKindMax ? c->kind : 1;
   p.word(kConditionWords[kind - 1]);
-  int32_t g = M_JOIN;
-  if (c->negated != 0) p.word("^").mark(M_JOIN);
+  int32_t g = MARK_JOIN;
+  if (c->negated != 0) p.word("^").mark(MARK_JOIN);
   const bool header = c->simple >= EOK_CMP && c->simple <= EOK_CONTAINS &&
                       (c->operands == nullptr || c->operands->kind != c->simple);
   if (header) p.word(kCallHeaders[c->simple - EOK_CMP]).mark(g);
   for (const EventOperand* op = c->operands; op != nullptr && p.status() >= 0; op = op->next) {
     put_operand(p, op, kConditionForms, &g);
-    if (header) p.word(op->next != nullptr ? "," : ")").mark(M_JOIN);
+    if (header) p.word(op->next != nullptr ? "," : ")").mark(MARK_JOIN);
   }
   return p.status();
 }
@@ -387,44 +380,48 @@ const char* plain_keyword(int32_t type) {
 bool statement_head(Puts& p, const EventStatement* st) {
   switch (st->type) {
     case EST_OPEN:
-      p.mark(M_BREAK).word("open").mark(M_INDENT);
+      p.mark(MARK_BLOCK).word("open").mark(MARK_HEADER_END);
       return true;
     case EST_PUTVARS:
-      p.word("putvars").mark(M_INDENT);
+      p.word("putvars").mark(MARK_HEADER_END);
       vars_word(p, st->vars_kind);
       return true;
     case EST_DOVARS:
-      p.word("dovars").mark(M_INDENT);
+      p.word("dovars").mark(MARK_HEADER_END);
       vars_word(p, st->vars_kind);
       p.word(st->name);
       return false;
     case EST_TRIGGER:
-      p.mark(M_BREAK).word("trigger").word(st->name).mark(M_INDENT);
+      p.mark(MARK_BLOCK).word("trigger").word(st->name).mark(MARK_HEADER_END);
       return false;
     case EST_BLOCK:
     case EST_UNBLOCK:
-      p.word(st->type == EST_BLOCK ? "block" : "unblock").word(st->name).mark(M_INDENT);
+      p.word(st->type == EST_BLOCK ? "block" : "unblock").word(st->name).mark(MARK_HEADER_END);
       return false;
     case EST_ITERATE:
     case EST_NEXT:
-      p.word(st->type == EST_ITERATE ? "iterate" : "next").word("$").mark(M_JOIN);
-      p.word(st->name).mark(M_INDENT);
+      p.word(st->type == EST_ITERATE ? "iterate" : "next").word("$").mark(MARK_JOIN);
+      p.word(st->name).mark(MARK_HEADER_END);
       return false;
     case EST_DO:
-      p.mark(M_BREAK).word("do").mark(M_INDENT).mark(M_INDENT);
+      p.mark(MARK_BLOCK).word("do").mark(MARK_HEADER_END).mark(MARK_HEADER_END);
       return false;
     case EST_ELSE:
-      p.mark(M_BREAK).mark(M_OUTDENT).word("else").mark(M_INDENT).mark(M_INDENT);
+      p.mark(MARK_BLOCK)
+          .mark(MARK_BEFORE_END)
+          .word("else")
+          .mark(MARK_HEADER_END)
+          .mark(MARK_HEADER_END);
       return false;
     case EST_DONE:
-      p.mark(M_OUTDENT).word("done").mark(M_INDENT);
+      p.mark(MARK_BEFORE_END).word("done").mark(MARK_HEADER_END);
       return false;
     default:
       break;
   }
   const char* keyword = plain_keyword(st->type);
   if (keyword == nullptr) return false;
-  p.word(keyword).mark(M_INDENT);
+  p.word(keyword).mark(MARK_HEADER_END);
   return !is_bare(st->type);
 }
 
@@ -433,11 +430,12 @@ Status write_part(void* pool, void* list, const EventStatement* first, int32_t c
   for (int32_t i = 0; i < count && st != nullptr; ++i, st = st->next) {
     Status s = template_event_write_statement(pool, st, list);
     if (s < 0) return s;
-    if ((s = put_marker(list, M_END_STATEMENT)) < 0 || (s = put_marker(list, M_OUTDENT)) < 0) {
+    if ((s = put_marker(list, MARK_END_STATEMENT)) < 0 ||
+        (s = put_marker(list, MARK_BEFORE_END)) < 0) {
       return s;
     }
-    if (st->type == EST_DONE && (s = put_marker(list, M_BREAK)) < 0) return s;
-    if (i == 0 && both && (s = put_marker(list, M_INDENT)) < 0) return s;
+    if (st->type == EST_DONE && (s = put_marker(list, MARK_BLOCK)) < 0) return s;
+    if (i == 0 && both && (s = put_marker(list, MARK_HEADER_END)) < 0) return s;
   }
   return ST_OK;
 }
@@ -464,7 +462,7 @@ Status list_to_text(void* list, void* builder) {
     if (status_is(s, ST_NOT_FOUND)) return ST_OK;
     if (s < 0) return s;
     if (item[1].type == AT_INT) {
-      joined = item[1].as_int() == M_JOIN;
+      joined = item[1].as_int() == MARK_JOIN;
       continue;
     }
     if (item[1].type != AT_TEXT) continue;
@@ -519,20 +517,20 @@ Status template_event_write_source(void* instance, const BindingData* data, int3
   const bool both = e->start_count > 0 && e->finish_count > 0;
   Status s = ST_OK;
   if (e->has_start != 0) {
-    if ((s = put_word(list, "start:")) < 0 || (s = put_marker(list, M_BREAK)) < 0) return s;
+    if ((s = put_word(list, "start:")) < 0 || (s = put_marker(list, MARK_BLOCK)) < 0) return s;
   }
   if ((s = write_part(part_pool(part), list, e->start_list, e->start_count, both)) < 0) return s;
-  if (e->start_count > 0 && (s = put_marker(list, M_OUTDENT)) < 0) return s;
+  if (e->start_count > 0 && (s = put_marker(list, MARK_BEFORE_END)) < 0) return s;
   if (e->has_finish != 0) {
-    if ((s = put_marker(list, M_BREAK)) < 0 || (s = put_word(list, "finish:")) < 0 ||
-        (s = put_marker(list, M_BREAK)) < 0) {
+    if ((s = put_marker(list, MARK_BLOCK)) < 0 || (s = put_word(list, "finish:")) < 0 ||
+        (s = put_marker(list, MARK_BLOCK)) < 0) {
       return s;
     }
   }
   if ((s = write_part(part_pool(part), list, e->finish_list, e->finish_count, both)) < 0) {
     return s;
   }
-  if (both && (s = put_marker(list, M_OUTDENT)) < 0) return s;
+  if (both && (s = put_marker(list, MARK_BEFORE_END)) < 0) return s;
   s = invoke_method(instance, data->parent, MID_WRITE_SOURCE, count, args);
   return s == ST_NO_METHOD ? ST_OK : s;
 }

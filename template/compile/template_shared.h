@@ -37,6 +37,15 @@ class TemplateTraceScope {
   const TemplatePart* part_;
 };
 
+// Layout markers of a source token list (words are text items, markers
+// integer items); the host's source printer lays the text out by them.
+inline constexpr int32_t MARK_END_STATEMENT = -1;
+inline constexpr int32_t MARK_BLOCK = -2;       // a line break: before "define", around a block
+inline constexpr int32_t MARK_HEADER_END = -3;  // after a statement's head: indent what follows
+inline constexpr int32_t MARK_BEFORE_END = -4;  // before "end": indent back
+inline constexpr int32_t MARK_JOIN = -5;        // no blank between the neighbours
+inline constexpr int32_t MARK_NO_END = -6;      // no END follows
+
 // Quoting modes of template_quote_text.
 inline constexpr int32_t QUOTE_DOUBLE = 1;  // "...", in a %nrstr call when it holds & or %
 inline constexpr int32_t QUOTE_SINGLE = 2;  // '...'

@@ -32,13 +32,6 @@ constexpr int16_t KEY_VJUST = 274;
 constexpr int32_t PART_HEAD = 596;
 constexpr int32_t PART_BODY = 0;
 
-// Source token markers.
-constexpr int32_t MARK_END_STATEMENT = -1;
-constexpr int32_t MARK_BLOCK = -2;
-constexpr int32_t MARK_HEADER_END = -3;
-constexpr int32_t MARK_BEFORE_END = -4;
-constexpr int32_t MARK_NO_END = -6;
-
 constexpr int32_t MID_IN_OWNER_LIST = 2330;
 constexpr uint8_t NESTED_ASK_OWNER = 255;
 constexpr int32_t kLastSwitch = 229;
