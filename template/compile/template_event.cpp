@@ -662,12 +662,7 @@ constexpr MethodSpec kMethods[] = {
 }  // namespace
 
 Status template_event_define_class(ClassRequest* request) {
-  static constexpr ClassSpec kSpec = [] {
-    ClassSpec spec = host_template_completion();
-    spec.methods = kMethods;
-    spec.method_count = row_count(kMethods);
-    return spec;
-  }();
+  static constexpr ClassSpec kSpec = host_template_completion(kMethods);
   return class_define(request, kSpec);
 }
 
