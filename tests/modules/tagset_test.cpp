@@ -228,7 +228,9 @@ TEST_F(TagsetTest, LoadAttachesTheParentsEventsFirst) {
       "PARENT = tagsets.parent_ts; DEFINE EVENT row; put 'child row'; END;"};
   const char* const kNames[2] = {"tagsets.parent_ts", "tagsets.child_ts"};
   for (int i = 0; i < 2; ++i) {
-    if (tagset_ == nullptr) ASSERT_EQ(host::object_new("template", "tagset", &tagset_), ST_OK);
+    if (tagset_ == nullptr) {
+      ASSERT_EQ(host::object_new("template", "tagset", &tagset_), ST_OK);
+    }
     ASSERT_EQ(compile(kTexts[i]), ST_OK);
     ASSERT_EQ(host::store_save_object(kNames[i], tagset_), ST_OK);
     host::object_destroy(table_);
