@@ -54,14 +54,14 @@ constexpr uint32_t row_count(const T (&)[N]) {
   return N;
 }
 
-// Fills a class descriptor from the spec; `methods`, `attributes` and `owned`
-// must have room for the spec's rows. Exposed so that tests can check the
+// Fills a class descriptor from the class spec; `methods`, `attributes` and `owned`
+// must have room for its rows. Exposed so that tests can check the
 // computed counts without a host.
 void class_descriptor_fill(const ClassSpec& spec, ClassRequest* request, ClassDescriptor* out,
                            MethodRow* methods, AttrRow* attributes, OwnedRow* owned,
                            const char* const* module_list, const char* const* parent_list);
 
-// Registers (unless already registered) and binds the class of the spec.
+// Registers (unless already registered) and binds the class of a ClassSpec.
 // Returns 0 or the negative status of host_class_register.
 Status class_define(ClassRequest* request, const ClassSpec& spec);
 

@@ -39,7 +39,7 @@ bool key_set(const ColourCacheBlock* b) {
 
 // A block matches its exact text, or its key the upper-cased work text. A
 // block without a key is found by its text only, so that an empty or blank
-// specification never takes the colour of an unrelated block.
+// colour text never takes the colour of an unrelated block.
 bool block_matches(const ColourCacheBlock* b, const char* text, int32_t length, const char* work,
                    int32_t work_length) {
   if (b->text != nullptr && b->length == length &&
@@ -83,7 +83,7 @@ ColourCacheBlock* cache_block_new(ColourCacheBlock* head, const char* text, int3
   return block;
 }
 
-// --- reading the specification
+// --- reading a colour text
 
 bool is_hex(char c) {
   return (g_host->class_table[static_cast<uint8_t>(c)] & CC_HEX) != 0;
@@ -144,7 +144,7 @@ bool user_colour(const char* text, int32_t length, uint8_t* rgb) {
   return found;
 }
 
-// The kind of the upper-cased work text W: `length` is the specification's
+// The kind of the upper-cased work text W: `length` is the colour text's
 // length, `trimmed` W's without trailing blanks. *prefix receives where the
 // digits start.
 int32_t classify(char* w, int32_t length, int32_t trimmed, int32_t* prefix, int32_t* code) {

@@ -54,7 +54,7 @@ enum ColourKind : int32_t {
 struct ColourCacheBlock {
   int32_t length;
   int32_t length_again;
-  char* text;  // an exact copy of the specification
+  char* text;  // an exact copy of the colour text
   ColourValue value;
   int32_t kind;
   uint32_t unused_68;
