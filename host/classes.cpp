@@ -364,26 +364,12 @@ Status root_destroy(void* object, const BindingData*, int32_t, int32_t, ArgRecor
 
 // --- the class manager
 
-Status text_of(const ArgRecord* r, std::string_view* out) {
-  if (r == nullptr) return ST_ARG_REJECTED;
-  if (r->type == AT_TEXT && (r->address != nullptr || r->length == 0)) {
-    *out = std::string_view(r->text(), r->text_length());
-    return ST_OK;
-  }
-  if (r->type == AT_STRING && r->value.ptr != nullptr) {
-    const auto* s = static_cast<const HostString*>(r->value.ptr);
-    *out = std::string_view(s->text, s->length);
-    return ST_OK;
-  }
-  return ST_ARG_REJECTED;
-}
-
 Status class_manager_new_object(void*, const BindingData*, int32_t, int32_t count,
                                 ArgRecord* args) {
   std::string_view family, name;
   ArgRecord* out = arg_find(count, args, ARG_OUT_OBJECT);
-  if (text_of(arg_find(count, args, ARG_FAMILY), &family) < 0 ||
-      text_of(arg_find(count, args, ARG_CLASS), &name) < 0 || out == nullptr) {
+  if (!record_text(arg_find(count, args, ARG_FAMILY), &family) ||
+      !record_text(arg_find(count, args, ARG_CLASS), &name) || out == nullptr) {
     host_message(990, 4, {std::to_string(MID_NEW_OBJECT)});
     return ST_ARG_REJECTED;
   }

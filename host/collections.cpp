@@ -49,18 +49,11 @@ Collection* collection_of(void* object, const BindingData* data) {
 }
 
 bool name_of(const ArgRecord& r, std::string* out) {
-  if (r.type == AT_TEXT && (r.address != nullptr || r.length == 0)) {
-    out->assign(r.text() != nullptr ? r.text() : "", r.text_length());
-    return true;
-  }
-  if (r.type == AT_STRING && r.value.ptr != nullptr) {
-    const auto* s = static_cast<const HostString*>(r.value.ptr);
-    out->assign(s->text, s->length);
-    return true;
-  }
-  return false;
+  std::string_view text;
+  if (!record_text(&r, &text)) return false;
+  out->assign(text);
+  return true;
 }
-
 // A value put after its name keeps its key (a compile name table records a
 // kind there); one put under ARG_ITEM or ARG_VALUE is kept under key 0.
 void store(Item& item, const ArgRecord& value, bool keep_key = false) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
 #include "common/abi/host_vector.h"
 #include "common/abi/status.h"
@@ -45,5 +46,9 @@ bool generic_option_on();
 
 // Upper-cases through the host's case table.
 std::string upper(std::string_view text);
+
+// The text of a record that holds a counted text or a string value; false
+// for any other record (and for a text whose address is missing).
+bool record_text(const ArgRecord* r, std::string_view* out);
 
 }  // namespace qor::host

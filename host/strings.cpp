@@ -30,6 +30,21 @@ uint8_t fold(uint8_t c) {
 
 }  // namespace
 
+bool record_text(const ArgRecord* r, std::string_view* out) {
+  if (r == nullptr) return false;
+  if (r->type == AT_TEXT && (r->address != nullptr || r->length == 0)) {
+    *out =
+        r->address != nullptr ? std::string_view(r->text(), r->text_length()) : std::string_view();
+    return true;
+  }
+  if (r->type == AT_STRING && r->value.ptr != nullptr) {
+    const auto* s = static_cast<const HostString*>(r->value.ptr);
+    *out = std::string_view(s->text, s->length);
+    return true;
+  }
+  return false;
+}
+
 std::string upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(fold(static_cast<uint8_t>(c)));

@@ -26,20 +26,12 @@ OwnedText* text_of(void* object, const BindingData* data) {
 }
 
 bool piece_of(const ArgRecord& r, const char** text, uint64_t* length) {
-  if (r.type == AT_TEXT && (r.address != nullptr || r.length == 0)) {
-    *text = r.text();
-    *length = r.text_length();
-    return true;
-  }
-  if (r.type == AT_STRING && r.value.ptr != nullptr) {
-    const auto* s = static_cast<const HostString*>(r.value.ptr);
-    *text = s->text;
-    *length = s->length;
-    return true;
-  }
-  return false;
+  std::string_view piece;
+  if (!record_text(&r, &piece)) return false;
+  *text = piece.data();
+  *length = piece.size();
+  return true;
 }
-
 Status text_append(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
   OwnedText* t = text_of(object, data);
   ArgScan scan(count, args);

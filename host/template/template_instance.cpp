@@ -30,22 +30,16 @@ void release(void* block) {
   a->free(a, block, 0, FREE_UNSIZED);
 }
 
-std::string_view string_of(const HostString* s) {
-  return s != nullptr ? std::string_view(s->text, s->length) : std::string_view();
-}
-
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          hostimpl::host_text_equal_nocase(a.data(), static_cast<int32_t>(a.size()), b.data(),
                                           static_cast<int32_t>(b.size())) != 0;
 }
 
-// The text of a name record: a string value or a counted text.
-std::string_view record_text(const ArgRecord* r) {
-  if (r == nullptr) return {};
-  if (r->type == AT_STRING) return string_of(static_cast<const HostString*>(r->value.ptr));
-  if (r->type == AT_TEXT && r->address != nullptr) return {r->text(), r->text_length()};
-  return {};
+// The text of a name record (a string value or a counted text), else empty.
+std::string_view name_text(const ArgRecord* r) {
+  std::string_view text;
+  return record_text(r, &text) ? text : std::string_view();
 }
 
 // --- attribute rows of the class chain
@@ -225,7 +219,7 @@ Status template_create(void* first, const BindingData* data, int32_t, int32_t co
     part->string_pool = r->as_ptr();
   }
   if (const ArgRecord* r = arg_find(count, args, ARG_KIND_TEXT, 1)) {
-    const std::string_view text = record_text(r);
+    const std::string_view text = name_text(r);
     if (!text.empty()) {
       host->kind_text = hostimpl::host_string_intern(part->string_pool, text.data(),
                                                      static_cast<uint32_t>(text.size()));
@@ -304,7 +298,7 @@ Status template_destroy(void* object, const BindingData* data, int32_t, int32_t 
 
 TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
   for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
-    if (same_name(record_text(&e->record), name)) return e;
+    if (same_name(name_text(&e->record), name)) return e;
   }
   return nullptr;
 }
@@ -314,7 +308,7 @@ TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
 Status template_find_nested(void* object, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   if (count < 2) return ST_ARG_REJECTED;
-  TemplateNestedEntry* e = nested_find(template_part(object), record_text(&args[0]));
+  TemplateNestedEntry* e = nested_find(template_part(object), name_text(&args[0]));
   args[1] = arg_object(args[1].key, e != nullptr ? e->object : nullptr);
   return ST_OK;
 }
@@ -329,7 +323,7 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   TemplatePart* part = template_part(object);
   void* child = args[1].as_ptr();
   const ArgRecord* in_place = arg_find(count, args, ARG_IN_PLACE, 2);
-  TemplateNestedEntry* e = nested_find(part, record_text(&args[0]));
+  TemplateNestedEntry* e = nested_find(part, name_text(&args[0]));
   const bool added = e == nullptr;
   if (added) {
     e = allocate_zeroed<TemplateNestedEntry>();
@@ -354,13 +348,13 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
 Status template_find_dotted(void* object, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   if (count < 4) return ST_ARG_REJECTED;
-  std::string_view rest = record_text(&args[0]);
+  std::string_view rest = name_text(&args[0]);
   void* at = object;
   // A name may begin with this template's own name.
   const TemplateAttrEntry* own = attr_find(template_part(object), ARG_NAME);
   const size_t first = rest.find('.');
   if (own != nullptr && first != std::string_view::npos &&
-      same_name(record_text(&own->record), rest.substr(0, first))) {
+      same_name(name_text(&own->record), rest.substr(0, first))) {
     rest = rest.substr(first + 1);
   }
   while (at != nullptr && !rest.empty()) {
