@@ -196,5 +196,18 @@ struct ClockTime {
 };
 void clock_set(const ClockTime& time);
 void clock_use_system();
+// The time zone's offset from universal time that the host reports: fixed
+// (seconds), or the system's.
+void zone_offset_set(double seconds);
+void zone_offset_use_system();
+
+// --- documents
+// The folder that new documents write their stream files into.
+void document_output_folder_set(std::string_view folder);
+// Output objects of the task by name, as the context object's method 5586
+// finds them; the step's mode text ("LIVE", ...).
+void output_object_register(std::string_view name, void* object);
+void output_objects_clear();
+void context_step_mode_set(std::string_view mode);
 
 }  // namespace qor::host
