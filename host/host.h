@@ -72,6 +72,11 @@ Status template_source(void* object, std::string_view kind, std::string_view nam
 Status option_set(int32_t number, std::string_view text);
 Status option_set_by_name(std::string_view name, std::string_view text);
 int32_t option_number(std::string_view name);  // -1 when unknown
+// The host's macro variables (names without regard to case); a value read
+// stays valid until the variable is set again or cleared.
+void macro_variable_set(std::string_view name, std::string_view value);
+void macro_variables_clear();
+bool macro_variable_get(std::string_view name, std::string_view* out);
 
 // --- class system
 struct HostClass;  // host/classes.h

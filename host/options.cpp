@@ -64,6 +64,31 @@ bool flag_on(int32_t number) {
 }
 }  // namespace
 
+namespace {
+std::map<std::string, std::string>& macro_variables() {
+  static std::map<std::string, std::string> vars;
+  return vars;
+}
+}  // namespace
+
+void macro_variable_set(std::string_view name, std::string_view value) {
+  std::lock_guard lock(options().mutex);
+  macro_variables()[upper(name)] = std::string(value);
+}
+
+void macro_variables_clear() {
+  std::lock_guard lock(options().mutex);
+  macro_variables().clear();
+}
+
+bool macro_variable_get(std::string_view name, std::string_view* out) {
+  std::lock_guard lock(options().mutex);
+  auto it = macro_variables().find(upper(name));
+  if (it == macro_variables().end()) return false;
+  *out = it->second;
+  return true;
+}
+
 bool generic_option_on() {
   return flag_on(OPT_GENERIC);
 }

@@ -91,6 +91,9 @@ enum DocumentStream : int32_t {
   STREAM_DATA = 7,
 };
 inline constexpr int32_t kStreamCount = 7;
+// The current style attribute record holds one record per style attribute
+// number, 0 to 153.
+inline constexpr int32_t kStyleRecordEntries = 154;
 
 // The generic document's part: the first fields of every markup document.
 struct GenericDocumentPart {
@@ -101,7 +104,7 @@ struct GenericDocumentPart {
   void* stylesheet_object;   // writes the styles (method 2049)
   void* current_table;
   void* current_text_item;
-  ArgRecord* style_record;  // current style attributes, one record per attribute number
+  ArgRecord* style_record;  // current style attributes: kStyleRecordEntries records by number
   void* default_string_pool;
   void* shared_output_value;  // 907 of an output object shared by name
   void* streams;              // the host's files and stream state
