@@ -66,11 +66,6 @@ void* event_find(void* tagset, std::string_view name, int depth) {
   return event_find(part->parent_template, name, depth + 1);
 }
 
-void* document_tagset(void* document) {
-  TagsetDocumentPart* tp = document_tagset_part(document);
-  return tp != nullptr ? tp->tagset : nullptr;
-}
-
 }  // namespace
 
 void* tagset_event_find(void* tagset, std::string_view name) {
@@ -114,9 +109,9 @@ Status document_hook_resolve(void* object, const BindingData*, int32_t, int32_t 
   if (args == nullptr || count < 3) return ST_ARG_REJECTED;
   args[1] = arg_object(0, nullptr);
   args[2] = arg_text(0, nullptr, 0);
-  void* tagset = document_tagset(object);
+  TagsetDocumentPart* tp = document_tagset_part(object);
+  void* tagset = tp != nullptr ? tp->tagset : nullptr;
   if (args[0].type == AT_INT) {
-    TagsetDocumentPart* tp = document_tagset_part(object);
     const int32_t n = args[0].as_int();
     if (tp == nullptr || tp->event_table == nullptr || n < 0 || n >= tp->event_count) {
       return ST_OK;
