@@ -67,6 +67,13 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 52, "The records of member %2 of item %1 do not match their layout at offset %3."},
     {990, 53, "Item %1 could not be loaded."},
     {990, 70, "The parent template %1 names parents more than %2 deep."},
+    {990, 150,
+     "Event %1, statement %2: events are triggered more than %3 deep; the rest of the event's "
+     "part is skipped."},
+    {990, 151,
+     "Event %1, statement %2: the loop ran more than %3 rounds; the rest of the event's part is "
+     "skipped."},
+    {990, 152, "Event %1, statement %2: %3; the rest of the event's part is skipped."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
     {992, 1, "Line %1, column %2: syntax error at %3; expected %4."},
     {992, 2, "Line %1, column %2: the quoted string does not end."},

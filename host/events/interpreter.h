@@ -103,6 +103,9 @@ struct EventRunRequest {
   EventRunPart part = EVENT_RUN_START;       // see event_run_part
   EventVariableRecord* variables = nullptr;  // the event's 319 slots
   std::string_view event_name;               // for messages
+  // The document's tagset: where declared values (MVAR, NMVAR, DYNAMIC) are
+  // looked up after the event's own, when the event is not attached to one.
+  void* tagset = nullptr;
 };
 
 // Runs the part(s) asked for. Bad statements (a TRIGGER nested too deep, a
