@@ -951,12 +951,14 @@ bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_n
 }
 
 Status event_run(EventRuntime* runtime, EventDocument& document, const EventRunRequest& request) {
-  if (runtime == nullptr || request.event == nullptr || !is_template(request.event)) {
-    return ST_ARG_REJECTED;
-  }
+  if (runtime == nullptr || request.event == nullptr) return ST_ARG_REJECTED;
+  // Known templates skip the class check: it costs more than the whole run.
+  auto known = runtime->templates.find(request.event);
+  if (known == runtime->templates.end() && !is_template(request.event)) return ST_ARG_REJECTED;
   const auto* part = reinterpret_cast<const EventPart*>(
       reinterpret_cast<const uint8_t*>(template_part(request.event)) + sizeof(TemplatePart));
-  std::unique_ptr<BoundTemplate>& slot = runtime->templates[request.event];
+  std::unique_ptr<BoundTemplate>& slot =
+      known != runtime->templates.end() ? known->second : runtime->templates[request.event];
   if (slot == nullptr || slot->start_list != part->start_list ||
       slot->finish_list != part->finish_list || slot->start_count != part->start_count ||
       slot->finish_count != part->finish_count) {

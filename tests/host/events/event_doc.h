@@ -1,7 +1,9 @@
-// A tagset compiled from source through the real template compiler, and a
-// fake document that runs its events through the event interpreter and
-// keeps what they write, for the interpreter's tests and benchmark.
+// A fake document that runs a compiled tagset's events through the event
+// interpreter and keeps what they write, for the interpreter's tests and
+// benchmark.
 #pragma once
+#include <cctype>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -14,7 +16,6 @@
 #include "common/invoke.h"
 #include "host/events/interpreter.h"
 #include "host/host.h"
-#include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
 
@@ -31,6 +32,14 @@ inline std::map<std::string, void*> tagset_events(void* tagset) {
     out[n] = e->object;
   }
   return out;
+}
+
+// The statements of a DEFINE TAGSET block, after its "DEFINE TAGSET name;",
+// up to and with its END.
+inline std::string tagset_body(const std::string& source) {
+  const size_t define = source.find("DEFINE TAGSET");
+  const size_t semicolon = source.find(';', define == std::string::npos ? 0 : define);
+  return semicolon == std::string::npos ? std::string() : source.substr(semicolon + 1);
 }
 
 // Owns the texts put into an event variable record.
@@ -89,7 +98,7 @@ class FakeEventDocument : public host::EventDocument {
 
   Status write(std::string_view text) override {
     out[code] += text;
-    writes.emplace_back(text);
+    if (keep_writes) writes.emplace_back(text);
     return write_status;
   }
   int32_t stream_code() override { return code; }
@@ -151,7 +160,8 @@ class FakeEventDocument : public host::EventDocument {
   EventRecord record;
   std::string out[8];
   int32_t code = 1;
-  std::vector<std::string> writes;
+  std::vector<std::string> writes;  // each write, when keep_writes
+  bool keep_writes = true;
   Status write_status = ST_OK;
   bool use_map = false;
   host::EventCharMap map;
@@ -167,26 +177,6 @@ class FakeEventDocument : public host::EventDocument {
   std::map<std::string, void*> events_;
   host::EventRuntime* runtime_;
   std::deque<std::string> kept_;
-};
-
-// Compiles a tagset from the statements of its body (DEFINE EVENT ... END;
-// blocks and settings) through the real template compiler.
-class CompiledTagset {
- public:
-  Status compile(const std::string& body) {
-    host::object_new("template", "tagset", &tagset_);
-    host::object_new("collection", "associativeArray", &table_);
-    return compile_text(tagset_, table_, body + "\nEND;");
-  }
-  ~CompiledTagset() {
-    if (tagset_ != nullptr) host::object_destroy(tagset_);
-    if (table_ != nullptr) host::object_destroy(table_);
-  }
-  void* tagset() const { return tagset_; }
-
- private:
-  void* tagset_ = nullptr;
-  void* table_ = nullptr;
 };
 
 }  // namespace qor::testing

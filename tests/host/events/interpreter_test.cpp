@@ -3,14 +3,40 @@
 // condition kind, and the bad-input bounds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/events/event_doc.h"
+#include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
 namespace {
+
+// Compiles a tagset from the statements of its body (DEFINE EVENT ... END;
+// blocks and settings) through the real template compiler.
+class CompiledTagset {
+ public:
+  Status compile(const std::string& body) {
+    host::object_new("template", "tagset", &tagset_);
+    host::object_new("collection", "associativeArray", &table_);
+    return compile_text(tagset_, table_, body + "\nEND;");
+  }
+  ~CompiledTagset() {
+    if (tagset_ != nullptr) host::object_destroy(tagset_);
+    if (table_ != nullptr) host::object_destroy(table_);
+  }
+  void* tagset() const { return tagset_; }
+
+ private:
+  void* tagset_ = nullptr;
+  void* table_ = nullptr;
+};
 
 using Prepare = std::function<void(FakeEventDocument&)>;
 
@@ -602,3 +628,163 @@ TEST_F(EventInterpreterTest, ATemplateRecompiledIsBoundAgain) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The example tagset's events for a captioned table with a spanning header
+// and data cells, as the engine would fire them.
+class ExampleTagsetTest : public ModulesTest {
+ protected:
+  void SetUp() override {
+    ModulesTest::SetUp();
+    host::object_new("template", "tagset", &tagset_);
+    host::object_new("collection", "associativeArray", &table_);
+    ASSERT_EQ(
+        compile_text(tagset_, table_, tagset_body(read_file(QOR_EXAMPLES_DIR "/html_table.tpl"))),
+        ST_OK);
+    doc_ = std::make_unique<FakeEventDocument>(tagset_);
+    // What the document reads from the tagset: MAP/MAPSUB through 925, INDENT.
+    doc_->map_char('<', "&lt;");
+    doc_->map_char('>', "&gt;");
+    doc_->map_char('&', "&amp;");
+    doc_->map_char('"', "&quot;");
+    doc_->tagset_settings.indent = 2;
+  }
+  void TearDown() override {
+    doc_.reset();
+    host::object_destroy(table_);
+    host::object_destroy(tagset_);
+  }
+
+  void fire(const char* name, host::EventRunPart part,
+            const std::function<void(EventRecord&)>& args = nullptr) {
+    doc_->record.clear();
+    if (args) args(doc_->record);
+    ASSERT_EQ(doc_->fire(name, part), ST_OK) << name;
+  }
+  void cell(const char* name, const char* type, const char* v, double colspan = 0) {
+    fire(name, host::EVENT_RUN_BOTH, [&](EventRecord& r) {
+      r.text(ES_VALUE, v);
+      if (type != nullptr) r.text(ES_TYPE, type);
+      if (colspan != 0) r.number(ES_COLSPAN, colspan);
+    });
+  }
+
+  void* tagset_ = nullptr;
+  void* table_ = nullptr;
+  std::unique_ptr<FakeEventDocument> doc_;
+};
+
+TEST_F(ExampleTagsetTest, WritesAnIndentedHtmlTable) {
+  fire("doc", host::EVENT_RUN_START);
+  fire("table", host::EVENT_RUN_START, [](EventRecord& r) {
+    r.text(ES_ANCHOR, "t1");
+    r.text(ES_LABEL, "Sales <2026> & more");
+  });
+  fire("row", host::EVENT_RUN_START);
+  cell("header", nullptr, "Region", 2.0);
+  cell("header", nullptr, "Q1");
+  fire("row", host::EVENT_RUN_FINISH);
+  fire("row", host::EVENT_RUN_START);
+  cell("data", "num", "1.5");
+  cell("data", "num", ".");
+  cell("data", "char", "a<b & \"c\"");
+  fire("row", host::EVENT_RUN_FINISH);
+  fire("table", host::EVENT_RUN_FINISH);
+  fire("doc", host::EVENT_RUN_FINISH);
+  const std::string html = doc_->out[1];
+  EXPECT_EQ(html,
+            "<!DOCTYPE html>\n"
+            "<html>\n"
+            "<head>\n"
+            "<meta charset=\"utf-8\">\n"
+            "<title>Tables</title>\n"
+            "</head>\n"
+            "<body>\n"
+            "  <table id=\"t1\">\n"
+            "  <caption>Sales &lt;2026&gt; &amp; more</caption>\n"
+            "    <tr>\n"
+            "      <th colspan=\"2\">Region</th>\n"
+            "      <th>Q1</th>\n"
+            "    </tr>\n"
+            "    <tr>\n"
+            "      <td style=\"text-align: right\">1.5</td>\n"
+            "      <td style=\"text-align: right\"></td>\n"
+            "      <td>a&lt;b &amp; &quot;c&quot;</td>\n"
+            "    </tr>\n"
+            "  </table>\n"
+            "</body>\n"
+            "</html>\n");
+  // A real HTML reader accepts it without a word.
+  const std::string path = ::testing::TempDir() + "qor_example_table.html";
+  std::ofstream(path, std::ios::binary) << html;
+  const std::string command = "xmllint --html --noout " + path + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string said;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p) != nullptr) said += buf;
+  EXPECT_EQ(pclose(p), 0) << said;
+  EXPECT_EQ(said, "");
+  std::remove(path.c_str());
+}
+
+TEST_F(ExampleTagsetTest, MvarFromTheHostReplacesTheDeclaredTitle) {
+  doc_->macros["doc_title"] = "Q&A";
+  fire("doc", host::EVENT_RUN_START);
+  EXPECT_NE(doc_->out[1].find("<title>Q&amp;A</title>\n"), std::string::npos) << doc_->out[1];
+}
+
+#if !defined(QOR_SANITIZED)
+// Heap allocations while a flag is set, counted by the replaced operator new.
+thread_local bool g_counting = false;
+thread_local uint64_t g_allocations = 0;
+#endif
+
+}  // namespace
+}  // namespace qor::testing
+
+#if !defined(QOR_SANITIZED)
+void* operator new(std::size_t size) {
+  if (qor::testing::g_counting) ++qor::testing::g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace qor::testing {
+namespace {
+
+TEST_F(ExampleTagsetTest, CellEventsAllocateNothingOnceWarm) {
+  doc_->keep_writes = false;
+  fire("doc", host::EVENT_RUN_START);
+  fire("row", host::EVENT_RUN_START);
+  for (int round = 0; round < 2; ++round) {
+    g_allocations = 0;
+    for (int i = 0; i < 200; ++i) {
+      cell("data", i % 2 == 0 ? "num" : "char", i % 10 == 0 ? "a<b&c" : "12.5");
+      g_counting = true;
+      ASSERT_EQ(doc_->fire("data", host::EVENT_RUN_BOTH), ST_OK);
+      g_counting = false;
+      doc_->out[1].clear();
+    }
+  }
+  EXPECT_EQ(g_allocations, 0u);
+}
+
+}  // namespace
+}  // namespace qor::testing
+#endif
