@@ -5,10 +5,12 @@
 // with the work that needs it.
 #include <iterator>
 
+#include "common/abi/document.h"
 #include "common/abi/event_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "host/classes.h"
+#include "host/document/document.h"
 #include "host/internal.h"
 #include "host/template/event_template.h"
 #include "host/template/template_instance.h"
@@ -51,7 +53,7 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"TEMPLATE", "PACKAGE", "TEMPLATE.TEMPLATE", 0, true},
     {"RPX", "XTITLTEXT", "RPX.RPX", 0, true},
     // Documents and output drivers.
-    {"ZODIR", "DOCUMENT", "RPX.RPX", 0, false},
+    {"ZODIR", "DOCUMENT", "RPX.RPX", sizeof(GenericDocumentPart), false},
     {"MARKUP", "DOCUMENT", "ZODIR.DOCUMENT", 0, false},
     {"GENDOC", "ODA", "RPX.RPX", 0, false},
     {"MARKUP", "ODA", "GENDOC.ODA", 0, false},
@@ -99,6 +101,7 @@ void host_classes_start() {
       template_load_start(cls);
     }
     if (cls != nullptr && cls->full == "TEMPLATE.EVENT") event_class_start(cls);
+    if (cls != nullptr && cls->full == "ZODIR.DOCUMENT") document_class_start(cls);
   }
 }
 

@@ -390,6 +390,9 @@ constexpr AttrRow kSwitchRows[] = {
     {.number = 7001, .offset = -1, .type = AT_YESNO, .bit = 1},  // COMPRESS_BLANKS
     {.number = 7003, .offset = -1, .type = AT_YESNO, .bit = 2},  // CONTENTS
     {.number = 7008, .offset = -1, .type = AT_YESNO, .bit = 3},  // PRIVATE
+    // Asked of every tagset by the documents, declared by none of the
+    // tagset classes; it answers off unless a definition sets it.
+    {.number = 5083, .offset = -1, .type = AT_YESNO, .bit = 229},
 };
 
 }  // namespace

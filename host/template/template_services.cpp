@@ -139,14 +139,7 @@ Status host_value_to_text(double value, void*, char* field, int32_t width) {
       std::snprintf(text, sizeof text, "%.*G", precision, value);
     } while (static_cast<int32_t>(std::strlen(text)) > width && --precision > 0);
   }
-  const auto n = static_cast<int32_t>(std::strlen(text));
-  if (n > width) {
-    std::memset(field, '*', static_cast<size_t>(width));
-    return ST_FIELD_OVERFLOW;
-  }
-  std::memset(field, ' ', static_cast<size_t>(width - n));
-  std::memcpy(field + (width - n), text, static_cast<size_t>(n));
-  return ST_OK;
+  return host::field_right_align(text, static_cast<int32_t>(std::strlen(text)), field, width);
 }
 
 // Formats at most `size` characters and interns the result.
