@@ -326,10 +326,13 @@ Status column_destroy(void* object, const BindingData* data, int32_t, int32_t co
   return destroy_through_parent(object, data, count, args);
 }
 
+// A header text given as a quoted string has value form 3; an emptied one none.
 Status header_text_record(const FrameReader& f) {
   HostString* text = nullptr;
   const Status s = f.string(&text);
-  return s < 0 ? s : set_hidden_text(f.object, ATTR_HEADER_TEXT, text, VALUE_FORM_QUOTED);
+  if (s < 0) return s;
+  return set_hidden_text(f.object, ATTR_HEADER_TEXT, text,
+                         text != nullptr ? VALUE_FORM_QUOTED : VALUE_FORM_NONE);
 }
 
 Status column_load(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
@@ -374,7 +377,13 @@ Status title_load(void* object, const BindingData* data, int32_t, int32_t count,
     }
     HostString* text = nullptr;
     const Status s = f.string(&text);
-    return s < 0 ? s : set_hidden_text(f.object, tag, text, VALUE_FORM_QUOTED);
+    if (s < 0) return s;
+    // A text the base frame brought back as a visible attribute (an
+    // anonymous header's) stays visible.
+    ArgRecord held = arg_empty(tag);
+    object_get_attributes(f.object, 1, &held);
+    if (held.type == AT_STRING && held.as_ptr() == text) return ST_OK;
+    return set_hidden_text(f.object, tag, text, VALUE_FORM_QUOTED);
   });
 }
 
