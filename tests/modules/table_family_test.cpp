@@ -24,24 +24,8 @@
 namespace qor::testing {
 namespace {
 
-class TableFamilyTest : public ModulesTest {
+class TableFamilyTest : public StoreModulesTest {
  protected:
-  void SetUp() override {
-    ModulesTest::SetUp();
-    std::string templ = (std::filesystem::temp_directory_path() / "qor-tables-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    host::store_set_root(dir_);
-    host::option_set(OPT_GENERIC, "1");
-  }
-  void TearDown() override {
-    for (void* o : objects_) host::object_destroy(o);
-    host::option_set(OPT_GENERIC, "");
-    EXPECT_EQ(host::store_open_handle_count(), 0u);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   // Compiles a definition body of `kind` into a new object (kept for the test).
   Status compile(const std::string& kind, const std::string& body, void** out = nullptr) {
     void* object = nullptr;
@@ -101,9 +85,6 @@ class TableFamilyTest : public ModulesTest {
     if (loaded != nullptr) objects_.push_back(loaded);
     return loaded;
   }
-
-  std::filesystem::path dir_;
-  std::vector<void*> objects_;
 };
 
 // --- titles
