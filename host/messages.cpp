@@ -30,6 +30,12 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 31, "The nested definition %1 could not be compiled."},
     {580, 32, "The name %1 has no kind: it is neither declared nor a known definition."},
     {580, 33, "%1 is not a declared %2 variable."},
+    {580, 34,
+     "The name is used already in another list or as a variable; it is left out of this %2 "
+     "statement."},
+    {580, 37, "A numbered range needs two names with the same prefix and a number each."},
+    {580, 38, "A quoted string cannot stand in a ROW or CELL list."},
+    {580, 39, "Only names can stand in a ROW or CELL list."},
     {580, 41, "The setting %1 is not a switch of this tagset."},
     {580, 46, "DEFINE is not allowed in this kind of definition."},
     {580, 165, "The expression of this statement could not be read."},

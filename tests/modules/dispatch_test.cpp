@@ -229,7 +229,7 @@ TEST_F(ModulesTest, EveryServedClassResolvesByNameWithItsParent) {
       {"gendoc", "graph_view", "GENDOC.GRAPH_VIEW", "RPX.GRAPH_VIEW"},
       {"rpx", "graph_view", "RPX.GRAPH_VIEW", "RPX.VIEW"},
       {"template", "tagset", "TEMPLATE.TAGSET", "TEMPLATE.TEMPLATE"},
-      {"rpx", "xtitltext", "RPX.XTITLTEXT", "RPX.RPX"},
+      {"rpx", "xtitltext", "RPX.XTITLTEXT", "RPX.STORABLE"},
       {"tagset", "document", "TAGSET.DOCUMENT", "ZODIR.DOCUMENT"},
       {"tagset", "oda", "TAGSET.ODA", "GENDOC.ODA"},
       {"tagset", "print_view", "TAGSET.PRINT_VIEW", "GENDOC.PRINT_VIEW"},
