@@ -79,7 +79,7 @@ void resolve_colour(StyleAttributeSetting* s) {
   s->argument.colour[0] = byte_of(value.c[0]);
   s->argument.colour[1] = byte_of(value.c[1]);
   s->argument.colour[2] = byte_of(value.c[2]);
-  s->argument.colour[3] = kind == CK_RGBA ? byte_of(value.fourth) : 255;
+  s->argument.colour[3] = byte_of(value.fourth);
   s->argument.colour[4] = kStyleColourValid;
 }
 
