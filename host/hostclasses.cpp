@@ -8,6 +8,7 @@
 #include "common/abi/document.h"
 #include "common/abi/event_template.h"
 #include "common/abi/table_template.h"
+#include "common/abi/style_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "host/classes.h"
@@ -15,6 +16,7 @@
 #include "host/internal.h"
 #include "host/template/event_template.h"
 #include "host/template/table_family.h"
+#include "host/template/style_template.h"
 #include "host/template/template_instance.h"
 
 namespace qor::host {
@@ -42,7 +44,7 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"TEMPLATE", "P", "TEMPLATE.PARAGRAPH", 0, true},
     {"TEMPLATE", "TEXTBLOCK", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "HEADING", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", sizeof(StylePart), true},
     {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "HEADER", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "FOOTER", "TEMPLATE.TEMPLATE", 0, true},
@@ -108,6 +110,7 @@ void host_classes_start() {
     if (cls != nullptr && cls->full == "TEMPLATE.EVENT") event_class_start(cls);
     if (cls != nullptr && cls->full == "ZODIR.DOCUMENT") document_class_start(cls);
     if (cls != nullptr) table_family_class_start(cls);
+    if (cls != nullptr && cls->full == "TEMPLATE.STYLE") style_class_start(cls);
   }
 }
 

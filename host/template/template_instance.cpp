@@ -408,13 +408,17 @@ constexpr AttrRow kSwitchRows[] = {
 
 }  // namespace
 
-bool is_template(const void* object) {
+bool object_derives_from(const void* object, std::string_view family, std::string_view name) {
   const ClassNode* base = nullptr;
-  if (object == nullptr || class_find("TEMPLATE", "TEMPLATE", &base) < 0) return false;
+  if (object == nullptr || class_find(family, name, &base) < 0) return false;
   for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
     if (n == base) return true;
   }
   return false;
+}
+
+bool is_template(const void* object) {
+  return object_derives_from(object, "TEMPLATE", "TEMPLATE");
 }
 
 TemplatePart* template_part(void* object) {

@@ -18,6 +18,7 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "event_grammar.h"
+#include "template/compile/style_attributes.h"
 #include "template/compile/template_completion.h"
 #include "template/compile/template_event_store.h"
 #include "template/compile/template_pool.h"
@@ -274,8 +275,7 @@ Status operation_41(const Action& a) {
 
 // The event style number of a style attribute keyword.
 int32_t style_number(const char* text, int32_t length) {
-  const int32_t id = host_id_lookup(text, length);
-  return event_style_number(id);
+  return event_style_number(style_attribute_of_keyword(text, length));
 }
 
 Status resolve_name_kind(const Action& a, EventOperand* op) {

@@ -276,8 +276,9 @@ Status operation_attribute(const Action& a) {
 // --- operation 5: style blocks
 
 Status style_block_open(const Action& a) {
+  // The bracket is the parse's lookahead, already taken from the track: the
+  // attribute list starts with the track's next token.
   const bool brace = a.token->raw_length == 1 && a.token->raw[0] == '{';
-  host_tokens_next(a.context->track, 0, a.context, 0);
   ArgRecord create[7] = {arg_text(ARG_FAMILY, "template"),
                          arg_text(ARG_CLASS, "style"),
                          arg_object(ARG_OUT_OBJECT, nullptr),
