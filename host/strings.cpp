@@ -126,6 +126,10 @@ HostString* host_string_intern(void*, const char* text, uint32_t length) {
   return &value;
 }
 
+HostString* host_string_new(void* pool, const char* text, uint32_t length) {
+  return host_string_intern(pool, text, length);
+}
+
 int32_t host_text_needs_quotes(const char* text, int32_t length) {
   if (text == nullptr || length <= 0) return 1;
   const uint8_t* classes = host::host_vector()->class_table;
