@@ -5,11 +5,16 @@
 // string value in a save's object table is turned back by
 // host_store_index_object.
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "common/abi/arg_record.h"
+#include "common/abi/host_vector.h"
 #include "common/abi/template_part.h"
 #include "host/host.h"
+#include "host/internal.h"
 #include "host/services.h"
 #include "host/store/store.h"
 
@@ -18,23 +23,77 @@ namespace {
 
 constexpr uint32_t kHeapPoolMagic = 0x48504F4C;  // "HPOL"
 
+// A heap pool is also an allocator (its first field), so that a load can
+// take the blocks of its arrays from the memory context it was given; the
+// blocks go when the pool goes.
 struct HeapPool {
+  HostAllocator allocator;
   uint32_t magic = kHeapPoolMagic;
-  std::vector<void*> objects;  // in creation order
+  uint64_t next = 0;
+  std::map<uint64_t, void*> objects;  // by creation order
+  std::vector<void*> blocks;
 };
+
+void* pool_allocate(HostAllocator* self, uint64_t size, uint32_t, uint64_t) {
+  auto* pool = reinterpret_cast<HeapPool*>(self);
+  void* block = std::calloc(1, size > 0 ? size : 1);
+  if (block == nullptr) return nullptr;
+  try {
+    pool->blocks.push_back(block);
+  } catch (const std::bad_alloc&) {
+    std::free(block);
+    return nullptr;
+  }
+  return block;
+}
+
+// A block stays until the pool is destroyed.
+Status pool_free(HostAllocator*, void*, uint64_t, uint32_t) {
+  return ST_OK;
+}
+
+struct PoolPlace {
+  HeapPool* pool;
+  uint64_t order;
+};
+
+// Every pooled object with its pool, so that an object destroyed on its own
+// (by the object that owns it) is not destroyed again with the pool.
+std::unordered_map<void*, PoolPlace>& pooled() {
+  static std::unordered_map<void*, PoolPlace> map;
+  return map;
+}
 
 HeapPool* heap_pool(void* context) {
   auto* pool = static_cast<HeapPool*>(context);
   return pool != nullptr && pool->magic == kHeapPoolMagic ? pool : nullptr;
 }
 
+void pool_keep(HeapPool* pool, void* object) {
+  const uint64_t order = pool->next++;
+  pool->objects.emplace(order, object);
+  pooled()[object] = {pool, order};
+}
+
 }  // namespace
+
+void heap_pool_forget(void* object) {
+  auto& map = pooled();
+  if (map.empty()) return;
+  auto it = map.find(object);
+  if (it == map.end()) return;
+  it->second.pool->objects.erase(it->second.order);
+  map.erase(it);
+}
+
 }  // namespace qor::host
 
 namespace qor::hostimpl {
 
 void* host_heap_pool_create(uint32_t, uint32_t, int32_t) {
-  return new (std::nothrow) host::HeapPool();
+  auto* pool = new (std::nothrow) host::HeapPool();
+  if (pool != nullptr) pool->allocator = {&host::pool_allocate, &host::pool_free};
+  return pool;
 }
 
 // The objects go in the reverse of their creation order, so that nothing is
@@ -42,7 +101,14 @@ void* host_heap_pool_create(uint32_t, uint32_t, int32_t) {
 Status host_heap_pool_destroy(void* pool) {
   host::HeapPool* p = host::heap_pool(pool);
   if (p == nullptr) return pool == nullptr ? ST_OK : ST_ARG_REJECTED;
-  for (auto it = p->objects.rbegin(); it != p->objects.rend(); ++it) host::object_destroy(*it);
+  // Destroying one object may destroy others of the pool that it owns; they
+  // leave the pool as they go.
+  while (!p->objects.empty()) {
+    void* object = std::prev(p->objects.end())->second;
+    host::object_destroy(object);
+    host::heap_pool_forget(object);  // also when its destroy stopped early
+  }
+  for (void* block : p->blocks) std::free(block);
   p->magic = 0;
   delete p;
   return ST_OK;
@@ -62,7 +128,7 @@ Status host_store_read_object(void* reader, void* memory_context, void** out_obj
   try {
     s = host::reader_get_object(r, *context, &object, memory_context != nullptr ? 1 : 0, &extra);
     if (s >= 0 && object != nullptr) {
-      if (host::HeapPool* pool = host::heap_pool(memory_context)) pool->objects.push_back(object);
+      if (host::HeapPool* pool = host::heap_pool(memory_context)) host::pool_keep(pool, object);
     }
   } catch (const std::bad_alloc&) {
     if (object != nullptr) host::object_destroy(object);

@@ -164,9 +164,22 @@ TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
   return nullptr;
 }
 
+bool is_collection(const void* object) {
+  const ClassNode* base = nullptr;
+  if (object == nullptr || class_find("COLLECTION", "COLLECTION", &base) < 0) return false;
+  for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
+    if (n == base) return true;
+  }
+  return false;
+}
+
 void attr_release_value(TemplateAttrEntry* e) {
-  // A style override object belongs to the template.
+  // A style override object belongs to the template; so does a host
+  // collection held in a visible attribute (a list of values). Collections
+  // held under a negated id belong to the class that set them.
   if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
+    destroy_object(e->record.value.ptr);
+  } else if (e->record.type == AT_OBJECT && e->hidden == 0 && is_collection(e->record.value.ptr)) {
     destroy_object(e->record.value.ptr);
   }
   // So does the copy of the record a reference names.
