@@ -77,13 +77,32 @@ void pool_keep(HeapPool* pool, void* object) {
 
 }  // namespace
 
+// Pools that belong to an object (the memory context of a loaded item).
+std::unordered_map<void*, void*>& attached() {
+  static std::unordered_map<void*, void*> map;
+  return map;
+}
+
+void heap_pool_attach(void* object, void* pool) {
+  attached()[object] = pool;
+}
+
 void heap_pool_forget(void* object) {
   auto& map = pooled();
-  if (map.empty()) return;
-  auto it = map.find(object);
-  if (it == map.end()) return;
-  it->second.pool->objects.erase(it->second.order);
-  map.erase(it);
+  if (!map.empty()) {
+    auto it = map.find(object);
+    if (it != map.end()) {
+      it->second.pool->objects.erase(it->second.order);
+      map.erase(it);
+    }
+  }
+  auto& owners = attached();
+  if (owners.empty()) return;
+  auto own = owners.find(object);
+  if (own == owners.end()) return;
+  void* pool = own->second;
+  owners.erase(own);
+  hostimpl::host_heap_pool_destroy(pool);
 }
 
 }  // namespace qor::host
