@@ -357,6 +357,7 @@ Status root_create(void* first, const BindingData*, int32_t, int32_t count, ArgR
 Status root_destroy(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
   if (object == nullptr) return ST_OK;
   release_owned(object);
+  heap_pool_forget(object);
   host_allocator()->free(host_allocator(), object, 0, FREE_UNSIZED);
   --registry().live_objects;
   return ST_OK;

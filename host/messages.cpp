@@ -30,6 +30,12 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 31, "The nested definition %1 could not be compiled."},
     {580, 32, "The name %1 has no kind: it is neither declared nor a known definition."},
     {580, 33, "%1 is not a declared %2 variable."},
+    {580, 34,
+     "The name is used already in another list or as a variable; it is left out of this %2 "
+     "statement."},
+    {580, 37, "A numbered range needs two names with the same prefix and a number each."},
+    {580, 38, "A quoted string cannot stand in a ROW or CELL list."},
+    {580, 39, "Only names can stand in a ROW or CELL list."},
     {580, 41, "The setting %1 is not a switch of this tagset."},
     {580, 46, "DEFINE is not allowed in this kind of definition."},
     {580, 165, "The expression of this statement could not be read."},
@@ -74,6 +80,13 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 131, "The document file %1 could not be written."},
     {990, 132, "The tagset %1 could not be loaded for the document."},
     {990, 133, "Method %1 of the document needs %2."},
+    {990, 150,
+     "Event %1, statement %2: events are triggered more than %3 deep; the rest of the event's "
+     "part is skipped."},
+    {990, 151,
+     "Event %1, statement %2: the loop ran more than %3 rounds; the rest of the event's part is "
+     "skipped."},
+    {990, 152, "Event %1, statement %2: %3; the rest of the event's part is skipped."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
     {992, 1, "Line %1, column %2: syntax error at %3; expected %4."},
     {992, 2, "Line %1, column %2: the quoted string does not end."},

@@ -39,6 +39,9 @@ constexpr Command kCommands[] = {
      &qor::cli::run_events},
     {"colour", "qor colour [--settings FILE] SPEC...", "show how colour specifications are read",
      &qor::cli::run_colour},
+    {"graph-template", "qor graph-template build SCRIPT... --store DIR | load NAME --store DIR",
+     "build graph template trees by method calls and store them; load, dump and save one",
+     &qor::cli::run_graph_template},
     {"help", "qor help", "show this help", &run_help},
 };
 
