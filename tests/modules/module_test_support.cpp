@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -101,6 +102,18 @@ Status compile_text(void* object, void* table, const std::string& text) {
   const Status s = invoke_method(object, nullptr, MID_COMPILE, 4, args);
   host_tokens_destroy(track);
   return s;
+}
+
+std::string xmllint_html(const std::string& path, int* status) {
+  const std::string command = "xmllint --html --noout " + path + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  *status = -1;
+  if (p == nullptr) return "xmllint could not be started";
+  std::string said;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p) != nullptr) said += buf;
+  *status = pclose(p);
+  return said;
 }
 
 }  // namespace qor::testing
