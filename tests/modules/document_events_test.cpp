@@ -184,6 +184,60 @@ const Case kCases[] = {
     // A memory stream collects output until it is put into the document.
     {"streams", "DEFINE EVENT a; open s; put 'inner'; close; put 'outer '; putstream s; END;",
      fire_a, "outer inner"},
+    // BREAKTEXT_* break a long value; the document's SPLIT goes between pieces.
+    {"breaktext",
+     "BREAKTEXT_WIDTH = 5; BREAKTEXT_LENGTH = 0; BREAKTEXT_RATIO = 0.5; SPLIT = '|';"
+     "DEFINE EVENT a; put VALUE; END;",
+     [](EventFiring& e) {
+       e.text(ES_VALUE, "aaa bbb ccc");
+       e.fire(arg_text(0, "a"), 0);
+     },
+     "aaa|bbb|ccc"},
+    // PUTVARS DYNAMIC walks the document's options array in order.
+    {"putvars dynamic", "DEFINE EVENT a; putvars dynamic _NAME_ '=' _VALUE_ ';'; END;",
+     [](EventFiring& e) {
+       void* options = tagset_document_part(e.document())->options_array;
+       ArgRecord a[2] = {arg_text(0, "first"), arg_text(0, "1")};
+       ArgRecord b[2] = {arg_text(0, "second"), arg_text(0, "x<y")};
+       invoke_method(options, nullptr, MID_PUT, 2, a);
+       invoke_method(options, nullptr, MID_PUT, 2, b);
+       e.fire(arg_text(0, "a"), 0);
+     },
+     "first=1;second=x<y;"},
+    // Style attributes come from the document's current style record.
+    {"style values", "DEFINE EVENT a; putvars style _NAME_ '=' _VALUE_ ';'; END;",
+     [](EventFiring& e) {
+       static ArgRecord style[kStyleRecordEntries];
+       style[5] = arg_text(5, "bold");
+       style[20] = arg_int(20, 3);
+       generic_document_part(e.document())->style_record = style;
+       e.fire(arg_text(0, "a"), 0);
+       generic_document_part(e.document())->style_record = nullptr;
+     },
+     "5=bold;20=3;"},
+    // PUTQ quotes values and writes nothing for an unset one; PUTL ends a line.
+    {"putq putl", "DEFINE EVENT a; putq 'v=' VALUE; putq 'w=' LABEL; putl ' end'; END;",
+     [](EventFiring& e) {
+       e.text(ES_VALUE, "a&b");
+       e.fire(arg_text(0, "a"), 0);
+     },
+     "v=\"a&b\" end\n"},
+    // EVAL keeps numbers; a while loop counts; ITERATE/NEXT walk a list.
+    {"loops",
+     "DEFINE EVENT a; eval $i 0; do /while $i < 3; eval $i $i + 1; put $i; done;"
+     "set $l[] 'a'; set $l[] 'b'; iterate $l; do /while _VALUE_; put _VALUE_; next $l; done; "
+     "END;",
+     fire_a, "123ab"},
+    // FLUSH reaches the document's file while the document lives.
+    {"flush", "DEFINE EVENT a; put 'kept'; flush; END;",
+     [](EventFiring& e) {
+       e.fire(arg_text(0, "a"), 0);
+       std::ifstream in(host::document_stream_path(e.document(), STREAM_BODY));
+       std::string seen;
+       std::getline(in, seen);
+       EXPECT_EQ(seen, "kept");
+     },
+     "kept"},
     // An event the tagset lacks writes nothing; numbered events resolve too.
     {"missing", "DEFINE EVENT doc; put 'doc'; END;",
      [](EventFiring& e) {

@@ -25,6 +25,7 @@ class EventFiring {
     record_.slot[slot] = arg_double(kEventSlotTable[slot].key, v);
   }
   EventVariableRecord* record() { return &record_; }
+  void* document() const { return document_; }
 
   // Event `which` (a number or a name record) in the start part (finish 0),
   // the finish part (1), or both in one call (one_call).

@@ -69,6 +69,26 @@ class TagsetDocumentTest : public DocumentFixture {
   }
 };
 
+// --- registration
+
+TEST_F(TagsetDocumentTest, RegisteredWithItsRowsAndTheChainsSize) {
+  host::ClassInfo info;
+  ASSERT_TRUE(host::class_info("TAGSET.DOCUMENT", &info));
+  EXPECT_EQ(info.parent, "ZODIR.DOCUMENT");
+  EXPECT_EQ(info.module_text, "QORMKUP ");
+  EXPECT_EQ(info.descriptor.instance_size,
+            sizeof(GenericDocumentPart) + sizeof(TagsetDocumentPart));
+  EXPECT_EQ(info.descriptor.flags, 0x801u);
+  EXPECT_EQ(info.descriptor.attribute_count, 34u);
+  EXPECT_EQ(info.descriptor.owned_count, 19u);
+  EXPECT_EQ(info.descriptor.create_flag + info.descriptor.method_count, 69u);
+  // The methods of this work are bound; the others fall to the generic document.
+  for (int32_t number : {3, 4, 5099, 1896, 5045, 4845, 5165, 5042, 3697, 925, 5961, 5110}) {
+    EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), number), info.bound.end()) << number;
+  }
+  EXPECT_EQ(std::find(info.bound.begin(), info.bound.end(), 708), info.bound.end());
+}
+
 // --- set-up
 
 TEST_F(TagsetDocumentTest, FreeStandingDocumentLoadsItsTagsetAndBuildsItsTable) {
