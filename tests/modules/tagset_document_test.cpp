@@ -72,6 +72,8 @@ class TagsetDocumentTest : public DocumentFixture {
 // --- registration
 
 TEST_F(TagsetDocumentTest, RegisteredWithItsRowsAndTheChainsSize) {
+  const ClassNode* node = nullptr;
+  ASSERT_EQ(host::class_find("tagset", "document", &node), ST_OK);
   host::ClassInfo info;
   ASSERT_TRUE(host::class_info("TAGSET.DOCUMENT", &info));
   EXPECT_EQ(info.parent, "ZODIR.DOCUMENT");
