@@ -36,6 +36,10 @@ constexpr Command kCommands[] = {
      "print the records of a stored item, one record a line", &qor::cli::run_records},
     {"colour", "qor colour [--settings FILE] SPEC...", "show how colour specifications are read",
      &qor::cli::run_colour},
+    {"run",
+     "qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title T]... [--footnote T]... "
+     "[--by COL] [--view print|table|batch] [--dest markup] [--generic] [--dump] [--trace FILE]",
+     "play a CSV listing through a destination; --dump prints it as JSON", &qor::cli::run_run},
     {"help", "qor help", "show this help", &run_help},
 };
 
