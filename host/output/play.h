@@ -17,8 +17,9 @@ struct PlayOptions {
   std::string tagset;  // the stored tagset's name
   std::string out;     // the folder the body file is written to
   PlayView view = PlayView::Print;
-  std::string trace;              // a file for the call log; empty: none
-  std::string family = "TAGSET";  // the driver's family
+  std::string trace;                 // a file for the call log; empty: none
+  std::string family = "TAGSET";     // the driver's family
+  std::string output_type = "html";  // the body file's extension
 };
 
 // Plays the listing; `written` gets the files the destination wrote.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "host/output/csv.h"
 #include "host/output/listing.h"
@@ -135,6 +136,47 @@ TEST_F(CsvListingTest, BadRequestsGiveAMessageAndWriteNothing) {
       << run.out;
   EXPECT_EQ(run_qor("run " + csv + " --dump --view sideways").status, 2);
   EXPECT_EQ(run_qor("run " + csv + " --out x").status, 2);
+}
+
+// The driver's top-level calls in a call log, as "NUMBER" or "NUMBER VIEW"
+// for the view set-ups of a view other than the by-group's.
+std::string top_level_calls(const std::string& log) {
+  std::string out;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("TAGSET.ODA ", 0) != 0) continue;
+    const std::string number = line.substr(11, line.find(' ', 11) - 11);
+    if (number == "733") {
+      if (line.find("BY_VIEW") != std::string::npos) continue;
+      out +=
+          "733" + line.substr(line.rfind(" {0:@") + 4, line.size() - line.rfind(" {0:@") - 5) + " ";
+    } else if (number == "525" || number == "298" || number == "529" || number == "299" ||
+               number == "2963") {
+      out += number + " ";
+    }
+  }
+  return out;
+}
+
+TEST_F(CsvListingTest, RunLogsTheDriversCallsInPlayOrder) {
+  const std::string csv =
+      write("sales.csv", "region,item,amount\nEast,a,1.50\nWest,b,2.00\nWest,c,\nNorth,d,4.25\n");
+  for (const char* view : {"print", "table"}) {
+    SCOPED_TRACE(view);
+    const std::string out = (dir_ / (std::string("o_") + view)).string();
+    const std::string trace = (dir_ / (std::string("t_") + view)).string();
+    const DriverRun run = run_qor("run " + csv + " --tagset tagsets.html_table --out " + out +
+                                  " --by region --view " + view + " --trace " + trace);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::ifstream in(trace);
+    std::ostringstream log;
+    log << in.rdbuf();
+    const std::string v =
+        std::string(view) == "print" ? "@TAGSET.PRINT_VIEW" : "@TAGSET.TABLE_VIEW";
+    EXPECT_EQ(top_level_calls(log.str()),
+              "525 298 529 733" + v + " 529 733" + v + " 529 733" + v + " 299 2963 ")
+        << log.str();
+  }
 }
 
 TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {

@@ -134,6 +134,7 @@ int run_run(const Args& args) {
     return 1;
   }
   if (!out_folder_ready(r.out)) return 1;
+  if (status_failed(host::modules_load_default())) return 1;
   host::PlayOptions play;
   play.tagset = r.tagset;
   play.out = r.out;

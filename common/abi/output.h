@@ -1,0 +1,414 @@
+// The records of the host's generic output classes, which every destination
+// derives from: the output driver's part (GENDOC.ODA), the generic table with
+// its column, row and cell records (ZODIR.TABLE, GENDOC.TABLE, ZODIR.TROW,
+// ZODIR.TCELL), the view parents, and the output object with its contents
+// items and by-group object. A derived class's record begins with its
+// parent's part and adds its own fields after it, so the offsets below are
+// shared with the modules.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/abi/arg_record.h"
+
+namespace qor {
+
+// --- methods of the output classes (method numbers, argument keys and
+// attributes share one number space)
+inline constexpr int32_t MID_ROW_CELLS = 815;      // a row opens and closes its cells
+inline constexpr int32_t MID_TABLE_COLUMN = 827;   // a column of the table
+inline constexpr int32_t MID_SECTION_START = 831;  // a table section on a document
+inline constexpr int32_t MID_SECTION_END = 832;
+inline constexpr int32_t MID_TEXT_ITEM = 839;  // a one-cell item on a document
+inline constexpr int32_t MID_OUTPUT_END = 428;
+inline constexpr int32_t MID_BYGROUP_END = 431;
+inline constexpr int32_t MID_TITLE_LINES = 439;
+inline constexpr int32_t MID_BYLINE = 444;
+inline constexpr int32_t MID_DESTINATION_OPTIONS = 525;
+inline constexpr int32_t MID_BYGROUP_START = 529;
+inline constexpr int32_t MID_CONTENTS_CLOSE = 530;
+inline constexpr int32_t MID_TITLE_RESOLVE = 644;
+inline constexpr int32_t MID_VIEW_LINE = 767;  // a batch view's line
+inline constexpr int32_t MID_SYSTEM_TITLES = 779;
+inline constexpr int32_t MID_VIEW_COLUMNS = 958;  // the table view's columns onto the table
+inline constexpr int32_t MID_NEXT_ANCHOR = 1020;
+inline constexpr int32_t MID_BODY_RELATIVE = 1992;
+inline constexpr int32_t MID_OUTPUT_START = 2945;
+inline constexpr int32_t MID_OUTPUT_CLOSE = 2963;
+inline constexpr int32_t MID_BY_SUBSTITUTE = 3352;
+inline constexpr int32_t MID_BY_VARIABLES = 4002;
+inline constexpr int32_t MID_OUTPUT_ENTRY = 4748;
+inline constexpr int32_t MID_DOCUMENT_CLOSE = 5113;
+inline constexpr int32_t MID_ROW_OPEN = 5119;
+inline constexpr int32_t MID_ROW_CLOSE = 5120;
+inline constexpr int32_t MID_CELL_OPEN = 5121;
+inline constexpr int32_t MID_CELL_CLOSE = 5122;
+inline constexpr int32_t MID_TABLE_OPEN = 5126;
+inline constexpr int32_t MID_TABLE_CLOSE = 5127;
+inline constexpr int32_t MID_HEAD_OPEN = 5128;
+inline constexpr int32_t MID_HEAD_CLOSE = 5129;
+inline constexpr int32_t MID_BODY_OPEN = 5130;
+inline constexpr int32_t MID_BODY_CLOSE = 5131;
+inline constexpr int32_t MID_FOOT_OPEN = 5132;
+inline constexpr int32_t MID_FOOT_CLOSE = 5133;
+inline constexpr int32_t MID_COLSPECS_WRITE = 5168;
+inline constexpr int32_t MID_BODY_FILE_START = 5468;
+inline constexpr int32_t MID_BODY_FILE_END = 5473;
+inline constexpr int32_t MID_BYLINE_TABLE = 5549;
+inline constexpr int32_t MID_PRINT_HEADINGS = 4831;
+inline constexpr int32_t MID_PRINT_COLUMNS = 5565;
+inline constexpr int32_t MID_ANCHOR_NAME = 6779;
+inline constexpr int32_t MID_HEADER_LEVELS = 2991;  // 2991 to 2995: the table view's heading steps
+inline constexpr int32_t MID_ENV_RESOLVE = 878;
+inline constexpr int32_t MID_ENV_FINAL = 879;
+inline constexpr int32_t MID_ENV_COLOUR = 883;
+inline constexpr int32_t MID_ENV_FONT = 884;
+inline constexpr int32_t MID_COLUMN_JUST = 317;    // a print column's justification
+inline constexpr int32_t MID_COLUMN_FORMAT = 331;  // a print column's format
+
+inline constexpr int16_t ARG_TYPE = 103;
+inline constexpr int16_t ARG_LABEL = 296;
+inline constexpr int16_t ARG_FLAG_MISSING = 2211;  // a cell's missing letter
+inline constexpr int16_t ARG_JUST = 273;
+inline constexpr int16_t ARG_COLUMN_NUMBER = 840;
+inline constexpr int16_t ARG_ROW_NUMBER = 841;
+inline constexpr int16_t ARG_SPAN_COLUMNS = 842;
+inline constexpr int16_t ARG_SPAN_ROWS = 843;
+inline constexpr int16_t ARG_SECTION = 858;
+inline constexpr int16_t ARG_HEADER_CELL = 922;
+inline constexpr int16_t ARG_ENCLOSING_TABLE = 1049;
+inline constexpr int16_t ARG_EVENT_ROW = 1467;
+inline constexpr int16_t ARG_BODY_FILE = 527;
+inline constexpr int16_t ARG_TABLE_LABEL = 555;
+inline constexpr int16_t ARG_DOCUMENT = 765;
+inline constexpr int16_t ARG_DEPTH = 2538;
+inline constexpr int16_t ARG_FOOTNOTES_WRITTEN = 2778;
+inline constexpr int16_t ARG_OUTPUT_REQUEST = 3103;
+inline constexpr int16_t ARG_CELL_EVENT = 3164;
+inline constexpr int16_t ARG_TABLE_NUMBER = 3796;
+inline constexpr int16_t ARG_TABLE_KIND = 4119;
+inline constexpr int16_t ARG_DELEGATE_VIEW = 5650;
+inline constexpr int16_t ARG_LINK = 310;
+inline constexpr int16_t ARG_VIEW_TYPE = 3671;
+inline constexpr int16_t ARG_CONTENTS_DOCUMENT = 295;
+inline constexpr int16_t ARG_PAGES_DOCUMENT = 1007;
+inline constexpr int16_t ARG_BODY_BASE = 1008;
+inline constexpr int16_t ARG_BODY_EXTENSION = 1009;
+inline constexpr int16_t ARG_DOCUMENT_STARTED = 708;
+inline constexpr int16_t ARG_COLUMN_NAME = 646;
+inline constexpr int16_t ARG_STYLE_NAME = 880;
+inline constexpr int16_t ARG_ANCHOR_BASE = 4847;
+inline constexpr int16_t ARG_BYLINE_TEXT = 444;
+inline constexpr int16_t ARG_BY_COLUMN = 768;
+inline constexpr int16_t ARG_BYLINE_ENTRY = 4752;
+inline constexpr int16_t ARG_NEW_PAGE = 949;
+
+// Table kinds of the generic table.
+inline constexpr int32_t TABLE_KIND_PLAIN = 1;
+inline constexpr int32_t TABLE_KIND_TITLES = 4;
+inline constexpr int32_t TABLE_KIND_FOOTNOTES = 5;
+inline constexpr int32_t TABLE_KIND_PROC_TITLE = 10;
+inline constexpr int32_t TABLE_KIND_BYLINE = 19;
+
+// Cell events when a cell names none: data and header cells.
+inline constexpr int32_t EVENT_DATA_CELL = 32;
+inline constexpr int32_t EVENT_HEADER_CELL = 48;
+// Column of the row event in a table's event row (attribute 1467).
+inline constexpr int32_t kEventRowRowColumn = 15;
+inline constexpr int32_t kEventRowWords = 24;
+
+// A counted text kept in a record, laid out as a plain text attribute (its
+// length, then its address); the text belongs to the record's owner.
+struct CountedText {
+  uint64_t length;
+  const char* text;
+};
+static_assert(sizeof(CountedText) == 16);
+static_assert(offsetof(CountedText, text) == 8);
+
+// --- the output driver: GENDOC.ODA's part, at the start of every driver's
+// record (TAGSET.ODA's record begins with it)
+struct GendocOdaPart {
+  void* document;           // attribute 765: the body document
+  void* contents_document;  // attribute 295
+  void* pages_document;     // attribute 1007
+  void* output;             // the output object that plays to this driver (attribute 3103)
+  void* state;              // the host's storage of the texts below
+  CountedText destination_name;
+  CountedText style_name;        // attribute 880
+  CountedText anchor_base;       // attribute 4847: "IDX" unless set
+  CountedText anchor_name;       // the current anchor: "IDX", "IDX1", ...
+  CountedText body_base;         // attribute 1008: the body file's base name
+  CountedText body_extension;    // attribute 1009: its extension, with the "."
+  CountedText body_file;         // the current body file's path
+  CountedText pending_by_name;   // the pending by-group entry (529)
+  CountedText pending_by_label;  // "COL=value"
+  CountedText pending_by_link;
+  void* stored_title_lines;  // TEMPLATE.TITLE items of the procedure title (439)
+  void* title_resolver;      // the object that resolves title items (644)
+  int32_t anchor_serial;     // anchors handed out so far
+  int32_t contents_depth;    // the open contents level
+  int32_t file_sequence;     // body files started so far
+  int32_t document_check_b;
+  int32_t footnotes_written;  // answered as 2778 by 779
+  int32_t byline_wanted;
+  int32_t page_started;
+  int32_t proc_open;
+};
+static_assert(offsetof(GendocOdaPart, destination_name) == 40);
+static_assert(offsetof(GendocOdaPart, stored_title_lines) == 200);
+static_assert(offsetof(GendocOdaPart, anchor_serial) == 216);
+static_assert(sizeof(GendocOdaPart) == 248);
+
+// MARKUP.ODA's part follows GENDOC.ODA's (the measured driver's parent).
+struct MarkupOdaPart {
+  int32_t page_state;  // 0 to 6
+  int32_t titles_done;
+  int32_t footnotes_done;
+  int32_t new_page_pending;
+  int32_t page_forced;
+  int32_t setup_suppressed;
+  int32_t proc_title_pending;
+  int32_t driver_flags;  // bits 0x40000000 and 0x8000000
+  int32_t title_sequence;
+  int32_t anchor_serial;
+  int32_t skip_lines;
+  int32_t default_skip_lines;
+  void* job;  // page number, start value, flag bit 0x4000, object for 2327
+  void* by_group;
+  void* proc_titles;
+  void* title_services;
+  CountedText byline;
+};
+static_assert(sizeof(MarkupOdaPart) == 96);
+
+// MARKUP.DOCUMENT's part (the measured document's parent), after the generic
+// document's part.
+struct MarkupDocumentPart {
+  int32_t doc_state;
+  int32_t restart_flags;  // 0x08, 0x20, 0x40
+  void* env_manager;
+  void* container_table;
+  void* container_cell;
+  void* style_record;  // 154 ArgRecords
+  void* output_driver;
+  void* viewport;
+  void* string_pool;
+  CountedText converted_text;
+  int32_t output_kind;
+  int32_t doc_kind;
+  void* accepted_image_types;
+  void* delegate_graphics;
+  char escape_char, open_char, close_char, unused[5];
+};
+static_assert(sizeof(MarkupDocumentPart) == 112);
+
+// --- the generic table
+
+// One column of a table.
+struct TableColumnRecord {
+  int32_t number;  // from 1; sent as 840
+  int32_t width;   // sent as 3772
+  char just;       // 'L', 'R', 'C'; sent as 273
+  uint8_t unused[3];
+  int32_t type;  // 1 text, 2 number; sent as 103
+  TableColumnRecord* next;
+  void* column_object;  // its attribute 646 is the column's name
+  int32_t decimals;
+  int32_t unused2;
+};
+static_assert(offsetof(TableColumnRecord, next) == 16);
+static_assert(sizeof(TableColumnRecord) == 40);
+
+// The document a table writes to and the flag that 827 tests.
+struct TableOutputContext {
+  void* document;
+  int32_t flag;
+  int32_t unused;
+};
+static_assert(sizeof(TableOutputContext) == 16);
+
+// ZODIR.TABLE's part: at the start of every table's record.
+struct ZodirTablePart {
+  int32_t kind;            // 4119
+  int32_t column_count;    // sent as 391
+  int32_t header_columns;  // sent as 1612
+  int32_t second_count;    // sent as 6273
+  TableColumnRecord* first_column;
+  TableColumnRecord* current_column;
+  int32_t mode;    // 24 when created with 5083
+  int32_t number;  // 3796
+  TableOutputContext context;
+  void* enclosing;    // 1049
+  CountedText label;  // 555
+  void* driver;
+  void* state;  // the host's storage: rows by section, cells, texts
+  void* current_row;
+  void* current_cell;
+  int32_t depth;  // 2538
+  int32_t row_count;
+};
+static_assert(offsetof(ZodirTablePart, first_column) == 16);
+static_assert(offsetof(ZodirTablePart, context) == 40);
+static_assert(sizeof(ZodirTablePart) == 120);
+
+// GENDOC.TABLE's part follows ZODIR.TABLE's (the measured table's parent).
+struct GendocTablePart {
+  int32_t flush_mode;
+  int32_t layout_flags;
+  int32_t marked_rows;
+  int32_t page_multiple;
+  int32_t row_limit;
+  int32_t column_array_width;
+  int32_t skip_measure;
+  int32_t defer_flag;
+  void* head_rows;
+  void* body_rows;
+  void* extra_head_rows;
+};
+static_assert(sizeof(GendocTablePart) == 56);
+
+// Sections of a table's rows (sent as 858).
+inline constexpr int32_t SECTION_HEAD = 1;
+inline constexpr int32_t SECTION_BODY = 2;
+inline constexpr int32_t SECTION_FOOT = 3;
+
+// ZODIR.TROW's part.
+struct ZodirRowPart {
+  void* table;
+  void** cells;  // in column order
+  int32_t cell_count;
+  int32_t section;
+  int32_t flags;  // 0x4, 0x8
+  int32_t event;  // 3164: the row event, -1 for none
+  void* style;
+  void* document;
+  int32_t number;  // from 1 within the table; sent as 841
+  int32_t unused;
+  void* state;  // the host's storage of the cells
+};
+static_assert(sizeof(ZodirRowPart) == 64);
+
+// ZODIR.TCELL's part.
+struct ZodirCellPart {
+  TableColumnRecord* column;
+  void* row;
+  void* table;
+  void* document;
+  CountedText text;
+  CountedText style_element;  // 380
+  double value;
+  int32_t event;          // 3164
+  int32_t header;         // 922
+  int32_t span_columns;   // 842
+  int32_t span_rows;      // 843
+  int32_t column_number;  // 840
+  int32_t row_number;     // 841
+  char missing;           // the missing letter, 0 for a value
+  uint8_t unused[7];
+};
+static_assert(offsetof(ZodirCellPart, text) == 32);
+static_assert(sizeof(ZodirCellPart) == 104);
+
+// --- views
+
+// The fixed offsets derived views read.
+struct ViewOffsets {
+  static constexpr size_t kStyle = 72, kOwner = 272, kTitleText = 312, kBatchFlag = 412,
+                          kSourceObject = 480, kTitleLength = 568, kHeaderStyle = 608,
+                          kReportDocument = 656, kEntryList = 672;
+};
+
+// The generic views' record: one layout for every generic view class, large
+// enough for each derived view's fixed offsets (the tree view's title at
+// 312..568, the batch flag at 412 of the batch view, the report view's
+// fields up to 858).
+struct GendocViewRecord {
+  uint8_t* trace_flags;      // 0
+  void* listing;             // 8: the host's listing this view plays
+  void* document;            // 16
+  void* table;               // 24
+  int32_t group;             // 32: the listing's by-group
+  int32_t view_kind;         // 36
+  int32_t line_count;        // 40: batch lines written
+  int32_t set_up;            // 44
+  void* column_attributes;   // 48: the print view's column attribute object
+  void* style_objects[2];    // 56, 64 (with 80 and 88 below: four)
+  void* style;               // 72
+  void* style_objects_b[2];  // 80, 88
+  uint8_t unused_a[176];
+  void* owner;  // 272
+  uint8_t unused_b[32];
+  uint8_t title_text[100];  // 312
+  int32_t batch_flag;       // 412
+  uint8_t unused_c[64];
+  void* source_object;  // 480
+  uint8_t unused_d[80];
+  int32_t title_length;  // 568
+  uint8_t unused_e[36];
+  void* header_style;  // 608
+  uint8_t unused_f[40];
+  void* report_document;  // 656
+  uint8_t unused_g[8];
+  void* entry_list;  // 672
+  uint8_t unused_h[184];
+  uint8_t report_style_applied;  // 864
+  uint8_t unused_i[7];
+  void* state;  // 872: the host's storage of the view
+};
+static_assert(offsetof(GendocViewRecord, style) == ViewOffsets::kStyle);
+static_assert(offsetof(GendocViewRecord, owner) == ViewOffsets::kOwner);
+static_assert(offsetof(GendocViewRecord, title_text) == ViewOffsets::kTitleText);
+static_assert(offsetof(GendocViewRecord, batch_flag) == ViewOffsets::kBatchFlag);
+static_assert(offsetof(GendocViewRecord, source_object) == ViewOffsets::kSourceObject);
+static_assert(offsetof(GendocViewRecord, title_length) == ViewOffsets::kTitleLength);
+static_assert(offsetof(GendocViewRecord, header_style) == ViewOffsets::kHeaderStyle);
+static_assert(offsetof(GendocViewRecord, report_document) == ViewOffsets::kReportDocument);
+static_assert(offsetof(GendocViewRecord, entry_list) == ViewOffsets::kEntryList);
+static_assert(sizeof(GendocViewRecord) == 880);
+
+// --- the output object and what it hands to drivers
+
+// A contents node: the procedure's folder, a by-group folder (flag 0x1000)
+// or an output's leaf.
+inline constexpr uint32_t CONTENTS_FOLDER = 0x1;
+inline constexpr uint32_t CONTENTS_LEAF = 0x2;
+inline constexpr uint32_t CONTENTS_BYGROUP = 0x1000;
+struct ContentsItemRecord {
+  uint32_t flags;
+  int32_t id;
+  ContentsItemRecord* parent;
+  CountedText name;
+  CountedText label;
+  CountedText anchor;
+  int32_t depth;
+  int32_t unused;
+};
+static_assert(sizeof(ContentsItemRecord) == 72);
+
+// The by-group object's record: its byline "COL=value", the column and the
+// value, and the group's number.
+struct ByGroupRecord {
+  CountedText byline;  // 444
+  CountedText column;  // 768
+  CountedText value;
+  int32_t number;  // from 1
+  int32_t unused;
+};
+static_assert(sizeof(ByGroupRecord) == 56);
+
+// The output object's record.
+struct OutputObjectRecord {
+  void* driver;
+  void* view;
+  ContentsItemRecord* contents;  // the output's leaf
+  void* listing;
+  CountedText name;    // "Print"
+  CountedText label;   // the output's label
+  CountedText anchor;  // given by 1020
+  int32_t group;
+  int32_t view_kind;
+};
+static_assert(sizeof(OutputObjectRecord) == 88);
+
+}  // namespace qor

@@ -1,0 +1,175 @@
+// The generic views: set up on their owner (the output driver, whose
+// attribute 765 is the document) and played into tables on that document.
+// The table view and the print view make one table of the listing's
+// by-group (a head row of the names, a body row per record); the batch view
+// hands its lines to itself one at a time (767), where a destination's batch
+// view writes them.
+#include <string>
+#include <vector>
+
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/output/listing.h"
+#include "host/output/output.h"
+
+namespace qor::host {
+namespace {
+
+GendocViewRecord* record(void* view) {
+  return part_of<GendocViewRecord>(view);
+}
+
+// 733 on the view: its owner, and the owner's document.
+Status view_set_up(void* view, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  GendocViewRecord* v = record(view);
+  const ArgRecord* owner = arg_find(count, args, ARG_MAIN);
+  if (owner != nullptr && owner->type == AT_OBJECT) v->owner = owner->as_ptr();
+  v->document = nullptr;
+  if (v->owner != nullptr && attribute_row_find(v->owner, ARG_DOCUMENT) != nullptr) {
+    ArgRecord document = arg_object(ARG_DOCUMENT, nullptr);
+    if (!status_failed(object_get_attributes(v->owner, 1, &document))) {
+      v->document = document.as_ptr();
+    }
+  }
+  v->set_up = 1;
+  return ST_OK;
+}
+
+// Invokes a step the view offers to a destination's view class; a step
+// nobody binds is none.
+Status view_step(void* view, int32_t number, int32_t count, ArgRecord* args) {
+  const Status s = invoke_method(view, nullptr, number, count, args);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+// The listing's group as one table on the view's document.
+Status play_listing_table(void* view, bool delegate) {
+  GendocViewRecord* v = record(view);
+  const auto* listing = static_cast<const Listing*>(v->listing);
+  if (listing == nullptr || v->document == nullptr || v->group < 0 ||
+      static_cast<size_t>(v->group) >= listing->groups.size()) {
+    return ST_OK;
+  }
+  const ListingGroup& group = listing->groups[static_cast<size_t>(v->group)];
+  TableStart start;
+  start.kind = TABLE_KIND_PLAIN;
+  start.number = v->group + 1;
+  if (delegate) start.delegate_view = view;
+  void* table = nullptr;
+  Status s = table_start(v->document, start, &table);
+  if (status_failed(s) || table == nullptr) return s;
+  v->table = table;
+  for (const ListingColumn& c : listing->columns) {
+    table_column_add(table, c.name, c.numeric ? c.width : c.line_width, c.just, c.numeric ? 2 : 1,
+                     c.decimals);
+  }
+  if (delegate) {
+    ArgRecord records[] = {arg_object(ARG_MAIN, table), arg_object(ARG_DELEGATE_VIEW, view)};
+    s = view_step(view, MID_VIEW_COLUMNS, 2, records);
+    // The heading steps a destination's table view writes its column
+    // specifications in.
+    for (int32_t step = MID_HEADER_LEVELS; step < MID_HEADER_LEVELS + 5 && !status_failed(s);
+         ++step) {
+      s = view_step(view, step, 1, records);
+    }
+  } else {
+    ArgRecord record_table = arg_object(ARG_MAIN, table);
+    s = view_step(view, MID_PRINT_COLUMNS, 1, &record_table);
+    if (!status_failed(s)) s = view_step(view, MID_PRINT_HEADINGS, 1, &record_table);
+  }
+  if (void* head = status_failed(s) ? nullptr : table_row_add(table, SECTION_HEAD)) {
+    for (const ListingColumn& c : listing->columns) {
+      CellContent cell;
+      cell.text = c.name;
+      cell.header = true;
+      table_cell_add(head, cell);
+    }
+  }
+  for (size_t r : group.records) {
+    if (status_failed(s)) break;
+    void* row = table_row_add(table, SECTION_BODY);
+    if (row == nullptr) continue;
+    for (const ListingColumn& c : listing->columns) {
+      const ListingCell value = listing->cell(r, c);
+      CellContent cell;
+      cell.text = value.text;
+      cell.numeric = c.numeric;
+      cell.value = value.value;
+      cell.missing = value.missing ? '.' : 0;
+      table_cell_add(row, cell);
+    }
+  }
+  const Status end = table_end(v->document, table);
+  v->table = nullptr;
+  return status_failed(s) ? s : end;
+}
+
+Status table_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return play_listing_table(view, true);
+}
+
+Status print_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return play_listing_table(view, false);
+}
+
+// The batch view's lines, each through 767 on the view itself.
+Status batch_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GendocViewRecord* v = record(view);
+  const auto* listing = static_cast<const Listing*>(v->listing);
+  if (listing == nullptr || v->group < 0 ||
+      static_cast<size_t>(v->group) >= listing->groups.size()) {
+    return ST_OK;
+  }
+  for (const BatchLine& line :
+       listing_batch_lines(*listing, listing->groups[static_cast<size_t>(v->group)])) {
+    ArgRecord records[] = {
+        arg_text(ARG_TYPE, &line.kind, 1), arg_text(ARG_MAIN, &line.control, 1),
+        arg_text(ARG_VALUE, line.text.data(), static_cast<uint32_t>(line.text.size()))};
+    const Status s = view_step(view, MID_VIEW_LINE, 3, records);
+    if (status_failed(s)) return s;
+    ++v->line_count;
+  }
+  return ST_OK;
+}
+
+Status view_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+struct ViewMethodRow {
+  const char* cls;
+  int32_t number;
+  MethodFn fn;
+};
+constexpr ViewMethodRow kViewMethods[] = {
+    {"RPX.VIEW", MID_VIEW_INIT, &view_set_up},
+    {"RPX.VIEW", MID_VIEW_WRITE, &view_nothing},
+    {"GENDOC.TABLE_VIEW", MID_VIEW_WRITE, &table_view_play},
+    {"GENDOC.TABLE_VIEW", MID_VIEW_COLUMNS, &view_nothing},
+    {"GENDOC.TABLE_VIEW", MID_COLSPECS_WRITE, &view_nothing},
+    {"GENDOC.PRINT_VIEW", MID_VIEW_WRITE, &print_view_play},
+    {"GENDOC.PRINT_VIEW", MID_PRINT_COLUMNS, &view_nothing},
+    {"GENDOC.PRINT_VIEW", MID_PRINT_HEADINGS, &view_nothing},
+    {"GENDOC.BATCH_VIEW", MID_VIEW_WRITE, &batch_view_play},
+    {"GENDOC.BATCH_VIEW", MID_VIEW_LINE, &view_nothing},
+};
+
+}  // namespace
+
+void view_classes_bind(HostClass* cls) {
+  for (const ViewMethodRow& m : kViewMethods) {
+    if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
+  }
+}
+
+void output_class_start(HostClass* cls) {
+  table_classes_bind(cls);
+  driver_classes_bind(cls);
+  view_classes_bind(cls);
+  play_classes_bind(cls);
+}
+
+}  // namespace qor::host
