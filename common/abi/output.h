@@ -312,6 +312,36 @@ static_assert(sizeof(ZodirCellPart) == 104);
 
 // --- views
 
+// A column the print view lists.
+struct ListedColumn {
+  ListedColumn* next;
+  const void* name;  // a host string value
+  int32_t type;      // 5 numeric, 20 character
+  int32_t format_width;
+  int32_t index;  // among the listing's column attributes, from 1
+  int32_t unused;
+};
+static_assert(sizeof(ListedColumn) == 32);
+
+// The listing's column attribute object (methods 317 and 331, attribute
+// 330: the column count plus 3) and the print view's style objects.
+struct ListingColumnsRecord {
+  void* listing;
+  void* columns;         // the host's storage of the listed columns
+  int32_t count_plus_3;  // attribute 330
+  int32_t vertical;      // "vertical_opt"
+};
+static_assert(sizeof(ListingColumnsRecord) == 24);
+struct PrintStyleRecord {
+  CountedText name;  // 138
+  void* object;      // 5859
+};
+static_assert(sizeof(PrintStyleRecord) == 24);
+inline constexpr int16_t ARG_ATTRIBUTE_NAME = 311;
+inline constexpr int16_t ARG_COLUMN_INDEX = 347;
+inline constexpr int16_t ARG_COLUMN_COUNT = 330;
+inline constexpr int16_t ARG_STYLE_OBJECT = 5859;
+
 // The fixed offsets derived views read.
 struct ViewOffsets {
   static constexpr size_t kStyle = 72, kOwner = 272, kTitleText = 312, kBatchFlag = 412,
@@ -324,19 +354,25 @@ struct ViewOffsets {
 // 312..568, the batch flag at 412 of the batch view, the report view's
 // fields up to 858).
 struct GendocViewRecord {
-  uint8_t* trace_flags;      // 0
-  void* listing;             // 8: the host's listing this view plays
-  void* document;            // 16
-  void* table;               // 24
-  int32_t group;             // 32: the listing's by-group
-  int32_t view_kind;         // 36
-  int32_t line_count;        // 40: batch lines written
-  int32_t set_up;            // 44
-  void* column_attributes;   // 48: the print view's column attribute object
-  void* style_objects[2];    // 56, 64 (with 80 and 88 below: four)
-  void* style;               // 72
-  void* style_objects_b[2];  // 80, 88
-  uint8_t unused_a[176];
+  uint8_t* trace_flags;     // 0
+  void* listing;            // 8: the host's listing this view plays
+  void* document;           // 16
+  void* table;              // 24
+  int32_t group;            // 32: the listing's by-group
+  int32_t view_kind;        // 36
+  int32_t line_count;       // 40: batch lines written
+  int32_t set_up;           // 44
+  void* column_attributes;  // 48: the print view's column attribute object
+  // The print view's four style objects: header and data alternatives, each
+  // plain and in the identifier form (answering 138 and 5859).
+  void* header_style_plain;             // 56
+  void* header_style_id;                // 64
+  void* style;                          // 72: the view's style
+  void* data_style_plain;               // 80
+  void* data_style_id;                  // 88
+  struct ListedColumn* listed_columns;  // 96: the print view's columns
+  void* string_pool;                    // 104
+  uint8_t unused_a[160];
   void* owner;  // 272
   uint8_t unused_b[32];
   uint8_t title_text[100];  // 312
@@ -366,6 +402,79 @@ static_assert(offsetof(GendocViewRecord, header_style) == ViewOffsets::kHeaderSt
 static_assert(offsetof(GendocViewRecord, report_document) == ViewOffsets::kReportDocument);
 static_assert(offsetof(GendocViewRecord, entry_list) == ViewOffsets::kEntryList);
 static_assert(sizeof(GendocViewRecord) == 880);
+
+// --- environment manager, fonts and colours
+
+// Slots of a style record (154 ArgRecords) that the environment reads.
+inline constexpr int32_t kStyleRecordSlots = 154;
+inline constexpr int32_t kStyleSlotFontFamily = 41;
+inline constexpr int32_t kStyleSlotFontSize = 74;
+inline constexpr int32_t kStyleSlotFontRecord = 126;
+inline constexpr int32_t kStyleSlotUseCount = 151;
+inline constexpr int16_t ARG_TARGET_FONT = 852;
+inline constexpr int16_t ARG_SOURCE_FONT = 864;
+inline constexpr int16_t ARG_STYLE_RECORD = 2479;
+inline constexpr int16_t ARG_FONT_RECORD = 626;
+inline constexpr int16_t ARG_COLOUR_RECORD = 1816;
+
+// A font as the environment manager resolves it: identification words,
+// the size (a value and a unit; size kind 0 when none), the size word a
+// destination gives it and the name.
+struct FontRecord {
+  uint64_t id[4];     // family, weight, style and width words
+  uint8_t size_kind;  // 0 no size, 1 a size record, 7 given as a word
+  uint8_t unused[7];
+  double size;  // in points when unit is 0
+  int32_t unit;
+  int32_t unused2;
+  CountedText size_word;
+  ArgRecord name;  // {138: name}
+};
+static_assert(offsetof(FontRecord, size_kind) == 32);
+static_assert(offsetof(FontRecord, size) == 40);
+static_assert(offsetof(FontRecord, size_word) == 56);
+static_assert(sizeof(FontRecord) == 104);
+
+// What a font object answers as attribute 626.
+struct FontMetrics {
+  void* handle;
+  int32_t baseline_skip;
+  int32_t widths;
+  int32_t height;
+  int32_t depth;
+  int32_t xheight;
+  int32_t deci_points;
+  int32_t index;
+  int32_t builtin;
+  CountedText name;
+  int32_t best_family;
+  int32_t family;
+  int32_t arial;
+  int32_t unused;
+};
+static_assert(sizeof(FontMetrics) == 72);
+
+// What a colour object answers as attribute 1816; kind 99 is no colour.
+struct ColourBytes {
+  uint8_t r, g, b, kind;
+};
+static_assert(sizeof(ColourBytes) == 4);
+inline constexpr uint8_t COLOUR_NONE = 99;
+
+// ZODIR.ENV_MGR's part, ZODIR.FONT's and ZODIR.COLOR's.
+struct EnvManagerPart {
+  void* context;  // its attributes 2397 and 1139 give the document
+  void* document;
+  void* fonts;  // the host's storage of the font and colour objects made
+};
+struct FontPart {
+  FontMetrics metrics;
+  FontRecord record;
+};
+struct ColourPart {
+  ColourBytes colour;
+  uint32_t unused;
+};
 
 // --- the output object and what it hands to drivers
 
@@ -408,7 +517,11 @@ struct OutputObjectRecord {
   CountedText anchor;  // given by 1020
   int32_t group;
   int32_t view_kind;
+  // The output's contents items: the leaf's ancestors from the top.
+  ContentsItemRecord* const* items;
+  int32_t item_count;
+  int32_t unused;
 };
-static_assert(sizeof(OutputObjectRecord) == 88);
+static_assert(sizeof(OutputObjectRecord) == 104);
 
 }  // namespace qor

@@ -30,6 +30,7 @@ void table_classes_bind(HostClass* cls);
 void driver_classes_bind(HostClass* cls);
 void view_classes_bind(HostClass* cls);
 void play_classes_bind(HostClass* cls);
+void environment_classes_bind(HostClass* cls);
 
 // --- the generic table
 

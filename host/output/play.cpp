@@ -97,6 +97,7 @@ struct Player {
   std::string body;
   std::vector<std::string> bylines;
   std::vector<std::unique_ptr<ContentsItemRecord>> contents;
+  std::vector<ContentsItemRecord*> items;  // the current output's item list
 
   Status call(void* object, int32_t number, std::vector<ArgRecord> records) {
     const Status s = invoke_method(object, nullptr, number, static_cast<int32_t>(records.size()),
@@ -127,6 +128,12 @@ struct Player {
       out->anchor = p->anchor_name;
     }
     out->contents = leaf;
+    items.clear();
+    for (ContentsItemRecord* up = leaf->parent; up != nullptr; up = up->parent) {
+      items.insert(items.begin(), up);
+    }
+    out->items = items.data();
+    out->item_count = static_cast<int32_t>(items.size());
     out->group = group;
     s = call(driver, MID_OUTPUT_START, {arg_object(ARG_MAIN, output)});
     if (status_failed(s)) return s;

@@ -14,6 +14,7 @@
 #include "host/internal.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
+#include "host/services.h"
 
 namespace qor::host {
 namespace {
@@ -77,8 +78,7 @@ Status play_listing_table(void* view, bool delegate) {
     }
   } else {
     ArgRecord record_table = arg_object(ARG_MAIN, table);
-    s = view_step(view, MID_PRINT_COLUMNS, 1, &record_table);
-    if (!status_failed(s)) s = view_step(view, MID_PRINT_HEADINGS, 1, &record_table);
+    s = view_step(view, MID_PRINT_HEADINGS, 1, &record_table);
   }
   if (void* head = status_failed(s) ? nullptr : table_row_add(table, SECTION_HEAD)) {
     for (const ListingColumn& c : listing->columns) {
@@ -107,11 +107,137 @@ Status play_listing_table(void* view, bool delegate) {
   return status_failed(s) ? s : end;
 }
 
+// --- the print view's listing: the column attribute object, the listed
+// columns and the four style objects
+
+struct ListingColumns {
+  std::vector<ListedColumn> columns;
+};
+
+const ListingColumn* listing_column(const ListingColumnsRecord* r, int32_t index) {
+  const auto* listing = static_cast<const Listing*>(r->listing);
+  if (listing == nullptr || index < 1 || static_cast<size_t>(index) > listing->columns.size()) {
+    return nullptr;
+  }
+  return &listing->columns[static_cast<size_t>(index - 1)];
+}
+
+// Answers one {311: name} {287: out} pair of a column.
+void answer_attribute(const ListingColumnsRecord* r, const ListingColumn* c, ArgRecord* name,
+                      ArgRecord* out) {
+  std::string_view n;
+  if (!record_text(name, &n)) return;
+  const int16_t key = out->key;
+  auto text = [&](std::string_view t) {
+    *out = arg_text(key, t.data(), static_cast<uint32_t>(t.size()));
+  };
+  if (n == "vertical_opt") {
+    *out = arg_int(key, r->vertical);
+  } else if (n == "obstxt") {
+    text("Obs");
+  } else if (c == nullptr) {
+    *out = arg_empty(key);
+  } else if (n == "varlist_type") {
+    *out = arg_int(key, 1);
+  } else if (n == "markup_col_width" || n == "raw_width") {
+    *out = arg_int(key, c->numeric ? c->width : c->line_width);
+  } else if (n == "label") {
+    text(c->name);
+  } else if (n == "HeaderStyle" || n == "DataStyle") {
+    *out = arg_object(key, nullptr);
+  } else if (n == "fmtname") {
+    text(c->numeric ? std::string_view() : std::string_view("$"));
+  } else if (n == "format_specified_flag") {
+    *out = arg_int(key, c->numeric ? 1 : 0);
+  } else {
+    *out = arg_empty(key);
+  }
+}
+
+// 317 and 331: the named attributes of the listing, of a column when 347
+// gives its index; the answers replace the records after each name.
+Status columns_attributes(void* object, const BindingData*, int32_t, int32_t count,
+                          ArgRecord* args) {
+  const auto* r = part_of<ListingColumnsRecord>(object);
+  const ArgRecord* index = arg_find(count, args, ARG_COLUMN_INDEX);
+  const ListingColumn* c = listing_column(r, index != nullptr ? index->as_int() : 0);
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    if (args[i].key == ARG_ATTRIBUTE_NAME && args[i + 1].key == ARG_VALUE) {
+      answer_attribute(r, c, &args[i], &args[i + 1]);
+      ++i;
+    }
+  }
+  return ST_OK;
+}
+
+Status columns_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                       ArgRecord* args) {
+  auto* r = part_of<ListingColumnsRecord>(object);
+  delete static_cast<ListingColumns*>(r->columns);
+  r->columns = nullptr;
+  return destroy_through_parent(object, data, count, args);
+}
+
+void* print_style_new(std::string_view name) {
+  void* style = nullptr;
+  if (status_failed(object_new("GENDOC", "PRINT_STYLE", &style))) return nullptr;
+  part_of<PrintStyleRecord>(style)->name = CountedText{name.size(), name.data()};
+  return style;
+}
+
+// The print view's listing as the tagset print view reads it.
+void print_view_prepare(void* view) {
+  GendocViewRecord* v = record(view);
+  const auto* listing = static_cast<const Listing*>(v->listing);
+  if (listing == nullptr || v->column_attributes != nullptr) return;
+  void* columns = nullptr;
+  if (status_failed(object_new("GENDOC", "LISTING_COLUMNS", &columns))) return;
+  auto* r = part_of<ListingColumnsRecord>(columns);
+  r->listing = v->listing;
+  r->count_plus_3 = static_cast<int32_t>(listing->columns.size()) + 3;
+  auto* kept = new ListingColumns;
+  r->columns = kept;
+  for (const ListingColumn& c : listing->columns) {
+    ListedColumn& e = kept->columns.emplace_back();
+    e.name =
+        hostimpl::host_string_intern(nullptr, c.name.data(), static_cast<uint32_t>(c.name.size()));
+    e.type = c.numeric ? AT_DOUBLE : AT_TEXT;
+    e.format_width = c.width;
+    e.index = static_cast<int32_t>(kept->columns.size());
+  }
+  for (size_t i = 1; i < kept->columns.size(); ++i) kept->columns[i - 1].next = &kept->columns[i];
+  v->column_attributes = columns;
+  v->listed_columns = kept->columns.empty() ? nullptr : kept->columns.data();
+  v->header_style_plain = print_style_new("Header");
+  v->header_style_id = print_style_new("RowHeader");
+  v->data_style_plain = print_style_new("Data");
+  v->data_style_id = print_style_new("RowHeader");
+}
+
+Status print_view_destroy(void* view, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  GendocViewRecord* v = record(view);
+  for (void** owned : {&v->column_attributes, &v->header_style_plain, &v->header_style_id,
+                       &v->data_style_plain, &v->data_style_id}) {
+    if (*owned != nullptr) destroy_object(*owned);
+    *owned = nullptr;
+  }
+  v->listed_columns = nullptr;
+  return destroy_through_parent(view, data, count, args);
+}
+
+// 5565: whether headings may stand vertically; the listing's never do.
+Status print_view_vertical(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args != nullptr && count > 0) args[0] = arg_yesno(args[0].key, false);
+  return ST_OK;
+}
+
 Status table_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return play_listing_table(view, true);
 }
 
 Status print_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  print_view_prepare(view);
   return play_listing_table(view, false);
 }
 
@@ -151,7 +277,11 @@ constexpr ViewMethodRow kViewMethods[] = {
     {"GENDOC.TABLE_VIEW", MID_VIEW_COLUMNS, &view_nothing},
     {"GENDOC.TABLE_VIEW", MID_COLSPECS_WRITE, &view_nothing},
     {"GENDOC.PRINT_VIEW", MID_VIEW_WRITE, &print_view_play},
-    {"GENDOC.PRINT_VIEW", MID_PRINT_COLUMNS, &view_nothing},
+    {"GENDOC.PRINT_VIEW", MID_PRINT_COLUMNS, &print_view_vertical},
+    {"GENDOC.PRINT_VIEW", MID_DESTROY, &print_view_destroy},
+    {"GENDOC.LISTING_COLUMNS", MID_COLUMN_JUST, &columns_attributes},
+    {"GENDOC.LISTING_COLUMNS", MID_COLUMN_FORMAT, &columns_attributes},
+    {"GENDOC.LISTING_COLUMNS", MID_DESTROY, &columns_destroy},
     {"GENDOC.PRINT_VIEW", MID_PRINT_HEADINGS, &view_nothing},
     {"GENDOC.BATCH_VIEW", MID_VIEW_WRITE, &batch_view_play},
     {"GENDOC.BATCH_VIEW", MID_VIEW_LINE, &view_nothing},
@@ -163,6 +293,16 @@ void view_classes_bind(HostClass* cls) {
   for (const ViewMethodRow& m : kViewMethods) {
     if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
   }
+  if (cls->full == "GENDOC.LISTING_COLUMNS") {
+    cls->attributes.push_back(host_attr_row(
+        ARG_COLUMN_COUNT, offsetof(ListingColumnsRecord, count_plus_3), ATTR_PLAIN, AT_INT));
+  }
+  if (cls->full == "GENDOC.PRINT_STYLE") {
+    cls->attributes.push_back(
+        host_attr_row(ARG_NAME, offsetof(PrintStyleRecord, name), ATTR_PLAIN, AT_TEXT));
+    cls->attributes.push_back(
+        host_attr_row(ARG_STYLE_OBJECT, offsetof(PrintStyleRecord, object), ATTR_PLAIN, AT_OBJECT));
+  }
 }
 
 void output_class_start(HostClass* cls) {
@@ -170,6 +310,7 @@ void output_class_start(HostClass* cls) {
   driver_classes_bind(cls);
   view_classes_bind(cls);
   play_classes_bind(cls);
+  environment_classes_bind(cls);
 }
 
 }  // namespace qor::host

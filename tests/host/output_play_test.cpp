@@ -28,6 +28,27 @@ Status rec_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
 }
 
+// What the driver saw of each output's contents at its start: the leaf's
+// label and its item list from the top.
+std::vector<std::string>& seen_contents() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+Status rec_output_start(void* driver, const BindingData* data, int32_t number, int32_t count,
+                        ArgRecord* args) {
+  const auto* out = host::part_of<OutputObjectRecord>(args[0].as_ptr());
+  std::string text;
+  for (int32_t i = 0; i < out->item_count; ++i) {
+    const ContentsItemRecord* item = out->items[i];
+    text += std::string(item->label.text, item->label.length) + "(" + std::to_string(item->flags) +
+            ") > ";
+  }
+  text += std::string(out->contents->label.text, out->contents->label.length) + " #" +
+          std::string(out->anchor.text, out->anchor.length);
+  seen_contents().push_back(text);
+  return invoke_method(driver, data->parent, number, count, args);
+}
+
 // The driver's options: the generic options, then a body document of the
 // family, kept as the driver's document (attribute 765).
 Status rec_options(void* driver, const BindingData* data, int32_t number, int32_t count,
@@ -54,9 +75,10 @@ void define_recording_family() {
   host::ClassInfo info;
   if (host::class_info("REC.ODA", &info)) return;
   static constexpr host::HostMethod kDriver[] = {{MID_DESTINATION_OPTIONS, &rec_options},
-                                                 {MID_OUTPUT_CLOSE, &rec_close}};
+                                                 {MID_OUTPUT_CLOSE, &rec_close},
+                                                 {MID_OUTPUT_START, &rec_output_start}};
   static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &rec_event}};
-  host::host_class_define({"REC", "ODA", "GENDOC.ODA", 0, kDriver, 2});
+  host::host_class_define({"REC", "ODA", "GENDOC.ODA", 0, kDriver, 3});
   host::host_class_define({"REC", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 1});
   host::host_class_define({"REC", "TABLE", "ZODIR.TABLE", 0, nullptr, 0});
   host::host_class_define({"REC", "TROW", "ZODIR.TROW", 0, nullptr, 0});
@@ -114,12 +136,18 @@ class OutputPlayTest : public ::testing::Test {
 };
 
 TEST_F(OutputPlayTest, TwoByGroupsPlayToTheGoldenCallLog) {
+  seen_contents().clear();
   const std::string log = play("region,item,amount\nEast,\"a,b\",1.50\nEast,c,\nWest,d,-3.25\n",
                                "region", host::PlayView::Print);
   const std::filesystem::path golden =
       std::filesystem::path(QOR_TEST_DATA) / "output" / "recording_family.log";
   if (std::getenv("QOR_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << log;
   EXPECT_EQ(log, read_file(golden));
+  // Contents: the procedure's folder, a by-group folder per group, a leaf
+  // per output with its own anchor.
+  EXPECT_EQ(seen_contents(),
+            (std::vector<std::string>{"Print(1) > region=East(4097) > Print #IDX",
+                                      "Print(1) > region=West(4097) > Print #IDX1"}));
 }
 
 TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
@@ -146,6 +174,90 @@ TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
   EXPECT_NE(batch.find("GENDOC.BATCH_VIEW 767 {103:\"d\"} {0:\" \"} {287:\"y  2\"}"),
             std::string::npos)
       << batch;
+}
+
+TEST_F(OutputPlayTest, PrintViewOffersItsColumnsAndStylesToADestinationsView) {
+  std::ofstream(dir_ / "p.csv") << "name,amount\nann,1.50\nbo,22.25\n";
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build((dir_ / "p.csv").string(), "", {}, {}, &listing), ST_OK);
+  const uint64_t live = host::live_object_count();
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "PRINT_VIEW", &view), ST_OK);
+  auto* v = host::part_of<GendocViewRecord>(view);
+  v->listing = &listing;
+  ASSERT_EQ(invoke_method(view, nullptr, MID_VIEW_WRITE, 0, nullptr), ST_OK);
+  ASSERT_NE(v->column_attributes, nullptr);
+  ArgRecord count = arg_int(ARG_COLUMN_COUNT, 0);
+  ASSERT_EQ(object_get_attributes(v->column_attributes, 1, &count), ST_OK);
+  EXPECT_EQ(count.as_int(), 2 + 3);
+  ArgRecord ask[] = {arg_int(ARG_COLUMN_INDEX, 2), arg_text(ARG_ATTRIBUTE_NAME, "label"),
+                     arg_int(ARG_VALUE, 0),        arg_text(ARG_ATTRIBUTE_NAME, "raw_width"),
+                     arg_int(ARG_VALUE, 0),        arg_text(ARG_ATTRIBUTE_NAME, "varlist_type"),
+                     arg_int(ARG_VALUE, 0)};
+  ASSERT_EQ(invoke_method(v->column_attributes, nullptr, MID_COLUMN_FORMAT, 7, ask), ST_OK);
+  EXPECT_EQ(std::string(ask[2].text(), ask[2].text_length()), "amount");
+  EXPECT_EQ(ask[4].as_int(), 5);
+  EXPECT_EQ(ask[6].as_int(), 1);
+  ASSERT_NE(v->listed_columns, nullptr);
+  EXPECT_EQ(v->listed_columns->type, AT_TEXT);
+  ASSERT_NE(v->listed_columns->next, nullptr);
+  EXPECT_EQ(v->listed_columns->next->type, AT_DOUBLE);
+  EXPECT_EQ(v->listed_columns->next->next, nullptr);
+  ArgRecord style = arg_text(ARG_NAME, "", 0);
+  ASSERT_EQ(object_get_attributes(v->data_style_plain, 1, &style), ST_OK);
+  EXPECT_EQ(std::string(style.text(), style.text_length()), "Data");
+  host::object_destroy(view);
+  EXPECT_EQ(host::live_object_count(), live);
+}
+
+TEST_F(OutputPlayTest, EnvironmentManagerResolvesFontsAndColours) {
+  const uint64_t live = host::live_object_count();
+  void* manager = nullptr;
+  ASSERT_EQ(host::object_new("ZODIR", "ENV_MGR", &manager), ST_OK);
+  std::vector<ArgRecord> style(kStyleRecordSlots, arg_empty(0));
+  style[kStyleSlotFontFamily] = arg_text(0, "Arial");
+  style[kStyleSlotFontSize] = arg_double(0, 10.5);
+  ArgRecord font_args[] = {arg_pointer(ARG_STYLE_RECORD, style.data()),
+                           arg_object(ARG_OUT_OBJECT, nullptr)};
+  ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_FONT, 2, font_args), ST_OK);
+  ArgRecord metrics = arg_pointer(ARG_FONT_RECORD, nullptr);
+  ASSERT_EQ(object_get_attributes(font_args[1].as_ptr(), 1, &metrics), ST_OK);
+  const auto* m = static_cast<const FontMetrics*>(metrics.as_ptr());
+  EXPECT_EQ(std::string(m->name.text, m->name.length), "Arial");
+  EXPECT_EQ(m->deci_points, 105);
+  struct Case {
+    const char* spec;
+    ColourBytes expected;
+  };
+  for (const Case& c : {Case{"CXFF8000", {255, 128, 0, 1}}, Case{"", {0, 0, 0, COLOUR_NONE}}}) {
+    SCOPED_TRACE(c.spec);
+    ArgRecord colour_args[] = {arg_text(ARG_VALUE, c.spec), arg_object(ARG_OUT_OBJECT, nullptr)};
+    ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_COLOUR, 2, colour_args), ST_OK);
+    ArgRecord bytes = arg_pointer(ARG_COLOUR_RECORD, nullptr);
+    ASSERT_EQ(object_get_attributes(colour_args[1].as_ptr(), 1, &bytes), ST_OK);
+    const auto* b = static_cast<const ColourBytes*>(bytes.as_ptr());
+    EXPECT_EQ(b->kind, c.expected.kind);
+    if (c.expected.kind != COLOUR_NONE) {
+      EXPECT_EQ(b->r, c.expected.r);
+      EXPECT_EQ(b->g, c.expected.g);
+      EXPECT_EQ(b->b, c.expected.b);
+    }
+  }
+  // 878: the target takes the source's identification words and size.
+  FontRecord source{}, target{};
+  source.id[0] = 7;
+  source.id[3] = 9;
+  source.size_kind = 1;
+  source.size = 12;
+  ArgRecord resolve[] = {arg_pointer(ARG_TARGET_FONT, &target),
+                         arg_pointer(ARG_SOURCE_FONT, &source)};
+  ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_RESOLVE, 2, resolve), ST_OK);
+  EXPECT_EQ(target.id[0], 7u);
+  EXPECT_EQ(target.id[3], 9u);
+  EXPECT_EQ(target.size_kind, 1);
+  EXPECT_EQ(target.size, 12);
+  host::object_destroy(manager);
+  EXPECT_EQ(host::live_object_count(), live);
 }
 
 TEST_F(OutputPlayTest, DriverAnswersAnchorsAndRelativeAddresses) {
