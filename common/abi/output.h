@@ -83,7 +83,7 @@ inline constexpr int16_t ARG_TABLE_LABEL = 555;
 inline constexpr int16_t ARG_DOCUMENT = 765;
 inline constexpr int16_t ARG_DEPTH = 2538;
 inline constexpr int16_t ARG_FOOTNOTES_WRITTEN = 2778;
-inline constexpr int16_t ARG_OUTPUT_REQUEST = 3103;
+inline constexpr int16_t ARG_DRIVER_TAGSET = 3103;  // the tagset's name, set on the driver
 inline constexpr int16_t ARG_CELL_EVENT = 3164;
 inline constexpr int16_t ARG_TABLE_NUMBER = 3796;
 inline constexpr int16_t ARG_TABLE_KIND = 4119;
@@ -91,7 +91,6 @@ inline constexpr int16_t ARG_DELEGATE_VIEW = 5650;
 inline constexpr int16_t ARG_LINK = 310;
 inline constexpr int16_t ARG_VIEW_TYPE = 3671;
 inline constexpr int16_t ARG_CONTENTS_DOCUMENT = 295;
-inline constexpr int16_t ARG_PAGES_DOCUMENT = 1007;
 inline constexpr int16_t ARG_BODY_BASE = 1008;
 inline constexpr int16_t ARG_BODY_EXTENSION = 1009;
 inline constexpr int16_t ARG_DOCUMENT_STARTED = 708;
@@ -131,8 +130,8 @@ static_assert(offsetof(CountedText, text) == 8);
 struct GendocOdaPart {
   void* document;           // attribute 765: the body document
   void* contents_document;  // attribute 295
-  void* pages_document;     // attribute 1007
-  void* output;             // the output object that plays to this driver (attribute 3103)
+  void* pages_document;     // the pages document (a destination's driver names it)
+  void* output;             // the output object that plays to this driver (525)
   void* state;              // the host's storage of the texts below
   CountedText destination_name;
   CountedText style_name;        // attribute 880
@@ -144,6 +143,7 @@ struct GendocOdaPart {
   CountedText pending_by_name;   // the pending by-group entry (529)
   CountedText pending_by_label;  // "COL=value"
   CountedText pending_by_link;
+  CountedText tagset_name;   // attribute 3103, set by the output object
   void* stored_title_lines;  // TEMPLATE.TITLE items of the procedure title (439)
   void* title_resolver;      // the object that resolves title items (644)
   int32_t anchor_serial;     // anchors handed out so far
@@ -156,9 +156,9 @@ struct GendocOdaPart {
   int32_t proc_open;
 };
 static_assert(offsetof(GendocOdaPart, destination_name) == 40);
-static_assert(offsetof(GendocOdaPart, stored_title_lines) == 200);
-static_assert(offsetof(GendocOdaPart, anchor_serial) == 216);
-static_assert(sizeof(GendocOdaPart) == 248);
+static_assert(offsetof(GendocOdaPart, stored_title_lines) == 216);
+static_assert(offsetof(GendocOdaPart, anchor_serial) == 232);
+static_assert(sizeof(GendocOdaPart) == 264);
 
 // MARKUP.ODA's part follows GENDOC.ODA's (the measured driver's parent).
 struct MarkupOdaPart {

@@ -367,8 +367,7 @@ void driver_attributes(HostClass* cls) {
   const Row rows[] = {
       {ARG_DOCUMENT, offsetof(GendocOdaPart, document), AT_OBJECT},
       {ARG_CONTENTS_DOCUMENT, offsetof(GendocOdaPart, contents_document), AT_OBJECT},
-      {ARG_PAGES_DOCUMENT, offsetof(GendocOdaPart, pages_document), AT_OBJECT},
-      {ARG_OUTPUT_REQUEST, offsetof(GendocOdaPart, output), AT_OBJECT},
+      {ARG_DRIVER_TAGSET, offsetof(GendocOdaPart, tagset_name), AT_TEXT},
       {ARG_STYLE_NAME, offsetof(GendocOdaPart, style_name), AT_TEXT},
       {ARG_ANCHOR_BASE, offsetof(GendocOdaPart, anchor_base), AT_TEXT},
       {ARG_BODY_BASE, offsetof(GendocOdaPart, body_base), AT_TEXT},

@@ -193,9 +193,12 @@ struct Player {
     s = object_new(options.family, "oda", &driver);
     if (status_failed(s)) return s;
     out->driver = driver;
-    ArgRecord request = arg_object(ARG_OUTPUT_REQUEST, output);
-    if (attribute_row_find(driver, ARG_OUTPUT_REQUEST) != nullptr) {
-      s = object_set_attributes(driver, 1, &request);
+    // The tagset's name, through the driver's attribute set; the text lives
+    // as long as the play.
+    ArgRecord tagset = arg_text(ARG_DRIVER_TAGSET, options.tagset.data(),
+                                static_cast<uint32_t>(options.tagset.size()));
+    if (attribute_row_find(driver, ARG_DRIVER_TAGSET) != nullptr) {
+      s = object_set_attributes(driver, 1, &tagset);
       if (status_failed(s)) return s;
     }
     s = call(
