@@ -78,6 +78,8 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"GENDOC", "PRINT_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "LISTING_COLUMNS", "RPX.RPX", sizeof(ListingColumnsRecord), false},
     {"GENDOC", "PRINT_STYLE", "RPX.RPX", sizeof(PrintStyleRecord), false},
+    {"GENDOC", "HEADER_ROWS", "RPX.RPX", sizeof(HeaderRowsRecord), false},
+    {"GENDOC", "HEADER_LEVEL", "RPX.RPX", sizeof(HeaderLevelRecord), false},
     {"GENDOC", "NULL_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "FREQ_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "REP_VIEW", "RPX.VIEW", 0, false},

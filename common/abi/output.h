@@ -312,6 +312,66 @@ static_assert(sizeof(ZodirCellPart) == 104);
 
 // --- views
 
+// A leaf column of the table view.
+struct TableViewColumn {
+  CountedText label;
+  TableViewColumn* next;
+  TableViewColumn* stacked;  // sub-columns under this one
+  const void* data_style;    // host string values
+  const void* header_style;
+  void* vjust_source;    // its attribute 274 is the vertical justification
+  const void* names[3];  // host string values, made texts by 644
+  int32_t type;          // 2 to 5 numeric
+  int32_t second_code;
+  int32_t raw_width;
+  int32_t width2;
+  int32_t width3;
+  int32_t width4;
+  int32_t format_code;
+  char format_name[32];  // blank padded
+  int32_t value_396;
+  int32_t value_override;
+  int32_t number;  // from 1
+  char data_just;  // 0 none
+  char header_just;
+  uint8_t flags;   // TVC_* bits
+  uint8_t flags2;  // TVC2_KEEP_CENTRED
+  int32_t unused;
+  void* extra;  // its integer goes as 5226
+};
+static_assert(offsetof(TableViewColumn, type) == 80);
+static_assert(offsetof(TableViewColumn, format_name) == 108);
+static_assert(offsetof(TableViewColumn, data_just) == 152);
+static_assert(sizeof(TableViewColumn) == 168);
+inline constexpr uint8_t TVC_DATA_JUST_EXPLICIT = 0x1;
+inline constexpr uint8_t TVC_HEADER_JUST_EXPLICIT = 0x2;
+inline constexpr uint8_t TVC_FLAG_1779 = 0x4;
+inline constexpr uint8_t TVC_ROW_HEADER = 0x8;
+inline constexpr uint8_t TVC_HEADER_SHOWN = 0x10;
+inline constexpr uint8_t TVC2_KEEP_CENTRED = 0x1;
+
+// An entry of a header level: a column record (kind 1), a spanning heading
+// (2), a heading without a record of its own (3), a position a lower
+// heading reaches up into (4); no record: an empty position.
+struct HeaderLevelEntry {
+  void* record;
+  int32_t kind;
+  int32_t integer;  // sent as 843
+};
+static_assert(sizeof(HeaderLevelEntry) == 16);
+inline constexpr int16_t ARG_LEVEL_COUNT = 158;
+// The header rows of a table view and each level (MID_GET by index).
+struct HeaderRowsRecord {
+  void* levels;   // the host's storage
+  int32_t count;  // attribute 158
+  int32_t unused;
+};
+struct HeaderLevelRecord {
+  HeaderLevelEntry* entries;
+  int32_t count;
+  int32_t unused;
+};
+
 // A column the print view lists.
 struct ListedColumn {
   ListedColumn* next;
@@ -372,7 +432,21 @@ struct GendocViewRecord {
   void* data_style_id;                  // 88
   struct ListedColumn* listed_columns;  // 96: the print view's columns
   void* string_pool;                    // 104
-  uint8_t unused_a[160];
+  // The table view's fields.
+  uint8_t no_2753;   // 112: the document's attribute 2753 read 0
+  uint8_t centring;  // 113: bit 1: centred data columns keep "C"
+  uint8_t unused_tv[2];
+  int32_t column_count;      // 116: leaf columns
+  int32_t row_header_count;  // 120
+  int32_t unused_tv2;
+  const void* view_style;                // 128: a host string value
+  void* view_style_object;               // 136
+  void* string_service;                  // 144: resolves the columns' name strings (644)
+  void* string_handle;                   // 152: passed as 645
+  void* header_rows;                     // 160: the header levels (attribute 158; item n = level n)
+  struct TableViewColumn* first_column;  // 168
+  void* columns_storage;                 // 176: the host's storage of the above
+  uint8_t unused_a[88];
   void* owner;  // 272
   uint8_t unused_b[32];
   uint8_t title_text[100];  // 312

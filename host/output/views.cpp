@@ -4,6 +4,9 @@
 // by-group (a head row of the names, a body row per record); the batch view
 // hands its lines to itself one at a time (767), where a destination's batch
 // view writes them.
+#include <algorithm>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,9 @@ Status view_step(void* view, int32_t number, int32_t count, ArgRecord* args) {
 }
 
 // The listing's group as one table on the view's document.
-Status play_listing_table(void* view, bool delegate) {
+// `delegate`: the view that writes the table's column specifications (the
+// table view), or null (the print view, whose headings come from 4831).
+Status play_listing_table(void* view, void* delegate) {
   GendocViewRecord* v = record(view);
   const auto* listing = static_cast<const Listing*>(v->listing);
   if (listing == nullptr || v->document == nullptr || v->group < 0 ||
@@ -58,7 +63,7 @@ Status play_listing_table(void* view, bool delegate) {
   TableStart start;
   start.kind = TABLE_KIND_PLAIN;
   start.number = v->group + 1;
-  if (delegate) start.delegate_view = view;
+  start.delegate_view = delegate;
   void* table = nullptr;
   Status s = table_start(v->document, start, &table);
   if (status_failed(s) || table == nullptr) return s;
@@ -67,16 +72,7 @@ Status play_listing_table(void* view, bool delegate) {
     table_column_add(table, c.name, c.numeric ? c.width : c.line_width, c.just, c.numeric ? 2 : 1,
                      c.decimals);
   }
-  if (delegate) {
-    ArgRecord records[] = {arg_object(ARG_MAIN, table), arg_object(ARG_DELEGATE_VIEW, view)};
-    s = view_step(view, MID_VIEW_COLUMNS, 2, records);
-    // The heading steps a destination's table view writes its column
-    // specifications in.
-    for (int32_t step = MID_HEADER_LEVELS; step < MID_HEADER_LEVELS + 5 && !status_failed(s);
-         ++step) {
-      s = view_step(view, step, 1, records);
-    }
-  } else {
+  if (delegate == nullptr) {
     ArgRecord record_table = arg_object(ARG_MAIN, table);
     s = view_step(view, MID_PRINT_HEADINGS, 1, &record_table);
   }
@@ -232,13 +228,108 @@ Status print_view_vertical(void*, const BindingData*, int32_t, int32_t count, Ar
   return ST_OK;
 }
 
+// --- the table view's columns and header levels, as a destination's table
+// view reads them
+
+struct TableViewStorage {
+  std::deque<TableViewColumn> columns;
+  std::vector<HeaderLevelEntry> entries;
+  void* header_rows = nullptr;
+  void* level = nullptr;
+};
+
+void table_view_prepare(void* view) {
+  GendocViewRecord* v = record(view);
+  const auto* listing = static_cast<const Listing*>(v->listing);
+  if (listing == nullptr || v->columns_storage != nullptr) return;
+  auto* kept = new TableViewStorage;
+  v->columns_storage = kept;
+  for (const ListingColumn& c : listing->columns) {
+    TableViewColumn& t = kept->columns.emplace_back();
+    t.label = CountedText{c.name.size(), c.name.data()};
+    t.names[0] =
+        hostimpl::host_string_intern(nullptr, c.name.data(), static_cast<uint32_t>(c.name.size()));
+    t.type = c.numeric ? 2 : 1;
+    t.raw_width = c.numeric ? c.width : c.line_width;
+    t.width2 = t.raw_width;
+    t.width3 = std::max(t.raw_width, static_cast<int32_t>(c.name.size()));
+    t.width4 = t.width3;
+    t.format_code = c.numeric ? c.decimals : 0;
+    std::memset(t.format_name, ' ', sizeof t.format_name);
+    if (!c.numeric) t.format_name[0] = '$';
+    t.number = static_cast<int32_t>(kept->columns.size());
+    t.data_just = c.just;
+    t.flags = TVC_DATA_JUST_EXPLICIT | TVC_HEADER_SHOWN;
+    if (kept->columns.size() > 1) kept->columns[kept->columns.size() - 2].next = &t;
+  }
+  // One header level: a leaf heading per column.
+  for (TableViewColumn& t : kept->columns) kept->entries.push_back({&t, 1, 1});
+  if (!status_failed(object_new("GENDOC", "HEADER_LEVEL", &kept->level))) {
+    auto* level = part_of<HeaderLevelRecord>(kept->level);
+    level->entries = kept->entries.data();
+    level->count = static_cast<int32_t>(kept->entries.size());
+  }
+  if (!status_failed(object_new("GENDOC", "HEADER_ROWS", &kept->header_rows))) {
+    auto* rows = part_of<HeaderRowsRecord>(kept->header_rows);
+    rows->levels = kept->level;
+    rows->count = kept->level != nullptr ? 1 : 0;
+  }
+  v->header_rows = kept->header_rows;
+  v->column_count = static_cast<int32_t>(kept->columns.size());
+  v->row_header_count = 0;
+  v->first_column = kept->columns.empty() ? nullptr : &kept->columns.front();
+}
+
+Status table_view_destroy(void* view, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  GendocViewRecord* v = record(view);
+  if (auto* kept = static_cast<TableViewStorage*>(v->columns_storage); kept != nullptr) {
+    if (kept->header_rows != nullptr) destroy_object(kept->header_rows);
+    if (kept->level != nullptr) destroy_object(kept->level);
+    delete kept;
+  }
+  v->columns_storage = nullptr;
+  v->header_rows = nullptr;
+  v->first_column = nullptr;
+  return destroy_through_parent(view, data, count, args);
+}
+
+// MID_GET on the header rows: level n; on a level: the entry at position n
+// (1 to the column count), in the out record (an object, a handle).
+Status header_rows_get(void* rows, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  const auto* r = part_of<HeaderRowsRecord>(rows);
+  if (args == nullptr || count < 2 || args[0].as_int() < 1 || args[0].as_int() > r->count) {
+    return ST_NOT_FOUND;
+  }
+  args[1] = arg_object(args[1].key, r->levels);
+  return ST_OK;
+}
+
+Status header_level_get(void* level, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  const auto* l = part_of<HeaderLevelRecord>(level);
+  if (args == nullptr || count < 2 || args[0].as_int() < 1 || args[0].as_int() > l->count) {
+    return ST_NOT_FOUND;
+  }
+  args[1] = arg_handle(args[1].key, &l->entries[args[0].as_int() - 1]);
+  return ST_OK;
+}
+
+// 958: makes the table, naming its delegate view (5650).
+Status table_view_make_table(void* view, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args) {
+  const ArgRecord* delegate = arg_find(count, args, ARG_DELEGATE_VIEW);
+  return play_listing_table(view, delegate != nullptr ? delegate->as_ptr() : view);
+}
+
 Status table_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  return play_listing_table(view, true);
+  table_view_prepare(view);
+  ArgRecord delegate = arg_object(ARG_DELEGATE_VIEW, view);
+  return invoke_method(view, nullptr, MID_VIEW_COLUMNS, 1, &delegate);
 }
 
 Status print_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
   print_view_prepare(view);
-  return play_listing_table(view, false);
+  return play_listing_table(view, nullptr);
 }
 
 // The batch view's lines, each through 767 on the view itself.
@@ -274,7 +365,15 @@ constexpr ViewMethodRow kViewMethods[] = {
     {"RPX.VIEW", MID_VIEW_INIT, &view_set_up},
     {"RPX.VIEW", MID_VIEW_WRITE, &view_nothing},
     {"GENDOC.TABLE_VIEW", MID_VIEW_WRITE, &table_view_play},
-    {"GENDOC.TABLE_VIEW", MID_VIEW_COLUMNS, &view_nothing},
+    {"GENDOC.TABLE_VIEW", MID_VIEW_COLUMNS, &table_view_make_table},
+    {"GENDOC.TABLE_VIEW", MID_DESTROY, &table_view_destroy},
+    {"GENDOC.TABLE_VIEW", MID_HEADER_LEVELS, &view_nothing},
+    {"GENDOC.TABLE_VIEW", MID_HEADER_LEVELS + 1, &view_nothing},
+    {"GENDOC.TABLE_VIEW", MID_HEADER_LEVELS + 2, &view_nothing},
+    {"GENDOC.TABLE_VIEW", MID_HEADER_LEVELS + 3, &view_nothing},
+    {"GENDOC.TABLE_VIEW", MID_HEADER_LEVELS + 4, &view_nothing},
+    {"GENDOC.HEADER_ROWS", MID_GET, &header_rows_get},
+    {"GENDOC.HEADER_LEVEL", MID_GET, &header_level_get},
     {"GENDOC.TABLE_VIEW", MID_COLSPECS_WRITE, &view_nothing},
     {"GENDOC.PRINT_VIEW", MID_VIEW_WRITE, &print_view_play},
     {"GENDOC.PRINT_VIEW", MID_PRINT_COLUMNS, &print_view_vertical},
@@ -296,6 +395,10 @@ void view_classes_bind(HostClass* cls) {
   if (cls->full == "GENDOC.LISTING_COLUMNS") {
     cls->attributes.push_back(host_attr_row(
         ARG_COLUMN_COUNT, offsetof(ListingColumnsRecord, count_plus_3), ATTR_PLAIN, AT_INT));
+  }
+  if (cls->full == "GENDOC.HEADER_ROWS") {
+    cls->attributes.push_back(
+        host_attr_row(ARG_LEVEL_COUNT, offsetof(HeaderRowsRecord, count), ATTR_PLAIN, AT_INT));
   }
   if (cls->full == "GENDOC.PRINT_STYLE") {
     cls->attributes.push_back(

@@ -158,13 +158,17 @@ TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
     std::string out;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-      if (line.find("REC.DOCUMENT 2535 {0:32}") != std::string::npos) out += line + "\n";
+      const size_t at = line.find("REC.DOCUMENT 2535 {0:32}");
+      if (at != std::string::npos) out += line.substr(at) + "\n";
     }
     return out;
   };
   EXPECT_NE(cells(print), "");
   EXPECT_EQ(cells(print), cells(table));
-  EXPECT_NE(table.find("GENDOC.TABLE_VIEW 958 {0:@REC.TABLE} {5650:@GENDOC.TABLE_VIEW}"),
+  // The table view makes its table through 958, as the table's delegate.
+  EXPECT_NE(table.find("GENDOC.TABLE_VIEW 958 {5650:@GENDOC.TABLE_VIEW}\n"
+                       "    REC.TABLE 823 {765:@REC.DOCUMENT} {4119:1} {3796:1} {555:\"\"} "
+                       "{2538:0} {144:null} {5650:@GENDOC.TABLE_VIEW}"),
             std::string::npos)
       << table;
   const std::string batch = play(csv, "", host::PlayView::Batch);
@@ -206,6 +210,41 @@ TEST_F(OutputPlayTest, PrintViewOffersItsColumnsAndStylesToADestinationsView) {
   ArgRecord style = arg_text(ARG_NAME, "", 0);
   ASSERT_EQ(object_get_attributes(v->data_style_plain, 1, &style), ST_OK);
   EXPECT_EQ(std::string(style.text(), style.text_length()), "Data");
+  host::object_destroy(view);
+  EXPECT_EQ(host::live_object_count(), live);
+}
+
+TEST_F(OutputPlayTest, TableViewOffersItsColumnsAndHeaderLevels) {
+  std::ofstream(dir_ / "t.csv") << "name,amount\nann,1.50\n";
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build((dir_ / "t.csv").string(), "", {}, {}, &listing), ST_OK);
+  const uint64_t live = host::live_object_count();
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "TABLE_VIEW", &view), ST_OK);
+  auto* v = host::part_of<GendocViewRecord>(view);
+  v->listing = &listing;
+  ASSERT_EQ(invoke_method(view, nullptr, MID_VIEW_WRITE, 0, nullptr), ST_OK);
+  EXPECT_EQ(v->column_count, 2);
+  EXPECT_EQ(v->row_header_count, 0);
+  ASSERT_NE(v->first_column, nullptr);
+  const TableViewColumn* second = v->first_column->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(std::string(second->label.text, second->label.length), "amount");
+  EXPECT_EQ(second->type, 2);
+  EXPECT_EQ(second->data_just, 'R');
+  EXPECT_EQ(second->number, 2);
+  ArgRecord levels = arg_int(ARG_LEVEL_COUNT, 0);
+  ASSERT_EQ(object_get_attributes(v->header_rows, 1, &levels), ST_OK);
+  EXPECT_EQ(levels.as_int(), 1);
+  ArgRecord get_level[] = {arg_int(ARG_MAIN, 1), arg_object(ARG_MAIN, nullptr)};
+  ASSERT_EQ(invoke_method(v->header_rows, nullptr, MID_GET, 2, get_level), ST_OK);
+  ArgRecord get_entry[] = {arg_int(ARG_MAIN, 2), arg_handle(ARG_MAIN, nullptr)};
+  ASSERT_EQ(invoke_method(get_level[1].as_ptr(), nullptr, MID_GET, 2, get_entry), ST_OK);
+  const auto* entry = static_cast<const HeaderLevelEntry*>(get_entry[1].as_ptr());
+  EXPECT_EQ(entry->kind, 1);
+  EXPECT_EQ(entry->record, second);
+  get_entry[0] = arg_int(ARG_MAIN, 3);
+  EXPECT_EQ(invoke_method(get_level[1].as_ptr(), nullptr, MID_GET, 2, get_entry), ST_NOT_FOUND);
   host::object_destroy(view);
   EXPECT_EQ(host::live_object_count(), live);
 }
