@@ -75,6 +75,9 @@ enum EventOperandKind : int32_t {
   EOK_STREAM_NAME = 28,
 };
 
+// The spelling a line-break operand is kept and written in.
+inline constexpr char kLineBreakWord[] = "NL";
+
 // Condition kinds: a bare "/", WHEN, IF, WHERE, BREAKIF, WHILE.
 inline constexpr int32_t kEventConditionKindMax = 6;
 // The number of event variables (slots of the event variable record).

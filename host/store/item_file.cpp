@@ -10,6 +10,7 @@
 // The checksum makes a truncated or corrupted file detectable before any
 // member is read.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -111,6 +112,28 @@ Status io_failure(std::string_view name, std::string_view what) {
   return ST_STORE_IO;
 }
 
+// The process's file-creation mask, read without changing it (Linux reports
+// it in /proc/self/status); where that is not readable, set and restored.
+mode_t creation_mask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0)
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// The permissions the item file gets: those of the item it replaces, else
+// those of a normally created file.
+mode_t item_file_mode(const std::filesystem::path& target) {
+  struct stat existing {};
+  if (stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+  return static_cast<mode_t>(0666 & ~creation_mask());
+}
+
 // Writes all of `bytes` to a new temporary file beside `target` and renames
 // it over the target. On any failure the temporary file is removed.
 Status replace_file(const std::filesystem::path& target, const std::vector<uint8_t>& bytes,
@@ -120,6 +143,8 @@ Status replace_file(const std::filesystem::path& target, const std::vector<uint8
   if (fd < 0) return io_failure(name, std::strerror(errno));
   size_t done = 0;
   int error = 0;
+  // mkstemp makes the file for its owner only.
+  if (fchmod(fd, item_file_mode(target)) != 0) error = errno;
   while (done < bytes.size() && error == 0) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno != EINTR) error = errno;

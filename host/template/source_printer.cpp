@@ -4,7 +4,8 @@
 //                                               the statement has only its keyword
 //   -3 indents the lines that follow           -4 takes one indentation back
 //   -5 joins the next word without a blank     -6 ends a statement with no END to follow
-// Lines that continue a statement are indented one step further.
+// Lines that continue a statement are indented one step further. A label
+// ("start:", "finish:") is a line of its own at the level of the statements.
 #include <string>
 
 #include "common/abi/vocabulary.h"
@@ -31,6 +32,12 @@ class Printer {
     line_start_ = false;
     join_ = false;
     in_statement_ = true;
+    if (statement_words_ == 0 && w.size() > 1 && w.back() == ':') {
+      out_ += '\n';
+      line_start_ = true;
+      in_statement_ = false;
+      return;
+    }
     ++statement_words_;
   }
   void marker(int32_t m) {

@@ -479,6 +479,12 @@ Status operand_build(const Action& a, EventStatement* stmt, EventOperand* op) {
   int32_t length = 0;
   Status s = host_token_text(a.token, &text, &length);
   if (s < 0) return s;
+  // NL, CR and LF are one line break, kept in the one spelling the source
+  // writes it in, so that a definition and its written source store alike.
+  if (operand(a, 0) == EOK_LINE_BREAK) {
+    text = kLineBreakWord;
+    length = sizeof kLineBreakWord - 1;
+  }
   op->text = host_string_intern(part_pool(a.part), text, static_cast<uint32_t>(length));
   if (op->text == nullptr) return ST_NO_MEMORY;
   op->kind = operand(a, 0);
