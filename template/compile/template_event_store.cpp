@@ -524,15 +524,20 @@ Status template_event_write_source(void* instance, const BindingData* data, int3
   // the event keeps its own level.
   int32_t open_blocks = 0;
   Status s = ST_OK;
+  // A label whose part holds no statement is written with the empty
+  // statement ("start:;"), which reads back as the label alone.
   if (e->has_start != 0) {
-    if ((s = put_word(list, "start:")) < 0 || (s = put_marker(list, MARK_BLOCK)) < 0) return s;
+    if ((s = put_word(list, "start:")) < 0 ||
+        (s = put_marker(list, e->start_count > 0 ? MARK_BLOCK : MARK_END_STATEMENT)) < 0) {
+      return s;
+    }
   }
   if ((s = write_part(part_pool(part), list, e->start_list, e->start_count, &open_blocks)) < 0) {
     return s;
   }
   if (e->has_finish != 0) {
     if ((s = put_marker(list, MARK_BLOCK)) < 0 || (s = put_word(list, "finish:")) < 0 ||
-        (s = put_marker(list, MARK_BLOCK)) < 0) {
+        (s = put_marker(list, e->finish_count > 0 ? MARK_BLOCK : MARK_END_STATEMENT)) < 0) {
       return s;
     }
   }

@@ -485,6 +485,38 @@ TEST_F(TemplateStoreTest, RegeneratedSourceStoresTheSameBytes) {
   }
 }
 
+// An unnamed nested definition is written as a DEFINE under the name it was
+// given; compiled again, it is the same nested definition, anonymous again,
+// and the two stores hold the same bytes.
+TEST_F(TemplateStoreTest, UnnamedNestedDefinitionReadsBackFromItsSource) {
+  define_basetest_class();
+  void* first = nullptr;
+  ASSERT_EQ(host::object_new("template", "basetest", &first), ST_OK);
+  objects_.push_back(first);
+  compile(first, "REPEAT = 1;");
+  compile(nest(first, "tree", "^^tmpl^^1", true), "REPEAT = 7;");
+  ASSERT_EQ(host::store_save_object("anon1", first), ST_OK);
+  void* loaded = load("anon1");
+  ASSERT_NE(loaded, nullptr);
+  std::string source;
+  ASSERT_EQ(host::template_source(loaded, "basetest", "anon", &source), ST_OK);
+  EXPECT_NE(source.find("   define tree '^^tmpl^^1'n;\n      repeat = 7;\n   end;\n"),
+            std::string::npos)
+      << source;
+  const size_t head = source.find('\n') + 1;
+  void* again = nullptr;
+  ASSERT_EQ(host::object_new("template", "basetest", &again), ST_OK);
+  objects_.push_back(again);
+  compile(again, source.substr(head, source.rfind("end;") - head));
+  ASSERT_NE(part(again)->nested, nullptr);
+  ArgRecord anonymous = arg_empty(ARG_ANONYMOUS);
+  ASSERT_EQ(object_get_attributes(part(again)->nested->object, 1, &anonymous), ST_OK);
+  EXPECT_TRUE(anonymous.as_yes());
+  ASSERT_EQ(host::store_save_object("anon2", again), ST_OK);
+  EXPECT_EQ(member("anon1", "_def_").data, member("anon2", "_def_").data) << source;
+  EXPECT_EQ(member("anon1", "_strings_").data, member("anon2", "_strings_").data);
+}
+
 TEST_F(TemplateStoreTest, StoredTemplateLoadsBackAndStoresTheSameBytes) {
   void* t = rich_tree();
   const std::string before = source(t);
