@@ -161,6 +161,13 @@ static_assert(sizeof(EventStatement) == 64);
 static_assert(offsetof(EventStatement, operands) == 24);
 static_assert(offsetof(EventStatement, operand_count) == 48);
 
+// The statement types that keep their name where others keep their first
+// operand.
+inline constexpr bool event_statement_keeps_name(int32_t type) {
+  return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
+         type == EST_NEXT || type == EST_DOVARS;
+}
+
 // The event template's fields after the base template's part.
 struct EventPart {
   int32_t has_start;

@@ -131,7 +131,9 @@ struct DefinitionScratch {
   uint8_t edit_dotted;
   uint8_t style_for_cellstyle;
   uint8_t nolist;
-  uint32_t unused2;
+  // The size of the record this scratch begins, when a class made a larger
+  // one; 0 for the plain record (made by the base template or a load).
+  uint32_t record_size;
 };
 static_assert(sizeof(DefinitionScratch) == 96);
 

@@ -75,10 +75,97 @@ std::string number_text(double v) {
   return buf;
 }
 
-}  // namespace
+// The levels of the grammar, loosest first: an operand of a left-associative
+// operator that stands at the same level is written without parentheses of
+// its own, and so is a sign or NOT standing on another, so that the text is
+// nested no deeper than the expression it was read from (the reader limits
+// the nesting).
+int level(const ExprNode* n);
 
-std::string expr_to_text(const ExprNode* n) {
+// NOT made by "a NOT IN (...)" (or LIKE, BETWEEN, CONTAINS): written that way.
+bool negated_comparison(const ExprNode* n) {
+  if (n->kind != EK_NOT) return false;
+  const ExprNode* m = expr_operand(n, 0);
+  return m != nullptr && (m->kind == EK_IN || m->kind == EK_LIKE || m->kind == EK_CONTAINS ||
+                          m->kind == EK_BETWEEN);
+}
+
+bool is_comparison(int16_t kind) {
+  return (kind >= EK_EQ && kind <= EK_BETWEEN);
+}
+
+int level(const ExprNode* n) {
+  if (is_comparison(n->kind)) return 3;
+  switch (n->kind) {
+    case EK_OR:
+      return 1;
+    case EK_AND:
+      return 2;
+    case EK_NOT:
+      return negated_comparison(n) ? 3 : 8;
+    case EK_MIN:
+    case EK_MAX:
+      return 4;
+    case EK_CONCAT:
+      return 5;
+    case EK_ADD:
+    case EK_SUBTRACT:
+      return 6;
+    case EK_MULTIPLY:
+    case EK_DIVIDE:
+      return 7;
+    case EK_NEGATE:
+    case EK_PLUS:
+      return 8;
+    default:
+      return 0;  // written whole: names, numbers, texts, calls
+  }
+}
+
+std::string text_of(const ExprNode* n, bool bare);
+
+// The left operand of an operator of level `at`.
+std::string left_text(const ExprNode* n, int at) {
+  return text_of(n, n != nullptr && level(n) == at);
+}
+
+std::string list_text(const ExprNode* n, int32_t from) {
+  std::string out;
+  for (int32_t i = from; i < n->operand_count; ++i) {
+    if (i > from) out += ", ";
+    out += text_of(expr_operand(n, i), false);
+  }
+  return out;
+}
+
+// A comparison word with its operands; `negated` writes NOT before the word.
+std::string comparison_text(const ExprNode* n, bool negated) {
+  const std::string left = left_text(expr_operand(n, 0), 3) + (negated ? " not" : "");
+  switch (n->kind) {
+    case EK_IN:
+      return left + " in (" + list_text(n, 1) + ")";
+    case EK_BETWEEN:
+      return left + " between " + text_of(expr_operand(n, 1), false) + " and " +
+             text_of(expr_operand(n, 2), false);
+    default: {
+      const bool prefix = (n->flags & EXPR_FLAG_PREFIX_COMPARE) != 0;
+      return left + " " + spelling(n->kind) + (prefix ? ":" : "") + " " +
+             text_of(expr_operand(n, 1), false);
+    }
+  }
+}
+
+std::string sign_text(const ExprNode* n) {
+  const ExprNode* operand = expr_operand(n, 0);
+  std::string inner = text_of(operand, operand != nullptr && level(operand) == 8);
+  const bool sign = n->kind != EK_NOT;
+  if (sign && !inner.empty() && (inner[0] == '-' || inner[0] == '+')) inner.insert(0, " ");
+  return spelling(n->kind) + inner;
+}
+
+std::string text_of(const ExprNode* n, bool bare) {
   if (n == nullptr) return "";
+  std::string out;
   switch (n->kind) {
     case EK_NAME:
       return (n->flags & EXPR_FLAG_NAME_LITERAL) != 0 ? quoted(expr_name(n)) + "n"
@@ -89,35 +176,36 @@ std::string expr_to_text(const ExprNode* n) {
       return quoted(std::string_view(n->text, n->text_length));
     case EK_MISSING:
       return ".";
+    case EK_CALL:
+      return text_of(expr_operand(n, 0), false) + "(" + list_text(n, 1) + ")";
     case EK_NEGATE:
     case EK_PLUS:
+      out = sign_text(n);
+      break;
     case EK_NOT:
-      return std::string("(") + spelling(n->kind) + expr_to_text(expr_operand(n, 0)) + ")";
-    case EK_CALL: {
-      std::string out = expr_to_text(expr_operand(n, 0)) + "(";
-      for (int32_t i = 1; i < n->operand_count; ++i) {
-        if (i > 1) out += ", ";
-        out += expr_to_text(expr_operand(n, i));
+      out = negated_comparison(n) ? comparison_text(expr_operand(n, 0), true) : sign_text(n);
+      break;
+    case EK_POWER:
+      // The base of a power is a single operand: another power in its place
+      // keeps its parentheses.
+      out = text_of(expr_operand(n, 0), false) + " ** " + text_of(expr_operand(n, 1), false);
+      break;
+    default:
+      if (is_comparison(n->kind)) {
+        out = comparison_text(n, false);
+      } else {
+        out = left_text(expr_operand(n, 0), level(n)) + " " + spelling(n->kind) + " " +
+              text_of(expr_operand(n, 1), false);
       }
-      return out + ")";
-    }
-    case EK_IN: {
-      std::string out = "(" + expr_to_text(expr_operand(n, 0)) + " in (";
-      for (int32_t i = 1; i < n->operand_count; ++i) {
-        if (i > 1) out += ", ";
-        out += expr_to_text(expr_operand(n, i));
-      }
-      return out + "))";
-    }
-    case EK_BETWEEN:
-      return "(" + expr_to_text(expr_operand(n, 0)) + " between " +
-             expr_to_text(expr_operand(n, 1)) + " and " + expr_to_text(expr_operand(n, 2)) + ")";
-    default: {
-      const bool prefix = (n->flags & EXPR_FLAG_PREFIX_COMPARE) != 0;
-      return "(" + expr_to_text(expr_operand(n, 0)) + " " + spelling(n->kind) +
-             (prefix ? ":" : "") + " " + expr_to_text(expr_operand(n, 1)) + ")";
-    }
+      break;
   }
+  return bare ? out : "(" + out + ")";
+}
+
+}  // namespace
+
+std::string expr_to_text(const ExprNode* n) {
+  return text_of(n, false);
 }
 
 }  // namespace qor::host

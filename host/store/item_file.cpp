@@ -44,11 +44,6 @@ constexpr std::array<uint32_t, 256> crc_table() {
 }
 constexpr std::array<uint32_t, 256> kCrcTable = crc_table();
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 void put_u32(std::vector<uint8_t>* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -184,6 +179,12 @@ const StoreMember* StoreItem::find(std::string_view name) const {
   return const_cast<StoreItem*>(this)->find(name);
 }
 
+uint32_t store_crc32(const uint8_t* data, size_t size) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
 void store_set_root(const std::filesystem::path& directory) {
   root_cell() = directory;
 }
@@ -227,7 +228,7 @@ std::vector<uint8_t> store_item_encode(const StoreItem& item) {
     put_counted(&out, m.data.data(), m.data.size());
     put_counted(&out, m.layout.data(), m.layout.size());
   }
-  put_u32(&out, crc32(out.data(), out.size()));
+  put_u32(&out, store_crc32(out.data(), out.size()));
   return out;
 }
 
@@ -240,7 +241,7 @@ bool store_item_decode(const std::vector<uint8_t>& bytes, StoreItem* out, std::s
   Cursor check{bytes, bytes.size() - 4, bytes.size()};
   uint32_t stored_crc = 0;
   check.u32(&stored_crc);
-  if (stored_crc != crc32(bytes.data(), bytes.size() - 4)) {
+  if (stored_crc != store_crc32(bytes.data(), bytes.size() - 4)) {
     *why = "its checksum does not match (truncated or corrupted)";
     return false;
   }

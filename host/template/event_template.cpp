@@ -92,6 +92,8 @@ Status load_operands(Loader& l, int32_t count, EventOperand** first, EventOperan
     Status s = reader_get_i32(l.r, &op->kind);
     if (s >= 0) s = l.string(&op->text);
     if (s < 0) return s;
+    // Every operand the compile makes has a kind of the list and a text.
+    if (op->kind < 0 || op->kind > EOK_STREAM_NAME || op->text == nullptr) return l.damaged();
     if (op->kind == EOK_STYLE || op->kind == EOK_EVENT_VAR) {
       s = reader_get_i32(l.r, &op->value.number);
     } else if (op->kind == EOK_FUNCTION) {
@@ -235,7 +237,9 @@ Status event_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   event_statements_free(e->finish_list);
   e->start_list = e->finish_list = e->start_tail = e->finish_tail = nullptr;
   auto* part = instance_part<TemplatePart>(object, data);
-  if (auto* st = reinterpret_cast<EventCompileState*>(part->scratch)) {
+  // A loaded event's scratch is the plain record, without the compile state.
+  auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
+  if (st != nullptr && st->base.record_size >= sizeof(EventCompileState)) {
     if (st->expression_builder != nullptr) destroy_object(st->expression_builder);
     st->expression_builder = nullptr;
   }
@@ -321,8 +325,7 @@ void event_statements_free(EventStatement* st) {
 }
 
 bool event_statement_has_name(int32_t type) {
-  return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
-         type == EST_NEXT || type == EST_DOVARS;
+  return event_statement_keeps_name(type);
 }
 
 void event_class_start(HostClass* cls) {

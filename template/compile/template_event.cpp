@@ -31,6 +31,8 @@ constexpr int32_t ARG_RECOMPILE = 342;
 constexpr int32_t kStatementEnd = 999;
 constexpr int32_t kCallClosed = 899;
 constexpr Status ST_ACTION_FAILED = static_cast<Status>(0x80000000);
+// operand_build: the operand has no place in its statement (not a failure).
+constexpr Status ST_NOT_LINKED = 1;
 constexpr int32_t MID_TEXT_CLEAR = 196;
 constexpr int16_t ATTR_TEXT_GET = 646;
 constexpr int32_t kDeclaredMvar = 544;
@@ -52,12 +54,21 @@ Status builder_create(TemplatePart* part, void** out) {
 
 // The state of the compile running on the instance, made by its first action
 // (a state whose event fields were discarded gets a new expression builder).
+// A plain scratch record already there (made by a load or by a base action)
+// is carried over into the larger state, declarations and all.
 Status compile_state(TemplatePart* part, EventPart* event, EventCompileState** out) {
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
-  if (st == nullptr) {
-    st = static_cast<EventCompileState*>(
+  if (st == nullptr || st->base.record_size < sizeof(EventCompileState)) {
+    auto* grown = static_cast<EventCompileState*>(
         template_alloc(part, sizeof(EventCompileState), ALLOC_STATE));
-    if (st == nullptr) return ST_NO_MEMORY;
+    if (grown == nullptr) return ST_NO_MEMORY;
+    std::memset(grown, 0, sizeof *grown);
+    if (part->scratch != nullptr) {
+      grown->base = *part->scratch;
+      template_free(part, part->scratch);
+    }
+    grown->base.record_size = sizeof(EventCompileState);
+    st = grown;
     event->cleared_word = 0;
     event->cleared_address = nullptr;
     event->cleared_byte = 0;
@@ -76,7 +87,7 @@ Status compile_state(TemplatePart* part, EventPart* event, EventCompileState** o
 // declarations, stays: the base template releases it with the instance.
 void compile_state_discard(TemplatePart* part) {
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
-  if (st == nullptr) return;
+  if (st == nullptr || st->base.record_size < sizeof(EventCompileState)) return;
   if (st->expression_builder != nullptr) destroy_object(st->expression_builder);
   std::memset(reinterpret_cast<uint8_t*>(st) + sizeof(DefinitionScratch), 0,
               sizeof(EventCompileState) - sizeof(DefinitionScratch));
@@ -439,8 +450,12 @@ bool translated(const Action& a, const EventOperand* op, bool target) {
   return op->kind != EOK_LINE_BREAK && op->kind != EOK_ALL && op->kind != EOK_STREAM_NAME;
 }
 
-void link_operand(const Action& a, EventOperand* op) {
+// Links the operand to its statement or condition; false when it has no
+// place there: the $variable of DOVARS $name, whose statement keeps its name
+// where the operands would go (the variable is not kept).
+bool link_operand(const Action& a, EventOperand* op) {
   EventStatement* stmt = last_statement(a);
+  if (a.st->statement_operands == 1 && event_statement_keeps_name(stmt->type)) return false;
   if (a.st->statement_operands == 1) {
     if (stmt->last_operand != nullptr) {
       stmt->last_operand->next = op;
@@ -449,7 +464,7 @@ void link_operand(const Action& a, EventOperand* op) {
     }
     stmt->last_operand = op;
     ++stmt->operand_count;
-    return;
+    return true;
   }
   EventCondition* c = stmt->condition;
   if (c->last_operand != nullptr) {
@@ -459,6 +474,7 @@ void link_operand(const Action& a, EventOperand* op) {
   }
   c->last_operand = op;
   ++c->operand_count;
+  return true;
 }
 
 Status new_call(const Action& a, EventOperand* op) {
@@ -531,8 +547,7 @@ Status operand_build(const Action& a, EventStatement* stmt, EventOperand* op) {
     default:
       break;
   }
-  link_operand(a, op);
-  return ST_OK;
+  return link_operand(a, op) ? ST_OK : ST_NOT_LINKED;
 }
 
 Status operation_34(const Action& a) {
@@ -541,6 +556,10 @@ Status operation_34(const Action& a) {
   auto* op = static_cast<EventOperand*>(template_alloc(a.part, sizeof(EventOperand), ALLOC_RECORD));
   if (op == nullptr) return ST_NO_MEMORY;
   const Status s = operand_build(a, stmt, op);
+  if (s == ST_NOT_LINKED) {
+    template_free(a.part, op);
+    return ST_OK;
+  }
   if (s < 0) {
     // An operand that failed is never linked: the statement is given up.
     if (op->call != nullptr && a.st->open_call == op->call) a.st->open_call = nullptr;

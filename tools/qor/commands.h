@@ -1,5 +1,6 @@
 // The driver's commands: one function per command, one row in main.cpp.
 #pragma once
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,5 +14,9 @@ int run_info(const Args& args);
 int run_records(const Args& args);
 int run_source(const Args& args);
 int run_colour(const Args& args);
+
+// Compiles every definition of a text, storing each that compiles when
+// `stored` is given (its name added there); the number that failed.
+int compile_text(const std::string& text, int* compiled, std::vector<std::string>* stored);
 
 }  // namespace qor::cli
