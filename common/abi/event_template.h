@@ -103,6 +103,36 @@ enum EventRecordKey : int16_t {
   ER_COUNT = 505,        // "si" 505, operand_count
   ER_CONDITION = 120,    // "siiii" 120, kind, negated, operand_count, simple
 };
+
+// The record that holds a statement's body in the stored form, by its type
+// (an EVAL's compiled expression comes before its ER_COUNT record).
+inline constexpr int16_t event_statement_body_record(int32_t type) {
+  switch (type) {
+    case EST_TRIGGER:
+    case EST_BLOCK:
+    case EST_UNBLOCK:
+    case EST_ITERATE:
+    case EST_NEXT:
+      return ER_NAMED;
+    case EST_BREAK:
+    case EST_NDENT:
+    case EST_XDENT:
+    case EST_CLOSE:
+    case EST_FLUSH:
+    case EST_DO:
+    case EST_ELSE:
+    case EST_DONE:
+    case EST_STOP:
+    case EST_CONTINUE:
+      return ER_BARE;
+    case EST_DOVARS:
+      return ER_DOVARS;
+    case EST_PUTVARS:
+      return ER_PUTVARS;
+    default:
+      return ER_COUNT;
+  }
+}
 // The event style number of a style attribute that has none.
 inline constexpr int32_t kEventStyleNone = 9999;
 

@@ -75,12 +75,27 @@ std::string number_text(double v) {
   return buf;
 }
 
-// The levels of the grammar, loosest first: an operand of a left-associative
-// operator that stands at the same level is written without parentheses of
-// its own, and so is a sign or NOT standing on another, so that the text is
-// nested no deeper than the expression it was read from (the reader limits
-// the nesting).
-int level(const ExprNode* n);
+// How tightly what a node is written as binds, as the reader's grammar has
+// it, loosest first. An operand is put in parentheses only where it binds
+// more loosely than its place needs, so the text nests no deeper than the
+// expression it was read from (the reader limits the nesting).
+enum Binding : int {
+  kAny = 1,  // a whole expression: the items of IN, a call's arguments
+  kOr = 1,
+  kAnd = 2,
+  kComparison = 3,
+  kMinMax = 4,
+  kConcat = 5,
+  kAdd = 6,
+  kMultiply = 7,
+  kSign = 8,
+  kPower = 9,
+  kPrimary = 10,
+};
+
+bool is_comparison(int16_t kind) {
+  return kind >= EK_EQ && kind <= EK_BETWEEN;
+}
 
 // NOT made by "a NOT IN (...)" (or LIKE, BETWEEN, CONTAINS): written that way.
 bool negated_comparison(const ExprNode* n) {
@@ -90,82 +105,82 @@ bool negated_comparison(const ExprNode* n) {
                           m->kind == EK_BETWEEN);
 }
 
-bool is_comparison(int16_t kind) {
-  return (kind >= EK_EQ && kind <= EK_BETWEEN);
-}
-
-int level(const ExprNode* n) {
-  if (is_comparison(n->kind)) return 3;
+int binding(const ExprNode* n) {
+  if (is_comparison(n->kind)) return kComparison;
   switch (n->kind) {
     case EK_OR:
-      return 1;
+      return kOr;
     case EK_AND:
-      return 2;
+      return kAnd;
     case EK_NOT:
-      return negated_comparison(n) ? 3 : 8;
+      return negated_comparison(n) ? kComparison : kSign;
     case EK_MIN:
     case EK_MAX:
-      return 4;
+      return kMinMax;
     case EK_CONCAT:
-      return 5;
+      return kConcat;
     case EK_ADD:
     case EK_SUBTRACT:
-      return 6;
+      return kAdd;
     case EK_MULTIPLY:
     case EK_DIVIDE:
-      return 7;
+      return kMultiply;
     case EK_NEGATE:
     case EK_PLUS:
-      return 8;
+      return kSign;
+    case EK_POWER:
+      return kPower;
     default:
-      return 0;  // written whole: names, numbers, texts, calls
+      return kPrimary;
   }
 }
 
-std::string text_of(const ExprNode* n, bool bare);
+std::string bare_text(const ExprNode* n);
 
-// The left operand of an operator of level `at`.
-std::string left_text(const ExprNode* n, int at) {
-  return text_of(n, n != nullptr && level(n) == at);
+// An operand in a place that needs at least `needed`.
+std::string operand_text(const ExprNode* n, int needed) {
+  if (n == nullptr) return "";
+  const std::string t = bare_text(n);
+  return binding(n) >= needed ? t : "(" + t + ")";
 }
 
 std::string list_text(const ExprNode* n, int32_t from) {
   std::string out;
   for (int32_t i = from; i < n->operand_count; ++i) {
     if (i > from) out += ", ";
-    out += text_of(expr_operand(n, i), false);
+    out += operand_text(expr_operand(n, i), kAny);
   }
   return out;
 }
 
-// A comparison word with its operands; `negated` writes NOT before the word.
+// A comparison with its operands; `negated` writes NOT before the word. The
+// comparisons read left to right; their right operands bind as MIN and MAX.
 std::string comparison_text(const ExprNode* n, bool negated) {
-  const std::string left = left_text(expr_operand(n, 0), 3) + (negated ? " not" : "");
+  const std::string left = operand_text(expr_operand(n, 0), kComparison) + (negated ? " not" : "");
   switch (n->kind) {
     case EK_IN:
       return left + " in (" + list_text(n, 1) + ")";
     case EK_BETWEEN:
-      return left + " between " + text_of(expr_operand(n, 1), false) + " and " +
-             text_of(expr_operand(n, 2), false);
+      return left + " between " + operand_text(expr_operand(n, 1), kMinMax) + " and " +
+             operand_text(expr_operand(n, 2), kMinMax);
     default: {
       const bool prefix = (n->flags & EXPR_FLAG_PREFIX_COMPARE) != 0;
       return left + " " + spelling(n->kind) + (prefix ? ":" : "") + " " +
-             text_of(expr_operand(n, 1), false);
+             operand_text(expr_operand(n, 1), kMinMax);
     }
   }
 }
 
 std::string sign_text(const ExprNode* n) {
-  const ExprNode* operand = expr_operand(n, 0);
-  std::string inner = text_of(operand, operand != nullptr && level(operand) == 8);
-  const bool sign = n->kind != EK_NOT;
-  if (sign && !inner.empty() && (inner[0] == '-' || inner[0] == '+')) inner.insert(0, " ");
+  std::string inner = operand_text(expr_operand(n, 0), kSign);
+  if (n->kind != EK_NOT && !inner.empty() && (inner[0] == '-' || inner[0] == '+')) {
+    inner.insert(0, " ");
+  }
   return spelling(n->kind) + inner;
 }
 
-std::string text_of(const ExprNode* n, bool bare) {
-  if (n == nullptr) return "";
-  std::string out;
+// The text of a node without parentheses around it.
+std::string bare_text(const ExprNode* n) {
   switch (n->kind) {
     case EK_NAME:
       return (n->flags & EXPR_FLAG_NAME_LITERAL) != 0 ? quoted(expr_name(n)) + "n"
@@ -177,35 +192,32 @@ std::string text_of(const ExprNode* n, bool bare) {
     case EK_MISSING:
       return ".";
     case EK_CALL:
-      return text_of(expr_operand(n, 0), false) + "(" + list_text(n, 1) + ")";
+      return operand_text(expr_operand(n, 0), kPrimary) + "(" + list_text(n, 1) + ")";
     case EK_NEGATE:
     case EK_PLUS:
-      out = sign_text(n);
-      break;
+      return sign_text(n);
     case EK_NOT:
-      out = negated_comparison(n) ? comparison_text(expr_operand(n, 0), true) : sign_text(n);
-      break;
+      return negated_comparison(n) ? comparison_text(expr_operand(n, 0), true) : sign_text(n);
     case EK_POWER:
-      // The base of a power is a single operand: another power in its place
-      // keeps its parentheses.
-      out = text_of(expr_operand(n, 0), false) + " ** " + text_of(expr_operand(n, 1), false);
-      break;
-    default:
-      if (is_comparison(n->kind)) {
-        out = comparison_text(n, false);
-      } else {
-        out = left_text(expr_operand(n, 0), level(n)) + " " + spelling(n->kind) + " " +
-              text_of(expr_operand(n, 1), false);
-      }
-      break;
+      // The base is a single operand; the exponent may carry a sign.
+      return operand_text(expr_operand(n, 0), kPrimary) + " ** " +
+             operand_text(expr_operand(n, 1), kSign);
+    default: {
+      if (is_comparison(n->kind)) return comparison_text(n, false);
+      // Left-associative: the left operand may stand at the same level.
+      const int at = binding(n);
+      return operand_text(expr_operand(n, 0), at) + " " + spelling(n->kind) + " " +
+             operand_text(expr_operand(n, 1), at + 1);
+    }
   }
-  return bare ? out : "(" + out + ")";
 }
 
 }  // namespace
 
+// An operator's text is put in parentheses as a whole.
 std::string expr_to_text(const ExprNode* n) {
-  return text_of(n, false);
+  if (n == nullptr) return "";
+  return binding(n) == kPrimary ? bare_text(n) : "(" + bare_text(n) + ")";
 }
 
 }  // namespace qor::host

@@ -182,6 +182,14 @@ Status load_part(Loader& l, int16_t key, EventStatement** head, EventStatement**
     *tail = st;
     s = l.expect(ER_STATEMENT);
     if (s >= 0) s = reader_get_i32(l.r, &st->type);
+    // The body must be the one the type is stored with: a named statement
+    // keeps its name where others keep their operands.
+    if (s >= 0 && (st->type < 0 || st->type > EST_CONTINUE)) s = l.damaged();
+    if (s >= 0) {
+      const int16_t body = l.peek();
+      const bool eval_expression = st->type == EST_EVAL && body == kEventExpressionRecord;
+      if (body != event_statement_body_record(st->type) && !eval_expression) s = l.damaged();
+    }
     if (s >= 0) s = load_statement_body(l, st);
     if (s >= 0 && l.peek() == ER_CONDITION) s = load_condition(l, st);
   }

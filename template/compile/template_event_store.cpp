@@ -19,25 +19,10 @@ constexpr int32_t kHeadPart = 596;
 constexpr int16_t ARG_POOL = 139;
 
 bool has_name(int32_t type) {
-  return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
-         type == EST_NEXT;
+  return event_statement_body_record(type) == ER_NAMED;
 }
 bool is_bare(int32_t type) {
-  switch (type) {
-    case EST_BREAK:
-    case EST_NDENT:
-    case EST_XDENT:
-    case EST_CLOSE:
-    case EST_FLUSH:
-    case EST_DO:
-    case EST_ELSE:
-    case EST_DONE:
-    case EST_STOP:
-    case EST_CONTINUE:
-      return true;
-    default:
-      return false;
-  }
+  return event_statement_body_record(type) == ER_BARE;
 }
 
 // --- store

@@ -1,7 +1,8 @@
 // Fuzz target for the host's expression compiler and evaluator: a text is
 // compiled; what compiles is written back as text, which must compile again
-// to the same text, and is evaluated with names that answer numbers and
-// texts. A failure always says why.
+// to the same text (unless the input was already at the reader's nesting
+// limit), and is evaluated with names that answer numbers and texts. A
+// failure always says why.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,10 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) std::abort();
     return 0;
   }
+  // The written text nests no deeper than the input in parentheses: it must
+  // read back whenever that does.
   const std::string written = expr_to_text(root);
   ExprNode* again = nullptr;
   std::string error2;
-  if (expr_compile(written, &again, &error2) < 0 || expr_to_text(again) != written) {
+  if (expr_compile(written, &again, &error2) < 0) {
+    ExprNode* wrapped = nullptr;
+    std::string error3;
+    if (expr_compile("(" + text + ")", &wrapped, &error3) < 0) {
+      expr_free(root);
+      return 0;
+    }
+    expr_free(wrapped);
+  }
+  if (again == nullptr || expr_to_text(again) != written) {
     std::fprintf(stderr, "fuzz: '%s' was written as '%s', which reads back otherwise (%s)\n",
                  text.c_str(), written.c_str(), error2.c_str());
     std::abort();
