@@ -16,23 +16,8 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/host.h"
+#include "tests/host/events/counting_new.h"
 #include "tests/host/events/event_doc.h"
-
-namespace {
-uint64_t g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace qor {
 namespace {
@@ -96,15 +81,17 @@ void BM_ExampleCellEvent(benchmark::State& state) {
     request.tagset = tagset;
     uint64_t events = 0;
     uint64_t allocations = 0;
+    testing::g_count_allocations = true;
     for (auto _ : state) {
       const int i = static_cast<int>(events % 10);
       doc.record.text_view(ES_VALUE, kValues[i]);
       doc.record.text_view(ES_TYPE, i == 2 || i == 5 ? "char" : "num");
-      const uint64_t before = g_allocations;
+      const uint64_t before = testing::g_allocations;
       host::event_run(doc.runtime(), doc, request);
-      if (events > 100) allocations += g_allocations - before;
+      if (events > 100) allocations += testing::g_allocations - before;
       if (++events % 1024 == 0) doc.out[1].clear();
     }
+    testing::g_count_allocations = false;
     state.SetItemsProcessed(static_cast<int64_t>(events));
     state.counters["allocs/event"] =
         events > 101 ? static_cast<double>(allocations) / static_cast<double>(events - 101) : 0;
