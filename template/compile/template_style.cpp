@@ -657,6 +657,7 @@ Status run_operation(const Action& a, int16_t op) {
 
 Status template_style_grammar_action(void* instance, const BindingData* data, int32_t,
                                      int32_t count, ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   if (count < kActionArgMode + 1) return ST_ARG_REJECTED;
   const auto* mode = static_cast<const ParseModeRecord*>(args[kActionArgMode].as_ptr());
   if (mode != nullptr && mode->mode > PARSE_MODE_NESTED_ONLY) return ST_OK;
