@@ -205,7 +205,7 @@ Status op_reference(const Action& a) {
   StyleAttributeSetting& s = a.st->setting;
   if (!references_allowed(a)) {
     s.value_kind = SVK_NONE;
-    message_text(216, {});
+    message_text(216, "");
     give_up_statement(a);
     name_clear(a.st);
     return ST_OK;

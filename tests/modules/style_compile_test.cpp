@@ -302,6 +302,23 @@ TEST_F(StyleCompileTest, ElementsTheirKindsNamesAndInheritance) {
   EXPECT_EQ(std::string(static_cast<const HostString*>(notes.as_ptr())->text), "the body");
 }
 
+TEST_F(StyleCompileTest, BaseStatementsOfAStyle) {
+  std::string dump;
+  ASSERT_EQ(compile("PARENT = base.styles; LIGHT_ON_DARK; PRIVATE = no; NOTES 'n';\n"
+                    "STYLE a / COLOR = red;\nEND;",
+                    &dump),
+            ST_OK);
+  EXPECT_EQ(dump,
+            "define TEMPLATE.STYLE\n"
+            "  attribute PARENT = \"base.styles\" (text, parent)\n"
+            "  attribute NOTES = \"n\" (text, quoted) hidden\n"
+            "  switch LIGHT_ON_DARK = on\n"
+            "  switch PRIVATE = off\n"
+            "  element style a\n"
+            "    setting FOREGROUND kind=2 value=red rgba=FF0000FF\n"
+            "end\n");
+}
+
 TEST_F(StyleCompileTest, EditFindsItsNameAsWritten) {
   std::string dump;
   // After a CONTEXT statement, EDIT still looks up the plain name.
