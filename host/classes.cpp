@@ -783,4 +783,18 @@ Status host_class_switch_key(const void* object, int32_t bit, int32_t* out_key) 
   return row != nullptr ? ST_OK : ST_NOT_FOUND;
 }
 
+Status host_class_switch_bit(const void* object, int32_t key, int32_t* out_bit) {
+  if (object == nullptr || out_bit == nullptr) return ST_ARG_REJECTED;
+  *out_bit = -1;
+  for (host::HostClass* c = host::class_of(object_class(object)); c != nullptr; c = c->parent) {
+    for (const AttrRow& row : c->attributes) {
+      if (row.number == key && row.type == AT_YESNO) {
+        *out_bit = row.bit;
+        return ST_OK;
+      }
+    }
+  }
+  return ST_NOT_FOUND;
+}
+
 }  // namespace qor::hostimpl

@@ -15,6 +15,12 @@ inline constexpr int32_t MID_GET = 175;
 inline constexpr int32_t MID_COUNT = 176;    // a collection's number of items
 inline constexpr int32_t MID_REPLACE = 182;  // a collection's item at an index
 inline constexpr int32_t MID_CLEAR = 180;
+// A collection's iterator (178) and what it answers.
+inline constexpr int32_t MID_ITERATOR = 178;
+inline constexpr int32_t MID_ITER_ITEM = 185;
+inline constexpr int32_t MID_ITER_NAME = 186;
+inline constexpr int32_t MID_ITER_AT_END = 188;
+inline constexpr int32_t MID_ITER_NEXT = 195;
 inline constexpr int32_t MID_SAVE = 183;
 inline constexpr int32_t MID_LOAD = 184;
 inline constexpr int32_t MID_VIEWPORT_PUSH = 218;

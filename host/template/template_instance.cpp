@@ -88,9 +88,20 @@ TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
   return nullptr;
 }
 
+// Attributes whose object belongs to the template: the style override
+// blocks (STYLE's and the crosstabs' style statements').
+constexpr int16_t kOwnedObjectKeys[] = {
+    ARG_STYLE_OVERRIDE, 4271, 4273, 4274, 4275, 4276, 4277, 4278};
+
+bool owned_object_key(int32_t key) {
+  for (int16_t k : kOwnedObjectKeys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
 void attr_release_value(TemplateAttrEntry* e) {
-  // A style override object belongs to the template.
-  if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
+  if (e->record.type == AT_OBJECT && owned_object_key(e->record.key)) {
     destroy_object(e->record.value.ptr);
   }
   // So does the copy of the record a reference names.
@@ -390,6 +401,9 @@ constexpr AttrRow kSwitchRows[] = {
     {.number = 7001, .offset = -1, .type = AT_YESNO, .bit = 1},  // COMPRESS_BLANKS
     {.number = 7003, .offset = -1, .type = AT_YESNO, .bit = 2},  // CONTENTS
     {.number = 7008, .offset = -1, .type = AT_YESNO, .bit = 3},  // PRIVATE
+    // Asked of every tagset by the documents, declared by none of the
+    // tagset classes; it answers off unless a definition sets it.
+    {.number = 5083, .offset = -1, .type = AT_YESNO, .bit = 229},
 };
 
 }  // namespace

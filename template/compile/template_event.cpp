@@ -56,8 +56,8 @@ Status builder_create(TemplatePart* part, void** out) {
 Status compile_state(TemplatePart* part, EventPart* event, EventCompileState** out) {
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
   if (st == nullptr) {
-    st = static_cast<EventCompileState*>(
-        template_alloc(part, sizeof(EventCompileState), ALLOC_STATE));
+    st =
+        static_cast<EventCompileState*>(template_alloc(part, kDefinitionScratchBytes, ALLOC_STATE));
     if (st == nullptr) return ST_NO_MEMORY;
     event->cleared_word = 0;
     event->cleared_address = nullptr;

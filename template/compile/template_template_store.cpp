@@ -32,7 +32,6 @@ constexpr int16_t KEY_VJUST = 274;
 constexpr int32_t PART_HEAD = 596;
 constexpr int32_t PART_BODY = 0;
 
-constexpr int32_t MID_IN_OWNER_LIST = 2330;
 constexpr uint8_t NESTED_ASK_OWNER = 255;
 constexpr int32_t kLastSwitch = 229;
 
@@ -237,12 +236,7 @@ std::string string_text(const void* value) {
 }
 
 std::string quoted(const std::string& text, int32_t mode) {
-  std::string room(static_cast<size_t>(template_quote_room(static_cast<int32_t>(text.size()))),
-                   '\0');
-  std::memcpy(room.data(), text.data(), text.size());
-  room.resize(static_cast<size_t>(
-      template_quote_text(room.data(), static_cast<int32_t>(text.size()), mode, 0)));
-  return room;
+  return template_quoted(text, mode);
 }
 
 std::string name_text(const std::string& name) {
@@ -339,11 +333,11 @@ std::string kind_word(void* object) {
   return lower(name, static_cast<size_t>(name_length));
 }
 
-// The owner's answer whether one of its lists holds the name.
+// The owner's answer (in argument 0) whether one of its lists holds the name.
 Status in_owner_list(void* instance, void* name, bool* out) {
   ArgRecord args[2] = {arg_string(0, name), arg_int(0, 0)};
-  Status s = invoke_method(instance, nullptr, MID_IN_OWNER_LIST, 2, args);
-  *out = args[1].as_int() != 0;
+  Status s = invoke_method(instance, nullptr, MID_LIST_KIND, 2, args);
+  *out = s >= 0 && args[0].type == AT_INT && args[0].as_int() != 0;
   return s;
 }
 

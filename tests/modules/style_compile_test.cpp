@@ -460,7 +460,7 @@ TEST_F(StyleBlockTest, StyleBlocksInATree) {
             ST_OK)
       << dump;
   EXPECT_NE(dump.find("  attribute STYLE = \"Data\" (text)\n"
-                      "  attribute 1824 = (object)\n"
+                      "  attribute STYLE_OVERRIDE = (object)\n"
                       "    setting BACKGROUND kind=2 value=red rgba=FF0000FF\n"
                       "    setting FONTSIZE kind=4 number=12 unit=pt\n"
                       "  attribute LHS = \"x\" (text, quoted)\n"),

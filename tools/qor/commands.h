@@ -13,5 +13,6 @@ int run_info(const Args& args);
 int run_records(const Args& args);
 int run_source(const Args& args);
 int run_colour(const Args& args);
+int run_events(const Args& args);
 
 }  // namespace qor::cli
