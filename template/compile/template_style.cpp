@@ -116,6 +116,17 @@ Status parse_state(TemplatePart* part, StyleParseState** out) {
   return ST_OK;
 }
 
+// A parse starts with no element current and no setting or value begun;
+// what the template keeps across parses (its scheme element, the media
+// list) stays.
+void parse_state_restart(TemplatePart* part) {
+  if (part->scratch == nullptr) return;
+  auto* st = reinterpret_cast<StyleParseState*>(part->scratch);
+  setting_clear(&st->setting);
+  name_clear(st);
+  std::memset(st->elements, 0, sizeof st->elements);
+}
+
 struct Action {
   void* instance;
   TemplatePart* part;
@@ -872,6 +883,7 @@ Status template_style_compile(void* instance, const BindingData* data, int32_t, 
     return ST_NO_MEMORY;
   }
   part->no_nodefine = 0;
+  parse_state_restart(part);
   s = host_parse_run(instance, track, grammar, 0, classifier, nullptr, table, length, text, 0, 0, 1,
                      mode, value524);
   host_callback_free(classifier);
@@ -886,6 +898,7 @@ Status template_style_parse_attributes(void* instance, const BindingData* data, 
   if (args == nullptr || count < 4) return ST_ARG_REJECTED;
   auto* part = instance_part<TemplatePart>(instance, data);
   void* track = args[0].as_ptr();
+  if (track == nullptr || args[1].text() == nullptr) return ST_ARG_REJECTED;
   StyleOptionRecord options{};
   options.terminator = args[1].text();
   options.terminator_length = static_cast<int32_t>(args[1].text_length());
@@ -910,6 +923,7 @@ Status template_style_parse_attributes(void* instance, const BindingData* data, 
     return ST_NO_MEMORY;
   }
   ParseModeRecord mode{};
+  parse_state_restart(part);
   const Status s = host_parse_run(instance, track, grammar, 0, classifier, &options, table, 2, "[]",
                                   0, 0, 0, &mode, 0);
   host_callback_free(classifier);
