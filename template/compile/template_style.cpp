@@ -248,12 +248,9 @@ Status op_colour(const Action& a) {
   StyleAttributeSetting& s = st->setting;
   if (a.a1 == 1) {
     name_clear(st);
-    const std::string_view word = raw_of(a.token);
-    std::memcpy(st->name, word.data(), word.size());
-    st->name_length = static_cast<int32_t>(word.size());
-    st->name[st->name_length] = '\0';
+    const Status s = name_append(a, raw_of(a.token));
     st->name_parts = -1;
-    return ST_OK;
+    return s;
   }
   if (a.a1 == 3) {
     s.value_kind = SVK_LITERAL;
