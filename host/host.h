@@ -84,7 +84,9 @@ struct HostClass;  // host/classes.h
 // the host's own class definers and the loaded modules, in that order.
 using ClassProvider = Status (*)(void* context, int32_t flag, ClassRequest** request_cell);
 void class_provider_add(ClassProvider provider, void* context, const char* name);
-Status class_find(std::string_view family, std::string_view class_name, const ClassNode** out);
+// `quiet`: a class nobody serves gives ST_UNKNOWN_CLASS without a message.
+Status class_find(std::string_view family, std::string_view class_name, const ClassNode** out,
+                  bool quiet = false);
 // MID_NEW_OBJECT through the class manager, for host code and tests.
 // A compiled template as text: attributes with their value forms, switches,
 // declarations, references, rules and nested definitions.

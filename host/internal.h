@@ -19,6 +19,10 @@ uint64_t allocation_count();
 void* task_handle();
 OsServices* os_services();
 void classes_start();
+// An object destroyed before the heap pool that holds it leaves the pool;
+// a pool attached to an object is destroyed with it.
+void heap_pool_forget(void* object);
+void heap_pool_attach(void* object, void* pool);
 void collections_start();
 void text_builder_start();
 void string_manager_start();

@@ -143,6 +143,10 @@ HostString* host_string_from_literal(void* pool, const char* text, int32_t lengt
   return host_string_intern(pool, text, length > 0 ? static_cast<uint32_t>(length) : 0);
 }
 
+HostString* host_string_new(void* pool, const char* text, uint32_t length) {
+  return host_string_intern(pool, text, length);
+}
+
 int32_t host_text_needs_quotes(const char* text, int32_t length) {
   if (text == nullptr || length <= 0) return 1;
   const uint8_t* classes = host::host_vector()->class_table;

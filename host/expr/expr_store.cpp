@@ -1,7 +1,6 @@
 // Compiled expressions kept with a template: the stored form (the
 // expression's text in a chain of chunks), the source lines of an
-// expression, an expression made of one symbol, and heap pools, the scratch
-// memory that source lines and other short-lived records are made in.
+// expression, an expression made of one symbol, made in a heap pool.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -14,20 +13,6 @@
 
 namespace qor::host {
 namespace {
-
-// A heap pool: blocks handed out one after another, released together.
-struct HeapPool {
-  static constexpr uint64_t kMagic = 0x4C4F'4F50'5041'4548ull;
-  uint64_t magic = kMagic;
-  int32_t block_size = 0;
-  std::vector<std::vector<uint8_t>> blocks;
-  size_t used = 0;  // in the last block
-};
-
-HeapPool* pool_of(void* handle) {
-  auto* p = static_cast<HeapPool*>(handle);
-  return p != nullptr && p->magic == HeapPool::kMagic ? p : nullptr;
-}
 
 ExprChunk* chunk_new(int32_t capacity) {
   HostAllocator* a = host_allocator();
@@ -45,42 +30,6 @@ ExprChunk* chunk_new(int32_t capacity) {
 }  // namespace qor::host
 
 namespace qor::hostimpl {
-
-Status host_heap_pool_create(int32_t, int32_t block_size, void** out_pool) {
-  if (out_pool == nullptr) return ST_ARG_REJECTED;
-  *out_pool = nullptr;
-  auto* p = new (std::nothrow) host::HeapPool();
-  if (p == nullptr) return ST_NO_MEMORY;
-  p->block_size = block_size > 0 ? block_size : 1024;
-  *out_pool = p;
-  return ST_OK;
-}
-
-void* host_heap_pool_alloc(void* pool, uint64_t size) {
-  host::HeapPool* p = host::pool_of(pool);
-  if (p == nullptr || size > (1ull << 31)) return nullptr;
-  const size_t need = (static_cast<size_t>(size) + 15) & ~size_t{15};
-  try {
-    if (p->blocks.empty() || p->used + need > p->blocks.back().size()) {
-      p->blocks.emplace_back(std::max(need, static_cast<size_t>(p->block_size)));
-      p->used = 0;
-    }
-    void* at = p->blocks.back().data() + p->used;
-    p->used += need;
-    std::memset(at, 0, need);
-    return at;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-Status host_heap_pool_destroy(void* pool) {
-  host::HeapPool* p = host::pool_of(pool);
-  if (p == nullptr) return ST_ARG_REJECTED;
-  p->magic = 0;
-  delete p;
-  return ST_OK;
-}
 
 // The stored form keeps no object of its own: nothing to add to the table.
 Status host_expr_save_begin(ExprNode* expression, void*, int32_t, void*) {

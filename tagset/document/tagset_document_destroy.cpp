@@ -33,7 +33,7 @@ Status release_options(TagsetDocumentPart* tp, void** iterator) {
       if ((s = invoke_method(tp->option_collection, nullptr, MID_GET, 2, get)) < 0) return s;
       if (get[1].as_ptr() != nullptr && (s = destroy_object(get[1].as_ptr())) < 0) return s;
     }
-    if ((s = invoke_method(*iterator, nullptr, MID_ITER_NEXT, 0, nullptr)) < 0) return s;
+    if ((s = invoke_method(*iterator, nullptr, MID_ITERATOR_NEXT, 0, nullptr)) < 0) return s;
   }
   s = destroy_object(tp->option_collection);
   if (s >= 0) tp->option_collection = tp->options_array = nullptr;

@@ -244,7 +244,8 @@ Status template_column_write_source(void* instance, const BindingData* data, int
   if (column->block != nullptr) {
     auto* part = instance_part<TemplatePart>(instance, data);
     void* pool = nullptr;
-    if (host_heap_pool_create(0, 1024, &pool) < 0 || pool == nullptr) return ST_NO_MEMORY;
+    pool = host_heap_pool_create(0, 1024, 0);
+    if (pool == nullptr) return ST_NO_MEMORY;
     s = put_word(a.list, "compute", 7);
     if (s >= 0) s = put_word(a.list, "as", 2);
     ExprSourceLine* lines = nullptr;

@@ -164,10 +164,35 @@ Status save_references(void* writer, void* table, const TemplatePart* part) {
   return s;
 }
 
+// The frame keeps values and template objects; pointers, handles and host
+// collections held in attributes belong to the class groups that know their
+// layout (an array and its count, a list of values).
+bool attribute_stored(const ArgRecord& r) {
+  switch (r.type) {
+    case AT_POINTER:
+    case AT_HANDLE:
+    case AT_BUFFER:
+      return false;
+    case AT_OBJECT: {
+      if (r.as_ptr() == nullptr) return true;
+      const char* family = nullptr;
+      int32_t family_length = 0;
+      const char* name = nullptr;
+      int32_t name_length = 0;
+      if (host_object_class_name(r.as_ptr(), &family, &family_length, &name, &name_length) < 0) {
+        return false;
+      }
+      return family_length == 8 && std::memcmp(family, "TEMPLATE", 8) == 0;
+    }
+    default:
+      return true;
+  }
+}
+
 Status save_attributes(void* writer, void* table, const TemplatePart* part) {
   Status s = host_store_write(writer, "s", TAG_ATTRIBUTES);
   for (const TemplateAttrEntry* e = part->attributes; s >= 0 && e != nullptr; e = e->next) {
-    if (e->hidden != 0) continue;
+    if (e->hidden != 0 || !attribute_stored(e->record)) continue;
     s = host_store_write_value(writer, &e->record, table);
     if (s >= 0 && e->record.type == AT_STRING) s = host_store_write(writer, "i", e->value_form);
   }
@@ -181,7 +206,7 @@ struct Counts {
 Counts count_entries(const TemplatePart* part) {
   Counts c;
   for (const TemplateAttrEntry* e = part->attributes; e != nullptr; e = e->next) {
-    if (e->hidden == 0) ++c.attributes;
+    if (e->hidden == 0 && attribute_stored(e->record)) ++c.attributes;
   }
   for (const TemplateRefEntry* e = part->references; e != nullptr; e = e->next) {
     if (e->hidden == 0) ++c.references;
@@ -629,7 +654,7 @@ Status template_base_write_attributes(void* instance, const BindingData* data, i
   for (const TemplateAttrEntry* e = part->attributes; s >= 0 && e != nullptr; e = e->next) {
     const int16_t key = e->record.key;
     if (e->hidden != 0 || key == KEY_NAME || key == KEY_UNSTORED || key == KEY_IDENTIFIER ||
-        left_out(a, key)) {
+        left_out(a, key) || !attribute_stored(e->record)) {
       continue;
     }
     if (key == ARG_STYLE_OVERRIDE) {

@@ -196,7 +196,8 @@ Status template_xtitltext_write_source(void* instance, const BindingData* data, 
   void* string_pool = count > 2 ? args[2].as_ptr() : nullptr;
   const XtitltextPart* x = xtitltext_part(instance, data);
   void* pool = nullptr;
-  if (host_heap_pool_create(0, 1024, &pool) < 0 || pool == nullptr) return ST_NO_MEMORY;
+  pool = host_heap_pool_create(0, 1024, 0);
+    if (pool == nullptr) return ST_NO_MEMORY;
   Status s = put_word(list, "text", 4);
   if (s >= 0) s = template_text_write_source(string_pool, x->text, list);
   if (s >= 0 && x->default_condition == 0 && x->condition != nullptr) {

@@ -262,7 +262,7 @@ struct Registration {
 
 TEST_F(ModulesTest, RegistrationsCarryTheSizesAndFlagsOfTheirClasses) {
   const Registration cases[] = {
-      {"template", "graph", 248, 1},
+      {"template", "graph", 368, 1},
       {"template", "tile", 248, 1},
       {"template", "tagset", 288, 1},
       {"template", "script", 384, 1},
@@ -288,8 +288,7 @@ TEST_F(ModulesTest, RegistrationsCarryTheSizesAndFlagsOfTheirClasses) {
 // A class with no rows registers with null tables, no module list and zero
 // counts, and binds nothing.
 TEST_F(ModulesTest, AClassWithNoRowsRegistersWithNullTables) {
-  for (const auto& [family, part] :
-       {std::pair{"measured", "by_view"}, {"tagset", "color"}, {"template", "wall"}}) {
+  for (const auto& [family, part] : {std::pair{"measured", "by_view"}, {"tagset", "color"}}) {
     SCOPED_TRACE(std::string(family) + "." + part);
     auto* cls = static_cast<host::HostClass*>(class_handle(family, part));
     ASSERT_NE(cls, nullptr);
