@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,23 +23,8 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/store/store.h"
+#include "tests/host/events/counting_new.h"
 #include "tests/modules/document_fire.h"
-
-namespace {
-uint64_t g_news = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_news;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace qor {
 namespace {
@@ -214,13 +198,15 @@ void BM_DocumentEvents(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const uint64_t blocks = host::allocation_count();
-    const uint64_t news = g_news;
+    const uint64_t news = testing::g_allocations;
+    testing::g_count_allocations = true;
     const auto t0 = std::chrono::steady_clock::now();
     g.events = run_document();
     total +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    testing::g_count_allocations = false;
     g.host_blocks = host::allocation_count() - blocks;
-    g.news = g_news - news;
+    g.news = testing::g_allocations - news;
   }
   g.document_ms = total / static_cast<double>(state.iterations());
   state.counters["events"] = static_cast<double>(g.events);

@@ -84,11 +84,17 @@ struct HostClass;  // host/classes.h
 // the host's own class definers and the loaded modules, in that order.
 using ClassProvider = Status (*)(void* context, int32_t flag, ClassRequest** request_cell);
 void class_provider_add(ClassProvider provider, void* context, const char* name);
-Status class_find(std::string_view family, std::string_view class_name, const ClassNode** out);
+// `quiet`: a class nobody serves gives ST_UNKNOWN_CLASS without a message.
+Status class_find(std::string_view family, std::string_view class_name, const ClassNode** out,
+                  bool quiet = false);
 // MID_NEW_OBJECT through the class manager, for host code and tests.
 // A compiled template as text: attributes with their value forms, switches,
 // declarations, references, rules and nested definitions.
 std::string template_dump(void* object);
+// Compiles a definition's statements (up to END) with the template's 522 on
+// a track of their own and the compile name table `table`, as the driver
+// does for one definition.
+Status template_compile_text(void* object, void* table, std::string_view text);
 
 Status object_new(std::string_view family, std::string_view class_name, void** out,
                   int32_t extra_count = 0, ArgRecord* extra = nullptr);

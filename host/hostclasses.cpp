@@ -7,16 +7,18 @@
 
 #include "common/abi/document.h"
 #include "common/abi/event_template.h"
-#include "common/abi/table_template.h"
+#include "common/abi/output.h"
 #include "common/abi/style_template.h"
+#include "common/abi/table_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "host/classes.h"
 #include "host/document/document.h"
 #include "host/internal.h"
+#include "host/output/output.h"
 #include "host/template/event_template.h"
-#include "host/template/table_family.h"
 #include "host/template/style_template.h"
+#include "host/template/table_family.h"
 #include "host/template/template_instance.h"
 
 namespace qor::host {
@@ -61,20 +63,21 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"RPX", "XTITLTEXT", "RPX.STORABLE", sizeof(XtitltextPart), true},
     // Documents and output drivers.
     {"ZODIR", "DOCUMENT", "RPX.RPX", sizeof(GenericDocumentPart), false},
-    {"MARKUP", "DOCUMENT", "ZODIR.DOCUMENT", 0, false},
-    {"GENDOC", "ODA", "RPX.RPX", 0, false},
-    {"MARKUP", "ODA", "GENDOC.ODA", 0, false},
+    {"MARKUP", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(MarkupDocumentPart), false},
+    {"GENDOC", "ODA", "RPX.RPX", sizeof(GendocOdaPart), false},
+    {"MARKUP", "ODA", "GENDOC.ODA", sizeof(MarkupOdaPart), false},
     // Tables, their parts, fonts, colours and environments.
-    {"ZODIR", "TABLE", "RPX.RPX", 0, false},
-    {"GENDOC", "TABLE", "ZODIR.TABLE", 0, false},
-    {"ZODIR", "TROW", "RPX.RPX", 0, false},
-    {"ZODIR", "TCELL", "RPX.RPX", 0, false},
-    {"ZODIR", "COLOR", "RPX.RPX", 0, false},
-    {"ZODIR", "ENV_MGR", "RPX.RPX", 0, false},
-    {"ZODIR", "FONT", "RPX.RPX", 0, false},
+    {"ZODIR", "TABLE", "RPX.RPX", sizeof(ZodirTablePart), false},
+    {"GENDOC", "TABLE", "ZODIR.TABLE", sizeof(GendocTablePart), false},
+    {"ZODIR", "TROW", "RPX.RPX", sizeof(ZodirRowPart), false},
+    {"ZODIR", "TCELL", "RPX.RPX", sizeof(ZodirCellPart), false},
+    {"ZODIR", "COLUMN", "RPX.RPX", sizeof(CountedText), false},
+    {"ZODIR", "COLOR", "RPX.RPX", sizeof(ColourPart), false},
+    {"ZODIR", "ENV_MGR", "RPX.RPX", sizeof(EnvManagerPart), false},
+    {"ZODIR", "FONT", "RPX.RPX", sizeof(FontPart), false},
     {"GENDOC", "GRAPH", "RPX.RPX", 0, false},
     // Views.
-    {"RPX", "VIEW", "RPX.RPX", 0, false},
+    {"RPX", "VIEW", "RPX.RPX", sizeof(GendocViewRecord), false},
     {"RPX", "GRSEG_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "TABLE_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "TEXT_VIEW", "RPX.VIEW", 0, false},
@@ -82,6 +85,10 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"GENDOC", "BATCH_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "REPORT_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "PRINT_VIEW", "RPX.VIEW", 0, false},
+    {"GENDOC", "LISTING_COLUMNS", "RPX.RPX", sizeof(ListingColumnsRecord), false},
+    {"GENDOC", "PRINT_STYLE", "RPX.RPX", sizeof(PrintStyleRecord), false},
+    {"GENDOC", "HEADER_ROWS", "RPX.RPX", sizeof(HeaderRowsRecord), false},
+    {"GENDOC", "HEADER_LEVEL", "RPX.RPX", sizeof(HeaderLevelRecord), false},
     {"GENDOC", "NULL_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "FREQ_VIEW", "RPX.VIEW", 0, false},
     {"GENDOC", "REP_VIEW", "RPX.VIEW", 0, false},
@@ -91,6 +98,9 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"MARKUP", "FREQ_VIEW", "GENDOC.FREQ_VIEW", 0, false},
     {"MARKUP", "CELL_VIEW", "RPX.VIEW", 0, false},
     {"MARKUP", "GRSEG_VIEW", "RPX.GRSEG_VIEW", 0, false},
+    // The output object and the by-group object it hands to drivers.
+    {"RPX", "OUTPUT", "RPX.RPX", sizeof(OutputObjectRecord), false},
+    {"RPX", "BYGROUP", "RPX.RPX", sizeof(ByGroupRecord), false},
 };
 
 }  // namespace
@@ -111,6 +121,7 @@ void host_classes_start() {
     if (cls != nullptr && cls->full == "ZODIR.DOCUMENT") document_class_start(cls);
     if (cls != nullptr) table_family_class_start(cls);
     if (cls != nullptr && cls->full == "TEMPLATE.STYLE") style_class_start(cls);
+    if (cls != nullptr) output_class_start(cls);
   }
 }
 

@@ -42,6 +42,10 @@ constexpr Command kCommands[] = {
     {"graph-template", "qor graph-template build SCRIPT... --store DIR | load NAME --store DIR",
      "build graph template trees by method calls and store them; load, dump and save one",
      &qor::cli::run_graph_template},
+    {"run",
+     "qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title T]... [--footnote T]... "
+     "[--by COL] [--view print|table|batch] [--dest markup] [--generic] [--dump] [--trace FILE]",
+     "play a CSV listing through a destination; --dump prints it as JSON", &qor::cli::run_run},
     {"help", "qor help", "show this help", &run_help},
 };
 
