@@ -2,12 +2,14 @@
 // on a real tagset document through hooks 5100 (resolve) and 5036 (the
 // statements into the document's body file), against a hand-written C++ loop
 // that writes the same HTML. Both outputs must be equal byte for byte; the
-// run prints both times, their ratio and the allocations per event.
+// run prints the best processor time of each, their ratio and the
+// allocations per event.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,46 +192,54 @@ void run_loop(const std::string& path) {
   std::fclose(out);
 }
 
+// Processor time of the process (user and system): the machine's other work
+// does not count against either side.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_DocumentEvents(benchmark::State& state) {
   if (!prepare()) {
     state.SkipWithError("set-up failed");
     return;
   }
-  double total = 0;
+  double best = 0;
   for (auto _ : state) {
     const uint64_t blocks = host::allocation_count();
     const uint64_t news = testing::g_allocations;
     testing::g_count_allocations = true;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_ms();
     g.events = run_document();
-    total +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = cpu_ms() - t0;
+    best = best == 0 || ms < best ? ms : best;
     testing::g_count_allocations = false;
     g.host_blocks = host::allocation_count() - blocks;
     g.news = testing::g_allocations - news;
   }
-  g.document_ms = total / static_cast<double>(state.iterations());
+  g.document_ms = best;
   state.counters["events"] = static_cast<double>(g.events);
   state.counters["allocations_per_event"] =
       static_cast<double>(g.host_blocks + g.news) / static_cast<double>(g.events);
 }
-BENCHMARK(BM_DocumentEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocumentEvents)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_HandWrittenLoop(benchmark::State& state) {
   if (!prepare()) {
     state.SkipWithError("set-up failed");
     return;
   }
-  double total = 0;
+  double best = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_ms();
     run_loop(g.dir + "/loop.html");
-    total +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = cpu_ms() - t0;
+    best = best == 0 || ms < best ? ms : best;
   }
-  g.loop_ms = total / static_cast<double>(state.iterations());
+  g.loop_ms = best;
 }
-BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 std::string read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -253,9 +263,10 @@ int main(int argc, char** argv) {
   std::printf("outputs %s (%zu bytes)\n", equal ? "equal byte for byte" : "DIFFER",
               document.size());
   std::printf(
-      "document through hooks 5100 and 5036: %.1f ms; hand-written loop: %.1f ms; ratio %.2f\n",
+      "best processor time of five runs: document through hooks 5100 and 5036 %.1f ms, "
+      "hand-written loop %.1f ms, ratio %.2f\n",
       g.document_ms, g.loop_ms, g.document_ms / g.loop_ms);
-  std::printf("%llu events; %.3f allocations per event (%llu host blocks, %llu operator new)\n",
+  std::printf("%llu events; %.5f allocations per event (%llu host blocks, %llu operator new)\n",
               static_cast<unsigned long long>(g.events),
               static_cast<double>(g.host_blocks + g.news) / static_cast<double>(g.events),
               static_cast<unsigned long long>(g.host_blocks),

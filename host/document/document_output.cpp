@@ -33,8 +33,11 @@ struct DocumentEventState {
   bool has_map = false;
   EventTagsetSettings settings;
   bool settings_read = false;
-  // Names of the event objects hook 5105 was asked about.
+  // Names of the event objects hook 5105 was asked about; the last one
+  // first, since events of one kind come in runs.
   std::unordered_map<const void*, std::string_view> names;
+  const void* last_event = nullptr;
+  std::string_view last_name;
 };
 
 void state_release(void* state) {
@@ -238,13 +241,17 @@ bool document_event_blocked(void* document, void* event) {
   GenericDocumentPart* part = document_part(document);
   if (part->event_state == nullptr || event == nullptr) return false;
   auto* state = static_cast<DocumentEventState*>(part->event_state);
-  auto known = state->names.find(event);
-  if (known == state->names.end()) {
-    TagsetDocumentPart* tp = document_tagset_part(document);
-    if (tp == nullptr) return false;
-    known = state->names.emplace(event, event_name_of(tp->tagset, event, 0)).first;
+  if (event != state->last_event) {
+    auto known = state->names.find(event);
+    if (known == state->names.end()) {
+      TagsetDocumentPart* tp = document_tagset_part(document);
+      if (tp == nullptr) return false;
+      known = state->names.emplace(event, event_name_of(tp->tagset, event, 0)).first;
+    }
+    state->last_event = event;
+    state->last_name = known->second;
   }
-  return !known->second.empty() && event_runtime_blocked(state->runtime, known->second);
+  return !state->last_name.empty() && event_runtime_blocked(state->runtime, state->last_name);
 }
 
 // 5036: {0, 28, 319, record}, {1830, 28, extras}, {543, 12, event}, {0, 28,

@@ -30,30 +30,22 @@ class EventFiring {
   // Event `which` (a number or a name record) in the start part (finish 0),
   // the finish part (1), or both in one call (one_call).
   Status fire(ArgRecord which, int32_t finish, bool one_call = false) {
-    ArgRecord r[4] = {which, arg_empty(0), arg_empty(0), arg_empty(0)};
-    Status s = invoke_method(document_, nullptr, MID_HOOK_RESOLVE, 4, r);
-    if (s < 0 || r[1].as_ptr() == nullptr) return s;
-    void* event = r[1].as_ptr();
-    record_.slot[ES_EVENT_NAME] = arg_text(3164, r[2].text(), r[2].text_length());
-    ArgRecord f[4] = {arg_object(0, event), arg_int(0, 0), arg_ref(0, nullptr),
-                      arg_yesno(0, false)};
-    if ((s = invoke_method(document_, nullptr, MID_HOOK_FILTER, 4, f)) < 0) return s;
-    if (f[3].as_yes()) return ST_OK;
-    ArgRecord o[14] = {arg_ref(0, &record_, kEventRecordSlots),
-                       arg_ref(1830, nullptr, 0),
-                       arg_object(543, event),
-                       arg_ref(0, nullptr, 0),
-                       arg_int(0, 1),
-                       arg_int(0, 1),
-                       arg_int(0, finish),
-                       arg_int(0, one_call ? 1 : 0),
-                       arg_int(0, 0),
-                       arg_int(0, 0),
-                       arg_int(0, 0),
-                       arg_pointer(0, nullptr),
-                       arg_pointer(0, nullptr),
-                       arg_yesno(0, false)};
-    return invoke_method(document_, nullptr, MID_HOOK_OUTPUT, 14, o);
+    resolve_[0] = which;
+    Status s = invoke_method(document_, nullptr, MID_HOOK_RESOLVE, 4, resolve_);
+    void* event = resolve_[1].value.ptr;
+    if (s < 0 || event == nullptr) return s;
+    ArgRecord& name = record_.slot[ES_EVENT_NAME];
+    name.key = 3164;
+    name.type = AT_TEXT;
+    name.length = resolve_[2].length;
+    name.address = resolve_[2].address;
+    filter_[0].value.ptr = event;
+    if ((s = invoke_method(document_, nullptr, MID_HOOK_FILTER, 4, filter_)) < 0) return s;
+    if (filter_[3].as_yes()) return ST_OK;
+    output_[2].value.ptr = event;
+    output_[6].value.i32 = finish;
+    output_[7].value.i32 = one_call ? 1 : 0;
+    return invoke_method(document_, nullptr, MID_HOOK_OUTPUT, 14, output_);
   }
   Status start(int32_t number) { return fire(arg_int(0, number), 0); }
   Status finish(int32_t number) { return fire(arg_int(0, number), 1); }
@@ -61,6 +53,25 @@ class EventFiring {
  private:
   void* document_;
   EventVariableRecord record_;
+  // The hooks' records, made once: an engine fills the same records for
+  // every event.
+  ArgRecord resolve_[4] = {arg_empty(0), arg_empty(0), arg_empty(0), arg_empty(0)};
+  ArgRecord filter_[4] = {arg_object(0, nullptr), arg_int(0, 0), arg_ref(0, nullptr),
+                          arg_yesno(0, false)};
+  ArgRecord output_[14] = {arg_ref(0, &record_, kEventRecordSlots),
+                           arg_ref(1830, nullptr, 0),
+                           arg_object(543, nullptr),
+                           arg_ref(0, nullptr, 0),
+                           arg_int(0, 1),
+                           arg_int(0, 1),
+                           arg_int(0, 0),
+                           arg_int(0, 0),
+                           arg_int(0, 0),
+                           arg_int(0, 0),
+                           arg_int(0, 0),
+                           arg_pointer(0, nullptr),
+                           arg_pointer(0, nullptr),
+                           arg_yesno(0, false)};
 };
 
 // Numbers of the built-in events the example tagset defines.
