@@ -497,6 +497,35 @@ TEST_F(TagsetDocumentTest, AttachWithOnlyATemplateLeavesTheNameEmpty) {
   free_owner(o);
 }
 
+TEST_F(TagsetDocumentTest, AttachByNameMakesAPoolAndLoadsTheTagset) {
+  void* d = named_document();
+  TagsetDocumentPart* tp = tagset_document_part(d);
+  // A document that lost its tagset and pool attaches one by name: it makes
+  // a pool of its own and loads the tagset through its item; destroy frees
+  // both.
+  host::object_destroy(tp->tagset);
+  tp->tagset = nullptr;
+  tp->string_pool = nullptr;
+  ArgRecord attach[2] = {arg_empty(0), arg_text(103, "tagsets.doc_test")};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_ATTACH_TAGSET, 2, attach), ST_OK);
+  EXPECT_NE(tp->tagset, nullptr);
+  EXPECT_NE(tp->string_pool, nullptr);
+  EXPECT_EQ(tp->owns_string_pool, 1);
+  EXPECT_EQ(text_attr(d, ARG_TAGSET_NAME), "tagsets.doc_test");
+  // A name the store does not hold fails and keeps what the document had.
+  void* kept = tp->tagset;
+  tp->tagset = nullptr;
+  attach[1] = arg_text(103, "tagsets.nosuch");
+  EXPECT_LT(invoke_method(d, nullptr, MID_ATTACH_TAGSET, 2, attach), 0);
+  EXPECT_EQ(tp->tagset, nullptr);
+  EXPECT_EQ(text_attr(d, ARG_TAGSET_NAME), "tagsets.doc_test");
+  tp->tagset = kept;
+  host::object_destroy(d);
+  forget(d);
+  EXPECT_EQ(host::live_object_count(), objects_);
+  EXPECT_EQ(host::live_block_count(), blocks_);
+}
+
 TEST_F(TagsetDocumentTest, ForwardToOwner) {
   Owner o = make_owner();
   void* d = document({arg_object(ARG_OWNER, o.object)});
