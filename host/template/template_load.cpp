@@ -189,14 +189,14 @@ Status read_attributes(Load& l) {
   Status s = ST_OK;
   for (int32_t i = 0; s >= 0 && i < l.attributes; ++i) {
     std::deque<std::vector<ArgRecord>> arena;
-    ArgRecord record;
+    ArgRecord record = arg_empty(0);
     int32_t form = 0;
+    // A value that was not read whole holds nothing to release (an object
+    // that failed to load is gone already).
     s = reader_get_value(l.reader, *l.context, &arena, &record);
-    if (s >= 0 && record.type == AT_STRING) s = reader_get_i32(l.reader, &form);
-    if (s < 0) {
-      if (record.type == AT_OBJECT && record.as_ptr() != nullptr) object_destroy(record.as_ptr());
-      return s;
-    }
+    if (s < 0) return s;
+    if (record.type == AT_STRING) s = reader_get_i32(l.reader, &form);
+    if (s < 0) return s;
     ArgRecord records[2] = {record, arg_int(ARG_VALUE_FORM, form)};
     s = object_set_attributes(l.object, 2, records);
   }

@@ -201,6 +201,36 @@ TEST_F(SourceCommandTest, StoreFilesFollowTheUmaskAndKeepTheirPermissions) {
   umask(saved);
 }
 
+
+// The table family: a report table with every list and header form, a
+// crosstabulation with its headings and cell values, a title, a column, a
+// cell value and a crosstab title, each compiled and stored, written back
+// by another process and compiled again into the same bytes.
+TEST_F(SourceCommandTest, TableTemplatesRoundTripThroughSource) {
+  const std::string data = std::string(QOR_TEST_DATA) + "/tables/report.tpl";
+  DriverRun run = run_qor("compile " + data + " --generic --store " + store("a"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string sources;
+  for (const char* name : {"sales", "freq", "title", "amount", "pct", "xtitle"}) {
+    const DriverRun source =
+        run_qor(std::string("source reports.") + name + " --store " + store("a"));
+    ASSERT_EQ(source.status, 0) << source.out;
+    sources += source.out;
+  }
+  write(dir_ / "again.tpl", sources);
+  run = run_qor("compile " + (dir_ / "again.tpl").string() + " --generic --store " + store("b"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  for (const char* name : {"sales", "freq", "title", "amount", "pct", "xtitle"}) {
+    SCOPED_TRACE(name);
+    const std::string item = std::string("reports/") + name + ".qit";
+    const std::string first = file(dir_ / "a" / item);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == file(dir_ / "b" / item)) << "the stores differ";
+    const std::string records = std::string("records reports.") + name + " --store ";
+    EXPECT_EQ(run_qor(records + store("a")).out, run_qor(records + store("b")).out);
+  }
+}
+
 TEST_F(SourceCommandTest, BadInputLeavesTheGoodItem) {
   write(dir_ / "good.tpl", "DEFINE tree t; REPEAT = 2; END;\n");
   ASSERT_EQ(run_qor("compile " + (dir_ / "good.tpl").string() + " --store " + store("s")).status,
