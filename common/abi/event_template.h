@@ -247,5 +247,6 @@ struct EventCompileState {
   int32_t bracket_depth;
 };
 static_assert(offsetof(EventCompileState, current_part) == sizeof(DefinitionScratch));
+static_assert(sizeof(EventCompileState) <= kDefinitionScratchBytes);
 
 }  // namespace qor

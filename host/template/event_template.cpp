@@ -245,9 +245,11 @@ Status event_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   event_statements_free(e->finish_list);
   e->start_list = e->finish_list = e->start_tail = e->finish_tail = nullptr;
   auto* part = instance_part<TemplatePart>(object, data);
-  // A loaded event's scratch is the plain record, without the compile state.
+  // Every definition's scratch record is large enough for the compile state
+  // and zeroed when made, so a loaded event's reads as a state without a
+  // builder.
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
-  if (st != nullptr && st->base.record_size >= sizeof(EventCompileState)) {
+  if (st != nullptr) {
     if (st->expression_builder != nullptr) destroy_object(st->expression_builder);
     st->expression_builder = nullptr;
   }

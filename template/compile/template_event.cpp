@@ -18,6 +18,7 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "event_grammar.h"
+#include "template/compile/style_attributes.h"
 #include "template/compile/template_completion.h"
 #include "template/compile/template_event_store.h"
 #include "template/compile/template_pool.h"
@@ -55,20 +56,13 @@ Status builder_create(TemplatePart* part, void** out) {
 // The state of the compile running on the instance, made by its first action
 // (a state whose event fields were discarded gets a new expression builder).
 // A plain scratch record already there (made by a load or by a base action)
-// is carried over into the larger state, declarations and all.
+// has the size of every definition's scratch record and serves as it is.
 Status compile_state(TemplatePart* part, EventPart* event, EventCompileState** out) {
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
-  if (st == nullptr || st->base.record_size < sizeof(EventCompileState)) {
-    auto* grown = static_cast<EventCompileState*>(
-        template_alloc(part, sizeof(EventCompileState), ALLOC_STATE));
-    if (grown == nullptr) return ST_NO_MEMORY;
-    std::memset(grown, 0, sizeof *grown);
-    if (part->scratch != nullptr) {
-      grown->base = *part->scratch;
-      template_free(part, part->scratch);
-    }
-    grown->base.record_size = sizeof(EventCompileState);
-    st = grown;
+  if (st == nullptr) {
+    st =
+        static_cast<EventCompileState*>(template_alloc(part, kDefinitionScratchBytes, ALLOC_STATE));
+    if (st == nullptr) return ST_NO_MEMORY;
     event->cleared_word = 0;
     event->cleared_address = nullptr;
     event->cleared_byte = 0;
@@ -87,7 +81,7 @@ Status compile_state(TemplatePart* part, EventPart* event, EventCompileState** o
 // declarations, stays: the base template releases it with the instance.
 void compile_state_discard(TemplatePart* part) {
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
-  if (st == nullptr || st->base.record_size < sizeof(EventCompileState)) return;
+  if (st == nullptr) return;
   if (st->expression_builder != nullptr) destroy_object(st->expression_builder);
   std::memset(reinterpret_cast<uint8_t*>(st) + sizeof(DefinitionScratch), 0,
               sizeof(EventCompileState) - sizeof(DefinitionScratch));
@@ -285,8 +279,7 @@ Status operation_41(const Action& a) {
 
 // The event style number of a style attribute keyword.
 int32_t style_number(const char* text, int32_t length) {
-  const int32_t id = host_id_lookup(text, length);
-  return event_style_number(id);
+  return event_style_number(style_attribute_of_keyword(text, length));
 }
 
 Status resolve_name_kind(const Action& a, EventOperand* op) {
