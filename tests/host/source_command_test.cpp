@@ -115,6 +115,9 @@ TEST_F(SourceCommandTest, RoundTripCasesStoreTheSameRecords) {
        "  DEFINE EVENT '^^tmpl^^1'n; put 'a' NL; END;\n"
        "  DEFINE EVENT named; put 'b'; END;\nEND;\n",
        "t.anon", "define event '^^tmpl^^1'n;"},
+      {"a nested definition named by a name literal, its kind word left out",
+       "DEFINE table t.literal;\n  DEFINE column 'my col'n; HEADER = 'h'; END;\nEND;\n",
+       "t.literal", "define 'my col'n;"},
       {"every keyword operand, NL in either spelling",
        "DEFINE TAGSET t.words;\n"
        "  DEFINE EVENT e;\n"
