@@ -180,7 +180,7 @@ Status read_references(Load& l) {
   Status s = ST_OK;
   for (int32_t i = 0; s >= 0 && i < l.references; ++i) {
     std::deque<std::vector<ArgRecord>> arena;
-    ArgRecord record;
+    ArgRecord record = arg_empty(0);
     s = reader_get_value(l.reader, *l.context, &arena, &record);
     if (s < 0) return s;
     if (record.type != AT_REF || record.address == nullptr || record.length != 1) {
@@ -195,7 +195,7 @@ Status read_attributes(Load& l) {
   Status s = ST_OK;
   for (int32_t i = 0; s >= 0 && i < l.attributes; ++i) {
     std::deque<std::vector<ArgRecord>> arena;
-    ArgRecord record;
+    ArgRecord record = arg_empty(0);
     int32_t form = 0;
     s = reader_get_value(l.reader, *l.context, &arena, &record);
     if (s >= 0 && record.type == AT_STRING) s = reader_get_i32(l.reader, &form);

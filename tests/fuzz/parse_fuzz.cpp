@@ -8,10 +8,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
+#include "graph_axis_grammar.h"
+#include "graph_barchart_grammar.h"
+#include "graph_bare_grammar.h"
+#include "graph_chart_grammar.h"
+#include "graph_chartdata_grammar.h"
+#include "graph_legend_grammar.h"
+#include "graph_legendvalue_grammar.h"
+#include "graph_role_grammar.h"
+#include "graph_root_grammar.h"
 #include "host/classes.h"
 #include "host/host.h"
 #include "probe_grammar.h"
@@ -68,7 +78,13 @@ void parse_fuzz_finish() {
 
 int parse_fuzz_one(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const GrammarBuilder builder = (data[0] & 1) != 0 ? &template_tree_grammar : &test_probe_grammar;
+  // The tree and probe grammars, then the graph template grammars.
+  static constexpr GrammarBuilder kBuilders[] = {
+      &test_probe_grammar,           &template_tree_grammar, &template_bare_grammar,
+      &template_chartdata_grammar,   &template_root_grammar, &template_chart_grammar,
+      &template_barchart_grammar,    &template_axis_grammar, &template_legend_grammar,
+      &template_legendvalue_grammar, &template_role_grammar};
+  const GrammarBuilder builder = kBuilders[data[0] % std::size(kBuilders)];
   host::host_records_clear();
   void* track = nullptr;
   host_tokens_create(nullptr, &track);
