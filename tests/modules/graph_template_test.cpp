@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/parse.h"
 #include "common/abi/store.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
@@ -606,6 +607,61 @@ TEST_F(GraphTemplateTest, ALegendGroupWithMoreThanFiftyNamesOrAnUnknownTagIsRefu
   std::memcpy(unknown.data() + at, &tag, 2);
   rewrite("names", unknown);
   EXPECT_EQ(load("names", &loaded), ST_GRAPH_LOAD_FAILED);
+}
+
+// Each distinct grammar with its token count (the lexical kinds and "$$$"
+// included); the root's names take 1646 bytes.
+TEST_F(GraphTemplateTest, EveryClassCarriesItsGrammar) {
+  const struct {
+    const char* cls;
+    int16_t tokens;
+  } cases[] = {{"wall", 81},           {"legendentry", 81}, {"refline", 81},
+               {"pattern", 81},        {"symbol", 81},      {"chartdata", 81},
+               {"chartdatarole", 116}, {"graph", 192},      {"chart", 84},
+               {"plot", 84},           {"box", 84},         {"highlow", 84},
+               {"surface", 84},        {"scatter3d", 84},   {"areabar", 84},
+               {"tile", 84},           {"mapchart", 84},    {"piechart", 84},
+               {"contour", 84},        {"radar", 84},       {"kpi", 84},
+               {"barchart", 144},      {"axis", 185},       {"legend", 161},
+               {"legendvalue", 129}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    void* o = make(c.cls);
+    void* cell = reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(o) + kInstanceDataOffset)
+                     ->grammar_builder;
+    ASSERT_NE(cell, nullptr);
+    auto builder = reinterpret_cast<GrammarBuilder>(host::callback_function(cell));
+    GrammarDescriptor* d = builder();
+    EXPECT_EQ(d->token_count, c.tokens);
+    EXPECT_EQ(d->first_nonterminal, c.tokens + 1);
+    EXPECT_EQ(d->lexical_classes, 19);
+    const auto* names = static_cast<const uint8_t*>(d->tables[8]);
+    size_t bytes = 0;
+    std::string last;
+    for (int16_t t = 0; t < d->token_count; ++t) {
+      last.assign(reinterpret_cast<const char*>(names + bytes + 1), names[bytes]);
+      bytes += 1 + names[bytes];
+    }
+    EXPECT_EQ(last, "$$$");
+    if (c.tokens == 192) EXPECT_EQ(bytes, 1646u);
+    g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
+  }
+}
+
+// A method bound under a number receives that number: the pass-through's
+// trace line names the method that was invoked.
+TEST_F(GraphTemplateTest, TraceLinesNameTheInvokedMethod) {
+  void* wall = make("wall", "w");
+  reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(wall) + kInstanceDataOffset)->trace = 1;
+  host::host_records_clear();
+  EXPECT_EQ(invoke_method(wall, nullptr, MID_GRAMMAR_ACTION, 0, nullptr), ST_OK);
+  std::vector<std::string> lines;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Trace) lines.push_back(r.text);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("TEMPLATE.WALL 262: Entered."), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("TEMPLATE.WALL 262: Exited."), std::string::npos) << lines[1];
 }
 
 }  // namespace
