@@ -17,6 +17,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "host/classes.h"
 #include "host/internal.h"
 #include "host/store/store.h"
 #include "tests/modules/module_test_support.h"
@@ -645,6 +646,62 @@ TEST_F(GraphTemplateTest, EveryClassCarriesItsGrammar) {
     EXPECT_EQ(last, "$$$");
     if (c.tokens == 192) EXPECT_EQ(bytes, 1646u);
     g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
+  }
+}
+
+// The method tables' counts: rows after the create row, and of those the
+// rows bound (263 is declared, not bound).
+TEST_F(GraphTemplateTest, DescriptorsCountTheirRows) {
+  const struct {
+    const char* cls;
+    uint32_t rows, bound;
+  } cases[] = {{"graph", 12, 11},     {"axis", 6, 5},         {"legend", 6, 5},
+               {"chartdata", 7, 6},   {"wall", 5, 4},         {"barchart", 5, 4},
+               {"tile", 5, 4},        {"chart", 5, 4},        {"pattern", 5, 4},
+               {"legendvalue", 5, 4}, {"chartdatarole", 5, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    make(c.cls);
+    auto* cls = static_cast<host::HostClass*>(class_handle("template", c.cls));
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->descriptor.method_count, c.rows);
+    EXPECT_EQ(cls->descriptor.bound_method_count, c.bound);
+    EXPECT_EQ(std::string(cls->module_text), "QORGRAF ");
+  }
+}
+
+// Names from "pattern10." on keep every digit.
+TEST_F(GraphTemplateTest, PatternNamesAreKeptWhole) {
+  void* root = make("graph", "g");
+  std::vector<PatternDefinition> defs(12, pattern(1, "X", ""));
+  ASSERT_EQ(
+      call(root, MID_ADD_PATTERN, {arg_int(GA_PATTERN_COUNT, 12), arg_pointer(0, defs.data())}),
+      ST_OK);
+  void* list = read(root, GA_PATTERN_LIST, AT_OBJECT).as_ptr();
+  EXPECT_EQ(text_of(read(item(list, 12), ARG_NAME, AT_STRING)), "pattern12.");
+}
+
+// A property-set name over 32 bytes or a text over 3000 bytes has no room
+// in the loader: the group is refused.
+TEST_F(GraphTemplateTest, OversizedPropertyNamesAndTextsAreRefused) {
+  const struct {
+    std::string name, text;
+  } cases[] = {{std::string(33, 'n'), "short"}, {"name", std::string(3001, 't')}};
+  for (const auto& c : cases) {
+    void* chart = make("barchart", "sets");
+    void* list = nullptr;
+    void* set_object = nullptr;
+    ASSERT_EQ(host::object_new("Collection", "List", &list), ST_OK);
+    ASSERT_EQ(host::object_new("Collection", "AssociativeArray", &set_object), ST_OK);
+    ArgRecord put = arg_object(ARG_ITEM, set_object);
+    ASSERT_EQ(invoke_method(list, nullptr, MID_PUT, 1, &put), ST_OK);
+    ArgRecord entry[2] = {arg_text(ARG_ENTRY_NAME, c.name.c_str()),
+                          arg_text(ARG_VALUE, c.text.c_str())};
+    ASSERT_EQ(invoke_method(set_object, nullptr, MID_PUT, 2, entry), ST_OK);
+    set(chart, arg_object(GA_PROPERTY_SETS, list));
+    saved(chart, "sets");
+    void* loaded = nullptr;
+    EXPECT_EQ(load("sets", &loaded), ST_GRAPH_LOAD_FAILED);
   }
 }
 
