@@ -37,6 +37,7 @@ struct Registry {
   std::deque<HostCallback> callbacks;
   uint64_t bind_handles = 0;
   void* bind_handle_last = nullptr;
+  EntryHook entry_hook = nullptr;
   std::atomic<uint64_t> live_objects{0};
   void* class_manager = nullptr;
 };
@@ -299,6 +300,25 @@ Status attributes_entry(void* object, const BindingData*, int32_t op, int32_t co
 
 }  // namespace
 
+const AttrRow* attribute_row_find(const void* object, int32_t number) {
+  for (HostClass* c = class_of(object_class(object)); c != nullptr; c = c->parent) {
+    for (const AttrRow& row : c->attributes) {
+      if (row.number == number) return &row;
+    }
+  }
+  return nullptr;
+}
+
+void entry_hook_set(EntryHook hook) {
+  registry().entry_hook = hook;
+}
+
+std::vector<HostClass*> class_list() {
+  std::vector<HostClass*> out;
+  for (auto& [name, cls] : registry().classes) out.push_back(cls.get());
+  return out;
+}
+
 const AttrRow* attribute_row_for_bit(const void* object, int32_t bit) {
   for (HostClass* c = class_of(object_class(object)); c != nullptr; c = c->parent) {
     for (const AttrRow& row : c->attributes) {
@@ -418,7 +438,9 @@ AttrRow host_attr_row(int32_t number, int32_t offset, int32_t flags, uint8_t typ
 
 void host_bind(HostClass* cls, int32_t number, MethodFn fn) {
   Registry& r = registry();
-  MethodClosure& closure = r.closures.emplace_back(MethodClosure{fn, 0, 0});
+  // The closure's integer is the number the method is bound under, so that
+  // one body bound under several numbers can tell them apart.
+  MethodClosure& closure = r.closures.emplace_back(MethodClosure{fn, number, 0});
   MethodEntry* e = find_entry(cls, number);
   if (e == nullptr) {
     e = &cls->entries.emplace_back();
@@ -431,6 +453,7 @@ void host_bind(HostClass* cls, int32_t number, MethodFn fn) {
   e->closure = &closure;
   if (number == MID_CREATE) cls->node.create = {fn, &cls->binding};
   if (number == MID_DESTROY) cls->node.destroy = {fn, &cls->binding};
+  if (r.entry_hook != nullptr) r.entry_hook(cls, e);
 }
 
 namespace {
@@ -513,7 +536,8 @@ void class_provider_add(ClassProvider provider, void* context, const char* name)
   registry().providers.push_back({provider, context, name != nullptr ? name : ""});
 }
 
-Status class_find(std::string_view family, std::string_view class_name, const ClassNode** out) {
+Status class_find(std::string_view family, std::string_view class_name, const ClassNode** out,
+                  bool quiet) {
   *out = nullptr;
   const std::string key = full_name(family, class_name);
   Registry& r = registry();
@@ -557,7 +581,7 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
     *out = &found->node;
     return ST_OK;
   }
-  host_message(990, 1, {key});
+  if (!quiet) host_message(990, 1, {key});
   return ST_UNKNOWN_CLASS;
 }
 
@@ -718,6 +742,7 @@ Status host_class_bind_method(ClassRequest* request, int32_t number, MethodClosu
   e->closure = closure;
   if (number == MID_CREATE) c->node.create = {closure->fn, &c->binding};
   if (number == MID_DESTROY) c->node.destroy = {closure->fn, &c->binding};
+  if (registry().entry_hook != nullptr) registry().entry_hook(c, e);
   return ST_OK;
 }
 
@@ -782,6 +807,20 @@ Status host_class_switch_key(const void* object, int32_t bit, int32_t* out_key) 
   const AttrRow* row = host::attribute_row_for_bit(object, bit);
   *out_key = row != nullptr ? row->number : 0;
   return row != nullptr ? ST_OK : ST_NOT_FOUND;
+}
+
+Status host_class_switch_bit(const void* object, int32_t key, int32_t* out_bit) {
+  if (object == nullptr || out_bit == nullptr) return ST_ARG_REJECTED;
+  *out_bit = -1;
+  for (host::HostClass* c = host::class_of(object_class(object)); c != nullptr; c = c->parent) {
+    for (const AttrRow& row : c->attributes) {
+      if (row.number == key && row.type == AT_YESNO) {
+        *out_bit = row.bit;
+        return ST_OK;
+      }
+    }
+  }
+  return ST_NOT_FOUND;
 }
 
 }  // namespace qor::hostimpl

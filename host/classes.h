@@ -71,6 +71,18 @@ Status attribute_get_by_row(void* object, ArgRecord* record);
 // in the object's class chain, innermost class first; null when none does.
 const AttrRow* attribute_row_for_bit(const void* object, int32_t bit);
 
+// The row that declares attribute `number` in the object's class chain,
+// innermost class first; null when none does.
+const AttrRow* attribute_row_find(const void* object, int32_t number);
+
+// Called whenever a method entry of a class gets its closure (the host's
+// bindings and the modules'); null: none. The call log of `qor run --trace`
+// wraps entries through it.
+using EntryHook = void (*)(HostClass* cls, MethodEntry* entry);
+void entry_hook_set(EntryHook hook);
+// Every registered class.
+std::vector<HostClass*> class_list();
+
 // An attribute row of a host class: the value kept at `offset` in the
 // class's own data.
 AttrRow host_attr_row(int32_t number, int32_t offset, int32_t flags, uint8_t type);

@@ -150,7 +150,9 @@ Status collection_get(void* object, const BindingData* data, int32_t, int32_t co
       if (r->key != ARG_MAIN) continue;
       if (key == nullptr && name_of(*r, &name)) {
         key = r;
-      } else if (answer == nullptr && r->type == AT_REF) {
+      } else if (answer == nullptr) {
+        // A reference is pointed at the entry; any other record after the
+        // name receives the entry's value.
         answer = r;
       }
     }
@@ -178,11 +180,21 @@ Status collection_clear(void* object, const BindingData* data, int32_t, int32_t,
   return ST_OK;
 }
 
-// Attribute-style count query: key 0 receives the number of items.
+// Attribute-style count query: key 0 receives the number of items. Given a
+// name and a second record, it answers the type code of that entry in the
+// second record's value instead (ST_NOT_FOUND when there is none).
 Status collection_count(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
-  args[0] = arg_int(args[0].key, static_cast<int32_t>(collection_of(object, data)->items.size()));
+  Collection* c = collection_of(object, data);
+  std::string name;
+  if (count >= 2 && name_of(args[0], &name)) {
+    auto it = c->by_name.find(name);
+    if (it == c->by_name.end()) return ST_NOT_FOUND;
+    args[1].value.i32 = c->items[it->second].record.type;
+    return ST_OK;
+  }
+  args[0] = arg_int(args[0].key, static_cast<int32_t>(c->items.size()));
   return ST_OK;
 }
 
@@ -203,10 +215,6 @@ Status collection_replace(void* object, const BindingData* data, int32_t, int32_
 // its first record; on the iterator, 185 answers the current item, 186 its
 // name (associative arrays), 188 whether the walk is at its end, 195 moves
 // on. An iterator must not outlive its collection.
-
-constexpr int32_t MID_ITER_ITEM = 185;
-constexpr int32_t MID_ITER_NAME = 186;
-constexpr int32_t MID_ITER_AT_END = 188;
 
 struct IteratorPart {
   Collection* collection;

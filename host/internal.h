@@ -48,6 +48,15 @@ Status template_compile(void* instance, const BindingData* data, int32_t closure
 // dates, times and random identifiers.
 bool generic_option_on();
 
+// The run's clock: fixed by clock_set, else the system's local time.
+struct ClockTime;
+ClockTime clock_now();
+
+// Writes n characters right-aligned in a blank-padded field of `width`
+// (not terminated); a text too wide fills the field with "*" and gives
+// ST_FIELD_OVERFLOW.
+Status field_right_align(const char* text, int32_t n, char* field, int32_t width);
+
 // Upper-cases through the host's case table.
 std::string upper(std::string_view text);
 

@@ -46,38 +46,15 @@ std::string as_text(const ExprValue& v) {
   if (v.type == ExprValue::Type::Text) return v.text;
   if (v.type == ExprValue::Type::Missing) return ".";
   char buf[32];
-  if (v.number == std::floor(v.number) && std::fabs(v.number) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", v.number);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.15g", v.number);
-  }
-  return buf;
+  return std::string(expr_number_text(v.number, buf));
 }
 
-// -1, 0 or 1. Numbers compare as numbers (missing below every number); any
-// text makes both sides compare as blank-padded texts.
+ExprValueView view_of(const ExprValue& v) {
+  return ExprValueView{v.type, v.number, v.text};
+}
+
 int compare(const ExprValue& a, const ExprValue& b, bool prefix, bool nocase) {
-  const bool texts = a.type == ExprValue::Type::Text || b.type == ExprValue::Type::Text;
-  if (!texts) {
-    const bool am = a.type == ExprValue::Type::Missing || std::isnan(a.number);
-    const bool bm = b.type == ExprValue::Type::Missing || std::isnan(b.number);
-    if (am || bm) return am == bm ? 0 : (am ? -1 : 1);
-    return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-  }
-  std::string x = as_text(a);
-  std::string y = as_text(b);
-  if (nocase) {
-    x = upper_text(x);
-    y = upper_text(y);
-  }
-  if (prefix) {
-    const size_t n = std::min(x.size(), y.size());
-    x.resize(n);
-    y.resize(n);
-  }
-  const int c = blank_padded_compare(x.data(), static_cast<int32_t>(x.size()), y.data(),
-                                     static_cast<int32_t>(y.size()));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  return expr_compare(view_of(a), view_of(b), prefix, nocase);
 }
 
 bool like(const std::string& text, const std::string& pattern, size_t ti = 0, size_t pi = 0) {
@@ -96,15 +73,33 @@ bool like(const std::string& text, const std::string& pattern, size_t ti = 0, si
   return ti == text.size();
 }
 
+// The operands' values of one operator node: in place for the usual few,
+// so that evaluating allocates nothing for them.
+class OperandValues {
+ public:
+  explicit OperandValues(int32_t count) : count_(static_cast<size_t>(count)) {
+    if (count_ > kInline) more_.resize(count_);
+  }
+  ExprValue& operator[](size_t i) { return count_ > kInline ? more_[i] : inline_[i]; }
+  const ExprValue& operator[](size_t i) const { return count_ > kInline ? more_[i] : inline_[i]; }
+  size_t size() const { return count_; }
+
+ private:
+  static constexpr size_t kInline = 3;
+  size_t count_;
+  ExprValue inline_[kInline];
+  std::vector<ExprValue> more_;
+};
+
 class Evaluator {
  public:
-  Evaluator(const ExprResolver& resolver, std::string* error)
+  Evaluator(const ExprNodeResolver& resolver, std::string* error)
       : resolver_(resolver), error_(error) {}
 
   Status eval(const ExprNode* n, ExprValue* out) {
     switch (n->kind) {
       case EK_NAME:
-        if (!resolver_ || !resolver_(expr_name(n), out)) *out = ExprValue::missing();
+        if (!resolver_ || !resolver_(n, out)) *out = ExprValue::missing();
         return ST_OK;
       case EK_NUMBER:
         *out = ExprValue::of(n->number);
@@ -134,7 +129,7 @@ class Evaluator {
       default:
         break;
     }
-    std::vector<ExprValue> v(static_cast<size_t>(n->operand_count));
+    OperandValues v(n->operand_count);
     for (int32_t i = 0; i < n->operand_count; ++i) {
       if (Status s = eval(expr_operand(n, i), &v[static_cast<size_t>(i)]); s < 0) return s;
     }
@@ -147,7 +142,7 @@ class Evaluator {
     return ST_ARG_REJECTED;
   }
 
-  Status apply(const ExprNode* n, const std::vector<ExprValue>& v, ExprValue* out) {
+  Status apply(const ExprNode* n, const OperandValues& v, ExprValue* out) {
     const bool prefix = (n->flags & EXPR_FLAG_PREFIX_COMPARE) != 0;
     double a = 0, b = 0;
     auto arithmetic = [&](auto op) {
@@ -220,11 +215,9 @@ class Evaluator {
 
   Status call(const ExprNode* n, ExprValue* out) {
     const std::string name = lower_text(std::string(expr_name(expr_operand(n, 0))));
-    std::vector<ExprValue> v;
+    OperandValues v(n->operand_count > 0 ? n->operand_count - 1 : 0);
     for (int32_t i = 1; i < n->operand_count; ++i) {
-      ExprValue x;
-      if (Status s = eval(expr_operand(n, i), &x); s < 0) return s;
-      v.push_back(std::move(x));
+      if (Status s = eval(expr_operand(n, i), &v[static_cast<size_t>(i - 1)]); s < 0) return s;
     }
     auto need = [&](size_t low, size_t high) { return v.size() >= low && v.size() <= high; };
     auto number = [&](size_t i) {
@@ -281,7 +274,7 @@ class Evaluator {
     }
     if (name == "cat") {
       std::string t;
-      for (const ExprValue& x : v) t += as_text(x);
+      for (size_t i = 0; i < v.size(); ++i) t += as_text(v[i]);
       *out = ExprValue::of(t);
       return ST_OK;
     }
@@ -298,7 +291,7 @@ class Evaluator {
       if (std::isnan(unit) || unit <= 0) return set_number(NAN);
       return set_number(std::round(number(0) / unit) * unit);
     }
-    if ((name == "min" || name == "max" || name == "sum") && !v.empty()) {
+    if ((name == "min" || name == "max" || name == "sum") && v.size() > 0) {
       double acc = NAN;
       for (size_t i = 0; i < v.size(); ++i) {
         const double d = number(i);
@@ -318,11 +311,46 @@ class Evaluator {
     return fail("unknown function or wrong argument count: " + name);
   }
 
-  const ExprResolver& resolver_;
+  const ExprNodeResolver& resolver_;
   std::string* error_;
 };
 
 }  // namespace
+
+// Numbers compare as numbers (missing below every number); any text makes
+// both sides compare as blank-padded texts.
+int expr_compare(const ExprValueView& a, const ExprValueView& b, bool prefix, bool nocase) {
+  const bool texts = a.type == ExprValue::Type::Text || b.type == ExprValue::Type::Text;
+  if (!texts) {
+    const bool am = a.type == ExprValue::Type::Missing || std::isnan(a.number);
+    const bool bm = b.type == ExprValue::Type::Missing || std::isnan(b.number);
+    if (am || bm) return am == bm ? 0 : (am ? -1 : 1);
+    return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+  }
+  char a_buf[32], b_buf[32];
+  auto text_of = [](const ExprValueView& v, char(&buf)[32]) {
+    if (v.type == ExprValue::Type::Text) return v.text;
+    if (v.type == ExprValue::Type::Missing) return std::string_view(".");
+    return expr_number_text(v.number, buf);
+  };
+  std::string_view x = text_of(a, a_buf);
+  std::string_view y = text_of(b, b_buf);
+  std::string upper_x, upper_y;
+  if (nocase) {
+    upper_x = upper_text(std::string(x));
+    upper_y = upper_text(std::string(y));
+    x = upper_x;
+    y = upper_y;
+  }
+  if (prefix) {
+    const size_t n = std::min(x.size(), y.size());
+    x = x.substr(0, n);
+    y = y.substr(0, n);
+  }
+  const int c = blank_padded_compare(x.data(), static_cast<int32_t>(x.size()), y.data(),
+                                     static_cast<int32_t>(y.size()));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
 bool expr_true(const ExprValue& v) {
   switch (v.type) {
@@ -336,11 +364,44 @@ bool expr_true(const ExprValue& v) {
   return false;
 }
 
-Status expr_evaluate(const ExprNode* root, const ExprResolver& resolver, ExprValue* out,
-                     std::string* error) {
+Status expr_evaluate_by_node(const ExprNode* root, const ExprNodeResolver& resolver, ExprValue* out,
+                             std::string* error) {
   if (root == nullptr) return ST_ARG_REJECTED;
   Evaluator e(resolver, error);
   return e.eval(root, out);
+}
+
+Status expr_evaluate(const ExprNode* root, const ExprResolver& resolver, ExprValue* out,
+                     std::string* error) {
+  const ExprNodeResolver by_node = [&resolver](const ExprNode* name, ExprValue* value) {
+    return resolver && resolver(expr_name(name), value);
+  };
+  return expr_evaluate_by_node(root, by_node, out, error);
+}
+
+std::string_view expr_number_text(double v, char (&buffer)[32]) {
+  int n;
+  if (std::isnan(v)) {
+    n = std::snprintf(buffer, sizeof buffer, ".");
+  } else if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    // Whole numbers are the usual case (counts, spans): digits without printf.
+    auto whole = static_cast<int64_t>(v);
+    char digits[24];
+    int count = 0;
+    const bool negative = whole < 0;
+    uint64_t magnitude = negative ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    n = 0;
+    if (negative) buffer[n++] = '-';
+    while (count > 0) buffer[n++] = digits[--count];
+    buffer[n] = '\0';
+  } else {
+    n = std::snprintf(buffer, sizeof buffer, "%.15g", v);
+  }
+  return std::string_view(buffer, static_cast<size_t>(n));
 }
 
 }  // namespace qor::host

@@ -115,6 +115,12 @@ void* host_heap_pool_create(uint32_t, uint32_t, int32_t) {
   return pool;
 }
 
+void* host_heap_pool_alloc(void* pool, uint64_t size) {
+  host::HeapPool* p = host::heap_pool(pool);
+  if (p == nullptr || size > (1ull << 31)) return nullptr;
+  return host::pool_allocate(&p->allocator, size, 0, 0);
+}
+
 // The objects go in the reverse of their creation order, so that nothing is
 // destroyed before an object made after it that may still refer to it.
 Status host_heap_pool_destroy(void* pool) {

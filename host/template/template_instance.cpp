@@ -164,6 +164,18 @@ TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
   return nullptr;
 }
 
+// Attributes whose object belongs to the template: the style override
+// blocks (STYLE's and the crosstabs' style statements').
+constexpr int16_t kOwnedObjectKeys[] = {
+    ARG_STYLE_OVERRIDE, 4271, 4273, 4274, 4275, 4276, 4277, 4278};
+
+bool owned_object_key(int32_t key) {
+  for (int16_t k : kOwnedObjectKeys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
 bool is_collection(const void* object) {
   const ClassNode* base = nullptr;
   if (object == nullptr || class_find("COLLECTION", "COLLECTION", &base) < 0) return false;
@@ -174,10 +186,7 @@ bool is_collection(const void* object) {
 }
 
 void attr_release_value(TemplateAttrEntry* e) {
-  // A style override object belongs to the template; so does a host
-  // collection held in a visible attribute (a list of values). Collections
-  // held under a negated id belong to the class that set them.
-  if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
+  if (e->record.type == AT_OBJECT && owned_object_key(e->record.key)) {
     destroy_object(e->record.value.ptr);
   } else if (e->record.type == AT_OBJECT && e->hidden == 0 && is_collection(e->record.value.ptr)) {
     destroy_object(e->record.value.ptr);
@@ -485,17 +494,24 @@ constexpr AttrRow kSwitchRows[] = {
     {.number = 7001, .offset = -1, .type = AT_YESNO, .bit = 1},  // COMPRESS_BLANKS
     {.number = 7003, .offset = -1, .type = AT_YESNO, .bit = 2},  // CONTENTS
     {.number = 7008, .offset = -1, .type = AT_YESNO, .bit = 3},  // PRIVATE
+    // Asked of every tagset by the documents, declared by none of the
+    // tagset classes; it answers off unless a definition sets it.
+    {.number = 5083, .offset = -1, .type = AT_YESNO, .bit = 229},
 };
 
 }  // namespace
 
-bool is_template(const void* object) {
+bool object_derives_from(const void* object, std::string_view family, std::string_view name) {
   const ClassNode* base = nullptr;
-  if (object == nullptr || class_find("TEMPLATE", "TEMPLATE", &base) < 0) return false;
+  if (object == nullptr || class_find(family, name, &base) < 0) return false;
   for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
     if (n == base) return true;
   }
   return false;
+}
+
+bool is_template(const void* object) {
+  return object_derives_from(object, "TEMPLATE", "TEMPLATE");
 }
 
 TemplatePart* template_part(void* object) {

@@ -19,9 +19,6 @@
 namespace qor::host {
 namespace {
 
-// The name an anonymous nested definition is given.
-constexpr std::string_view kAnonymousPrefix = "^^tmpl^^";
-
 struct Load {
   void* object;
   StoreReader* reader;
@@ -57,8 +54,7 @@ Status read_string(Load& l, HostString** out) {
 Status declaration_append(TemplatePart* part, int32_t list, const DeclarationEntry& entry) {
   HostAllocator* a = host_allocator();
   if (part->scratch == nullptr) {
-    part->scratch =
-        static_cast<DefinitionScratch*>(a->allocate(a, sizeof(DefinitionScratch), 0, 0));
+    part->scratch = static_cast<DefinitionScratch*>(a->allocate(a, kDefinitionScratchBytes, 0, 0));
     if (part->scratch == nullptr) return ST_NO_MEMORY;
   }
   auto* e = static_cast<DeclarationEntry*>(a->allocate(a, sizeof(DeclarationEntry), 0, 0));
@@ -138,9 +134,7 @@ Status read_in_place(Load& l, int16_t code, void** out) {
 }
 
 bool anonymous_name(const HostString* name) {
-  return name != nullptr &&
-         std::string_view(name->text, name->length).substr(0, kAnonymousPrefix.size()) ==
-             kAnonymousPrefix;
+  return name != nullptr && is_anonymous_name(name->text, name->length);
 }
 
 // The nested definition goes into the list through the template's own
@@ -209,8 +203,20 @@ Status read_attributes(Load& l) {
   return s;
 }
 
+// The NOTES text goes back under its hidden key, as the compile keeps it.
+Status read_notes(Load& l) {
+  HostString* text = nullptr;
+  Status s = read_string(l, &text);
+  if (s < 0) return s;
+  if (text == nullptr) return ST_STORE_DAMAGED;
+  ArgRecord records[2] = {arg_string(-ARG_NOTES, text), arg_int(ARG_VALUE_FORM, VALUE_FORM_QUOTED)};
+  return object_set_attributes(l.object, 2, records);
+}
+
 Status read_record(Load& l, int16_t tag) {
   switch (tag) {
+    case TAG_NOTES:
+      return read_notes(l);
     case TAG_SWITCH_VALUES:
       return read_switches(l, l.part->switch_values);
     case TAG_SWITCH_SET:

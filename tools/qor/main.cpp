@@ -34,11 +34,18 @@ constexpr Command kCommands[] = {
      "load the modules; show their records and the classes they serve", &qor::cli::run_info},
     {"records", "qor records NAME --store DIR",
      "print the records of a stored item, one record a line", &qor::cli::run_records},
+    {"events", "qor events TAGSET --store DIR --describe [--generic]",
+     "make a document for a stored tagset; print its attributes, events and map",
+     &qor::cli::run_events},
     {"colour", "qor colour [--settings FILE] SPEC...", "show how colour specifications are read",
      &qor::cli::run_colour},
     {"graph-template", "qor graph-template build SCRIPT... --store DIR | load NAME --store DIR",
      "build graph template trees by method calls and store them; load, dump and save one",
      &qor::cli::run_graph_template},
+    {"run",
+     "qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title T]... [--footnote T]... "
+     "[--by COL] [--view print|table|batch] [--dest markup] [--generic] [--dump] [--trace FILE]",
+     "play a CSV listing through a destination; --dump prints it as JSON", &qor::cli::run_run},
     {"help", "qor help", "show this help", &run_help},
 };
 

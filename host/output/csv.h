@@ -1,0 +1,56 @@
+// The CSV reader of the print procedure: comma-separated records with
+// doubled quotes inside quoted fields and line breaks inside quotes, records
+// ending in CRLF or LF, a leading byte-order mark dropped, texts kept as
+// UTF-8 byte for byte.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/abi/status.h"
+
+namespace qor::host {
+
+// Every field of a file, header record first, texts back to back in one
+// buffer; field i spans [ends[i-1], ends[i]).
+struct CsvData {
+  std::string bytes;
+  std::vector<size_t> ends;
+  std::vector<int32_t> record_lines;  // the line each record starts on
+  size_t columns = 0;                 // fields per record: the header's
+
+  size_t records() const { return columns == 0 ? 0 : ends.size() / columns; }
+  std::string_view field(size_t record, size_t column) const {
+    const size_t i = record * columns + column;
+    const size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(bytes).substr(begin, ends[i] - begin);
+  }
+};
+
+// What stopped a read: the message number (group 990) and where.
+struct CsvFault {
+  int32_t number = 0;  // 0: none
+  int32_t line = 0;
+  int32_t column = 0;  // in characters, from 1
+  int32_t found = 0;   // fields found, for a count fault
+};
+
+// Message numbers of the faults.
+inline constexpr int32_t kCsvUnterminatedQuote = 220;
+inline constexpr int32_t kCsvFieldCount = 221;
+inline constexpr int32_t kCsvBadUtf8 = 222;
+inline constexpr int32_t kCsvNoHeader = 223;
+inline constexpr int32_t kCsvAfterQuote = 224;
+
+// Reads `text` into `out`. On a fault returns false with `fault` filled
+// and nothing issued; csv_fault_issue reports it.
+bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault);
+// Issues the host message of a fault, naming the file.
+void csv_fault_issue(const CsvFault& fault, std::string_view file, size_t header_columns);
+
+// Reads a file: 992/12 when it cannot be read, else csv_parse's faults as
+// messages. ST_OK, else ST_ARG_REJECTED (the messages say why).
+Status csv_read_file(const std::string& path, CsvData* out);
+
+}  // namespace qor::host

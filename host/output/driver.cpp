@@ -1,0 +1,401 @@
+// The generic output driver GENDOC.ODA: what a destination's driver leaves
+// unbound. It keeps the driver record's leading part (documents, anchors,
+// the pending by-group entry, the contents level, body file names) and
+// writes the job's titles, footnotes, stored title lines and bylines as
+// tables on the body document.
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/output/listing.h"
+#include "host/output/output.h"
+
+namespace qor::host {
+namespace {
+
+struct DriverState {
+  std::deque<std::string> texts;
+  std::vector<std::string> stored_title_lines;
+  void* by_group = nullptr;  // the by-group object of the last 529
+  bool page_due = false;     // a by-group or the procedure started a page
+};
+
+GendocOdaPart* part(void* driver) {
+  return part_of<GendocOdaPart>(driver);
+}
+
+std::string_view text_of(const CountedText& t) {
+  return t.text == nullptr ? std::string_view() : std::string_view(t.text, t.length);
+}
+
+const Listing* listing_of(void* driver) {
+  void* output = part(driver)->output;
+  if (output == nullptr) return nullptr;
+  return static_cast<const Listing*>(part_of<OutputObjectRecord>(output)->listing);
+}
+
+Status driver_create(void* first, const BindingData* data, int32_t, int32_t count,
+                     ArgRecord* args) {
+  void* driver = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &driver);
+  if (status_failed(s)) return s;
+  part(driver)->state = new DriverState;
+  driver_text_set(driver, &GendocOdaPart::anchor_base, "IDX");
+  return s;
+}
+
+Status driver_destroy(void* driver, const BindingData* data, int32_t, int32_t count,
+                      ArgRecord* args) {
+  delete static_cast<DriverState*>(part(driver)->state);
+  part(driver)->state = nullptr;
+  return destroy_through_parent(driver, data, count, args);
+}
+
+// 525: the output request, the tagset and the body file.
+Status driver_options(void* driver, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  GendocOdaPart* p = part(driver);
+  if (const ArgRecord* r = arg_find(count, args, ARG_MAIN); r != nullptr && r->type == AT_OBJECT) {
+    p->output = r->as_ptr();
+  }
+  std::string_view file;
+  if (record_text(arg_find(count, args, ARG_BODY_FILE), &file)) {
+    driver_text_set(driver, &GendocOdaPart::body_file, file);
+    const std::filesystem::path path(file);
+    driver_text_set(driver, &GendocOdaPart::body_base, (path.parent_path() / path.stem()).string());
+    driver_text_set(driver, &GendocOdaPart::body_extension, path.extension().string());
+  }
+  return ST_OK;
+}
+
+// Writes lines as a table of `kind` on the body document, a row per line.
+Status write_lines(void* driver, int32_t kind, const std::vector<std::string>& lines,
+                   std::string_view style) {
+  void* document = part(driver)->document;
+  if (document == nullptr || lines.empty()) return ST_OK;
+  void* table = nullptr;
+  TableStart start;
+  start.kind = kind;
+  start.depth = part(driver)->contents_depth;
+  Status s = table_start(document, start, &table);
+  if (status_failed(s) || table == nullptr) return s;
+  int32_t width = 1;
+  for (const std::string& line : lines) width = std::max(width, static_cast<int32_t>(line.size()));
+  table_column_add(table, style, width, 'C', 1, 0);
+  for (const std::string& line : lines) {
+    void* row = table_row_add(table, SECTION_BODY);
+    if (row == nullptr) continue;
+    CellContent cell;
+    cell.text = line;
+    cell.style_element = style;
+    table_cell_add(row, cell);
+  }
+  return table_end(document, table);
+}
+
+// 779: the job's titles (kind 4) or footnotes (kind 5) as a table; 2778
+// answers whether footnotes were written.
+Status driver_system_titles(void* driver, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  const Listing* listing = listing_of(driver);
+  const int32_t kind = [&] {
+    const ArgRecord* r = arg_find(count, args, ARG_TABLE_KIND);
+    return r != nullptr && r->type == AT_INT ? r->as_int() : TABLE_KIND_TITLES;
+  }();
+  if (listing == nullptr || (kind != TABLE_KIND_TITLES && kind != TABLE_KIND_FOOTNOTES)) {
+    return ST_OK;
+  }
+  const bool footnotes = kind == TABLE_KIND_FOOTNOTES;
+  const std::vector<std::string>& lines = footnotes ? listing->footnotes : listing->titles;
+  const Status s = write_lines(driver, kind, lines, footnotes ? "SystemFooter" : "SystemTitle");
+  if (status_failed(s)) return s;
+  if (footnotes && !lines.empty() && part(driver)->document != nullptr) {
+    part(driver)->footnotes_written = 1;
+    if (ArgRecord* r = arg_find(count, args, ARG_FOOTNOTES_WRITTEN); r != nullptr) {
+      *r = arg_int(ARG_FOOTNOTES_WRITTEN, 1);
+    }
+  }
+  return ST_OK;
+}
+
+// 439: the stored title lines of the procedure, as a procedure-title table.
+Status driver_title_lines(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  return write_lines(driver, TABLE_KIND_PROC_TITLE, state->stored_title_lines, "ProcTitle");
+}
+
+// 5549: a byline as a table of kind 19: (document, depth, text).
+Status driver_byline_table(void* driver, const BindingData*, int32_t, int32_t count,
+                           ArgRecord* args) {
+  std::string_view text;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r->type == AT_TEXT || r->type == AT_STRING) record_text(r, &text);
+  }
+  if (text.empty()) return ST_OK;
+  return write_lines(driver, TABLE_KIND_BYLINE, {std::string(text)}, "Byline");
+}
+
+// 444: the by-group object's byline, through 5549 on the driver itself.
+Status driver_byline(void* driver, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  const ArgRecord* r = arg_find(count, args, ARG_MAIN);
+  if (r == nullptr || r->type != AT_OBJECT || r->as_ptr() == nullptr) return ST_OK;
+  ArgRecord text = arg_text(ARG_BYLINE_TEXT, "", 0);
+  if (status_failed(object_get_attributes(r->as_ptr(), 1, &text))) return ST_OK;
+  ArgRecord records[] = {arg_object(ARG_MAIN, part(driver)->document),
+                         arg_int(ARG_DEPTH, part(driver)->contents_depth + 1), text};
+  return invoke_method(driver, nullptr, MID_BYLINE_TABLE, 3, records);
+}
+
+// 529: the pending by-group entry: its name, label "COL=value" and link.
+Status driver_bygroup_start(void* driver, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  const ArgRecord* r = arg_find(count, args, ARG_MAIN);
+  if (r == nullptr || r->type != AT_OBJECT || r->as_ptr() == nullptr) return ST_OK;
+  const auto* group = part_of<ByGroupRecord>(r->as_ptr());
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  state->by_group = r->as_ptr();
+  state->page_due = true;
+  driver_text_set(driver, &GendocOdaPart::pending_by_name,
+                  "ByGroup" + std::to_string(group->number));
+  driver_text_set(driver, &GendocOdaPart::pending_by_label, text_of(group->byline));
+  driver_text_set(driver, &GendocOdaPart::pending_by_link,
+                  "#" + std::string(text_of(part(driver)->anchor_name)));
+  return ST_OK;
+}
+
+// 530: a closed contents item brings the contents level back to its
+// parent's.
+Status driver_contents_close(void* driver, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args) {
+  const ArgRecord* r = arg_find(count, args, ARG_MAIN);
+  if (r == nullptr || r->type != AT_POINTER || r->as_ptr() == nullptr) return ST_OK;
+  const auto* item = static_cast<const ContentsItemRecord*>(r->as_ptr());
+  part(driver)->contents_depth = item->parent != nullptr ? item->parent->depth : 0;
+  return ST_OK;
+}
+
+// 1020: the next anchor name: "IDX", "IDX1", "IDX2", ...
+Status driver_next_anchor(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GendocOdaPart* p = part(driver);
+  std::string name(text_of(p->anchor_base));
+  if (p->anchor_serial > 0) name += std::to_string(p->anchor_serial);
+  ++p->anchor_serial;
+  driver_text_set(driver, &GendocOdaPart::anchor_name, name);
+  return ST_OK;
+}
+
+// 6779: the current anchor name into the first record.
+Status driver_anchor_name(void* driver, const BindingData*, int32_t, int32_t count,
+                          ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  const CountedText& name = part(driver)->anchor_name;
+  args[0] = arg_text(args[0].key, name.text, static_cast<uint32_t>(name.length));
+  return ST_OK;
+}
+
+// 1992: a file's address relative to the body file's folder, written back
+// into the first record.
+Status driver_body_relative(void* driver, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  std::string_view file;
+  if (args == nullptr || count < 1 || !record_text(&args[0], &file)) return ST_ARG_REJECTED;
+  const std::filesystem::path body(text_of(part(driver)->body_file));
+  const std::filesystem::path relative =
+      std::filesystem::path(file).lexically_relative(body.parent_path());
+  const std::string text = relative.empty() ? std::string(file) : relative.generic_string();
+  driver_text_set(driver, &GendocOdaPart::pending_by_link, text);
+  const CountedText& kept = part(driver)->pending_by_link;
+  args[0] = arg_text(args[0].key, kept.text, static_cast<uint32_t>(kept.length));
+  return ST_OK;
+}
+
+// 5473: ends the body document by the driver's document close.
+Status driver_body_file_end(void* driver, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  void* document = part(driver)->document;
+  if (const ArgRecord* r = arg_find(count, args, ARG_MAIN);
+      r != nullptr && r->type == AT_OBJECT && r->as_ptr() != nullptr) {
+    document = r->as_ptr();
+  }
+  if (document == nullptr) return ST_OK;
+  ArgRecord records[] = {arg_object(ARG_MAIN, document), arg_int(ARG_MAIN, 0),
+                         arg_int(ARG_MAIN, 1)};
+  const Status s = invoke_method(driver, nullptr, MID_DOCUMENT_CLOSE, 3, records);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+// 5468: opens the next body file, named from the base name, the file
+// sequence and the extension, by the body document's 708.
+Status driver_body_file_start(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GendocOdaPart* p = part(driver);
+  ++p->file_sequence;
+  const std::string name = std::string(text_of(p->body_base)) + std::to_string(p->file_sequence) +
+                           std::string(text_of(p->body_extension));
+  driver_text_set(driver, &GendocOdaPart::body_file, name);
+  if (p->document == nullptr) return ST_OK;
+  ArgRecord record =
+      arg_text(ARG_BODY_FILE, p->body_file.text, static_cast<uint32_t>(p->body_file.length));
+  const Status s = invoke_method(p->document, nullptr, ARG_DOCUMENT_STARTED, 1, &record);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+// 948: a page: the ending page's footnotes, then titles, the stored title
+// lines and the byline of the current by-group.
+Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t count,
+                         ArgRecord* args) {
+  GendocOdaPart* p = part(driver);
+  Status s = ST_OK;
+  auto titles = [&](int32_t kind) {
+    ArgRecord records[] = {arg_int(ARG_TABLE_KIND, kind), arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
+    return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
+  };
+  if (p->page_started != 0 && p->footnotes_written == 0) s = titles(TABLE_KIND_FOOTNOTES);
+  const ArgRecord* page = arg_find(count, args, ARG_NEW_PAGE);
+  const bool new_page = page == nullptr || page->as_int() != 0;
+  if (!new_page) return s;
+  p->page_started = 1;
+  p->footnotes_written = 0;
+  if (!status_failed(s)) s = titles(TABLE_KIND_TITLES);
+  if (!status_failed(s)) s = invoke_method(driver, nullptr, MID_TITLE_LINES, 0, nullptr);
+  return s;
+}
+
+// 299: the procedure ends with the last page's footnotes.
+Status driver_proc_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GendocOdaPart* p = part(driver);
+  p->proc_open = 0;
+  if (p->page_started == 0 || p->footnotes_written != 0) return ST_OK;
+  ArgRecord records[] = {arg_int(ARG_TABLE_KIND, TABLE_KIND_FOOTNOTES),
+                         arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
+  return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
+}
+
+Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t count,
+                         ArgRecord* args) {
+  GendocOdaPart* p = part(driver);
+  p->proc_open = 1;
+  p->page_started = 0;
+  p->contents_depth = 1;  // the procedure's folder
+  // The procedure's stored title line: "Listing of FILE".
+  auto* state = static_cast<DriverState*>(p->state);
+  state->stored_title_lines.clear();
+  state->page_due = true;
+  state->by_group = nullptr;
+  if (const Listing* listing = listing_of(driver); listing != nullptr) {
+    state->stored_title_lines.push_back("Listing of " +
+                                        std::filesystem::path(listing->file).filename().string());
+  }
+  return ST_OK;
+}
+
+// 733: a view other than a by-group's starts the page that a procedure or
+// by-group start made due, with the by-group's byline.
+Status driver_view_init(void* driver, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  void* view = nullptr;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r->type == AT_OBJECT && r->as_ptr() != part(driver)->output) view = r->as_ptr();
+  }
+  if (view == nullptr || !state->page_due) return ST_OK;
+  if (class_of(object_class(view))->name == "BY_VIEW") return ST_OK;
+  state->page_due = false;
+  ArgRecord page = arg_int(ARG_NEW_PAGE, 1);
+  Status s = invoke_method(driver, nullptr, MID_PAGE_SETUP, 1, &page);
+  if (status_failed(s) || state->by_group == nullptr) return s;
+  ArgRecord group = arg_object(ARG_MAIN, state->by_group);
+  return invoke_method(driver, nullptr, MID_BYLINE, 1, &group);
+}
+
+// 431: the by-group has ended; its object goes with it.
+Status driver_bygroup_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  static_cast<DriverState*>(part(driver)->state)->by_group = nullptr;
+  return ST_OK;
+}
+
+Status driver_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+struct DriverMethodRow {
+  int32_t number;
+  MethodFn fn;
+};
+constexpr DriverMethodRow kDriverMethods[] = {
+    {MID_CREATE, &driver_create},
+    {MID_DESTROY, &driver_destroy},
+    {MID_DESTINATION_OPTIONS, &driver_options},
+    {MID_PROC_START, &driver_proc_start},
+    {MID_PROC_END, &driver_proc_end},
+    {MID_BYGROUP_START, &driver_bygroup_start},
+    {MID_CONTENTS_CLOSE, &driver_contents_close},
+    {MID_SYSTEM_TITLES, &driver_system_titles},
+    {MID_TITLE_LINES, &driver_title_lines},
+    {MID_BYLINE_TABLE, &driver_byline_table},
+    {MID_BYLINE, &driver_byline},
+    {MID_NEXT_ANCHOR, &driver_next_anchor},
+    {MID_ANCHOR_NAME, &driver_anchor_name},
+    {MID_BODY_RELATIVE, &driver_body_relative},
+    {MID_BODY_FILE_END, &driver_body_file_end},
+    {MID_BODY_FILE_START, &driver_body_file_start},
+    {MID_PAGE_SETUP, &driver_page_setup},
+    {MID_OUTPUT_ENTRY, &driver_nothing},
+    {MID_VIEW_INIT, &driver_view_init},
+    {MID_OUTPUT_START, &driver_nothing},
+    {MID_OUTPUT_END, &driver_nothing},
+    {MID_ADD_GRAPH_OUTPUT, &driver_nothing},
+    {MID_BYGROUP_END, &driver_bygroup_end},
+    {MID_OUTPUT_CLOSE, &driver_nothing},
+    {MID_DOCUMENT_CLOSE, &driver_nothing},
+    {MID_BY_VARIABLES, &driver_nothing},
+    {MID_BY_SUBSTITUTE, &driver_nothing},
+};
+
+// The driver's attributes: its documents, output object and texts.
+void driver_attributes(HostClass* cls) {
+  struct Row {
+    int32_t number;
+    size_t offset;
+    uint8_t type;
+  };
+  const Row rows[] = {
+      {ARG_DOCUMENT, offsetof(GendocOdaPart, document), AT_OBJECT},
+      {ARG_CONTENTS_DOCUMENT, offsetof(GendocOdaPart, contents_document), AT_OBJECT},
+      {ARG_DRIVER_TAGSET, offsetof(GendocOdaPart, tagset_name), AT_TEXT},
+      {ARG_STYLE_NAME, offsetof(GendocOdaPart, style_name), AT_TEXT},
+      {ARG_ANCHOR_BASE, offsetof(GendocOdaPart, anchor_base), AT_TEXT},
+      {ARG_BODY_BASE, offsetof(GendocOdaPart, body_base), AT_TEXT},
+      {ARG_BODY_EXTENSION, offsetof(GendocOdaPart, body_extension), AT_TEXT},
+  };
+  for (const Row& r : rows) {
+    cls->attributes.push_back(
+        host_attr_row(r.number, static_cast<int32_t>(r.offset), ATTR_PLAIN, r.type));
+  }
+}
+
+}  // namespace
+
+GendocOdaPart* driver_part(void* driver) {
+  return driver == nullptr ? nullptr : part(driver);
+}
+
+void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::string_view text) {
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  if (state == nullptr) return;
+  const std::string& kept = state->texts.emplace_back(text);
+  part(driver)->*field = CountedText{kept.size(), kept.data()};
+}
+
+void driver_classes_bind(HostClass* cls) {
+  if (cls->full != "GENDOC.ODA") return;
+  for (const DriverMethodRow& m : kDriverMethods) host_bind(cls, m.number, m.fn);
+  driver_attributes(cls);
+}
+
+}  // namespace qor::host

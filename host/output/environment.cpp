@@ -1,0 +1,160 @@
+// The generic environment manager (ZODIR.ENV_MGR) with its font and colour
+// objects (ZODIR.FONT, ZODIR.COLOR): fonts and colours of a style record
+// resolved into objects whose records destinations read.
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/abi/vocabulary.h"
+#include "common/colour.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/output/output.h"
+
+namespace qor::host {
+namespace {
+
+struct MadeObjects {
+  std::vector<void*> objects;
+  std::deque<std::string> texts;
+};
+
+const ArgRecord* style_slot(int32_t count, ArgRecord* args, int32_t slot) {
+  const ArgRecord* r = arg_find(count, args, ARG_STYLE_RECORD);
+  if (r == nullptr || r->type != AT_POINTER || r->as_ptr() == nullptr) return nullptr;
+  return static_cast<const ArgRecord*>(r->as_ptr()) + slot;
+}
+
+MadeObjects* made_by(void* manager) {
+  auto* p = part_of<EnvManagerPart>(manager);
+  if (p->fonts == nullptr) p->fonts = new MadeObjects;
+  return static_cast<MadeObjects*>(p->fonts);
+}
+
+// Makes a font or colour object that the manager keeps until it is
+// destroyed, answered in the caller's out-object record.
+Status make_kept(void* manager, const char* part, int32_t count, ArgRecord* args, void** out) {
+  const Status s = object_new("ZODIR", part, out);
+  if (status_failed(s)) return s;
+  made_by(manager)->objects.push_back(*out);
+  if (ArgRecord* r = arg_find(count, args, ARG_OUT_OBJECT); r != nullptr) {
+    *r = arg_object(ARG_OUT_OBJECT, *out);
+  }
+  return s;
+}
+
+Status env_destroy(void* manager, const BindingData* data, int32_t, int32_t count,
+                   ArgRecord* args) {
+  auto* p = part_of<EnvManagerPart>(manager);
+  if (auto* made = static_cast<MadeObjects*>(p->fonts); made != nullptr) {
+    for (void* o : made->objects) destroy_object(o);
+    delete made;
+    p->fonts = nullptr;
+  }
+  return destroy_through_parent(manager, data, count, args);
+}
+
+// 878: the target font gets the source's identification words and size.
+Status env_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  const ArgRecord* target = arg_find(count, args, ARG_TARGET_FONT);
+  const ArgRecord* source = arg_find(count, args, ARG_SOURCE_FONT);
+  if (target == nullptr || source == nullptr || target->as_ptr() == nullptr ||
+      source->as_ptr() == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  auto* t = static_cast<FontRecord*>(target->as_ptr());
+  const auto* s = static_cast<const FontRecord*>(source->as_ptr());
+  for (int i = 0; i < 4; ++i) t->id[i] = s->id[i];
+  t->size_kind = s->size_kind;
+  t->size = s->size;
+  t->unit = s->unit;
+  return ST_OK;
+}
+
+// 884: a font object from the style record's family and size; 883: a
+// colour object from a colour text ({287}) or none.
+Status env_font(void* manager, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* font = nullptr;
+  Status s = make_kept(manager, "FONT", count, args, &font);
+  if (status_failed(s)) return s;
+  auto* f = part_of<FontPart>(font);
+  std::string_view given;
+  if (const ArgRecord* r = style_slot(count, args, kStyleSlotFontFamily); r != nullptr) {
+    record_text(r, &given);
+  }
+  const std::string& family = made_by(manager)->texts.emplace_back(given);
+  f->metrics.name = CountedText{family.size(), family.data()};
+  f->record.name = arg_text(ARG_NAME, family.data(), static_cast<uint32_t>(family.size()));
+  if (const ArgRecord* r = style_slot(count, args, kStyleSlotFontSize);
+      r != nullptr && r->type == AT_DOUBLE && std::isfinite(r->as_double())) {
+    f->record.size_kind = 1;
+    f->record.size = r->as_double();
+    f->metrics.deci_points = static_cast<int32_t>(std::lround(r->as_double() * 10));
+  }
+  return ST_OK;
+}
+
+Status env_colour(void* manager, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* colour = nullptr;
+  Status s = make_kept(manager, "COLOR", count, args, &colour);
+  if (status_failed(s)) return s;
+  ColourBytes& c = part_of<ColourPart>(colour)->colour;
+  c.kind = COLOUR_NONE;
+  std::string_view text;
+  if (record_text(arg_find(count, args, ARG_VALUE), &text) && !text.empty()) {
+    ColourValue value{};
+    value.model = CM_RGBA;
+    const int32_t kind =
+        colour_spec_parse(text.data(), static_cast<int32_t>(text.size()), &value, 0);
+    if (kind != CK_UNKNOWN) {
+      auto byte = [](double f) {
+        return static_cast<uint8_t>(f <= 0 ? 0 : f >= 1 ? 255 : std::lround(f * 255));
+      };
+      c = ColourBytes{byte(value.c[0]), byte(value.c[1]), byte(value.c[2]),
+                      static_cast<uint8_t>(kind)};
+    }
+  }
+  return ST_OK;
+}
+
+Status env_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+// Attributes 626 and 1816 answer the address of the record inside the
+// object; they cannot be set.
+Status font_record_get(void* font, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  *record = arg_pointer(record->key, &part_of<FontPart>(font)->metrics);
+  return ST_OK;
+}
+Status colour_record_get(void* colour, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  *record = arg_pointer(record->key, &part_of<ColourPart>(colour)->colour);
+  return ST_OK;
+}
+constexpr MethodClosure kFontRecordAccessor{&font_record_get, 0, 0};
+constexpr MethodClosure kColourRecordAccessor{&colour_record_get, 0, 0};
+
+}  // namespace
+
+void environment_classes_bind(HostClass* cls) {
+  if (cls->full == "ZODIR.ENV_MGR") {
+    host_bind(cls, MID_DESTROY, &env_destroy);
+    host_bind(cls, MID_ENV_RESOLVE, &env_resolve);
+    host_bind(cls, MID_ENV_COLOUR, &env_colour);
+    host_bind(cls, MID_ENV_FONT, &env_font);
+    host_bind(cls, MID_ENV_FINAL, &env_nothing);
+  } else if (cls->full == "ZODIR.FONT") {
+    cls->attributes.push_back(host_attr_row(ARG_FONT_RECORD, -1, ATTR_PLAIN, AT_POINTER));
+    cls->accessors[ARG_FONT_RECORD] = &kFontRecordAccessor;
+  } else if (cls->full == "ZODIR.COLOR") {
+    cls->attributes.push_back(host_attr_row(ARG_COLOUR_RECORD, -1, ATTR_PLAIN, AT_POINTER));
+    cls->accessors[ARG_COLOUR_RECORD] = &kColourRecordAccessor;
+  }
+}
+
+}  // namespace qor::host

@@ -1,0 +1,83 @@
+// The host's generic output classes, as the host's own code uses them: the
+// generic table built and played on a document, the output driver's part,
+// and the set-up of the classes' methods.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/abi/arg_record.h"
+#include "common/abi/class_node.h"
+#include "common/abi/output.h"
+#include "common/abi/status.h"
+
+namespace qor::host {
+
+struct HostClass;
+
+// The data region of a host output object (every class chain's data starts
+// after the instance header), as the record of type T.
+template <class T>
+T* part_of(void* object) {
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
+}
+
+// Binds the methods of the host's output classes; called as each of them is
+// registered. The binders of each family of classes, which it calls:
+void output_class_start(HostClass* cls);
+void table_classes_bind(HostClass* cls);
+void driver_classes_bind(HostClass* cls);
+void view_classes_bind(HostClass* cls);
+void play_classes_bind(HostClass* cls);
+void environment_classes_bind(HostClass* cls);
+
+// --- the generic table
+
+// What a table is made from (the records of a document's table start).
+struct TableStart {
+  int32_t kind = TABLE_KIND_PLAIN;  // 4119
+  int32_t number = 0;               // 3796
+  std::string_view label;           // 555
+  void* enclosing = nullptr;        // 1049
+  void* delegate_view = nullptr;    // 5650
+  int32_t depth = 0;                // 2538
+};
+
+// The table start of a document (its method 823): makes a table of the
+// document's family, class part "table", from the records, stacked on the
+// document's current table. `table` gets the new table.
+Status document_table_start(void* document, int32_t count, ArgRecord* args, void** table);
+// The table end of a document (825): plays the table and destroys it.
+Status document_table_end(void* document, void* table);
+
+// Starts a table on a document: the document's own 823 when its class has
+// one, else the generic start above.
+Status table_start(void* document, const TableStart& start, void** table);
+// Ends it: the document's 825, else the generic end.
+Status table_end(void* document, void* table);
+
+// Columns, rows and cells of a table being built.
+TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t width, char just,
+                                    int32_t type, int32_t decimals);
+// A row of a section (SECTION_HEAD, SECTION_BODY, SECTION_FOOT).
+void* table_row_add(void* table, int32_t section);
+struct CellContent {
+  std::string_view text;
+  bool numeric = false;
+  double value = 0;
+  char missing = 0;  // the missing letter ('.'), 0 for a value
+  bool header = false;
+  int32_t event = -1;  // 3164 when the caller names one
+  std::string_view style_element;
+};
+void* table_cell_add(void* row, const CellContent& content);
+
+// --- the output driver's part
+
+// The GENDOC.ODA part of a driver, null when the object is not a driver.
+GendocOdaPart* driver_part(void* driver);
+// Sets one of the part's texts (kept in the driver's storage).
+void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::string_view text);
+
+}  // namespace qor::host

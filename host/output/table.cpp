@@ -1,0 +1,467 @@
+// The generic table, its rows and cells (ZODIR.TABLE, ZODIR.TROW,
+// ZODIR.TCELL): a table of a document's family is made at the document's
+// table start, filled with columns, rows and cells, and at the table end
+// played through its numbered methods, each invoked on the object itself so
+// that a destination's table, row and cell classes see every step.
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/output/output.h"
+
+namespace qor::host {
+namespace {
+
+// What a table keeps beside its record: its columns, texts, column objects
+// and rows by section, and each row's cells.
+struct TableState {
+  std::deque<TableColumnRecord> columns;
+  std::deque<std::string> texts;
+  std::vector<void*> column_objects;
+  std::vector<void*> rows[3];  // head, body, foot
+  std::deque<std::vector<void*>> cells;
+  bool started = false;
+};
+
+TableState* state_of(void* table) {
+  return static_cast<TableState*>(part_of<ZodirTablePart>(table)->state);
+}
+
+// The documents' open tables, innermost last.
+std::map<void*, std::vector<void*>>& table_stacks() {
+  static std::map<void*, std::vector<void*>> stacks;
+  return stacks;
+}
+
+int32_t int_record(int32_t count, ArgRecord* args, int16_t key, int32_t fallback) {
+  const ArgRecord* r = arg_find(count, args, key);
+  return r != nullptr && (r->type == AT_INT || r->type == AT_FLAG) ? r->as_int() : fallback;
+}
+
+void* object_record(int32_t count, ArgRecord* args, int16_t key) {
+  const ArgRecord* r = arg_find(count, args, key);
+  return r != nullptr && r->type == AT_OBJECT ? r->as_ptr() : nullptr;
+}
+
+// --- ZODIR.TABLE
+
+Status table_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  void* table = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &table);
+  if (status_failed(s)) return s;
+  part_of<ZodirTablePart>(table)->state = new TableState;
+  return s;
+}
+
+Status table_destroy(void* table, const BindingData* data, int32_t, int32_t count,
+                     ArgRecord* args) {
+  auto* t = part_of<ZodirTablePart>(table);
+  if (auto* state = static_cast<TableState*>(t->state); state != nullptr) {
+    for (auto& section : state->rows) {
+      for (void* row : section) {
+        auto* r = part_of<ZodirRowPart>(row);
+        for (int32_t i = 0; i < r->cell_count; ++i) destroy_object(r->cells[i]);
+        destroy_object(row);
+      }
+    }
+    for (void* c : state->column_objects) destroy_object(c);
+    delete state;
+    t->state = nullptr;
+  }
+  return destroy_through_parent(table, data, count, args);
+}
+
+// The table start: kind, number, label, enclosing table, delegate view,
+// depth and document from the records.
+Status table_start_method(void* table, const BindingData*, int32_t, int32_t count,
+                          ArgRecord* args) {
+  auto* t = part_of<ZodirTablePart>(table);
+  t->kind = int_record(count, args, ARG_TABLE_KIND, TABLE_KIND_PLAIN);
+  t->number = int_record(count, args, ARG_TABLE_NUMBER, 0);
+  t->depth = int_record(count, args, ARG_DEPTH, 0);
+  if (void* e = object_record(count, args, ARG_ENCLOSING_TABLE); e != nullptr) t->enclosing = e;
+  if (void* d = object_record(count, args, ARG_DOCUMENT); d != nullptr) t->context.document = d;
+  std::string_view label;
+  if (record_text(arg_find(count, args, ARG_TABLE_LABEL), &label) && state_of(table) != nullptr) {
+    const std::string& kept = state_of(table)->texts.emplace_back(label);
+    t->label = CountedText{kept.size(), kept.data()};
+  }
+  if (state_of(table) != nullptr) state_of(table)->started = true;
+  return ST_OK;
+}
+
+// The cell start on the table: the cell keeps the event it fires, the one
+// the caller names, else the header or data cell's.
+Status table_cell_start(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* cell = object_record(count, args, ARG_MAIN);
+  if (cell == nullptr) cell = part_of<ZodirTablePart>(table)->current_cell;
+  if (cell == nullptr) return ST_OK;
+  int32_t event = int_record(count, args, ARG_CELL_EVENT, -1);
+  if (event == -1) {
+    event = int_record(count, args, ARG_HEADER_CELL, 0) != 0 ? EVENT_HEADER_CELL : EVENT_DATA_CELL;
+  }
+  ArgRecord records[] = {arg_int(ARG_CELL_EVENT, event), arg_ref(ARG_MORE, args, count)};
+  return invoke_method(cell, nullptr, MID_CELL_START, 2, records);
+}
+
+// Row steps on the table reach its current row.
+Status table_row_step(void* table, const BindingData*, int32_t number, int32_t count,
+                      ArgRecord* args) {
+  void* row = part_of<ZodirTablePart>(table)->current_row;
+  if (row == nullptr) return ST_OK;
+  if (number == MID_CELL_OPEN) return invoke_method(row, nullptr, MID_ROW_CELLS, count, args);
+  return invoke_method(row, nullptr, number, count, args);
+}
+
+Status method_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+// --- ZODIR.TROW
+
+Status row_start(void* row, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* r = part_of<ZodirRowPart>(row);
+  r->event = int_record(count, args, ARG_CELL_EVENT, r->event);
+  r->section = int_record(count, args, ARG_SECTION, r->section);
+  return ST_OK;
+}
+
+// Opens and closes each cell in column order, each the current cell.
+Status row_cells(void* row, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* r = part_of<ZodirRowPart>(row);
+  for (int32_t i = 0; i < r->cell_count; ++i) {
+    if (r->table != nullptr) part_of<ZodirTablePart>(r->table)->current_cell = r->cells[i];
+    ArgRecord records[] = {arg_int(211, i), arg_ref(ARG_MORE, args, count)};
+    Status s = invoke_method(row, nullptr, MID_CELL_OPEN, 2, records);
+    if (status_failed(s)) return s;
+    s = invoke_method(row, nullptr, MID_CELL_CLOSE, 2, records);
+    if (status_failed(s)) return s;
+  }
+  return ST_OK;
+}
+
+Status row_cell_step(void* row, const BindingData*, int32_t number, int32_t count,
+                     ArgRecord* args) {
+  auto* r = part_of<ZodirRowPart>(row);
+  void* cell = r->table != nullptr ? part_of<ZodirTablePart>(r->table)->current_cell : nullptr;
+  if (cell == nullptr) return ST_OK;
+  return invoke_method(cell, nullptr, number, count, args);
+}
+
+// --- ZODIR.TCELL
+
+Status cell_start(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* c = part_of<ZodirCellPart>(cell);
+  c->event = int_record(count, args, ARG_CELL_EVENT, c->event);
+  return ST_OK;
+}
+
+// Fires the cell's event on the document: its text, type, missing letter,
+// place and style, then the table's records.
+Status cell_open(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* c = part_of<ZodirCellPart>(cell);
+  if (c->document == nullptr) return ST_OK;
+  const bool numeric = c->header == 0 && c->column != nullptr && c->column->type == 2;
+  std::vector<ArgRecord> records = {
+      arg_int(ARG_MAIN, c->event),
+      arg_text(ARG_VALUE, c->text.text, static_cast<uint32_t>(c->text.length)),
+      arg_int(ARG_TYPE, numeric ? AT_DOUBLE : AT_TEXT)};
+  if (c->missing != 0) records.push_back(arg_text(ARG_FLAG_MISSING, &c->missing, 1));
+  records.push_back(arg_int(ARG_COLUMN_NUMBER, c->column_number));
+  records.push_back(arg_int(ARG_ROW_NUMBER, c->row_number));
+  records.push_back(arg_int(ARG_SPAN_COLUMNS, c->span_columns));
+  records.push_back(arg_int(ARG_SPAN_ROWS, c->span_rows));
+  if (c->style_element.length > 0) {
+    records.push_back(arg_text(ARG_STYLE_ELEMENT, c->style_element.text,
+                               static_cast<uint32_t>(c->style_element.length)));
+  }
+  records.push_back(arg_ref(ARG_MORE, args, count));
+  return invoke_method(c->document, nullptr, MID_EVENT, static_cast<int32_t>(records.size()),
+                       records.data());
+}
+
+Status cell_close(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* c = part_of<ZodirCellPart>(cell);
+  if (c->document == nullptr) return ST_OK;
+  ArgRecord records[] = {arg_int(ARG_MAIN, c->event), arg_int(ARG_FINISH, 1),
+                         arg_ref(ARG_MORE, args, count)};
+  return invoke_method(c->document, nullptr, MID_EVENT, 3, records);
+}
+
+// --- playing a table
+
+// The row event of the table's event row (attribute 1467), -1 without one.
+int32_t row_event(void* table) {
+  if (attribute_row_find(table, ARG_EVENT_ROW) == nullptr) return -1;
+  ArgRecord r = arg_pointer(ARG_EVENT_ROW, nullptr);
+  if (status_failed(object_get_attributes(table, 1, &r)) || r.as_ptr() == nullptr) return -1;
+  return static_cast<const int32_t*>(r.as_ptr())[kEventRowRowColumn];
+}
+
+Status play_row(void* table, void* row) {
+  auto* t = part_of<ZodirTablePart>(table);
+  auto* r = part_of<ZodirRowPart>(row);
+  t->current_row = row;
+  ArgRecord section = arg_int(ARG_SECTION, r->section);
+  std::vector<ArgRecord> start;
+  if (const int32_t event = row_event(table); event >= 0) {
+    start.push_back(arg_int(ARG_CELL_EVENT, event));
+  }
+  start.push_back(section);
+  Status s =
+      invoke_method(row, nullptr, MID_ROW_START, static_cast<int32_t>(start.size()), start.data());
+  for (int32_t i = 0; i < r->cell_count && !status_failed(s); ++i) {
+    auto* c = part_of<ZodirCellPart>(r->cells[i]);
+    std::vector<ArgRecord> records = {arg_object(ARG_MAIN, r->cells[i]),
+                                      arg_int(ARG_HEADER_CELL, c->header)};
+    if (c->event >= 0) records.push_back(arg_int(ARG_CELL_EVENT, c->event));
+    s = invoke_method(table, nullptr, MID_CELL_START, static_cast<int32_t>(records.size()),
+                      records.data());
+  }
+  if (!status_failed(s)) s = invoke_method(table, nullptr, MID_ROW_OPEN, 1, &section);
+  ArgRecord depth = arg_int(ARG_DEPTH, t->depth);
+  if (!status_failed(s)) s = invoke_method(table, nullptr, MID_CELL_OPEN, 1, &depth);
+  if (!status_failed(s)) s = invoke_method(table, nullptr, MID_ROW_CLOSE, 1, &section);
+  if (!status_failed(s)) s = invoke_method(row, nullptr, MID_ROW_END, 1, &section);
+  t->current_row = nullptr;
+  t->current_cell = nullptr;
+  return s;
+}
+
+// Invokes a table method with no records; a method that no class binds is
+// no step for this table.
+Status step(void* table, int32_t number) {
+  const Status s = invoke_method(table, nullptr, number, 0, nullptr);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+Status play_table(void* table) {
+  TableState* state = state_of(table);
+  Status s = step(table, MID_TABLE_OPEN);
+  for (TableColumnRecord& c : state->columns) {
+    if (status_failed(s)) return s;
+    ArgRecord records[] = {arg_pointer(ARG_MAIN, &c), arg_int(ARG_COLUMN_NUMBER, c.number)};
+    s = invoke_method(table, nullptr, MID_TABLE_COLUMN, 2, records);
+  }
+  if (!status_failed(s)) s = step(table, MID_COLSPECS_WRITE);
+  constexpr int32_t kOpen[] = {MID_HEAD_OPEN, MID_BODY_OPEN, MID_FOOT_OPEN};
+  constexpr int32_t kClose[] = {MID_HEAD_CLOSE, MID_BODY_CLOSE, MID_FOOT_CLOSE};
+  for (int section = 0; section < 3 && !status_failed(s); ++section) {
+    // Head and body always open; a foot only when it has rows.
+    if (section == 2 && state->rows[2].empty()) break;
+    s = step(table, kOpen[section]);
+    for (void* row : state->rows[section]) {
+      if (status_failed(s)) break;
+      s = play_row(table, row);
+    }
+    if (!status_failed(s)) s = step(table, kClose[section]);
+  }
+  if (!status_failed(s)) s = step(table, MID_TABLE_CLOSE);
+  if (!status_failed(s)) s = step(table, MID_TABLE_END);
+  return s;
+}
+
+}  // namespace
+
+Status document_table_start(void* document, int32_t count, ArgRecord* args, void** table) {
+  *table = nullptr;
+  const std::string family =
+      document != nullptr ? class_of(object_class(document))->family : std::string("ZODIR");
+  std::vector<ArgRecord> records = {arg_object(ARG_DOCUMENT, document)};
+  auto& stack = table_stacks()[document];
+  if (arg_find(count, args, ARG_ENCLOSING_TABLE) == nullptr && !stack.empty()) {
+    records.push_back(arg_object(ARG_ENCLOSING_TABLE, stack.back()));
+  }
+  records.push_back(arg_ref(ARG_MORE, args, count));
+  void* t = nullptr;
+  Status s = object_new(family, "table", &t, static_cast<int32_t>(records.size()), records.data());
+  if (status_failed(s)) return s;
+  // A destination's table starts itself at creation; the generic one is
+  // started here.
+  if (state_of(t) != nullptr && !state_of(t)->started) {
+    s = invoke_method(t, nullptr, MID_TABLE_START, static_cast<int32_t>(records.size()),
+                      records.data());
+    if (status_failed(s)) {
+      destroy_object(t);
+      return s;
+    }
+  }
+  part_of<ZodirTablePart>(t)->context.document = document;
+  stack.push_back(t);
+  *table = t;
+  if (ArgRecord* out = arg_find(count, args, ARG_OUT_OBJECT); out != nullptr) {
+    *out = arg_object(ARG_OUT_OBJECT, t);
+  }
+  return ST_OK;
+}
+
+Status document_table_end(void* document, void* table) {
+  auto& stacks = table_stacks();
+  auto it = stacks.find(document);
+  if (it == stacks.end() || it->second.empty()) return ST_OK;
+  if (table == nullptr) table = it->second.back();
+  std::erase(it->second, table);
+  if (it->second.empty()) stacks.erase(it);
+  const Status s = play_table(table);
+  destroy_object(table);
+  return s;
+}
+
+Status table_start(void* document, const TableStart& start, void** table) {
+  void* out = nullptr;
+  std::vector<ArgRecord> records = {
+      arg_int(ARG_TABLE_KIND, start.kind), arg_int(ARG_TABLE_NUMBER, start.number),
+      arg_text(ARG_TABLE_LABEL, start.label.data(), static_cast<uint32_t>(start.label.size())),
+      arg_int(ARG_DEPTH, start.depth), arg_object(ARG_OUT_OBJECT, out)};
+  if (start.enclosing != nullptr)
+    records.push_back(arg_object(ARG_ENCLOSING_TABLE, start.enclosing));
+  if (start.delegate_view != nullptr) {
+    records.push_back(arg_object(ARG_DELEGATE_VIEW, start.delegate_view));
+  }
+  const auto n = static_cast<int32_t>(records.size());
+  Status s = invoke_method(document, nullptr, MID_TABLE_START, n, records.data());
+  if (s == ST_NO_METHOD) return document_table_start(document, n, records.data(), table);
+  *table = status_failed(s) ? nullptr : arg_find(n, records.data(), ARG_OUT_OBJECT)->as_ptr();
+  return s;
+}
+
+Status table_end(void* document, void* table) {
+  ArgRecord record = arg_object(ARG_MAIN, table);
+  const Status s = invoke_method(document, nullptr, MID_TABLE_END, 1, &record);
+  return s == ST_NO_METHOD ? document_table_end(document, table) : s;
+}
+
+TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t width, char just,
+                                    int32_t type, int32_t decimals) {
+  auto* t = part_of<ZodirTablePart>(table);
+  TableState* state = state_of(table);
+  if (state == nullptr) return nullptr;
+  TableColumnRecord& c = state->columns.emplace_back();
+  c.number = static_cast<int32_t>(state->columns.size());
+  c.width = width;
+  c.just = just;
+  c.type = type;
+  c.decimals = decimals;
+  const std::string& kept = state->texts.emplace_back(name);
+  void* column = nullptr;
+  const CountedText text{kept.size(), kept.data()};
+  if (!status_failed(object_new("ZODIR", "COLUMN", &column)) && column != nullptr) {
+    *part_of<CountedText>(column) = text;
+    state->column_objects.push_back(column);
+  }
+  c.column_object = column;
+  if (state->columns.size() > 1) state->columns[state->columns.size() - 2].next = &c;
+  if (t->first_column == nullptr) t->first_column = &c;
+  t->current_column = &c;
+  t->column_count = static_cast<int32_t>(state->columns.size());
+  return &c;
+}
+
+void* table_row_add(void* table, int32_t section) {
+  TableState* state = state_of(table);
+  if (state == nullptr || section < SECTION_HEAD || section > SECTION_FOOT) return nullptr;
+  auto* t = part_of<ZodirTablePart>(table);
+  const std::string family = class_of(object_class(table))->family;
+  void* row = nullptr;
+  if (status_failed(object_new(family, "trow", &row)) || row == nullptr) return nullptr;
+  auto* r = part_of<ZodirRowPart>(row);
+  r->table = table;
+  r->section = section;
+  r->event = -1;
+  r->document = t->context.document;
+  r->number = ++t->row_count;
+  std::vector<void*>& cells = state->cells.emplace_back();
+  r->state = &cells;
+  state->rows[section - 1].push_back(row);
+  return row;
+}
+
+void* table_cell_add(void* row, const CellContent& content) {
+  auto* r = part_of<ZodirRowPart>(row);
+  if (r->table == nullptr) return nullptr;
+  TableState* state = state_of(r->table);
+  const std::string family = class_of(object_class(row))->family;
+  void* cell = nullptr;
+  if (status_failed(object_new(family, "tcell", &cell)) || cell == nullptr) return nullptr;
+  auto* c = part_of<ZodirCellPart>(cell);
+  auto& cells = *static_cast<std::vector<void*>*>(r->state);
+  cells.push_back(cell);
+  r->cells = cells.data();
+  r->cell_count = static_cast<int32_t>(cells.size());
+  c->row = row;
+  c->table = r->table;
+  c->document = r->document;
+  c->column_number = r->cell_count;
+  c->row_number = r->number;
+  c->span_columns = 1;
+  c->span_rows = 1;
+  c->header = content.header ? 1 : 0;
+  c->event = content.event;
+  c->missing = content.missing;
+  c->value = content.value;
+  size_t index = 0;
+  for (TableColumnRecord& col : state->columns) {
+    if (++index == static_cast<size_t>(r->cell_count)) c->column = &col;
+  }
+  const std::string& text = state->texts.emplace_back(content.text);
+  c->text = CountedText{text.size(), text.data()};
+  if (!content.style_element.empty()) {
+    const std::string& style = state->texts.emplace_back(content.style_element);
+    c->style_element = CountedText{style.size(), style.data()};
+  }
+  return cell;
+}
+
+// Methods of the table, row and cell classes, bound by output_class_start.
+struct TableMethodRow {
+  const char* cls;
+  int32_t number;
+  MethodFn fn;
+};
+constexpr TableMethodRow kTableMethods[] = {
+    {"ZODIR.TABLE", MID_CREATE, &table_create},
+    {"ZODIR.TABLE", MID_DESTROY, &table_destroy},
+    {"ZODIR.TABLE", MID_TABLE_START, &table_start_method},
+    {"ZODIR.TABLE", MID_TABLE_END, &method_nothing},
+    {"ZODIR.TABLE", MID_TABLE_OPEN, &method_nothing},
+    {"ZODIR.TABLE", MID_TABLE_CLOSE, &method_nothing},
+    {"ZODIR.TABLE", MID_TABLE_COLUMN, &method_nothing},
+    {"ZODIR.TABLE", MID_COLSPECS_WRITE, &method_nothing},
+    {"ZODIR.TABLE", MID_HEAD_OPEN, &method_nothing},
+    {"ZODIR.TABLE", MID_HEAD_CLOSE, &method_nothing},
+    {"ZODIR.TABLE", MID_BODY_OPEN, &method_nothing},
+    {"ZODIR.TABLE", MID_BODY_CLOSE, &method_nothing},
+    {"ZODIR.TABLE", MID_FOOT_OPEN, &method_nothing},
+    {"ZODIR.TABLE", MID_FOOT_CLOSE, &method_nothing},
+    {"ZODIR.TABLE", MID_CELL_START, &table_cell_start},
+    {"ZODIR.TABLE", MID_ROW_OPEN, &table_row_step},
+    {"ZODIR.TABLE", MID_ROW_CLOSE, &table_row_step},
+    {"ZODIR.TABLE", MID_CELL_OPEN, &table_row_step},
+    {"ZODIR.TROW", MID_ROW_START, &row_start},
+    {"ZODIR.TROW", MID_ROW_END, &method_nothing},
+    {"ZODIR.TROW", MID_ROW_OPEN, &method_nothing},
+    {"ZODIR.TROW", MID_ROW_CLOSE, &method_nothing},
+    {"ZODIR.TROW", MID_ROW_CELLS, &row_cells},
+    {"ZODIR.TROW", MID_CELL_OPEN, &row_cell_step},
+    {"ZODIR.TROW", MID_CELL_CLOSE, &row_cell_step},
+    {"ZODIR.TCELL", MID_CELL_START, &cell_start},
+    {"ZODIR.TCELL", MID_CELL_OPEN, &cell_open},
+    {"ZODIR.TCELL", MID_CELL_CLOSE, &cell_close},
+};
+
+void table_classes_bind(HostClass* cls) {
+  for (const TableMethodRow& m : kTableMethods) {
+    if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
+  }
+  if (cls->full == "ZODIR.COLUMN") {
+    cls->attributes.push_back(host_attr_row(ARG_COLUMN_NAME, 0, ATTR_PLAIN, AT_TEXT));
+  }
+}
+
+}  // namespace qor::host

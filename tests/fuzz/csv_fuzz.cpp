@@ -1,0 +1,104 @@
+// Fuzz target for the CSV reader. Whatever the bytes, the reader ends with
+// the records or a fault that points inside the text; what it reads is valid
+// UTF-8 in whole records, and writing the fields back as quoted CSV and
+// reading that again gives the same fields.
+//   with libFuzzer (clang): the LLVMFuzzerTestOneInput entry below;
+//   otherwise: csv_fuzz [SECONDS [SEED]], a bounded random-input run.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "host/output/csv.h"
+#include "host/output/json.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "csv fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+int csv_fuzz_one(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  qor::host::CsvData read;
+  qor::host::CsvFault fault;
+  if (!qor::host::csv_parse(text, &read, &fault)) {
+    check(fault.number >= qor::host::kCsvUnterminatedQuote &&
+              fault.number <= qor::host::kCsvAfterQuote,
+          "fault without a known number");
+    check(fault.line >= 1 && fault.column >= 1, "fault outside the text");
+    return 0;
+  }
+  check(read.columns > 0 && read.ends.size() % read.columns == 0, "partial record");
+  check(read.record_lines.size() == read.records(), "record lines");
+  const auto* b = reinterpret_cast<const unsigned char*>(read.bytes.data());
+  for (size_t i = 0; i < read.bytes.size();) {
+    if (b[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = qor::host::utf8_valid_length(b + i, b + read.bytes.size());
+    check(n > 0, "invalid UTF-8 let through");
+    i += n;
+  }
+  std::string again;
+  for (size_t r = 0; r < read.records(); ++r) {
+    for (size_t c = 0; c < read.columns; ++c) {
+      if (c > 0) again += ',';
+      again += '"';
+      for (char ch : read.field(r, c))
+        again += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+      again += '"';
+    }
+    again += "\r\n";
+  }
+  qor::host::CsvData back;
+  check(qor::host::csv_parse(again, &back, &fault), "written-back text refused");
+  check(back.bytes == read.bytes && back.ends == read.ends, "written-back fields differ");
+  return 0;
+}
+
+}  // namespace
+
+#ifdef QOR_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return csv_fuzz_one(data, size);
+}
+#else
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261217;
+  std::mt19937_64 rng(seed);
+  // Inputs are soups of the bytes that matter to CSV, with some UTF-8 and
+  // some invalid bytes among them.
+  const std::string pieces[] = {",",        "\"",           "\"\"",
+                                "\r\n",     "\n",           "\r",
+                                "a",        "1.5",          " ",
+                                "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                "\xFF",     "\xC3",         "\xEF\xBB\xBF",
+                                "x,y",      "\"q,\"\"r\"",  ""};
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  uint64_t runs = 0;
+  while (std::chrono::steady_clock::now() < stop) {
+    for (int i = 0; i < 256; ++i, ++runs) {
+      std::string input;
+      const size_t n = rng() % 64;
+      for (size_t k = 0; k < n; ++k) {
+        if (rng() % 8 == 0) {
+          input += static_cast<char>(rng() & 0xff);
+        } else {
+          input += pieces[rng() % std::size(pieces)];
+        }
+      }
+      csv_fuzz_one(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    }
+  }
+  std::printf("csv fuzz: %llu inputs (seed %llu)\n", static_cast<unsigned long long>(runs),
+              static_cast<unsigned long long>(seed));
+  return 0;
+}
+#endif

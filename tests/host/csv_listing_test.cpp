@@ -1,0 +1,216 @@
+// The print procedure's CSV listing: `qor run FILE --dump` as a person runs
+// it, the reader's faults with file, line and column, by-groups and the
+// batch view's lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/output/csv.h"
+#include "host/output/listing.h"
+#include "tests/host/store_fixture.h"
+
+namespace qor::testing_store {
+namespace {
+
+class CsvListingTest : public StoreTest {
+ protected:
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+};
+
+TEST_F(CsvListingTest, DumpShowsFieldsAsWrittenAndTypesColumns) {
+  struct Case {
+    const char* name;
+    std::string csv;
+    std::vector<std::string> expected;  // substrings of the dump, in order
+  };
+  const Case cases[] = {
+      {"quoted comma", "a,b\nx,\"b,c\"\n", {"[\"x\", \"b,c\"]"}},
+      {"doubled quote", "a\n\"x\"\"y\"\n", {"[\"x\\\"y\"]"}},
+      {"quoted line break",
+       "a,b\r\n\"one\r\ntwo\",3\r\n",
+       {"{\"name\": \"b\", \"type\": \"num\"", "[\"one\\r\\ntwo\", \"3\"]"}},
+      {"byte-order mark dropped", "\xEF\xBB\xBFname\nv\n", {"{\"name\": \"name\""}},
+      {"leading zeros stay text",
+       "id\n007\n8\n",
+       {"{\"name\": \"id\", \"type\": \"char\", \"format\": \"$3.\", \"just\": \"L\"}"}},
+      {"two decimals with a sign",
+       "v\n1.50\n-3.25\n",
+       {"{\"name\": \"v\", \"type\": \"num\", \"format\": \"5.2\", \"just\": \"R\"}", "[\"1.50\"]",
+        "[\"-3.25\"]"}},
+      {"decimals that change stay text", "v\n1.5\n2.25\n", {"\"type\": \"char\""}},
+      {"empty numeric field is missing", "k,v\na,1\nb,\n", {"[\"a\", \"1\"]", "[\"b\", null]"}},
+      {"empty text field stays text", "k,v\na,1\n,2\n", {"[\"\", \"2\"]"}},
+      {"UTF-8 kept byte for byte",
+       "t\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\n",
+       {"[\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\"]"}},
+      {"no final line end", "a,b\n1,2", {"[\"1\", \"2\"]"}},
+      {"trailing empty field", "a,b\n1,\n", {"[\"1\", \"\"]"}},
+      {"quote inside an unquoted field", "a\nx\"y\n", {"[\"x\\\"y\"]"}},
+      {"header only", "a,b\n", {"\"rows\": []"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DriverRun run = run_qor("run " + write("in.csv", c.csv) + " --dump");
+    EXPECT_EQ(run.status, 0) << run.out;
+    size_t at = 0;
+    for (const std::string& e : c.expected) {
+      const size_t found = run.out.find(e, at);
+      EXPECT_NE(found, std::string::npos) << e << "\n" << run.out;
+      if (found != std::string::npos) at = found + e.size();
+    }
+  }
+}
+
+TEST_F(CsvListingTest, FaultsNameFileLineAndColumnAndExitNonZero) {
+  struct Case {
+    const char* name;
+    std::string csv;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"short row", "a,b\n1,2\n3\n",
+       "ERROR 990-221: File FILE, line 3, column 2: the record has 1 field(s), the header 2."},
+      {"long row", "a,b\n1,2,3\n",
+       "ERROR 990-221: File FILE, line 2, column 5: the record has 3 field(s), the header 2."},
+      {"unterminated quote", "a,b\n1,\"two\nthree\n",
+       "ERROR 990-220: File FILE, line 2, column 3: the quoted field does not end."},
+      {"text after a closing quote", "a\n\"x\"y\n",
+       "ERROR 990-224: File FILE, line 2, column 4: a quoted field must end"},
+      {"invalid UTF-8", "a,b\n1,\xC3\xA9\xFF\n",
+       "ERROR 990-222: File FILE, line 2, column 4: the bytes are not valid UTF-8."},
+      {"overlong UTF-8", "a\n\xC0\xAF\n", "ERROR 990-222: File FILE, line 2, column 1"},
+      {"no header", "", "ERROR 990-223: File FILE has no header row."},
+      {"only a byte-order mark", "\xEF\xBB\xBF", "ERROR 990-223"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("bad.csv", c.csv);
+    std::string message = c.message;
+    if (message.find("FILE") != std::string::npos) message.replace(message.find("FILE"), 4, file);
+    const DriverRun run = run_qor("run " + file + " --dump");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"columns\""), std::string::npos) << run.out;
+  }
+  const DriverRun missing = run_qor("run " + (dir_ / "none.csv").string() + " --dump");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("ERROR 992-12"), std::string::npos) << missing.out;
+}
+
+TEST_F(CsvListingTest, BadRequestsGiveAMessageAndWriteNothing) {
+  const std::string csv = write("in.csv", "region,v\nE,1\n");
+  std::string titles;
+  for (int i = 0; i < 11; ++i) titles += " --title T" + std::to_string(i);
+  // A folder that cannot be made: its parent is a file.
+  const std::string blocked = write("file", "x") + "/out";
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"run " + csv + " --dump --by nosuch", "ERROR 990-225: The by-group column nosuch"},
+      {"run " + csv + " --dump" + titles, "ERROR 990-226: Too many titles: 11 were given"},
+      {"run " + csv + " --tagset tagsets.none --store " + dir_.string() + " --out " +
+           (dir_ / "o1").string(),
+       "ERROR 990-44: Item tagsets.none is not in the store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const DriverRun run = run_qor(c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "o1"));
+  // The tagset is looked up first; an item file is enough to pass that step.
+  std::filesystem::create_directories(dir_ / "tagsets");
+  write("tagsets/t.qit", "");
+  const DriverRun run =
+      run_qor("run " + csv + " --tagset tagsets.t --store " + dir_.string() + " --out " + blocked);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("ERROR 990-228: The output folder " + blocked), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run_qor("run " + csv + " --dump --view sideways").status, 2);
+  EXPECT_EQ(run_qor("run " + csv + " --out x").status, 2);
+}
+
+// The driver's top-level calls in a call log, as "NUMBER" or "NUMBER VIEW"
+// for the view set-ups of a view other than the by-group's.
+std::string top_level_calls(const std::string& log) {
+  std::string out;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("TAGSET.ODA ", 0) != 0) continue;
+    const std::string number = line.substr(11, line.find(' ', 11) - 11);
+    if (number == "733") {
+      if (line.find("BY_VIEW") != std::string::npos) continue;
+      out +=
+          "733" + line.substr(line.rfind(" {0:@") + 4, line.size() - line.rfind(" {0:@") - 5) + " ";
+    } else if (number == "525" || number == "298" || number == "529" || number == "299" ||
+               number == "2963") {
+      out += number + " ";
+    }
+  }
+  return out;
+}
+
+TEST_F(CsvListingTest, RunLogsTheDriversCallsInPlayOrder) {
+  const std::string csv =
+      write("sales.csv", "region,item,amount\nEast,a,1.50\nWest,b,2.00\nWest,c,\nNorth,d,4.25\n");
+  for (const char* view : {"print", "table"}) {
+    SCOPED_TRACE(view);
+    const std::string out = (dir_ / (std::string("o_") + view)).string();
+    const std::string trace = (dir_ / (std::string("t_") + view)).string();
+    const DriverRun run = run_qor("run " + csv + " --tagset tagsets.html_table --out " + out +
+                                  " --by region --view " + view + " --trace " + trace);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::ifstream in(trace);
+    std::ostringstream log;
+    log << in.rdbuf();
+    const std::string v =
+        std::string(view) == "print" ? "@TAGSET.PRINT_VIEW" : "@TAGSET.TABLE_VIEW";
+    EXPECT_EQ(top_level_calls(log.str()),
+              "525 298 529 733" + v + " 529 733" + v + " 529 733" + v + " 299 2963 ")
+        << log.str();
+  }
+}
+
+TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {
+  host::CsvData lf, crlf;
+  host::CsvFault fault;
+  ASSERT_TRUE(host::csv_parse("a,b\n\"1\n2\",x\n3,y\n", &lf, &fault));
+  ASSERT_TRUE(host::csv_parse("a,b\r\n\"1\n2\",x\r\n3,y\r\n", &crlf, &fault));
+  EXPECT_EQ(lf.bytes, crlf.bytes);
+  EXPECT_EQ(lf.ends, crlf.ends);
+  EXPECT_EQ(lf.record_lines, (std::vector<int32_t>{1, 2, 4}));
+}
+
+TEST_F(CsvListingTest, ByGroupsAreRunsAndTheColumnLeavesTheTable) {
+  const std::string file = write("g.csv", "region,item,n\nE,a,1\nE,b,2\nW,c,3\nE,d,4\n");
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build(file, "region", {"T"}, {"F"}, &listing), ST_OK);
+  ASSERT_EQ(listing.groups.size(), 3u);
+  EXPECT_EQ(listing.byline(listing.groups[0]), "region=E");
+  EXPECT_EQ(listing.groups[0].records, (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(listing.byline(listing.groups[2]), "region=E");
+  ASSERT_EQ(listing.columns.size(), 2u);
+  EXPECT_EQ(listing.columns[0].name, "item");
+  // Batch lines: columns as wide as their longest field, numbers to the right.
+  const std::vector<host::BatchLine> lines = host::listing_batch_lines(listing, listing.groups[0]);
+  ASSERT_EQ(lines.size(), 5u);
+  const std::string kinds = {lines[0].kind, lines[1].kind, lines[2].kind, lines[3].kind,
+                             lines[4].kind};
+  const std::string controls = {lines[0].control, lines[1].control, lines[2].control,
+                                lines[3].control, lines[4].control};
+  EXPECT_EQ(kinds, "thddf");
+  EXPECT_EQ(controls, "10  0");
+  EXPECT_EQ(lines[1].text, "item  n");
+  EXPECT_EQ(lines[2].text, "a     1");
+}
+
+}  // namespace
+}  // namespace qor::testing_store

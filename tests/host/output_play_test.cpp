@@ -1,0 +1,327 @@
+// A listing played through a recording destination: a test family ("REC")
+// whose driver, document, table, row and cell classes derive from the host's
+// generic output classes. The driver makes a document at its options; the
+// document answers events and records them; everything else is the generic
+// classes' behaviour. The call log of the whole play is compared with a
+// golden log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/abi/output.h"
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/output/listing.h"
+#include "host/output/output.h"
+#include "host/output/play.h"
+#include "host/output/trace.h"
+
+namespace qor {
+namespace {
+
+// The document's events: answered, so that the log shows them.
+Status rec_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+// What the driver saw of each output's contents at its start: the leaf's
+// label and its item list from the top.
+std::vector<std::string>& seen_contents() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+Status rec_output_start(void* driver, const BindingData* data, int32_t number, int32_t count,
+                        ArgRecord* args) {
+  const auto* out = host::part_of<OutputObjectRecord>(args[0].as_ptr());
+  std::string text;
+  for (int32_t i = 0; i < out->item_count; ++i) {
+    const ContentsItemRecord* item = out->items[i];
+    text += std::string(item->label.text, item->label.length) + "(" + std::to_string(item->flags) +
+            ") > ";
+  }
+  text += std::string(out->contents->label.text, out->contents->label.length) + " #" +
+          std::string(out->anchor.text, out->anchor.length);
+  seen_contents().push_back(text);
+  return invoke_method(driver, data->parent, number, count, args);
+}
+
+// The driver's options: the generic options, then a body document of the
+// family, kept as the driver's document (attribute 765).
+Status rec_options(void* driver, const BindingData* data, int32_t number, int32_t count,
+                   ArgRecord* args) {
+  Status s = invoke_method(driver, data->parent, number, count, args);
+  if (status_failed(s)) return s;
+  void* document = nullptr;
+  s = host::object_new("REC", "DOCUMENT", &document);
+  if (status_failed(s)) return s;
+  ArgRecord record = arg_object(ARG_DOCUMENT, document);
+  return object_set_attributes(driver, 1, &record);
+}
+
+// The driver's output close ends its document.
+Status rec_close(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  ArgRecord record = arg_object(ARG_DOCUMENT, nullptr);
+  if (status_failed(object_get_attributes(driver, 1, &record))) return ST_OK;
+  if (record.as_ptr() != nullptr) host::object_destroy(record.as_ptr());
+  record = arg_object(ARG_DOCUMENT, nullptr);
+  return object_set_attributes(driver, 1, &record);
+}
+
+void define_recording_family() {
+  host::ClassInfo info;
+  if (host::class_info("REC.ODA", &info)) return;
+  static constexpr host::HostMethod kDriver[] = {{MID_DESTINATION_OPTIONS, &rec_options},
+                                                 {MID_OUTPUT_CLOSE, &rec_close},
+                                                 {MID_OUTPUT_START, &rec_output_start}};
+  static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &rec_event}};
+  host::host_class_define({"REC", "ODA", "GENDOC.ODA", 0, kDriver, 3});
+  host::host_class_define({"REC", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 1});
+  host::host_class_define({"REC", "TABLE", "ZODIR.TABLE", 0, nullptr, 0});
+  host::host_class_define({"REC", "TROW", "ZODIR.TROW", 0, nullptr, 0});
+  host::host_class_define({"REC", "TCELL", "ZODIR.TCELL", 0, nullptr, 0});
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class OutputPlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::host_start();
+    define_recording_family();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qor_play_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Plays a CSV text through the recording family and answers the log.
+  std::string play(const std::string& csv, std::string_view by, host::PlayView view) {
+    std::ofstream(dir_ / "sales.csv", std::ios::binary) << csv;
+    host::Listing listing;
+    EXPECT_EQ(host::listing_build((dir_ / "sales.csv").string(), by, {"Sales", "by region"},
+                                  {"Source: test"}, &listing),
+              ST_OK);
+    host::PlayOptions options;
+    options.family = "REC";
+    options.tagset = "tagsets.rec";
+    options.out = dir_.string();
+    options.view = view;
+    options.trace = (dir_ / "calls.log").string();
+    std::vector<std::string> written;
+    const uint64_t live = host::live_object_count();
+    EXPECT_EQ(host::play_listing(listing, options, &written), ST_OK);
+    EXPECT_EQ(host::live_object_count(), live);
+    EXPECT_FALSE(host::call_log_on());
+    // The folder differs from run to run: the log names it DIR.
+    std::string log = read_file(options.trace);
+    const std::string folder = dir_.string();
+    for (size_t at = log.find(folder); at != std::string::npos; at = log.find(folder, at)) {
+      log.replace(at, folder.size(), "DIR");
+    }
+    return log;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(OutputPlayTest, TwoByGroupsPlayToTheGoldenCallLog) {
+  seen_contents().clear();
+  const std::string log = play("region,item,amount\nEast,\"a,b\",1.50\nEast,c,\nWest,d,-3.25\n",
+                               "region", host::PlayView::Print);
+  const std::filesystem::path golden =
+      std::filesystem::path(QOR_TEST_DATA) / "output" / "recording_family.log";
+  if (std::getenv("QOR_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << log;
+  EXPECT_EQ(log, read_file(golden));
+  // Contents: the procedure's folder, a by-group folder per group, a leaf
+  // per output with its own anchor.
+  EXPECT_EQ(seen_contents(),
+            (std::vector<std::string>{"Print(1) > region=East(4097) > Print #IDX",
+                                      "Print(1) > region=West(4097) > Print #IDX1"}));
+}
+
+TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
+  const std::string csv = "k,v\nx,1\ny,2\n";
+  const std::string print = play(csv, "", host::PlayView::Print);
+  const std::string table = play(csv, "", host::PlayView::Table);
+  auto cells = [](const std::string& log) {
+    std::string out;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("REC.DOCUMENT 2535 {0:32}");
+      if (at != std::string::npos) out += line.substr(at) + "\n";
+    }
+    return out;
+  };
+  EXPECT_NE(cells(print), "");
+  EXPECT_EQ(cells(print), cells(table));
+  // The table view makes its table through 958, as the table's delegate.
+  EXPECT_NE(table.find("GENDOC.TABLE_VIEW 958 {5650:@GENDOC.TABLE_VIEW}\n"
+                       "    REC.TABLE 823 {765:@REC.DOCUMENT} {4119:1} {3796:1} {555:\"\"} "
+                       "{2538:0} {144:null} {5650:@GENDOC.TABLE_VIEW}"),
+            std::string::npos)
+      << table;
+  const std::string batch = play(csv, "", host::PlayView::Batch);
+  EXPECT_NE(batch.find("GENDOC.BATCH_VIEW 767 {103:\"h\"} {0:\"0\"} {287:\"k  v\"}"),
+            std::string::npos)
+      << batch;
+  EXPECT_NE(batch.find("GENDOC.BATCH_VIEW 767 {103:\"d\"} {0:\" \"} {287:\"y  2\"}"),
+            std::string::npos)
+      << batch;
+}
+
+TEST_F(OutputPlayTest, PrintViewOffersItsColumnsAndStylesToADestinationsView) {
+  std::ofstream(dir_ / "p.csv") << "name,amount\nann,1.50\nbo,22.25\n";
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build((dir_ / "p.csv").string(), "", {}, {}, &listing), ST_OK);
+  const uint64_t live = host::live_object_count();
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "PRINT_VIEW", &view), ST_OK);
+  auto* v = host::part_of<GendocViewRecord>(view);
+  v->listing = &listing;
+  ASSERT_EQ(invoke_method(view, nullptr, MID_VIEW_WRITE, 0, nullptr), ST_OK);
+  ASSERT_NE(v->column_attributes, nullptr);
+  ArgRecord count = arg_int(ARG_COLUMN_COUNT, 0);
+  ASSERT_EQ(object_get_attributes(v->column_attributes, 1, &count), ST_OK);
+  EXPECT_EQ(count.as_int(), 2 + 3);
+  ArgRecord ask[] = {arg_int(ARG_COLUMN_INDEX, 2), arg_text(ARG_ATTRIBUTE_NAME, "label"),
+                     arg_int(ARG_VALUE, 0),        arg_text(ARG_ATTRIBUTE_NAME, "raw_width"),
+                     arg_int(ARG_VALUE, 0),        arg_text(ARG_ATTRIBUTE_NAME, "varlist_type"),
+                     arg_int(ARG_VALUE, 0)};
+  ASSERT_EQ(invoke_method(v->column_attributes, nullptr, MID_COLUMN_FORMAT, 7, ask), ST_OK);
+  EXPECT_EQ(std::string(ask[2].text(), ask[2].text_length()), "amount");
+  EXPECT_EQ(ask[4].as_int(), 5);
+  EXPECT_EQ(ask[6].as_int(), 1);
+  ASSERT_NE(v->listed_columns, nullptr);
+  EXPECT_EQ(v->listed_columns->type, AT_TEXT);
+  ASSERT_NE(v->listed_columns->next, nullptr);
+  EXPECT_EQ(v->listed_columns->next->type, AT_DOUBLE);
+  EXPECT_EQ(v->listed_columns->next->next, nullptr);
+  ArgRecord style = arg_text(ARG_NAME, "", 0);
+  ASSERT_EQ(object_get_attributes(v->data_style_plain, 1, &style), ST_OK);
+  EXPECT_EQ(std::string(style.text(), style.text_length()), "Data");
+  host::object_destroy(view);
+  EXPECT_EQ(host::live_object_count(), live);
+}
+
+TEST_F(OutputPlayTest, TableViewOffersItsColumnsAndHeaderLevels) {
+  std::ofstream(dir_ / "t.csv") << "name,amount\nann,1.50\n";
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build((dir_ / "t.csv").string(), "", {}, {}, &listing), ST_OK);
+  const uint64_t live = host::live_object_count();
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "TABLE_VIEW", &view), ST_OK);
+  auto* v = host::part_of<GendocViewRecord>(view);
+  v->listing = &listing;
+  ASSERT_EQ(invoke_method(view, nullptr, MID_VIEW_WRITE, 0, nullptr), ST_OK);
+  EXPECT_EQ(v->column_count, 2);
+  EXPECT_EQ(v->row_header_count, 0);
+  ASSERT_NE(v->first_column, nullptr);
+  const TableViewColumn* second = v->first_column->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(std::string(second->label.text, second->label.length), "amount");
+  EXPECT_EQ(second->type, 2);
+  EXPECT_EQ(second->data_just, 'R');
+  EXPECT_EQ(second->number, 2);
+  ArgRecord levels = arg_int(ARG_LEVEL_COUNT, 0);
+  ASSERT_EQ(object_get_attributes(v->header_rows, 1, &levels), ST_OK);
+  EXPECT_EQ(levels.as_int(), 1);
+  ArgRecord get_level[] = {arg_int(ARG_MAIN, 1), arg_object(ARG_MAIN, nullptr)};
+  ASSERT_EQ(invoke_method(v->header_rows, nullptr, MID_GET, 2, get_level), ST_OK);
+  ArgRecord get_entry[] = {arg_int(ARG_MAIN, 2), arg_handle(ARG_MAIN, nullptr)};
+  ASSERT_EQ(invoke_method(get_level[1].as_ptr(), nullptr, MID_GET, 2, get_entry), ST_OK);
+  const auto* entry = static_cast<const HeaderLevelEntry*>(get_entry[1].as_ptr());
+  EXPECT_EQ(entry->kind, 1);
+  EXPECT_EQ(entry->record, second);
+  get_entry[0] = arg_int(ARG_MAIN, 3);
+  EXPECT_EQ(invoke_method(get_level[1].as_ptr(), nullptr, MID_GET, 2, get_entry), ST_NOT_FOUND);
+  host::object_destroy(view);
+  EXPECT_EQ(host::live_object_count(), live);
+}
+
+TEST_F(OutputPlayTest, EnvironmentManagerResolvesFontsAndColours) {
+  const uint64_t live = host::live_object_count();
+  void* manager = nullptr;
+  ASSERT_EQ(host::object_new("ZODIR", "ENV_MGR", &manager), ST_OK);
+  std::vector<ArgRecord> style(kStyleRecordSlots, arg_empty(0));
+  style[kStyleSlotFontFamily] = arg_text(0, "Arial");
+  style[kStyleSlotFontSize] = arg_double(0, 10.5);
+  ArgRecord font_args[] = {arg_pointer(ARG_STYLE_RECORD, style.data()),
+                           arg_object(ARG_OUT_OBJECT, nullptr)};
+  ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_FONT, 2, font_args), ST_OK);
+  ArgRecord metrics = arg_pointer(ARG_FONT_RECORD, nullptr);
+  ASSERT_EQ(object_get_attributes(font_args[1].as_ptr(), 1, &metrics), ST_OK);
+  const auto* m = static_cast<const FontMetrics*>(metrics.as_ptr());
+  EXPECT_EQ(std::string(m->name.text, m->name.length), "Arial");
+  EXPECT_EQ(m->deci_points, 105);
+  struct Case {
+    const char* spec;
+    ColourBytes expected;
+  };
+  for (const Case& c : {Case{"CXFF8000", {255, 128, 0, 1}}, Case{"", {0, 0, 0, COLOUR_NONE}}}) {
+    SCOPED_TRACE(c.spec);
+    ArgRecord colour_args[] = {arg_text(ARG_VALUE, c.spec), arg_object(ARG_OUT_OBJECT, nullptr)};
+    ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_COLOUR, 2, colour_args), ST_OK);
+    ArgRecord bytes = arg_pointer(ARG_COLOUR_RECORD, nullptr);
+    ASSERT_EQ(object_get_attributes(colour_args[1].as_ptr(), 1, &bytes), ST_OK);
+    const auto* b = static_cast<const ColourBytes*>(bytes.as_ptr());
+    EXPECT_EQ(b->kind, c.expected.kind);
+    if (c.expected.kind != COLOUR_NONE) {
+      EXPECT_EQ(b->r, c.expected.r);
+      EXPECT_EQ(b->g, c.expected.g);
+      EXPECT_EQ(b->b, c.expected.b);
+    }
+  }
+  // 878: the target takes the source's identification words and size.
+  FontRecord source{}, target{};
+  source.id[0] = 7;
+  source.id[3] = 9;
+  source.size_kind = 1;
+  source.size = 12;
+  ArgRecord resolve[] = {arg_pointer(ARG_TARGET_FONT, &target),
+                         arg_pointer(ARG_SOURCE_FONT, &source)};
+  ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_RESOLVE, 2, resolve), ST_OK);
+  EXPECT_EQ(target.id[0], 7u);
+  EXPECT_EQ(target.id[3], 9u);
+  EXPECT_EQ(target.size_kind, 1);
+  EXPECT_EQ(target.size, 12);
+  host::object_destroy(manager);
+  EXPECT_EQ(host::live_object_count(), live);
+}
+
+TEST_F(OutputPlayTest, DriverAnswersAnchorsAndRelativeAddresses) {
+  void* driver = nullptr;
+  ASSERT_EQ(host::object_new("REC", "ODA", &driver), ST_OK);
+  std::string names;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(invoke_method(driver, nullptr, MID_NEXT_ANCHOR, 0, nullptr), ST_OK);
+    ArgRecord name = arg_text(ARG_MAIN, "", 0);
+    ASSERT_EQ(invoke_method(driver, nullptr, MID_ANCHOR_NAME, 1, &name), ST_OK);
+    names += std::string(name.text(), name.text_length()) + " ";
+  }
+  EXPECT_EQ(names, "IDX IDX1 IDX2 ");
+  ArgRecord options[] = {arg_text(ARG_BODY_FILE, "out/report/index.html")};
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_DESTINATION_OPTIONS, 1, options), ST_OK);
+  ArgRecord file = arg_text(ARG_MAIN, "out/report/img/a.png");
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_BODY_RELATIVE, 1, &file), ST_OK);
+  EXPECT_EQ(std::string(file.text(), file.text_length()), "img/a.png");
+  // The next body file: base name, sequence, extension.
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_BODY_FILE_START, 0, nullptr), ST_OK);
+  const GendocOdaPart* p = host::driver_part(driver);
+  EXPECT_EQ(std::string(p->body_file.text, p->body_file.length), "out/report/index1.html");
+  rec_close(driver, nullptr, 0, 0, nullptr);
+  host::object_destroy(driver);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,153 @@
+// qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...
+//   [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]
+//   [--generic] [--dump] [--trace FILE]
+// The print procedure: reads the CSV file into a listing (titles, footnotes,
+// by-groups) and plays it through the destination's output driver. --dump
+// prints the listing as JSON and plays nothing; --trace FILE logs every
+// method invoked on the destination's objects.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/output/listing.h"
+#include "host/output/play.h"
+#include "host/store/store.h"
+#include "tools/qor/commands.h"
+
+#ifndef QOR_DEFAULT_STORE
+#define QOR_DEFAULT_STORE "store"
+#endif
+
+namespace qor::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...\n"
+    "         [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]\n"
+    "         [--generic] [--dump] [--trace FILE]\n";
+
+struct RunArgs {
+  std::string data, tagset, store = QOR_DEFAULT_STORE, out, by, trace;
+  std::vector<std::string> titles, footnotes;
+  host::PlayView view = host::PlayView::Print;
+  bool generic = false, dump = false, tagset_given = false, out_given = false;
+};
+
+bool parse(const Args& args, RunArgs* r) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--generic") {
+      r->generic = true;
+    } else if (a == "--dump") {
+      r->dump = true;
+    } else if (!has_value && a.substr(0, 2) == "--") {
+      return false;
+    } else if (a == "--tagset") {
+      r->tagset = args[++i];
+      r->tagset_given = true;
+    } else if (a == "--store") {
+      r->store = args[++i];
+    } else if (a == "--out") {
+      r->out = args[++i];
+      r->out_given = true;
+    } else if (a == "--title") {
+      r->titles.emplace_back(args[++i]);
+    } else if (a == "--footnote") {
+      r->footnotes.emplace_back(args[++i]);
+    } else if (a == "--by") {
+      r->by = args[++i];
+      if (r->by.empty()) return false;
+    } else if (a == "--trace") {
+      r->trace = args[++i];
+    } else if (a == "--view") {
+      const std::string_view v = args[++i];
+      if (v == "print") {
+        r->view = host::PlayView::Print;
+      } else if (v == "table") {
+        r->view = host::PlayView::Table;
+      } else if (v == "batch") {
+        r->view = host::PlayView::Batch;
+      } else {
+        return false;
+      }
+    } else if (a == "--dest") {
+      if (args[++i] != "markup") return false;
+    } else if (r->data.empty() && a.substr(0, 2) != "--") {
+      r->data = a;
+    } else {
+      return false;
+    }
+  }
+  if (r->data.empty()) return false;
+  return r->dump || (r->tagset_given && r->out_given && !r->tagset.empty() && !r->out.empty());
+}
+
+// The output folder, made when missing; 990/228 when it cannot be written.
+bool out_folder_ready(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec && !std::filesystem::is_directory(folder, ec)) {
+    ec = std::make_error_code(std::errc::not_a_directory);
+  }
+  if (!ec) {
+    // A probe file shows that the folder takes files; it is removed at once.
+    const std::filesystem::path probe = std::filesystem::path(folder) / ".qor-write-probe";
+    std::FILE* f = std::fopen(probe.c_str(), "wb");
+    if (f == nullptr) {
+      ec = std::make_error_code(std::errc::permission_denied);
+    } else {
+      std::fclose(f);
+      std::filesystem::remove(probe, ec);
+    }
+  }
+  if (ec) {
+    host::host_message(990, 228, {folder, ec.message()});
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_run(const Args& args) {
+  RunArgs r;
+  if (!parse(args, &r)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (r.generic) host::option_set_by_name("GENERIC", "1");
+  host::Listing listing;
+  if (status_failed(host::listing_build(r.data, r.by, r.titles, r.footnotes, &listing))) return 1;
+  if (r.dump) {
+    std::fputs(host::listing_json(listing).c_str(), stdout);
+    return 0;
+  }
+  host::store_set_root(r.store);
+  std::filesystem::path item;
+  if (status_failed(host::store_item_path(r.tagset, &item))) return 1;
+  if (!std::filesystem::is_regular_file(item)) {
+    host::host_message(990, 44, {r.tagset, r.store});
+    return 1;
+  }
+  if (!out_folder_ready(r.out)) return 1;
+  if (status_failed(host::modules_load_default())) return 1;
+  host::PlayOptions play;
+  play.tagset = r.tagset;
+  play.out = r.out;
+  play.view = r.view;
+  play.trace = r.trace;
+  std::vector<std::string> written;
+  const Status s = host::play_listing(listing, play, &written);
+  for (const std::string& file : written) std::printf("%s\n", file.c_str());
+  if (status_failed(s)) {
+    std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace qor::cli
