@@ -1,7 +1,9 @@
 // The host-wide id table: names and numbers of every keyword and attribute.
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "host/internal.h"
@@ -21,14 +23,16 @@ constexpr IdRow kIds[] = {
 #undef QOR_ID
 };
 
+// Numbers rise row by row; names are unique (checked on a sorted copy, so
+// that the check stays within the compiler's evaluation limits).
 constexpr bool ids_unique() {
+  std::array<std::string_view, std::size(kIds)> names{};
   for (size_t i = 0; i < std::size(kIds); ++i) {
     if (i > 0 && kIds[i - 1].id >= kIds[i].id) return false;
-    for (size_t j = i + 1; j < std::size(kIds); ++j) {
-      if (std::string_view(kIds[i].name) == kIds[j].name) return false;
-    }
+    names[i] = kIds[i].name;
   }
-  return true;
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 static_assert(ids_unique(), "ids.def: numbers must rise and names be unique");
 
