@@ -705,6 +705,64 @@ TEST_F(GraphTemplateTest, OversizedPropertyNamesAndTextsAreRefused) {
   }
 }
 
+// A tile chart's group: 4898 with the count, 4897 with the 16-character
+// entries, 5325 with the positions, then the end.
+TEST_F(GraphTemplateTest, ATileChartSavesItsRampAndLoadsItBack) {
+  static const char kColours[] = "red             green           blue            ";
+  static const double kPositions[] = {0, 0.5, 1};
+  void* tile = make("tile", "tile1");
+  set(tile, arg_int(GA_TILE_COUNT, 3));
+  set(tile, arg_pointer(GA_TILE_COLOURS, const_cast<char*>(kColours)));
+  set(tile, arg_pointer(GA_TILE_POSITIONS, const_cast<double*>(kPositions)));
+  const std::vector<uint8_t> d = saved(tile, "tile1");
+  const size_t at = find_tag_value(d, GA_TILE_COUNT, 3, 0, true);
+  ASSERT_NE(at, std::string::npos);
+  size_t p = (at + 2 + 3) / 4 * 4 + 4;
+  EXPECT_EQ(i16_at(d, p), GA_TILE_COLOURS);
+  EXPECT_EQ(std::memcmp(d.data() + p + 2, kColours, 48), 0);
+  p += 50;
+  EXPECT_EQ(i16_at(d, p), GA_TILE_POSITIONS);
+  p = (p + 2 + 7) / 8 * 8;
+  for (double v : kPositions) {
+    double got = 0;
+    std::memcpy(&got, d.data() + p, 8);
+    EXPECT_EQ(got, v);
+    p += 8;
+  }
+  EXPECT_EQ(i16_at(d, p), TAG_FRAME_END);
+  EXPECT_EQ(p + 2, d.size());
+  void* loaded = nullptr;
+  ASSERT_EQ(load("tile1", &loaded), ST_OK);
+  EXPECT_EQ(read_int(loaded, GA_TILE_COUNT), 3);
+  const auto* colours =
+      static_cast<const char*>(read(loaded, GA_TILE_COLOURS, AT_POINTER).as_ptr());
+  ASSERT_NE(colours, nullptr);
+  EXPECT_EQ(std::memcmp(colours, kColours, 48), 0);
+  const auto* positions =
+      static_cast<const double*>(read(loaded, GA_TILE_POSITIONS, AT_POINTER).as_ptr());
+  ASSERT_NE(positions, nullptr);
+  EXPECT_EQ(positions[1], 0.5);
+}
+
+// The pie chart's own part starts right after the chart base's end record.
+TEST_F(GraphTemplateTest, APieChartWritesNoBeginRecord) {
+  void* pie = make("piechart", "pie1");
+  set(pie, arg_pointer(-GA_PIE_LABEL, const_cast<char*>("Total")));
+  set(pie, arg_int(GA_PIE_LABEL_LENGTH, 5));
+  const std::vector<uint8_t> d = saved(pie, "pie1");
+  bool adjacent = false;
+  for (size_t at = 0; at + 4 <= d.size(); at += 2) {
+    adjacent |= i16_at(d, at) == TAG_FRAME_END && i16_at(d, at + 2) == GA_PIE_LABEL_LENGTH;
+  }
+  EXPECT_TRUE(adjacent);
+  void* loaded = nullptr;
+  ASSERT_EQ(load("pie1", &loaded), ST_OK);
+  EXPECT_EQ(read_int(loaded, GA_PIE_LABEL_LENGTH), 5);
+  const auto* label = static_cast<const char*>(read(loaded, GA_PIE_LABEL, AT_POINTER).as_ptr());
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(std::string(label, 5), "Total");
+}
+
 // A method bound under a number receives that number: the pass-through's
 // trace line names the method that was invoked.
 TEST_F(GraphTemplateTest, TraceLinesNameTheInvokedMethod) {
