@@ -1,17 +1,14 @@
 // Fuzz target for the loads (184) of the graph template classes: the first
-// byte picks a class, the rest is the member its load reads. The driver
-// mutates real saved members of every class (a tree with charts of every
-// kind, roles, axes and legends among them) and feeds random bytes. Whatever
-// the bytes, a load ends with a status, never reads or writes outside its
-// data or blocks, and the object it filled is destroyed without a leak.
-//   graph_load_fuzz [SECONDS [SEED]]
-#include <stdlib.h>
+// byte picks a class, the rest is the member its load reads. Whatever the
+// bytes, a load ends with a status, never reads or writes outside its data
+// or blocks, and the object it filled is destroyed without leaving objects
+// behind. The seeds are real saved members of every class (a root with
+// charts and chart data, tile, radar, contour, KPI and pie charts with their
+// arrays, a legend with an entry, chart data with a role); the random driver
+// (graph_load_random.cpp) mutates them in builds without libFuzzer.
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "common/invoke.h"
 #include "host/host.h"
 #include "host/store/store.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace qor {
 namespace {
@@ -30,8 +28,6 @@ constexpr const char* kClasses[] = {
     "ChartDataRole", "MapChart", "PieChart", "BarChart", "ChartData",   "Plot",        "HighLow",
     "Scatter3D",     "Refline",  "Contour",  "Surface",  "Radar",       "AreaBar",     "Pattern",
     "Symbol",        "Tile",     "Box",      "KPI"};
-
-std::vector<std::vector<uint8_t>> g_seeds;  // a saved member per class, in class order
 
 void set(void* o, ArgRecord r) {
   object_set_attributes(o, 1, &r);
@@ -94,91 +90,60 @@ void* seed_object(const char* cls) {
   return o;
 }
 
-void start(const std::filesystem::path& dir) {
-  host::host_start();
-  if (host::modules_load_default() < 0) std::abort();
-  host::store_set_root(dir);
-  for (const char* cls : kClasses) {
-    void* o = seed_object(cls);
-    if (o == nullptr) std::abort();
-    if (host::store_save_object("seed", o) < 0) std::abort();
-    host::object_destroy(o);
-    host::StoreItem item;
-    if (host::store_item_read("seed", &item) < 0) std::abort();
-    g_seeds.push_back(item.find("_def_")->data);
-  }
+}  // namespace
+
+// A saved "_def_" member of every class, in class order.
+const std::vector<std::vector<uint8_t>>& graph_load_seeds() {
+  static const std::vector<std::vector<uint8_t>> seeds = [] {
+    std::vector<std::vector<uint8_t>> out;
+    fuzz::fresh_store();
+    for (const char* cls : kClasses) {
+      void* o = seed_object(cls);
+      if (o == nullptr || host::store_save_object("seed", o) < 0) std::abort();
+      host::object_destroy(o);
+      host::StoreItem item;
+      if (host::store_item_read("seed", &item) < 0) std::abort();
+      std::vector<uint8_t> input(1, static_cast<uint8_t>(out.size()));
+      const std::vector<uint8_t>& def = item.find("_def_")->data;
+      input.insert(input.end(), def.begin(), def.end());
+      out.push_back(input);
+    }
+    return out;
+  }();
+  return seeds;
 }
 
-void load_one(const std::vector<uint8_t>& input) {
-  if (input.empty()) return;
-  const char* cls = kClasses[input[0] % std::size(kClasses)];
+namespace {
+
+void load_one(const uint8_t* bytes, size_t size) {
+  if (size == 0) return;
+  const char* cls = kClasses[bytes[0] % std::size(kClasses)];
+  const uint64_t objects = host::live_object_count();
   void* o = nullptr;
   if (host::object_new("template", cls, &o) < 0) std::abort();
-  const std::vector<uint8_t> data(input.begin() + 1, input.end());
+  const std::vector<uint8_t> data(bytes + 1, bytes + size);
   StoreReader reader = host::reader_over(data);
   host::LoadContext context;
   ArgRecord args[2] = {arg_handle(0, &reader), arg_handle(0, &context)};
   invoke_method(o, nullptr, MID_LOAD, 2, args);
   if (reader.position < 0 || reader.position > reader.length) std::abort();
   host::object_destroy(o);
-}
-
-std::vector<uint8_t> mutate(std::mt19937_64& rng) {
-  const size_t c = rng() % g_seeds.size();
-  std::vector<uint8_t> out(1, static_cast<uint8_t>(c));
-  if (rng() % 8 == 0) {
-    const size_t n = rng() % 300;
-    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(rng()));
-    return out;
+  if (host::live_object_count() != objects) {
+    std::fprintf(stderr, "fuzz: a graph load left objects behind\n");
+    std::abort();
   }
-  std::vector<uint8_t> d = g_seeds[c];
-  const size_t edits = 1 + rng() % 4;
-  for (size_t i = 0; i < edits && !d.empty(); ++i) {
-    const size_t at = rng() % d.size();
-    switch (rng() % 4) {
-      case 0:
-        d.resize(at);  // cut short
-        break;
-      case 1:
-        d[at] = static_cast<uint8_t>(rng());
-        break;
-      case 2: {
-        // A count or tag made large or negative.
-        const int32_t v = static_cast<int32_t>(rng() % 3 == 0 ? -1 : rng() % 100000);
-        std::memcpy(d.data() + at, &v, std::min<size_t>(4, d.size() - at));
-        break;
-      }
-      default:
-        d.insert(d.begin() + static_cast<ptrdiff_t>(at), static_cast<uint8_t>(rng()));
-        break;
-    }
-  }
-  out.insert(out.end(), d.begin(), d.end());
-  return out;
 }
 
 }  // namespace
 }  // namespace qor
 
-int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-  const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261217;
-  std::string dir = (std::filesystem::temp_directory_path() / "qor-load-fuzz-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) return 1;
-  qor::start(dir);
-  std::mt19937_64 rng(seed);
-  uint64_t runs = 0;
-  for (const auto& s : qor::g_seeds) {
-    std::vector<uint8_t> input(1, static_cast<uint8_t>(runs++));
-    input.insert(input.end(), s.begin(), s.end());
-    qor::load_one(input);
-  }
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < stop) {
-    for (int i = 0; i < 64; ++i, ++runs) qor::load_one(qor::mutate(rng));
-  }
-  std::filesystem::remove_all(dir);
-  std::printf("graph load fuzz: %llu inputs (seed %llu)\n", static_cast<unsigned long long>(runs),
-              static_cast<unsigned long long>(seed));
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qor::fuzz::start(true);
+  qor::graph_load_seeds();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qor::load_one(data, size);
   return 0;
 }
