@@ -744,6 +744,62 @@ TEST_F(GraphTemplateTest, ATileChartSavesItsRampAndLoadsItBack) {
   EXPECT_EQ(positions[1], 0.5);
 }
 
+// Each kind's own group after its begin record: the first record it writes,
+// or the end record when it has nothing to write.
+TEST_F(GraphTemplateTest, EachKindOpensItsGroupWithItsFirstRecord) {
+  static const char kEntries[] = "red             green           ";
+  static const char kZeroFirst[32] = {};
+  static const double kDoubles[] = {1.5, 2.5};
+  static const int32_t kInts[] = {7, 8};
+  struct Case {
+    const char* cls;
+    std::vector<ArgRecord> values;
+    int16_t first;
+  };
+  const Case cases[] = {
+      {"mapchart", {}, TAG_FRAME_END},
+      {"tile", {}, TAG_FRAME_END},
+      {"tile",
+       {arg_int(GA_TILE_COUNT, 0), arg_pointer(GA_TILE_POSITIONS, const_cast<double*>(kDoubles))},
+       TAG_FRAME_END},
+      {"contour",
+       {arg_int(GA_CONTOUR_STYLE_COUNT, 2),
+        arg_pointer(GA_CONTOUR_STYLES, const_cast<int32_t*>(kInts))},
+       GA_CONTOUR_STYLE_COUNT},
+      {"contour",
+       // A level count with an integer where the levels' address belongs.
+       {arg_int(GA_CONTOUR_LEVEL_COUNT, 8), arg_int(GA_CONTOUR_LEVELS, 8)},
+       TAG_FRAME_END},
+      {"radar",
+       {arg_pointer(GA_RADAR_SIDE, const_cast<char*>(kEntries)),
+        arg_pointer(GA_RADAR_TOP, const_cast<char*>(kEntries))},
+       GA_RADAR_TOP},
+      {"kpi",
+       {arg_int(GA_KPI_ACTIVE_COUNT, 2), arg_pointer(GA_KPI_ACTIVE, const_cast<char*>(kEntries))},
+       GA_KPI_ACTIVE_COUNT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    void* chart = make(c.cls, "kind");
+    for (const ArgRecord& r : c.values) set(chart, r);
+    const std::vector<uint8_t> d = saved(chart, "kind");
+    const size_t begin = find_tag_value(d, TAG_FRAME_BEGIN, host_store_version(), 0, true);
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_EQ(i16_at(d, (begin + 2 + 3) / 4 * 4 + 4), c.first);
+    void* loaded = nullptr;
+    EXPECT_EQ(load("kind", &loaded), ST_OK);
+  }
+  // Star fill colours whose first byte is zero are not written, though the
+  // star count is.
+  void* radar = make("radar", "stars");
+  set(radar, arg_int(GA_RADAR_STAR_COUNT, 2));
+  set(radar, arg_pointer(GA_RADAR_STAR_FILL_COLOURS, const_cast<char*>(kZeroFirst)));
+  const std::vector<uint8_t> d = saved(radar, "stars");
+  const size_t count = find_tag_value(d, GA_RADAR_STAR_COUNT, 2, 0, true);
+  ASSERT_NE(count, std::string::npos);
+  EXPECT_EQ(i16_at(d, (count + 2 + 3) / 4 * 4 + 4), TAG_FRAME_END);
+}
+
 // The pie chart's own part starts right after the chart base's end record.
 TEST_F(GraphTemplateTest, APieChartWritesNoBeginRecord) {
   void* pie = make("piechart", "pie1");
