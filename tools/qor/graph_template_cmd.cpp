@@ -137,10 +137,9 @@ void* array_of(Script& s, const std::vector<T>& values) {
   return block.data();
 }
 
-void* new_list(void* memory = nullptr) {
+void* new_list() {
   void* list = nullptr;
   if (host::object_new("Collection", "List", &list) < 0) refuse("no list");
-  (void)memory;
   return list;
 }
 
@@ -321,7 +320,8 @@ std::string object_name(void* object) {
   return {};
 }
 
-// One statement; false when it failed as a '!' line expected.
+// Runs one statement; a failure (or, on a '!' line, a success) refuses the
+// line with its reason.
 void run_line(Script& s, std::vector<std::string> words, bool expect_failure) {
   const std::string& verb = words[0];
   auto need = [&](size_t n) {
