@@ -38,6 +38,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 39, "Only names can stand in a ROW or CELL list."},
     {580, 41, "The setting %1 is not a switch of this tagset."},
     {580, 46, "DEFINE is not allowed in this kind of definition."},
+    {580, 47, "%1 is not a setting of %2."},
     {580, 165, "The expression of this statement could not be read."},
     {580, 187, "The definition %1 to EDIT was not found."},
     {580, 188, "A definition named by a dotted name cannot be edited here."},

@@ -10,3 +10,5 @@ mkdir -p out
 ./build/tools/qor/qor info
 ./build/tools/qor/qor compile examples/html_table.tpl --store out/store
 ./build/tools/qor/qor source tagsets.html_table --store out/store > out/html_table.tpl
+./build/tools/qor/qor compile examples/graph_sales.tpl --store out/store
+./build/tools/qor/qor source sales --store out/store > out/graph_sales.tpl

@@ -65,6 +65,9 @@ inline constexpr int32_t VALUE_FORM_NONE = 0;
 inline constexpr int32_t VALUE_FORM_KEYWORD = 1;
 inline constexpr int32_t VALUE_FORM_PARENT = 2;
 inline constexpr int32_t VALUE_FORM_QUOTED = 3;
+// Words written straight after the keyword, without "=" (a graph legend
+// value's Symbol ????).
+inline constexpr int32_t VALUE_FORM_TAIL = 4;
 
 struct TemplateAttrEntry {
   ArgRecord record;

@@ -95,6 +95,7 @@ bool build_index(const GrammarDescriptor* d, GrammarIndex* g) {
       std::string key = upper(name);
       if (key.size() > 1 && key.back() == '$') key.pop_back();
       g->keywords.emplace(key, t);
+      if (key.find(' ') != std::string::npos) g->phrases.push_back(key);
     } else if (!name.empty()) {
       g->punctuation.emplace(name, t);
       if (name.size() > 1) g->operators.push_back(name);

@@ -32,6 +32,7 @@ struct GrammarIndex {
   std::unordered_map<std::string, int32_t> keywords;     // upper case, "$" dropped
   std::unordered_map<std::string, int32_t> punctuation;  // as written
   std::vector<std::string> operators;  // punctuation of several characters, longest first
+  std::vector<std::string> phrases;    // keywords of several words, upper case
   bool has_nodefine = false;           // "__NODEFINE$" is among the tokens
   bool has_end = false;                // END is one of the keywords
   std::vector<uint8_t> name_bytes;     // a copy of table 9, to recognise the grammar again

@@ -146,6 +146,26 @@ void scan_number(TokenTrack& t, Token& tok, size_t p) {
   set_text_upper(tok);
 }
 
+// A keyword of several words ("Cumulative Frequency"), written with one
+// blank between its words, is read as one token when the running grammar
+// has it: the end of the longest such keyword that starts at `start`, else
+// `end` (the end of the first word).
+size_t scan_phrase(const TokenTrack& t, size_t start, size_t end) {
+  if (t.grammar == nullptr || t.grammar->phrases.empty()) return end;
+  size_t best = end;
+  for (const std::string& phrase : t.grammar->phrases) {
+    const size_t n = phrase.size();
+    if (start + n <= best || t.text.size() < start + n) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < n; ++i) {
+      same = std::toupper(static_cast<unsigned char>(t.text[start + i])) ==
+             static_cast<unsigned char>(phrase[i]);
+    }
+    if (same && !is_name_char(static_cast<unsigned char>(at(t, start + n)))) best = start + n;
+  }
+  return best;
+}
+
 // A name, then what a point after it makes of it: a dotted name when a name
 // follows the point, else a format.
 void scan_name(TokenTrack& t, Token& tok, size_t p) {
@@ -165,6 +185,7 @@ void scan_name(TokenTrack& t, Token& tok, size_t p) {
       break;
     }
   }
+  if (tok.kind == TK_NAME) p = scan_phrase(t, tok.offset, p);
   tok.raw_length = static_cast<int32_t>(p - tok.offset);
   set_text_upper(tok);
   refuse_longer(tok, "name", kNameMax);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "common/abi/parse.h"
 #include "common/abi/template_part.h"
@@ -227,8 +228,40 @@ Status value_plain(const Action& a) {
   return store(a, &rec, 1);
 }
 
+// A dimension: its number as written, then each unit word appended; kept
+// as words that are written back as they stand.
+Status value_dimension(const Action& a) {
+  const auto id = static_cast<int16_t>(a.scratch->attribute_id);
+  return store_with_form(a, arg_string(id, raw_text(a)), VALUE_FORM_KEYWORD);
+}
+
+Status value_unit(const Action& a) {
+  const auto id = static_cast<int16_t>(a.scratch->attribute_id);
+  ArgRecord current = arg_empty(id, AT_STRING);
+  Status s = object_get_attributes(a.instance, 1, &current);
+  if (s < 0) return s;
+  const auto* before = static_cast<const HostString*>(current.as_ptr());
+  if (current.type != AT_STRING || before == nullptr) return ST_OK;
+  std::string words(before->text, before->length);
+  words += ' ';
+  words.append(a.token->raw, static_cast<size_t>(a.token->raw_length));
+  return store_with_form(
+      a, arg_string(id, intern(a.part, words.data(), static_cast<int32_t>(words.size()))),
+      VALUE_FORM_KEYWORD);
+}
+
 Status attribute_value(const Action& a) {
   switch (a.a2) {
+    case 15:
+      return value_dimension(a);
+    case 16:
+      return value_unit(a);
+    case 17: {
+      HostString* text = raw_text(a);
+      if (text == nullptr) return ST_NO_MEMORY;
+      return store_with_form(a, arg_string(static_cast<int16_t>(a.scratch->attribute_id), text),
+                             VALUE_FORM_TAIL);
+    }
     case 1:
       return value_reference(a);
     case 2:
@@ -256,11 +289,35 @@ Status attribute_value(const Action& a) {
   }
 }
 
+// A setting inside a property's parentheses is an attribute of its own,
+// named PROPERTY.SETTING.
+Status setting_attribute(const Action& a) {
+  const char* property = nullptr;
+  int32_t length = 0;
+  int32_t id = 0;
+  if (host_id_name(a.scratch->attribute_id, &property, &length) >= 0 && property != nullptr) {
+    std::string name(property, static_cast<size_t>(length));
+    name += '.';
+    name.append(a.token->text, static_cast<size_t>(a.token->length));
+    id = host_id_lookup(name.data(), static_cast<int32_t>(name.size()));
+  }
+  if (id == 0) {
+    message_here(a);
+    message_issue(580, 47,
+                  {{a.token->raw, static_cast<uint32_t>(a.token->raw_length)},
+                   {property != nullptr ? property : "", static_cast<uint32_t>(length)}});
+    set_error(a);
+  }
+  a.scratch->attribute_id = id;
+  return ST_OK;
+}
+
 Status operation_attribute(const Action& a) {
   if (a.a1 == 1) {
     a.scratch->attribute_id = host_id_lookup(a.token->text, a.token->length);
     return ST_OK;
   }
+  if (a.a1 == 3) return setting_attribute(a);
   if (a.a1 != 2) return ST_OK;
   Status s = attribute_value(a);
   if (s == ST_VALUE_RANGE || s == ST_VALUE_NOT_POSITIVE || s == ST_WIDTH_BELOW_DECIMALS) {

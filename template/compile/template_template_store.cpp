@@ -291,6 +291,14 @@ std::string name_text(const std::string& name) {
   return literal ? quoted(name, QUOTE_NAME) : name;
 }
 
+// An attribute that no statement names (one a class sets itself, such as
+// the view family of a graph) is not written as source.
+bool has_keyword(int32_t id) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  return host_id_name(id, &text, &length) >= 0 && text != nullptr && length > 0;
+}
+
 std::string id_name(int32_t id) {
   const char* text = nullptr;
   int32_t length = 0;
@@ -554,13 +562,33 @@ class StatementWriter {
   }
   // An attribute statement; a number is written as every number of the
   // source is.
+  // A setting held as PROPERTY.SETTING is written inside the property's
+  // parentheses; a value kept with the tail form follows its keyword
+  // without "="; a flag is ON or OFF.
   Status attribute(const TemplateAttrEntry& e) {
-    if (e.record.type != AT_DOUBLE) {
-      return assignment(id_name(e.record.key), attribute_value_text(e));
+    const std::string name = id_name(e.record.key);
+    const size_t dot = name.find('.');
+    Status s = word(dot == std::string::npos ? name : name.substr(0, dot));
+    if (s >= 0 && e.record.type == AT_STRING && e.value_form == VALUE_FORM_TAIL) {
+      s = word(string_text(e.record.as_ptr()));
+      return s >= 0 ? mark(MARK_END_STATEMENT) : s;
     }
-    Status s = word(id_name(e.record.key));
     if (s >= 0) s = word("=");
-    if (s >= 0) s = template_put_number(e.record.as_double(), a_.list);
+    if (s >= 0 && dot != std::string::npos) {
+      s = word("(");
+      if (s >= 0) s = word(name.substr(dot + 1));
+      if (s >= 0) s = word("=");
+    }
+    if (s >= 0) {
+      if (e.record.type == AT_DOUBLE) {
+        s = template_put_number(e.record.as_double(), a_.list);
+      } else if (e.record.type == AT_YESNO) {
+        s = word(e.record.as_yes() ? "ON" : "OFF");
+      } else {
+        s = word(attribute_value_text(e));
+      }
+    }
+    if (s >= 0 && dot != std::string::npos) s = word(")");
     if (s >= 0) s = mark(MARK_END_STATEMENT);
     return s;
   }
@@ -684,7 +712,7 @@ Status template_base_write_attributes(void* instance, const BindingData* data, i
       style_override = e;
     } else if (key == ARG_STYLE_ELEMENT && e->record.type != AT_REF) {
       style_element = e;
-    } else {
+    } else if (has_keyword(key)) {
       s = out.attribute(*e);
     }
   }

@@ -7,11 +7,14 @@
 // first byte's choices compile the text through the template compiler
 // module instead: as a style definition (the style grammar, its classifier
 // and actions) and as a tree whose STYLE = [ ... ] blocks run the style
-// attribute-list grammar.
+// attribute-list grammar. From 192 on, the first byte picks a graph
+// template class whose grammar (with its property statements) compiles the
+// text.
 #include "tests/fuzz/parse_fuzz.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "common/abi/vocabulary.h"
@@ -99,6 +102,16 @@ int parse_fuzz_one(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const char* text = reinterpret_cast<const char*>(data + 1);
   const auto length = static_cast<int32_t>(size - 1);
+  // From 192 on, the first byte picks a graph template class: the text is
+  // compiled with that class's grammar and the base template's actions.
+  static constexpr const char* kGraphKinds[] = {"graph",     "barchart",      "chart",
+                                                "axis",      "legend",        "legendvalue",
+                                                "chartdata", "chartdatarole", "wall"};
+  if (data[0] >= 192) {
+    host::host_records_clear();
+    compile_with_module(kGraphKinds[(data[0] - 192) % std::size(kGraphKinds)], text, length);
+    return 0;
+  }
   switch (data[0] & 3) {
     case 2:
       host::host_records_clear();

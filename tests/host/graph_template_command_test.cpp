@@ -88,5 +88,60 @@ TEST_F(GraphTemplateCommandTest, ScriptStatementsRefuseWhatTheyCannotRead) {
   }
 }
 
+// The example of the main job: stored, printed as source by another
+// process, and that source compiled again stores the same bytes.
+TEST_F(GraphTemplateCommandTest, TheExampleGraphRoundTripsThroughSource) {
+  const std::string example = std::string(QOR_TEST_DATA) + "/../../examples/graph_sales.tpl";
+  DriverRun run = run_qor("compile " + example + " --generic --store " + store("a"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  const DriverRun source = run_qor("source sales --store " + store("a"));
+  ASSERT_EQ(source.status, 0) << source.out;
+  for (const char* line :
+       {"define graph sales;\n", "      barwidth = 5 Pixels;\n", "   annotation editing = ON;\n",
+        "   background = ( file = \"sky.png\" );\n", "         statistic = Cumulative Frequency;\n",
+        "         symbol ????;\n", "      minortickappearance = Crossed;\n",
+        "   rotationy = .;\n"}) {
+    EXPECT_NE(source.out.find(line), std::string::npos) << line << source.out;
+  }
+  EXPECT_EQ(source.out.find("graph_view"), std::string::npos) << source.out;
+  const std::string again = script("again.tpl", source.out);
+  run = run_qor("compile " + again + " --generic --store " + store("b"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(file(dir_ / "a" / "sales.qit"), file(dir_ / "b" / "sales.qit"));
+}
+
+// What each grammar refuses: a syntax error (992/1), and the definition fails
+// (992/10); what a grammar takes compiles.
+TEST_F(GraphTemplateCommandTest, EachGrammarTakesItsOwnStatementsOnly) {
+  const struct {
+    const char* text;
+    bool compiles;
+  } cases[] = {
+      {"define barchart b; BarWidth = 5; end;", false},
+      {"define barchart b; BarWidth = 5 Pixels; end;", true},
+      {"define barchart b; ChartData = d; end;", false},
+      {"define piechart p; ChartData = d ID = 3 Position = 2; end;", true},
+      {"define pattern p; BarShape = Block; end;", false},
+      {"define symbol s; just = c; end;", true},
+      {"define graph g; translate a into b; end;", false},
+      {"define graph g; define piechart p; end; end;", false},
+      {"define axis a; Minimum = 0; end;", false},
+      {"define axis a; Minumum = 0 MinorTIckAppearance = Inside; end;", true},
+      {"define chartdatarole r; Statistic = Cumulative Percentage; end;", true},
+      {"define graph g; Background = (BackColor = 1 ForeColor = 2); end;", false},
+      {"define legendvalue v; Symbol ???? Position = South; end;", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string path = script("case.tpl", std::string(c.text) + "\n");
+    const DriverRun run = run_qor("compile " + path);
+    EXPECT_EQ(run.status == 0, c.compiles) << run.out;
+    if (!c.compiles) {
+      EXPECT_NE(run.out.find("ERROR 992-10"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("ERROR 992-1:"), std::string::npos) << run.out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing_store

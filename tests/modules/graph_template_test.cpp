@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/parse.h"
 #include "common/abi/store.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "host/classes.h"
 #include "host/internal.h"
 #include "host/store/store.h"
 #include "tests/modules/module_test_support.h"
@@ -606,6 +608,231 @@ TEST_F(GraphTemplateTest, ALegendGroupWithMoreThanFiftyNamesOrAnUnknownTagIsRefu
   std::memcpy(unknown.data() + at, &tag, 2);
   rewrite("names", unknown);
   EXPECT_EQ(load("names", &loaded), ST_GRAPH_LOAD_FAILED);
+}
+
+// Each distinct grammar with its token count (the lexical kinds and "$$$"
+// included); the root's names take 1646 bytes.
+TEST_F(GraphTemplateTest, EveryClassCarriesItsGrammar) {
+  const struct {
+    const char* cls;
+    int16_t tokens;
+  } cases[] = {{"wall", 81},           {"legendentry", 81}, {"refline", 81},
+               {"pattern", 81},        {"symbol", 81},      {"chartdata", 81},
+               {"chartdatarole", 116}, {"graph", 192},      {"chart", 84},
+               {"plot", 84},           {"box", 84},         {"highlow", 84},
+               {"surface", 84},        {"scatter3d", 84},   {"areabar", 84},
+               {"tile", 84},           {"mapchart", 84},    {"piechart", 84},
+               {"contour", 84},        {"radar", 84},       {"kpi", 84},
+               {"barchart", 144},      {"axis", 185},       {"legend", 161},
+               {"legendvalue", 129}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    void* o = make(c.cls);
+    void* cell = reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(o) + kInstanceDataOffset)
+                     ->grammar_builder;
+    ASSERT_NE(cell, nullptr);
+    auto builder = reinterpret_cast<GrammarBuilder>(host::callback_function(cell));
+    GrammarDescriptor* d = builder();
+    EXPECT_EQ(d->token_count, c.tokens);
+    EXPECT_EQ(d->first_nonterminal, c.tokens + 1);
+    EXPECT_EQ(d->lexical_classes, 19);
+    const auto* names = static_cast<const uint8_t*>(d->tables[8]);
+    size_t bytes = 0;
+    std::string last;
+    for (int16_t t = 0; t < d->token_count; ++t) {
+      last.assign(reinterpret_cast<const char*>(names + bytes + 1), names[bytes]);
+      bytes += 1 + names[bytes];
+    }
+    EXPECT_EQ(last, "$$$");
+    if (c.tokens == 192) EXPECT_EQ(bytes, 1646u);
+    g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
+  }
+}
+
+// The method tables' counts: rows after the create row, and of those the
+// rows bound (263 is declared, not bound).
+TEST_F(GraphTemplateTest, DescriptorsCountTheirRows) {
+  const struct {
+    const char* cls;
+    uint32_t rows, bound;
+  } cases[] = {{"graph", 12, 11},     {"axis", 6, 5},         {"legend", 6, 5},
+               {"chartdata", 7, 6},   {"wall", 5, 4},         {"barchart", 5, 4},
+               {"tile", 5, 4},        {"chart", 5, 4},        {"pattern", 5, 4},
+               {"legendvalue", 5, 4}, {"chartdatarole", 5, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    make(c.cls);
+    auto* cls = static_cast<host::HostClass*>(class_handle("template", c.cls));
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->descriptor.method_count, c.rows);
+    EXPECT_EQ(cls->descriptor.bound_method_count, c.bound);
+    EXPECT_EQ(std::string(cls->module_text), "QORGRAF ");
+  }
+}
+
+// Names from "pattern10." on keep every digit.
+TEST_F(GraphTemplateTest, PatternNamesAreKeptWhole) {
+  void* root = make("graph", "g");
+  std::vector<PatternDefinition> defs(12, pattern(1, "X", ""));
+  ASSERT_EQ(
+      call(root, MID_ADD_PATTERN, {arg_int(GA_PATTERN_COUNT, 12), arg_pointer(0, defs.data())}),
+      ST_OK);
+  void* list = read(root, GA_PATTERN_LIST, AT_OBJECT).as_ptr();
+  EXPECT_EQ(text_of(read(item(list, 12), ARG_NAME, AT_STRING)), "pattern12.");
+}
+
+// A property-set name over 32 bytes or a text over 3000 bytes has no room
+// in the loader: the group is refused.
+TEST_F(GraphTemplateTest, OversizedPropertyNamesAndTextsAreRefused) {
+  const struct {
+    std::string name, text;
+  } cases[] = {{std::string(33, 'n'), "short"}, {"name", std::string(3001, 't')}};
+  for (const auto& c : cases) {
+    void* chart = make("barchart", "sets");
+    void* list = nullptr;
+    void* set_object = nullptr;
+    ASSERT_EQ(host::object_new("Collection", "List", &list), ST_OK);
+    ASSERT_EQ(host::object_new("Collection", "AssociativeArray", &set_object), ST_OK);
+    ArgRecord put = arg_object(ARG_ITEM, set_object);
+    ASSERT_EQ(invoke_method(list, nullptr, MID_PUT, 1, &put), ST_OK);
+    ArgRecord entry[2] = {arg_text(ARG_ENTRY_NAME, c.name.c_str()),
+                          arg_text(ARG_VALUE, c.text.c_str())};
+    ASSERT_EQ(invoke_method(set_object, nullptr, MID_PUT, 2, entry), ST_OK);
+    set(chart, arg_object(GA_PROPERTY_SETS, list));
+    saved(chart, "sets");
+    void* loaded = nullptr;
+    EXPECT_EQ(load("sets", &loaded), ST_GRAPH_LOAD_FAILED);
+  }
+}
+
+// A tile chart's group: 4898 with the count, 4897 with the 16-character
+// entries, 5325 with the positions, then the end.
+TEST_F(GraphTemplateTest, ATileChartSavesItsRampAndLoadsItBack) {
+  static const char kColours[] = "red             green           blue            ";
+  static const double kPositions[] = {0, 0.5, 1};
+  void* tile = make("tile", "tile1");
+  set(tile, arg_int(GA_TILE_COUNT, 3));
+  set(tile, arg_pointer(GA_TILE_COLOURS, const_cast<char*>(kColours)));
+  set(tile, arg_pointer(GA_TILE_POSITIONS, const_cast<double*>(kPositions)));
+  const std::vector<uint8_t> d = saved(tile, "tile1");
+  const size_t at = find_tag_value(d, GA_TILE_COUNT, 3, 0, true);
+  ASSERT_NE(at, std::string::npos);
+  size_t p = (at + 2 + 3) / 4 * 4 + 4;
+  EXPECT_EQ(i16_at(d, p), GA_TILE_COLOURS);
+  EXPECT_EQ(std::memcmp(d.data() + p + 2, kColours, 48), 0);
+  p += 50;
+  EXPECT_EQ(i16_at(d, p), GA_TILE_POSITIONS);
+  p = (p + 2 + 7) / 8 * 8;
+  for (double v : kPositions) {
+    double got = 0;
+    std::memcpy(&got, d.data() + p, 8);
+    EXPECT_EQ(got, v);
+    p += 8;
+  }
+  EXPECT_EQ(i16_at(d, p), TAG_FRAME_END);
+  EXPECT_EQ(p + 2, d.size());
+  void* loaded = nullptr;
+  ASSERT_EQ(load("tile1", &loaded), ST_OK);
+  EXPECT_EQ(read_int(loaded, GA_TILE_COUNT), 3);
+  const auto* colours =
+      static_cast<const char*>(read(loaded, GA_TILE_COLOURS, AT_POINTER).as_ptr());
+  ASSERT_NE(colours, nullptr);
+  EXPECT_EQ(std::memcmp(colours, kColours, 48), 0);
+  const auto* positions =
+      static_cast<const double*>(read(loaded, GA_TILE_POSITIONS, AT_POINTER).as_ptr());
+  ASSERT_NE(positions, nullptr);
+  EXPECT_EQ(positions[1], 0.5);
+}
+
+// Each kind's own group after its begin record: the first record it writes,
+// or the end record when it has nothing to write.
+TEST_F(GraphTemplateTest, EachKindOpensItsGroupWithItsFirstRecord) {
+  static const char kEntries[] = "red             green           ";
+  static const char kZeroFirst[32] = {};
+  static const double kDoubles[] = {1.5, 2.5};
+  static const int32_t kInts[] = {7, 8};
+  struct Case {
+    const char* cls;
+    std::vector<ArgRecord> values;
+    int16_t first;
+  };
+  const Case cases[] = {
+      {"mapchart", {}, TAG_FRAME_END},
+      {"tile", {}, TAG_FRAME_END},
+      {"tile",
+       {arg_int(GA_TILE_COUNT, 0), arg_pointer(GA_TILE_POSITIONS, const_cast<double*>(kDoubles))},
+       TAG_FRAME_END},
+      {"contour",
+       {arg_int(GA_CONTOUR_STYLE_COUNT, 2),
+        arg_pointer(GA_CONTOUR_STYLES, const_cast<int32_t*>(kInts))},
+       GA_CONTOUR_STYLE_COUNT},
+      {"contour",
+       // A level count with an integer where the levels' address belongs.
+       {arg_int(GA_CONTOUR_LEVEL_COUNT, 8), arg_int(GA_CONTOUR_LEVELS, 8)},
+       TAG_FRAME_END},
+      {"radar",
+       {arg_pointer(GA_RADAR_SIDE, const_cast<char*>(kEntries)),
+        arg_pointer(GA_RADAR_TOP, const_cast<char*>(kEntries))},
+       GA_RADAR_TOP},
+      {"kpi",
+       {arg_int(GA_KPI_ACTIVE_COUNT, 2), arg_pointer(GA_KPI_ACTIVE, const_cast<char*>(kEntries))},
+       GA_KPI_ACTIVE_COUNT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    void* chart = make(c.cls, "kind");
+    for (const ArgRecord& r : c.values) set(chart, r);
+    const std::vector<uint8_t> d = saved(chart, "kind");
+    const size_t begin = find_tag_value(d, TAG_FRAME_BEGIN, host_store_version(), 0, true);
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_EQ(i16_at(d, (begin + 2 + 3) / 4 * 4 + 4), c.first);
+    void* loaded = nullptr;
+    EXPECT_EQ(load("kind", &loaded), ST_OK);
+  }
+  // Star fill colours whose first byte is zero are not written, though the
+  // star count is.
+  void* radar = make("radar", "stars");
+  set(radar, arg_int(GA_RADAR_STAR_COUNT, 2));
+  set(radar, arg_pointer(GA_RADAR_STAR_FILL_COLOURS, const_cast<char*>(kZeroFirst)));
+  const std::vector<uint8_t> d = saved(radar, "stars");
+  const size_t count = find_tag_value(d, GA_RADAR_STAR_COUNT, 2, 0, true);
+  ASSERT_NE(count, std::string::npos);
+  EXPECT_EQ(i16_at(d, (count + 2 + 3) / 4 * 4 + 4), TAG_FRAME_END);
+}
+
+// The pie chart's own part starts right after the chart base's end record.
+TEST_F(GraphTemplateTest, APieChartWritesNoBeginRecord) {
+  void* pie = make("piechart", "pie1");
+  set(pie, arg_pointer(-GA_PIE_LABEL, const_cast<char*>("Total")));
+  set(pie, arg_int(GA_PIE_LABEL_LENGTH, 5));
+  const std::vector<uint8_t> d = saved(pie, "pie1");
+  bool adjacent = false;
+  for (size_t at = 0; at + 4 <= d.size(); at += 2) {
+    adjacent |= i16_at(d, at) == TAG_FRAME_END && i16_at(d, at + 2) == GA_PIE_LABEL_LENGTH;
+  }
+  EXPECT_TRUE(adjacent);
+  void* loaded = nullptr;
+  ASSERT_EQ(load("pie1", &loaded), ST_OK);
+  EXPECT_EQ(read_int(loaded, GA_PIE_LABEL_LENGTH), 5);
+  const auto* label = static_cast<const char*>(read(loaded, GA_PIE_LABEL, AT_POINTER).as_ptr());
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(std::string(label, 5), "Total");
+}
+
+// A method bound under a number receives that number: the pass-through's
+// trace line names the method that was invoked.
+TEST_F(GraphTemplateTest, TraceLinesNameTheInvokedMethod) {
+  void* wall = make("wall", "w");
+  reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(wall) + kInstanceDataOffset)->trace = 1;
+  host::host_records_clear();
+  EXPECT_EQ(invoke_method(wall, nullptr, MID_GRAMMAR_ACTION, 0, nullptr), ST_OK);
+  std::vector<std::string> lines;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Trace) lines.push_back(r.text);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("TEMPLATE.WALL 262: Entered."), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("TEMPLATE.WALL 262: Exited."), std::string::npos) << lines[1];
 }
 
 }  // namespace

@@ -37,10 +37,13 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/graph_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "graph/templates/template_chartdata.h"
+#include "graph/templates/template_graph.h"
 #include "host/host.h"
 #include "host/store/store.h"
 #include "host/template/template_instance.h"
@@ -134,10 +137,9 @@ void* array_of(Script& s, const std::vector<T>& values) {
   return block.data();
 }
 
-void* new_list(void* memory = nullptr) {
+void* new_list() {
   void* list = nullptr;
   if (host::object_new("Collection", "List", &list) < 0) refuse("no list");
-  (void)memory;
   return list;
 }
 
@@ -318,7 +320,8 @@ std::string object_name(void* object) {
   return {};
 }
 
-// One statement; false when it failed as a '!' line expected.
+// Runs one statement; a failure (or, on a '!' line, a success) refuses the
+// line with its reason.
 void run_line(Script& s, std::vector<std::string> words, bool expect_failure) {
   const std::string& verb = words[0];
   auto need = [&](size_t n) {
@@ -453,6 +456,31 @@ std::string value_text(const ArgRecord& r) {
 
 void dump_object(void* object, int depth, std::string* out);
 
+// The name the views print for a chart kind, a role, a statistic or a sort
+// order, after the number.
+template <size_t N>
+std::string printed(const char* const (&names)[N], int32_t v) {
+  return v >= 0 && static_cast<size_t>(v) < N ? std::string(" ") + names[v] : std::string();
+}
+std::string printed_name(const ArgRecord& r) {
+  if (r.type != AT_INT) return {};
+  const int32_t v = r.as_int();
+  switch (r.key) {
+    case GA_CHART_KIND:
+      return v >= 0 && static_cast<size_t>(v) < std::size(graph::kChartKinds)
+                 ? std::string(" ") + graph::kChartKinds[v].name
+                 : std::string();
+    case GA_ROLE:
+      return printed(graph::kChartRoleNames, v);
+    case GA_ROLE_STATISTIC:
+      return printed(graph::kStatisticNames, v);
+    case GA_ROLE_SORT:
+      return printed(graph::kSortOrderNames, v);
+    default:
+      return {};
+  }
+}
+
 // Lists held in attributes: their items, templates dumped as children.
 void dump_list(void* list, int depth, std::string* out) {
   ArgRecord n = arg_empty(ATTR_ITEM_COUNT, AT_INT);
@@ -477,7 +505,7 @@ void dump_object(void* object, int depth, std::string* out) {
   for (const TemplateAttrEntry* e = part->attributes; e != nullptr; e = e->next) {
     const int key = e->hidden != 0 ? -e->record.key : e->record.key;
     *out += indent + "  " + std::to_string(key) + " " + std::to_string(e->record.type) + " " +
-            value_text(e->record) + "\n";
+            value_text(e->record) + printed_name(e->record) + "\n";
     if (e->record.type == AT_OBJECT && e->record.as_ptr() != nullptr) {
       children.emplace_back(e->record.as_ptr(), !host::is_template(e->record.as_ptr()));
     }
