@@ -12,7 +12,11 @@ Status invoke_method(void* object, const ClassNode* start, int32_t number, int32
     for (const MethodEntry* e = node->buckets[static_cast<uint32_t>(number) & node->hash_mask];
          e != nullptr; e = e->next) {
       if (e->number == number) {
-        return e->closure->fn(object, e->data, e->closure->value, count, args);
+        // A closure made without a value of its own hands the method the
+        // number it was invoked under, so one body bound under two numbers
+        // knows which one was called.
+        const int32_t value = e->closure->value != 0 ? e->closure->value : number;
+        return e->closure->fn(object, e->data, value, count, args);
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/host.h"
+#include "common/support.h"
 
 namespace qor {
 
@@ -60,15 +61,6 @@ constexpr int digit(char c) {
   return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 
-// Days from 1 January 1970 to the given civil date (proleptic Gregorian).
-constexpr int64_t days_from_civil(int y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 static_assert(days_from_civil(1970, 1, 1) == 0);
 static_assert(days_from_civil(2000, 3, 1) == 11017);
 

@@ -81,4 +81,14 @@ void url_decode(const char* text, int32_t length, char* output, int32_t* out_len
 // host's debug-name list
 int32_t debug_list_match(const char* name);
 
+// Days from 1 January 1970 to the given civil date (proleptic Gregorian).
+constexpr int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 }  // namespace qor

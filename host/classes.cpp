@@ -377,6 +377,7 @@ Status root_create(void* first, const BindingData*, int32_t, int32_t count, ArgR
 Status root_destroy(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
   if (object == nullptr) return ST_OK;
   release_owned(object);
+  heap_pool_forget(object);
   host_allocator()->free(host_allocator(), object, 0, FREE_UNSIZED);
   --registry().live_objects;
   return ST_OK;
@@ -806,6 +807,20 @@ Status host_class_switch_key(const void* object, int32_t bit, int32_t* out_key) 
   const AttrRow* row = host::attribute_row_for_bit(object, bit);
   *out_key = row != nullptr ? row->number : 0;
   return row != nullptr ? ST_OK : ST_NOT_FOUND;
+}
+
+Status host_class_switch_bit(const void* object, int32_t key, int32_t* out_bit) {
+  if (object == nullptr || out_bit == nullptr) return ST_ARG_REJECTED;
+  *out_bit = -1;
+  for (host::HostClass* c = host::class_of(object_class(object)); c != nullptr; c = c->parent) {
+    for (const AttrRow& row : c->attributes) {
+      if (row.number == key && row.type == AT_YESNO) {
+        *out_bit = row.bit;
+        return ST_OK;
+      }
+    }
+  }
+  return ST_NOT_FOUND;
 }
 
 }  // namespace qor::hostimpl

@@ -22,6 +22,8 @@ Clock& clock() {
   return c;
 }
 
+}  // namespace
+
 ClockTime clock_now() {
   std::lock_guard lock(clock().mutex);
   if (clock().fixed) return *clock().fixed;
@@ -31,8 +33,6 @@ ClockTime clock_now() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
           local.tm_hour,        local.tm_min,     local.tm_sec};
 }
-
-}  // namespace
 
 void clock_set(const ClockTime& time) {
   std::lock_guard lock(clock().mutex);

@@ -105,6 +105,8 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
   Collection* c = collection_of(object, data);
   ArgRecord* main = arg_find(count, args, ARG_MAIN);
   ArgRecord* value = arg_find(count, args, ARG_ITEM);
+  // An entry given as {507 its name, 287 its value}.
+  if (main == nullptr) main = arg_find(count, args, ARG_ENTRY_NAME);
   if (value == nullptr) value = arg_find(count, args, ARG_VALUE);
   const bool associative = class_of(object_class(object))->name == "ASSOCIATIVEARRAY";
   if (!associative) {
@@ -148,7 +150,9 @@ Status collection_get(void* object, const BindingData* data, int32_t, int32_t co
       if (r->key != ARG_MAIN) continue;
       if (key == nullptr && name_of(*r, &name)) {
         key = r;
-      } else if (answer == nullptr && r->type == AT_REF) {
+      } else if (answer == nullptr) {
+        // A reference is pointed at the entry; any other record after the
+        // name receives the entry's value.
         answer = r;
       }
     }
@@ -176,11 +180,21 @@ Status collection_clear(void* object, const BindingData* data, int32_t, int32_t,
   return ST_OK;
 }
 
-// Attribute-style count query: key 0 receives the number of items.
+// Attribute-style count query: key 0 receives the number of items. Given a
+// name and a second record, it answers the type code of that entry in the
+// second record's value instead (ST_NOT_FOUND when there is none).
 Status collection_count(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
-  args[0] = arg_int(args[0].key, static_cast<int32_t>(collection_of(object, data)->items.size()));
+  Collection* c = collection_of(object, data);
+  std::string name;
+  if (count >= 2 && name_of(args[0], &name)) {
+    auto it = c->by_name.find(name);
+    if (it == c->by_name.end()) return ST_NOT_FOUND;
+    args[1].value.i32 = c->items[it->second].record.type;
+    return ST_OK;
+  }
+  args[0] = arg_int(args[0].key, static_cast<int32_t>(c->items.size()));
   return ST_OK;
 }
 
@@ -201,12 +215,6 @@ Status collection_replace(void* object, const BindingData* data, int32_t, int32_
 // its first record; on the iterator, 185 answers the current item, 186 its
 // name (associative arrays), 188 whether the walk is at its end, 195 moves
 // on. An iterator must not outlive its collection.
-
-constexpr int32_t MID_ITERATOR = 178;
-constexpr int32_t MID_ITER_ITEM = 185;
-constexpr int32_t MID_ITER_NAME = 186;
-constexpr int32_t MID_ITER_AT_END = 188;
-constexpr int32_t MID_ITER_NEXT = 195;
 
 struct IteratorPart {
   Collection* collection;
@@ -265,14 +273,88 @@ Status iterator_at_end(void* object, const BindingData* data, int32_t, int32_t c
 
 Status iterator_next(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
   IteratorPart* p = iterator_of(object, data);
+  if (p == nullptr || p->collection == nullptr) return ST_NOT_FOUND;
   if (p->position < p->collection->items.size()) ++p->position;
   return ST_OK;
 }
 
-constexpr HostMethod kIteratorMethods[] = {{MID_ITER_ITEM, &iterator_item_get},
-                                           {MID_ITER_NAME, &iterator_name},
-                                           {MID_ITER_AT_END, &iterator_at_end},
-                                           {MID_ITER_NEXT, &iterator_next}};
+// 194: {0, the collection}: the iterator walks that collection from now on.
+Status iterator_bind(void* object, const BindingData* data, int32_t, int32_t count,
+                     ArgRecord* args) {
+  if (args == nullptr || count < 1 || args[0].as_ptr() == nullptr) return ST_ARG_REJECTED;
+  void* target = args[0].as_ptr();
+  const ClassNode* base = nullptr;
+  if (class_find("COLLECTION", "COLLECTION", &base) < 0) return ST_ARG_REJECTED;
+  const ClassNode* n = object_class(target);
+  while (n != nullptr && n != base) n = n->parent;
+  if (n == nullptr) return ST_ARG_REJECTED;
+  *iterator_of(object, data) = {collection_of(target, &class_of(base)->binding), 0};
+  return ST_OK;
+}
+
+// 196: back to the first item.
+Status iterator_start(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
+  iterator_of(object, data)->position = 0;
+  return ST_OK;
+}
+
+std::string_view iterator_item_name(const IteratorPart* p) {
+  for (const auto& [name, index] : p->collection->by_name) {
+    if (index == p->position) return name;
+  }
+  return {};
+}
+
+// The current entry as attributes: 3343 its record (a pointer to it), 186
+// its name (a text), 187 its value (as stored). Past the end, or without a
+// collection, nothing is held.
+Status iterator_attributes(void* object, const BindingData*, int32_t op, int32_t count,
+                           ArgRecord* records) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  IteratorPart* p = iterator_of(object, &class_of(object_class(object))->binding);
+  const Item* item = p->collection != nullptr ? iterator_item(p) : nullptr;
+  ArgScan scan(count, records);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    const int16_t key = r->key;
+    if (item == nullptr) {
+      arg_set_not_held(r, 1);
+    } else if (key == ATTR_ENTRY_RECORD) {
+      *r = arg_pointer(key, const_cast<ArgRecord*>(&item->record));
+    } else if (key == ATTR_ENTRY_NAME) {
+      const std::string_view name = iterator_item_name(p);
+      *r = arg_text(key, name.data(), static_cast<uint32_t>(name.size()));
+    } else if (key == ATTR_ENTRY_VALUE) {
+      *r = item->record;
+      r->key = key;
+    } else {
+      arg_set_not_held(r, 1);
+    }
+  }
+  return ST_OK;
+}
+
+// Attribute 158 of a collection: its number of items.
+Status collection_attributes(void* object, const BindingData*, int32_t op, int32_t count,
+                             ArgRecord* records) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  const ClassNode* base = nullptr;
+  if (class_find("COLLECTION", "COLLECTION", &base) < 0) return ST_ARG_REJECTED;
+  const Collection* c = collection_of(object, &class_of(base)->binding);
+  ArgScan scan(count, records);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r->key == ATTR_ITEM_COUNT) {
+      *r = arg_int(r->key, static_cast<int32_t>(c->items.size()));
+    } else {
+      arg_set_not_held(r, 1);
+    }
+  }
+  return ST_OK;
+}
+
+constexpr HostMethod kIteratorMethods[] = {
+    {MID_ITER_ITEM, &iterator_item_get}, {MID_ITER_NAME, &iterator_name},
+    {MID_ITER_AT_END, &iterator_at_end}, {MID_ITERATOR_NEXT, &iterator_next},
+    {MID_ITERATOR_BIND, &iterator_bind}, {MID_ITERATOR_START, &iterator_start}};
 
 constexpr HostMethod kCollectionMethods[] = {
     {MID_CREATE, &collection_create},   {MID_DESTROY, &collection_destroy},
@@ -284,13 +366,18 @@ constexpr HostMethod kCollectionMethods[] = {
 }  // namespace
 
 void collections_start() {
-  host_class_define({"COLLECTION", "COLLECTION", "RPX.RPX", sizeof(CollectionPart),
-                     kCollectionMethods, static_cast<uint32_t>(std::size(kCollectionMethods))});
+  HostClass* base =
+      host_class_define({"COLLECTION", "COLLECTION", "RPX.RPX", sizeof(CollectionPart),
+                         kCollectionMethods, static_cast<uint32_t>(std::size(kCollectionMethods))});
+  base->node.get_attributes = {&collection_attributes, &base->binding};
   for (const char* name : {"LIST", "ASSOCIATIVEARRAY", "STACK"}) {
-    host_class_define({"COLLECTION", name, "COLLECTION.COLLECTION", 0, nullptr, 0});
+    HostClass* c = host_class_define({"COLLECTION", name, "COLLECTION.COLLECTION", 0, nullptr, 0});
+    c->node.get_attributes = {&collection_attributes, &c->binding};
   }
-  host_class_define({"COLLECTION", "ITERATOR", "RPX.RPX", sizeof(IteratorPart), kIteratorMethods,
-                     static_cast<uint32_t>(std::size(kIteratorMethods))});
+  HostClass* it =
+      host_class_define({"COLLECTION", "ITERATOR", "RPX.RPX", sizeof(IteratorPart),
+                         kIteratorMethods, static_cast<uint32_t>(std::size(kIteratorMethods))});
+  it->node.get_attributes = {&iterator_attributes, &it->binding};
 }
 
 }  // namespace qor::host

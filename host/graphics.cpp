@@ -121,4 +121,10 @@ Status host_window_session_end(void*) {
   return ST_OK;
 }
 
+// No graphics system answers symbol queries here: the answer area stays as
+// the caller cleared it.
+Status host_graph_template_query(void*, void*, void*, void* const*, int32_t*, void*) {
+  return ST_OK;
+}
+
 }  // namespace qor::hostimpl

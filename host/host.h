@@ -72,6 +72,11 @@ Status template_source(void* object, std::string_view kind, std::string_view nam
 Status option_set(int32_t number, std::string_view text);
 Status option_set_by_name(std::string_view name, std::string_view text);
 int32_t option_number(std::string_view name);  // -1 when unknown
+// The host's macro variables (names without regard to case); a value read
+// stays valid until the variable is set again or cleared.
+void macro_variable_set(std::string_view name, std::string_view value);
+void macro_variables_clear();
+bool macro_variable_get(std::string_view name, std::string_view* out);
 
 // --- class system
 struct HostClass;  // host/classes.h
@@ -198,5 +203,18 @@ struct ClockTime {
 };
 void clock_set(const ClockTime& time);
 void clock_use_system();
+// The time zone's offset from universal time that the host reports: fixed
+// (seconds), or the system's.
+void zone_offset_set(double seconds);
+void zone_offset_use_system();
+
+// --- documents
+// The folder that new documents write their stream files into.
+void document_output_folder_set(std::string_view folder);
+// Output objects of the task by name, as the context object's method 5586
+// finds them; the step's mode text ("LIVE", ...).
+void output_object_register(std::string_view name, void* object);
+void output_objects_clear();
+void context_step_mode_set(std::string_view mode);
 
 }  // namespace qor::host

@@ -5,14 +5,20 @@
 // with the work that needs it.
 #include <iterator>
 
+#include "common/abi/document.h"
 #include "common/abi/event_template.h"
 #include "common/abi/output.h"
+#include "common/abi/style_template.h"
+#include "common/abi/table_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "host/classes.h"
+#include "host/document/document.h"
 #include "host/internal.h"
 #include "host/output/output.h"
 #include "host/template/event_template.h"
+#include "host/template/table_family.h"
+#include "host/template/style_template.h"
 #include "host/template/template_instance.h"
 
 namespace qor::host {
@@ -31,8 +37,8 @@ constexpr OwnedClass kOwnedClasses[] = {
     // The template classes; the template compiler module binds its methods
     // onto them the first time each is asked for.
     {"TEMPLATE", "TEMPLATE", "RPX.RPX", sizeof(TemplatePart), true},
-    {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", sizeof(TablePart), true},
+    {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", sizeof(ColumnPart), true},
     {"TEMPLATE", "TREE", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "LIST", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "ITEM", "TEMPLATE.TEMPLATE", 0, true},
@@ -40,20 +46,23 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"TEMPLATE", "P", "TEMPLATE.PARAGRAPH", 0, true},
     {"TEMPLATE", "TEXTBLOCK", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "HEADING", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", sizeof(StylePart), true},
     {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "HEADER", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "FOOTER", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "EVENT", "TEMPLATE.TEMPLATE", sizeof(EventPart), true},
-    {"TEMPLATE", "CROSSTABS", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "CROSSTABS", "TEMPLATE.TEMPLATE", sizeof(CrosstabsPart), true},
     {"TEMPLATE", "CELLVALUE", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "XTABTITLE", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "XTABHEADER", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "XTABFOOTER", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "XTABTITLE", "TEMPLATE.TEMPLATE", sizeof(XtabHeadingPart), true},
+    {"TEMPLATE", "XTABHEADER", "TEMPLATE.TEMPLATE", sizeof(XtabHeadingPart), true},
+    {"TEMPLATE", "XTABFOOTER", "TEMPLATE.TEMPLATE", sizeof(XtabHeadingPart), true},
     {"TEMPLATE", "PACKAGE", "TEMPLATE.TEMPLATE", 0, true},
-    {"RPX", "XTITLTEXT", "RPX.RPX", 0, true},
+    // An object that stores records of its own after the frame begin that
+    // this class writes.
+    {"RPX", "STORABLE", "RPX.RPX", 0, false},
+    {"RPX", "XTITLTEXT", "RPX.STORABLE", sizeof(XtitltextPart), true},
     // Documents and output drivers.
-    {"ZODIR", "DOCUMENT", "RPX.RPX", 0, false},
+    {"ZODIR", "DOCUMENT", "RPX.RPX", sizeof(GenericDocumentPart), false},
     {"MARKUP", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(MarkupDocumentPart), false},
     {"GENDOC", "ODA", "RPX.RPX", sizeof(GendocOdaPart), false},
     {"MARKUP", "ODA", "GENDOC.ODA", sizeof(MarkupOdaPart), false},
@@ -109,6 +118,9 @@ void host_classes_start() {
       template_load_start(cls);
     }
     if (cls != nullptr && cls->full == "TEMPLATE.EVENT") event_class_start(cls);
+    if (cls != nullptr && cls->full == "ZODIR.DOCUMENT") document_class_start(cls);
+    if (cls != nullptr) table_family_class_start(cls);
+    if (cls != nullptr && cls->full == "TEMPLATE.STYLE") style_class_start(cls);
     if (cls != nullptr) output_class_start(cls);
   }
 }

@@ -19,6 +19,10 @@ uint64_t allocation_count();
 void* task_handle();
 OsServices* os_services();
 void classes_start();
+// An object destroyed before the heap pool that holds it leaves the pool;
+// a pool attached to an object is destroyed with it.
+void heap_pool_forget(void* object);
+void heap_pool_attach(void* object, void* pool);
 void collections_start();
 void text_builder_start();
 void string_manager_start();
@@ -43,6 +47,15 @@ Status template_compile(void* instance, const BindingData* data, int32_t closure
 // Whether the GENERIC option is on: fixed placeholders instead of run
 // dates, times and random identifiers.
 bool generic_option_on();
+
+// The run's clock: fixed by clock_set, else the system's local time.
+struct ClockTime;
+ClockTime clock_now();
+
+// Writes n characters right-aligned in a blank-padded field of `width`
+// (not terminated); a text too wide fills the field with "*" and gives
+// ST_FIELD_OVERFLOW.
+Status field_right_align(const char* text, int32_t n, char* field, int32_t width);
 
 // Upper-cases through the host's case table.
 std::string upper(std::string_view text);

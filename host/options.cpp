@@ -54,10 +54,43 @@ Status option_set(int32_t number, std::string_view text) {
   return ST_OK;
 }
 
-bool generic_option_on() {
+namespace {
+bool flag_on(int32_t number) {
   std::lock_guard lock(options().mutex);
-  const std::string v = upper(options().values[OPT_GENERIC]);
-  return !v.empty() && v != "0" && v != "NO" && v != "OFF" && v != "NOGENERIC";
+  auto it = options().values.find(number);
+  if (it == options().values.end()) return false;
+  const std::string v = upper(it->second);
+  return !v.empty() && v != "0" && v != "NO" && v != "OFF" && v.rfind("NO", 0) != 0;
+}
+}  // namespace
+
+namespace {
+std::map<std::string, std::string>& macro_variables() {
+  static std::map<std::string, std::string> vars;
+  return vars;
+}
+}  // namespace
+
+void macro_variable_set(std::string_view name, std::string_view value) {
+  std::lock_guard lock(options().mutex);
+  macro_variables()[upper(name)] = std::string(value);
+}
+
+void macro_variables_clear() {
+  std::lock_guard lock(options().mutex);
+  macro_variables().clear();
+}
+
+bool macro_variable_get(std::string_view name, std::string_view* out) {
+  std::lock_guard lock(options().mutex);
+  auto it = macro_variables().find(upper(name));
+  if (it == macro_variables().end()) return false;
+  *out = it->second;
+  return true;
+}
+
+bool generic_option_on() {
+  return flag_on(OPT_GENERIC);
 }
 
 Status option_set_by_name(std::string_view name, std::string_view text) {
@@ -108,6 +141,13 @@ const char* host_option_get_string(const char* name, Status* out_status) {
   }
   if (out_status != nullptr) *out_status = ST_OK;
   return it->second.c_str();
+}
+
+// A flag option by name (when given) or number: on unless empty, 0, NO,
+// OFF or a NO... word.
+int32_t host_option_get_flag(const char* name, int32_t number) {
+  if (name != nullptr) number = host::option_number(name);
+  return host::flag_on(number) ? 1 : 0;
 }
 
 }  // namespace qor::hostimpl

@@ -11,6 +11,17 @@
 #include "host/services.h"
 
 namespace qor::host {
+
+Status field_right_align(const char* text, int32_t n, char* field, int32_t width) {
+  if (n > width) {
+    std::memset(field, '*', static_cast<size_t>(width));
+    return ST_FIELD_OVERFLOW;
+  }
+  std::memset(field, ' ', static_cast<size_t>(width - n));
+  std::memcpy(field + (width - n), text, static_cast<size_t>(n));
+  return ST_OK;
+}
+
 namespace {
 
 struct StringPool {
@@ -126,6 +137,16 @@ HostString* host_string_intern(void*, const char* text, uint32_t length) {
   return &value;
 }
 
+// A literal keeps its text as written: the words of a colour name stay
+// joined by "_" and in their case, for the holder to read as a colour.
+HostString* host_string_from_literal(void* pool, const char* text, int32_t length) {
+  return host_string_intern(pool, text, length > 0 ? static_cast<uint32_t>(length) : 0);
+}
+
+HostString* host_string_new(void* pool, const char* text, uint32_t length) {
+  return host_string_intern(pool, text, length);
+}
+
 int32_t host_text_needs_quotes(const char* text, int32_t length) {
   if (text == nullptr || length <= 0) return 1;
   const uint8_t* classes = host::host_vector()->class_table;
@@ -151,6 +172,24 @@ Status host_hex_encode(const void* bytes, int32_t count, int32_t width, int32_t 
     at[width - 2] = digits[b[i] >> 4];
     at[width - 1] = digits[b[i] & 0x0F];
   }
+  return ST_OK;
+}
+
+Status host_text_scan_next(const char* text, int32_t length, int32_t* position, char delimiter,
+                           const char** out_piece, int32_t* out_length) {
+  if (position == nullptr || out_piece == nullptr || out_length == nullptr || length < 0 ||
+      (text == nullptr && length > 0)) {
+    return ST_ARG_REJECTED;
+  }
+  *out_piece = nullptr;
+  *out_length = 0;
+  if (*position < 0 || *position >= length) return ST_NOT_FOUND;
+  const int32_t start = *position;
+  int32_t end = start;
+  while (end < length && text[end] != delimiter) ++end;
+  *out_piece = text + start;
+  *out_length = end - start;
+  *position = end < length ? end + 1 : length;
   return ST_OK;
 }
 

@@ -10,12 +10,14 @@ namespace qor {
 enum ArgType : uint8_t {
   AT_NONE = 0,
   AT_FLAG = 1,     // a flag or byte, in the value's first byte
+  AT_INT16 = 2,    // signed 16-bit integer, in the value's first two bytes
   AT_INT = 3,      // signed 32-bit integer, in the value's first four bytes
   AT_DOUBLE = 5,   // double
   AT_POINTER = 7,  // address of a record or buffer
   AT_OBJECT = 12,  // instance address
   AT_YESNO = 13,   // 32-bit integer in bytes 12 to 15, nonzero for yes
   AT_HANDLE = 17,  // opaque host handle
+  AT_BUFFER = 26,  // out buffer: length and address in the third and fourth words
   AT_TEXT = 20,    // counted text: length and address in the third and fourth words
   AT_REF = 28,     // reference to another record or, under ARG_MORE, a further array
   AT_STRING = 66,  // host string value
@@ -53,6 +55,18 @@ static_assert(offsetof(ArgRecord, type) == 2);
 static_assert(offsetof(ArgRecord, value) == 8);
 static_assert(offsetof(ArgRecord, length) == 16);
 static_assert(offsetof(ArgRecord, address) == 24);
+
+// The 32-bit word behind the type code: an attribute read marks a record
+// whose attribute the object does not hold with a non-zero word there and
+// leaves its value as it was.
+inline uint32_t arg_not_held(const ArgRecord& r) {
+  uint32_t word;
+  std::memcpy(&word, reinterpret_cast<const uint8_t*>(&r) + 4, sizeof word);
+  return word;
+}
+inline void arg_set_not_held(ArgRecord* r, uint32_t word) {
+  std::memcpy(reinterpret_cast<uint8_t*>(r) + 4, &word, sizeof word);
+}
 
 // Builders for the common record forms.
 inline ArgRecord arg_empty(int16_t key, uint8_t type = AT_NONE) {

@@ -78,3 +78,29 @@ static_assert(offsetof(ExprNode, u.name.length) == 74);
 static_assert(offsetof(ExprNode, u.name.result_kind) == 76);
 
 }  // namespace qor
+
+namespace qor {
+
+// One chunk of a stored expression (host_expr_store): the chunks of one
+// expression, in order, hold its text. The host allocates them from its
+// allocator; the caller writes each and frees it with that allocator.
+struct ExprChunk {
+  ExprChunk* next;
+  int32_t length;  // bytes used
+  int32_t capacity;
+  uint8_t* bytes;  // right after the record
+};
+static_assert(sizeof(ExprChunk) == 24);
+inline constexpr int32_t kExprChunkBytes = 4096;
+
+// One line of an expression's source (host_expr_source), made in the
+// caller's heap pool: it goes when the pool is destroyed.
+struct ExprSourceLine {
+  ExprSourceLine* next;
+  const char* text;
+  int32_t length;
+  int32_t unused;
+};
+static_assert(sizeof(ExprSourceLine) == 24);
+
+}  // namespace qor

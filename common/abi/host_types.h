@@ -22,4 +22,32 @@ struct HostString {
 };
 static_assert(sizeof(HostString) == 16);
 
+// A weak reference to a host item: its address and the serial it had; it
+// resolves only while the item lives.
+struct ItemRef {
+  void* item;
+  uint64_t serial;
+};
+static_assert(sizeof(ItemRef) == 16);
+
+// What host_system_info_get fills: the 18-character release text and the
+// host information text (not terminated).
+struct HostSystemInfo {
+  char release[18];
+  char unused[6];
+  char host_info[64];
+  int32_t host_info_length;
+  int32_t unused2;
+};
+static_assert(sizeof(HostSystemInfo) == 96);
+
+// The host context record of an instance.
+struct HostContext {
+  void* object;           // answers method 5586: an output object by name
+  const char* step_mode;  // the current step's mode text ("LIVE", ...)
+  int32_t step_mode_length;
+  int32_t unused;
+};
+static_assert(sizeof(HostContext) == 24);
+
 }  // namespace qor

@@ -20,6 +20,7 @@ inline constexpr int32_t MID_FIND_NESTED = 264;     // a nested definition by na
 inline constexpr int32_t MID_ADD_NESTED = 265;      // add (or replace) a nested definition
 inline constexpr int32_t MID_SET_REFERENCES = 266;  // reference values into the reference list
 inline constexpr int32_t MID_DECLARE_NAMES = 798;
+inline constexpr int32_t MID_LIST_KIND = 2330;  // which of the owner's lists holds a name
 inline constexpr int32_t MID_STYLE_READ_BLOCK = 1825;
 inline constexpr int32_t MID_SET_ATTRIBUTE_ID = 3519;
 inline constexpr int32_t MID_GET_ATTRIBUTE_ID = 3520;
@@ -134,6 +135,11 @@ struct DefinitionScratch {
   uint32_t unused2;
 };
 static_assert(sizeof(DefinitionScratch) == 96);
+
+// The room of every scratch record, whichever class makes it first (the
+// base's own actions, a class's own or the host's load): a class's larger
+// record begins with DefinitionScratch and fits in this.
+inline constexpr uint32_t kDefinitionScratchBytes = 512;
 
 inline constexpr int32_t kTemplateSwitchBytes = 29;  // switches 1 to 229
 inline constexpr uint32_t TEMPLATE_FLAG_REVERSE_NESTED = 0x8000000;

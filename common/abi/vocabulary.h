@@ -15,6 +15,14 @@ inline constexpr int32_t MID_GET = 175;
 inline constexpr int32_t MID_COUNT = 176;    // a collection's number of items
 inline constexpr int32_t MID_REPLACE = 182;  // a collection's item at an index
 inline constexpr int32_t MID_CLEAR = 180;
+// A collection's iterator (178) and what it answers.
+inline constexpr int32_t MID_ITERATOR = 178;
+inline constexpr int32_t MID_ITER_ITEM = 185;
+inline constexpr int32_t MID_ITER_NAME = 186;
+inline constexpr int32_t MID_ITER_AT_END = 188;
+inline constexpr int32_t MID_ITERATOR_BIND = 194;   // walk another collection
+inline constexpr int32_t MID_ITERATOR_NEXT = 195;
+inline constexpr int32_t MID_ITERATOR_START = 196;
 inline constexpr int32_t MID_SAVE = 183;
 inline constexpr int32_t MID_LOAD = 184;
 inline constexpr int32_t MID_VIEWPORT_PUSH = 218;
@@ -74,6 +82,12 @@ inline constexpr int16_t ARG_ITEM = 232;
 inline constexpr int16_t ARG_VALUE = 287;
 inline constexpr int16_t ARG_STYLE_ELEMENT = 380;
 inline constexpr int16_t ARG_FINISH = 458;
+inline constexpr int16_t ARG_ENTRY_NAME = 507;  // an associative array entry's name
+// Collections and their iterators, read through the attribute-get operation.
+inline constexpr int16_t ATTR_ITEM_COUNT = 158;     // a collection's number of items
+inline constexpr int16_t ATTR_ENTRY_NAME = 186;     // the iterator's entry: its name
+inline constexpr int16_t ATTR_ENTRY_VALUE = 187;    // its value
+inline constexpr int16_t ATTR_ENTRY_RECORD = 3343;  // its record
 // Arguments of a compile (method 522).
 inline constexpr int16_t ARG_DEFINITION_TEXT = 105;
 inline constexpr int16_t ARG_COMPILE_FLAG = 296;

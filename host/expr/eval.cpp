@@ -46,12 +46,7 @@ std::string as_text(const ExprValue& v) {
   if (v.type == ExprValue::Type::Text) return v.text;
   if (v.type == ExprValue::Type::Missing) return ".";
   char buf[32];
-  if (v.number == std::floor(v.number) && std::fabs(v.number) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", v.number);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.15g", v.number);
-  }
-  return buf;
+  return std::string(expr_number_text(v.number, buf));
 }
 
 // -1, 0 or 1. Numbers compare as numbers (missing below every number); any
@@ -96,15 +91,33 @@ bool like(const std::string& text, const std::string& pattern, size_t ti = 0, si
   return ti == text.size();
 }
 
+// The operands' values of one operator node: in place for the usual few,
+// so that evaluating allocates nothing for them.
+class OperandValues {
+ public:
+  explicit OperandValues(int32_t count) : count_(static_cast<size_t>(count)) {
+    if (count_ > kInline) more_.resize(count_);
+  }
+  ExprValue& operator[](size_t i) { return count_ > kInline ? more_[i] : inline_[i]; }
+  const ExprValue& operator[](size_t i) const { return count_ > kInline ? more_[i] : inline_[i]; }
+  size_t size() const { return count_; }
+
+ private:
+  static constexpr size_t kInline = 3;
+  size_t count_;
+  ExprValue inline_[kInline];
+  std::vector<ExprValue> more_;
+};
+
 class Evaluator {
  public:
-  Evaluator(const ExprResolver& resolver, std::string* error)
+  Evaluator(const ExprNodeResolver& resolver, std::string* error)
       : resolver_(resolver), error_(error) {}
 
   Status eval(const ExprNode* n, ExprValue* out) {
     switch (n->kind) {
       case EK_NAME:
-        if (!resolver_ || !resolver_(expr_name(n), out)) *out = ExprValue::missing();
+        if (!resolver_ || !resolver_(n, out)) *out = ExprValue::missing();
         return ST_OK;
       case EK_NUMBER:
         *out = ExprValue::of(n->number);
@@ -134,7 +147,7 @@ class Evaluator {
       default:
         break;
     }
-    std::vector<ExprValue> v(static_cast<size_t>(n->operand_count));
+    OperandValues v(n->operand_count);
     for (int32_t i = 0; i < n->operand_count; ++i) {
       if (Status s = eval(expr_operand(n, i), &v[static_cast<size_t>(i)]); s < 0) return s;
     }
@@ -147,7 +160,7 @@ class Evaluator {
     return ST_ARG_REJECTED;
   }
 
-  Status apply(const ExprNode* n, const std::vector<ExprValue>& v, ExprValue* out) {
+  Status apply(const ExprNode* n, const OperandValues& v, ExprValue* out) {
     const bool prefix = (n->flags & EXPR_FLAG_PREFIX_COMPARE) != 0;
     double a = 0, b = 0;
     auto arithmetic = [&](auto op) {
@@ -220,11 +233,9 @@ class Evaluator {
 
   Status call(const ExprNode* n, ExprValue* out) {
     const std::string name = lower_text(std::string(expr_name(expr_operand(n, 0))));
-    std::vector<ExprValue> v;
+    OperandValues v(n->operand_count > 0 ? n->operand_count - 1 : 0);
     for (int32_t i = 1; i < n->operand_count; ++i) {
-      ExprValue x;
-      if (Status s = eval(expr_operand(n, i), &x); s < 0) return s;
-      v.push_back(std::move(x));
+      if (Status s = eval(expr_operand(n, i), &v[static_cast<size_t>(i - 1)]); s < 0) return s;
     }
     auto need = [&](size_t low, size_t high) { return v.size() >= low && v.size() <= high; };
     auto number = [&](size_t i) {
@@ -281,7 +292,7 @@ class Evaluator {
     }
     if (name == "cat") {
       std::string t;
-      for (const ExprValue& x : v) t += as_text(x);
+      for (size_t i = 0; i < v.size(); ++i) t += as_text(v[i]);
       *out = ExprValue::of(t);
       return ST_OK;
     }
@@ -298,7 +309,7 @@ class Evaluator {
       if (std::isnan(unit) || unit <= 0) return set_number(NAN);
       return set_number(std::round(number(0) / unit) * unit);
     }
-    if ((name == "min" || name == "max" || name == "sum") && !v.empty()) {
+    if ((name == "min" || name == "max" || name == "sum") && v.size() > 0) {
       double acc = NAN;
       for (size_t i = 0; i < v.size(); ++i) {
         const double d = number(i);
@@ -318,7 +329,7 @@ class Evaluator {
     return fail("unknown function or wrong argument count: " + name);
   }
 
-  const ExprResolver& resolver_;
+  const ExprNodeResolver& resolver_;
   std::string* error_;
 };
 
@@ -336,11 +347,31 @@ bool expr_true(const ExprValue& v) {
   return false;
 }
 
-Status expr_evaluate(const ExprNode* root, const ExprResolver& resolver, ExprValue* out,
-                     std::string* error) {
+Status expr_evaluate_by_node(const ExprNode* root, const ExprNodeResolver& resolver, ExprValue* out,
+                             std::string* error) {
   if (root == nullptr) return ST_ARG_REJECTED;
   Evaluator e(resolver, error);
   return e.eval(root, out);
+}
+
+Status expr_evaluate(const ExprNode* root, const ExprResolver& resolver, ExprValue* out,
+                     std::string* error) {
+  const ExprNodeResolver by_node = [&resolver](const ExprNode* name, ExprValue* value) {
+    return resolver && resolver(expr_name(name), value);
+  };
+  return expr_evaluate_by_node(root, by_node, out, error);
+}
+
+std::string_view expr_number_text(double v, char (&buffer)[32]) {
+  int n;
+  if (std::isnan(v)) {
+    n = std::snprintf(buffer, sizeof buffer, ".");
+  } else if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    n = std::snprintf(buffer, sizeof buffer, "%.0f", v == 0 ? 0.0 : v);
+  } else {
+    n = std::snprintf(buffer, sizeof buffer, "%.15g", v);
+  }
+  return std::string_view(buffer, static_cast<size_t>(n));
 }
 
 }  // namespace qor::host

@@ -30,11 +30,20 @@ struct ExprValue {
 
 // Answers the value of a name; false leaves the name missing.
 using ExprResolver = std::function<bool(std::string_view name, ExprValue* out)>;
+// The same, given the name's node: for callers that bound the names of an
+// expression ahead and find them by node.
+using ExprNodeResolver = std::function<bool(const ExprNode* name, ExprValue* out)>;
 
 // Evaluates a compiled expression; a failure (an unknown function, a wrong
 // argument count) gives a negative status and `error`.
 Status expr_evaluate(const ExprNode* root, const ExprResolver& resolver, ExprValue* out,
                      std::string* error);
+Status expr_evaluate_by_node(const ExprNode* root, const ExprNodeResolver& resolver, ExprValue* out,
+                             std::string* error);
 bool expr_true(const ExprValue& v);
+
+// A number as the language writes it: 2, 2.5, -0.25 (at most 15 significant
+// digits); missing (NaN) as ".". The text is in `buffer`.
+std::string_view expr_number_text(double v, char (&buffer)[32]);
 
 }  // namespace qor::host

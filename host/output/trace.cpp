@@ -27,16 +27,19 @@ CallLog& log_state() {
   return s;
 }
 
-Status logging_call(void* instance, const BindingData* data, int32_t index, int32_t count,
+// The closure's value is the wrapped entry's place in the log's list, from 1
+// (a closure value of 0 stands for the invoked number).
+Status logging_call(void* instance, const BindingData* data, int32_t place, int32_t count,
                     ArgRecord* args) {
   CallLog& s = log_state();
-  const Wrapped& w = s.wrapped[static_cast<size_t>(index)];
+  const Wrapped& w = s.wrapped[static_cast<size_t>(place - 1)];
   if (s.out != nullptr) {
     const std::string line = call_log_line(instance, w.entry->number, count, args);
     std::fprintf(s.out, "%*s%s\n", s.depth * 2, "", line.c_str());
   }
   ++s.depth;
-  const Status status = w.original->fn(instance, data, w.original->value, count, args);
+  const int32_t value = w.original->value != 0 ? w.original->value : w.entry->number;
+  const Status status = w.original->fn(instance, data, value, count, args);
   --s.depth;
   return status;
 }
@@ -52,9 +55,9 @@ bool logged_family(const HostClass* cls) {
 void wrap(HostClass* cls, MethodEntry* entry) {
   CallLog& s = log_state();
   if (s.out == nullptr || !logged_family(cls)) return;
-  if (entry->closure != nullptr && entry->closure->fn == &logging_call) return;
-  const auto index = static_cast<int32_t>(s.wrapped.size());
-  Wrapped& w = s.wrapped.emplace_back(Wrapped{entry, entry->closure, {&logging_call, index, 0}});
+  if (entry->closure == nullptr || entry->closure->fn == &logging_call) return;
+  const auto place = static_cast<int32_t>(s.wrapped.size()) + 1;
+  Wrapped& w = s.wrapped.emplace_back(Wrapped{entry, entry->closure, {&logging_call, place, 0}});
   entry->closure = &w.logging;
 }
 

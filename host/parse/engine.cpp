@@ -100,6 +100,7 @@ bool build_index(const GrammarDescriptor* d, GrammarIndex* g) {
       if (name.size() > 1) g->operators.push_back(name);
     }
   }
+  g->has_end = g->keywords.count("END") != 0;
   std::sort(g->operators.begin(), g->operators.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   return true;
@@ -352,6 +353,22 @@ void parse_statement(Engine& e) {
   ++e.ctx.statements;
 }
 
+// A grammar without an END statement still ends at one: a statement that
+// begins with the word END closes the parse, its ";" with it, so that such a
+// definition nested in another, or alone, ends where its text says.
+bool end_without_grammar(Engine& e) {
+  if (e.g->has_end || e.look.kind != TK_NAME || e.look.length != 3 ||
+      std::memcmp(e.look.text, "END", 3) != 0) {
+    return false;
+  }
+  e.have_look = false;
+  const Token* next = hostimpl::host_tokens_peek(e.track);
+  if (next != nullptr && token_is_semicolon(*next))
+    hostimpl::host_tokens_next(e.track, 0, &e.ctx, 0);
+  e.ctx.end_seen = 1;
+  return true;
+}
+
 Status engine_run(Engine& e) {
   while (!e.finished && e.ctx.end_seen == 0) {
     fetch(e);
@@ -359,6 +376,7 @@ Status engine_run(Engine& e) {
       if (e.look.subclass == TS_BAD) e.ctx.error = 1;
       break;
     }
+    if (end_without_grammar(e)) break;
     const uint64_t delivered = e.track->delivered;
     parse_statement(e);
     // A statement that took no token would be parsed again for ever.

@@ -33,6 +33,7 @@ struct GrammarIndex {
   std::unordered_map<std::string, int32_t> punctuation;  // as written
   std::vector<std::string> operators;  // punctuation of several characters, longest first
   bool has_nodefine = false;           // "__NODEFINE$" is among the tokens
+  bool has_end = false;                // END is one of the keywords
   std::vector<uint8_t> name_bytes;     // a copy of table 9, to recognise the grammar again
 
   // The rule that table 4 predicts for nonterminal index `a` and token `t`,

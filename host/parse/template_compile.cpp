@@ -67,6 +67,15 @@ Status template_compile(void* instance, const BindingData* data, int32_t, int32_
   auto builder = reinterpret_cast<GrammarBuilder>(callback_function(part->grammar_builder));
   if (builder == nullptr) return ST_OK;
   const CompileArgs a = read_compile_args(count, args);
+  // A compile that no other parse runs inside first records what the
+  // template holds already (a loaded one's declarations and list names), so
+  // that its statements see them.
+  const TokenTrack* running = track_of(a.track);
+  if (a.name_table != nullptr && (running == nullptr || running->active == nullptr)) {
+    ArgRecord table = arg_object(0, a.name_table);
+    const Status declared = invoke_method(instance, nullptr, MID_DECLARE_NAMES, 1, &table);
+    if (declared < 0 && declared != ST_NO_METHOD) return declared;
+  }
   GrammarDescriptor* descriptor = builder();
   const GrammarIndex* index = grammar_index(descriptor);
   part->no_nodefine = index != nullptr && !index->has_nodefine ? 1 : 0;

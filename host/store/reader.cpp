@@ -277,7 +277,8 @@ Status reader_get_value(StoreReader* r, const LoadContext& context,
   }
 }
 
-Status reader_get_object(StoreReader* r, const LoadContext& context, void** out) {
+Status reader_get_object(StoreReader* r, const LoadContext& context, void** out,
+                         int32_t extra_count, ArgRecord* extra) {
   *out = nullptr;
   std::string family, name;
   Status s = reader_get_text(r, &family);
@@ -289,7 +290,7 @@ Status reader_get_object(StoreReader* r, const LoadContext& context, void** out)
     return ST_STORE_DAMAGED;
   }
   void* object = nullptr;
-  s = object_new(family, name, &object);
+  s = object_new(family, name, &object, extra_count, extra);
   if (s < 0) return s;
   // The object's load reads from the same reader; a reader record of an open
   // member is that member's handle.

@@ -6,6 +6,7 @@
 // destroyed with tables still open releases them unwritten.
 #include <algorithm>
 
+#include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -148,8 +149,21 @@ Status load_from(void* entry, std::string_view item, void** out) {
   void* def = nullptr;
   s = open_member(entry, kDefMember, STORE_READ, &def);
   if (s < 0) return s;
+  // The loaded object gets a memory context of its own, released with it:
+  // what its load allocates (arrays of a class's group) lives there.
+  void* pool = hostimpl::host_heap_pool_create(1024, 1024, 2);
+  if (pool == nullptr) {
+    hostimpl::host_store_close(def, STORE_CLOSE_DROP);
+    return ST_NO_MEMORY;
+  }
+  ArgRecord memory = arg_handle(ARG_MEMORY_CONTEXT, pool);
   void* object = nullptr;
-  s = object_new(family, name, &object);
+  s = object_new(family, name, &object, 1, &memory);
+  if (s >= 0) {
+    heap_pool_attach(object, pool);
+  } else {
+    hostimpl::host_heap_pool_destroy(pool);
+  }
   if (s >= 0) {
     ArgRecord args[2] = {arg_handle(0, def), arg_handle(0, &context)};
     s = invoke_method(object, nullptr, MID_LOAD, 2, args);

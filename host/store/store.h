@@ -123,7 +123,9 @@ Status reader_get_value(StoreReader* r, const LoadContext& context,
                         std::deque<std::vector<ArgRecord>>* arena, ArgRecord* out);
 // Reads an object written by host_store_write_object: creates an object of
 // the stored class and runs its MID_LOAD. A stored null object gives null.
-Status reader_get_object(StoreReader* r, const LoadContext& context, void** out);
+// `extra` records go to the object's create (a memory context, ...).
+Status reader_get_object(StoreReader* r, const LoadContext& context, void** out,
+                         int32_t extra_count = 0, ArgRecord* extra = nullptr);
 
 // --- open handles
 

@@ -10,6 +10,8 @@
 #include "host/host.h"
 #include "host/services.h"
 #include "host/template/event_template.h"
+#include "host/template/table_family.h"
+#include "host/template/style_template.h"
 #include "host/template/template_instance.h"
 #include "host/template/template_rules.h"
 
@@ -88,6 +90,10 @@ void dump_attributes(const TemplatePart* part, int depth, std::string* out) {
     if (e->record.type == AT_STRING) v += std::string(form_name(e->value_form)) + ")";
     line(out, depth,
          "attribute " + id_name(e->record.key) + " = " + v + (e->hidden != 0 ? " hidden" : ""));
+    // A style block is shown under its attribute with its settings.
+    if (e->record.type == AT_OBJECT && is_style(e->record.value.ptr)) {
+      *out += style_dump(e->record.value.ptr, depth + 1);
+    }
   }
   for (const TemplateRefEntry* e = part->references; e != nullptr; e = e->next) {
     line(out, depth,
@@ -186,7 +192,13 @@ void dump_template(void* object, int depth, std::string* out) {
   dump_rules("cellstyle", part->cellstyle_rules, depth + 1, out);
   if (class_of(object_class(object))->full == "TEMPLATE.EVENT")
     *out += event_dump(object, depth + 1);
-  dump_nested(part, depth + 1, out);
+  *out += table_family_dump(object, depth + 1);
+  // A style template's nested definitions are its elements.
+  if (is_style(object)) {
+    *out += style_dump(object, depth + 1);
+  } else {
+    dump_nested(part, depth + 1, out);
+  }
   line(out, depth, "end");
 }
 

@@ -79,6 +79,82 @@ int32_t integer_of(const ArgRecord& r) {
   }
 }
 
+// --- typed reads
+
+bool numeric_type(uint8_t type) {
+  return type == AT_FLAG || type == AT_INT16 || type == AT_INT || type == AT_DOUBLE ||
+         type == AT_YESNO;
+}
+
+double numeric_value(const ArgRecord& r) {
+  switch (r.type) {
+    case AT_FLAG:
+      return r.value.flag;
+    case AT_INT16: {
+      int16_t v;
+      std::memcpy(&v, &r.value, sizeof v);
+      return v;
+    }
+    case AT_DOUBLE:
+      return r.value.dbl;
+    case AT_YESNO:
+      return r.value.yesno.yes;
+    default:
+      return r.value.i32;
+  }
+}
+
+// A value read as another type than it was set with: numbers convert between
+// the numeric types (a double to an integer type is truncated and held only
+// when it fits), texts and string values answer each other's reads. A pointer
+// or object read of a number, or a number read of a pointer, is not held, so
+// that no reader takes an integer for an address.
+bool typed_read(const ArgRecord& stored, ArgRecord* r) {
+  const int16_t key = r->key;
+  const uint8_t want = r->type;
+  if (numeric_type(stored.type) && numeric_type(want)) {
+    const double v = numeric_value(stored);
+    ArgRecord out = arg_empty(key, want);
+    switch (want) {
+      case AT_DOUBLE:
+        out.value.dbl = v;
+        break;
+      case AT_YESNO:
+        out.value.yesno.yes = v != 0 ? 1 : 0;
+        break;
+      case AT_FLAG:
+        if (!(v >= -128 && v <= 255)) return false;
+        out.value.flag = static_cast<uint8_t>(static_cast<int32_t>(v));
+        break;
+      case AT_INT16: {
+        if (!(v >= -32768 && v <= 32767)) return false;
+        const auto i = static_cast<int16_t>(v);
+        std::memcpy(&out.value, &i, sizeof i);
+        break;
+      }
+      default:
+        if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+        out.value.i32 = static_cast<int32_t>(v);
+        break;
+    }
+    *r = out;
+    return true;
+  }
+  const bool stored_text = stored.type == AT_TEXT || stored.type == AT_STRING;
+  if (stored_text && want == AT_TEXT) {
+    std::string_view text;
+    if (!record_text(&stored, &text)) return false;
+    *r = arg_text(key, text.data(), static_cast<uint32_t>(text.size()));
+    return true;
+  }
+  if (stored_text && want == AT_STRING && stored.type == AT_TEXT) {
+    *r =
+        arg_string(key, hostimpl::host_string_intern(nullptr, stored.text(), stored.text_length()));
+    return true;
+  }
+  return false;
+}
+
 // --- the attribute list
 
 TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
@@ -88,9 +164,31 @@ TemplateAttrEntry* attr_find(TemplatePart* part, int32_t key) {
   return nullptr;
 }
 
+// Attributes whose object belongs to the template: the style override
+// blocks (STYLE's and the crosstabs' style statements').
+constexpr int16_t kOwnedObjectKeys[] = {
+    ARG_STYLE_OVERRIDE, 4271, 4273, 4274, 4275, 4276, 4277, 4278};
+
+bool owned_object_key(int32_t key) {
+  for (int16_t k : kOwnedObjectKeys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+bool is_collection(const void* object) {
+  const ClassNode* base = nullptr;
+  if (object == nullptr || class_find("COLLECTION", "COLLECTION", &base) < 0) return false;
+  for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
+    if (n == base) return true;
+  }
+  return false;
+}
+
 void attr_release_value(TemplateAttrEntry* e) {
-  // A style override object belongs to the template.
-  if (e->record.type == AT_OBJECT && e->record.key == ARG_STYLE_OVERRIDE) {
+  if (e->record.type == AT_OBJECT && owned_object_key(e->record.key)) {
+    destroy_object(e->record.value.ptr);
+  } else if (e->record.type == AT_OBJECT && e->hidden == 0 && is_collection(e->record.value.ptr)) {
     destroy_object(e->record.value.ptr);
   }
   // So does the copy of the record a reference names.
@@ -170,15 +268,22 @@ Status get_one(void* object, TemplatePart* part, ArgRecord* r) {
   }
   if (row != nullptr) return attribute_get_by_row(object, r);
   if (const TemplateAttrEntry* e = attr_find(part, key)) {
-    *r = e->record;
+    if (r->type == AT_NONE || r->type == e->record.type) {
+      *r = e->record;
+    } else if (!typed_read(e->record, r)) {
+      arg_set_not_held(r, 1);
+    }
     return ST_OK;
   }
   if (key == ARG_ANONYMOUS) {
     *r = arg_yesno(key, host->anonymous != 0);
   } else if (key == ARG_KIND_TEXT && host->kind_text != nullptr) {
     *r = arg_text(key, host->kind_text->text, host->kind_text->length);
-  } else {
+  } else if (r->type == AT_NONE) {
     *r = arg_empty(key);
+    arg_set_not_held(r, 1);
+  } else {
+    arg_set_not_held(r, 1);  // a typed read keeps the caller's value
   }
   return ST_OK;
 }
@@ -371,10 +476,9 @@ Status template_find_dotted(void* object, const BindingData*, int32_t, int32_t c
 // type 26 (a buffer) receives the 29 bytes of switch values.
 Status template_get_attribute(void* object, const BindingData* data, int32_t, int32_t count,
                               ArgRecord* args) {
-  constexpr uint8_t kBufferType = 26;
   TemplatePart* part = template_part(object);
   for (int32_t i = 0; i < count; ++i) {
-    if (args[i].type == kBufferType) {
+    if (args[i].type == AT_BUFFER) {
       if (args[i].address != nullptr && args[i].length >= kTemplateSwitchBytes) {
         std::memcpy(args[i].address, part->switch_values, kTemplateSwitchBytes);
       }
@@ -390,17 +494,24 @@ constexpr AttrRow kSwitchRows[] = {
     {.number = 7001, .offset = -1, .type = AT_YESNO, .bit = 1},  // COMPRESS_BLANKS
     {.number = 7003, .offset = -1, .type = AT_YESNO, .bit = 2},  // CONTENTS
     {.number = 7008, .offset = -1, .type = AT_YESNO, .bit = 3},  // PRIVATE
+    // Asked of every tagset by the documents, declared by none of the
+    // tagset classes; it answers off unless a definition sets it.
+    {.number = 5083, .offset = -1, .type = AT_YESNO, .bit = 229},
 };
 
 }  // namespace
 
-bool is_template(const void* object) {
+bool object_derives_from(const void* object, std::string_view family, std::string_view name) {
   const ClassNode* base = nullptr;
-  if (object == nullptr || class_find("TEMPLATE", "TEMPLATE", &base) < 0) return false;
+  if (object == nullptr || class_find(family, name, &base) < 0) return false;
   for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
     if (n == base) return true;
   }
   return false;
+}
+
+bool is_template(const void* object) {
+  return object_derives_from(object, "TEMPLATE", "TEMPLATE");
 }
 
 TemplatePart* template_part(void* object) {

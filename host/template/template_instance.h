@@ -3,6 +3,7 @@
 // entry points the rest of the host and the driver use.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
@@ -24,6 +25,8 @@ struct TemplateHostFields {
 static_assert(sizeof(TemplateHostFields) <= sizeof(TemplatePart{}.host_reserved));
 
 TemplatePart* template_part(void* object);
+// Whether the object's class is family.name or derives from it.
+bool object_derives_from(const void* object, std::string_view family, std::string_view name);
 // Whether the object's class is the base template or derives from it: only
 // such an object has the template's data region.
 bool is_template(const void* object);

@@ -57,8 +57,7 @@ Status read_string(Load& l, HostString** out) {
 Status declaration_append(TemplatePart* part, int32_t list, const DeclarationEntry& entry) {
   HostAllocator* a = host_allocator();
   if (part->scratch == nullptr) {
-    part->scratch =
-        static_cast<DefinitionScratch*>(a->allocate(a, sizeof(DefinitionScratch), 0, 0));
+    part->scratch = static_cast<DefinitionScratch*>(a->allocate(a, kDefinitionScratchBytes, 0, 0));
     if (part->scratch == nullptr) return ST_NO_MEMORY;
   }
   auto* e = static_cast<DeclarationEntry*>(a->allocate(a, sizeof(DeclarationEntry), 0, 0));

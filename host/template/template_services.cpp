@@ -53,36 +53,44 @@ Status host_rule_list_free(void** list) {
   return ST_OK;
 }
 
-// Reads tokens through the classifier (which takes each from the track and
-// marks the one that ends the expression as an end) up to that end, a ";"
-// or the end of the text, and compiles what it read. The ending token stays
-// the track's current token, for the caller to put back. An empty
+// Reads tokens up to the end of an expression and compiles what it read.
+// With a classifier, the classifier takes each token from the track and
+// marks the one that ends the expression as an end; without one, the
+// expression runs to the ";" that ends the statement. A ";" or the end of
+// the text ends it either way. The ending token stays the track's current
+// token, for the caller to put back. Tokens that touch in the text are
+// joined as written, so that operators the running grammar does not know
+// (">=", "||") come through whole; others are joined by a blank. An empty
 // expression is a syntax error.
 Status host_expr_compile_block(void*, void* track, void* classifier, ExprNode** out_expression) {
   if (out_expression == nullptr) return ST_ARG_REJECTED;
   *out_expression = nullptr;
   auto fn = reinterpret_cast<TokenClassifier>(host::callback_function(classifier));
-  if (fn == nullptr || host::track_of(track) == nullptr) return ST_ARG_REJECTED;
+  if ((classifier != nullptr && fn == nullptr) || host::track_of(track) == nullptr) {
+    return ST_ARG_REJECTED;
+  }
   ParseContext context{};
   context.track = track;
   uint8_t state[32] = {};
   std::string text;
   host::TokenTrack* tt = host::track_of(track);
   Token next{};
+  uint32_t end_of_last = 0;
   for (;;) {
     // The classifier marks the ending token in place; the track keeps it
     // as it was read, so that the caller puts back the real token.
     const Token* peeked = host_tokens_peek(track);
     if (peeked != nullptr) host::token_copy(&next, *peeked);
-    Token* t = fn(&context, state);
+    Token* t = fn != nullptr ? fn(&context, state) : host_tokens_next(track, 0, nullptr, 0);
     if (t == nullptr || t->kind == TK_END || host::token_is_semicolon(*t)) {
       if (t != nullptr && t->subclass == TS_END_MARK && peeked != nullptr && tt->have_current) {
         host::token_copy(&tt->current, next);
       }
       break;
     }
-    if (!text.empty()) text += ' ';
+    if (!text.empty() && t->offset != end_of_last) text += ' ';
     text.append(t->raw, static_cast<size_t>(t->raw_length));
+    end_of_last = t->offset + static_cast<uint32_t>(t->raw_length);
   }
   if (text.empty()) return ST_EXPR_SYNTAX;
   return host_expr_compile(nullptr, text.data(), static_cast<int32_t>(text.size()), out_expression);
@@ -139,14 +147,7 @@ Status host_value_to_text(double value, void*, char* field, int32_t width) {
       std::snprintf(text, sizeof text, "%.*G", precision, value);
     } while (static_cast<int32_t>(std::strlen(text)) > width && --precision > 0);
   }
-  const auto n = static_cast<int32_t>(std::strlen(text));
-  if (n > width) {
-    std::memset(field, '*', static_cast<size_t>(width));
-    return ST_FIELD_OVERFLOW;
-  }
-  std::memset(field, ' ', static_cast<size_t>(width - n));
-  std::memcpy(field + (width - n), text, static_cast<size_t>(n));
-  return ST_OK;
+  return host::field_right_align(text, static_cast<int32_t>(std::strlen(text)), field, width);
 }
 
 // Formats at most `size` characters and interns the result.

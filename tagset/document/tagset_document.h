@@ -1,17 +1,64 @@
-// The tagset document TAGSET.DOCUMENT: one markup output file driven by a compiled
-// tagset's events.
+// The tagset document TAGSET.DOCUMENT: one markup output file driven by a
+// compiled tagset's events. Its data follows the generic document's
+// (common/abi/document.h).
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "common/abi/class_register.h"
+#include "common/abi/document.h"
 #include "common/abi/status.h"
 
 namespace qor::tagset {
 
 // The instance data of the chain up to the tagset document: the generic
 // document's part and the tagset document's own fields.
-inline constexpr uint32_t kTagsetDocumentSize = 32872;
+inline constexpr uint32_t kTagsetDocumentSize = kTagsetDocumentChainSize;
 
 Status tagset_document_define_class(ClassRequest* request);
+
+// Method bodies, one file per family: set-up, tagset attachment and
+// queries, termination.
+Status tagset_document_create(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_destroy(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_attach_tagset(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_tagset_setting(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_character_map(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_variable_value(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_pass_to_parent(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_forward_to_owner(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_push_value(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+
+// Shared by the families.
+inline GenericDocumentPart* doc_generic(void* object) {
+  return generic_document_part(object);
+}
+inline TagsetDocumentPart* doc_part(void* object) {
+  return tagset_document_part(object);
+}
+inline std::string_view text_of(const OwnedText& t) {
+  return t.address != nullptr ? std::string_view(t.address, t.length) : std::string_view();
+}
+// One attribute of the document (or of another object) set from a text,
+// an integer or an object.
+Status attr_set_text(void* object, int16_t key, std::string_view text);
+Status attr_set_int(void* object, int16_t key, int32_t value);
+// Tagset setting `key` of the document's tagset in the type asked
+// (3, 5, 13, 20); texts are read through the document's string pool.
+Status tagset_setting_read(void* document, ArgRecord* request);
+// The flag (13), integer (3), double (5) or text (20) of a setting; a
+// failure is returned and the out value left as it was.
+Status setting_flag(void* document, int16_t key, int32_t* out);
+Status setting_int(void* document, int16_t key, int32_t* out);
+Status setting_double(void* document, int16_t key, double* out);
+Status setting_text(void* document, int16_t key, std::string_view* out);
+// Reads settings 3686 ... 3310 into the document's fields, in the order
+// set-up and attachment share.
+Status settings_into_fields(void* document, bool with_setup_only);
+// The style object's 1879: 1 when setting 2342 is off.
+Status style_switch_from_setting(void* document);
+
+// Frees a character-map block made by method 925 and all after it.
+void character_map_blocks_free(void* document);
 
 }  // namespace qor::tagset

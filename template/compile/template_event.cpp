@@ -18,6 +18,7 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "event_grammar.h"
+#include "template/compile/style_attributes.h"
 #include "template/compile/template_completion.h"
 #include "template/compile/template_event_store.h"
 #include "template/compile/template_pool.h"
@@ -55,8 +56,8 @@ Status builder_create(TemplatePart* part, void** out) {
 Status compile_state(TemplatePart* part, EventPart* event, EventCompileState** out) {
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
   if (st == nullptr) {
-    st = static_cast<EventCompileState*>(
-        template_alloc(part, sizeof(EventCompileState), ALLOC_STATE));
+    st =
+        static_cast<EventCompileState*>(template_alloc(part, kDefinitionScratchBytes, ALLOC_STATE));
     if (st == nullptr) return ST_NO_MEMORY;
     event->cleared_word = 0;
     event->cleared_address = nullptr;
@@ -274,8 +275,7 @@ Status operation_41(const Action& a) {
 
 // The event style number of a style attribute keyword.
 int32_t style_number(const char* text, int32_t length) {
-  const int32_t id = host_id_lookup(text, length);
-  return event_style_number(id);
+  return event_style_number(style_attribute_of_keyword(text, length));
 }
 
 Status resolve_name_kind(const Action& a, EventOperand* op) {

@@ -1,7 +1,6 @@
 #include "template/compile/template_pool.h"
 
 #include "common/abi/arg_record.h"
-#include "common/abi/event_template.h"
 #include "common/abi/host_vector.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -16,16 +15,6 @@ constexpr int kSettingTries = 3;
 HostAllocator* allocator_of(TemplatePart* part) {
   return part->allocator != nullptr ? part->allocator : host_pool_current();
 }
-
-// Event style numbers by style attribute id; attributes without a row have
-// none. Kept in id order.
-struct StyleNumber {
-  int32_t id;
-  int32_t number;
-};
-constexpr StyleNumber kEventStyleNumbers[] = {
-    {104, 79}, {105, 153}, {146, 27}, {254, 134}, {678, 1},
-};
 
 }  // namespace
 
@@ -58,13 +47,6 @@ Status pool_setting_2441(TemplatePart* part, int32_t value) {
   }
   host_status_report(part->memory_context, s);
   return s;
-}
-
-int32_t event_style_number(int32_t id) {
-  for (const StyleNumber& row : kEventStyleNumbers) {
-    if (row.id == id) return row.number;
-  }
-  return kEventStyleNone;
 }
 
 }  // namespace qor::tmpl

@@ -1,6 +1,6 @@
 // Helpers of the template classes that this module completes: allocation
 // from the instance's allocator, the instance's string pool and its parse
-// setting 2441, and event style numbers.
+// setting 2441.
 #pragma once
 #include <cstdint>
 
@@ -24,9 +24,5 @@ void* part_context(const TemplatePart* part);
 // event definition is parsed, 1 otherwise. A pool that keeps refusing the
 // setting is asked a few times only; its last status is returned.
 Status pool_setting_2441(TemplatePart* part, int32_t value);
-
-// The event style number of a style attribute with the host-wide id `id`
-// (1 to 153), or 9999 when the attribute has none.
-int32_t event_style_number(int32_t id);
 
 }  // namespace qor::tmpl

@@ -99,6 +99,27 @@ int32_t template_quote_text(char* buffer, int32_t length, int32_t mode, int32_t 
   return quoted + (length - n);
 }
 
+std::string template_quoted(const std::string& text, int32_t mode) {
+  std::string room(static_cast<size_t>(template_quote_room(static_cast<int32_t>(text.size()))),
+                   '\0');
+  std::memcpy(room.data(), text.data(), text.size());
+  room.resize(static_cast<size_t>(
+      template_quote_text(room.data(), static_cast<int32_t>(text.size()), mode, 0)));
+  return room;
+}
+
+HostString* template_intern(const TemplatePart* part, const char* text, int32_t length) {
+  return host_string_intern(part->string_pool, text, static_cast<uint32_t>(length));
+}
+
+HostString* template_token_value(const TemplatePart* part, Token* token) {
+  token->value = token->raw;
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (host_token_text(token, &text, &length) < 0) return nullptr;
+  return template_intern(part, text, length);
+}
+
 Status template_name_table_put(void* table, HostString* name, ArgRecord* record, int32_t copy) {
   ArgRecord recs[2] = {arg_string(0, name), copy != 0 ? *record : arg_ref(0, record, 1)};
   return invoke_method(table, nullptr, MID_PUT, 2, recs);

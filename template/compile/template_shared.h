@@ -4,6 +4,7 @@
 // in source and user formats saved with a template.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "common/abi/arg_record.h"
 #include "common/abi/expr_node.h"
@@ -61,6 +62,14 @@ constexpr int32_t template_quote_room(int32_t length) {
 // other than the length quotes only the first `end` characters and keeps the
 // rest behind the closing quote.
 int32_t template_quote_text(char* buffer, int32_t length, int32_t mode, int32_t end);
+
+// The text quoted in `mode` for definition source.
+std::string template_quoted(const std::string& text, int32_t mode);
+
+// Interns a text in the instance's string pool.
+HostString* template_intern(const TemplatePart* part, const char* text, int32_t length);
+// The token's value text (its raw text with quotes resolved), interned.
+HostString* template_token_value(const TemplatePart* part, Token* token);
 
 // Puts a name into a compile name table with `record` (a copy of it when
 // `copy` is set, else a continuation record that carries it).

@@ -186,7 +186,7 @@ const HostString* string_of(const ArgRecord& r) {
 }
 
 // The switch bits are fetched once per instance; the key's bit number comes
-// from this class's declarations.
+// from this class's declarations, else from an ancestor's.
 Status switch_setting(void* instance, const BindingData* data, ArgRecord* out) {
   TagsetPart* tp = tagset_part(instance, data);
   if (tp->flags_loaded == 0) {
@@ -202,6 +202,12 @@ Status switch_setting(void* instance, const BindingData* data, ArgRecord* out) {
       *out = arg_yesno(key, switch_bit(tp->switch_bits, row.bit));
       return ST_OK;
     }
+  }
+  // A switch that an ancestor class declares.
+  int32_t bit = -1;
+  if (host_class_switch_bit(instance, key, &bit) >= 0) {
+    *out = arg_yesno(key, switch_bit(tp->switch_bits, bit));
+    return ST_OK;
   }
   // The key's name, or its number when the host has no name for it.
   const char* name = nullptr;

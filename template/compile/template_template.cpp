@@ -41,9 +41,9 @@ TemplatePart* part_of(void* instance) {
 Status scratch_of(TemplatePart* part, DefinitionScratch** out) {
   if (part->scratch == nullptr) {
     auto* d =
-        static_cast<DefinitionScratch*>(pool_alloc(part->allocator, sizeof(DefinitionScratch), 6));
+        static_cast<DefinitionScratch*>(pool_alloc(part->allocator, kDefinitionScratchBytes, 6));
     if (d == nullptr) return ST_NO_MEMORY;
-    std::memset(d, 0, sizeof *d);
+    std::memset(d, 0, kDefinitionScratchBytes);
     part->scratch = d;
   }
   *out = part->scratch;
@@ -61,16 +61,11 @@ void release_style(DefinitionScratch* d) {
 }
 
 HostString* intern(const TemplatePart* part, const char* text, int32_t length) {
-  return host_string_intern(part->string_pool, text, static_cast<uint32_t>(length));
+  return template_intern(part, text, length);
 }
 
-// The token's value text: its raw text with quotes resolved.
 HostString* value_text(const Action& a) {
-  a.token->value = a.token->raw;
-  const char* text = nullptr;
-  int32_t length = 0;
-  if (host_token_text(a.token, &text, &length) < 0) return nullptr;
-  return intern(a.part, text, length);
+  return template_token_value(a.part, a.token);
 }
 
 HostString* raw_text(const Action& a) {
@@ -281,8 +276,9 @@ Status operation_attribute(const Action& a) {
 // --- operation 5: style blocks
 
 Status style_block_open(const Action& a) {
+  // The bracket is the parse's lookahead, already taken from the track: the
+  // attribute list starts with the track's next token.
   const bool brace = a.token->raw_length == 1 && a.token->raw[0] == '{';
-  host_tokens_next(a.context->track, 0, a.context, 0);
   ArgRecord create[7] = {arg_text(ARG_FAMILY, "template"),
                          arg_text(ARG_CLASS, "style"),
                          arg_object(ARG_OUT_OBJECT, nullptr),

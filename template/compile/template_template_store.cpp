@@ -32,7 +32,6 @@ constexpr int16_t KEY_VJUST = 274;
 constexpr int32_t PART_HEAD = 596;
 constexpr int32_t PART_BODY = 0;
 
-constexpr int32_t MID_IN_OWNER_LIST = 2330;
 constexpr uint8_t NESTED_ASK_OWNER = 255;
 constexpr int32_t kLastSwitch = 229;
 
@@ -165,10 +164,35 @@ Status save_references(void* writer, void* table, const TemplatePart* part) {
   return s;
 }
 
+// The frame keeps values and template objects; pointers, handles and host
+// collections held in attributes belong to the class groups that know their
+// layout (an array and its count, a list of values).
+bool attribute_stored(const ArgRecord& r) {
+  switch (r.type) {
+    case AT_POINTER:
+    case AT_HANDLE:
+    case AT_BUFFER:
+      return false;
+    case AT_OBJECT: {
+      if (r.as_ptr() == nullptr) return true;
+      const char* family = nullptr;
+      int32_t family_length = 0;
+      const char* name = nullptr;
+      int32_t name_length = 0;
+      if (host_object_class_name(r.as_ptr(), &family, &family_length, &name, &name_length) < 0) {
+        return false;
+      }
+      return family_length == 8 && std::memcmp(family, "TEMPLATE", 8) == 0;
+    }
+    default:
+      return true;
+  }
+}
+
 Status save_attributes(void* writer, void* table, const TemplatePart* part) {
   Status s = host_store_write(writer, "s", TAG_ATTRIBUTES);
   for (const TemplateAttrEntry* e = part->attributes; s >= 0 && e != nullptr; e = e->next) {
-    if (e->hidden != 0) continue;
+    if (e->hidden != 0 || !attribute_stored(e->record)) continue;
     s = host_store_write_value(writer, &e->record, table);
     if (s >= 0 && e->record.type == AT_STRING) s = host_store_write(writer, "i", e->value_form);
   }
@@ -182,7 +206,7 @@ struct Counts {
 Counts count_entries(const TemplatePart* part) {
   Counts c;
   for (const TemplateAttrEntry* e = part->attributes; e != nullptr; e = e->next) {
-    if (e->hidden == 0) ++c.attributes;
+    if (e->hidden == 0 && attribute_stored(e->record)) ++c.attributes;
   }
   for (const TemplateRefEntry* e = part->references; e != nullptr; e = e->next) {
     if (e->hidden == 0) ++c.references;
@@ -237,12 +261,7 @@ std::string string_text(const void* value) {
 }
 
 std::string quoted(const std::string& text, int32_t mode) {
-  std::string room(static_cast<size_t>(template_quote_room(static_cast<int32_t>(text.size()))),
-                   '\0');
-  std::memcpy(room.data(), text.data(), text.size());
-  room.resize(static_cast<size_t>(
-      template_quote_text(room.data(), static_cast<int32_t>(text.size()), mode, 0)));
-  return room;
+  return template_quoted(text, mode);
 }
 
 std::string name_text(const std::string& name) {
@@ -339,11 +358,11 @@ std::string kind_word(void* object) {
   return lower(name, static_cast<size_t>(name_length));
 }
 
-// The owner's answer whether one of its lists holds the name.
+// The owner's answer (in argument 0) whether one of its lists holds the name.
 Status in_owner_list(void* instance, void* name, bool* out) {
   ArgRecord args[2] = {arg_string(0, name), arg_int(0, 0)};
-  Status s = invoke_method(instance, nullptr, MID_IN_OWNER_LIST, 2, args);
-  *out = args[1].as_int() != 0;
+  Status s = invoke_method(instance, nullptr, MID_LIST_KIND, 2, args);
+  *out = s >= 0 && args[0].type == AT_INT && args[0].as_int() != 0;
   return s;
 }
 
@@ -635,7 +654,7 @@ Status template_base_write_attributes(void* instance, const BindingData* data, i
   for (const TemplateAttrEntry* e = part->attributes; s >= 0 && e != nullptr; e = e->next) {
     const int16_t key = e->record.key;
     if (e->hidden != 0 || key == KEY_NAME || key == KEY_UNSTORED || key == KEY_IDENTIFIER ||
-        left_out(a, key)) {
+        left_out(a, key) || !attribute_stored(e->record)) {
       continue;
     }
     if (key == ARG_STYLE_OVERRIDE) {

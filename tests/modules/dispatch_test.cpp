@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
 #include "common/abi/module_frame.h"
 #include "host/classes.h"
 #include "tests/modules/module_test_support.h"
@@ -228,7 +229,7 @@ TEST_F(ModulesTest, EveryServedClassResolvesByNameWithItsParent) {
       {"gendoc", "graph_view", "GENDOC.GRAPH_VIEW", "RPX.GRAPH_VIEW"},
       {"rpx", "graph_view", "RPX.GRAPH_VIEW", "RPX.VIEW"},
       {"template", "tagset", "TEMPLATE.TAGSET", "TEMPLATE.TEMPLATE"},
-      {"rpx", "xtitltext", "RPX.XTITLTEXT", "RPX.RPX"},
+      {"rpx", "xtitltext", "RPX.XTITLTEXT", "RPX.STORABLE"},
       {"tagset", "document", "TAGSET.DOCUMENT", "ZODIR.DOCUMENT"},
       {"tagset", "oda", "TAGSET.ODA", "GENDOC.ODA"},
       {"tagset", "print_view", "TAGSET.PRINT_VIEW", "GENDOC.PRINT_VIEW"},
@@ -261,11 +262,16 @@ struct Registration {
 
 TEST_F(ModulesTest, RegistrationsCarryTheSizesAndFlagsOfTheirClasses) {
   const Registration cases[] = {
-      {"template", "graph", 248, 1},     {"template", "tile", 248, 1},
-      {"template", "tagset", 288, 1},    {"template", "script", 384, 1},
-      {"tagset", "document", 32872, 1},  {"script", "document", 33200, 1},
-      {"script", "cfreq_view", 0, 0},    {"script", "tfreq_view", 0, 0},
-      {"script", "xml_freq_view", 0, 1}, {"measured", "by_view", 0, 1},
+      {"template", "graph", 368, 1},
+      {"template", "tile", 248, 1},
+      {"template", "tagset", 288, 1},
+      {"template", "script", 384, 1},
+      {"tagset", "document", kTagsetDocumentChainSize, 0x801},
+      {"script", "document", 33200, 1},
+      {"script", "cfreq_view", 0, 0},
+      {"script", "tfreq_view", 0, 0},
+      {"script", "xml_freq_view", 0, 1},
+      {"measured", "by_view", 0, 1},
   };
   for (const Registration& c : cases) {
     SCOPED_TRACE(std::string(c.family) + "." + c.part);
@@ -282,8 +288,7 @@ TEST_F(ModulesTest, RegistrationsCarryTheSizesAndFlagsOfTheirClasses) {
 // A class with no rows registers with null tables, no module list and zero
 // counts, and binds nothing.
 TEST_F(ModulesTest, AClassWithNoRowsRegistersWithNullTables) {
-  for (const auto& [family, part] :
-       {std::pair{"measured", "by_view"}, {"tagset", "color"}, {"template", "wall"}}) {
+  for (const auto& [family, part] : {std::pair{"measured", "by_view"}, {"tagset", "color"}}) {
     SCOPED_TRACE(std::string(family) + "." + part);
     auto* cls = static_cast<host::HostClass*>(class_handle(family, part));
     ASSERT_NE(cls, nullptr);

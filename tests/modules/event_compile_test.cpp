@@ -28,7 +28,10 @@ TEST_F(EventCompileTest, ConditionsAndEvalTranslateIntoExpressionText) {
        "If: N_n = 2 and d_d ^= 'q'",
        0},
       {"put 'y' /if $$s = CLASS;", {}, "If: S_s = s_27", 0},
-      {"put 'y' /if HTMLCLASS = 'x';", {}, "If: s_9999 = 'x'", 0},
+      // Alias keywords give the number of the attribute they set.
+      {"put 'y' /if HTMLCLASS = 'x';", {}, "If: s_27 = 'x'", 0},
+      {"put 'y' /if IMAGE = BACKGROUNDIMAGE;", {}, "If: s_1 = s_1", 0},
+      {"put 'y' /if BACKGROUNDCOLOR = BACKGROUND;", {}, "If: s_5 = s_5", 0},
       {"put 'y' /if $a['k'] = $b[3];", {}, "If: c_a_Ii_k_'k' = c_b_Ii_n_3", 0},
       {"put 'y' /if upcase(TEXT) = 'X';", {}, "If: upcase(e_0) = 'X'", 0},
       {"put 'y' /if ^ $a = 'x';", {}, "If: ^m_a = 'x'", 0},

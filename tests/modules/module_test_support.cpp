@@ -1,6 +1,9 @@
 #include "tests/modules/module_test_support.h"
 
+#include <stdlib.h>
+
 #include <mutex>
+#include <string>
 
 #include "basetest_grammar.h"
 #include "common/abi/parse.h"
@@ -9,6 +12,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
+#include "host/store/store.h"
 
 namespace qor::testing {
 
@@ -67,6 +71,23 @@ void* class_handle(std::string_view family, std::string_view part) {
   const ClassNode* node = nullptr;
   EXPECT_EQ(host::class_find(family, part, &node), ST_OK) << family << "." << part;
   return host::class_of(node);
+}
+
+void StoreModulesTest::SetUp() {
+  ModulesTest::SetUp();
+  std::string templ = (std::filesystem::temp_directory_path() / "qor-tstore-XXXXXX").string();
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
+  dir_ = templ;
+  host::store_set_root(dir_);
+  host::option_set(OPT_GENERIC, "1");
+}
+
+void StoreModulesTest::TearDown() {
+  for (void* o : objects_) host::object_destroy(o);
+  host::option_set(OPT_GENERIC, "");
+  EXPECT_EQ(host::store_open_handle_count(), 0u);
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
 }
 
 Status compile_text(void* object, void* table, const std::string& text) {

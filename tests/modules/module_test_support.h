@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,17 @@ class ModulesTest : public ::testing::Test {
     EXPECT_NE(m, nullptr) << name;
     return *m;
   }
+};
+
+// The modules loaded, a template store of the test's own in a temporary
+// folder, the GENERIC option on, and the objects the test made released.
+class StoreModulesTest : public ModulesTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::filesystem::path dir_;
+  std::vector<void*> objects_;
 };
 
 // What one dispatcher call did.

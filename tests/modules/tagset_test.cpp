@@ -66,7 +66,7 @@ TEST_F(TagsetTest, SwitchesNeverMentionedAnswerOffUndeclaredOnesWithAMessage) {
     int16_t key;
     bool message;
   };
-  const Case cases[] = {{2966, false}, {6272, false}, {5083, true}, {2937, true}};
+  const Case cases[] = {{2966, false}, {6272, false}, {5083, false}, {2937, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     host::host_records_clear();
@@ -104,7 +104,7 @@ TEST_F(TagsetTest, SettingsAnswerByTheTypeAsked) {
   EXPECT_EQ(ask(954, AT_INT).as_int(), 3);
   EXPECT_EQ(ask(4314, AT_INT).as_int(), 0);
   EXPECT_DOUBLE_EQ(ask(3686, AT_DOUBLE).as_double(), 0.25);
-  const ArgRecord map = ask(3704, AT_TEXT);
+  const ArgRecord map = ask(2690, AT_TEXT);
   EXPECT_EQ(map.type, AT_TEXT);
   EXPECT_EQ(std::string(map.text(), map.text_length()), "<>&");
   const ArgRecord env = ask(5615, AT_STRING);

@@ -44,24 +44,8 @@ std::vector<uint8_t> le(uint64_t v, int bytes) {
   return out;
 }
 
-class TemplateStoreTest : public ModulesTest {
+class TemplateStoreTest : public StoreModulesTest {
  protected:
-  void SetUp() override {
-    ModulesTest::SetUp();
-    std::string templ = (std::filesystem::temp_directory_path() / "qor-tstore-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    host::store_set_root(dir_);
-    host::option_set(OPT_GENERIC, "1");
-  }
-  void TearDown() override {
-    for (void* o : objects_) host::object_destroy(o);
-    host::option_set(OPT_GENERIC, "");
-    EXPECT_EQ(host::store_open_handle_count(), 0u);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   void* tree() {
     void* t = nullptr;
     EXPECT_EQ(host::object_new("template", "tree", &t), ST_OK);
@@ -212,9 +196,6 @@ class TemplateStoreTest : public ModulesTest {
     nest(t, "tree", "odd name");
     return t;
   }
-
-  std::filesystem::path dir_;
-  std::vector<void*> objects_;
 };
 
 TEST_F(TemplateStoreTest, EmptyTemplateStoresOnlyItsFrame) {

@@ -13,6 +13,8 @@ int run_info(const Args& args);
 int run_records(const Args& args);
 int run_source(const Args& args);
 int run_colour(const Args& args);
+int run_events(const Args& args);
+int run_graph_template(const Args& args);
 int run_run(const Args& args);
 
 }  // namespace qor::cli

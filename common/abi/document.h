@@ -1,0 +1,260 @@
+// The data of a markup document's class chain: the host's generic document
+// (ZODIR.DOCUMENT) first, then the tagset document's part (TAGSET.DOCUMENT),
+// which the script document extends in its turn. The host, the tagset module
+// and the script module all read these fields directly, so the layout lives
+// here once.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/abi/arg_record.h"
+#include "common/abi/class_node.h"
+#include "common/abi/class_register.h"
+#include "common/abi/host_types.h"
+#include "common/abi/host_vector.h"
+
+namespace qor {
+
+// Methods of the documents.
+inline constexpr int32_t MID_CLASS_CREATE = 145;  // class manager: a new object of a class
+inline constexpr int32_t MID_OPEN_FILE = 708;
+inline constexpr int32_t MID_STREAM_CHANGE = 494;
+inline constexpr int32_t MID_PREPARE_TEXT = 918;
+inline constexpr int32_t MID_CHARACTER_MAP = 925;
+inline constexpr int32_t MID_SET_CONTEXT = 168;
+inline constexpr int32_t MID_DOCUMENT_SETUP_HOOK = 2557;
+inline constexpr int32_t MID_TAGSET_SETTING = 5961;
+inline constexpr int32_t MID_ATTACH_TAGSET = 3697;
+inline constexpr int32_t MID_VARIABLE_VALUE = 5042;
+inline constexpr int32_t MID_PASS_TO_PARENT = 4845;
+inline constexpr int32_t MID_OWNER_ANCHOR = 5165;
+inline constexpr int32_t MID_DERIVED_SETUP = 5099;
+inline constexpr int32_t MID_PROLOGUE = 1896;
+inline constexpr int32_t MID_NOOP_5045 = 5045;
+inline constexpr int32_t MID_PUSH_VALUE = 5110;
+inline constexpr int32_t MID_OUTPUT_BY_NAME = 5586;
+// The hooks the event engine invokes on its document, in its order.
+inline constexpr int32_t MID_HOOK_RESOLVE = 5100;
+inline constexpr int32_t MID_HOOK_LOAD_TAGSET = 5101;
+inline constexpr int32_t MID_HOOK_PREPARE = 5104;
+inline constexpr int32_t MID_HOOK_FILTER = 5105;
+inline constexpr int32_t MID_HOOK_CONTRIBUTE = 5106;
+inline constexpr int32_t MID_HOOK_START = 5107;
+inline constexpr int32_t MID_HOOK_END = 5108;
+inline constexpr int32_t MID_HOOK_NUMBER = 5114;
+inline constexpr int32_t MID_HOOK_YESNO = 5164;
+inline constexpr int32_t MID_HOOK_POST_PASS = 5602;
+inline constexpr int32_t MID_HOOK_OUTPUT = 5036;
+
+// Attributes and creation keys of the documents.
+inline constexpr int16_t ARG_OWNER = 443;
+inline constexpr int16_t ARG_DEFAULT_TAGSET = 2752;
+inline constexpr int16_t ARG_FILE_KIND = 3324;
+inline constexpr int16_t ARG_IMAGE_FORMATS = 3203;
+inline constexpr int16_t ARG_OUTPUT_TYPE = 2751;
+inline constexpr int16_t ARG_OUTPUT_OBJECT = 4975;
+inline constexpr int16_t ARG_STYLE_ELEMENT_TEXT = 4791;
+inline constexpr int16_t ARG_TAGSET_NAME = 3103;
+inline constexpr int16_t ARG_TAGSET = 3136;
+inline constexpr int16_t ARG_TAGSET_POOL = 3698;
+inline constexpr int16_t ARG_TAGSET_ITEM_REF = 3886;
+inline constexpr int16_t ARG_OPTION_COLLECTION = 3028;
+inline constexpr int16_t ARG_OPTIONS_ARRAY = 3885;
+inline constexpr int16_t ARG_EVENT_TABLE = 2718;
+inline constexpr int16_t ARG_EVENT_COUNT = 2721;
+inline constexpr int16_t ARG_SHARE_OUTPUT = 385;
+inline constexpr int16_t ARG_CREATION_FLAG = 6267;
+inline constexpr int16_t ARG_BLANK_TEXT = 1780;
+inline constexpr int16_t ARG_OUTPUT_NAME = 451;
+inline constexpr int16_t ARG_OUT_FOUND = 765;
+inline constexpr int16_t ARG_CONTEXT_HANDLE = 139;
+inline constexpr int16_t ARG_CONTEXT_METHOD = 132;
+inline constexpr int16_t ARG_FLUSH_ALL = 2534;
+inline constexpr int16_t ARG_HOST_INFO = 2611;
+inline constexpr int16_t ARG_STYLE_MODE = 486;
+inline constexpr int16_t ARG_STYLE_OFF = 1879;
+inline constexpr int16_t ARG_IMAGE_FORMAT = 4951;
+inline constexpr int16_t ARG_UPI = 4314;
+inline constexpr int16_t ARG_REPORT_WIDTHS = 5725;
+inline constexpr int16_t ARG_ONE_CALL = 2712;
+inline constexpr int16_t ARG_FOUND_SHARED = 907;
+inline constexpr int16_t ARG_SCOPE_ELEMENT = 380;
+
+// The stream codes of a document: its own file and the companion files.
+enum DocumentStream : int32_t {
+  STREAM_BODY = 1,
+  STREAM_CONTENTS = 2,
+  STREAM_PAGES = 3,
+  STREAM_FRAME = 4,
+  STREAM_STYLESHEET = 5,
+  STREAM_CODE = 6,
+  STREAM_DATA = 7,
+};
+inline constexpr int32_t kStreamCount = 7;
+// The current style attribute record holds one record per style attribute
+// number, 0 to 153.
+inline constexpr int32_t kStyleRecordEntries = 154;
+
+// The generic document's part: the first fields of every markup document.
+struct GenericDocumentPart {
+  HostAllocator* allocator;  // the instance's memory pool
+  void* owner;               // 443: the output driver that made the document, or none
+  void* output_object;       // 4975
+  void* style_object;        // receives 1879 and 486 at set-up
+  void* stylesheet_object;   // writes the styles (method 2049)
+  void* current_table;
+  void* current_text_item;
+  ArgRecord* style_record;  // current style attributes: kStyleRecordEntries records by number
+  void* default_string_pool;
+  void* shared_output_value;  // 907 of an output object shared by name
+  void* streams;              // the host's files and stream state
+  void* event_state;          // the event interpreter's state for the document's lifetime
+  void (*event_state_release)(void* state);  // how the document frees event_state
+  OwnedText file_path;
+  OwnedText default_tagset_name;  // 2752
+  OwnedText image_formats;        // 3203
+  OwnedText output_type;          // 2751
+  OwnedText text_2578;
+  OwnedText style_element_text;  // 4791
+  OwnedText default_text_555;
+  OwnedText output_folder;   // where the stream files go
+  TextInsert prepared_text;  // a counted text: what method 918 left
+  int32_t file_kind;         // 3324: 1 body ... 7 data
+  int32_t current_stream;    // 1 to 7
+  // Tagset settings kept for the generic document.
+  int32_t setting_5083;
+  int32_t setting_2342;
+  int32_t setting_5016;
+  int32_t setting_3756;
+  int32_t setting_3684;
+  int32_t setting_3685;
+  double setting_3686;
+  int32_t shared_output_mark;
+  int32_t style_value_83;
+  int32_t style_value_139;
+  int32_t no_top_matter;
+  int32_t no_bottom_matter;
+  int32_t dynamic;
+  int32_t stream_change_notice;
+  int32_t open_layout_count;  // at least 0 while a layout region is open
+  uint32_t flags;             // bit 0x100 kept for callers
+  uint8_t association_flag;
+  uint8_t unused0[3];
+  int32_t style_scope_depth;  // 803 scopes open
+  int32_t unused1;
+  double layout_width;  // the current layout region's usable size
+  double layout_height;
+};
+static_assert(offsetof(GenericDocumentPart, owner) == 8);
+static_assert(offsetof(GenericDocumentPart, file_path) == 104);
+static_assert(sizeof(GenericDocumentPart) % 8 == 0);
+
+// One entry of a DocumentEventTable.
+struct DocumentEventEntry {
+  char name[32];   // not terminated
+  int32_t length;  // 0: no event
+  int32_t unused;
+  void* event;  // the object that runs the event, cached by the resolver
+};
+static_assert(sizeof(DocumentEventEntry) == 48);
+static_assert(offsetof(DocumentEventEntry, length) == 32);
+static_assert(offsetof(DocumentEventEntry, event) == 40);
+inline constexpr int32_t kEventNameCount = 332;
+inline constexpr uint64_t kEventTableBytes = kEventNameCount * sizeof(DocumentEventEntry);
+static_assert(kEventTableBytes == 15936);
+
+// The character substitution map of method 925.
+struct CharacterMapEntry {
+  char text[20];
+  int32_t length;
+};
+static_assert(sizeof(CharacterMapEntry) == 24);
+struct CharacterMap {
+  int32_t count;
+  int32_t unused;
+  uint8_t* characters;
+  CharacterMapEntry* entries;
+};
+static_assert(sizeof(CharacterMap) == 24);
+
+inline constexpr int32_t kValueStackSize = 100;
+
+// The tagset document's part: the attribute fields in the order of its
+// attribute rows, then its own fields.
+struct TagsetDocumentPart {
+  int32_t attr_6291;
+  int32_t unused0;
+  OwnedText tagset_name;  // 3103
+  void* tagset;           // 3136
+  void* string_pool;      // 3698
+  int32_t flag_3695;
+  int32_t flag_2753;
+  int32_t flag_3047;
+  int32_t flag_5268;
+  OwnedText blank_text;     // 1780
+  OwnedText split_text;     // 396
+  OwnedText prefix_marker;  // 3748
+  OwnedText suffix_marker;  // 3749
+  void* option_collection;  // 4451
+  OwnedText text_2542;      // set by the event engine
+  OwnedText text_946;       // set by the event engine
+  OwnedText run_date;       // 1338
+  OwnedText run_time;       // 2738
+  OwnedText host_id;        // 613
+  OwnedText release;        // 2739
+  OwnedText language;       // 653
+  OwnedText creation_2774;  // 2774
+  OwnedText creation_2768;  // 2768
+  OwnedText creation_3244;  // 3244
+  int32_t attr_5109;
+  int32_t unused1;
+  OwnedText stamp_date;     // 3637
+  OwnedText stamp_time;     // 3638
+  OwnedText association_a;  // 2942
+  OwnedText association_b;  // 2943
+  void* handle_630;         // a handle is two words
+  uint64_t handle_630_word;
+  int32_t attr_5721;
+  int32_t creation_flag;  // 6267
+  int32_t flag_6272;
+  int32_t setting_6766;
+  void* object_6797;
+  // Own fields.
+  void* options_array;
+  void* variable_dictionary;
+  void* text_builder;
+  void* tagset_item;
+  ItemRef tagset_item_ref;
+  void* variable_lookup_fn;
+  void* variable_lookup_context;
+  DocumentEventEntry* event_table;
+  int32_t event_count;
+  int32_t embed_stylesheet;
+  int32_t value_stack[kValueStackSize];
+  int32_t value_count;
+  // What the document made itself and releases at destroy, whoever owns
+  // the tagset: the character-map blocks of 925 (a chain), a string pool
+  // made when a tagset was attached, and whether it built its event table.
+  int32_t owns_string_pool;
+  void* map_blocks;
+  int32_t owns_event_table;
+  int32_t owns_options;  // the option collection and its array were made here
+};
+static_assert(sizeof(TagsetDocumentPart) % 8 == 0);
+
+// Where each part begins in the chain's data region.
+inline constexpr uint32_t kGenericDocumentOffset = 0;
+inline constexpr uint32_t kTagsetDocumentOffset = sizeof(GenericDocumentPart);
+inline constexpr uint32_t kTagsetDocumentChainSize =
+    sizeof(GenericDocumentPart) + sizeof(TagsetDocumentPart);
+
+inline GenericDocumentPart* generic_document_part(void* object) {
+  return reinterpret_cast<GenericDocumentPart*>(static_cast<uint8_t*>(object) +
+                                                kInstanceDataOffset + kGenericDocumentOffset);
+}
+inline TagsetDocumentPart* tagset_document_part(void* object) {
+  return reinterpret_cast<TagsetDocumentPart*>(static_cast<uint8_t*>(object) + kInstanceDataOffset +
+                                               kTagsetDocumentOffset);
+}
+
+}  // namespace qor

@@ -1,0 +1,180 @@
+// ZODIR.DOCUMENT: registration, create and destroy. The method table below is
+// the one list of the class's methods; each family's bodies live in their
+// own file (streams, event hooks, styles).
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/document/document.h"
+#include "host/internal.h"
+
+namespace qor::host {
+namespace {
+
+constexpr int32_t kPart = kGenericDocumentOffset;
+
+// Nothing to add at set-up; a class derived from the document may hook in.
+Status document_noop(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+Status document_create(void* first, const BindingData* data, int32_t, int32_t count,
+                       ArgRecord* args) {
+  void* object = nullptr;
+  Status s = create_through_parent(first, data, count, args, &object);
+  if (s < 0) return s;
+  GenericDocumentPart* part = document_part(object);
+  part->allocator = host_allocator();
+  part->file_kind = STREAM_BODY;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r == &args[0]) continue;
+    std::string_view text;
+    switch (r->key) {
+      case ARG_OWNER:
+        if (r->type == AT_OBJECT) part->owner = r->as_ptr();
+        break;
+      case ARG_DEFAULT_TAGSET:
+        if (record_text(r, &text)) owned_text_set(&part->default_tagset_name, text);
+        break;
+      case ARG_FILE_KIND:
+        if (r->type == AT_INT && r->as_int() >= 1 && r->as_int() <= kStreamCount) {
+          part->file_kind = r->as_int();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  part->current_stream = part->file_kind;
+  // The pool that serves as the tagset's when none is given, and the style
+  // object that set-up tells the style mode.
+  ArgRecord pool[] = {arg_text(ARG_FAMILY, "rpx"), arg_text(ARG_CLASS, "string_manager"),
+                      arg_object(ARG_OUT_OBJECT, nullptr)};
+  if ((s = invoke_method(class_manager(), nullptr, MID_NEW_OBJECT, 3, pool)) < 0) return s;
+  part->default_string_pool = pool[2].as_ptr();
+  if ((s = object_new("zodir", "doc_style", &part->style_object)) < 0) return s;
+  return ST_OK;
+}
+
+Status document_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                        ArgRecord* args) {
+  GenericDocumentPart* part = document_part(object);
+  document_streams_release(part);
+  if (part->event_state != nullptr && part->event_state_release != nullptr) {
+    part->event_state_release(part->event_state);
+  }
+  part->event_state = nullptr;
+  if (part->style_object != nullptr) destroy_object(part->style_object);
+  if (part->default_string_pool != nullptr) destroy_object(part->default_string_pool);
+  part->style_object = part->default_string_pool = nullptr;
+  // Texts of the part that no attribute row releases.
+  for (OwnedText* t :
+       {&part->file_path, &part->text_2578, &part->default_text_555, &part->output_folder}) {
+    owned_text_free(t);
+  }
+  return destroy_through_parent(object, data, count, args);
+}
+
+// The class manager's 145: a new object of a family and class, as 147 makes
+// it, for callers that ask the manager directly.
+Status class_manager_create(void* object, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  return invoke_method(object, nullptr, MID_NEW_OBJECT, count, args);
+}
+
+// The one method table of the generic document. Other families add their
+// rows here.
+constexpr HostMethod kMethods[] = {
+    {MID_CREATE, &document_create},
+    {MID_DESTROY, &document_destroy},
+    {MID_DOCUMENT_SETUP_HOOK, &document_noop},
+    {MID_PASS_TO_PARENT, &document_tagset_named},
+    {MID_HOOK_LOAD_TAGSET, &document_load_tagset},
+    {MID_OPEN_FILE, &document_open_file},
+    {MID_STREAM_CHANGE, &document_stream_change},
+    {MID_FLUSH, &document_flush},
+    {MID_STYLE_PUSH, &document_style_push},
+    {MID_STYLE_POP, &document_style_pop},
+    {MID_DOC_START, &document_start},
+    {MID_DOC_END, &document_end},
+    {MID_PREPARE_TEXT, &document_prepare_text},
+    {MID_HOOK_RESOLVE, &document_hook_resolve},
+    {MID_HOOK_PREPARE, &document_hook_prepare},
+    {MID_HOOK_FILTER, &document_hook_filter},
+    {MID_HOOK_START, &document_hook_start},
+    {MID_HOOK_NUMBER, &document_hook_number},
+    {MID_HOOK_YESNO, &document_hook_yesno},
+    {MID_HOOK_POST_PASS, &document_hook_post_pass},
+    {MID_HOOK_OUTPUT, &document_hook_output},
+    {MID_HOOK_END, &document_hook_end},
+};
+
+#define DOC_FIELD(field) static_cast<int32_t>(kPart + offsetof(GenericDocumentPart, field))
+const AttrRow kAttributes[] = {
+    host_attr_row(ARG_OWNER, DOC_FIELD(owner), ATTR_PLAIN, AT_OBJECT),
+    host_attr_row(ARG_OUTPUT_OBJECT, DOC_FIELD(output_object), ATTR_PLAIN, AT_OBJECT),
+    host_attr_row(ARG_FILE_KIND, DOC_FIELD(file_kind), ATTR_PLAIN, AT_INT),
+    host_attr_row(ARG_DEFAULT_TAGSET, DOC_FIELD(default_tagset_name), ATTR_OWNED, AT_TEXT),
+    host_attr_row(ARG_IMAGE_FORMATS, DOC_FIELD(image_formats), ATTR_OWNED, AT_TEXT),
+    host_attr_row(ARG_OUTPUT_TYPE, DOC_FIELD(output_type), ATTR_OWNED, AT_TEXT),
+    host_attr_row(ARG_STYLE_ELEMENT_TEXT, DOC_FIELD(style_element_text), ATTR_OWNED, AT_TEXT),
+};
+#undef DOC_FIELD
+
+}  // namespace
+
+Status owned_text_set(OwnedText* t, std::string_view text) {
+  HostAllocator* a = host_allocator();
+  char* copy = static_cast<char*>(a->allocate(a, text.size() + 1, 0, 0));
+  if (copy == nullptr) return ST_NO_MEMORY;
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+  owned_text_free(t);
+  *t = OwnedText{text.size(), copy, text.size() + 1};
+  return ST_OK;
+}
+
+void owned_text_free(OwnedText* t) {
+  if (t->address != nullptr) host_allocator()->free(host_allocator(), t->address, t->capacity, 0);
+  *t = OwnedText{};
+}
+
+GenericDocumentPart* document_part(void* object) {
+  return object != nullptr ? generic_document_part(object) : nullptr;
+}
+
+TagsetDocumentPart* document_tagset_part(void* object) {
+  static const ClassNode* tagset_document = nullptr;
+  if (object == nullptr) return nullptr;
+  if (tagset_document == nullptr) {
+    const ClassNode* node = nullptr;
+    // Only a registered class answers; the request is not passed to the modules.
+    ClassInfo info;
+    if (!class_info("TAGSET.DOCUMENT", &info)) return nullptr;
+    if (class_find("TAGSET", "DOCUMENT", &node) < 0) return nullptr;
+    tagset_document = node;
+  }
+  for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
+    if (n == tagset_document) return tagset_document_part(object);
+  }
+  return nullptr;
+}
+
+void document_class_start(HostClass* cls) {
+  for (const HostMethod& m : kMethods) host_bind(cls, m.number, m.fn);
+  for (const AttrRow& row : kAttributes) {
+    cls->attributes.push_back(row);
+    if ((row.flags & ATTR_OWNED_BIT) != 0) cls->owned.push_back({ATTR_OWNED_BIT, row.offset});
+  }
+  // The manager makes objects by 145 as by 147.
+  const ClassNode* manager = object_class(class_manager());
+  host_bind(class_of(manager), MID_CLASS_CREATE, &class_manager_create);
+  document_style_class_start();
+  context_class_start();
+}
+
+}  // namespace qor::host

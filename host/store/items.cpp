@@ -1,0 +1,82 @@
+// Template-store items made at run time (the item through which a document
+// loads its tagset) and the weak references that name them: a reference
+// resolves only while its item lives, so a holder can tell that the item
+// was freed elsewhere.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "host/internal.h"
+#include "host/services.h"
+
+namespace qor::host {
+namespace {
+
+struct RunItem {
+  std::string name;
+  uint64_t serial;
+  bool open = false;
+};
+
+struct Items {
+  std::mutex mutex;
+  std::unordered_map<const void*, uint64_t> live;  // item -> serial
+  uint64_t next_serial = 1;
+};
+Items& items() {
+  static Items i;
+  return i;
+}
+
+}  // namespace
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+
+Status host_item_create(void*, const char* name, int32_t length, int32_t, void** out_item) {
+  if (out_item == nullptr || name == nullptr || length <= 0) return ST_ARG_REJECTED;
+  auto& reg = host::items();
+  std::lock_guard lock(reg.mutex);
+  auto* item = new host::RunItem{std::string(name, static_cast<size_t>(length)), reg.next_serial++};
+  reg.live[item] = item->serial;
+  *out_item = item;
+  return ST_OK;
+}
+
+Status host_item_open(void* item, ItemRef* out_ref) {
+  if (item == nullptr) return ST_ARG_REJECTED;
+  auto& reg = host::items();
+  std::lock_guard lock(reg.mutex);
+  auto it = reg.live.find(item);
+  if (it == reg.live.end()) return ST_NOT_FOUND;
+  static_cast<host::RunItem*>(item)->open = true;
+  if (out_ref != nullptr) *out_ref = ItemRef{item, it->second};
+  return ST_OK;
+}
+
+Status host_item_close(void* item) {
+  auto& reg = host::items();
+  std::lock_guard lock(reg.mutex);
+  if (item == nullptr || reg.live.count(item) == 0) return ST_NOT_FOUND;
+  static_cast<host::RunItem*>(item)->open = false;
+  return ST_OK;
+}
+
+Status host_item_free(void* item) {
+  auto& reg = host::items();
+  std::lock_guard lock(reg.mutex);
+  if (item == nullptr || reg.live.erase(item) == 0) return ST_NOT_FOUND;
+  delete static_cast<host::RunItem*>(item);
+  return ST_OK;
+}
+
+void* host_weakref_resolve(const ItemRef* ref) {
+  if (ref == nullptr || ref->item == nullptr) return nullptr;
+  auto& reg = host::items();
+  std::lock_guard lock(reg.mutex);
+  auto it = reg.live.find(ref->item);
+  return it != reg.live.end() && it->second == ref->serial ? ref->item : nullptr;
+}
+
+}  // namespace qor::hostimpl

@@ -1,0 +1,322 @@
+// The host's side of TEMPLATE.STYLE. A style template holds style elements
+// (style templates themselves, kept as its nested definitions under their
+// names) and, like each element, a list of attribute settings. Method 868
+// keeps a copy of each setting it is handed: by attribute id in the first
+// list, by quoted attribute name in the second, in the order first written;
+// a later setting of the same attribute replaces the earlier one in place.
+// A literal word is tried as a colour specification and keeps the colour's
+// bytes with the setting.
+#include "host/template/style_template.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "common/abi/style_template.h"
+#include "common/colour.h"
+#include "common/invoke.h"
+#include "common/support.h"
+#include "host/expr/expr.h"
+#include "host/internal.h"
+#include "host/services.h"
+#include "host/template/template_instance.h"
+
+namespace qor::host {
+namespace {
+
+StylePart* style_part(void* object) {
+  return style_part_of(template_part(object));
+}
+
+StyleAttributeSetting* setting_new() {
+  HostAllocator* a = host_allocator();
+  return static_cast<StyleAttributeSetting*>(a->allocate(a, sizeof(StyleAttributeSetting), 0, 0));
+}
+
+bool owns_expression(const StyleAttributeSetting& s) {
+  return s.value_kind == SVK_REFERENCE && s.reference_kind == SRK_EXPRESSION &&
+         s.unit.compiled != nullptr;
+}
+
+void setting_release(StyleAttributeSetting* s) {
+  if (owns_expression(*s)) expr_free(s->unit.compiled);
+  host_allocator()->free(host_allocator(), s, 0, FREE_UNSIZED);
+}
+
+void settings_release(StyleAttributeSetting* s) {
+  while (s != nullptr) {
+    StyleAttributeSetting* next = s->next;
+    setting_release(s);
+    s = next;
+  }
+}
+
+uint8_t byte_of(double fraction) {
+  if (!(fraction > 0)) return 0;
+  return fraction >= 1 ? 255 : static_cast<uint8_t>(fraction * 255 + 0.5);
+}
+
+// The colour of a literal word, "_" read as a blank ("light_gray").
+void resolve_colour(StyleAttributeSetting* s) {
+  s->argument.string = nullptr;
+  const HostString* word = s->value.string;
+  if (word == nullptr || word->length == 0) {
+    s->argument.colour[4] = kStyleColourNone;
+    return;
+  }
+  std::string text(word->text, word->length);
+  for (char& c : text) {
+    if (c == '_') c = ' ';
+  }
+  ColourValue value{};
+  value.model = CM_RGBA;
+  const int32_t kind = colour_spec_parse(text.data(), static_cast<int32_t>(text.size()), &value, 0);
+  if (kind == CK_UNKNOWN) {
+    s->argument.colour[4] = kStyleColourNone;
+    return;
+  }
+  s->argument.colour[0] = byte_of(value.c[0]);
+  s->argument.colour[1] = byte_of(value.c[1]);
+  s->argument.colour[2] = byte_of(value.c[2]);
+  s->argument.colour[3] = byte_of(value.fourth);
+  s->argument.colour[4] = kStyleColourValid;
+}
+
+bool same_attribute(const StyleAttributeSetting& a, const StyleAttributeSetting& b) {
+  if (a.attribute_name != nullptr || b.attribute_name != nullptr) {
+    return a.attribute_name != nullptr && b.attribute_name != nullptr &&
+           hostimpl::host_text_equal_nocase(
+               a.attribute_name->text, static_cast<int32_t>(a.attribute_name->length),
+               b.attribute_name->text, static_cast<int32_t>(b.attribute_name->length)) != 0;
+  }
+  return a.attribute == b.attribute;
+}
+
+// 868: {0, type 7, the setting}.
+Status style_set_setting(void* object, const BindingData*, int32_t, int32_t count,
+                         ArgRecord* args) {
+  if (args == nullptr || count < 1 || args[0].type != AT_POINTER || args[0].as_ptr() == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  const auto* given = static_cast<const StyleAttributeSetting*>(args[0].as_ptr());
+  if (given->value_kind <= SVK_NONE || given->value_kind >= kStyleValueKindCount) {
+    return ST_ARG_REJECTED;
+  }
+  StyleAttributeSetting* copy = setting_new();
+  if (copy == nullptr) return ST_NO_MEMORY;
+  *copy = *given;
+  copy->next = nullptr;
+  // The compiled expression stays the caller's: the copy compiles its own.
+  if (owns_expression(*given)) {
+    std::string error;
+    copy->unit.compiled = nullptr;
+    if (expr_compile(expr_to_text(given->unit.compiled), &copy->unit.compiled, &error) < 0) {
+      copy->unit.compiled = nullptr;
+    }
+  }
+  if (copy->value_kind == SVK_LITERAL) resolve_colour(copy);
+  StylePart* style = style_part(object);
+  const bool named = copy->attribute_name != nullptr;
+  StyleAttributeSetting** link = named ? &style->named_settings : &style->settings;
+  for (; *link != nullptr; link = &(*link)->next) {
+    if (!same_attribute(**link, *copy)) continue;
+    copy->next = (*link)->next;
+    StyleAttributeSetting* old = *link;
+    *link = copy;
+    setting_release(old);
+    return ST_OK;
+  }
+  *link = copy;
+  ++(named ? style->named_count : style->setting_count);
+  return ST_OK;
+}
+
+Status style_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                     ArgRecord* args) {
+  TemplatePart* part = template_part(object);
+  StylePart* style = style_part_of(part);
+  settings_release(style->settings);
+  settings_release(style->named_settings);
+  style->settings = style->named_settings = nullptr;
+  style->setting_count = style->named_count = 0;
+  // What the compile state owns besides the base template's record, which
+  // the base template releases.
+  if (part->scratch != nullptr) {
+    auto* st = reinterpret_cast<StyleParseState*>(part->scratch);
+    if (owns_expression(st->setting)) expr_free(st->setting.unit.compiled);
+    st->setting.unit.compiled = nullptr;
+    if (st->media != nullptr) host_allocator()->free(host_allocator(), st->media, 0, FREE_UNSIZED);
+    st->media = nullptr;
+  }
+  return destroy_through_parent(object, data, count, args);
+}
+
+// The yes/no attributes of a style element, kept in the base template's
+// switch blocks after the base's own switches.
+constexpr AttrRow kStyleSwitchRows[] = {
+    {.number = ATTR_STYLE_CLASS, .offset = -1, .type = AT_YESNO, .bit = 4},
+    {.number = ATTR_STYLE_CONTEXT, .offset = -1, .type = AT_YESNO, .bit = 5},
+    {.number = ATTR_STYLE_SCHEME, .offset = -1, .type = AT_YESNO, .bit = 6},
+    {.number = ATTR_LIGHT_ON_DARK, .offset = -1, .type = AT_YESNO, .bit = 7},
+};
+
+// --- the dump
+
+constexpr const char* kUnitNames[] = {"none", "pt",  "in", "cm", "px", "%",
+                                      "mm",   "spx", "ex", "em", "pc"};
+static_assert(std::size(kUnitNames) == kStyleUnitCount);
+
+std::string text_of(const HostString* s) {
+  return s != nullptr ? std::string(s->text, s->length) : std::string();
+}
+
+// A value word: quoted when it holds a blank or is empty.
+std::string word(const std::string& text) {
+  return text.empty() || text.find(' ') != std::string::npos ? "\"" + text + "\"" : text;
+}
+
+std::string id_text(int32_t id) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (hostimpl::host_id_name(id, &text, &length) == ST_OK && text != nullptr) {
+    return std::string(text, static_cast<size_t>(length));
+  }
+  return std::to_string(id);
+}
+
+std::string number_text(double v) {
+  const double missing = missing_value_nan();
+  if (std::memcmp(&v, &missing, sizeof v) == 0 || v != v) return "missing";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15g", v);
+  return buffer;
+}
+
+std::string setting_text(const StyleAttributeSetting& s) {
+  std::string t = "setting ";
+  t += s.attribute_name != nullptr ? "'" + text_of(s.attribute_name) + "'" : id_text(s.attribute);
+  t += " kind=" + std::to_string(s.value_kind);
+  switch (s.value_kind) {
+    case SVK_REFERENCE:
+      t += " value=" + word(text_of(s.value.string));
+      if (s.referenced_attribute != 0) {
+        t += " argument=" + id_text(s.referenced_attribute);
+      } else {
+        t += " argument=" + word(text_of(s.argument.string));
+      }
+      t += " ref=" + std::to_string(s.reference_kind);
+      if (owns_expression(s)) t += " compiled=" + word(expr_to_text(s.unit.compiled));
+      break;
+    case SVK_LITERAL:
+    case SVK_FORMAT:
+      t += " value=" + word(text_of(s.value.string));
+      break;
+    case SVK_TEXT:
+      t += " text=" + word(text_of(s.value.string));
+      if ((s.reference_kind & 0xFF) != 0) t += " unquoted";
+      break;
+    case SVK_FONT:
+      t += " face=" + word(text_of(s.value.string));
+      if (s.number_text != nullptr) t += " number=" + number_text(s.number);
+      t += " unit=" +
+           std::string(
+               kUnitNames[s.unit.unit >= 0 && s.unit.unit < kStyleUnitCount ? s.unit.unit : 0]);
+      t += " weight=" + std::to_string(s.weight) + " style=" + std::to_string(s.style) +
+           " width=" + std::to_string(s.width);
+      break;
+    case SVK_LENGTH:
+      t += " number=" + number_text(s.number) + " unit=" +
+           kUnitNames[s.unit.unit >= 0 && s.unit.unit < kStyleUnitCount ? s.unit.unit : 0];
+      break;
+    case SVK_SWITCH:
+      t += " value=" + std::to_string(s.value.number);
+      break;
+    case SVK_JUST:
+      t += " value=" + std::string(1, static_cast<char>(s.value.number));
+      break;
+    case SVK_WEIGHT:
+      t += " weight=" + std::to_string(s.weight);
+      break;
+    case SVK_STYLE:
+      t += " style=" + std::to_string(s.style);
+      break;
+    case SVK_WIDTH:
+      t += " width=" + std::to_string(s.width);
+      break;
+    default:
+      break;
+  }
+  if (s.value_kind == SVK_LITERAL && s.argument.colour[4] == kStyleColourValid) {
+    char rgba[16];
+    std::snprintf(rgba, sizeof rgba, "%02X%02X%02X%02X", s.argument.colour[0], s.argument.colour[1],
+                  s.argument.colour[2], s.argument.colour[3]);
+    t += std::string(" rgba=") + rgba;
+  }
+  if (s.marked != 0) t += " marked";
+  if (s.literal != 0) t += " literal";
+  if (s.inherited != 0) t += " inherited";
+  return t;
+}
+
+void line(std::string* out, int depth, const std::string& text) {
+  out->append(static_cast<size_t>(2 * depth), ' ');
+  *out += text;
+  *out += '\n';
+}
+
+void dump_settings(void* object, int depth, std::string* out) {
+  const StylePart* style = style_part(object);
+  for (const StyleAttributeSetting* s = style->settings; s != nullptr; s = s->next) {
+    line(out, depth, setting_text(*s));
+  }
+  for (const StyleAttributeSetting* s = style->named_settings; s != nullptr; s = s->next) {
+    line(out, depth, setting_text(*s));
+  }
+}
+
+bool flag_of(void* object, int16_t attribute) {
+  ArgRecord r = arg_empty(attribute);
+  object_get_attributes(object, 1, &r);
+  return r.type == AT_YESNO && r.as_yes();
+}
+
+std::string element_head(void* element) {
+  ArgRecord name = arg_empty(ARG_NAME);
+  object_get_attributes(element, 1, &name);
+  const std::string own =
+      name.type == AT_STRING ? text_of(static_cast<const HostString*>(name.as_ptr())) : "";
+  const char* kind = flag_of(element, ATTR_STYLE_SCHEME)    ? "scheme"
+                     : flag_of(element, ATTR_STYLE_CONTEXT) ? "context"
+                     : flag_of(element, ATTR_STYLE_CLASS)   ? "class"
+                                                            : "style";
+  std::string t = std::string("element ") + kind + " " + word(own);
+  const std::string from = text_of(style_part(element)->from_name);
+  if (!from.empty() && from != own) t += " from " + word(from);
+  return t;
+}
+
+}  // namespace
+
+bool is_style(const void* object) {
+  return object_derives_from(object, "TEMPLATE", "STYLE");
+}
+
+std::string style_dump(void* object, int depth) {
+  std::string out;
+  dump_settings(object, depth, &out);
+  for (const TemplateNestedEntry* e = template_part(object)->nested; e != nullptr; e = e->next) {
+    if (e->object == nullptr || !is_style(e->object)) continue;
+    line(&out, depth, element_head(e->object));
+    dump_settings(e->object, depth + 1, &out);
+  }
+  return out;
+}
+
+void style_class_start(HostClass* cls) {
+  host_bind(cls, MID_STYLE_SET_SETTING, &style_set_setting);
+  host_bind(cls, MID_DESTROY, &style_destroy);
+  cls->attributes.assign(std::begin(kStyleSwitchRows), std::end(kStyleSwitchRows));
+}
+
+}  // namespace qor::host

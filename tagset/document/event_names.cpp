@@ -1,0 +1,413 @@
+#include "tagset/document/event_names.h"
+
+#include <cstring>
+
+#include "common/support.h"
+
+namespace qor::tagset {
+
+namespace {
+constexpr EventName E(std::string_view name) {
+  return {name.data(), name.size()};
+}
+}  // namespace
+
+// Numbers 0 to 91 follow the names' byte order, save four; from 92 on the
+// names stand in groups of related events. No number may move.
+constexpr EventName kEventNames[kEventNameCount] = {
+    // 0 to 9
+    E("Contents"),
+    E("Paragraph"),
+    E("activex_graph"),
+    E("activex_unsupported"),
+    E("anchor"),
+    E("assoc_end_got_capt"),
+    E("association"),
+    E("auth_oper"),
+    E("body_frame"),
+    E("branch"),
+    // 10 to 19
+    E("breakline"),
+    E("byline"),
+    E("caption"),
+    E("caption_end_left"),
+    E("caption_end_top"),
+    E("cell_is_empty"),
+    E("center"),
+    E("code_body"),
+    E("code_file"),
+    E("code_head"),
+    // 20 to 29
+    E("code_meta"),
+    E("code_title"),
+    E("code_stylesheet_link"),
+    E("colgroup"),
+    E("colspanfill"),
+    E("colspec_entry"),
+    E("colspecs"),
+    E("content_frame"),
+    E("contents_body"),
+    E("contents_head"),
+    // 30 to 39
+    E("contents_title"),
+    E("contents_stylesheet_link"),
+    E("data"),
+    E("doc"),
+    E("doc_body"),
+    E("doc_head"),
+    E("doc_meta"),
+    E("doc_title"),
+    E("dynamic"),
+    E("error"),
+    // 40 to 49
+    E("fatal"),
+    E("format"),
+    E("graph_attribute"),
+    E("graph_fillin_block"),
+    E("graph_fxd_attributes"),
+    E("graph_fxd_parameters"),
+    E("graph_onload"),
+    E("graph_parameter"),
+    E("header"),
+    E("hyperlink"),
+    // 50 to 59
+    E("image"),
+    E("java_graph"),
+    E("java_unsupported"),
+    E("javascript"),
+    E("leaf"),
+    E("line"),
+    E("list"),
+    E("list_entry"),
+    E("map"),
+    E("note"),
+    // 60 to 69
+    E("rpxtag-object"),
+    E("output"),
+    E("output_object"),
+    E("pagebreak"),
+    E("proc"),
+    E("proc_title"),
+    E("row"),
+    E("rowspanfill"),
+    E("shortstyles"),
+    E("shutdown_function"),
+    // 70 to 79
+    E("startup_function"),
+    E("style_class"),
+    E("style_inline"),
+    E("styles"),
+    E("stylesheet"),
+    E("stylesheet_link"),
+    E("code_link"),
+    E("system_footer"),
+    E("system_title"),
+    E("table"),
+    // 80 to 89
+    E("table_body"),
+    E("table_foot"),
+    E("table_head"),
+    E("title"),
+    E("top_code"),
+    E("top_file"),
+    E("top_head"),
+    E("top_meta"),
+    E("top_title"),
+    E("verbatim"),
+    // 90 to 99
+    E("warning"),
+    E("windowload"),
+    E("rowspanfillsep"),
+    E("rowspancolspanfill"),
+    E("colspanfillsep"),
+    E("rowspec"),
+    E("cellspec"),
+    E("cellspecsep"),
+    E("cellspecspan"),
+    E("colspecsep"),
+    // 100 to 109
+    E("embedded_stylesheet"),
+    E("bygroup"),
+    E("table_headers"),
+    E("header_spec"),
+    E("sub_header_colspec"),
+    E("row_group"),
+    E("row_header_spec"),
+    E("sub_rowheader_colspec"),
+    E("sub_colspec_header"),
+    E("col_header_spec"),
+    // 110 to 119
+    E("span_header_colspec"),
+    E("span_group"),
+    E("system_title_group"),
+    E("proc_title_group"),
+    E("system_footer_group"),
+    E("data_body"),
+    E("data_file"),
+    E("data_head"),
+    E("data_meta"),
+    E("data_title"),
+    // 120 to 129
+    E("data_stylesheet_link"),
+    E("system_title_setup"),
+    E("system_title_setup_group"),
+    E("system_footer_setup"),
+    E("system_footer_setup_group"),
+    E("page_setup"),
+    E("proc_title_redef"),
+    E("start_generic_tag"),
+    E("end_generic_tag"),
+    E("generic_attribute"),
+    // 130 to 139
+    E("generic_data"),
+    E("contents_list"),
+    E("put_value"),
+    E("title_container"),
+    E("title_container_specs"),
+    E("title_container_spec"),
+    E("title_container_row"),
+    E("title_setup_container"),
+    E("title_setup_container_specs"),
+    E("title_setup_container_spec"),
+    // 140 to 149
+    E("title_setup_container_row"),
+    E("title_setup_format_section"),
+    E("title_format_section"),
+    E("map_area"),
+    E("map_coordinate"),
+    E("pages_frame"),
+    E("content_title"),
+    E("contents_auth_oper"),
+    E("code_auth_oper"),
+    E("data_auth_oper"),
+    // 150 to 159
+    E("page_anchor"),
+    E("Member"),
+    E("Members"),
+    E("Dimension"),
+    E("Dimensions"),
+    E("Hierarchy"),
+    E("Level"),
+    E("Levels"),
+    E("Axis"),
+    E("Axes"),
+    // 160 to 169
+    E("Tuple"),
+    E("Tuples"),
+    E("cube"),
+    E("cube_values"),
+    E("cube_label"),
+    E("StatDataValue"),
+    E("proc_note_group"),
+    E("mapping"),
+    E("mappings"),
+    E("map_body"),
+    // 170 to 179
+    E("map_display_value"),
+    E("map_head"),
+    E("map_interval"),
+    E("map_options"),
+    E("map_relation"),
+    E("col_header_label"),
+    E("table_label"),
+    E("proc_branch"),
+    E("no_system_titles"),
+    E("view_columns"),
+    // 180 to 189
+    E("put_label"),
+    E("body_text"),
+    E("put_value_cr"),
+    E("meas_cellspec"),
+    E("meas_rowspec"),
+    E("bygroup_end"),
+    E("no_top"),
+    E("no_bottom"),
+    E("stacked_cell"),
+    E("stacked_value"),
+    // 190 to 199
+    E("stacked_value_header"),
+    E("stacked_colspec_entry"),
+    E("sub_stacked_colspec_header"),
+    E("stacked_cell_colspecs"),
+    E("stacked_cell_colspec_entry"),
+    E("stacked_cell_colspecsep"),
+    E("stacked_cell_body"),
+    E("stacked_cell_row"),
+    E("stacked_cell_data"),
+    E("stacked_cell_header"),
+    // 200 to 209
+    E("layout"),
+    E("layout_colspecs"),
+    E("layout_colspecsep"),
+    E("layout_colspec_entry"),
+    E("layout_body"),
+    E("layout_row"),
+    E("layout_region"),
+    E("footer_container"),
+    E("footer_container_specs"),
+    E("footer_container_spec"),
+    // 210 to 219
+    E("footer_container_body"),
+    E("title_container_body"),
+    E("footer_container_row"),
+    E("footer_setup_container"),
+    E("footer_setup_container_specs"),
+    E("footer_setup_container_spec"),
+    E("title_setup_container_body"),
+    E("footer_setup_container_body"),
+    E("footer_setup_container_row"),
+    E("footer_setup_format_section"),
+    // 220 to 229
+    E("footer_format_section"),
+    E("sub_header_stacked_colspec_entry"),
+    E("sub_header_stacked_colspec_head"),
+    E("data_note"),
+    E("list_item"),
+    E("proc_title_redef_group"),
+    E("note_banner"),
+    E("warning_banner"),
+    E("error_banner"),
+    E("fatal_banner"),
+    // 230 to 239
+    E("note_row"),
+    E("proc_title_redef_row"),
+    E("proc_title_row"),
+    E("text_run"),
+    E("interval_start"),
+    E("interval_finish"),
+    E("dest_close"),
+    E("byline_container"),
+    E("byline_container_body"),
+    E("byline_container_row"),
+    // 240 to 249
+    E("theme_element"),
+    E("pageno_setup_container"),
+    E("pageno_setup_container_body"),
+    E("pageno_setup_container_row"),
+    E("pageno_setup"),
+    E("pageno_container"),
+    E("pageno_container_body"),
+    E("pageno_container_row"),
+    E("pageno"),
+    E("date_setup_container"),
+    // 250 to 259
+    E("date_setup_container_body"),
+    E("date_setup_container_row"),
+    E("date_setup"),
+    E("date_container"),
+    E("date_container_body"),
+    E("date_container_row"),
+    E("date"),
+    E("continued_container"),
+    E("continued_container_body"),
+    E("continued_container_row"),
+    // 260 to 269
+    E("continued"),
+    E("text_group"),
+    E("text_row"),
+    E("text"),
+    E("caption_container"),
+    E("caption_container_body"),
+    E("caption_container_row"),
+    E("export_layout"),
+    E("layout_page_header_region"),
+    E("layout_page_footer_region"),
+    // 270 to 279
+    E("layout_bygroup_region"),
+    E("layout_container"),
+    E("layout_header_region"),
+    E("layout_footer_region"),
+    E("layout_region_container"),
+    E("layout_entry_container"),
+    E("layout_entrytitle"),
+    E("layout_entryfootnote"),
+    E("layout_entry"),
+    E("layout_select_container"),
+    // 280 to 289
+    E("layout_select"),
+    E("layout_page"),
+    E("layout_image"),
+    E("layout_date"),
+    E("layout_pageno"),
+    E("term_layout"),
+    E("body_title_container"),
+    E("body_title_container_specs"),
+    E("body_title_container_spec"),
+    E("body_title_container_body"),
+    // 290 to 299
+    E("body_title_container_row"),
+    E("body_title"),
+    E("body_title_format_section"),
+    E("body_title_group"),
+    E("body_footer_container"),
+    E("body_footer_container_specs"),
+    E("body_footer_container_spec"),
+    E("body_footer_container_body"),
+    E("body_footer_container_row"),
+    E("body_footer"),
+    // 300 to 309
+    E("body_footer_format_section"),
+    E("body_footer_group"),
+    E("layout_colgroup"),
+    E("slide_layout"),
+    E("tile_layout"),
+    E("relative_layout"),
+    E("video"),
+    E("video_file"),
+    E("audio"),
+    E("audio_file"),
+    // 310 to 319
+    E("mschart"),
+    E("chart_area"),
+    E("fill"),
+    E("border"),
+    E("charts"),
+    E("chart"),
+    E("glow"),
+    E("shadow"),
+    E("gradient"),
+    E("gradient_stop"),
+    // 320 to 329
+    E("plot_area"),
+    E("series"),
+    E("marker"),
+    E("legend"),
+    E("labels"),
+    E("chart_text"),
+    E("gridline"),
+    E("chart_title_container"),
+    E("chart_title_text"),
+    E("display_units_label"),
+    // 330 to 331
+    E("heading"),
+    E("hidden_space"),
+};
+
+namespace {
+constexpr bool names_fit() {
+  for (const EventName& e : kEventNames) {
+    if (e.length == 0 || e.length > sizeof(DocumentEventEntry::name)) return false;
+  }
+  return true;
+}
+static_assert(names_fit(), "every event name fits a table entry");
+static_assert(kEventNames[221].length == 32);
+static_assert(kEventNames[331].length == 12);
+}  // namespace
+
+void event_table_fill(DocumentEventEntry* table) {
+  for (int32_t i = 0; i < kEventNameCount; ++i) {
+    DocumentEventEntry& e = table[i];
+    std::memcpy(e.name, kEventNames[i].text, kEventNames[i].length);
+    e.length = static_cast<int32_t>(kEventNames[i].length);
+    e.event = nullptr;
+  }
+}
+
+DocumentEventEntry* event_table_build(HostAllocator* allocator) {
+  auto* table = static_cast<DocumentEventEntry*>(pool_alloc(allocator, kEventTableBytes, 4));
+  if (table != nullptr) event_table_fill(table);
+  return table;
+}
+
+}  // namespace qor::tagset

@@ -1,0 +1,35 @@
+// A fake output driver for tagset documents: a class of the test harness
+// (TEST.FAKE_ODA) that offers the attributes and methods documents ask of
+// their owner, and records the calls it receives.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/abi/document.h"
+#include "common/abi/status.h"
+
+namespace qor::testing {
+
+// Registers the class once; later calls do nothing.
+void fake_owner_define();
+// A new fake owner, and its destroy.
+void* fake_owner_new();
+void fake_owner_destroy(void* owner);
+// Method numbers the fake owner received, in order.
+std::vector<int32_t>& fake_owner_calls();
+
+// The attributes of the fake owner, by type.
+inline constexpr int16_t kFakeOwnerTexts[] = {
+    3103, 3040, 3041, 3075, 3038, 3039, 3074, 971,  3042, 3076, 2047, 2048, 2139, 2651, 3070, 268,
+    3037, 3072, 2610, 4020, 5209, 2834, 4950, 4958, 3671, 380,  3068, 1008, 4849, 479,  6770, 1881,
+    552,  1014, 1023, 555,  2608, 2611, 771,  1012, 1870, 6095, 3921, 1030, 1645, 4951, 1877, 1878};
+inline constexpr int16_t kFakeOwnerInts[] = {1879, 2721, 945,  2962, 435,  2965, 951,
+                                             3489, 1882, 1880, 5726, 1015, 5757, 5725};
+inline constexpr int16_t kFakeOwnerDoubles[] = {3351, 4314};
+// 443 and 907: as an output object found by name, the driver and the
+// shared value it stands for.
+inline constexpr int16_t kFakeOwnerObjects[] = {3136, 3698, 3028, 3885, 1139, 443, 907};
+inline constexpr int16_t kFakeOwnerPointers[] = {3886, 2718, 621, 1893};
+
+}  // namespace qor::testing
