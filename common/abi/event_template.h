@@ -75,6 +75,9 @@ enum EventOperandKind : int32_t {
   EOK_STREAM_NAME = 28,
 };
 
+// The spelling a line-break operand is kept and written in.
+inline constexpr char kLineBreakWord[] = "NL";
+
 // Condition kinds: a bare "/", WHEN, IF, WHERE, BREAKIF, WHILE.
 inline constexpr int32_t kEventConditionKindMax = 6;
 // The number of event variables (slots of the event variable record).
@@ -100,6 +103,36 @@ enum EventRecordKey : int16_t {
   ER_COUNT = 505,        // "si" 505, operand_count
   ER_CONDITION = 120,    // "siiii" 120, kind, negated, operand_count, simple
 };
+
+// The record that holds a statement's body in the stored form, by its type
+// (an EVAL's compiled expression comes before its ER_COUNT record).
+inline constexpr int16_t event_statement_body_record(int32_t type) {
+  switch (type) {
+    case EST_TRIGGER:
+    case EST_BLOCK:
+    case EST_UNBLOCK:
+    case EST_ITERATE:
+    case EST_NEXT:
+      return ER_NAMED;
+    case EST_BREAK:
+    case EST_NDENT:
+    case EST_XDENT:
+    case EST_CLOSE:
+    case EST_FLUSH:
+    case EST_DO:
+    case EST_ELSE:
+    case EST_DONE:
+    case EST_STOP:
+    case EST_CONTINUE:
+      return ER_BARE;
+    case EST_DOVARS:
+      return ER_DOVARS;
+    case EST_PUTVARS:
+      return ER_PUTVARS;
+    default:
+      return ER_COUNT;
+  }
+}
 // The event style number of a style attribute that has none.
 inline constexpr int32_t kEventStyleNone = 9999;
 
@@ -158,6 +191,13 @@ static_assert(sizeof(EventStatement) == 64);
 static_assert(offsetof(EventStatement, operands) == 24);
 static_assert(offsetof(EventStatement, operand_count) == 48);
 
+// The statement types that keep their name where others keep their first
+// operand.
+inline constexpr bool event_statement_keeps_name(int32_t type) {
+  return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
+         type == EST_NEXT || type == EST_DOVARS;
+}
+
 // The event template's fields after the base template's part.
 struct EventPart {
   int32_t has_start;
@@ -207,5 +247,6 @@ struct EventCompileState {
   int32_t bracket_depth;
 };
 static_assert(offsetof(EventCompileState, current_part) == sizeof(DefinitionScratch));
+static_assert(sizeof(EventCompileState) <= kDefinitionScratchBytes);
 
 }  // namespace qor

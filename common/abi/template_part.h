@@ -132,7 +132,9 @@ struct DefinitionScratch {
   uint8_t edit_dotted;
   uint8_t style_for_cellstyle;
   uint8_t nolist;
-  uint32_t unused2;
+  // The size of the record this scratch begins, when a class made a larger
+  // one; 0 for the plain record (made by the base template or a load).
+  uint32_t record_size;
 };
 static_assert(sizeof(DefinitionScratch) == 96);
 
@@ -184,6 +186,7 @@ static_assert(sizeof(TemplatePart) == 248);
 // order the save writes them (between TAG_FRAME_BEGIN and TAG_FRAME_END).
 inline constexpr int16_t TAG_SWITCH_VALUES = 105;  // "*c" the 29 switch value bytes
 inline constexpr int16_t TAG_SWITCH_SET = 615;     // "*c" the 29 switch-set bytes
+inline constexpr int16_t TAG_NOTES = 616;          // "i" the index of the NOTES text
 inline constexpr int16_t TAG_DECLARATIONS = 1814;  // "iii" counts, then the entries
 inline constexpr int16_t TAG_TRANSLATE = 630;      // a rule list
 inline constexpr int16_t TAG_CELLSTYLE = 631;      // a rule list
@@ -197,6 +200,19 @@ inline constexpr int32_t DECL_VALUE_NONE = 0;
 inline constexpr int32_t DECL_VALUE_INTEGER = 4;
 inline constexpr int32_t DECL_VALUE_DOUBLE = 5;
 inline constexpr int32_t DECL_VALUE_STRING = 66;
+
+// An unnamed nested definition is named this prefix and a number; a
+// definition of such a name (compiled from its written source, or loaded) is
+// marked anonymous again.
+inline constexpr char kAnonymousNamePrefix[] = "^^tmpl^^";
+inline constexpr bool is_anonymous_name(const char* text, size_t length) {
+  constexpr size_t n = sizeof kAnonymousNamePrefix - 1;
+  if (text == nullptr || length < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] != kAnonymousNamePrefix[i]) return false;
+  }
+  return true;
+}
 
 // Nested templates of family TEMPLATE whose class part is in this list are
 // written in place with the code -1 minus their position; others whole.

@@ -325,9 +325,36 @@ class Binder {
     BoundExpr e;
     e.root = root;
     e.owned = owned;
+    e.direct = direct_shape(root);
     collect(root, &e);
     bound_->exprs.push_back(std::move(e));
     return static_cast<int32_t>(bound_->exprs.size() - 1);
+  }
+
+  static bool leaf(const ExprNode* n) {
+    return n != nullptr && (n->kind == EK_NAME || n->kind == EK_NUMBER || n->kind == EK_TEXT ||
+                            n->kind == EK_MISSING);
+  }
+
+  static bool direct_shape(const ExprNode* n) {
+    if (n == nullptr) return false;
+    switch (n->kind) {
+      case EK_EQ:
+      case EK_NE:
+      case EK_GT:
+      case EK_GE:
+      case EK_LT:
+      case EK_LE:
+        return n->operand_count == 2 && leaf(expr_operand(n, 0)) && leaf(expr_operand(n, 1));
+      case EK_AND:
+      case EK_OR:
+        return n->operand_count == 2 && direct_shape(expr_operand(n, 0)) &&
+               direct_shape(expr_operand(n, 1));
+      case EK_NOT:
+        return n->operand_count == 1 && direct_shape(expr_operand(n, 0));
+      default:
+        return leaf(n);
+    }
   }
 
   void collect(const ExprNode* n, BoundExpr* e) {
@@ -409,7 +436,27 @@ class Binder {
       return b;
     }
     operands(op, &b.first, &b.count);
+    if (st->type == EST_PUT || st->type == EST_PUTL || st->type == EST_PUTQ) literal_text(&b);
     return b;
+  }
+
+  // A PUT of constants only writes the same text every time: made once here.
+  void literal_text(BoundStatement* b) {
+    std::string text;
+    for (int32_t i = 0; i < b->count; ++i) {
+      const BoundOp& op =
+          bound_->ops[static_cast<size_t>(bound_->roots[static_cast<size_t>(b->first + i)])];
+      if (op.kind == OpKind::LineBreak) {
+        text += '\n';
+      } else if (op.kind == OpKind::Literal) {
+        text += op.text;
+      } else {
+        return;
+      }
+    }
+    if (b->type == EST_PUTL) text += '\n';
+    b->literal_only = true;
+    b->literal = keep(std::move(text));
   }
 
   // DO ... ELSE ... DONE: each branch knows the next and the block's end; a
@@ -471,11 +518,10 @@ class Binder {
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Names are ASCII: folding by hand keeps the locale out of a hot path.
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+    if (fold(a[i]) != fold(b[i])) return false;
   }
   return true;
 }

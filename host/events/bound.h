@@ -49,6 +49,9 @@ struct BoundExpr {
   const ExprNode* root = nullptr;
   ExprNode* owned = nullptr;  // compiled here (a call among a statement's operands)
   std::vector<std::pair<const ExprNode*, int32_t>> names;
+  // Only comparisons, AND, OR and NOT over names and constants: the
+  // interpreter evaluates it itself, without copying values.
+  bool direct = false;
 };
 
 struct BoundCondition {
@@ -65,15 +68,18 @@ struct BoundStatement {
   bool has_condition = false;
   BoundCondition condition;
   int32_t first = 0, count = 0;  // operands (roots), after the target
-  int32_t target = -1;           // the $variable, element or stream the statement acts on
-  int32_t expr = -1;             // EVAL
-  std::string name;              // TRIGGER, BLOCK, UNBLOCK, DOVARS: the event (lower case)
-  int32_t part = 0;              // TRIGGER: 0 the current part, 1 START, 2 FINISH
-  int32_t vars_kind = 0;         // PUTVARS, DOVARS
-  bool is_while = false;         // DO /while
-  int32_t next_branch = -1;      // DO, ELSE: the next ELSE or the DONE
-  int32_t done = -1;             // DO, ELSE: the block's DONE (or the part's end)
-  int32_t loop = -1;             // DONE of a while, CONTINUE: the loop's DO
+  // PUT, PUTL, PUTQ of strings, numbers and line breaks only: the text.
+  bool literal_only = false;
+  std::string_view literal;
+  int32_t target = -1;       // the $variable, element or stream the statement acts on
+  int32_t expr = -1;         // EVAL
+  std::string name;          // TRIGGER, BLOCK, UNBLOCK, DOVARS: the event (lower case)
+  int32_t part = 0;          // TRIGGER: 0 the current part, 1 START, 2 FINISH
+  int32_t vars_kind = 0;     // PUTVARS, DOVARS
+  bool is_while = false;     // DO /while
+  int32_t next_branch = -1;  // DO, ELSE: the next ELSE or the DONE
+  int32_t done = -1;         // DO, ELSE: the block's DONE (or the part's end)
+  int32_t loop = -1;         // DONE of a while, CONTINUE: the loop's DO
 };
 
 struct BoundTemplate {

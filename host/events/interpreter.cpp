@@ -422,6 +422,84 @@ class Run {
     return {};
   }
 
+  // A leaf of a directly evaluated expression; the text stays valid for the
+  // statement.
+  ExprValueView leaf(const BoundExpr& e, const ExprNode* n) {
+    using T = ExprValue::Type;
+    switch (n->kind) {
+      case EK_NUMBER:
+        return ExprValueView{T::Number, n->number, {}};
+      case EK_TEXT:
+        return ExprValueView{T::Text, 0, std::string_view(n->text, n->text_length)};
+      case EK_NAME:
+        for (const auto& [node, op] : e.names) {
+          if (node != n) continue;
+          const EventScalar v = get(op);
+          switch (v.kind) {
+            case Kind::Number:
+              return std::isnan(v.number) ? ExprValueView{}
+                                          : ExprValueView{T::Number, v.number, {}};
+            case Kind::Text:
+              return ExprValueView{T::Text, 0, v.text};
+            case Kind::Unset:
+              return ExprValueView{T::Text, 0, {}};
+          }
+        }
+        return ExprValueView{};
+      default:
+        return ExprValueView{};
+    }
+  }
+
+  // The truth of an expression of comparisons, AND, OR and NOT, as the
+  // expression evaluator would give it.
+  bool direct_truth(const BoundExpr& e, const ExprNode* n) {
+    switch (n->kind) {
+      case EK_AND:
+        return direct_truth(e, expr_operand(n, 0)) && direct_truth(e, expr_operand(n, 1));
+      case EK_OR:
+        return direct_truth(e, expr_operand(n, 0)) || direct_truth(e, expr_operand(n, 1));
+      case EK_NOT:
+        return !direct_truth(e, expr_operand(n, 0));
+      case EK_EQ:
+      case EK_NE:
+      case EK_GT:
+      case EK_GE:
+      case EK_LT:
+      case EK_LE: {
+        const ExprValueView a = leaf(e, expr_operand(n, 0));
+        const ExprValueView b = leaf(e, expr_operand(n, 1));
+        const int c = expr_compare(a, b, (n->flags & EXPR_FLAG_PREFIX_COMPARE) != 0, false);
+        switch (n->kind) {
+          case EK_EQ:
+            return c == 0;
+          case EK_NE:
+            return c != 0;
+          case EK_GT:
+            return c > 0;
+          case EK_GE:
+            return c >= 0;
+          case EK_LT:
+            return c < 0;
+          default:
+            return c <= 0;
+        }
+      }
+      default: {
+        const ExprValueView v = leaf(e, n);
+        switch (v.type) {
+          case ExprValue::Type::Number:
+            return !std::isnan(v.number) && v.number != 0;
+          case ExprValue::Type::Text:
+            return v.text.find_first_not_of(' ') != std::string_view::npos;
+          case ExprValue::Type::Missing:
+            break;
+        }
+        return false;
+      }
+    }
+  }
+
   // Evaluates a bound expression; false when it failed (error_ says why).
   bool evaluate(int32_t index, ExprValue* out) {
     const BoundExpr& e = bound_.exprs[static_cast<size_t>(index)];
@@ -448,6 +526,8 @@ class Run {
     const events::BoundCondition& c = st.condition;
     if (c.simple == 0) {
       if (c.expr < 0) return 0;  // its expression did not compile
+      const BoundExpr& e = bound_.exprs[static_cast<size_t>(c.expr)];
+      if (e.direct) return direct_truth(e, e.root) ? 1 : 0;
       ExprValue v;
       if (!evaluate(c.expr, &v)) return -1;
       return expr_true(v) ? 1 : 0;  // a negation is part of the expression
@@ -593,6 +673,10 @@ class Run {
   }
 
   Flow put(const BoundStatement& st, bool quote, bool line) {
+    if (st.literal_only) {
+      emit(st.literal);
+      return Flow::Next;
+    }
     std::string& out = frame_.text;
     out.clear();
     const bool whole = assemble(out, st.first, st.count, quote);

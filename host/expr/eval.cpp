@@ -49,30 +49,12 @@ std::string as_text(const ExprValue& v) {
   return std::string(expr_number_text(v.number, buf));
 }
 
-// -1, 0 or 1. Numbers compare as numbers (missing below every number); any
-// text makes both sides compare as blank-padded texts.
+ExprValueView view_of(const ExprValue& v) {
+  return ExprValueView{v.type, v.number, v.text};
+}
+
 int compare(const ExprValue& a, const ExprValue& b, bool prefix, bool nocase) {
-  const bool texts = a.type == ExprValue::Type::Text || b.type == ExprValue::Type::Text;
-  if (!texts) {
-    const bool am = a.type == ExprValue::Type::Missing || std::isnan(a.number);
-    const bool bm = b.type == ExprValue::Type::Missing || std::isnan(b.number);
-    if (am || bm) return am == bm ? 0 : (am ? -1 : 1);
-    return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-  }
-  std::string x = as_text(a);
-  std::string y = as_text(b);
-  if (nocase) {
-    x = upper_text(x);
-    y = upper_text(y);
-  }
-  if (prefix) {
-    const size_t n = std::min(x.size(), y.size());
-    x.resize(n);
-    y.resize(n);
-  }
-  const int c = blank_padded_compare(x.data(), static_cast<int32_t>(x.size()), y.data(),
-                                     static_cast<int32_t>(y.size()));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  return expr_compare(view_of(a), view_of(b), prefix, nocase);
 }
 
 bool like(const std::string& text, const std::string& pattern, size_t ti = 0, size_t pi = 0) {
@@ -335,6 +317,41 @@ class Evaluator {
 
 }  // namespace
 
+// Numbers compare as numbers (missing below every number); any text makes
+// both sides compare as blank-padded texts.
+int expr_compare(const ExprValueView& a, const ExprValueView& b, bool prefix, bool nocase) {
+  const bool texts = a.type == ExprValue::Type::Text || b.type == ExprValue::Type::Text;
+  if (!texts) {
+    const bool am = a.type == ExprValue::Type::Missing || std::isnan(a.number);
+    const bool bm = b.type == ExprValue::Type::Missing || std::isnan(b.number);
+    if (am || bm) return am == bm ? 0 : (am ? -1 : 1);
+    return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+  }
+  char a_buf[32], b_buf[32];
+  auto text_of = [](const ExprValueView& v, char(&buf)[32]) {
+    if (v.type == ExprValue::Type::Text) return v.text;
+    if (v.type == ExprValue::Type::Missing) return std::string_view(".");
+    return expr_number_text(v.number, buf);
+  };
+  std::string_view x = text_of(a, a_buf);
+  std::string_view y = text_of(b, b_buf);
+  std::string upper_x, upper_y;
+  if (nocase) {
+    upper_x = upper_text(std::string(x));
+    upper_y = upper_text(std::string(y));
+    x = upper_x;
+    y = upper_y;
+  }
+  if (prefix) {
+    const size_t n = std::min(x.size(), y.size());
+    x = x.substr(0, n);
+    y = y.substr(0, n);
+  }
+  const int c = blank_padded_compare(x.data(), static_cast<int32_t>(x.size()), y.data(),
+                                     static_cast<int32_t>(y.size()));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 bool expr_true(const ExprValue& v) {
   switch (v.type) {
     case ExprValue::Type::Missing:
@@ -367,7 +384,20 @@ std::string_view expr_number_text(double v, char (&buffer)[32]) {
   if (std::isnan(v)) {
     n = std::snprintf(buffer, sizeof buffer, ".");
   } else if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    n = std::snprintf(buffer, sizeof buffer, "%.0f", v == 0 ? 0.0 : v);
+    // Whole numbers are the usual case (counts, spans): digits without printf.
+    auto whole = static_cast<int64_t>(v);
+    char digits[24];
+    int count = 0;
+    const bool negative = whole < 0;
+    uint64_t magnitude = negative ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    n = 0;
+    if (negative) buffer[n++] = '-';
+    while (count > 0) buffer[n++] = digits[--count];
+    buffer[n] = '\0';
   } else {
     n = std::snprintf(buffer, sizeof buffer, "%.15g", v);
   }

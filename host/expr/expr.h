@@ -28,6 +28,13 @@ struct ExprValue {
   static ExprValue of(std::string t) { return {Type::Text, 0, std::move(t)}; }
 };
 
+// A value seen without owning its text.
+struct ExprValueView {
+  ExprValue::Type type = ExprValue::Type::Missing;
+  double number = 0;
+  std::string_view text;
+};
+
 // Answers the value of a name; false leaves the name missing.
 using ExprResolver = std::function<bool(std::string_view name, ExprValue* out)>;
 // The same, given the name's node: for callers that bound the names of an
@@ -41,6 +48,10 @@ Status expr_evaluate(const ExprNode* root, const ExprResolver& resolver, ExprVal
 Status expr_evaluate_by_node(const ExprNode* root, const ExprNodeResolver& resolver, ExprValue* out,
                              std::string* error);
 bool expr_true(const ExprValue& v);
+// -1, 0 or 1 as the comparison operators compare two values; `prefix`
+// compares only as many characters as the shorter text has, `nocase`
+// without regard to case.
+int expr_compare(const ExprValueView& a, const ExprValueView& b, bool prefix, bool nocase);
 
 // A number as the language writes it: 2, 2.5, -0.25 (at most 15 significant
 // digits); missing (NaN) as ".". The text is in `buffer`.

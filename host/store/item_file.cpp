@@ -10,6 +10,7 @@
 // The checksum makes a truncated or corrupted file detectable before any
 // member is read.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -43,11 +44,6 @@ constexpr std::array<uint32_t, 256> crc_table() {
 }
 constexpr std::array<uint32_t, 256> kCrcTable = crc_table();
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 void put_u32(std::vector<uint8_t>* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -111,6 +107,28 @@ Status io_failure(std::string_view name, std::string_view what) {
   return ST_STORE_IO;
 }
 
+// The process's file-creation mask, read without changing it (Linux reports
+// it in /proc/self/status); where that is not readable, set and restored.
+mode_t creation_mask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0)
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// The permissions the item file gets: those of the item it replaces, else
+// those of a normally created file.
+mode_t item_file_mode(const std::filesystem::path& target) {
+  struct stat existing {};
+  if (stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+  return static_cast<mode_t>(0666 & ~creation_mask());
+}
+
 // Writes all of `bytes` to a new temporary file beside `target` and renames
 // it over the target. On any failure the temporary file is removed.
 Status replace_file(const std::filesystem::path& target, const std::vector<uint8_t>& bytes,
@@ -120,6 +138,8 @@ Status replace_file(const std::filesystem::path& target, const std::vector<uint8
   if (fd < 0) return io_failure(name, std::strerror(errno));
   size_t done = 0;
   int error = 0;
+  // mkstemp makes the file for its owner only.
+  if (fchmod(fd, item_file_mode(target)) != 0) error = errno;
   while (done < bytes.size() && error == 0) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno != EINTR) error = errno;
@@ -157,6 +177,12 @@ StoreMember* StoreItem::find(std::string_view name) {
 
 const StoreMember* StoreItem::find(std::string_view name) const {
   return const_cast<StoreItem*>(this)->find(name);
+}
+
+uint32_t store_crc32(const uint8_t* data, size_t size) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
 }
 
 void store_set_root(const std::filesystem::path& directory) {
@@ -202,7 +228,7 @@ std::vector<uint8_t> store_item_encode(const StoreItem& item) {
     put_counted(&out, m.data.data(), m.data.size());
     put_counted(&out, m.layout.data(), m.layout.size());
   }
-  put_u32(&out, crc32(out.data(), out.size()));
+  put_u32(&out, store_crc32(out.data(), out.size()));
   return out;
 }
 
@@ -215,7 +241,7 @@ bool store_item_decode(const std::vector<uint8_t>& bytes, StoreItem* out, std::s
   Cursor check{bytes, bytes.size() - 4, bytes.size()};
   uint32_t stored_crc = 0;
   check.u32(&stored_crc);
-  if (stored_crc != crc32(bytes.data(), bytes.size() - 4)) {
+  if (stored_crc != store_crc32(bytes.data(), bytes.size() - 4)) {
     *why = "its checksum does not match (truncated or corrupted)";
     return false;
   }

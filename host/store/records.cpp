@@ -74,7 +74,8 @@ class Printer {
       const std::string_view rest =
           used < static_cast<int>(line.size()) ? std::string_view(line).substr(used + 1) : "";
       Status s = entry(kind, rest);
-      if (s < 0) return s == ST_READ_PAST_END ? mismatch(reader_.position) : s;
+      // Whatever does not read as the layout says is reported where it stops.
+      if (s < 0) return mismatch(reader_.position);
     }
     if (reader_.position != reader_.length) return mismatch(reader_.position);
     return ST_OK;

@@ -60,6 +60,8 @@ Status store_item_read(std::string_view name, StoreItem* out, bool missing_is_em
 // write leaves the old item as it was.
 Status store_item_write(std::string_view name, const StoreItem& item);
 
+// The checksum that ends an item file: CRC-32 of every byte before it.
+uint32_t store_crc32(const uint8_t* data, size_t size);
 // The file form of an item, and back; exposed for the damage tests.
 std::vector<uint8_t> store_item_encode(const StoreItem& item);
 bool store_item_decode(const std::vector<uint8_t>& bytes, StoreItem* out, std::string* why);

@@ -92,6 +92,8 @@ Status load_operands(Loader& l, int32_t count, EventOperand** first, EventOperan
     Status s = reader_get_i32(l.r, &op->kind);
     if (s >= 0) s = l.string(&op->text);
     if (s < 0) return s;
+    // Every operand the compile makes has a kind of the list and a text.
+    if (op->kind < 0 || op->kind > EOK_STREAM_NAME || op->text == nullptr) return l.damaged();
     if (op->kind == EOK_STYLE || op->kind == EOK_EVENT_VAR) {
       s = reader_get_i32(l.r, &op->value.number);
     } else if (op->kind == EOK_FUNCTION) {
@@ -180,6 +182,14 @@ Status load_part(Loader& l, int16_t key, EventStatement** head, EventStatement**
     *tail = st;
     s = l.expect(ER_STATEMENT);
     if (s >= 0) s = reader_get_i32(l.r, &st->type);
+    // The body must be the one the type is stored with: a named statement
+    // keeps its name where others keep their operands.
+    if (s >= 0 && (st->type < 0 || st->type > EST_CONTINUE)) s = l.damaged();
+    if (s >= 0) {
+      const int16_t body = l.peek();
+      const bool eval_expression = st->type == EST_EVAL && body == kEventExpressionRecord;
+      if (body != event_statement_body_record(st->type) && !eval_expression) s = l.damaged();
+    }
     if (s >= 0) s = load_statement_body(l, st);
     if (s >= 0 && l.peek() == ER_CONDITION) s = load_condition(l, st);
   }
@@ -235,7 +245,11 @@ Status event_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   event_statements_free(e->finish_list);
   e->start_list = e->finish_list = e->start_tail = e->finish_tail = nullptr;
   auto* part = instance_part<TemplatePart>(object, data);
-  if (auto* st = reinterpret_cast<EventCompileState*>(part->scratch)) {
+  // Every definition's scratch record is large enough for the compile state
+  // and zeroed when made, so a loaded event's reads as a state without a
+  // builder.
+  auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
+  if (st != nullptr) {
     if (st->expression_builder != nullptr) destroy_object(st->expression_builder);
     st->expression_builder = nullptr;
   }
@@ -321,8 +335,7 @@ void event_statements_free(EventStatement* st) {
 }
 
 bool event_statement_has_name(int32_t type) {
-  return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
-         type == EST_NEXT || type == EST_DOVARS;
+  return event_statement_keeps_name(type);
 }
 
 void event_class_start(HostClass* cls) {

@@ -4,7 +4,8 @@
 //                                               the statement has only its keyword
 //   -3 indents the lines that follow           -4 takes one indentation back
 //   -5 joins the next word without a blank     -6 ends a statement with no END to follow
-// Lines that continue a statement are indented one step further.
+// Lines that continue a statement are indented one step further. A label
+// ("start:", "finish:") is a line of its own at the level of the statements.
 #include <string>
 
 #include "common/abi/vocabulary.h"
@@ -22,6 +23,7 @@ constexpr int kIndentStep = 3;
 class Printer {
  public:
   void word(std::string_view w) {
+    if (after_label_) new_line();
     if (line_start_) {
       out_.append(static_cast<size_t>(kIndentStep * (depth_ + (in_statement_ ? 1 : 0))), ' ');
     } else if (!join_) {
@@ -31,12 +33,19 @@ class Printer {
     line_start_ = false;
     join_ = false;
     in_statement_ = true;
+    if (statement_words_ == 0 && w.size() > 1 && w.back() == ':') {
+      // The line ends at the next word or marker, or takes a ";" of its own.
+      after_label_ = true;
+      in_statement_ = false;
+      return;
+    }
     ++statement_words_;
   }
   void marker(int32_t m) {
     switch (m) {
       case -1:
       case -6:
+        after_label_ = false;
         out_ += ";\n";
         line_start_ = true;
         in_statement_ = false;
@@ -45,8 +54,7 @@ class Printer {
       case -2:
         // Not straight after a statement's keyword: "dynamic b 'label'".
         if (statement_words_ == 1) break;
-        if (!line_start_) out_ += '\n';
-        line_start_ = true;
+        new_line();
         break;
       case -3:
         ++depth_;
@@ -62,16 +70,23 @@ class Printer {
     }
   }
   std::string take() {
-    if (!line_start_) out_ += '\n';
+    new_line();
     return std::move(out_);
   }
 
  private:
+  void new_line() {
+    if (!line_start_) out_ += '\n';
+    line_start_ = true;
+    after_label_ = false;
+  }
+
   std::string out_;
   int depth_ = 0;
   bool line_start_ = true;
   bool join_ = false;
   bool in_statement_ = false;
+  bool after_label_ = false;
   int statement_words_ = 0;
 };
 

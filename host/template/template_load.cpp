@@ -19,9 +19,6 @@
 namespace qor::host {
 namespace {
 
-// The name an anonymous nested definition is given.
-constexpr std::string_view kAnonymousPrefix = "^^tmpl^^";
-
 struct Load {
   void* object;
   StoreReader* reader;
@@ -137,9 +134,7 @@ Status read_in_place(Load& l, int16_t code, void** out) {
 }
 
 bool anonymous_name(const HostString* name) {
-  return name != nullptr &&
-         std::string_view(name->text, name->length).substr(0, kAnonymousPrefix.size()) ==
-             kAnonymousPrefix;
+  return name != nullptr && is_anonymous_name(name->text, name->length);
 }
 
 // The nested definition goes into the list through the template's own
@@ -208,8 +203,20 @@ Status read_attributes(Load& l) {
   return s;
 }
 
+// The NOTES text goes back under its hidden key, as the compile keeps it.
+Status read_notes(Load& l) {
+  HostString* text = nullptr;
+  Status s = read_string(l, &text);
+  if (s < 0) return s;
+  if (text == nullptr) return ST_STORE_DAMAGED;
+  ArgRecord records[2] = {arg_string(-ARG_NOTES, text), arg_int(ARG_VALUE_FORM, VALUE_FORM_QUOTED)};
+  return object_set_attributes(l.object, 2, records);
+}
+
 Status read_record(Load& l, int16_t tag) {
   switch (tag) {
+    case TAG_NOTES:
+      return read_notes(l);
     case TAG_SWITCH_VALUES:
       return read_switches(l, l.part->switch_values);
     case TAG_SWITCH_SET:

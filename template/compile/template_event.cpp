@@ -32,6 +32,8 @@ constexpr int32_t ARG_RECOMPILE = 342;
 constexpr int32_t kStatementEnd = 999;
 constexpr int32_t kCallClosed = 899;
 constexpr Status ST_ACTION_FAILED = static_cast<Status>(0x80000000);
+// operand_build: the operand has no place in its statement (not a failure).
+constexpr Status ST_NOT_LINKED = 1;
 constexpr int32_t MID_TEXT_CLEAR = 196;
 constexpr int16_t ATTR_TEXT_GET = 646;
 constexpr int32_t kDeclaredMvar = 544;
@@ -53,6 +55,8 @@ Status builder_create(TemplatePart* part, void** out) {
 
 // The state of the compile running on the instance, made by its first action
 // (a state whose event fields were discarded gets a new expression builder).
+// A plain scratch record already there (made by a load or by a base action)
+// has the size of every definition's scratch record and serves as it is.
 Status compile_state(TemplatePart* part, EventPart* event, EventCompileState** out) {
   auto* st = reinterpret_cast<EventCompileState*>(part->scratch);
   if (st == nullptr) {
@@ -439,8 +443,12 @@ bool translated(const Action& a, const EventOperand* op, bool target) {
   return op->kind != EOK_LINE_BREAK && op->kind != EOK_ALL && op->kind != EOK_STREAM_NAME;
 }
 
-void link_operand(const Action& a, EventOperand* op) {
+// Links the operand to its statement or condition; false when it has no
+// place there: the $variable of DOVARS $name, whose statement keeps its name
+// where the operands would go (the variable is not kept).
+bool link_operand(const Action& a, EventOperand* op) {
   EventStatement* stmt = last_statement(a);
+  if (a.st->statement_operands == 1 && event_statement_keeps_name(stmt->type)) return false;
   if (a.st->statement_operands == 1) {
     if (stmt->last_operand != nullptr) {
       stmt->last_operand->next = op;
@@ -449,7 +457,7 @@ void link_operand(const Action& a, EventOperand* op) {
     }
     stmt->last_operand = op;
     ++stmt->operand_count;
-    return;
+    return true;
   }
   EventCondition* c = stmt->condition;
   if (c->last_operand != nullptr) {
@@ -459,6 +467,7 @@ void link_operand(const Action& a, EventOperand* op) {
   }
   c->last_operand = op;
   ++c->operand_count;
+  return true;
 }
 
 Status new_call(const Action& a, EventOperand* op) {
@@ -479,6 +488,12 @@ Status operand_build(const Action& a, EventStatement* stmt, EventOperand* op) {
   int32_t length = 0;
   Status s = host_token_text(a.token, &text, &length);
   if (s < 0) return s;
+  // NL, CR and LF are one line break, kept in the one spelling the source
+  // writes it in, so that a definition and its written source store alike.
+  if (operand(a, 0) == EOK_LINE_BREAK) {
+    text = kLineBreakWord;
+    length = sizeof kLineBreakWord - 1;
+  }
   op->text = host_string_intern(part_pool(a.part), text, static_cast<uint32_t>(length));
   if (op->text == nullptr) return ST_NO_MEMORY;
   op->kind = operand(a, 0);
@@ -525,8 +540,7 @@ Status operand_build(const Action& a, EventStatement* stmt, EventOperand* op) {
     default:
       break;
   }
-  link_operand(a, op);
-  return ST_OK;
+  return link_operand(a, op) ? ST_OK : ST_NOT_LINKED;
 }
 
 Status operation_34(const Action& a) {
@@ -535,6 +549,10 @@ Status operation_34(const Action& a) {
   auto* op = static_cast<EventOperand*>(template_alloc(a.part, sizeof(EventOperand), ALLOC_RECORD));
   if (op == nullptr) return ST_NO_MEMORY;
   const Status s = operand_build(a, stmt, op);
+  if (s == ST_NOT_LINKED) {
+    template_free(a.part, op);
+    return ST_OK;
+  }
   if (s < 0) {
     // An operand that failed is never linked: the statement is given up.
     if (op->call != nullptr && a.st->open_call == op->call) a.st->open_call = nullptr;

@@ -19,25 +19,10 @@ constexpr int32_t kHeadPart = 596;
 constexpr int16_t ARG_POOL = 139;
 
 bool has_name(int32_t type) {
-  return type == EST_TRIGGER || type == EST_BLOCK || type == EST_UNBLOCK || type == EST_ITERATE ||
-         type == EST_NEXT;
+  return event_statement_body_record(type) == ER_NAMED;
 }
 bool is_bare(int32_t type) {
-  switch (type) {
-    case EST_BREAK:
-    case EST_NDENT:
-    case EST_XDENT:
-    case EST_CLOSE:
-    case EST_FLUSH:
-    case EST_DO:
-    case EST_ELSE:
-    case EST_DONE:
-    case EST_STOP:
-    case EST_CONTINUE:
-      return true;
-    default:
-      return false;
-  }
+  return event_statement_body_record(type) == ER_BARE;
 }
 
 // --- store
@@ -285,7 +270,7 @@ void put_operand(Puts& p, const EventOperand* op, const OperandForm* forms, int3
       p.text(quoted(op->text));
       break;
     case Body::NewLine:
-      p.word("NL");
+      p.word(kLineBreakWord);
       break;
     case Body::Close:
       p.word(")");
@@ -425,7 +410,11 @@ bool statement_head(Puts& p, const EventStatement* st) {
   return !is_bare(st->type);
 }
 
-Status write_part(void* pool, void* list, const EventStatement* first, int32_t count, bool both) {
+// Writes a part's statements. Each statement's head marker (-3) is taken
+// back after it (-4); a DO opens one more level for the statements up to its
+// DONE, counted in `open_blocks`.
+Status write_part(void* pool, void* list, const EventStatement* first, int32_t count,
+                  int32_t* open_blocks) {
   const EventStatement* st = first;
   for (int32_t i = 0; i < count && st != nullptr; ++i, st = st->next) {
     Status s = template_event_write_statement(pool, st, list);
@@ -434,8 +423,9 @@ Status write_part(void* pool, void* list, const EventStatement* first, int32_t c
         (s = put_marker(list, MARK_BEFORE_END)) < 0) {
       return s;
     }
+    if (st->type == EST_DO) ++*open_blocks;
+    if (st->type == EST_DONE && *open_blocks > 0) --*open_blocks;
     if (st->type == EST_DONE && (s = put_marker(list, MARK_BLOCK)) < 0) return s;
-    if (i == 0 && both && (s = put_marker(list, MARK_HEADER_END)) < 0) return s;
   }
   return ST_OK;
 }
@@ -514,23 +504,34 @@ Status template_event_write_source(void* instance, const BindingData* data, int3
   auto* part = instance_part<TemplatePart>(instance, data);
   const EventPart* e = event_part(instance, data);
   void* list = args[0].as_ptr();
-  const bool both = e->start_count > 0 && e->finish_count > 0;
+  // The labels and the statements stand one level in from the definition;
+  // a DO left open at the end is closed in the layout, so that what follows
+  // the event keeps its own level.
+  int32_t open_blocks = 0;
   Status s = ST_OK;
+  // A label whose part holds no statement is written with the empty
+  // statement ("start:;"), which reads back as the label alone.
   if (e->has_start != 0) {
-    if ((s = put_word(list, "start:")) < 0 || (s = put_marker(list, MARK_BLOCK)) < 0) return s;
-  }
-  if ((s = write_part(part_pool(part), list, e->start_list, e->start_count, both)) < 0) return s;
-  if (e->start_count > 0 && (s = put_marker(list, MARK_BEFORE_END)) < 0) return s;
-  if (e->has_finish != 0) {
-    if ((s = put_marker(list, MARK_BLOCK)) < 0 || (s = put_word(list, "finish:")) < 0 ||
-        (s = put_marker(list, MARK_BLOCK)) < 0) {
+    if ((s = put_word(list, "start:")) < 0 ||
+        (s = put_marker(list, e->start_count > 0 ? MARK_BLOCK : MARK_END_STATEMENT)) < 0) {
       return s;
     }
   }
-  if ((s = write_part(part_pool(part), list, e->finish_list, e->finish_count, both)) < 0) {
+  if ((s = write_part(part_pool(part), list, e->start_list, e->start_count, &open_blocks)) < 0) {
     return s;
   }
-  if (both && (s = put_marker(list, MARK_BEFORE_END)) < 0) return s;
+  if (e->has_finish != 0) {
+    if ((s = put_marker(list, MARK_BLOCK)) < 0 || (s = put_word(list, "finish:")) < 0 ||
+        (s = put_marker(list, e->finish_count > 0 ? MARK_BLOCK : MARK_END_STATEMENT)) < 0) {
+      return s;
+    }
+  }
+  if ((s = write_part(part_pool(part), list, e->finish_list, e->finish_count, &open_blocks)) < 0) {
+    return s;
+  }
+  for (; open_blocks > 0; --open_blocks) {
+    if ((s = put_marker(list, MARK_BEFORE_END)) < 0) return s;
+  }
   s = invoke_method(instance, data->parent, MID_WRITE_SOURCE, count, args);
   return s == ST_NO_METHOD ? ST_OK : s;
 }

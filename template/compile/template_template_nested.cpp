@@ -119,8 +119,8 @@ Status template_base_define_nested(void* instance, const BindingData*, int32_t, 
   auto* part =
       reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(instance) + kInstanceDataOffset);
   HostString* name = n.name;
-  const bool anonymous = name == nullptr;
-  if (anonymous) {
+  const bool anonymous = name == nullptr || is_anonymous_name(name->text, name->length);
+  if (name == nullptr) {
     Status s =
         host_string_printf(part->string_pool, &name, 10 + 10, "^^tmpl^^%d", part->anonymous_count);
     if (s < 0) return fail(n, s);

@@ -1,7 +1,9 @@
 #include "template/compile/template_template_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/abi/store.h"
 #include "common/abi/template_part.h"
@@ -217,10 +219,30 @@ Counts count_entries(const TemplatePart* part) {
   return c;
 }
 
+// The definition's NOTES statement, kept under a hidden key.
+const TemplateAttrEntry* notes_entry(const TemplatePart* part) {
+  for (const TemplateAttrEntry* e = part->attributes; e != nullptr; e = e->next) {
+    if (e->record.key == ARG_NOTES && e->record.type == AT_STRING &&
+        e->record.as_ptr() != nullptr) {
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+// Hidden entries are left out of the attribute records, so NOTES have a
+// record of their own: "si" the tag, the text's index.
+Status save_notes(void* writer, void* table, const TemplatePart* part) {
+  const TemplateAttrEntry* notes = notes_entry(part);
+  if (notes == nullptr || notes->hidden == 0) return ST_OK;
+  return host_store_write(writer, "si", TAG_NOTES, object_index(table, notes->record.as_ptr()));
+}
+
 Status save_frame(void* writer, void* table, TemplatePart* part) {
   Status s = host_store_write(writer, "sl s*c s*c", TAG_FRAME_BEGIN, host_store_version() + 1,
                               TAG_SWITCH_VALUES, kTemplateSwitchBytes, part->switch_values,
                               TAG_SWITCH_SET, kTemplateSwitchBytes, part->switch_set);
+  if (s >= 0) s = save_notes(writer, table, part);
   if (s >= 0) s = save_declarations(writer, table, part->scratch);
   if (s >= 0) s = save_rules(writer, table, part);
   const Counts c = count_entries(part);
@@ -277,16 +299,11 @@ std::string id_name(int32_t id) {
 }
 
 Status put_notes(void* list, const TemplatePart* part) {
-  Status s = ST_OK;
-  for (const TemplateAttrEntry* e = part->attributes; s >= 0 && e != nullptr; e = e->next) {
-    if (e->record.key != ARG_NOTES || e->record.type != AT_STRING ||
-        e->record.as_ptr() == nullptr) {
-      continue;
-    }
-    s = put_word(list, "notes", 5);
-    if (s >= 0) s = put_word(list, quoted(string_text(e->record.as_ptr()), QUOTE_DOUBLE));
-    if (s >= 0) s = put_mark(list, MARK_END_STATEMENT);
-  }
+  const TemplateAttrEntry* notes = notes_entry(part);
+  if (notes == nullptr) return ST_OK;
+  Status s = put_word(list, "notes", 5);
+  if (s >= 0) s = put_word(list, quoted(string_text(notes->record.as_ptr()), QUOTE_DOUBLE));
+  if (s >= 0) s = put_mark(list, MARK_END_STATEMENT);
   return s;
 }
 
@@ -301,18 +318,24 @@ Status put_declaration_value(void* list, const DeclarationEntry& e) {
   }
 }
 
+// The list holds the newest declaration first; the statement names them
+// oldest first, so that compiling it again builds the same list.
 Status put_declarations(void* list, const char* keyword, const DeclarationEntry* head) {
   if (head == nullptr) return ST_OK;
+  std::vector<const DeclarationEntry*> order;
+  for (const DeclarationEntry* e = head; e != nullptr; e = e->next) order.push_back(e);
+  std::reverse(order.begin(), order.end());
   Status s = put_word(list, keyword, std::strlen(keyword));
-  for (const DeclarationEntry* e = head; s >= 0 && e != nullptr; e = e->next) {
-    if (e->label != nullptr) s = put_mark(list, MARK_BLOCK);
-    if (s >= 0) s = put_word(list, string_text(e->name));
-    if (s >= 0 && e->value_kind != 0) {
+  for (size_t i = 0; s >= 0 && i < order.size(); ++i) {
+    const DeclarationEntry& e = *order[i];
+    if (e.label != nullptr) s = put_mark(list, MARK_BLOCK);
+    if (s >= 0) s = put_word(list, string_text(e.name));
+    if (s >= 0 && e.value_kind != 0) {
       s = put_word(list, "=", 1);
-      if (s >= 0) s = put_declaration_value(list, *e);
+      if (s >= 0) s = put_declaration_value(list, e);
     }
-    if (s >= 0 && e->label != nullptr) s = put_word(list, string_text(e->label));
-    if (s >= 0 && e->label != nullptr && e->next != nullptr && e->next->label == nullptr) {
+    if (s >= 0 && e.label != nullptr) s = put_word(list, string_text(e.label));
+    if (s >= 0 && e.label != nullptr && i + 1 < order.size() && order[i + 1]->label == nullptr) {
       s = put_mark(list, MARK_BLOCK);
     }
   }
@@ -394,14 +417,14 @@ Status put_block_end(void* list) {
   return s;
 }
 
+// "define kind name;". An anonymous definition is written the same way,
+// under the name it was given ("^^tmpl^^N", as a name literal), which
+// compiles back to the same nested definition.
 Status put_define_header(void* instance, void* list, const TemplatePart* part, void* object) {
-  ArgRecord name, anonymous;
+  ArgRecord name;
   object_attribute(object, KEY_NAME, AT_STRING, &name);
-  const bool anon =
-      object_attribute(object, ARG_ANONYMOUS, AT_YESNO, &anonymous) && anonymous.as_yes();
-  Status s = ST_OK;
-  if (!anon) s = put_mark(list, MARK_BLOCK);
-  if (s >= 0 && !anon) s = put_word(list, "define", 6);
+  Status s = put_mark(list, MARK_BLOCK);
+  if (s >= 0) s = put_word(list, "define", 6);
   bool listed = false;
   bool write_kind = part->nested_switch == 0;
   if (s >= 0 && part->nested_switch == NESTED_ASK_OWNER) {
@@ -409,8 +432,8 @@ Status put_define_header(void* instance, void* list, const TemplatePart* part, v
     write_kind = !listed;
   }
   if (s >= 0 && write_kind) s = put_word(list, kind_word(object));
-  if (s >= 0 && !anon) s = put_word(list, name_text(string_text(name.as_ptr())));
-  if (s >= 0 && !anon && part->nested_switch == NESTED_ASK_OWNER && !listed) {
+  if (s >= 0) s = put_word(list, name_text(string_text(name.as_ptr())));
+  if (s >= 0 && part->nested_switch == NESTED_ASK_OWNER && !listed) {
     s = put_word(list, "/", 1);
     if (s >= 0) s = put_word(list, "nolist", 6);
   }

@@ -55,18 +55,24 @@ TEST_F(ExprTest, TextsThatTheCompilerReads) {
       {"(lM_a | lM_b) ", "(lM_a or lM_b)"},
       {"(compare(e_0,'x',  'i') = 0) ", "(compare(e_0, 'x', 'i') = 0)"},
       {"^ (e_3 = 'a')", "(not (e_3 = 'a'))"},
-      {"a + b * c ** 2", "(a + (b * (c ** 2)))"},
-      {"-a ** 2", "(-(a ** 2))"},
-      {"a || b !! c", "((a || b) || c)"},
-      {"a >< b <> c", "((a min b) max c)"},
+      {"a + b * c ** 2", "(a + b * c ** 2)"},
+      {"-a ** 2", "(-a ** 2)"},
+      {"a || b !! c", "(a || b || c)"},
+      {"a >< b <> c", "(a min b max c)"},
       {"x in ('a', 'b', 3)", "(x in ('a', 'b', 3))"},
-      {"x not in (1)", "(not (x in (1)))"},
-      {"x between 1 and 5 and y", "((x between 1 and 5) and y)"},
-      {"name like 'ab%' OR name ? 'z'", "((name like 'ab%') or (name contains 'z'))"},
+      {"x not in (1)", "(x not in (1))"},
+      {"not (x in (1))", "(x not in (1))"},
+      {"x between 1 and 5 and y", "(x between 1 and 5 and y)"},
+      {"name like 'ab%' OR name ? 'z'", "(name like 'ab%' or name contains 'z')"},
       {"a =: 'ab'", "(a =: 'ab')"},
-      {"a ^= b and c ~= d", "((a ^= b) and (c ^= d))"},
-      {"a GE 1 | b LT 2 ! c", "(((a >= 1) or (b < 2)) or c)"},
-      {"a => 1 and b =< 2", "((a >= 1) and (b <= 2))"},
+      {"a ^= b and c ~= d", "(a ^= b and c ^= d)"},
+      {"a GE 1 | b LT 2 ! c", "(a >= 1 or b < 2 or c)"},
+      {"a - (b - c) - d", "(a - (b - c) - d)"},
+      {"(a ** b) ** c", "((a ** b) ** c)"},
+      {"(a + b) * -(c - d)", "((a + b) * -(c - d))"},
+      {"a - (b + c) = (d or e)", "(a - (b + c) = (d or e))"},
+      {"- - -a", "(- - -a)"},
+      {"a => 1 and b =< 2", "(a >= 1 and b <= 2)"},
       {"'it''s' || \"say \"\"hi\"\"\"", "('it''s' || 'say \"hi\"')"},
       {"'my var'n = .", "('my var'n = .)"},
       {"1.5e2 + .5", "(150 + 0.5)"},
@@ -74,6 +80,26 @@ TEST_F(ExprTest, TextsThatTheCompilerReads) {
       {"max(a, 2) + min(b)", "(max(a, 2) + min(b))"},
   };
   for (const Case& c : cases) EXPECT_EQ(round_trip(c.text), c.expected) << c.text;
+}
+
+// The text an expression is written as reads back, however long its chains:
+// the reader limits how deeply an expression nests, and the writer nests no
+// deeper than the text it read.
+TEST_F(ExprTest, LongChainsAreWrittenAsTextsThatReadBack) {
+  std::string sum = "_val_", ors = "x = 0", signs = "x", negated = "x";
+  for (int i = 1; i < 400; ++i) {
+    sum += " + " + std::to_string(i);
+    ors += " or x = " + std::to_string(i);
+  }
+  for (int i = 0; i < 150; ++i) {
+    signs = "-" + signs;
+    negated += " not in (" + std::to_string(i) + ")";
+  }
+  for (const std::string& text : {sum, ors, signs, negated}) {
+    const std::string written = round_trip(text);
+    ASSERT_NE(written, "error") << text.substr(0, 40);
+    EXPECT_EQ(round_trip(written), written) << written.substr(0, 80);
+  }
 }
 
 TEST_F(ExprTest, TextsThatFailWithTheSyntaxStatus) {

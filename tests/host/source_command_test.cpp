@@ -1,6 +1,8 @@
 // Stored templates across processes: `qor compile --store` in one run, `qor
 // source` in another, and the regenerated source compiled again stores the
 // same bytes. Bad input never replaces a good item.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +76,129 @@ TEST_F(SourceCommandTest, TagsetsRoundTripThroughSource) {
     EXPECT_TRUE(first == file(dir_ / "b" / c.item)) << "the stores differ";
     EXPECT_EQ(run_qor(std::string("source ") + c.name + " --store " + store("b")).out, source.out);
   }
+}
+
+// What a definition says comes back through store, `qor source` in a new
+// process and a second compile, byte for byte: NOTES with quotes and
+// ampersands, declarations of every kind in their order, an unnamed nested
+// definition, every keyword operand of an event in either spelling, events
+// with START: and FINISH: parts.
+TEST_F(SourceCommandTest, RoundTripCasesStoreTheSameRecords) {
+  struct Case {
+    const char* title;
+    const char* text;
+    const char* item;   // the stored item's name
+    const char* shown;  // a text the written source holds
+  };
+  const Case cases[] = {
+      {"notes with quotes and ampersands",
+       "DEFINE tree notes_tree; NOTES 'He said \"R&D\" isn''t 50% done & (more)'; REPEAT = 2;"
+       " END;\n",
+       "notes_tree", "notes %nrstr(\"He said \"\"R&D\"\" isn't 50%% done & %(more%)\");"},
+      {"notes of a tagset and of its event",
+       "DEFINE TAGSET t.notes; NOTES 'Tagset & \"notes\"'; INDENT = 2;\n"
+       "  DEFINE EVENT e; NOTES 'Event''s notes'; put 'x'; END;\nEND;\n",
+       "t.notes", "notes \"Event's notes\";"},
+      {"declarations of each kind, labelled and unlabelled",
+       "DEFINE tree decls;\n"
+       "  DYNAMIC a b = 2 'The b' c d = 'text' 'The d' e = 1.5;\n"
+       "  MVAR m1 = 'x' 'First' m2 m3 'Third' m4 = 'y';\n"
+       "  NMVAR n1 n2 = 2.5 'N two' n3 = 7 n4;\n"
+       "  CONTENTS = b; CONTENTS_LABEL = m2;\nEND;\n",
+       "decls", "mvar m1 = \"x\" 'First'"},
+      {"declarations in a tagset",
+       "DEFINE TAGSET t.decls; DYNAMIC x y z; MVAR p 'P' q; NMVAR r s;\n"
+       "  DEFINE EVENT e; put $x @y p; END;\nEND;\n",
+       "t.decls", "dynamic x y z;"},
+      {"an unnamed nested definition",
+       "DEFINE TAGSET t.anon;\n"
+       "  DEFINE EVENT '^^tmpl^^1'n; put 'a' NL; END;\n"
+       "  DEFINE EVENT named; put 'b'; END;\nEND;\n",
+       "t.anon", "define event '^^tmpl^^1'n;"},
+      {"every keyword operand, NL in either spelling",
+       "DEFINE TAGSET t.words;\n"
+       "  DEFINE EVENT e;\n"
+       "    put 'x' nl 'y' NL cr LF;\n"
+       "    putq name NAME value /if exists(TEXT) and not (ROWSPAN gt 1 or COLSPAN ge 2);\n"
+       "    putl 'q' nl /where exist(VALUE);\n"
+       "    put 'w' /if cmp(TYPE, 'num') or any($a, $b) or contains(TEXT, 'x');\n"
+       "    put 'w' /when $a like 'x%' or $a in ('a', 'b') or $a between 1 and 5;\n"
+       "    put 'w' /if $a ne 1 and $a eq 2 and $a le 3 and $a lt 4 and $a ge 0;\n"
+       "    put 'w' /if $a min $b > 2 or $a max || $b > 2 or MAX = 'm';\n"
+       "    unset all; unset _ALL_;\n"
+       "    putvars event 'n' nl; putvars mem 'n' NL; putvars style 'n' Nl;\n"
+       "    putvars dynamic 'n' NL; putvars stream 'n' nl; putvars $list 'i' NL;\n"
+       "    dovars event each; dovars mem each;\n"
+       "    put color background nl;\n"
+       "  END;\nEND;\n",
+       "t.words", "put \"x\" NL \"y\" NL NL NL;"},
+      {"three events with START: and FINISH: parts",
+       "DEFINE TAGSET t.parts;\n"
+       "  DEFINE EVENT one; start: put 'a' nl; ndent; finish: xdent; put 'b' NL; END;\n"
+       "  DEFINE EVENT two; put 'before'; start: put 'c'; finish: put 'd';"
+       " do /if $n; put 'e'; else; put 'f'; done; END;\n"
+       "  DEFINE EVENT three; finish: put 'g'; start: put 'h'; finish: put 'i'; END;\nEND;\n",
+       "t.parts", "finish:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove_all(dir_ / "a");
+    std::filesystem::remove_all(dir_ / "b");
+    write(dir_ / "first.tpl", c.text);
+    DriverRun run =
+        run_qor("compile " + (dir_ / "first.tpl").string() + " --generic --store " + store("a"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const DriverRun source = run_qor(std::string("source ") + c.item + " --store " + store("a"));
+    ASSERT_EQ(source.status, 0) << source.out;
+    EXPECT_NE(source.out.find(c.shown), std::string::npos) << source.out;
+    write(dir_ / "again.tpl", source.out);
+    run = run_qor("compile " + (dir_ / "again.tpl").string() + " --generic --store " + store("b"));
+    ASSERT_EQ(run.status, 0) << run.out << source.out;
+    const DriverRun first = run_qor(std::string("records ") + c.item + " --store " + store("a"));
+    const DriverRun second = run_qor(std::string("records ") + c.item + " --store " + store("b"));
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(first.out, second.out) << source.out;
+    EXPECT_EQ(run_qor(std::string("source ") + c.item + " --store " + store("b")).out, source.out);
+  }
+}
+
+// The written source of a tagset with several events, laid out as a person
+// writes it: each nested definition one level in from its parent, its
+// statements one level in from it.
+TEST_F(SourceCommandTest, SourceLayoutOfATagsetMatchesTheGoldenFile) {
+  const std::string data = std::string(QOR_TEST_DATA) + "/store/";
+  DriverRun run = run_qor("compile " + data + "layout.tpl --generic --store " + store("a"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  const DriverRun source = run_qor("source tagsets.layout --store " + store("a"));
+  ASSERT_EQ(source.status, 0) << source.out;
+  EXPECT_EQ(source.out, file(data + "layout.golden"));
+  run = run_qor("compile " + data + "layout.golden --generic --store " + store("b"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(file(dir_ / "a/tagsets/layout.qit") == file(dir_ / "b/tagsets/layout.qit"));
+}
+
+// A stored item is created as any file is (the process's umask decides);
+// replacing it keeps the permissions the old item had.
+TEST_F(SourceCommandTest, StoreFilesFollowTheUmaskAndKeepTheirPermissions) {
+  write(dir_ / "t.tpl", "DEFINE tree t; REPEAT = 2; END;\n");
+  const std::string compile = "compile " + (dir_ / "t.tpl").string() + " --store " + store("s");
+  auto mode = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat((dir_ / "s" / "t.qit").c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  const mode_t saved = umask(022);
+  ASSERT_EQ(run_qor(compile).status, 0);
+  EXPECT_EQ(mode(), 0644u);
+  std::filesystem::remove(dir_ / "s" / "t.qit");
+  umask(027);
+  ASSERT_EQ(run_qor(compile).status, 0);
+  EXPECT_EQ(mode(), 0640u);
+  ASSERT_EQ(chmod((dir_ / "s" / "t.qit").c_str(), 0604), 0);
+  umask(077);
+  ASSERT_EQ(run_qor(compile).status, 0);
+  EXPECT_EQ(mode(), 0604u) << "the replaced item's permissions";
+  umask(saved);
 }
 
 TEST_F(SourceCommandTest, BadInputLeavesTheGoodItem) {

@@ -168,9 +168,11 @@ TEST_F(EventStoreTest, StatementTextJoinsWordsAsTheSourceDoes) {
 
 TEST_F(EventStoreTest, SourceWritesLabelsAndEveryStatement) {
   ASSERT_EQ(compile("start: put 'a';\nfinish: put 'b';"), ST_OK);
-  const std::vector<std::string> expected = {"start:", "-2", "put", "-3",      "\"a\"", "-1",  "-4",
-                                             "-3",     "-4", "-2",  "finish:", "-2",    "put", "-3",
-                                             "\"b\"",  "-1", "-4",  "-3",      "-4"};
+  // Every statement's head marker is taken back after it: the layout stays
+  // level from one statement and one part to the next.
+  const std::vector<std::string> expected = {"start:", "-2", "put",   "-3",      "\"a\"",
+                                             "-1",     "-4", "-2",    "finish:", "-2",
+                                             "put",    "-3", "\"b\"", "-1",      "-4"};
   EXPECT_EQ(source(), expected);
 }
 

@@ -290,9 +290,9 @@ TEST_F(TableFamilyTest, ColumnKeepsOneAnonymousHeaderAndTheSecondComputeBlock) {
   EXPECT_EQ(text(nested(column, "^def^ttl^"), 577), "%(w)");
   EXPECT_EQ(text(column, ATTR_CHOOSE_FORMAT), "MAX_ABS");
   // Operators the column grammar does not know come through whole.
-  EXPECT_EQ(host::table_family_dump(column, 0), "compute (a >= (2 || 'x'))\n");
+  EXPECT_EQ(host::table_family_dump(column, 0), "compute (a >= 2 || 'x')\n");
   const std::string src = source(column, "column");
-  EXPECT_NE(src.find("compute as (a >= (2 || 'x'));"), std::string::npos) << src;
+  EXPECT_NE(src.find("compute as (a >= 2 || 'x');"), std::string::npos) << src;
   EXPECT_EQ(src.find("a + 1"), std::string::npos) << src;
 }
 
@@ -341,7 +341,7 @@ TEST_F(TableFamilyTest, HeadingLines) {
       {"TEXT 'Row ' _ROW_LABEL_ 8.2;", true, "line \"Row %{8.2}(_ROW_LABEL_)\" / 1 (default)\n",
        ""},
       {"DYNAMIC d; TEXT d / d >= 3 & _COL_NAME_ = 'x';", true,
-       "line \"%(d)\" / ((d >= 3) and (_COL_NAME_ = 'x'))\n", ""},
+       "line \"%(d)\" / (d >= 3 and _COL_NAME_ = 'x')\n", ""},
       {"TEXT 'a' / other = 1;", true, "line \"a\" / (other = 1)\n", "580/32 other"},
       // A failed statement fails the compile: no later line is made.
       {"TEXT 'a' nosuch; TEXT 'b';", false, "", "580/33 nosuch DYNAMIC"},

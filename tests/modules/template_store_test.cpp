@@ -289,7 +289,8 @@ TEST_F(TemplateStoreTest, ParentTemplateIsNeitherStoredNorCounted) {
 TEST_F(TemplateStoreTest, SourceTokensOfDeclarationsAndAttributes) {
   void* t = tree();
   compile(t, "DYNAMIC a b; JUST = _UNDEF_;");
-  EXPECT_EQ(tokens(t, 596), (std::vector<std::string>{"dynamic", "b", "a", "-1"}));
+  // Oldest first: compiling the statement again builds the same list.
+  EXPECT_EQ(tokens(t, 596), (std::vector<std::string>{"dynamic", "a", "b", "-1"}));
   EXPECT_EQ(tokens(t, 0), (std::vector<std::string>{"just", "=", "_undef_", "-1"}));
   EXPECT_NE(source(t).find("   just = _undef_;\n"), std::string::npos) << source(t);
 }
@@ -299,9 +300,9 @@ TEST_F(TemplateStoreTest, SourceOfEveryKind) {
   EXPECT_EQ(source(t),
             "define tree t;\n"
             "   notes %nrstr(\"Sales & 50%% %(net%)\");\n"
-            "   dynamic depth = 3\n"
+            "   dynamic a\n"
             "      b 'The b'\n"
-            "      a;\n"
+            "      depth = 3;\n"
             "   mvar who = \"it's\";\n"
             "   nmvar ratio = 2.5;\n"
             "   translate (_val_ > 5) into 1;\n"
@@ -309,7 +310,7 @@ TEST_F(TemplateStoreTest, SourceOfEveryKind) {
             "   define tree inner;\n"
             "      repeat = 7;\n"
             "   end;\n"
-            "   tree;\n"
+            "   define tree '^^tmpl^^0'n;\n"
             "   end;\n"
             "   define tree 'odd name'n;\n"
             "   end;\n"
@@ -450,7 +451,7 @@ TEST_F(TemplateStoreTest, RegeneratedSourceStoresTheSameBytes) {
     ASSERT_NE(loaded, nullptr);
     std::string source;
     ASSERT_EQ(host::template_source(loaded, "basetest", "rt", &source), ST_OK);
-    if (*text != '\0' && std::strncmp(text, "NOTES", 5) != 0) {
+    if (*text != '\0') {
       EXPECT_NE(source, "define basetest rt;\nend;\n") << "the definition came back empty";
     }
     const size_t head = source.find('\n') + 1;
@@ -465,17 +466,45 @@ TEST_F(TemplateStoreTest, RegeneratedSourceStoresTheSameBytes) {
   }
 }
 
+// An unnamed nested definition is written as a DEFINE under the name it was
+// given; compiled again, it is the same nested definition, anonymous again,
+// and the two stores hold the same bytes.
+TEST_F(TemplateStoreTest, UnnamedNestedDefinitionReadsBackFromItsSource) {
+  define_basetest_class();
+  void* first = nullptr;
+  ASSERT_EQ(host::object_new("template", "basetest", &first), ST_OK);
+  objects_.push_back(first);
+  compile(first, "REPEAT = 1;");
+  compile(nest(first, "tree", "^^tmpl^^1", true), "REPEAT = 7;");
+  ASSERT_EQ(host::store_save_object("anon1", first), ST_OK);
+  void* loaded = load("anon1");
+  ASSERT_NE(loaded, nullptr);
+  std::string source;
+  ASSERT_EQ(host::template_source(loaded, "basetest", "anon", &source), ST_OK);
+  EXPECT_NE(source.find("   define tree '^^tmpl^^1'n;\n      repeat = 7;\n   end;\n"),
+            std::string::npos)
+      << source;
+  const size_t head = source.find('\n') + 1;
+  void* again = nullptr;
+  ASSERT_EQ(host::object_new("template", "basetest", &again), ST_OK);
+  objects_.push_back(again);
+  compile(again, source.substr(head, source.rfind("end;") - head));
+  ASSERT_NE(part(again)->nested, nullptr);
+  ArgRecord anonymous = arg_empty(ARG_ANONYMOUS);
+  ASSERT_EQ(object_get_attributes(part(again)->nested->object, 1, &anonymous), ST_OK);
+  EXPECT_TRUE(anonymous.as_yes());
+  ASSERT_EQ(host::store_save_object("anon2", again), ST_OK);
+  EXPECT_EQ(member("anon1", "_def_").data, member("anon2", "_def_").data) << source;
+  EXPECT_EQ(member("anon1", "_strings_").data, member("anon2", "_strings_").data);
+}
+
 TEST_F(TemplateStoreTest, StoredTemplateLoadsBackAndStoresTheSameBytes) {
   void* t = rich_tree();
   const std::string before = source(t);
   ASSERT_EQ(host::store_save_object("first", t), ST_OK);
   void* loaded = load("first");
   ASSERT_NE(loaded, nullptr);
-  // The notes are kept by the compile under a hidden key and not stored.
-  std::string expected = before;
-  expected.erase(expected.find("   notes"),
-                 expected.find("   dynamic") - expected.find("   notes"));
-  EXPECT_EQ(source(loaded), expected);
+  EXPECT_EQ(source(loaded), before);
   ASSERT_EQ(host::store_save_object("second", loaded), ST_OK);
   EXPECT_EQ(member("first", "_def_").data, member("second", "_def_").data);
   EXPECT_EQ(member("first", "_strings_").data, member("second", "_strings_").data);

@@ -1,5 +1,6 @@
 // The driver's commands: one function per command, one row in main.cpp.
 #pragma once
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +17,9 @@ int run_colour(const Args& args);
 int run_events(const Args& args);
 int run_graph_template(const Args& args);
 int run_run(const Args& args);
+
+// Compiles every definition of a text, storing each that compiles when
+// `stored` is given (its name added there); the number that failed.
+int compile_text(const std::string& text, int* compiled, std::vector<std::string>* stored);
 
 }  // namespace qor::cli

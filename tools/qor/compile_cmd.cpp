@@ -98,7 +98,8 @@ bool read_header(void* track, Token* first, Header* h) {
 }
 
 // Compiles one definition whose header has been read; true on success.
-bool compile_definition(void* track, const Header& h, const std::string& text) {
+bool compile_definition(void* track, const Header& h, const std::string& text,
+                        std::vector<std::string>* stored) {
   // The definition's string pool: a string manager of its own.
   void* pool = nullptr;
   host::object_new("rpx", "string_manager", &pool);
@@ -130,9 +131,10 @@ bool compile_definition(void* track, const Header& h, const std::string& text) {
   }
   if (s < 0) message_at(&h.at, 10, h.name);
   if (ok) std::printf("compiled %s %s\n", h.kind.c_str(), h.name.c_str());
-  if (ok && g_storing) {
+  if (ok && stored != nullptr) {
     ok = host::store_save_object(h.name, object) >= 0;
     if (ok) std::printf("stored %s\n", h.name.c_str());
+    if (ok) stored->push_back(h.name);
   }
   if (ok && g_dumping) std::fputs(host::template_dump(object).c_str(), stdout);
   host::object_destroy(table);
@@ -149,7 +151,13 @@ int compile_file(const std::string& path, int* compiled) {
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  std::vector<std::string> stored;
+  return compile_text(buffer.str(), compiled, g_storing ? &stored : nullptr);
+}
+
+}  // namespace
+
+int compile_text(const std::string& text, int* compiled, std::vector<std::string>* stored) {
   void* track = nullptr;
   host_tokens_create(nullptr, &track);
   host_tokens_set_text(track, text.data(), static_cast<int32_t>(text.size()));
@@ -162,7 +170,7 @@ int compile_file(const std::string& path, int* compiled) {
       ++failures;
       continue;
     }
-    if (compile_definition(track, h, text)) {
+    if (compile_definition(track, h, text, stored)) {
       ++*compiled;
     } else {
       ++failures;
@@ -171,8 +179,6 @@ int compile_file(const std::string& path, int* compiled) {
   host_tokens_destroy(track);
   return failures;
 }
-
-}  // namespace
 
 int run_compile(const Args& args) {
   std::vector<std::string> files;

@@ -55,6 +55,11 @@ class EventRecord {
     record_.slot[slot] = arg_text(kEventSlotTable[slot].key, texts_.back().data(),
                                   static_cast<uint32_t>(texts_.back().size()));
   }
+  // A text the caller keeps alive.
+  void text_view(int32_t slot, std::string_view t) {
+    record_.slot[slot] =
+        arg_text(kEventSlotTable[slot].key, t.data(), static_cast<uint32_t>(t.size()));
+  }
   void integer(int32_t slot, int32_t v) {
     record_.slot[slot] = arg_int(kEventSlotTable[slot].key, v);
   }

@@ -743,27 +743,12 @@ TEST_F(ExampleTagsetTest, MvarFromTheHostReplacesTheDeclaredTitle) {
   EXPECT_NE(doc_->out[1].find("<title>Q&amp;A</title>\n"), std::string::npos) << doc_->out[1];
 }
 
-#if !defined(QOR_SANITIZED)
-// Heap allocations while a flag is set, counted by the replaced operator new.
-thread_local bool g_counting = false;
-thread_local uint64_t g_allocations = 0;
-#endif
-
 }  // namespace
 }  // namespace qor::testing
 
 #if !defined(QOR_SANITIZED)
-void* operator new(std::size_t size) {
-  if (qor::testing::g_counting) ++qor::testing::g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+// The sanitizers replace operator new themselves.
+#include "tests/host/events/counting_new.h"
 
 namespace qor::testing {
 namespace {
@@ -776,9 +761,9 @@ TEST_F(ExampleTagsetTest, CellEventsAllocateNothingOnceWarm) {
     g_allocations = 0;
     for (int i = 0; i < 200; ++i) {
       cell("data", i % 2 == 0 ? "num" : "char", i % 10 == 0 ? "a<b&c" : "12.5");
-      g_counting = true;
+      g_count_allocations = true;
       ASSERT_EQ(doc_->fire("data", host::EVENT_RUN_BOTH), ST_OK);
-      g_counting = false;
+      g_count_allocations = false;
       doc_->out[1].clear();
     }
   }

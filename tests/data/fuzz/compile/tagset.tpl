@@ -1,0 +1,37 @@
+DEFINE TAGSET tagsets.seed;
+  NOTES 'A tagset & its events.';
+  MAP = '<>&'; MAPSUB = '/&lt;/&gt;/&amp;/'; INDENT = 2; OUTPUT_TYPE = 'html';
+  DEFAULT_EVENT = 'ignore'; EMBEDDED_STYLESHEET = NO; QUIET; BREAKTEXT_RATIO = 0.75;
+  MVAR doc_title = 'Tables' 'Title'; NMVAR cols = 3; DYNAMIC depth;
+  DEFINE EVENT doc;
+    start:
+      put '<html>' NL;
+      put '<title>' doc_title '</title>' NL /if exists(doc_title);
+      ndent;
+    finish:
+      xdent;
+      put '</html>' nl;
+  END;
+  DEFINE EVENT '^^tmpl^^1'n;
+    put VALUE /if ^cmp(VALUE, '.');
+    set $cells 'seen' TEXT;
+    eval $n $n + 1;
+    do /while $n < 10 and (@depth = 2 or $flag);
+      put 'x' CR;
+    else /if $n = 11;
+      put 'y' LF;
+    done;
+    trigger doc start /if any($a, $b);
+    putvars event 'name=' NL;
+    dovars mem each;
+    dovars $list each;
+    unset _all_;
+    open body; putstream $s; delstream body /if contains(TEXT, 'x'); close; flush;
+    iterate $list; next $list; stop /if $n > 100; continue /if $n = 0;
+    put upcase(TEXT) '&amp;' "100%" NL;
+    put $list[2] $$buf @depth cols;
+    block doc /if $a max || $b > 2; unblock doc /if $a min $b < 1;
+    break /breakif $n > 3;
+    putlog 'row ' $n;
+  END;
+END;

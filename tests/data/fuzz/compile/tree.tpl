@@ -1,0 +1,10 @@
+DEFINE tree sales.tree;
+  NOTES 'Sales & "returns" 50%';
+  DYNAMIC level = 1 'Level' shown;
+  MVAR caption = 'Caption' other;
+  NMVAR width = 12 ratio = 0.5;
+  LHS = 'left' CONNECTOR = '--'; REPEAT = 2; FORMAT = comma12.2; JUST = r; VJUST = top;
+  TYPE = equation; CONTENTS = shown; CONTENTS_LABEL = caption; COMPRESS_BLANKS;
+  STYLE = DataEmphasis;
+  JUST = _undef_;
+END;

@@ -1,0 +1,64 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "common/host.h"
+#include "host/host.h"
+#include "host/store/store.h"
+
+namespace qor::fuzz {
+
+void start(bool modules) {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  host::host_start();
+  if (modules && host::modules_load_default() < 0) {
+    std::fprintf(stderr, "fuzz: the modules did not load from %s\n", host::module_path().c_str());
+    std::abort();
+  }
+}
+
+const std::filesystem::path& fresh_store() {
+  static const std::filesystem::path root = [] {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const std::filesystem::path base =
+        std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+    return base / ("qor-fuzz-store-" + std::to_string(getpid()));
+  }();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  std::filesystem::create_directories(root, ec);
+  host::store_set_root(root);
+  return root;
+}
+
+void require_message(const char* what) {
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Message) return;
+  }
+  std::fprintf(stderr, "fuzz: %s failed without a message\n", what);
+  std::abort();
+}
+
+void load_and_write_source(const std::string& name) {
+  void* object = nullptr;
+  if (host::store_load_object(name, &object) < 0) {
+    require_message("a load");
+    return;
+  }
+  const char *family = nullptr, *kind = nullptr;
+  int32_t family_length = 0, kind_length = 0;
+  host_object_class_name(object, &family, &family_length, &kind, &kind_length);
+  std::string text;
+  host::template_source(object, std::string_view(kind, static_cast<size_t>(kind_length)), name,
+                        &text);
+  host::object_destroy(object);
+}
+
+}  // namespace qor::fuzz
