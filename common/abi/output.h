@@ -305,7 +305,8 @@ struct ZodirCellPart {
   int32_t column_number;  // 840
   int32_t row_number;     // 841
   char missing;           // the missing letter, 0 for a value
-  uint8_t unused[7];
+  uint8_t numeric;        // 1: the value is a number (type 5), whatever the column
+  uint8_t unused[6];
 };
 static_assert(offsetof(ZodirCellPart, text) == 32);
 static_assert(sizeof(ZodirCellPart) == 104);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/abi/document.h"
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -167,7 +168,7 @@ TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
   EXPECT_EQ(cells(print), cells(table));
   // The table view makes its table through 958, as the table's delegate.
   EXPECT_NE(table.find("GENDOC.TABLE_VIEW 958 {5650:@GENDOC.TABLE_VIEW}\n"
-                       "    REC.TABLE 823 {765:@REC.DOCUMENT} {4119:1} {3796:1} {555:\"\"} "
+                       "    REC.DOCUMENT 823 {4119:1} {3796:1} {555:\"\"} "
                        "{2538:0} {144:null} {5650:@GENDOC.TABLE_VIEW}"),
             std::string::npos)
       << table;
@@ -178,6 +179,49 @@ TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
   EXPECT_NE(batch.find("GENDOC.BATCH_VIEW 767 {103:\"d\"} {0:\" \"} {287:\"y  2\"}"),
             std::string::npos)
       << batch;
+}
+
+// A document's caller builds a table through the document's methods: a
+// head section, rows of cells, one-cell items; the table plays at its end.
+TEST_F(OutputPlayTest, DocumentTableMethodsBuildAndPlayTheCurrentTable) {
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("REC", "DOCUMENT", &document), ST_OK);
+  const std::filesystem::path log_file = dir_ / "doc.log";
+  std::FILE* log = std::fopen(log_file.c_str(), "w");
+  ASSERT_NE(log, nullptr);
+  host::call_log_start(log, {"REC"});
+  auto call = [&](int32_t number, std::vector<ArgRecord> records) {
+    return invoke_method(document, nullptr, number, static_cast<int32_t>(records.size()),
+                         records.data());
+  };
+  EXPECT_EQ(call(MID_TABLE_START, {arg_int(ARG_TABLE_KIND, 4), arg_int(ARG_DEPTH, 2)}), ST_OK);
+  EXPECT_NE(generic_document_part(document)->current_table, nullptr);
+  EXPECT_EQ(call(MID_SECTION_START, {arg_int(ARG_SECTION, SECTION_HEAD)}), ST_OK);
+  EXPECT_EQ(call(MID_ROW_START, {}), ST_OK);
+  EXPECT_EQ(call(MID_CELL_START, {arg_int(ARG_HEADER_CELL, 1), arg_text(ARG_VALUE, "H")}), ST_OK);
+  EXPECT_EQ(call(MID_CELL_END, {}), ST_OK);
+  EXPECT_EQ(call(MID_ROW_END, {}), ST_OK);
+  EXPECT_EQ(call(MID_SECTION_END, {}), ST_OK);
+  EXPECT_EQ(call(MID_TEXT_ITEM, {arg_text(ARG_TEXT, "first"), arg_text(ARG_STYLE_ELEMENT, "Note")}),
+            ST_OK);
+  EXPECT_EQ(call(MID_TEXT_ITEM, {arg_double(ARG_VALUE, 2.5)}), ST_OK);
+  EXPECT_EQ(call(MID_TABLE_END, {}), ST_OK);
+  EXPECT_EQ(generic_document_part(document)->current_table, nullptr);
+  host::call_log_stop();
+  std::fclose(log);
+  std::string events;
+  std::istringstream lines(read_file(log_file));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("REC.DOCUMENT 2535 ");
+    if (at != std::string::npos && line.find("{458:1}") == std::string::npos) {
+      events += line.substr(at + 18, line.find(" {840:") - at - 18) + "\n";
+    }
+  }
+  EXPECT_EQ(events,
+            "{0:48} {287:\"H\"} {103:20}\n"
+            "{0:32} {287:\"first\"} {103:20}\n"
+            "{0:32} {287:\"2.5\"} {103:5}\n");
+  host::object_destroy(document);
 }
 
 TEST_F(OutputPlayTest, PrintViewOffersItsColumnsAndStylesToADestinationsView) {
