@@ -17,8 +17,8 @@
 #include "host/internal.h"
 #include "host/output/output.h"
 #include "host/template/event_template.h"
-#include "host/template/table_family.h"
 #include "host/template/style_template.h"
+#include "host/template/table_family.h"
 #include "host/template/template_instance.h"
 
 namespace qor::host {
@@ -66,6 +66,7 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"MARKUP", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(MarkupDocumentPart), false},
     {"GENDOC", "ODA", "RPX.RPX", sizeof(GendocOdaPart), false},
     {"MARKUP", "ODA", "GENDOC.ODA", sizeof(MarkupOdaPart), false},
+    {"GENDOC", "TITLE_RESOLVER", "RPX.RPX", 0, false},
     // Tables, their parts, fonts, colours and environments.
     {"ZODIR", "TABLE", "RPX.RPX", sizeof(ZodirTablePart), false},
     {"GENDOC", "TABLE", "ZODIR.TABLE", sizeof(GendocTablePart), false},

@@ -94,7 +94,13 @@ inline constexpr int16_t ARG_CONTENTS_DOCUMENT = 295;
 inline constexpr int16_t ARG_BODY_BASE = 1008;
 inline constexpr int16_t ARG_BODY_EXTENSION = 1009;
 inline constexpr int16_t ARG_DOCUMENT_STARTED = 708;
-inline constexpr int16_t ARG_COLUMN_NAME = 646;
+// A name as a text: a column object's name (attribute 646) and what a
+// resolver's 644 answers.
+inline constexpr int16_t ARG_NAME_TEXT = 646;
+inline constexpr int16_t ARG_TITLE_TEXT = 577;  // a title item's text
+inline constexpr int16_t ARG_RESOLVE_VALUE = 507;
+inline constexpr int16_t ARG_RESOLVER = 284;
+inline constexpr int16_t ARG_TITLE_LIST = 944;
 inline constexpr int16_t ARG_STYLE_NAME = 880;
 inline constexpr int16_t ARG_ANCHOR_BASE = 4847;
 inline constexpr int16_t ARG_BYLINE_TEXT = 444;
@@ -143,12 +149,12 @@ struct GendocOdaPart {
   CountedText pending_by_name;   // the pending by-group entry (529)
   CountedText pending_by_label;  // "COL=value"
   CountedText pending_by_link;
-  CountedText tagset_name;   // attribute 3103, set by the output object
-  void* stored_title_lines;  // TEMPLATE.TITLE items of the procedure title (439)
-  void* title_resolver;      // the object that resolves title items (644)
-  int32_t anchor_serial;     // anchors handed out so far
-  int32_t contents_depth;    // the open contents level
-  int32_t file_sequence;     // body files started so far
+  CountedText tagset_name;                   // attribute 3103, set by the output object
+  struct TitleItemList* stored_title_lines;  // the procedure title's items (439)
+  void* title_resolver;                      // the object that resolves title items (644)
+  int32_t anchor_serial;                     // anchors handed out so far
+  int32_t contents_depth;                    // the open contents level
+  int32_t file_sequence;                     // body files started so far
   int32_t document_check_b;
   int32_t footnotes_written;  // answered as 2778 by 779
   int32_t byline_wanted;
@@ -159,6 +165,15 @@ static_assert(offsetof(GendocOdaPart, destination_name) == 40);
 static_assert(offsetof(GendocOdaPart, stored_title_lines) == 216);
 static_assert(offsetof(GendocOdaPart, anchor_serial) == 232);
 static_assert(sizeof(GendocOdaPart) == 264);
+
+// A list of title items (TEMPLATE.TITLE objects answering 263 for 0, 273,
+// 2343, 380 and 577), as 439 takes it under 944.
+struct TitleItemList {
+  int32_t count;
+  int32_t unused;
+  void* const* items;
+};
+static_assert(sizeof(TitleItemList) == 16);
 
 // MARKUP.ODA's part follows GENDOC.ODA's (the measured driver's parent).
 struct MarkupOdaPart {

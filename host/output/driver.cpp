@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -21,7 +22,8 @@ namespace {
 
 struct DriverState {
   std::deque<std::string> texts;
-  std::vector<std::string> stored_title_lines;
+  std::vector<void*> title_items;  // the procedure title's TEMPLATE.TITLE items
+  TitleItemList title_list{};
   void* by_group = nullptr;  // the by-group object of the last 529
   bool page_due = false;     // a by-group or the procedure started a page
 };
@@ -40,18 +42,30 @@ const Listing* listing_of(void* driver) {
   return static_cast<const Listing*>(part_of<OutputObjectRecord>(output)->listing);
 }
 
+void title_items_release(void* driver) {
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  for (void* item : state->title_items) destroy_object(item);
+  state->title_items.clear();
+  state->title_list = TitleItemList{};
+  part(driver)->stored_title_lines = nullptr;
+}
+
 Status driver_create(void* first, const BindingData* data, int32_t, int32_t count,
                      ArgRecord* args) {
   void* driver = nullptr;
-  const Status s = create_through_parent(first, data, count, args, &driver);
+  Status s = create_through_parent(first, data, count, args, &driver);
   if (status_failed(s)) return s;
   part(driver)->state = new DriverState;
   driver_text_set(driver, &GendocOdaPart::anchor_base, "IDX");
-  return s;
+  s = object_new("GENDOC", "TITLE_RESOLVER", &part(driver)->title_resolver);
+  return status_failed(s) ? s : ST_OK;
 }
 
 Status driver_destroy(void* driver, const BindingData* data, int32_t, int32_t count,
                       ArgRecord* args) {
+  if (part(driver)->state != nullptr) title_items_release(driver);
+  if (part(driver)->title_resolver != nullptr) destroy_object(part(driver)->title_resolver);
+  part(driver)->title_resolver = nullptr;
   delete static_cast<DriverState*>(part(driver)->state);
   part(driver)->state = nullptr;
   return destroy_through_parent(driver, data, count, args);
@@ -123,10 +137,44 @@ Status driver_system_titles(void* driver, const BindingData*, int32_t, int32_t c
   return ST_OK;
 }
 
-// 439: the stored title lines of the procedure, as a procedure-title table.
-Status driver_title_lines(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  auto* state = static_cast<DriverState*>(part(driver)->state);
-  return write_lines(driver, TABLE_KIND_PROC_TITLE, state->stored_title_lines, "ProcTitle");
+// The text of a title item: its 577 through the resolver's 644.
+std::string title_item_text(void* item, void* resolver) {
+  ArgRecord get = arg_empty(ARG_TITLE_TEXT, AT_TEXT);
+  if (status_failed(invoke_method(item, nullptr, MID_GET_ATTRIBUTE, 1, &get))) return {};
+  std::string_view text;
+  if (resolver != nullptr) {
+    ArgRecord resolve[] = {get, arg_yesno(652, false), arg_text(650, "a"),
+                           arg_text(ARG_NAME_TEXT, "", 0)};
+    resolve[0].key = ARG_RESOLVE_VALUE;
+    if (invoke_method(resolver, nullptr, MID_TITLE_RESOLVE, 4, resolve) == ST_OK &&
+        record_text(&resolve[3], &text)) {
+      return std::string(text);
+    }
+  }
+  return record_text(&get, &text) ? std::string(text) : std::string();
+}
+
+// 439: title lines as a procedure-title table: the items of 944, else the
+// stored title lines, resolved by 284's resolver, else the driver's; at most
+// 10 lines.
+Status driver_title_lines(void* driver, const BindingData*, int32_t, int32_t count,
+                          ArgRecord* args) {
+  const TitleItemList* list = part(driver)->stored_title_lines;
+  if (const ArgRecord* r = arg_find(count, args, ARG_TITLE_LIST);
+      r != nullptr && r->type == AT_POINTER && r->as_ptr() != nullptr) {
+    list = static_cast<const TitleItemList*>(r->as_ptr());
+  }
+  void* resolver = part(driver)->title_resolver;
+  if (const ArgRecord* r = arg_find(count, args, ARG_RESOLVER);
+      r != nullptr && r->type == AT_OBJECT && r->as_ptr() != nullptr) {
+    resolver = r->as_ptr();
+  }
+  if (list == nullptr) return ST_OK;
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < list->count && lines.size() < kListingTitleLimit; ++i) {
+    if (list->items[i] != nullptr) lines.push_back(title_item_text(list->items[i], resolver));
+  }
+  return write_lines(driver, TABLE_KIND_PROC_TITLE, lines, "ProcTitle");
 }
 
 // 5549: a byline as a table of kind 19: (document, depth, text).
@@ -282,15 +330,26 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
   p->proc_open = 1;
   p->page_started = 0;
   p->contents_depth = 1;  // the procedure's folder
-  // The procedure's stored title line: "Listing of FILE".
+  // The procedure's stored title line, a title item: "Listing of FILE".
   auto* state = static_cast<DriverState*>(p->state);
-  state->stored_title_lines.clear();
+  title_items_release(driver);
   state->page_due = true;
   state->by_group = nullptr;
-  if (const Listing* listing = listing_of(driver); listing != nullptr) {
-    state->stored_title_lines.push_back("Listing of " +
-                                        std::filesystem::path(listing->file).filename().string());
-  }
+  const Listing* listing = listing_of(driver);
+  if (listing == nullptr) return ST_OK;
+  void* item = nullptr;
+  Status s = object_new("TEMPLATE", "TITLE", &item);
+  if (status_failed(s)) return s;
+  state->title_items.push_back(item);
+  // The item keeps the text's address: the driver keeps the text.
+  const std::string& text = state->texts.emplace_back(
+      "Listing of " + std::filesystem::path(listing->file).filename().string());
+  ArgRecord record = arg_text(ARG_TITLE_TEXT, text.data(), static_cast<uint32_t>(text.size()));
+  s = object_set_attributes(item, 1, &record);
+  if (status_failed(s)) return s;
+  state->title_list =
+      TitleItemList{static_cast<int32_t>(state->title_items.size()), 0, state->title_items.data()};
+  p->stored_title_lines = &state->title_list;
   return ST_OK;
 }
 
@@ -316,6 +375,16 @@ Status driver_view_init(void* driver, const BindingData*, int32_t, int32_t count
 // 431: the by-group has ended; its object goes with it.
 Status driver_bygroup_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   static_cast<DriverState*>(part(driver)->state)->by_group = nullptr;
+  return ST_OK;
+}
+
+// 644 of the title resolver: the text of 507 into 646.
+Status title_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  std::string_view text;
+  const ArgRecord* value = arg_find(count, args, ARG_RESOLVE_VALUE);
+  ArgRecord* out = arg_find(count, args, ARG_NAME_TEXT);
+  if (value == nullptr || out == nullptr || !record_text(value, &text)) return ST_ARG_REJECTED;
+  *out = arg_text(ARG_NAME_TEXT, text.data(), static_cast<uint32_t>(text.size()));
   return ST_OK;
 }
 
@@ -393,6 +462,7 @@ void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::strin
 }
 
 void driver_classes_bind(HostClass* cls) {
+  if (cls->full == "GENDOC.TITLE_RESOLVER") host_bind(cls, MID_TITLE_RESOLVE, &title_resolve);
   if (cls->full != "GENDOC.ODA") return;
   for (const DriverMethodRow& m : kDriverMethods) host_bind(cls, m.number, m.fn);
   driver_attributes(cls);

@@ -596,7 +596,7 @@ void table_classes_bind(HostClass* cls) {
     if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
   }
   if (cls->full == "ZODIR.COLUMN") {
-    cls->attributes.push_back(host_attr_row(ARG_COLUMN_NAME, 0, ATTR_PLAIN, AT_TEXT));
+    cls->attributes.push_back(host_attr_row(ARG_NAME_TEXT, 0, ATTR_PLAIN, AT_TEXT));
   }
 }
 
