@@ -83,7 +83,6 @@ inline constexpr int16_t ARG_TABLE_LABEL = 555;
 inline constexpr int16_t ARG_DOCUMENT = 765;
 inline constexpr int16_t ARG_DEPTH = 2538;
 inline constexpr int16_t ARG_FOOTNOTES_WRITTEN = 2778;
-inline constexpr int16_t ARG_DRIVER_TAGSET = 3103;  // the tagset's name, set on the driver
 inline constexpr int16_t ARG_CELL_EVENT = 3164;
 inline constexpr int16_t ARG_TABLE_NUMBER = 3796;
 inline constexpr int16_t ARG_TABLE_KIND = 4119;
@@ -93,7 +92,6 @@ inline constexpr int16_t ARG_VIEW_TYPE = 3671;
 inline constexpr int16_t ARG_CONTENTS_DOCUMENT = 295;
 inline constexpr int16_t ARG_BODY_BASE = 1008;
 inline constexpr int16_t ARG_BODY_EXTENSION = 1009;
-inline constexpr int16_t ARG_DOCUMENT_STARTED = 708;
 // A name as a text: a column object's name (attribute 646) and what a
 // resolver's 644 answers.
 inline constexpr int16_t ARG_NAME_TEXT = 646;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -289,7 +290,7 @@ Status driver_body_file_start(void* driver, const BindingData*, int32_t, int32_t
   if (p->document == nullptr) return ST_OK;
   ArgRecord record =
       arg_text(ARG_BODY_FILE, p->body_file.text, static_cast<uint32_t>(p->body_file.length));
-  const Status s = invoke_method(p->document, nullptr, ARG_DOCUMENT_STARTED, 1, &record);
+  const Status s = invoke_method(p->document, nullptr, MID_OPEN_FILE, 1, &record);
   return s == ST_NO_METHOD ? ST_OK : s;
 }
 
@@ -436,7 +437,7 @@ void driver_attributes(HostClass* cls) {
   const Row rows[] = {
       {ARG_DOCUMENT, offsetof(GendocOdaPart, document), AT_OBJECT},
       {ARG_CONTENTS_DOCUMENT, offsetof(GendocOdaPart, contents_document), AT_OBJECT},
-      {ARG_DRIVER_TAGSET, offsetof(GendocOdaPart, tagset_name), AT_TEXT},
+      {ARG_TAGSET_NAME, offsetof(GendocOdaPart, tagset_name), AT_TEXT},
       {ARG_STYLE_NAME, offsetof(GendocOdaPart, style_name), AT_TEXT},
       {ARG_ANCHOR_BASE, offsetof(GendocOdaPart, anchor_base), AT_TEXT},
       {ARG_BODY_BASE, offsetof(GendocOdaPart, body_base), AT_TEXT},

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "common/abi/document.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -195,9 +196,9 @@ struct Player {
     out->driver = driver;
     // The tagset's name, through the driver's attribute set; the text lives
     // as long as the play.
-    ArgRecord tagset = arg_text(ARG_DRIVER_TAGSET, options.tagset.data(),
+    ArgRecord tagset = arg_text(ARG_TAGSET_NAME, options.tagset.data(),
                                 static_cast<uint32_t>(options.tagset.size()));
-    if (attribute_row_find(driver, ARG_DRIVER_TAGSET) != nullptr) {
+    if (attribute_row_find(driver, ARG_TAGSET_NAME) != nullptr) {
       s = object_set_attributes(driver, 1, &tagset);
       if (status_failed(s)) return s;
     }

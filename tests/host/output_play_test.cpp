@@ -343,6 +343,26 @@ TEST_F(OutputPlayTest, EnvironmentManagerResolvesFontsAndColours) {
   EXPECT_EQ(host::live_object_count(), live);
 }
 
+TEST_F(OutputPlayTest, ByGroupObjectAnswersItsBylineVariablesAndSubstitution) {
+  void* group = nullptr;
+  ASSERT_EQ(host::object_new("RPX", "BYGROUP", &group), ST_OK);
+  auto* g = host::part_of<ByGroupRecord>(group);
+  g->byline = CountedText{11, "region=East"};
+  g->column = CountedText{6, "region"};
+  g->value = CountedText{4, "East"};
+  ArgRecord byline = arg_text(ARG_BYLINE_TEXT, "", 0);
+  ASSERT_EQ(object_get_attributes(group, 1, &byline), ST_OK);
+  EXPECT_EQ(std::string(byline.text(), byline.text_length()), "region=East");
+  ArgRecord variables[] = {arg_text(ARG_MAIN, "", 0), arg_text(ARG_MAIN, "", 0)};
+  ASSERT_EQ(invoke_method(group, nullptr, MID_BY_VARIABLES, 2, variables), ST_OK);
+  EXPECT_EQ(std::string(variables[0].text(), variables[0].text_length()), "region");
+  EXPECT_EQ(std::string(variables[1].text(), variables[1].text_length()), "East");
+  ArgRecord text = arg_text(ARG_MAIN, "Sales for #byval1 (#BYVAR1), #byval");
+  ASSERT_EQ(invoke_method(group, nullptr, MID_BY_SUBSTITUTE, 1, &text), ST_OK);
+  EXPECT_EQ(std::string(text.text(), text.text_length()), "Sales for East (region), #byval");
+  host::object_destroy(group);
+}
+
 TEST_F(OutputPlayTest, DriverAnswersAnchorsAndRelativeAddresses) {
   void* driver = nullptr;
   ASSERT_EQ(host::object_new("REC", "ODA", &driver), ST_OK);
