@@ -102,6 +102,7 @@ constexpr OwnedClass kOwnedClasses[] = {
     // The output object and the by-group object it hands to drivers.
     {"RPX", "OUTPUT", "RPX.RPX", sizeof(OutputObjectRecord), false},
     {"RPX", "BYGROUP", "RPX.RPX", sizeof(ByGroupRecord), false},
+    {"RPX", "CONTENTS_ITEM", "RPX.RPX", sizeof(ContentsItemRecord), false},
 };
 
 }  // namespace

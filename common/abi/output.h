@@ -566,22 +566,26 @@ struct ColourPart {
 
 // --- the output object and what it hands to drivers
 
-// A contents node: the procedure's folder, a by-group folder (flag 0x1000)
-// or an output's leaf.
-inline constexpr uint32_t CONTENTS_FOLDER = 0x1;
+// A contents item (an object of class RPX.CONTENTS_ITEM): the procedure's
+// folder, a by-group folder (flag 0x1000) or an output's leaf (flag 0x2; a
+// folder has the bit clear). Its name and label are stored one after the
+// other, the name, a terminating byte, the label, with their lengths.
 inline constexpr uint32_t CONTENTS_LEAF = 0x2;
 inline constexpr uint32_t CONTENTS_BYGROUP = 0x1000;
 struct ContentsItemRecord {
   uint32_t flags;
   int32_t id;
-  ContentsItemRecord* parent;
-  CountedText name;
-  CountedText label;
+  void* parent;  // the parent item; none for a procedure's top entry
+  int32_t name_length;
+  int32_t label_length;
+  const char* names;  // name, 0, label
   CountedText anchor;
-  int32_t depth;
+  int32_t depth;  // 1 for the top entry
   int32_t unused;
 };
-static_assert(sizeof(ContentsItemRecord) == 72);
+static_assert(offsetof(ContentsItemRecord, parent) == 8);
+static_assert(offsetof(ContentsItemRecord, names) == 24);
+static_assert(sizeof(ContentsItemRecord) == 56);
 
 // The by-group object's record: its byline "COL=value", the column and the
 // value, and the group's number.
@@ -598,7 +602,7 @@ static_assert(sizeof(ByGroupRecord) == 56);
 struct OutputObjectRecord {
   void* driver;
   void* view;
-  ContentsItemRecord* contents;  // the output's leaf
+  void* contents;  // the output's leaf (a contents item)
   void* listing;
   CountedText name;    // "Print"
   CountedText label;   // the output's label
@@ -606,7 +610,7 @@ struct OutputObjectRecord {
   int32_t group;
   int32_t view_kind;
   // The output's contents items: the leaf's ancestors from the top.
-  ContentsItemRecord* const* items;
+  void* const* items;
   int32_t item_count;
   int32_t unused;
 };

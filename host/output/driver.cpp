@@ -223,9 +223,10 @@ Status driver_bygroup_start(void* driver, const BindingData*, int32_t, int32_t c
 Status driver_contents_close(void* driver, const BindingData*, int32_t, int32_t count,
                              ArgRecord* args) {
   const ArgRecord* r = arg_find(count, args, ARG_MAIN);
-  if (r == nullptr || r->type != AT_POINTER || r->as_ptr() == nullptr) return ST_OK;
-  const auto* item = static_cast<const ContentsItemRecord*>(r->as_ptr());
-  part(driver)->contents_depth = item->parent != nullptr ? item->parent->depth : 0;
+  if (r == nullptr || r->type != AT_OBJECT || r->as_ptr() == nullptr) return ST_OK;
+  const auto* item = part_of<ContentsItemRecord>(r->as_ptr());
+  part(driver)->contents_depth =
+      item->parent != nullptr ? part_of<ContentsItemRecord>(item->parent)->depth : 0;
   return ST_OK;
 }
 

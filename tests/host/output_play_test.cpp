@@ -38,13 +38,17 @@ std::vector<std::string>& seen_contents() {
 Status rec_output_start(void* driver, const BindingData* data, int32_t number, int32_t count,
                         ArgRecord* args) {
   const auto* out = host::part_of<OutputObjectRecord>(args[0].as_ptr());
+  auto label = [](void* item) {
+    const auto* r = host::part_of<ContentsItemRecord>(item);
+    return std::string(r->names + r->name_length + 1, static_cast<size_t>(r->label_length));
+  };
   std::string text;
   for (int32_t i = 0; i < out->item_count; ++i) {
-    const ContentsItemRecord* item = out->items[i];
-    text += std::string(item->label.text, item->label.length) + "(" + std::to_string(item->flags) +
-            ") > ";
+    text += label(out->items[i]) + "(" +
+            std::to_string(host::part_of<ContentsItemRecord>(out->items[i])->flags) + ") > ";
   }
-  text += std::string(out->contents->label.text, out->contents->label.length) + " #" +
+  const auto* leaf = host::part_of<ContentsItemRecord>(out->contents);
+  text += label(out->contents) + "(" + std::to_string(leaf->flags) + ") #" +
           std::string(out->anchor.text, out->anchor.length);
   seen_contents().push_back(text);
   return invoke_method(driver, data->parent, number, count, args);
@@ -147,8 +151,8 @@ TEST_F(OutputPlayTest, TwoByGroupsPlayToTheGoldenCallLog) {
   // Contents: the procedure's folder, a by-group folder per group, a leaf
   // per output with its own anchor.
   EXPECT_EQ(seen_contents(),
-            (std::vector<std::string>{"Print(1) > region=East(4097) > Print #IDX",
-                                      "Print(1) > region=West(4097) > Print #IDX1"}));
+            (std::vector<std::string>{"Print(0) > region=East(4096) > Print(2) #IDX",
+                                      "Print(0) > region=West(4096) > Print(2) #IDX1"}));
 }
 
 TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
