@@ -131,6 +131,24 @@ static_assert(offsetof(CountedText, text) == 8);
 
 // --- the output driver: GENDOC.ODA's part, at the start of every driver's
 // record (TAGSET.ODA's record begins with it)
+
+// The record the drivers of one output request share.
+struct SharedOutputRecord {
+  int32_t file_counter;  // body files numbered so far ("qorhtml" names)
+  int32_t page_number;
+  int32_t page_serial;
+  uint32_t flags;         // bit 0x4000
+  void* companion;        // the companion output object
+  void* output;           // the shared output object: receiver of 4748
+  CountedText base_name;  // archives' base name
+  int32_t short_names;    // short file names wanted
+  int32_t second_extension;
+  char graph_name[8];
+  int32_t nesting_count;  // destinations counted in the host's nesting counter
+  int32_t unused;
+};
+static_assert(sizeof(SharedOutputRecord) == 72);
+
 struct GendocOdaPart {
   void* document;           // attribute 765: the body document
   void* contents_document;  // attribute 295
@@ -138,15 +156,16 @@ struct GendocOdaPart {
   void* output;             // the output object that plays to this driver (525)
   void* state;              // the host's storage of the texts below
   CountedText destination_name;
-  CountedText style_name;        // attribute 880
-  CountedText anchor_base;       // attribute 4847: "IDX" unless set
-  CountedText anchor_name;       // the current anchor: "IDX", "IDX1", ...
-  CountedText body_base;         // attribute 1008: the body file's base name
-  CountedText body_extension;    // attribute 1009: its extension, with the "."
-  CountedText body_file;         // the current body file's path
-  CountedText pending_by_name;   // the pending by-group entry (529)
-  CountedText pending_by_label;  // "COL=value"
-  CountedText pending_by_link;
+  CountedText style_name;      // attribute 880
+  CountedText anchor_base;     // attribute 4847: "IDX" unless set
+  CountedText anchor_name;     // the current anchor: "IDX", "IDX1", ...
+  CountedText body_base;       // attribute 1008: the body file's base name
+  CountedText body_extension;  // attribute 1009: its extension, with the "."
+  CountedText body_file;       // the current body file's path
+  // The by-group entry the next by-group contents item writes (138, 296, 310).
+  CountedText pending_bygroup_name;
+  CountedText pending_bygroup_label;  // "COL=value"
+  CountedText pending_bygroup_link;
   CountedText tagset_name;                   // attribute 3103, set by the output object
   struct TitleItemList* stored_title_lines;  // the procedure title's items (439)
   void* title_resolver;                      // the object that resolves title items (644)
@@ -155,14 +174,50 @@ struct GendocOdaPart {
   int32_t file_sequence;                     // body files started so far
   int32_t document_check_b;
   int32_t footnotes_written;  // answered as 2778 by 779
-  int32_t byline_wanted;
-  int32_t page_started;
+  int32_t byline_wanted;      // asks for a byline with each view
+  int32_t generic_page_open;  // the generic page set-up has started a page
   int32_t proc_open;
+  // Fields the destination's driver reads.
+  uint32_t* parent_flags;  // bits 0x8000000, 0x100, 0x100000 of parent_flags_word
+  uint32_t parent_flags_word;
+  int32_t titles_in_graphs;
+  int32_t footnotes_in_graphs;
+  int32_t document_check_a;
+  int32_t companion_flag;
+  int32_t page_layout_mode;
+  void* companion_object;
+  SharedOutputRecord* shared_output;
+  void* footer_holder;        // none: the footnote set-up fires clear_footers
+  void* substitution_values;  // what the companion output's byline reads
+  int32_t body_open_value;
+  int32_t page_state;  // non-zero: the next view set-up starts a page (435)
+  int32_t page_flags_pending;
+  int32_t page_break_allowed;  // -1: the view set-up starts no page
+  int32_t byline_by_page;
+  int32_t layout_step;
+  CountedText body_link;          // sent as 551 with contents events
+  CountedText body_file_spec;     // the body file as the user named it
+  CountedText graph_name_source;  // a name whose first part names graphs
+  // Archives of statistical graphs.
+  int32_t archive_mode;
+  int32_t archive_target;
+  int32_t archive_sequence;
+  int32_t archive_add_node_name;
+  void* archive_record;  // 48 bytes: the current archive target node
+  CountedText archive_name_path;
+  int32_t archive_name_kind;  // 527 path, 526 file reference
+  int32_t archive_alt_kind;
+  CountedText archive_alt_path;
+  SharedOutputRecord shared_output_record;  // the one shared_output points at by default
 };
 static_assert(offsetof(GendocOdaPart, destination_name) == 40);
 static_assert(offsetof(GendocOdaPart, stored_title_lines) == 216);
 static_assert(offsetof(GendocOdaPart, anchor_serial) == 232);
-static_assert(sizeof(GendocOdaPart) == 264);
+static_assert(offsetof(GendocOdaPart, parent_flags) == 264);
+static_assert(offsetof(GendocOdaPart, shared_output) == 304);
+static_assert(offsetof(GendocOdaPart, body_link) == 352);
+static_assert(offsetof(GendocOdaPart, archive_mode) == 400);
+static_assert(sizeof(GendocOdaPart) == 536);
 
 // A list of title items (TEMPLATE.TITLE objects answering 263 for 0, 273,
 // 2343, 380 and 577), as 439 takes it under 944.

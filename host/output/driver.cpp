@@ -57,6 +57,8 @@ Status driver_create(void* first, const BindingData* data, int32_t, int32_t coun
   Status s = create_through_parent(first, data, count, args, &driver);
   if (status_failed(s)) return s;
   part(driver)->state = new DriverState;
+  part(driver)->parent_flags = &part(driver)->parent_flags_word;
+  part(driver)->shared_output = &part(driver)->shared_output_record;
   driver_text_set(driver, &GendocOdaPart::anchor_base, "IDX");
   s = object_new("GENDOC", "TITLE_RESOLVER", &part(driver)->title_resolver);
   return status_failed(s) ? s : ST_OK;
@@ -81,6 +83,7 @@ Status driver_options(void* driver, const BindingData*, int32_t, int32_t count, 
   std::string_view file;
   if (record_text(arg_find(count, args, ARG_BODY_FILE), &file)) {
     driver_text_set(driver, &GendocOdaPart::body_file, file);
+    driver_text_set(driver, &GendocOdaPart::body_file_spec, file);
     const std::filesystem::path path(file);
     driver_text_set(driver, &GendocOdaPart::body_base, (path.parent_path() / path.stem()).string());
     driver_text_set(driver, &GendocOdaPart::body_extension, path.extension().string());
@@ -210,10 +213,10 @@ Status driver_bygroup_start(void* driver, const BindingData*, int32_t, int32_t c
   auto* state = static_cast<DriverState*>(part(driver)->state);
   state->by_group = r->as_ptr();
   state->page_due = true;
-  driver_text_set(driver, &GendocOdaPart::pending_by_name,
+  driver_text_set(driver, &GendocOdaPart::pending_bygroup_name,
                   "ByGroup" + std::to_string(group->number));
-  driver_text_set(driver, &GendocOdaPart::pending_by_label, text_of(group->byline));
-  driver_text_set(driver, &GendocOdaPart::pending_by_link,
+  driver_text_set(driver, &GendocOdaPart::pending_bygroup_label, text_of(group->byline));
+  driver_text_set(driver, &GendocOdaPart::pending_bygroup_link,
                   "#" + std::string(text_of(part(driver)->anchor_name)));
   return ST_OK;
 }
@@ -258,10 +261,10 @@ Status driver_body_relative(void* driver, const BindingData*, int32_t, int32_t c
   const std::filesystem::path body(text_of(part(driver)->body_file));
   const std::filesystem::path relative =
       std::filesystem::path(file).lexically_relative(body.parent_path());
-  const std::string text = relative.empty() ? std::string(file) : relative.generic_string();
-  driver_text_set(driver, &GendocOdaPart::pending_by_link, text);
-  const CountedText& kept = part(driver)->pending_by_link;
-  args[0] = arg_text(args[0].key, kept.text, static_cast<uint32_t>(kept.length));
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  const std::string& text =
+      state->texts.emplace_back(relative.empty() ? std::string(file) : relative.generic_string());
+  args[0] = arg_text(args[0].key, text.data(), static_cast<uint32_t>(text.size()));
   return ST_OK;
 }
 
@@ -305,11 +308,11 @@ Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t coun
     ArgRecord records[] = {arg_int(ARG_TABLE_KIND, kind), arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
     return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
   };
-  if (p->page_started != 0 && p->footnotes_written == 0) s = titles(TABLE_KIND_FOOTNOTES);
+  if (p->generic_page_open != 0 && p->footnotes_written == 0) s = titles(TABLE_KIND_FOOTNOTES);
   const ArgRecord* page = arg_find(count, args, ARG_NEW_PAGE);
   const bool new_page = page == nullptr || page->as_int() != 0;
   if (!new_page) return s;
-  p->page_started = 1;
+  p->generic_page_open = 1;
   p->footnotes_written = 0;
   if (!status_failed(s)) s = titles(TABLE_KIND_TITLES);
   if (!status_failed(s)) s = invoke_method(driver, nullptr, MID_TITLE_LINES, 0, nullptr);
@@ -320,7 +323,7 @@ Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t coun
 Status driver_proc_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   GendocOdaPart* p = part(driver);
   p->proc_open = 0;
-  if (p->page_started == 0 || p->footnotes_written != 0) return ST_OK;
+  if (p->generic_page_open == 0 || p->footnotes_written != 0) return ST_OK;
   ArgRecord records[] = {arg_int(ARG_TABLE_KIND, TABLE_KIND_FOOTNOTES),
                          arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
   return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
@@ -330,7 +333,7 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
                          ArgRecord* args) {
   GendocOdaPart* p = part(driver);
   p->proc_open = 1;
-  p->page_started = 0;
+  p->generic_page_open = 0;
   p->contents_depth = 1;  // the procedure's folder
   // The procedure's stored title line, a title item: "Listing of FILE".
   auto* state = static_cast<DriverState*>(p->state);
