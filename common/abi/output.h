@@ -353,9 +353,11 @@ struct ZodirRowPart {
   void* document;
   int32_t number;  // from 1 within the table; sent as 841
   int32_t unused;
-  void* state;  // the host's storage of the cells
+  void* state;                  // the host's storage of the cells
+  void* current_cell;           // written by 815 as it opens each cell
+  TableOutputContext* context;  // the table's: its document receives the events
 };
-static_assert(sizeof(ZodirRowPart) == 64);
+static_assert(sizeof(ZodirRowPart) == 80);
 
 // ZODIR.TCELL's part.
 struct ZodirCellPart {

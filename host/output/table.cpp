@@ -141,6 +141,7 @@ Status row_start(void* row, const BindingData*, int32_t, int32_t count, ArgRecor
 Status row_cells(void* row, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   auto* r = part_of<ZodirRowPart>(row);
   for (int32_t i = 0; i < r->cell_count; ++i) {
+    r->current_cell = r->cells[i];
     if (r->table != nullptr) part_of<ZodirTablePart>(r->table)->current_cell = r->cells[i];
     ArgRecord records[] = {arg_int(211, i), arg_ref(ARG_MORE, args, count)};
     Status s = invoke_method(row, nullptr, MID_CELL_OPEN, 2, records);
@@ -153,8 +154,7 @@ Status row_cells(void* row, const BindingData*, int32_t, int32_t count, ArgRecor
 
 Status row_cell_step(void* row, const BindingData*, int32_t number, int32_t count,
                      ArgRecord* args) {
-  auto* r = part_of<ZodirRowPart>(row);
-  void* cell = r->table != nullptr ? part_of<ZodirTablePart>(r->table)->current_cell : nullptr;
+  void* cell = part_of<ZodirRowPart>(row)->current_cell;
   if (cell == nullptr) return ST_OK;
   return invoke_method(cell, nullptr, number, count, args);
 }
@@ -387,6 +387,7 @@ void* table_row_add(void* table, int32_t section) {
   r->section = section;
   r->event = -1;
   r->document = t->context.document;
+  r->context = &t->context;
   r->number = ++t->row_count;
   std::vector<void*>& cells = state->cells.emplace_back();
   r->state = &cells;
