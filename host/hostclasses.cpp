@@ -66,6 +66,7 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"MARKUP", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(MarkupDocumentPart), false},
     {"GENDOC", "ODA", "RPX.RPX", sizeof(GendocOdaPart), false},
     {"MARKUP", "ODA", "GENDOC.ODA", sizeof(MarkupOdaPart), false},
+    {"GENDOC", "TITLE_RESOLVER", "RPX.RPX", 0, false},
     // Tables, their parts, fonts, colours and environments.
     {"ZODIR", "TABLE", "RPX.RPX", sizeof(ZodirTablePart), false},
     {"GENDOC", "TABLE", "ZODIR.TABLE", sizeof(GendocTablePart), false},
@@ -101,6 +102,7 @@ constexpr OwnedClass kOwnedClasses[] = {
     // The output object and the by-group object it hands to drivers.
     {"RPX", "OUTPUT", "RPX.RPX", sizeof(OutputObjectRecord), false},
     {"RPX", "BYGROUP", "RPX.RPX", sizeof(ByGroupRecord), false},
+    {"RPX", "CONTENTS_ITEM", "RPX.RPX", sizeof(ContentsItemRecord), false},
 };
 
 }  // namespace

@@ -103,8 +103,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 225, "The by-group column %1 is not a column of %2."},
     {990, 226, "Too many %1: %2 were given, at most %3 are allowed."},
     {990, 228, "The output folder %1 cannot be written: %2."},
-    {990, 229,
-     "The listing cannot be played through the tagset %1: no output driver is available."},
     {990, 230, "The call log %1 cannot be written."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
     {992, 1, "Line %1, column %2: syntax error at %3; expected %4."},

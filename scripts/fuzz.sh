@@ -3,7 +3,7 @@
 # instrumented) and runs every fuzz target longer than the test command does:
 #   scripts/fuzz.sh [SECONDS [WORKERS [TARGET...]]]
 # SECONDS per target (default 300), WORKERS parallel processes per target
-# (default 1). Targets: compile, store, expr, colour (default: all four).
+# (default 1). Targets: compile, store, expr, colour, csv (default: all five).
 # Each target's corpus grows in build-fuzz/corpus/<target> (kept between
 # runs; the seeds in tests/data/fuzz/<target> are read, never written); an
 # input that fails is saved in build-fuzz/artifacts/. The edges covered are
@@ -14,7 +14,7 @@ seconds=${1:-300}
 workers=${2:-1}
 shift $(($# > 2 ? 2 : $#))
 targets=("$@")
-((${#targets[@]})) || targets=(compile store expr colour)
+((${#targets[@]})) || targets=(compile store expr colour csv)
 scripts/setup.sh
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_FUZZ=ON \
   -DQOR_BENCH=OFF >/dev/null

@@ -83,7 +83,6 @@ inline constexpr int16_t ARG_TABLE_LABEL = 555;
 inline constexpr int16_t ARG_DOCUMENT = 765;
 inline constexpr int16_t ARG_DEPTH = 2538;
 inline constexpr int16_t ARG_FOOTNOTES_WRITTEN = 2778;
-inline constexpr int16_t ARG_DRIVER_TAGSET = 3103;  // the tagset's name, set on the driver
 inline constexpr int16_t ARG_CELL_EVENT = 3164;
 inline constexpr int16_t ARG_TABLE_NUMBER = 3796;
 inline constexpr int16_t ARG_TABLE_KIND = 4119;
@@ -93,8 +92,13 @@ inline constexpr int16_t ARG_VIEW_TYPE = 3671;
 inline constexpr int16_t ARG_CONTENTS_DOCUMENT = 295;
 inline constexpr int16_t ARG_BODY_BASE = 1008;
 inline constexpr int16_t ARG_BODY_EXTENSION = 1009;
-inline constexpr int16_t ARG_DOCUMENT_STARTED = 708;
-inline constexpr int16_t ARG_COLUMN_NAME = 646;
+// A name as a text: a column object's name (attribute 646) and what a
+// resolver's 644 answers.
+inline constexpr int16_t ARG_NAME_TEXT = 646;
+inline constexpr int16_t ARG_TITLE_TEXT = 577;  // a title item's text
+inline constexpr int16_t ARG_RESOLVE_VALUE = 507;
+inline constexpr int16_t ARG_RESOLVER = 284;
+inline constexpr int16_t ARG_TITLE_LIST = 944;
 inline constexpr int16_t ARG_STYLE_NAME = 880;
 inline constexpr int16_t ARG_ANCHOR_BASE = 4847;
 inline constexpr int16_t ARG_BYLINE_TEXT = 444;
@@ -127,6 +131,24 @@ static_assert(offsetof(CountedText, text) == 8);
 
 // --- the output driver: GENDOC.ODA's part, at the start of every driver's
 // record (TAGSET.ODA's record begins with it)
+
+// The record the drivers of one output request share.
+struct SharedOutputRecord {
+  int32_t file_counter;  // body files numbered so far ("qorhtml" names)
+  int32_t page_number;
+  int32_t page_serial;
+  uint32_t flags;         // bit 0x4000
+  void* companion;        // the companion output object
+  void* output;           // the shared output object: receiver of 4748
+  CountedText base_name;  // archives' base name
+  int32_t short_names;    // short file names wanted
+  int32_t second_extension;
+  char graph_name[8];
+  int32_t nesting_count;  // destinations counted in the host's nesting counter
+  int32_t unused;
+};
+static_assert(sizeof(SharedOutputRecord) == 72);
+
 struct GendocOdaPart {
   void* document;           // attribute 765: the body document
   void* contents_document;  // attribute 295
@@ -134,31 +156,77 @@ struct GendocOdaPart {
   void* output;             // the output object that plays to this driver (525)
   void* state;              // the host's storage of the texts below
   CountedText destination_name;
-  CountedText style_name;        // attribute 880
-  CountedText anchor_base;       // attribute 4847: "IDX" unless set
-  CountedText anchor_name;       // the current anchor: "IDX", "IDX1", ...
-  CountedText body_base;         // attribute 1008: the body file's base name
-  CountedText body_extension;    // attribute 1009: its extension, with the "."
-  CountedText body_file;         // the current body file's path
-  CountedText pending_by_name;   // the pending by-group entry (529)
-  CountedText pending_by_label;  // "COL=value"
-  CountedText pending_by_link;
-  CountedText tagset_name;   // attribute 3103, set by the output object
-  void* stored_title_lines;  // TEMPLATE.TITLE items of the procedure title (439)
-  void* title_resolver;      // the object that resolves title items (644)
-  int32_t anchor_serial;     // anchors handed out so far
-  int32_t contents_depth;    // the open contents level
-  int32_t file_sequence;     // body files started so far
+  CountedText style_name;      // attribute 880
+  CountedText anchor_base;     // attribute 4847: "IDX" unless set
+  CountedText anchor_name;     // the current anchor: "IDX", "IDX1", ...
+  CountedText body_base;       // attribute 1008: the body file's base name
+  CountedText body_extension;  // attribute 1009: its extension, with the "."
+  CountedText body_file;       // the current body file's path
+  // The by-group entry the next by-group contents item writes (138, 296, 310).
+  CountedText pending_bygroup_name;
+  CountedText pending_bygroup_label;  // "COL=value"
+  CountedText pending_bygroup_link;
+  CountedText tagset_name;                   // attribute 3103, set by the output object
+  struct TitleItemList* stored_title_lines;  // the procedure title's items (439)
+  void* title_resolver;                      // the object that resolves title items (644)
+  int32_t anchor_serial;                     // anchors handed out so far
+  int32_t contents_depth;                    // the open contents level
+  int32_t file_sequence;                     // body files started so far
   int32_t document_check_b;
   int32_t footnotes_written;  // answered as 2778 by 779
-  int32_t byline_wanted;
-  int32_t page_started;
+  int32_t byline_wanted;      // asks for a byline with each view
+  int32_t generic_page_open;  // the generic page set-up has started a page
   int32_t proc_open;
+  // Fields the destination's driver reads.
+  uint32_t* parent_flags;  // bits 0x8000000, 0x100, 0x100000 of parent_flags_word
+  uint32_t parent_flags_word;
+  int32_t titles_in_graphs;
+  int32_t footnotes_in_graphs;
+  int32_t document_check_a;
+  int32_t companion_flag;
+  int32_t page_layout_mode;
+  void* companion_object;
+  SharedOutputRecord* shared_output;
+  void* footer_holder;        // none: the footnote set-up fires clear_footers
+  void* substitution_values;  // what the companion output's byline reads
+  int32_t body_open_value;
+  int32_t page_state;  // non-zero: the next view set-up starts a page (435)
+  int32_t page_flags_pending;
+  int32_t page_break_allowed;  // -1: the view set-up starts no page
+  int32_t byline_by_page;
+  int32_t layout_step;
+  CountedText body_link;          // sent as 551 with contents events
+  CountedText body_file_spec;     // the body file as the user named it
+  CountedText graph_name_source;  // a name whose first part names graphs
+  // Archives of statistical graphs.
+  int32_t archive_mode;
+  int32_t archive_target;
+  int32_t archive_sequence;
+  int32_t archive_add_node_name;
+  void* archive_record;  // 48 bytes: the current archive target node
+  CountedText archive_name_path;
+  int32_t archive_name_kind;  // 527 path, 526 file reference
+  int32_t archive_alt_kind;
+  CountedText archive_alt_path;
+  SharedOutputRecord shared_output_record;  // the one shared_output points at by default
 };
 static_assert(offsetof(GendocOdaPart, destination_name) == 40);
 static_assert(offsetof(GendocOdaPart, stored_title_lines) == 216);
 static_assert(offsetof(GendocOdaPart, anchor_serial) == 232);
-static_assert(sizeof(GendocOdaPart) == 264);
+static_assert(offsetof(GendocOdaPart, parent_flags) == 264);
+static_assert(offsetof(GendocOdaPart, shared_output) == 304);
+static_assert(offsetof(GendocOdaPart, body_link) == 352);
+static_assert(offsetof(GendocOdaPart, archive_mode) == 400);
+static_assert(sizeof(GendocOdaPart) == 536);
+
+// A list of title items (TEMPLATE.TITLE objects answering 263 for 0, 273,
+// 2343, 380 and 577), as 439 takes it under 944.
+struct TitleItemList {
+  int32_t count;
+  int32_t unused;
+  void* const* items;
+};
+static_assert(sizeof(TitleItemList) == 16);
 
 // MARKUP.ODA's part follows GENDOC.ODA's (the measured driver's parent).
 struct MarkupOdaPart {
@@ -285,9 +353,11 @@ struct ZodirRowPart {
   void* document;
   int32_t number;  // from 1 within the table; sent as 841
   int32_t unused;
-  void* state;  // the host's storage of the cells
+  void* state;                  // the host's storage of the cells
+  void* current_cell;           // written by 815 as it opens each cell
+  TableOutputContext* context;  // the table's: its document receives the events
 };
-static_assert(sizeof(ZodirRowPart) == 64);
+static_assert(sizeof(ZodirRowPart) == 80);
 
 // ZODIR.TCELL's part.
 struct ZodirCellPart {
@@ -305,7 +375,8 @@ struct ZodirCellPart {
   int32_t column_number;  // 840
   int32_t row_number;     // 841
   char missing;           // the missing letter, 0 for a value
-  uint8_t unused[7];
+  uint8_t numeric;        // 1: the value is a number (type 5), whatever the column
+  uint8_t unused[6];
 };
 static_assert(offsetof(ZodirCellPart, text) == 32);
 static_assert(sizeof(ZodirCellPart) == 104);
@@ -552,22 +623,26 @@ struct ColourPart {
 
 // --- the output object and what it hands to drivers
 
-// A contents node: the procedure's folder, a by-group folder (flag 0x1000)
-// or an output's leaf.
-inline constexpr uint32_t CONTENTS_FOLDER = 0x1;
+// A contents item (an object of class RPX.CONTENTS_ITEM): the procedure's
+// folder, a by-group folder (flag 0x1000) or an output's leaf (flag 0x2; a
+// folder has the bit clear). Its name and label are stored one after the
+// other, the name, a terminating byte, the label, with their lengths.
 inline constexpr uint32_t CONTENTS_LEAF = 0x2;
 inline constexpr uint32_t CONTENTS_BYGROUP = 0x1000;
 struct ContentsItemRecord {
   uint32_t flags;
   int32_t id;
-  ContentsItemRecord* parent;
-  CountedText name;
-  CountedText label;
+  void* parent;  // the parent item; none for a procedure's top entry
+  int32_t name_length;
+  int32_t label_length;
+  const char* names;  // name, 0, label
   CountedText anchor;
-  int32_t depth;
+  int32_t depth;  // 1 for the top entry
   int32_t unused;
 };
-static_assert(sizeof(ContentsItemRecord) == 72);
+static_assert(offsetof(ContentsItemRecord, parent) == 8);
+static_assert(offsetof(ContentsItemRecord, names) == 24);
+static_assert(sizeof(ContentsItemRecord) == 56);
 
 // The by-group object's record: its byline "COL=value", the column and the
 // value, and the group's number.
@@ -584,7 +659,7 @@ static_assert(sizeof(ByGroupRecord) == 56);
 struct OutputObjectRecord {
   void* driver;
   void* view;
-  ContentsItemRecord* contents;  // the output's leaf
+  void* contents;  // the output's leaf (a contents item)
   void* listing;
   CountedText name;    // "Print"
   CountedText label;   // the output's label
@@ -592,7 +667,7 @@ struct OutputObjectRecord {
   int32_t group;
   int32_t view_kind;
   // The output's contents items: the leaf's ancestors from the top.
-  ContentsItemRecord* const* items;
+  void* const* items;
   int32_t item_count;
   int32_t unused;
 };

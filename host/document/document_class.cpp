@@ -11,6 +11,7 @@
 #include "host/classes.h"
 #include "host/document/document.h"
 #include "host/internal.h"
+#include "host/output/output.h"
 
 namespace qor::host {
 namespace {
@@ -112,6 +113,16 @@ constexpr HostMethod kMethods[] = {
     {MID_HOOK_POST_PASS, &document_hook_post_pass},
     {MID_HOOK_OUTPUT, &document_hook_output},
     {MID_HOOK_END, &document_hook_end},
+    // Tables on the document (host/output/table.cpp).
+    {MID_TABLE_START, &document_table_start_method},
+    {MID_TABLE_END, &document_table_end_method},
+    {MID_SECTION_START, &document_section_method},
+    {MID_SECTION_END, &document_section_method},
+    {MID_ROW_START, &document_row_method},
+    {MID_ROW_END, &document_row_method},
+    {MID_TEXT_ITEM, &document_cell_method},
+    {MID_CELL_START, &document_cell_method},
+    {MID_CELL_END, &document_cell_end_method},
 };
 
 #define DOC_FIELD(field) static_cast<int32_t>(kPart + offsetof(GenericDocumentPart, field))

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
+#include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -21,7 +23,8 @@ namespace {
 
 struct DriverState {
   std::deque<std::string> texts;
-  std::vector<std::string> stored_title_lines;
+  std::vector<void*> title_items;  // the procedure title's TEMPLATE.TITLE items
+  TitleItemList title_list{};
   void* by_group = nullptr;  // the by-group object of the last 529
   bool page_due = false;     // a by-group or the procedure started a page
 };
@@ -40,18 +43,32 @@ const Listing* listing_of(void* driver) {
   return static_cast<const Listing*>(part_of<OutputObjectRecord>(output)->listing);
 }
 
+void title_items_release(void* driver) {
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  for (void* item : state->title_items) destroy_object(item);
+  state->title_items.clear();
+  state->title_list = TitleItemList{};
+  part(driver)->stored_title_lines = nullptr;
+}
+
 Status driver_create(void* first, const BindingData* data, int32_t, int32_t count,
                      ArgRecord* args) {
   void* driver = nullptr;
-  const Status s = create_through_parent(first, data, count, args, &driver);
+  Status s = create_through_parent(first, data, count, args, &driver);
   if (status_failed(s)) return s;
   part(driver)->state = new DriverState;
+  part(driver)->parent_flags = &part(driver)->parent_flags_word;
+  part(driver)->shared_output = &part(driver)->shared_output_record;
   driver_text_set(driver, &GendocOdaPart::anchor_base, "IDX");
-  return s;
+  s = object_new("GENDOC", "TITLE_RESOLVER", &part(driver)->title_resolver);
+  return status_failed(s) ? s : ST_OK;
 }
 
 Status driver_destroy(void* driver, const BindingData* data, int32_t, int32_t count,
                       ArgRecord* args) {
+  if (part(driver)->state != nullptr) title_items_release(driver);
+  if (part(driver)->title_resolver != nullptr) destroy_object(part(driver)->title_resolver);
+  part(driver)->title_resolver = nullptr;
   delete static_cast<DriverState*>(part(driver)->state);
   part(driver)->state = nullptr;
   return destroy_through_parent(driver, data, count, args);
@@ -66,6 +83,7 @@ Status driver_options(void* driver, const BindingData*, int32_t, int32_t count, 
   std::string_view file;
   if (record_text(arg_find(count, args, ARG_BODY_FILE), &file)) {
     driver_text_set(driver, &GendocOdaPart::body_file, file);
+    driver_text_set(driver, &GendocOdaPart::body_file_spec, file);
     const std::filesystem::path path(file);
     driver_text_set(driver, &GendocOdaPart::body_base, (path.parent_path() / path.stem()).string());
     driver_text_set(driver, &GendocOdaPart::body_extension, path.extension().string());
@@ -123,10 +141,44 @@ Status driver_system_titles(void* driver, const BindingData*, int32_t, int32_t c
   return ST_OK;
 }
 
-// 439: the stored title lines of the procedure, as a procedure-title table.
-Status driver_title_lines(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  auto* state = static_cast<DriverState*>(part(driver)->state);
-  return write_lines(driver, TABLE_KIND_PROC_TITLE, state->stored_title_lines, "ProcTitle");
+// The text of a title item: its 577 through the resolver's 644.
+std::string title_item_text(void* item, void* resolver) {
+  ArgRecord get = arg_empty(ARG_TITLE_TEXT, AT_TEXT);
+  if (status_failed(invoke_method(item, nullptr, MID_GET_ATTRIBUTE, 1, &get))) return {};
+  std::string_view text;
+  if (resolver != nullptr) {
+    ArgRecord resolve[] = {get, arg_yesno(652, false), arg_text(650, "a"),
+                           arg_text(ARG_NAME_TEXT, "", 0)};
+    resolve[0].key = ARG_RESOLVE_VALUE;
+    if (invoke_method(resolver, nullptr, MID_TITLE_RESOLVE, 4, resolve) == ST_OK &&
+        record_text(&resolve[3], &text)) {
+      return std::string(text);
+    }
+  }
+  return record_text(&get, &text) ? std::string(text) : std::string();
+}
+
+// 439: title lines as a procedure-title table: the items of 944, else the
+// stored title lines, resolved by 284's resolver, else the driver's; at most
+// 10 lines.
+Status driver_title_lines(void* driver, const BindingData*, int32_t, int32_t count,
+                          ArgRecord* args) {
+  const TitleItemList* list = part(driver)->stored_title_lines;
+  if (const ArgRecord* r = arg_find(count, args, ARG_TITLE_LIST);
+      r != nullptr && r->type == AT_POINTER && r->as_ptr() != nullptr) {
+    list = static_cast<const TitleItemList*>(r->as_ptr());
+  }
+  void* resolver = part(driver)->title_resolver;
+  if (const ArgRecord* r = arg_find(count, args, ARG_RESOLVER);
+      r != nullptr && r->type == AT_OBJECT && r->as_ptr() != nullptr) {
+    resolver = r->as_ptr();
+  }
+  if (list == nullptr) return ST_OK;
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < list->count && lines.size() < kListingTitleLimit; ++i) {
+    if (list->items[i] != nullptr) lines.push_back(title_item_text(list->items[i], resolver));
+  }
+  return write_lines(driver, TABLE_KIND_PROC_TITLE, lines, "ProcTitle");
 }
 
 // 5549: a byline as a table of kind 19: (document, depth, text).
@@ -161,10 +213,10 @@ Status driver_bygroup_start(void* driver, const BindingData*, int32_t, int32_t c
   auto* state = static_cast<DriverState*>(part(driver)->state);
   state->by_group = r->as_ptr();
   state->page_due = true;
-  driver_text_set(driver, &GendocOdaPart::pending_by_name,
+  driver_text_set(driver, &GendocOdaPart::pending_bygroup_name,
                   "ByGroup" + std::to_string(group->number));
-  driver_text_set(driver, &GendocOdaPart::pending_by_label, text_of(group->byline));
-  driver_text_set(driver, &GendocOdaPart::pending_by_link,
+  driver_text_set(driver, &GendocOdaPart::pending_bygroup_label, text_of(group->byline));
+  driver_text_set(driver, &GendocOdaPart::pending_bygroup_link,
                   "#" + std::string(text_of(part(driver)->anchor_name)));
   return ST_OK;
 }
@@ -174,9 +226,10 @@ Status driver_bygroup_start(void* driver, const BindingData*, int32_t, int32_t c
 Status driver_contents_close(void* driver, const BindingData*, int32_t, int32_t count,
                              ArgRecord* args) {
   const ArgRecord* r = arg_find(count, args, ARG_MAIN);
-  if (r == nullptr || r->type != AT_POINTER || r->as_ptr() == nullptr) return ST_OK;
-  const auto* item = static_cast<const ContentsItemRecord*>(r->as_ptr());
-  part(driver)->contents_depth = item->parent != nullptr ? item->parent->depth : 0;
+  if (r == nullptr || r->type != AT_OBJECT || r->as_ptr() == nullptr) return ST_OK;
+  const auto* item = part_of<ContentsItemRecord>(r->as_ptr());
+  part(driver)->contents_depth =
+      item->parent != nullptr ? part_of<ContentsItemRecord>(item->parent)->depth : 0;
   return ST_OK;
 }
 
@@ -208,10 +261,10 @@ Status driver_body_relative(void* driver, const BindingData*, int32_t, int32_t c
   const std::filesystem::path body(text_of(part(driver)->body_file));
   const std::filesystem::path relative =
       std::filesystem::path(file).lexically_relative(body.parent_path());
-  const std::string text = relative.empty() ? std::string(file) : relative.generic_string();
-  driver_text_set(driver, &GendocOdaPart::pending_by_link, text);
-  const CountedText& kept = part(driver)->pending_by_link;
-  args[0] = arg_text(args[0].key, kept.text, static_cast<uint32_t>(kept.length));
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  const std::string& text =
+      state->texts.emplace_back(relative.empty() ? std::string(file) : relative.generic_string());
+  args[0] = arg_text(args[0].key, text.data(), static_cast<uint32_t>(text.size()));
   return ST_OK;
 }
 
@@ -241,7 +294,7 @@ Status driver_body_file_start(void* driver, const BindingData*, int32_t, int32_t
   if (p->document == nullptr) return ST_OK;
   ArgRecord record =
       arg_text(ARG_BODY_FILE, p->body_file.text, static_cast<uint32_t>(p->body_file.length));
-  const Status s = invoke_method(p->document, nullptr, ARG_DOCUMENT_STARTED, 1, &record);
+  const Status s = invoke_method(p->document, nullptr, MID_OPEN_FILE, 1, &record);
   return s == ST_NO_METHOD ? ST_OK : s;
 }
 
@@ -255,11 +308,11 @@ Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t coun
     ArgRecord records[] = {arg_int(ARG_TABLE_KIND, kind), arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
     return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
   };
-  if (p->page_started != 0 && p->footnotes_written == 0) s = titles(TABLE_KIND_FOOTNOTES);
+  if (p->generic_page_open != 0 && p->footnotes_written == 0) s = titles(TABLE_KIND_FOOTNOTES);
   const ArgRecord* page = arg_find(count, args, ARG_NEW_PAGE);
   const bool new_page = page == nullptr || page->as_int() != 0;
   if (!new_page) return s;
-  p->page_started = 1;
+  p->generic_page_open = 1;
   p->footnotes_written = 0;
   if (!status_failed(s)) s = titles(TABLE_KIND_TITLES);
   if (!status_failed(s)) s = invoke_method(driver, nullptr, MID_TITLE_LINES, 0, nullptr);
@@ -270,7 +323,7 @@ Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t coun
 Status driver_proc_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   GendocOdaPart* p = part(driver);
   p->proc_open = 0;
-  if (p->page_started == 0 || p->footnotes_written != 0) return ST_OK;
+  if (p->generic_page_open == 0 || p->footnotes_written != 0) return ST_OK;
   ArgRecord records[] = {arg_int(ARG_TABLE_KIND, TABLE_KIND_FOOTNOTES),
                          arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
   return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
@@ -280,17 +333,28 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
                          ArgRecord* args) {
   GendocOdaPart* p = part(driver);
   p->proc_open = 1;
-  p->page_started = 0;
+  p->generic_page_open = 0;
   p->contents_depth = 1;  // the procedure's folder
-  // The procedure's stored title line: "Listing of FILE".
+  // The procedure's stored title line, a title item: "Listing of FILE".
   auto* state = static_cast<DriverState*>(p->state);
-  state->stored_title_lines.clear();
+  title_items_release(driver);
   state->page_due = true;
   state->by_group = nullptr;
-  if (const Listing* listing = listing_of(driver); listing != nullptr) {
-    state->stored_title_lines.push_back("Listing of " +
-                                        std::filesystem::path(listing->file).filename().string());
-  }
+  const Listing* listing = listing_of(driver);
+  if (listing == nullptr) return ST_OK;
+  void* item = nullptr;
+  Status s = object_new("TEMPLATE", "TITLE", &item);
+  if (status_failed(s)) return s;
+  state->title_items.push_back(item);
+  // The item keeps the text's address: the driver keeps the text.
+  const std::string& text = state->texts.emplace_back(
+      "Listing of " + std::filesystem::path(listing->file).filename().string());
+  ArgRecord record = arg_text(ARG_TITLE_TEXT, text.data(), static_cast<uint32_t>(text.size()));
+  s = object_set_attributes(item, 1, &record);
+  if (status_failed(s)) return s;
+  state->title_list =
+      TitleItemList{static_cast<int32_t>(state->title_items.size()), 0, state->title_items.data()};
+  p->stored_title_lines = &state->title_list;
   return ST_OK;
 }
 
@@ -316,6 +380,16 @@ Status driver_view_init(void* driver, const BindingData*, int32_t, int32_t count
 // 431: the by-group has ended; its object goes with it.
 Status driver_bygroup_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   static_cast<DriverState*>(part(driver)->state)->by_group = nullptr;
+  return ST_OK;
+}
+
+// 644 of the title resolver: the text of 507 into 646.
+Status title_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  std::string_view text;
+  const ArgRecord* value = arg_find(count, args, ARG_RESOLVE_VALUE);
+  ArgRecord* out = arg_find(count, args, ARG_NAME_TEXT);
+  if (value == nullptr || out == nullptr || !record_text(value, &text)) return ST_ARG_REJECTED;
+  *out = arg_text(ARG_NAME_TEXT, text.data(), static_cast<uint32_t>(text.size()));
   return ST_OK;
 }
 
@@ -367,7 +441,7 @@ void driver_attributes(HostClass* cls) {
   const Row rows[] = {
       {ARG_DOCUMENT, offsetof(GendocOdaPart, document), AT_OBJECT},
       {ARG_CONTENTS_DOCUMENT, offsetof(GendocOdaPart, contents_document), AT_OBJECT},
-      {ARG_DRIVER_TAGSET, offsetof(GendocOdaPart, tagset_name), AT_TEXT},
+      {ARG_TAGSET_NAME, offsetof(GendocOdaPart, tagset_name), AT_TEXT},
       {ARG_STYLE_NAME, offsetof(GendocOdaPart, style_name), AT_TEXT},
       {ARG_ANCHOR_BASE, offsetof(GendocOdaPart, anchor_base), AT_TEXT},
       {ARG_BODY_BASE, offsetof(GendocOdaPart, body_base), AT_TEXT},
@@ -393,6 +467,7 @@ void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::strin
 }
 
 void driver_classes_bind(HostClass* cls) {
+  if (cls->full == "GENDOC.TITLE_RESOLVER") host_bind(cls, MID_TITLE_RESOLVE, &title_resolve);
   if (cls->full != "GENDOC.ODA") return;
   for (const DriverMethodRow& m : kDriverMethods) host_bind(cls, m.number, m.fn);
   driver_attributes(cls);

@@ -48,8 +48,27 @@ struct TableStart {
 // document's family, class part "table", from the records, stacked on the
 // document's current table. `table` gets the new table.
 Status document_table_start(void* document, int32_t count, ArgRecord* args, void** table);
-// The table end of a document (825): plays the table and destroys it.
+// The table end of a document (825): plays the table and destroys it; a
+// null table ends the document's innermost one.
 Status document_table_end(void* document, void* table);
+// The document's innermost open table, or null.
+void* document_table_current(void* document);
+// The generic document's table methods, rows of its method table: they
+// build the current table as the document's caller describes it. 823 and
+// 825 start and end it; 831 and 832 a section (858); 835 and 837 a row;
+// 846 a cell of the row (847 ends it); 839 a one-cell item.
+Status document_table_start_method(void* document, const BindingData* data, int32_t number,
+                                   int32_t count, ArgRecord* args);
+Status document_table_end_method(void* document, const BindingData* data, int32_t number,
+                                 int32_t count, ArgRecord* args);
+Status document_section_method(void* document, const BindingData* data, int32_t number,
+                               int32_t count, ArgRecord* args);
+Status document_row_method(void* document, const BindingData* data, int32_t number, int32_t count,
+                           ArgRecord* args);
+Status document_cell_method(void* document, const BindingData* data, int32_t number, int32_t count,
+                            ArgRecord* args);
+Status document_cell_end_method(void* document, const BindingData* data, int32_t number,
+                                int32_t count, ArgRecord* args);
 
 // Starts a table on a document: the document's own 823 when its class has
 // one, else the generic start above.

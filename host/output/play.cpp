@@ -6,10 +6,12 @@
 // folder, item and end; the procedure's end and the output's close.
 #include "host/output/play.h"
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 
+#include "common/abi/document.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -96,8 +98,9 @@ struct Player {
   std::string name = "Print";
   std::string body;
   std::vector<std::string> bylines;
-  std::vector<std::unique_ptr<ContentsItemRecord>> contents;
-  std::vector<ContentsItemRecord*> items;  // the current output's item list
+  std::vector<void*> contents;    // every contents item made, destroyed at the end
+  std::deque<std::string> names;  // their name and label texts
+  std::vector<void*> items;       // the current output's item list
 
   Status call(void* object, int32_t number, std::vector<ArgRecord> records) {
     const Status s = invoke_method(object, nullptr, number, static_cast<int32_t>(records.size()),
@@ -105,31 +108,36 @@ struct Player {
     return s == ST_NO_METHOD ? ST_OK : s;
   }
 
-  ContentsItemRecord* contents_item(uint32_t flags, ContentsItemRecord* parent,
-                                    const std::string& label) {
-    auto item = std::make_unique<ContentsItemRecord>();
-    item->flags = flags;
-    item->id = static_cast<int32_t>(contents.size()) + 1;
-    item->parent = parent;
-    item->depth = parent != nullptr ? parent->depth + 1 : 1;
-    item->name = counted(name);
-    item->label = counted(label);
-    contents.push_back(std::move(item));
-    return contents.back().get();
+  void* contents_item(uint32_t flags, void* parent, const std::string& label) {
+    void* item = nullptr;
+    if (status_failed(object_new("RPX", "CONTENTS_ITEM", &item))) return nullptr;
+    contents.push_back(item);
+    auto* r = part_of<ContentsItemRecord>(item);
+    const std::string& kept = names.emplace_back(name + '\0' + label);
+    r->flags = flags;
+    r->id = static_cast<int32_t>(contents.size());
+    r->parent = parent;
+    r->depth = parent != nullptr ? part_of<ContentsItemRecord>(parent)->depth + 1 : 1;
+    r->name_length = static_cast<int32_t>(name.size());
+    r->label_length = static_cast<int32_t>(label.size());
+    r->names = kept.data();
+    return item;
   }
 
-  Status play_output(int32_t group, ContentsItemRecord* folder) {
+  Status play_output(int32_t group, void* folder) {
     OutputObjectRecord* out = part_of<OutputObjectRecord>(output);
     Status s = call(driver, MID_NEXT_ANCHOR, {});
     if (status_failed(s)) return s;
-    ContentsItemRecord* leaf = contents_item(CONTENTS_LEAF, folder, name);
+    void* leaf = contents_item(CONTENTS_LEAF, folder, name);
+    if (leaf == nullptr) return ST_CREATE_FAILED;
     if (const GendocOdaPart* p = driver_part(driver); p != nullptr) {
-      leaf->anchor = p->anchor_name;
+      part_of<ContentsItemRecord>(leaf)->anchor = p->anchor_name;
       out->anchor = p->anchor_name;
     }
     out->contents = leaf;
     items.clear();
-    for (ContentsItemRecord* up = leaf->parent; up != nullptr; up = up->parent) {
+    for (void* up = part_of<ContentsItemRecord>(leaf)->parent; up != nullptr;
+         up = part_of<ContentsItemRecord>(up)->parent) {
       items.insert(items.begin(), up);
     }
     out->items = items.data();
@@ -148,13 +156,13 @@ struct Player {
     if (!status_failed(s)) s = call(view, MID_VIEW_INIT, {arg_object(ARG_MAIN, driver)});
     if (!status_failed(s)) s = call(view, MID_VIEW_WRITE, {});
     if (!status_failed(s)) s = call(driver, MID_OUTPUT_END, {arg_object(ARG_MAIN, output)});
-    if (!status_failed(s)) s = call(driver, MID_CONTENTS_CLOSE, {arg_pointer(ARG_MAIN, leaf)});
+    if (!status_failed(s)) s = call(driver, MID_CONTENTS_CLOSE, {arg_object(ARG_MAIN, leaf)});
     out->view = nullptr;
     destroy_object(view);
     return s;
   }
 
-  Status play_group(int32_t index, ContentsItemRecord* top) {
+  Status play_group(int32_t index, void* top) {
     const ListingGroup& group = listing.groups[static_cast<size_t>(index)];
     if (!listing.has_by) return play_output(index, top);
     void* by_group = nullptr;
@@ -166,7 +174,7 @@ struct Player {
     g->column = counted(listing.by.name);
     g->value = counted(group.value);
     g->number = index + 1;
-    ContentsItemRecord* folder = contents_item(CONTENTS_FOLDER | CONTENTS_BYGROUP, top, byline);
+    void* folder = contents_item(CONTENTS_BYGROUP, top, byline);
     void* by_view = nullptr;
     s = call(driver, MID_BYGROUP_START, {arg_object(ARG_MAIN, by_group)});
     if (!status_failed(s)) s = view_new(options.family, "by_view", &by_view);
@@ -176,7 +184,7 @@ struct Player {
     }
     if (!status_failed(s)) s = call(driver, MID_ADD_GRAPH_OUTPUT, {arg_object(ARG_MAIN, by_view)});
     if (!status_failed(s)) s = play_output(index, folder);
-    if (!status_failed(s)) s = call(driver, MID_CONTENTS_CLOSE, {arg_pointer(ARG_MAIN, folder)});
+    if (!status_failed(s)) s = call(driver, MID_CONTENTS_CLOSE, {arg_object(ARG_MAIN, folder)});
     if (!status_failed(s)) s = call(driver, MID_OUTPUT_END, {arg_object(ARG_MAIN, by_view)});
     if (!status_failed(s)) s = call(driver, MID_BYGROUP_END, {arg_object(ARG_MAIN, by_group)});
     if (by_view != nullptr) destroy_object(by_view);
@@ -195,9 +203,9 @@ struct Player {
     out->driver = driver;
     // The tagset's name, through the driver's attribute set; the text lives
     // as long as the play.
-    ArgRecord tagset = arg_text(ARG_DRIVER_TAGSET, options.tagset.data(),
+    ArgRecord tagset = arg_text(ARG_TAGSET_NAME, options.tagset.data(),
                                 static_cast<uint32_t>(options.tagset.size()));
-    if (attribute_row_find(driver, ARG_DRIVER_TAGSET) != nullptr) {
+    if (attribute_row_find(driver, ARG_TAGSET_NAME) != nullptr) {
       s = object_set_attributes(driver, 1, &tagset);
       if (status_failed(s)) return s;
     }
@@ -207,7 +215,7 @@ struct Player {
          arg_text(ARG_TYPE, options.tagset.data(), static_cast<uint32_t>(options.tagset.size())),
          arg_text(ARG_BODY_FILE, body.data(), static_cast<uint32_t>(body.size()))});
     if (!status_failed(s)) s = call(driver, MID_PROC_START, {arg_text(ARG_NAME, "Print")});
-    ContentsItemRecord* top = contents_item(CONTENTS_FOLDER, nullptr, name);
+    void* top = contents_item(0, nullptr, name);
     for (size_t g = 0; g < listing.groups.size() && !status_failed(s); ++g) {
       s = play_group(static_cast<int32_t>(g), top);
     }
@@ -217,6 +225,7 @@ struct Player {
   }
 
   ~Player() {
+    for (void* item : contents) destroy_object(item);
     if (driver != nullptr) destroy_object(driver);
     if (output != nullptr) destroy_object(output);
   }

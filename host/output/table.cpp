@@ -3,11 +3,14 @@
 // table start, filled with columns, rows and cells, and at the table end
 // played through its numbered methods, each invoked on the object itself so
 // that a destination's table, row and cell classes see every step.
+#include <cstdio>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -21,6 +24,8 @@ namespace {
 // What a table keeps beside its record: its columns, texts, column objects
 // and rows by section, and each row's cells.
 struct TableState {
+  void* building_row = nullptr;    // the row a document's 835 opened
+  int32_t section = SECTION_BODY;  // where a document's rows go (831)
   std::deque<TableColumnRecord> columns;
   std::deque<std::string> texts;
   std::vector<void*> column_objects;
@@ -136,6 +141,7 @@ Status row_start(void* row, const BindingData*, int32_t, int32_t count, ArgRecor
 Status row_cells(void* row, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   auto* r = part_of<ZodirRowPart>(row);
   for (int32_t i = 0; i < r->cell_count; ++i) {
+    r->current_cell = r->cells[i];
     if (r->table != nullptr) part_of<ZodirTablePart>(r->table)->current_cell = r->cells[i];
     ArgRecord records[] = {arg_int(211, i), arg_ref(ARG_MORE, args, count)};
     Status s = invoke_method(row, nullptr, MID_CELL_OPEN, 2, records);
@@ -148,8 +154,7 @@ Status row_cells(void* row, const BindingData*, int32_t, int32_t count, ArgRecor
 
 Status row_cell_step(void* row, const BindingData*, int32_t number, int32_t count,
                      ArgRecord* args) {
-  auto* r = part_of<ZodirRowPart>(row);
-  void* cell = r->table != nullptr ? part_of<ZodirTablePart>(r->table)->current_cell : nullptr;
+  void* cell = part_of<ZodirRowPart>(row)->current_cell;
   if (cell == nullptr) return ST_OK;
   return invoke_method(cell, nullptr, number, count, args);
 }
@@ -167,7 +172,8 @@ Status cell_start(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
 Status cell_open(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   auto* c = part_of<ZodirCellPart>(cell);
   if (c->document == nullptr) return ST_OK;
-  const bool numeric = c->header == 0 && c->column != nullptr && c->column->type == 2;
+  const bool numeric =
+      c->header == 0 && (c->numeric != 0 || (c->column != nullptr && c->column->type == 2));
   std::vector<ArgRecord> records = {
       arg_int(ARG_MAIN, c->event),
       arg_text(ARG_VALUE, c->text.text, static_cast<uint32_t>(c->text.length)),
@@ -301,6 +307,12 @@ Status document_table_start(void* document, int32_t count, ArgRecord* args, void
   return ST_OK;
 }
 
+void* document_table_current(void* document) {
+  auto& stacks = table_stacks();
+  auto it = stacks.find(document);
+  return it == stacks.end() || it->second.empty() ? nullptr : it->second.back();
+}
+
 Status document_table_end(void* document, void* table) {
   auto& stacks = table_stacks();
   auto it = stacks.find(document);
@@ -375,6 +387,7 @@ void* table_row_add(void* table, int32_t section) {
   r->section = section;
   r->event = -1;
   r->document = t->context.document;
+  r->context = &t->context;
   r->number = ++t->row_count;
   std::vector<void*>& cells = state->cells.emplace_back();
   r->state = &cells;
@@ -404,6 +417,7 @@ void* table_cell_add(void* row, const CellContent& content) {
   c->header = content.header ? 1 : 0;
   c->event = content.event;
   c->missing = content.missing;
+  c->numeric = content.numeric ? 1 : 0;
   c->value = content.value;
   size_t index = 0;
   for (TableColumnRecord& col : state->columns) {
@@ -416,6 +430,129 @@ void* table_cell_add(void* row, const CellContent& content) {
     c->style_element = CountedText{style.size(), style.data()};
   }
   return cell;
+}
+
+// --- the generic document's table methods: building the current table
+
+namespace {
+
+void* current_table(void* document) {
+  return document_table_current(document);
+}
+
+// A cell of the current row from a document's records: its text (287 or
+// 153; a double is written as a number), header flag, event, missing letter
+// and style element.
+CellContent cell_from_records(int32_t count, ArgRecord* args, std::string* number_text) {
+  CellContent cell;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    std::string_view text;
+    switch (r->key) {
+      case ARG_VALUE:
+      case ARG_TEXT:
+        if (r->type == AT_DOUBLE) {
+          char buffer[40];
+          std::snprintf(buffer, sizeof buffer, "%.15g", r->as_double());
+          *number_text = buffer;
+          cell.text = *number_text;
+          cell.numeric = true;
+          cell.value = r->as_double();
+        } else if (record_text(r, &text)) {
+          cell.text = text;
+        }
+        break;
+      case ARG_HEADER_CELL:
+        cell.header = r->as_int() != 0;
+        break;
+      case ARG_CELL_EVENT:
+        cell.event = r->as_int();
+        break;
+      case ARG_FLAG_MISSING:
+        if (record_text(r, &text) && !text.empty()) cell.missing = text[0];
+        break;
+      case ARG_STYLE_ELEMENT:
+        if (record_text(r, &text)) cell.style_element = text;
+        break;
+      default:
+        break;
+    }
+  }
+  return cell;
+}
+
+}  // namespace
+
+Status document_table_start_method(void* document, const BindingData*, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  void* table = nullptr;
+  const Status s = document_table_start(document, count, args, &table);
+  if (!status_failed(s)) generic_document_part(document)->current_table = table;
+  return s;
+}
+
+Status document_table_end_method(void* document, const BindingData*, int32_t, int32_t count,
+                                 ArgRecord* args) {
+  const ArgRecord* given = arg_find(count, args, ARG_MAIN);
+  void* table = given != nullptr && given->type == AT_OBJECT ? given->as_ptr() : nullptr;
+  const Status s = document_table_end(document, table);
+  generic_document_part(document)->current_table = current_table(document);
+  return s;
+}
+
+// 831 and 832: rows that follow go to the section given (858, else the
+// first integer), until the section ends.
+Status document_section_method(void* document, const BindingData*, int32_t number, int32_t count,
+                               ArgRecord* args) {
+  void* table = current_table(document);
+  if (table == nullptr) return ST_OK;
+  TableState* state = state_of(table);
+  int32_t section = SECTION_BODY;
+  if (number == MID_SECTION_START) {
+    const ArgRecord* r = arg_find(count, args, ARG_SECTION);
+    if (r == nullptr && count > 0 && args[0].type == AT_INT) r = &args[0];
+    if (r != nullptr && r->as_int() >= SECTION_HEAD && r->as_int() <= SECTION_FOOT) {
+      section = r->as_int();
+    }
+  }
+  state->section = section;
+  return ST_OK;
+}
+
+Status document_row_method(void* document, const BindingData*, int32_t number, int32_t count,
+                           ArgRecord* args) {
+  void* table = current_table(document);
+  if (table == nullptr) return ST_OK;
+  TableState* state = state_of(table);
+  if (number == MID_ROW_END) {
+    state->building_row = nullptr;
+    return ST_OK;
+  }
+  state->building_row = table_row_add(table, state->section);
+  if (state->building_row == nullptr) return ST_CREATE_FAILED;
+  part_of<ZodirRowPart>(state->building_row)->event = int_record(count, args, ARG_CELL_EVENT, -1);
+  return ST_OK;
+}
+
+// 846 a cell of the current row; 839 a one-cell item: a cell of the open
+// row, else a row of its own.
+Status document_cell_method(void* document, const BindingData*, int32_t number, int32_t count,
+                            ArgRecord* args) {
+  void* table = current_table(document);
+  if (table == nullptr) return ST_OK;
+  TableState* state = state_of(table);
+  std::string number_text;
+  const CellContent cell = cell_from_records(count, args, &number_text);
+  void* row = state->building_row;
+  const bool own_row = row == nullptr && number == MID_TEXT_ITEM;
+  if (row == nullptr) row = table_row_add(table, state->section);
+  if (row == nullptr) return ST_CREATE_FAILED;
+  if (!own_row && state->building_row == nullptr) state->building_row = row;
+  return table_cell_add(row, cell) != nullptr ? ST_OK : ST_CREATE_FAILED;
+}
+
+Status document_cell_end_method(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
 }
 
 // Methods of the table, row and cell classes, bound by output_class_start.
@@ -460,7 +597,7 @@ void table_classes_bind(HostClass* cls) {
     if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
   }
   if (cls->full == "ZODIR.COLUMN") {
-    cls->attributes.push_back(host_attr_row(ARG_COLUMN_NAME, 0, ATTR_PLAIN, AT_TEXT));
+    cls->attributes.push_back(host_attr_row(ARG_NAME_TEXT, 0, ATTR_PLAIN, AT_TEXT));
   }
 }
 

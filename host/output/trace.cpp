@@ -27,12 +27,12 @@ CallLog& log_state() {
   return s;
 }
 
-Status logging_call(void* instance, const BindingData* data, int32_t index, int32_t count,
+// The closure's value is the wrapped entry's place in the log's list, from 1
+// (a closure value of 0 stands for the invoked number).
+Status logging_call(void* instance, const BindingData* data, int32_t place, int32_t count,
                     ArgRecord* args) {
   CallLog& s = log_state();
-  // The logging closure's value is its place in the list plus one: a
-  // closure value of 0 would hand over the invoked method's number instead.
-  const Wrapped& w = s.wrapped[static_cast<size_t>(index - 1)];
+  const Wrapped& w = s.wrapped[static_cast<size_t>(place - 1)];
   if (s.out != nullptr) {
     const std::string line = call_log_line(instance, w.entry->number, count, args);
     std::fprintf(s.out, "%*s%s\n", s.depth * 2, "", line.c_str());
@@ -55,10 +55,9 @@ bool logged_family(const HostClass* cls) {
 void wrap(HostClass* cls, MethodEntry* entry) {
   CallLog& s = log_state();
   if (s.out == nullptr || !logged_family(cls)) return;
-  if (entry->closure != nullptr && entry->closure->fn == &logging_call) return;
-  const auto index = static_cast<int32_t>(s.wrapped.size());
-  Wrapped& w =
-      s.wrapped.emplace_back(Wrapped{entry, entry->closure, {&logging_call, index + 1, 0}});
+  if (entry->closure == nullptr || entry->closure->fn == &logging_call) return;
+  const auto place = static_cast<int32_t>(s.wrapped.size()) + 1;
+  Wrapped& w = s.wrapped.emplace_back(Wrapped{entry, entry->closure, {&logging_call, place, 0}});
   entry->closure = &w.logging;
 }
 

@@ -1,9 +1,11 @@
 // Fuzz target for the CSV reader. Whatever the bytes, the reader ends with
 // the records or a fault that points inside the text; what it reads is valid
-// UTF-8 in whole records, and writing the fields back as quoted CSV and
-// reading that again gives the same fields.
-//   with libFuzzer (clang): the LLVMFuzzerTestOneInput entry below;
-//   otherwise: csv_fuzz [SECONDS [SEED]], a bounded random-input run.
+// UTF-8 in whole records, every column types as a number or a text, and
+// writing the fields back as quoted CSV and reading that again gives the
+// same fields.
+// The target runs as every fuzz target does (libFuzzer in the fuzz
+// configuration, its seeds replayed elsewhere); built with QOR_CSV_RANDOM it
+// is also a bounded random-input run: csv_fuzz_random [SECONDS [SEED]].
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 
 #include "host/output/csv.h"
 #include "host/output/json.h"
+#include "host/output/listing.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -56,6 +60,14 @@ int csv_fuzz_one(const uint8_t* data, size_t size) {
     }
     again += "\r\n";
   }
+  // Typing the columns reads every field as a number or a text.
+  for (size_t c = 0; c < read.columns; ++c) {
+    qor::host::ListingColumn column;
+    column.source = c;
+    qor::host::listing_type_column(read, &column);
+    check(column.width >= 1 && column.line_width >= 1, "column without a width");
+    check(column.just == (column.numeric ? 'R' : 'L'), "justification against the type");
+  }
   qor::host::CsvData back;
   check(qor::host::csv_parse(again, &back, &fault), "written-back text refused");
   check(back.bytes == read.bytes && back.ends == read.ends, "written-back fields differ");
@@ -64,11 +76,16 @@ int csv_fuzz_one(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-#ifdef QOR_LIBFUZZER
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qor::fuzz::start(false);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return csv_fuzz_one(data, size);
 }
-#else
+
+#ifdef QOR_CSV_RANDOM
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261217;

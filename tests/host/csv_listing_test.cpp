@@ -134,6 +134,13 @@ TEST_F(CsvListingTest, BadRequestsGiveAMessageAndWriteNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("ERROR 990-228: The output folder " + blocked), std::string::npos)
       << run.out;
+  // A call log that cannot be written: the message, and no play.
+  const DriverRun traced = run_qor("run " + csv + " --tagset tagsets.html_table --out " +
+                                   (dir_ / "o2").string() + " --trace " + blocked + "/t");
+  EXPECT_EQ(traced.status, 1);
+  EXPECT_NE(traced.out.find("ERROR 990-230: The call log " + blocked + "/t cannot be written."),
+            std::string::npos)
+      << traced.out;
   EXPECT_EQ(run_qor("run " + csv + " --dump --view sideways").status, 2);
   EXPECT_EQ(run_qor("run " + csv + " --out x").status, 2);
 }
@@ -173,6 +180,8 @@ TEST_F(CsvListingTest, RunLogsTheDriversCallsInPlayOrder) {
     log << in.rdbuf();
     const std::string v =
         std::string(view) == "print" ? "@TAGSET.PRINT_VIEW" : "@TAGSET.TABLE_VIEW";
+    // The body file's extension is the stored tagset's output type.
+    EXPECT_NE(log.str().find("{527:\"" + out + "/index.html\"}"), std::string::npos) << log.str();
     EXPECT_EQ(top_level_calls(log.str()),
               "525 298 529 733" + v + " 529 733" + v + " 529 733" + v + " 299 2963 ")
         << log.str();

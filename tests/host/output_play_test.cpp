@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/abi/document.h"
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -37,13 +38,17 @@ std::vector<std::string>& seen_contents() {
 Status rec_output_start(void* driver, const BindingData* data, int32_t number, int32_t count,
                         ArgRecord* args) {
   const auto* out = host::part_of<OutputObjectRecord>(args[0].as_ptr());
+  auto label = [](void* item) {
+    const auto* r = host::part_of<ContentsItemRecord>(item);
+    return std::string(r->names + r->name_length + 1, static_cast<size_t>(r->label_length));
+  };
   std::string text;
   for (int32_t i = 0; i < out->item_count; ++i) {
-    const ContentsItemRecord* item = out->items[i];
-    text += std::string(item->label.text, item->label.length) + "(" + std::to_string(item->flags) +
-            ") > ";
+    text += label(out->items[i]) + "(" +
+            std::to_string(host::part_of<ContentsItemRecord>(out->items[i])->flags) + ") > ";
   }
-  text += std::string(out->contents->label.text, out->contents->label.length) + " #" +
+  const auto* leaf = host::part_of<ContentsItemRecord>(out->contents);
+  text += label(out->contents) + "(" + std::to_string(leaf->flags) + ") #" +
           std::string(out->anchor.text, out->anchor.length);
   seen_contents().push_back(text);
   return invoke_method(driver, data->parent, number, count, args);
@@ -146,8 +151,8 @@ TEST_F(OutputPlayTest, TwoByGroupsPlayToTheGoldenCallLog) {
   // Contents: the procedure's folder, a by-group folder per group, a leaf
   // per output with its own anchor.
   EXPECT_EQ(seen_contents(),
-            (std::vector<std::string>{"Print(1) > region=East(4097) > Print #IDX",
-                                      "Print(1) > region=West(4097) > Print #IDX1"}));
+            (std::vector<std::string>{"Print(0) > region=East(4096) > Print(2) #IDX",
+                                      "Print(0) > region=West(4096) > Print(2) #IDX1"}));
 }
 
 TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
@@ -167,7 +172,7 @@ TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
   EXPECT_EQ(cells(print), cells(table));
   // The table view makes its table through 958, as the table's delegate.
   EXPECT_NE(table.find("GENDOC.TABLE_VIEW 958 {5650:@GENDOC.TABLE_VIEW}\n"
-                       "    REC.TABLE 823 {765:@REC.DOCUMENT} {4119:1} {3796:1} {555:\"\"} "
+                       "    REC.DOCUMENT 823 {4119:1} {3796:1} {555:\"\"} "
                        "{2538:0} {144:null} {5650:@GENDOC.TABLE_VIEW}"),
             std::string::npos)
       << table;
@@ -178,6 +183,49 @@ TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
   EXPECT_NE(batch.find("GENDOC.BATCH_VIEW 767 {103:\"d\"} {0:\" \"} {287:\"y  2\"}"),
             std::string::npos)
       << batch;
+}
+
+// A document's caller builds a table through the document's methods: a
+// head section, rows of cells, one-cell items; the table plays at its end.
+TEST_F(OutputPlayTest, DocumentTableMethodsBuildAndPlayTheCurrentTable) {
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("REC", "DOCUMENT", &document), ST_OK);
+  const std::filesystem::path log_file = dir_ / "doc.log";
+  std::FILE* log = std::fopen(log_file.c_str(), "w");
+  ASSERT_NE(log, nullptr);
+  host::call_log_start(log, {"REC"});
+  auto call = [&](int32_t number, std::vector<ArgRecord> records) {
+    return invoke_method(document, nullptr, number, static_cast<int32_t>(records.size()),
+                         records.data());
+  };
+  EXPECT_EQ(call(MID_TABLE_START, {arg_int(ARG_TABLE_KIND, 4), arg_int(ARG_DEPTH, 2)}), ST_OK);
+  EXPECT_NE(generic_document_part(document)->current_table, nullptr);
+  EXPECT_EQ(call(MID_SECTION_START, {arg_int(ARG_SECTION, SECTION_HEAD)}), ST_OK);
+  EXPECT_EQ(call(MID_ROW_START, {}), ST_OK);
+  EXPECT_EQ(call(MID_CELL_START, {arg_int(ARG_HEADER_CELL, 1), arg_text(ARG_VALUE, "H")}), ST_OK);
+  EXPECT_EQ(call(MID_CELL_END, {}), ST_OK);
+  EXPECT_EQ(call(MID_ROW_END, {}), ST_OK);
+  EXPECT_EQ(call(MID_SECTION_END, {}), ST_OK);
+  EXPECT_EQ(call(MID_TEXT_ITEM, {arg_text(ARG_TEXT, "first"), arg_text(ARG_STYLE_ELEMENT, "Note")}),
+            ST_OK);
+  EXPECT_EQ(call(MID_TEXT_ITEM, {arg_double(ARG_VALUE, 2.5)}), ST_OK);
+  EXPECT_EQ(call(MID_TABLE_END, {}), ST_OK);
+  EXPECT_EQ(generic_document_part(document)->current_table, nullptr);
+  host::call_log_stop();
+  std::fclose(log);
+  std::string events;
+  std::istringstream lines(read_file(log_file));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("REC.DOCUMENT 2535 ");
+    if (at != std::string::npos && line.find("{458:1}") == std::string::npos) {
+      events += line.substr(at + 18, line.find(" {840:") - at - 18) + "\n";
+    }
+  }
+  EXPECT_EQ(events,
+            "{0:48} {287:\"H\"} {103:20}\n"
+            "{0:32} {287:\"first\"} {103:20}\n"
+            "{0:32} {287:\"2.5\"} {103:5}\n");
+  host::object_destroy(document);
 }
 
 TEST_F(OutputPlayTest, PrintViewOffersItsColumnsAndStylesToADestinationsView) {
@@ -297,6 +345,26 @@ TEST_F(OutputPlayTest, EnvironmentManagerResolvesFontsAndColours) {
   EXPECT_EQ(target.size, 12);
   host::object_destroy(manager);
   EXPECT_EQ(host::live_object_count(), live);
+}
+
+TEST_F(OutputPlayTest, ByGroupObjectAnswersItsBylineVariablesAndSubstitution) {
+  void* group = nullptr;
+  ASSERT_EQ(host::object_new("RPX", "BYGROUP", &group), ST_OK);
+  auto* g = host::part_of<ByGroupRecord>(group);
+  g->byline = CountedText{11, "region=East"};
+  g->column = CountedText{6, "region"};
+  g->value = CountedText{4, "East"};
+  ArgRecord byline = arg_text(ARG_BYLINE_TEXT, "", 0);
+  ASSERT_EQ(object_get_attributes(group, 1, &byline), ST_OK);
+  EXPECT_EQ(std::string(byline.text(), byline.text_length()), "region=East");
+  ArgRecord variables[] = {arg_text(ARG_MAIN, "", 0), arg_text(ARG_MAIN, "", 0)};
+  ASSERT_EQ(invoke_method(group, nullptr, MID_BY_VARIABLES, 2, variables), ST_OK);
+  EXPECT_EQ(std::string(variables[0].text(), variables[0].text_length()), "region");
+  EXPECT_EQ(std::string(variables[1].text(), variables[1].text_length()), "East");
+  ArgRecord text = arg_text(ARG_MAIN, "Sales for #byval1 (#BYVAR1), #byval");
+  ASSERT_EQ(invoke_method(group, nullptr, MID_BY_SUBSTITUTE, 1, &text), ST_OK);
+  EXPECT_EQ(std::string(text.text(), text.text_length()), "Sales for East (region), #byval");
+  host::object_destroy(group);
 }
 
 TEST_F(OutputPlayTest, DriverAnswersAnchorsAndRelativeAddresses) {

@@ -5,11 +5,15 @@
 // by-groups) and plays it through the destination's output driver. --dump
 // prints the listing as JSON and plays nothing; --trace FILE logs every
 // method invoked on the destination's objects.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "common/invoke.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/output/listing.h"
@@ -111,6 +115,28 @@ bool out_folder_ready(const std::string& folder) {
   return true;
 }
 
+// The output type the stored tagset declares (OUTPUT_TYPE), in lower case:
+// the body file's extension. "html" when it declares none; false when the
+// tagset cannot be loaded (the store said why).
+bool tagset_output_type(const std::string& name, std::string* type) {
+  void* tagset = nullptr;
+  if (status_failed(host::store_load_object(name, &tagset)) || tagset == nullptr) return false;
+  ArgRecord answer = arg_empty(static_cast<int16_t>(host_id_lookup("OUTPUT_TYPE", 11)), AT_TEXT);
+  std::string_view text;
+  if (answer.key > 0 && invoke_method(tagset, nullptr, MID_TAGSET_GET, 1, &answer) == ST_OK &&
+      host::record_text(&answer, &text) && !text.empty()) {
+    type->clear();
+    for (char c : text) {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        type->push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+      }
+    }
+  }
+  host::object_destroy(tagset);
+  if (type->empty()) *type = "html";
+  return true;
+}
+
 }  // namespace
 
 int run_run(const Args& args) {
@@ -135,11 +161,14 @@ int run_run(const Args& args) {
   }
   if (!out_folder_ready(r.out)) return 1;
   if (status_failed(host::modules_load_default())) return 1;
+  std::string output_type;
+  if (!tagset_output_type(r.tagset, &output_type)) return 1;
   host::PlayOptions play;
   play.tagset = r.tagset;
   play.out = r.out;
   play.view = r.view;
   play.trace = r.trace;
+  play.output_type = output_type;
   std::vector<std::string> written;
   const Status s = host::play_listing(listing, play, &written);
   for (const std::string& file : written) std::printf("%s\n", file.c_str());
