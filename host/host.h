@@ -91,6 +91,10 @@ Status class_find(std::string_view family, std::string_view class_name, const Cl
 // A compiled template as text: attributes with their value forms, switches,
 // declarations, references, rules and nested definitions.
 std::string template_dump(void* object);
+// Compiles a definition's statements (up to END) with the template's 522 on
+// a track of their own and the compile name table `table`, as the driver
+// does for one definition.
+Status template_compile_text(void* object, void* table, std::string_view text);
 
 Status object_new(std::string_view family, std::string_view class_name, void** out,
                   int32_t extra_count = 0, ArgRecord* extra = nullptr);

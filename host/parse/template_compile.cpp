@@ -6,6 +6,7 @@
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
+#include "host/host.h"
 #include "host/internal.h"
 #include "host/parse/grammar_index.h"
 #include "host/parse/track.h"
@@ -85,6 +86,19 @@ Status template_compile(void* instance, const BindingData* data, int32_t, int32_
   // The host keeps nothing of a descriptor after the parse.
   HostAllocator* allocator = host_allocator();
   allocator->free(allocator, descriptor, sizeof(GrammarDescriptor), 0);
+  return s;
+}
+
+Status template_compile_text(void* object, void* table, std::string_view text) {
+  void* track = nullptr;
+  if (hostimpl::host_tokens_create(nullptr, &track) < 0) return ST_NO_MEMORY;
+  hostimpl::host_tokens_set_text(track, text.data(), static_cast<int32_t>(text.size()));
+  ParseModeRecord mode{};
+  ArgRecord args[4] = {
+      arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, table),
+      arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
+  const Status s = invoke_method(object, nullptr, MID_COMPILE, 4, args);
+  hostimpl::host_tokens_destroy(track);
   return s;
 }
 

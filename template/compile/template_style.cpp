@@ -116,6 +116,17 @@ Status parse_state(TemplatePart* part, StyleParseState** out) {
   return ST_OK;
 }
 
+// A parse starts with no element current and no setting or value begun;
+// what the template keeps across parses (its scheme element, the media
+// list) stays.
+void parse_state_restart(TemplatePart* part) {
+  if (part->scratch == nullptr) return;
+  auto* st = reinterpret_cast<StyleParseState*>(part->scratch);
+  setting_clear(&st->setting);
+  name_clear(st);
+  std::memset(st->elements, 0, sizeof st->elements);
+}
+
 struct Action {
   void* instance;
   TemplatePart* part;
@@ -205,7 +216,7 @@ Status op_reference(const Action& a) {
   StyleAttributeSetting& s = a.st->setting;
   if (!references_allowed(a)) {
     s.value_kind = SVK_NONE;
-    message_text(216, {});
+    message_text(216, "");
     give_up_statement(a);
     name_clear(a.st);
     return ST_OK;
@@ -237,12 +248,9 @@ Status op_colour(const Action& a) {
   StyleAttributeSetting& s = st->setting;
   if (a.a1 == 1) {
     name_clear(st);
-    const std::string_view word = raw_of(a.token);
-    std::memcpy(st->name, word.data(), word.size());
-    st->name_length = static_cast<int32_t>(word.size());
-    st->name[st->name_length] = '\0';
+    const Status s = name_append(a, raw_of(a.token));
     st->name_parts = -1;
-    return ST_OK;
+    return s;
   }
   if (a.a1 == 3) {
     s.value_kind = SVK_LITERAL;
@@ -657,6 +665,7 @@ Status run_operation(const Action& a, int16_t op) {
 
 Status template_style_grammar_action(void* instance, const BindingData* data, int32_t,
                                      int32_t count, ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
   if (count < kActionArgMode + 1) return ST_ARG_REJECTED;
   const auto* mode = static_cast<const ParseModeRecord*>(args[kActionArgMode].as_ptr());
   if (mode != nullptr && mode->mode > PARSE_MODE_NESTED_ONLY) return ST_OK;
@@ -871,6 +880,7 @@ Status template_style_compile(void* instance, const BindingData* data, int32_t, 
     return ST_NO_MEMORY;
   }
   part->no_nodefine = 0;
+  parse_state_restart(part);
   s = host_parse_run(instance, track, grammar, 0, classifier, nullptr, table, length, text, 0, 0, 1,
                      mode, value524);
   host_callback_free(classifier);
@@ -885,6 +895,7 @@ Status template_style_parse_attributes(void* instance, const BindingData* data, 
   if (args == nullptr || count < 4) return ST_ARG_REJECTED;
   auto* part = instance_part<TemplatePart>(instance, data);
   void* track = args[0].as_ptr();
+  if (track == nullptr || args[1].text() == nullptr) return ST_ARG_REJECTED;
   StyleOptionRecord options{};
   options.terminator = args[1].text();
   options.terminator_length = static_cast<int32_t>(args[1].text_length());
@@ -909,6 +920,7 @@ Status template_style_parse_attributes(void* instance, const BindingData* data, 
     return ST_NO_MEMORY;
   }
   ParseModeRecord mode{};
+  parse_state_restart(part);
   const Status s = host_parse_run(instance, track, grammar, 0, classifier, &options, table, 2, "[]",
                                   0, 0, 0, &mode, 0);
   host_callback_free(classifier);

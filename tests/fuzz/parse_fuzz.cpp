@@ -3,7 +3,11 @@
 // parse on DEFINE (as nested definitions do), reads token values and numbers,
 // and looks ahead and puts back, so that every track service is driven.
 // Whatever the text, the parse ends with success or a failure status, a
-// failure leaves a message behind, and nothing leaks or crashes.
+// failure leaves a message behind, and nothing leaks or crashes. Two of the
+// first byte's choices compile the text through the template compiler
+// module instead: as a style definition (the style grammar, its classifier
+// and actions) and as a tree whose STYLE = [ ... ] blocks run the style
+// attribute-list grammar.
 #include "tests/fuzz/parse_fuzz.h"
 
 #include <cstdio>
@@ -12,6 +16,7 @@
 
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
+#include "common/invoke.h"
 #include "host/classes.h"
 #include "host/host.h"
 #include "probe_grammar.h"
@@ -59,6 +64,7 @@ void parse_fuzz_start() {
   static constexpr host::HostMethod kMethods[] = {{MID_GRAMMAR_ACTION, &fuzz_action}};
   host::host_class_define({"FUZZ", "PARSER", "RPX.RPX", 0, kMethods, 1});
   host::object_new("FUZZ", "PARSER", &g_instance);
+  if (host::modules_load_default() < 0) std::abort();
 }
 
 void parse_fuzz_finish() {
@@ -66,8 +72,45 @@ void parse_fuzz_finish() {
   g_instance = nullptr;
 }
 
+// A failed parse or compile always says why.
+void check_failure_reported(Status s) {
+  if (s >= 0) return;
+  bool reported = false;
+  for (const host::Recorded& r : host::host_records()) {
+    reported |= r.kind == host::RecordKind::Message;
+  }
+  if (!reported) std::abort();
+}
+
+// Compiles the text with a new template of the kind, as the driver does.
+void compile_with_module(const char* kind, const char* text, int32_t length) {
+  void* object = nullptr;
+  void* table = nullptr;
+  if (host::object_new("template", kind, &object) < 0) std::abort();
+  host::object_new("collection", "associativeArray", &table);
+  const Status s = host::template_compile_text(object, table,
+                                               std::string_view(text, static_cast<size_t>(length)));
+  host::object_destroy(table);
+  host::object_destroy(object);
+  check_failure_reported(s);
+}
+
 int parse_fuzz_one(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  const char* text = reinterpret_cast<const char*>(data + 1);
+  const auto length = static_cast<int32_t>(size - 1);
+  switch (data[0] & 3) {
+    case 2:
+      host::host_records_clear();
+      compile_with_module("style", text, length);
+      return 0;
+    case 3:
+      host::host_records_clear();
+      compile_with_module("tree", text, length);
+      return 0;
+    default:
+      break;
+  }
   const GrammarBuilder builder = (data[0] & 1) != 0 ? &template_tree_grammar : &test_probe_grammar;
   host::host_records_clear();
   void* track = nullptr;
@@ -80,14 +123,7 @@ int parse_fuzz_one(const uint8_t* data, size_t size) {
   g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
   host_tokens_destroy(track);
   if (s != ST_OK && s != ST_PARSE_FAILED) std::abort();
-  if (s == ST_PARSE_FAILED) {
-    bool reported = false;
-    for (const host::Recorded& r : host::host_records()) {
-      reported |= r.kind == host::RecordKind::Message;
-    }
-    // A failed parse always says why.
-    if (!reported) std::abort();
-  }
+  check_failure_reported(s);
   return 0;
 }
 

@@ -31,12 +31,26 @@ const std::vector<std::string> kWords = {"LHS",         "CONNECTOR",  "=",
                                          "'",           "\"",         "\n",
                                          " ",           "\x01",       "\xff",
                                          "TREE$",       "JUST",       "r",
-                                         "x1"};
+                                         "x1",          "CLASS",      "CONTEXT",
+                                         "SCHEME",      "EDIT",       "FROM",
+                                         "_SELF_",      "IMPORT",     "/",
+                                         "COLOR",       "FONT",       "MARGIN",
+                                         "12pt",        "2.5ex",      "50%",
+                                         "#ff00ff",     "#",          "light",
+                                         "gray",        "*",          "=|",
+                                         "bold",        "italic",     "symget",
+                                         "_myvar_",     "ACCENT1",    "BODY_FONT",
+                                         "auto",        "DMBLUE",     "FRAME"};
 
 const std::vector<std::string> kSeeds = {
     "PARENT = base.tree; LHS = 'x' CONNECTOR = 'y'; CONTENTS; CONTENTS = OFF; END;",
     "DEFINE a; NAME = 'in a'; DEFINE b; ROW; END; END; VALUE 1 <= 2; ( 1, 'x'n, .A );",
-    "DYNAMIC a = 1 'label' b; MVAR m = 'v'; NMVAR n = 2.5; NOTES 'n'; JUST = r;"};
+    "DYNAMIC a = 1 'label' b; MVAR m = 'v'; NMVAR n = 2.5; NOTES 'n'; JUST = r;",
+    "STYLE a, b FROM c 'text' / COLOR = light gray FONT = (\"Arial\", 10pt, bold italic) "
+    "MARGIN = * 'x' = 'y'; CONTEXT 'td' / PADDING = 2.5ex; SCHEME 's' / ACCENT1 = #ff00ff; "
+    "EDIT a / BACKGROUNDCOLOR =| symget('c'); IMPORT 'x.css' print; END;",
+    "STYLE = Data [ COLOR = red FONTSIZE = 12 pt BORDERCOLOR = _x_ ]; LHS = 'x'; "
+    "STYLE = { FRAME = box FONT = heading_font }; END;"};
 
 std::string make_input(std::mt19937_64& rng) {
   std::string out(1, static_cast<char>(rng() & 0xff));

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -91,16 +92,19 @@ void StoreModulesTest::TearDown() {
 }
 
 Status compile_text(void* object, void* table, const std::string& text) {
-  void* track = nullptr;
-  host_tokens_create(nullptr, &track);
-  host_tokens_set_text(track, text.data(), static_cast<int32_t>(text.size()));
-  ParseModeRecord mode{};
-  ArgRecord args[4] = {
-      arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, table),
-      arg_text(ARG_DEFINITION_TEXT, text.data(), static_cast<uint32_t>(text.size()))};
-  const Status s = invoke_method(object, nullptr, MID_COMPILE, 4, args);
-  host_tokens_destroy(track);
-  return s;
+  return host::template_compile_text(object, table, text);
+}
+
+std::string xmllint_html(const std::string& path, int* status) {
+  const std::string command = "xmllint --html --noout " + path + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  *status = -1;
+  if (p == nullptr) return "xmllint could not be started";
+  std::string said;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p) != nullptr) said += buf;
+  *status = pclose(p);
+  return said;
 }
 
 }  // namespace qor::testing

@@ -3,6 +3,8 @@
 // templates (1825), and its elements keep the settings the host's 868 copied.
 // Settings are checked as the compile dump shows them.
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,40 @@ TEST_F(StyleCompileTest, EachValueFormGivesItsSetting) {
   }
 }
 
+// The attribute keywords as the statement grammar lists them.
+std::vector<std::string> grammar_attribute_keywords() {
+  std::ifstream in(QOR_SOURCE_DIR "/template/compile/style.grammar");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string grammar = text.str();
+  const size_t start = grammar.find("\nattribute_word\n");
+  const size_t end = grammar.find(';', start);
+  std::istringstream rule(grammar.substr(start, end - start));
+  std::vector<std::string> words;
+  for (std::string w; rule >> w;) {
+    if (w == "attribute_word" || w == ":" || w == "|") continue;
+    if (w.back() == '$') w.pop_back();
+    words.push_back(w);
+  }
+  return words;
+}
+
+TEST_F(StyleCompileTest, EveryAttributeKeywordSetsAnAttribute) {
+  const std::vector<std::string> keywords = grammar_attribute_keywords();
+  ASSERT_EQ(keywords.size(), 160u);
+  for (const std::string& k : keywords) {
+    const std::string got = setting_of("STYLE a / " + k + " = _undef_;");
+    EXPECT_EQ(got.find("setting 0 "), std::string::npos) << k << ": " << got;
+    EXPECT_NE(got.find(" kind=12"), std::string::npos) << k << ": " << got;
+  }
+  // Aliases set the attribute of the keyword they stand for.
+  EXPECT_EQ(setting_of("STYLE a / TEXTALIGN = r;"), "setting JUST kind=7 value=R");
+  EXPECT_EQ(setting_of("STYLE a / OUTPUTWIDTH = 1in;"),
+            "setting CELLWIDTH kind=4 number=1 unit=in");
+  EXPECT_EQ(setting_of("STYLE a / LEFTMARGIN = 1in;"),
+            "setting MARGINLEFT kind=4 number=1 unit=in");
+}
+
 TEST_F(StyleCompileTest, EveryUnitSwitchJustificationAndFontWord) {
   struct Word {
     const char* value;
@@ -264,6 +300,23 @@ TEST_F(StyleCompileTest, ElementsTheirKindsNamesAndInheritance) {
   object_get_attributes(body, 1, &notes);
   ASSERT_EQ(notes.type, AT_STRING);
   EXPECT_EQ(std::string(static_cast<const HostString*>(notes.as_ptr())->text), "the body");
+}
+
+TEST_F(StyleCompileTest, BaseStatementsOfAStyle) {
+  std::string dump;
+  ASSERT_EQ(compile("PARENT = base.styles; LIGHT_ON_DARK; PRIVATE = no; NOTES 'n';\n"
+                    "STYLE a / COLOR = red;\nEND;",
+                    &dump),
+            ST_OK);
+  EXPECT_EQ(dump,
+            "define TEMPLATE.STYLE\n"
+            "  attribute PARENT = \"base.styles\" (text, parent)\n"
+            "  attribute NOTES = \"n\" (text, quoted) hidden\n"
+            "  switch LIGHT_ON_DARK = on\n"
+            "  switch PRIVATE = off\n"
+            "  element style a\n"
+            "    setting FOREGROUND kind=2 value=red rgba=FF0000FF\n"
+            "end\n");
 }
 
 TEST_F(StyleCompileTest, EditFindsItsNameAsWritten) {
