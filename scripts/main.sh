@@ -10,3 +10,4 @@ mkdir -p out
 ./build/tools/qor/qor info
 ./build/tools/qor/qor compile examples/html_table.tpl --store out/store
 ./build/tools/qor/qor source tagsets.html_table --store out/store > out/html_table.tpl
+./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_table.events --out out
