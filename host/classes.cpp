@@ -610,6 +610,10 @@ uint64_t live_object_count() {
   return registry().live_objects.load();
 }
 
+void live_object_count_adjust(int64_t delta) {
+  registry().live_objects += static_cast<uint64_t>(delta);
+}
+
 bool class_info(std::string_view full, ClassInfo* out) {
   HostClass* c = lookup(upper(full));
   if (c == nullptr) return false;

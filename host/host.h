@@ -101,6 +101,8 @@ Status object_new(std::string_view family, std::string_view class_name, void** o
 Status object_destroy(void* object);
 void* class_manager();
 uint64_t live_object_count();
+// Destroys the text builders kept for reuse by markup events.
+void text_builder_free_list_release();
 
 // What the registry keeps of a class, for inspection.
 struct ClassInfo {

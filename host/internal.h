@@ -25,6 +25,9 @@ void heap_pool_forget(void* object);
 void heap_pool_attach(void* object, void* pool);
 void collections_start();
 void text_builder_start();
+// An object kept on a free list for reuse no longer counts as live (-1) and
+// counts again when it is handed out (+1).
+void live_object_count_adjust(int64_t delta);
 void string_manager_start();
 void host_classes_start();
 

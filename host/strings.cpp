@@ -147,6 +147,14 @@ HostString* host_string_new(void* pool, const char* text, uint32_t length) {
   return host_string_intern(pool, text, length);
 }
 
+Status host_string_text_pooled(void*, const HostString* value, const char** out_text,
+                               uint32_t* out_length) {
+  if (out_text == nullptr || out_length == nullptr) return ST_ARG_REJECTED;
+  *out_text = value != nullptr ? value->text : nullptr;
+  *out_length = value != nullptr && value->text != nullptr ? value->length : 0;
+  return value != nullptr ? ST_OK : ST_NOT_FOUND;
+}
+
 int32_t host_text_needs_quotes(const char* text, int32_t length) {
   if (text == nullptr || length <= 0) return 1;
   const uint8_t* classes = host::host_vector()->class_table;

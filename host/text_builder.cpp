@@ -19,6 +19,8 @@ constexpr int32_t MID_TEXT_CLEAR = 196;
 
 struct TextBuilderPart {
   OwnedText text;
+  int32_t reusable;  // handed out by the create entry called through a builder
+  int32_t unused;
 };
 
 OwnedText* text_of(void* object, const BindingData* data) {
@@ -66,13 +68,94 @@ Status text_clear(void* object, const BindingData* data, int32_t, int32_t, ArgRe
 constexpr HostMethod kMethods[] = {{MID_STRING_APPEND, &text_append},
                                    {MID_TEXT_CLEAR, &text_clear}};
 
+// Builders are made and destroyed once per text of every markup event: the
+// destroyed ones wait on a free list with their text buffers, and the
+// create entry called with a builder as its first argument (the class's
+// create entry reached through an existing builder) hands one out again.
+constexpr size_t kFreeListMax = 64;
+struct BuilderClass {
+  HostClass* cls = nullptr;
+  DirectEntry create{}, destroy{}, set_attributes{};
+  void* free_list[kFreeListMax] = {};
+  size_t free_count = 0;
+};
+BuilderClass& builder_class() {
+  static BuilderClass b;
+  return b;
+}
+
+Status builder_create(void* first, const BindingData* data, int32_t op, int32_t count,
+                      ArgRecord* args) {
+  BuilderClass& b = builder_class();
+  const bool from_builder = first != nullptr && object_class(first) == &b.cls->node;
+  if (!from_builder) return b.create.fn(first, b.create.data, op, count, args);
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  void* builder = nullptr;
+  if (b.free_count > 0) {
+    builder = b.free_list[--b.free_count];
+    live_object_count_adjust(1);
+  } else {
+    const Status s = object_new("rpx", "genstr", &builder, 0, nullptr);
+    if (s < 0) return s;
+  }
+  instance_part<TextBuilderPart>(builder, data)->reusable = 1;
+  args[0] = arg_object(args[0].key, builder);
+  return ST_OK;
+}
+
+Status builder_destroy(void* object, const BindingData* data, int32_t op, int32_t count,
+                       ArgRecord* args) {
+  BuilderClass& b = builder_class();
+  if (object != nullptr && instance_part<TextBuilderPart>(object, data)->reusable != 0 &&
+      b.free_count < kFreeListMax) {
+    text_clear(object, data, 0, 0, nullptr);
+    b.free_list[b.free_count++] = object;
+    live_object_count_adjust(-1);
+    return ST_OK;
+  }
+  return b.destroy.fn(object, b.destroy.data, op, count, args);
+}
+
+// Attribute 0 set from a counted text reuses the builder's buffer.
+Status builder_set_attributes(void* object, const BindingData* data, int32_t op, int32_t count,
+                              ArgRecord* args) {
+  BuilderClass& b = builder_class();
+  if (count == 1 && args != nullptr && args[0].key == ATTR_TEXT_SET && args[0].type == AT_TEXT &&
+      (args[0].address != nullptr || args[0].text_length() == 0)) {
+    OwnedText* t = text_of(object, data);
+    t->length = 0;
+    ArgRecord piece = args[0];
+    piece.key = 0;
+    return text_append(object, data, 0, 1, &piece);
+  }
+  return b.set_attributes.fn(object, b.set_attributes.data, op, count, args);
+}
+
 }  // namespace
+
+void text_builder_free_list_release() {
+  BuilderClass& b = builder_class();
+  while (b.free_count > 0) {
+    void* object = b.free_list[--b.free_count];
+    live_object_count_adjust(1);
+    instance_part<TextBuilderPart>(object, &b.cls->binding)->reusable = 0;
+    b.destroy.fn(object, b.destroy.data, OP_DESTROY, 0, nullptr);
+  }
+}
 
 void text_builder_start() {
   static const AttrRow kRows[] = {host_attr_row(ATTR_TEXT_SET, 0, ATTR_OWNED, AT_TEXT),
                                   host_attr_row(ATTR_TEXT_GET, 0, ATTR_OWNED, AT_TEXT)};
-  host_class_define({"RPX", "GENSTR", "RPX.RPX", sizeof(TextBuilderPart), kMethods,
-                     static_cast<uint32_t>(std::size(kMethods)), kRows, 2});
+  HostClass* cls = host_class_define({"RPX", "GENSTR", "RPX.RPX", sizeof(TextBuilderPart), kMethods,
+                                      static_cast<uint32_t>(std::size(kMethods)), kRows, 2});
+  BuilderClass& b = builder_class();
+  b.cls = cls;
+  b.create = cls->node.create;
+  b.destroy = cls->node.destroy;
+  b.set_attributes = cls->node.set_attributes;
+  cls->node.create = {&builder_create, &cls->binding};
+  cls->node.destroy = {&builder_destroy, &cls->binding};
+  cls->node.set_attributes = {&builder_set_attributes, &cls->binding};
 }
 
 }  // namespace qor::host

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
-# clang and its runtime libraries (libFuzzer, sanitizers) build the fuzz targets.
+# clang and its runtime libraries (libFuzzer, sanitizers) build the fuzz targets;
+# xmllint (libxml2-utils) checks the HTML the tests write.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev clang
-          libclang-rt-dev)
+          libclang-rt-dev libxml2-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

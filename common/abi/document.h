@@ -91,6 +91,9 @@ enum DocumentStream : int32_t {
   STREAM_DATA = 7,
 };
 inline constexpr int32_t kStreamCount = 7;
+// The names of the streams by code (DEST_FILE of an event, the files' names).
+inline constexpr const char* kStreamNames[kStreamCount + 1] = {
+    "", "body", "contents", "pages", "frame", "stylesheet", "code", "data"};
 // The current style attribute record holds one record per style attribute
 // number, 0 to 153.
 inline constexpr int32_t kStyleRecordEntries = 154;
@@ -239,6 +242,9 @@ struct TagsetDocumentPart {
   void* map_blocks;
   int32_t owns_event_table;
   int32_t owns_options;  // the option collection and its array were made here
+  // The style value the event engine last saw for the same-style flag.
+  int32_t same_style_value;
+  int32_t unused_engine;
 };
 static_assert(sizeof(TagsetDocumentPart) % 8 == 0);
 

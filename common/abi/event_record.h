@@ -44,6 +44,65 @@ enum EventSlot : int32_t {
   ES_SAME_STYLE = 318,
 };
 
+// Keys the event engine reads, writes or passes to the document's hooks
+// besides the slot keys of the table below.
+enum EventKey : int16_t {
+  EVK_EVENT_NAME = 3164,
+  EVK_EMPTY = 845,
+  EVK_STATE = 1324,
+  EVK_METHOD_TEXT = 1810,
+  EVK_DEST_FILE = 3324,
+  EVK_SECTION = 858,
+  EVK_STYLE_ELEMENT = 4791,
+  EVK_STYLE_ELEMENT_TEXT = 6274,
+  EVK_SAME_STYLE = 6765,
+  EVK_OUTPUT_NAME = 2942,
+  EVK_OUTPUT_LABEL = 2943,
+  EVK_PROC_NAME = 946,
+  EVK_COLCOUNT = 2542,
+  EVK_COLCOUNT_ALIAS = 391,
+  EVK_TEXT = 153,
+  EVK_TEXT_SLOT = 577,
+  EVK_VALUE = 287,
+  EVK_UNFORMATTED_VALUE = 3357,
+  EVK_LABEL = 296,
+  EVK_NAME = 138,
+  EVK_EVENT_OBJECT = 543,
+  EVK_STYLE_OBJECT = 865,
+  EVK_STYLE = 380,
+  EVK_EXTRA_LIST = 1830,
+  EVK_FINISH = 458,
+  EVK_ONE_CALL = 2712,
+  EVK_2724 = 2724,
+  EVK_2761 = 2761,
+  EVK_2541 = 2541,
+  EVK_4924 = 4924,
+  EVK_SPLIT = 396,
+  EVK_SPLIT_VALUE = 3769,
+  EVK_917 = 917,
+  EVK_1779 = 1779,
+  EVK_COLWIDTH = 3772,
+  EVK_WIDTH = 278,
+  EVK_POST_PASS_NONE = 442,
+  EVK_CONTEXT_METHOD = 132,
+  EVK_POOL = 118,
+  EVK_TEXT_SET = 0,
+  EVK_TEXT_GET = 646,
+  EVK_OWNER_2610 = 2610,
+  EVK_OWNER_4020 = 4020,
+  EVK_OWNER_5209 = 5209,
+  EVK_OWNER_2834 = 2834,
+  EVK_ANCHOR = 555,
+  EVK_AUTHOR = 2608,
+  EVK_OPERATOR = 2611,
+  EVK_SUPPRESS_CHARSET = 3489,
+  EVK_STYLESHEET_NAME = 2047,
+  EVK_STYLESHEET_TITLE = 3066,
+};
+// Entries of the current style attribute record that the engine reads.
+inline constexpr int32_t kStyleEntryElementText = 27;
+inline constexpr int32_t kStyleEntrySameStyle = 152;
+
 // How a slot is filled: the key stored with it (and a second key that fills
 // it too, or 0), the type code it gets (0: the hook's choice) and the hook
 // that writes it (5114 a number form, 5164 a yes/no form, or 0).

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/abi/event_record.h"
 #include "common/abi/template_part.h"
@@ -207,11 +208,29 @@ Status run_event(void* document, void* event, std::string_view name, EventRunPar
 }
 
 Status DocumentEvents::trigger(std::string_view name, EventRunPart part) {
-  ArgRecord args[3] = {arg_text(0, name.data(), static_cast<uint32_t>(name.size())),
-                       arg_int(ARG_FINISH, part == EVENT_RUN_FINISH ? 1 : 0),
-                       arg_ref(ARG_MORE, caller_args_, static_cast<uint64_t>(caller_count_))};
-  const int32_t count = caller_args_ != nullptr && caller_count_ > 0 ? 3 : 2;
-  const Status s = invoke_method(document_, nullptr, MID_EVENT, count, args);
+  // The current event's arguments, then the part asked for: a later
+  // argument replaces an earlier one, so the trigger's part wins over the
+  // caller's 458 and 2712. A usual event's arguments fit on the stack.
+  constexpr int32_t kOnStack = 64;
+  ArgRecord on_stack[kOnStack];
+  std::vector<ArgRecord> on_heap;
+  int32_t count = 0;
+  ArgScan counting(caller_count_, caller_args_, 1);
+  for (ArgRecord* r = counting.next(); r != nullptr; r = counting.next()) ++count;
+  ArgRecord* args = on_stack;
+  if (count + 3 > kOnStack) {
+    on_heap.resize(static_cast<size_t>(count) + 3);
+    args = on_heap.data();
+  }
+  int32_t n = 0;
+  args[n++] = arg_text(0, name.data(), static_cast<uint32_t>(name.size()));
+  ArgScan scan(caller_count_, caller_args_, 1);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r->key != ARG_FINISH && r->key != ARG_ONE_CALL) args[n++] = *r;
+  }
+  args[n++] = arg_int(ARG_FINISH, part == EVENT_RUN_FINISH ? 1 : 0);
+  args[n++] = arg_int(ARG_ONE_CALL, 0);
+  const Status s = invoke_method(document_, nullptr, MID_EVENT, n, args);
   if (!status_is(s, ST_NO_METHOD)) return s;
   // Until a document class runs events itself, the named event runs here
   // with the current event's variables, as its hooks would run it; the

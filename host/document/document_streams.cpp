@@ -43,9 +43,6 @@ std::string& default_folder() {
   return folder;
 }
 
-constexpr std::string_view kStreamNames[kStreamCount + 1] = {
-    "", "body", "contents", "pages", "frame", "stylesheet", "code", "data"};
-
 DocumentStreams* streams_of(GenericDocumentPart* part) {
   if (part->streams == nullptr) {
     auto* s = new DocumentStreams();

@@ -29,7 +29,7 @@ constexpr MethodKind D = MethodKind::DeclaredOnly;
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &tagset_document_create},
     {MID_DERIVED_SETUP, &tagset_document_noop},
-    {MID_EVENT, nullptr, D},
+    {MID_EVENT, &tagset_document_event},
     {MID_PASS_TO_PARENT, &tagset_document_pass_to_parent},
     {MID_OWNER_ANCHOR, &tagset_document_forward_to_owner},
     {MID_VARIABLE_VALUE, &tagset_document_variable_value},
@@ -90,7 +90,7 @@ constexpr MethodSpec kMethods[] = {
     {1032, nullptr, D},
     {1033, nullptr, D},
     {1034, nullptr, D},
-    {MID_HOOK_CONTRIBUTE, nullptr, D},
+    {MID_HOOK_CONTRIBUTE, &tagset_document_contribute},
     {MID_PUSH_VALUE, &tagset_document_push_value},
     {5162, nullptr, D},
     {MID_PROLOGUE, &tagset_document_noop},

@@ -28,6 +28,9 @@ Status tagset_document_variable_value(void*, const BindingData*, int32_t, int32_
 Status tagset_document_pass_to_parent(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_forward_to_owner(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_push_value(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+// The event engine (2535) and the owner's variables of an event (5106).
+Status tagset_document_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_contribute(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 // Shared by the families.
 inline GenericDocumentPart* doc_generic(void* object) {

@@ -144,10 +144,14 @@ const Case kCases[] = {
     {"trigger",
      "DEFINE EVENT a; start: put '['; trigger b; put ']'; finish: put '('; trigger b start; "
      "put ')'; END; DEFINE EVENT b; start: put 'b-start ' VALUE; finish: put 'b-finish'; END;",
+     // Fired through the event engine (2535), whose TRIGGER passes on the
+     // caller's arguments.
      [](EventFiring& e) {
-       e.text(ES_VALUE, "v");
-       e.fire(arg_text(0, "a"), 0);
-       e.fire(arg_text(0, "a"), 1);
+       for (int32_t finish : {0, 1}) {
+         ArgRecord args[3] = {arg_text(0, "a"), arg_int(ARG_FINISH, finish),
+                              arg_text(ARG_VALUE, "v")};
+         invoke_method(e.document(), nullptr, MID_EVENT, 3, args);
+       }
      },
      "[b-start v](b-start v)"},
     // A blocked event is skipped by hook 5105 until it is unblocked.

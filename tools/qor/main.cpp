@@ -34,8 +34,11 @@ constexpr Command kCommands[] = {
      "load the modules; show their records and the classes they serve", &qor::cli::run_info},
     {"records", "qor records NAME --store DIR",
      "print the records of a stored item, one record a line", &qor::cli::run_records},
-    {"events", "qor events TAGSET --store DIR --describe [--generic]",
-     "make a document for a stored tagset; print its attributes, events and map",
+    {"events",
+     "qor events TAGSET --store DIR (--describe | --script FILE --out DIR [--trace-hooks] "
+     "[--mvar N=V]... [--option N=V]...) [--generic]",
+     "make a document for a stored tagset; print its attributes, events and map, or run a "
+     "script of events and calls into DIR/body.EXT",
      &qor::cli::run_events},
     {"colour", "qor colour [--settings FILE] SPEC...", "show how colour specifications are read",
      &qor::cli::run_colour},

@@ -1,0 +1,909 @@
+// The event engine: method 2535 of the tagset document. It resolves the
+// event through the document's hooks, reads the caller's arguments into the
+// event variable record, completes the record from the document and its
+// owner, hands the event to the hooks that run it and closes its style scope.
+//
+// The record is working storage of the call: each nesting depth (TRIGGER
+// fires 2535 again from inside hook 5036) has a frame of its own that lives
+// as long as the module. A frame reads as cleared at every event because the
+// engine clears exactly the slots the previous event of that depth wrote.
+#include <cstring>
+
+#include "common/abi/event_record.h"
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "common/support.h"
+#include "tagset/document/tagset_document.h"
+#include "tagset/document/tagset_document_event_keys.h"
+
+namespace qor::tagset {
+
+namespace {
+
+constexpr int32_t kExtraMax = 25;
+constexpr int32_t kNameMax = 256;
+constexpr int32_t kMaxDepth = 64;
+constexpr int32_t kTextBuffers = 24;  // numbers converted to texts in one event
+constexpr int32_t kBuilderSlots = 9;  // one builder per text slot
+constexpr int32_t kContinuationMax = 64;
+
+// Post-pass bits of the text keys, lowest first in the order the pass runs.
+struct PostPassKey {
+  int16_t key;
+  int16_t slot;
+};
+constexpr PostPassKey kPostPassOrder[kBuilderSlots] = {{296, 4},   {310, 5},    {287, 45},
+                                                       {577, 0},   {3481, 150}, {3475, 139},
+                                                       {2658, 92}, {2983, 91},  {138, 2}};
+
+int32_t post_pass_index(int16_t slot) {
+  for (int32_t i = 0; i < kBuilderSlots; ++i) {
+    if (kPostPassOrder[i].slot == slot) return i;
+  }
+  return -1;
+}
+
+constexpr const char* kSectionNames[3] = {"head", "body", "foot"};
+
+std::string_view document_stream_text(int32_t code) {
+  return code >= 1 && code <= kStreamCount ? kStreamNames[code] : std::string_view();
+}
+
+struct EventFrame {
+  EventVariableRecord record;  // zero outside the slots listed in `written`
+  int16_t written[kEventRecordSlots];
+  uint8_t is_written[kEventRecordSlots];
+  int32_t written_count;
+  ArgRecord extras[kExtraMax];
+  void* builders[kBuilderSlots];  // by post-pass index
+  char name[kNameMax];
+  char text_buffers[kTextBuffers][16];
+  int32_t text_buffer_count;
+  char position_char;
+};
+
+// Frames by depth, made on first use and kept (module state stays trivial).
+EventFrame* g_frames[kMaxDepth];
+int32_t g_depth;
+bool g_gone_logged;
+
+void slot_mark(EventFrame* f, int32_t slot) {
+  if (f->is_written[slot] == 0) {
+    f->is_written[slot] = 1;
+    f->written[f->written_count++] = static_cast<int16_t>(slot);
+  }
+}
+
+void slot_put(EventFrame* f, int32_t slot, const ArgRecord& r) {
+  slot_mark(f, slot);
+  f->record.slot[slot] = r;
+}
+
+// Clears what the last event of this depth wrote.
+void frame_clear(EventFrame* f) {
+  for (int32_t i = 0; i < f->written_count; ++i) {
+    const int16_t slot = f->written[i];
+    std::memset(&f->record.slot[slot], 0, sizeof(ArgRecord));
+    f->is_written[slot] = 0;
+  }
+  f->written_count = 0;
+  f->text_buffer_count = 0;
+}
+
+// Registers the slots that a hook wrote without telling the engine.
+void frame_scan(EventFrame* f) {
+  for (int32_t slot = 0; slot < kEventRecordSlots; ++slot) {
+    if (f->record.slot[slot].type != AT_NONE || f->record.slot[slot].key != 0) slot_mark(f, slot);
+  }
+}
+
+EventFrame* frame_at(int32_t depth) {
+  if (g_frames[depth] == nullptr) {
+    auto* f = static_cast<EventFrame*>(pool_alloc(g_host->allocator, sizeof(EventFrame), 0));
+    if (f == nullptr) return nullptr;
+    std::memset(f, 0, sizeof *f);
+    g_frames[depth] = f;
+  }
+  return g_frames[depth];
+}
+
+char* text_buffer(EventFrame* f) {
+  return f->text_buffer_count < kTextBuffers ? f->text_buffers[f->text_buffer_count++] : nullptr;
+}
+
+std::string_view owned_view(const OwnedText& t) {
+  return t.address != nullptr ? std::string_view(t.address, t.length) : std::string_view();
+}
+
+ArgRecord text_record(int16_t key, std::string_view text) {
+  return arg_text(key, text.data(), static_cast<uint32_t>(text.size()));
+}
+
+bool same_nocase(std::string_view a, const char* lower) {
+  const size_t n = std::strlen(lower);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// The event's settings (kept for one call, not in the record).
+struct EventSettings {
+  int32_t finish_mode = 0;
+  int32_t section_code = -1;
+  int32_t pop_mode = -1;
+  std::string_view style_text;
+  void* style_object = nullptr;
+  const HostString* style_string = nullptr;
+  bool style_reset = false;
+  int32_t v2712 = 0, v2724 = 0, v2761 = 0, v2541 = 0, v4924 = 0;
+  int32_t v396 = 0;
+  bool seen_396 = false;
+  int32_t v3772 = 0, v917 = 0, v1779 = 0;
+  int32_t post_pass_off = 1;
+  int32_t v675 = 0, v690 = 0;
+  uint32_t post_pass[2] = {0, 0};  // [0]: after key 396, [1]: otherwise
+  bool replaced_style = false;
+  ArgRecord* saved_style = nullptr;
+  std::string_view event_text;  // slot 0's text, for hook 5107
+  int32_t extra_count = 0;
+  int32_t extras_dropped = 0;
+};
+
+// One event in progress.
+struct Event {
+  void* document;
+  const BindingData* data;
+  GenericDocumentPart* g;
+  TagsetDocumentPart* tp;
+  EventFrame* f;
+  EventSettings s;
+  std::string_view name;
+  void* event_object = nullptr;
+  int32_t n1 = 1, n2 = 1, v = 0;
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  int32_t caller_count;
+  ArgRecord* caller_args;
+
+  Status invoke(int32_t method, int32_t count, ArgRecord* args) {
+    host_event_trace_method(document, method);
+    return invoke_method(document, nullptr, method, count, args);
+  }
+};
+
+// --- conversions of a record into a slot
+
+// The text of a value: an integer in decimal, a double as the host writes
+// it in 16 places (leading blanks removed), a byte as one character, a
+// counted text as itself; any other type (or a failed conversion) the empty
+// text. `buffer` (16 bytes) holds the digits.
+std::string_view event_value_as_text(const ArgRecord& r, char* buffer) {
+  if (r.type == AT_TEXT) {
+    const auto length = static_cast<int32_t>(r.text_length());
+    if (length <= 0 || r.address == nullptr) return {};
+    return std::string_view(r.text(), static_cast<size_t>(length));
+  }
+  if (buffer == nullptr) return {};
+  switch (r.type) {
+    case AT_INT:
+      return std::string_view(buffer, static_cast<size_t>(int_to_text(r.as_int(), buffer)));
+    case AT_DOUBLE: {
+      if (host_value_to_text(r.as_double(), nullptr, buffer, 16) < 0) return {};
+      int32_t start = 0;
+      while (start < 16 && buffer[start] == ' ') ++start;
+      return std::string_view(buffer + start, static_cast<size_t>(16 - start));
+    }
+    case AT_FLAG:
+      buffer[0] = static_cast<char>(r.value.flag);
+      return std::string_view(buffer, 1);
+    default:
+      return {};
+  }
+}
+
+// The text a text key takes from its record: a counted text as it is, a
+// number as its text, anything else the empty text.
+std::string_view text_of_record(const ArgRecord& r, EventFrame* f) {
+  if (r.type == AT_TEXT) return event_value_as_text(r, nullptr);
+  if (r.type != AT_INT && r.type != AT_DOUBLE) return {};
+  return event_value_as_text(r, text_buffer(f));
+}
+
+const char* event_type_name_text(const ArgRecord& r) {
+  if (r.type != AT_INT) return "string";
+  switch (r.as_int()) {
+    case 1:
+      return "char";
+    case 2:
+    case 3:
+    case 4:
+      return "int";
+    case 5:
+      return "double";
+    case 13:
+      return "bool";
+    default:
+      return "string";
+  }
+}
+
+int32_t whole_value(const ArgRecord& r) {
+  switch (r.type) {
+    case AT_FLAG:
+      return r.value.flag;
+    case AT_YESNO:
+      return r.as_yes() ? 1 : 0;
+    case AT_DOUBLE:
+      return static_cast<int32_t>(r.as_double());
+    default:
+      return r.as_int();
+  }
+}
+
+// --- text builders
+
+Status builder_text(Event& e, int16_t key, int16_t slot, std::string_view text,
+                    std::string_view* out) {
+  const int32_t index = post_pass_index(slot);
+  void*& builder = e.f->builders[index];
+  Status s;
+  if (builder == nullptr) {
+    void* prototype = e.tp->text_builder;
+    if (prototype == nullptr) return ST_CREATE_FAILED;
+    const DirectEntry& create = object_class(prototype)->create;
+    if (create.fn == nullptr) return ST_CREATE_FAILED;
+    ArgRecord recs[2] = {arg_object(0, nullptr), arg_handle(EVK_POOL, e.g->allocator)};
+    if ((s = create.fn(prototype, create.data, OP_CREATE, 2, recs)) < 0) return s;
+    builder = recs[0].as_ptr();
+    if (builder == nullptr) return ST_CREATE_FAILED;
+  }
+  ArgRecord set = text_record(EVK_TEXT_SET, text);
+  if ((s = object_set_attributes(builder, 1, &set)) < 0) return s;
+  if (e.s.post_pass_off == 0) e.s.post_pass[e.s.seen_396 ? 0 : 1] |= 1u << index;
+  ArgRecord get = arg_text(EVK_TEXT_GET, nullptr, 0);
+  if ((s = object_get_attributes(builder, 1, &get)) < 0) return s;
+  *out =
+      get.address != nullptr ? std::string_view(get.text(), get.text_length()) : std::string_view();
+  (void)key;
+  return ST_OK;
+}
+
+void builders_destroy(EventFrame* f) {
+  for (void*& b : f->builders) {
+    if (b != nullptr) destroy_object(b);
+    b = nullptr;
+  }
+}
+
+// --- reading the arguments
+
+Status hook_slot(Event& e, int32_t method, ArgRecord* r, int32_t slot) {
+  slot_mark(e.f, slot);
+  ArgRecord refs[2] = {arg_ref(0, r, 1), arg_ref(0, &e.f->record.slot[slot], 1)};
+  return e.invoke(method, 2, refs);
+}
+
+void extra_add(Event& e, const ArgRecord& r) {
+  if (e.s.extra_count < kExtraMax) {
+    e.f->extras[e.s.extra_count++] = r;
+  } else {
+    ++e.s.extras_dropped;
+  }
+}
+
+Status read_text_key(Event& e, ArgRecord* r, int16_t key, int16_t slot) {
+  if (key == EVK_TEXT || key == EVK_TEXT_SLOT || key == EVK_VALUE) {
+    if (e.s.finish_mode == -1) e.s.finish_mode = 1;
+  }
+  const int16_t slot_key = key == EVK_TEXT ? static_cast<int16_t>(EVK_TEXT_SLOT) : key;
+  const std::string_view given = text_of_record(*r, e.f);
+  std::string_view text = given;
+  if (given.empty()) {
+    slot_put(e.f, slot, arg_text(slot_key, "", 0));
+  } else {
+    const Status s = builder_text(e, key, slot, given, &text);
+    if (s < 0) return s;
+    slot_put(e.f, slot, text_record(slot_key, text));
+  }
+  if (slot == ES_TEXT) e.s.event_text = e.f->record.slot[ES_TEXT].address != nullptr ? text : "";
+  if ((key == EVK_NAME || key == EVK_LABEL) && same_nocase(e.name, "output")) {
+    const Status s =
+        attr_set_text(e.document, key == EVK_NAME ? EVK_OUTPUT_NAME : EVK_OUTPUT_LABEL, text);
+    if (s < 0) return s;
+  }
+  return ST_OK;
+}
+
+Status read_argument(Event& e, ArgRecord* r, bool nested) {
+  const int16_t key = r->key;
+  const KeyEntry entry =
+      key >= 0 && key < kKeyTableSize ? kKeyTable[key] : KeyEntry{KeyRule::Extra, -1};
+  const int16_t slot = entry.slot;
+  EventSettings& s = e.s;
+  EventFrame* f = e.f;
+  switch (entry.rule) {
+    case KeyRule::Extra:
+      extra_add(e, *r);
+      return ST_OK;
+    case KeyRule::Ignore:
+      return ST_OK;
+    case KeyRule::CopyText:
+      if (key == EVK_UNFORMATTED_VALUE && s.finish_mode == -1) s.finish_mode = 1;
+      slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+      return ST_OK;
+    case KeyRule::CopyInt:
+      slot_put(f, slot, arg_int(key, r->as_int()));
+      return ST_OK;
+    case KeyRule::CopyIntNotM1:
+      if (r->as_int() != -1) slot_put(f, slot, arg_int(key, r->as_int()));
+      return ST_OK;
+    case KeyRule::CopyIntAbove0:
+      if (r->as_int() > 0) slot_put(f, slot, arg_int(key, r->as_int()));
+      return ST_OK;
+    case KeyRule::CopyIntNot0:
+      if (r->as_int() != 0) slot_put(f, slot, arg_int(key, r->as_int()));
+      return ST_OK;
+    case KeyRule::CopyDouble: {
+      ArgRecord d = arg_double(key, 0.0);
+      d.value.bits = r->value.bits;
+      slot_put(f, slot, d);
+      return ST_OK;
+    }
+    case KeyRule::CopyObject:
+      slot_put(f, slot, arg_object(key, r->as_ptr()));
+      return ST_OK;
+    case KeyRule::CopyByte:
+      slot_put(f, slot, arg_flag(key, r->value.flag));
+      return ST_OK;
+    case KeyRule::Builder:
+      return read_text_key(e, r, key, slot);
+    case KeyRule::HookNumber:
+      if (key == 811 && whole_value(*r) == 0) return ST_OK;
+      if (key == 1989 && (r->type == AT_DOUBLE ? r->as_double() == -1.0 : r->as_int() == -1)) {
+        return ST_OK;
+      }
+      if (key == 2713 && r->type == AT_INT && r->as_int() == -1) return ST_OK;
+      return hook_slot(e, MID_HOOK_NUMBER, r, slot);
+    case KeyRule::HookYesNo:
+      return hook_slot(e, MID_HOOK_YESNO, r, slot);
+    case KeyRule::TypeName:
+      if (r->type == AT_TEXT) {
+        slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+      } else {
+        slot_put(f, slot, arg_text(key, event_type_name_text(*r)));
+      }
+      return ST_OK;
+    case KeyRule::ValueText:
+      slot_put(f, slot, text_record(EVK_COLCOUNT, event_value_as_text(*r, text_buffer(f))));
+      // Hooks that read the caller's array later see the key the slot has.
+      if (key == EVK_COLCOUNT_ALIAS) r->key = EVK_COLCOUNT;
+      return ST_OK;
+    case KeyRule::ColumnWidth:
+      if (r->type == AT_INT) {
+        s.v3772 = r->as_int();
+        if (r->as_int() == -1) return ST_OK;
+      }
+      slot_put(f, slot, text_record(key, event_value_as_text(*r, text_buffer(f))));
+      return ST_OK;
+    case KeyRule::RawValue:
+      if (r->type == AT_TEXT) slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+      return ST_OK;
+    case KeyRule::Level:
+      if (r->type == AT_TEXT) {
+        slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+      } else {
+        slot_put(f, slot, arg_int(key, r->as_int()));
+      }
+      return ST_OK;
+    case KeyRule::PositionChar:
+      f->position_char = static_cast<char>(r->value.flag);
+      slot_put(f, slot, arg_text(key, &f->position_char, 1));
+      return ST_OK;
+    case KeyRule::Height:
+      if (r->type == AT_DOUBLE) {
+        slot_put(f, slot, arg_double(key, r->as_double()));
+        return ST_OK;
+      }
+      return hook_slot(e, MID_HOOK_NUMBER, r, slot);
+    case KeyRule::Section:
+      if (r->type == AT_TEXT) {
+        slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+      } else {
+        s.section_code = r->as_int();
+      }
+      return ST_OK;
+    case KeyRule::Finish:
+      s.finish_mode = r->as_int();
+      return ST_OK;
+    case KeyRule::PopMode:
+      s.pop_mode = r->as_int();
+      return ST_OK;
+    case KeyRule::Style:
+      if (r->type == AT_TEXT) {
+        s.style_text = text_of_record(*r, f);
+      } else if (r->type == AT_OBJECT) {
+        s.style_object = r->as_ptr();
+      } else if (r->type == AT_STRING) {
+        s.style_string = static_cast<const HostString*>(r->as_ptr());
+      }
+      return ST_OK;
+    case KeyRule::StyleReset:
+      s.style_reset = r->type == AT_YESNO ? r->as_yes() : whole_value(*r) != 0;
+      return ST_OK;
+    case KeyRule::OneCall:
+      s.v2712 = r->as_int();
+      return ST_OK;
+    case KeyRule::Value2724:
+      s.v2724 = r->as_int();
+      return ST_OK;
+    case KeyRule::Value2761:
+      s.v2761 = r->as_int();
+      return ST_OK;
+    case KeyRule::Value2541:
+      s.v2541 = r->as_int();
+      return ST_OK;
+    case KeyRule::Value4924:
+      s.v4924 = r->as_int();
+      return ST_OK;
+    case KeyRule::Split:
+      s.v396 = r->as_int();
+      s.seen_396 = true;
+      return ST_OK;
+    case KeyRule::Value917:
+      s.v917 = r->as_int();
+      return ST_OK;
+    case KeyRule::Value1779:
+      s.v1779 = r->as_int();
+      extra_add(e, *r);
+      return ST_OK;
+    case KeyRule::PostPassOff:
+      s.post_pass_off = r->as_int();
+      return ST_OK;
+    case KeyRule::Width675:
+      if (!nested && r->type == AT_INT) s.v675 = r->as_int();
+      extra_add(e, *r);
+      return ST_OK;
+    case KeyRule::Height690:
+      if (!nested && r->type == AT_INT) s.v690 = r->as_int();
+      extra_add(e, *r);
+      return ST_OK;
+    case KeyRule::ExtraAsText:
+      extra_add(e, text_record(key, text_of_record(*r, f)));
+      return ST_OK;
+    case KeyRule::StyleRecord:
+      if (!s.replaced_style) {
+        s.saved_style = e.g->style_record;
+        s.replaced_style = true;
+      }
+      e.g->style_record = static_cast<ArgRecord*>(r->as_ptr());
+      s.v2541 = 1;
+      return ST_OK;
+    case KeyRule::LookupFn:
+      e.tp->variable_lookup_fn = r->as_ptr();
+      return ST_OK;
+    case KeyRule::LookupContext:
+      e.tp->variable_lookup_context = r->as_ptr();
+      return ST_OK;
+    case KeyRule::Dictionary:
+      e.tp->variable_dictionary = r->as_ptr();
+      return ST_OK;
+    case KeyRule::Options: {
+      void* target = r->as_ptr();
+      if (target == nullptr) return ST_ARG_REJECTED;
+      ArgRecord options = arg_object(0, e.tp->options_array);
+      return invoke_method(target, nullptr, MID_SET_CONTEXT, 1, &options);
+    }
+  }
+  return ST_OK;
+}
+
+Status read_arguments(Event& e) {
+  ArgRecord* array = e.caller_args;
+  int32_t count = e.caller_count;
+  int32_t index = 1;
+  bool nested = false;
+  int32_t continuations = 0;
+  while (array != nullptr && index < count) {
+    ArgRecord* r = &array[index++];
+    if (r->key == ARG_MORE && r->type == AT_REF) {
+      if (++continuations > kContinuationMax) break;
+      array = static_cast<ArgRecord*>(r->address);
+      count = static_cast<int32_t>(r->length);
+      index = 0;
+      nested = true;
+      continue;
+    }
+    const Status s = read_argument(e, r, nested);
+    if (s < 0) return s;
+  }
+  EventSettings& s = e.s;
+  if (s.extras_dropped > 0) {
+    const std::string_view n = e.name;
+    char dropped[16];
+    const int32_t length = int_to_text(s.extras_dropped, dropped);
+    message_issue(990, 241,
+                  {{n.data(), static_cast<uint32_t>(n.size()), 0},
+                   {dropped, static_cast<uint32_t>(length), 0}});
+  }
+  if (s.style_reset) {
+    s.style_text = {};
+    s.style_object = nullptr;
+    s.style_string = nullptr;
+    s.v2761 = 1;
+  }
+  const ArgRecord& count_slot = e.f->record.slot[ES_COLCOUNT];
+  Status st;
+  if (count_slot.type != AT_NONE) {
+    st = attr_set_text(e.document, EVK_COLCOUNT,
+                       std::string_view(count_slot.text() != nullptr ? count_slot.text() : "",
+                                        count_slot.text_length()));
+    if (st < 0) return st;
+  }
+  const ArgRecord& name_slot = e.f->record.slot[ES_NAME];
+  if (same_nocase(e.name, "proc") && name_slot.type != AT_NONE) {
+    st = attr_set_text(e.document, EVK_PROC_NAME,
+                       std::string_view(name_slot.text() != nullptr ? name_slot.text() : "",
+                                        name_slot.text_length()));
+    if (st < 0) return st;
+  }
+  return ST_OK;
+}
+
+// --- the document's and the owner's variables
+
+void fill_owner_variables(Event& e) {
+  ArgRecord rec = arg_pointer(0, &e.f->record);
+  e.invoke(MID_HOOK_CONTRIBUTE, 1, &rec);
+  // A derived class's 5106, or the owner's values, may write any slot.
+  if (e.g->owner != nullptr || object_class(e.document) != e.data->bound_class) frame_scan(e.f);
+  if (e.g->owner == nullptr) return;
+  constexpr int16_t kKeys[4] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209, EVK_OWNER_2834};
+  ArgRecord recs[4];
+  for (int32_t i = 0; i < 4; ++i) recs[i] = arg_text(kKeys[i], nullptr, 0);
+  object_get_attributes(e.g->owner, 4, recs);
+  for (int32_t i = 0; i < 4; ++i) {
+    const ArgRecord& r = recs[i];
+    const bool text = r.type == AT_TEXT && arg_not_held(r) == 0;
+    slot_put(e.f, 205 + i,
+             arg_text(kKeys[i], text ? r.text() : nullptr, text ? r.text_length() : 0));
+  }
+}
+
+void put_owned(Event& e, int32_t slot, int16_t key, const OwnedText& t) {
+  slot_put(e.f, slot, text_record(key, owned_view(t)));
+}
+
+void fill_document_variables(Event& e) {
+  GenericDocumentPart* g = e.g;
+  TagsetDocumentPart* tp = e.tp;
+  EventVariableRecord& rec = e.f->record;
+  if (rec.slot[ES_ANCHOR].type == AT_NONE) put_owned(e, ES_ANCHOR, EVK_ANCHOR, g->default_text_555);
+  if (rec.slot[ES_COLCOUNT].type == AT_NONE) put_owned(e, ES_COLCOUNT, EVK_COLCOUNT, tp->text_2542);
+  put_owned(e, 26, 2578, g->text_2578);
+  put_owned(e, 28, 653, tp->language);
+  put_owned(e, 29, 280, tp->blank_text);
+  put_owned(e, 30, EVK_SPLIT, tp->split_text);
+  put_owned(e, 33, 1338, tp->run_date);
+  put_owned(e, 34, 613, tp->host_id);
+  put_owned(e, 35, 2739, tp->release);
+  put_owned(e, 37, 2738, tp->run_time);
+  put_owned(e, 43, 2768, tp->creation_2768);
+  put_owned(e, 44, 2774, tp->creation_2774);
+  slot_put(e.f, 101, arg_int(5109, tp->attr_5109));
+  slot_put(e.f, 102, arg_int(EVK_NAME, g->association_flag));
+  put_owned(e, 103, 3136, tp->tagset_name);
+  put_owned(e, 108, 3244, tp->creation_3244);
+  put_owned(e, 129, 2751, g->output_type);
+  put_owned(e, 156, 3637, tp->stamp_date);
+  put_owned(e, 157, 3638, tp->stamp_time);
+  slot_put(e.f, 158, arg_int(556, g->no_top_matter));
+  slot_put(e.f, 159, arg_int(557, g->no_bottom_matter));
+}
+
+// --- the end of an event
+
+struct EndState {
+  Status event_status = ST_OK;
+  bool failed = false;
+  void note(Status s) {
+    if (s < 0 && !failed) {
+      failed = true;
+      event_status = s;
+    } else if (s >= 0 && !failed) {
+      event_status = s;
+    }
+  }
+};
+
+// The style pop: at most one entry per event; a failing close or flush is
+// tried once more, and the first failure is what the event returns.
+void style_pop(Event& e, bool start_part, EndState& end) {
+  const EventSettings& s = e.s;
+  if (s.pop_mode == 0) return;
+  const bool due = s.pop_mode > 0 || s.v2712 != 0 || (s.v2541 != 0 && start_part) ||
+                   (s.v2541 == 0 && !start_part && e.n1 != 0) || e.n2 == 0;
+  if (!due) return;
+  TagsetDocumentPart* tp = e.tp;
+  const int32_t n = tp->value_count;
+  if (n > 0 && n <= kValueStackSize && tp->value_stack[n - 1] != 0) {
+    tp->value_count = n - 1;
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+      const Status a = e.invoke(MID_HOOK_END, 0, nullptr);
+      ArgRecord context = arg_int(EVK_CONTEXT_METHOD, MID_EVENT);
+      host_event_trace_method(e.document, MID_STYLE_POP);
+      const Status b = invoke_method(e.document, e.data->parent, MID_STYLE_POP, 1, &context);
+      if (a >= 0 && b >= 0) {
+        end.note(b);
+        return;
+      }
+      end.note(a < 0 ? a : b);
+    }
+    return;
+  }
+  tp->value_count = n - 1;
+  if (n - 1 >= 0) return;
+  tp->value_count = 0;
+  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    const Status flushed = e.invoke(MID_FLUSH, 0, nullptr);
+    if (flushed >= 0) {
+      message_issue(580, 524);
+      end.note(flushed);
+      return;
+    }
+    end.note(flushed);
+  }
+}
+
+void event_end(Event& e, bool pop, bool start_part, EndState& end) {
+  if (pop) style_pop(e, start_part, end);
+  Status s = e.invoke(MID_HOOK_END, 0, nullptr);
+  if (s < 0) {
+    end.note(s);
+    e.invoke(MID_HOOK_END, 0, nullptr);
+  }
+  builders_destroy(e.f);
+  // The record the caller lent with key 2479 is the caller's: the one it
+  // replaced goes back, also when the document had none.
+  if (e.s.replaced_style) e.g->style_record = e.s.saved_style;
+}
+
+std::string_view event_label(const Event& e, char* buffer) {
+  if (!e.name.empty()) return e.name;
+  if (e.caller_args != nullptr && e.caller_args[0].type == AT_TEXT) {
+    return std::string_view(e.caller_args[0].text(), e.caller_args[0].text_length());
+  }
+  if (e.caller_args != nullptr && e.caller_args[0].type == AT_INT) {
+    return std::string_view(buffer,
+                            static_cast<size_t>(int_to_text(e.caller_args[0].as_int(), buffer)));
+  }
+  return {};
+}
+
+Status run_event(Event& e) {
+  EventFrame* f = e.f;
+  EventSettings& s = e.s;
+  GenericDocumentPart* g = e.g;
+  TagsetDocumentPart* tp = e.tp;
+  EndState end;
+  Status st;
+  Status output_status = ST_OK;
+  bool pop = true;
+
+  // Resolve the event.
+  ArgRecord resolve[4] = {e.caller_args[0], arg_empty(0), arg_empty(0), arg_empty(0)};
+  st = e.invoke(MID_HOOK_RESOLVE, 4, resolve);
+  end.note(st);
+  if (st < 0) {
+    pop = false;
+  } else {
+    e.event_object = resolve[1].as_ptr();
+    int32_t length =
+        resolve[2].type == AT_TEXT ? static_cast<int32_t>(resolve[2].text_length()) : 0;
+    if (resolve[2].address == nullptr || length < 0) length = 0;
+    if (length > kNameMax) length = kNameMax;
+    if (length > 0) std::memcpy(f->name, resolve[2].address, static_cast<size_t>(length));
+    e.name = std::string_view(f->name, static_cast<size_t>(length));
+    slot_put(f, ES_EVENT_NAME, text_record(EVK_EVENT_NAME, e.name));
+    slot_put(f, ES_NO_WRAP, arg_int(0, 0));
+
+    st = read_arguments(e);
+    end.note(st);
+    const bool start_part = s.finish_mode == 0;
+    if (st >= 0 && e.event_object == nullptr) pop = false;
+    if (st >= 0 && e.event_object != nullptr) {
+      ArgRecord prepare[8] = {arg_object(0, e.event_object),
+                              arg_int(0, s.finish_mode),
+                              arg_yesno(0, false),
+                              arg_int(0, 0),
+                              arg_int(0, 0),
+                              arg_pointer(0, nullptr),
+                              arg_pointer(0, nullptr),
+                              arg_int(0, 0)};
+      st = e.invoke(MID_HOOK_PREPARE, 8, prepare);
+      end.note(st);
+      if (st >= 0 && prepare[2].as_yes()) pop = false;
+      if (st >= 0 && !prepare[2].as_yes()) {
+        e.n1 = prepare[3].as_int();
+        e.n2 = prepare[4].as_int();
+        e.p1 = prepare[5].as_ptr();
+        e.p2 = prepare[6].as_ptr();
+        e.v = prepare[7].as_int();
+        st = ST_OK;
+        ArgRecord filter[4] = {arg_object(0, e.event_object), arg_int(0, e.v),
+                               arg_ref(0, e.caller_args, static_cast<uint64_t>(e.caller_count)),
+                               arg_yesno(0, false)};
+        const Status filtered = e.invoke(MID_HOOK_FILTER, 4, filter);
+        if (filter[3].as_yes()) {
+          end.note(filtered);
+          pop = false;
+        } else {
+          st = ST_OK;
+          // The section, part, default and stream slots.
+          slot_put(f, ES_EMPTY, arg_yesno(EVK_EMPTY, s.v2712 != 0));
+          if (f->record.slot[ES_SECTION].type == AT_NONE && s.section_code >= 0 &&
+              s.section_code <= 2) {
+            slot_put(f, ES_SECTION, arg_text(EVK_SECTION, kSectionNames[s.section_code]));
+          }
+          slot_put(f, ES_STATE, arg_text(EVK_STATE, s.finish_mode != 0 ? "finish" : "start"));
+          if (f->record.slot[ES_METHOD_TEXT].key == 0) {
+            slot_put(f, ES_METHOD_TEXT, arg_text(EVK_METHOD_TEXT, "internal"));
+          }
+          const std::string_view stream = document_stream_text(g->current_stream);
+          if (!stream.empty()) slot_put(f, ES_DEST_FILE, text_record(EVK_DEST_FILE, stream));
+          fill_owner_variables(e);
+          if (tp->setting_6766 == 1) {
+            put_owned(e, 58, EVK_PROC_NAME, tp->text_946);
+          } else {
+            fill_document_variables(e);
+            put_owned(e, 58, EVK_PROC_NAME, tp->text_946);
+            if (f->record.slot[50].type == AT_NONE)
+              put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
+            if (f->record.slot[51].type == AT_NONE)
+              put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
+          }
+          if (s.style_string != nullptr) {
+            const char* text = nullptr;
+            uint32_t length = 0;
+            if (host_string_text_pooled(tp->string_pool, s.style_string, &text, &length) >= 0) {
+              s.style_text = std::string_view(text != nullptr ? text : "", length);
+            }
+          }
+          ArgRecord start[10] = {arg_int(0, start_part ? 1 : 0),
+                                 arg_yesno(0, s.replaced_style && s.saved_style != nullptr),
+                                 arg_object(EVK_EVENT_OBJECT, e.event_object),
+                                 arg_object(EVK_STYLE_OBJECT, s.style_object),
+                                 text_record(EVK_STYLE, s.style_text),
+                                 arg_int(EVK_2724, s.v2724),
+                                 arg_int(EVK_2761, s.v2761),
+                                 arg_int(EVK_2541, s.v2541),
+                                 text_record(EVK_TEXT, s.event_text),
+                                 arg_ref(0, f->extras, static_cast<uint64_t>(s.extra_count))};
+          st = e.invoke(MID_HOOK_START, 10, start);
+          end.note(st);
+          if (st < 0) {
+            pop = false;
+          } else {
+            // The style element slots and the same-style flag.
+            bool same_style = false;
+            slot_put(f, 162, text_record(EVK_STYLE_ELEMENT, owned_view(g->style_element_text)));
+            const ArgRecord* style = g->style_record;
+            if (s.style_object != nullptr || !s.style_text.empty() ||
+                f->record.slot[ES_STYLE_ELEMENT_TEXT].text_length() == 0) {
+              if (style != nullptr && style[kStyleEntryElementText].type > 0) {
+                const ArgRecord& entry = style[kStyleEntryElementText];
+                slot_put(f, ES_STYLE_ELEMENT_TEXT,
+                         arg_text(EVK_STYLE_ELEMENT_TEXT, entry.text(), entry.text_length()));
+              }
+            }
+            if (tp->setting_6766 == 1 && style != nullptr) {
+              const int32_t value = style[kStyleEntrySameStyle].as_int();
+              same_style = value == tp->same_style_value;
+              if (!same_style) tp->same_style_value = value;
+              slot_put(f, ES_SAME_STYLE, arg_yesno(EVK_SAME_STYLE, same_style));
+            }
+            st = ST_OK;
+            // The post-pass of converted texts.
+            while (st >= 0 && (s.post_pass[0] | s.post_pass[1]) != 0) {
+              const uint32_t both = s.post_pass[0] | s.post_pass[1];
+              const int32_t bit = __builtin_ctz(both);
+              const PostPassKey& pk = kPostPassOrder[bit];
+              void* builder = f->builders[bit];
+              const int32_t in_first = (s.post_pass[0] >> bit) & 1u ? 1 << bit : 0;
+              ArgRecord pass[7] = {arg_object(0, builder),       arg_int(EVK_POST_PASS_NONE, 0),
+                                   arg_int(EVK_SPLIT, in_first), arg_int(EVK_SPLIT_VALUE, s.v396),
+                                   arg_int(EVK_WIDTH, s.v3772),  arg_int(EVK_917, s.v917),
+                                   arg_int(EVK_1779, s.v1779)};
+              st = e.invoke(MID_HOOK_POST_PASS, 7, pass);
+              end.note(st);
+              if (st >= 0 && builder != nullptr) {
+                ArgRecord get = arg_text(EVK_TEXT_GET, nullptr, 0);
+                st = object_get_attributes(builder, 1, &get);
+                end.note(st);
+                if (st >= 0) {
+                  const int16_t key = f->record.slot[pk.slot].key;
+                  slot_put(f, pk.slot, arg_text(key, get.text(), get.text_length()));
+                }
+              }
+              s.post_pass[0] &= ~(1u << bit);
+              s.post_pass[1] &= ~(1u << bit);
+            }
+            if (st >= 0) {
+              put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
+              put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
+              ArgRecord output[14] = {
+                  arg_ref(0, &f->record, kEventRecordSlots),
+                  arg_ref(EVK_EXTRA_LIST, f->extras, static_cast<uint64_t>(s.extra_count)),
+                  arg_object(EVK_EVENT_OBJECT, e.event_object),
+                  arg_ref(0, e.caller_args, static_cast<uint64_t>(e.caller_count)),
+                  arg_int(0, e.n1),
+                  arg_int(0, e.n2),
+                  arg_int(0, s.finish_mode),
+                  arg_int(0, s.v2712),
+                  arg_int(0, s.v4924),
+                  arg_int(0, s.v690),
+                  arg_int(0, s.v675),
+                  arg_pointer(0, e.p1),
+                  arg_pointer(0, e.p2),
+                  arg_yesno(0, same_style)};
+              output_status = e.invoke(MID_HOOK_OUTPUT, 14, output);
+            }
+          }
+        }
+      }
+    }
+    event_end(e, pop, start_part, end);
+    if (output_status < 0) {
+      if (end.failed) {
+        host_status_report(nullptr, output_status);
+        return end.event_status;
+      }
+      return output_status;
+    }
+    return end.event_status;
+  }
+  event_end(e, false, s.finish_mode == 0, end);
+  return end.event_status;
+}
+
+}  // namespace
+
+Status tagset_document_event(void* object, const BindingData* data, int32_t, int32_t count,
+                             ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  TagsetDocumentPart* tp = doc_part(object);
+  if (host_weakref_resolve(&tp->tagset_item_ref) == nullptr) {
+    if (!g_gone_logged) {
+      g_gone_logged = true;
+      message_issue(990, 240);
+    }
+    return ST_OK;
+  }
+  if (g_depth >= kMaxDepth) {
+    message_issue(990, 242);
+    return ST_ARG_REJECTED;
+  }
+  EventFrame* f = frame_at(g_depth);
+  if (f == nullptr) return ST_NO_MEMORY;
+  frame_clear(f);
+  tp->variable_lookup_fn = nullptr;
+  tp->variable_lookup_context = nullptr;
+  tp->variable_dictionary = nullptr;
+  host_event_trace_begin(object);
+  Event e{object, data, doc_generic(object), tp, f, {}, {}, nullptr, 1, 1, 0, nullptr, nullptr,
+          count,  args};
+  ++g_depth;
+  const Status s = run_event(e);
+  --g_depth;
+  char number[16];
+  const std::string_view label = event_label(e, number);
+  host_event_trace_end(object, label.data(), static_cast<uint32_t>(label.size()),
+                       e.s.finish_mode != 0 ? 1 : 0);
+  return s;
+}
+
+}  // namespace qor::tagset
