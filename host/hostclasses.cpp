@@ -22,6 +22,7 @@
 #include "host/template/style_template.h"
 #include "host/template/table_family.h"
 #include "host/template/template_instance.h"
+#include "host/template/text_block.h"
 
 namespace qor::host {
 namespace {
@@ -126,6 +127,7 @@ void host_classes_start() {
     if (cls != nullptr && cls->full == "ZODIR.DOCUMENT") document_class_start(cls);
     if (cls != nullptr) table_family_class_start(cls);
     if (cls != nullptr) package_class_start(cls);
+    if (cls != nullptr) text_block_class_start(cls);
     if (cls != nullptr && cls->full == "TEMPLATE.STYLE") style_class_start(cls);
     if (cls != nullptr) output_class_start(cls);
   }

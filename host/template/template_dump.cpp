@@ -15,6 +15,7 @@
 #include "host/template/table_family.h"
 #include "host/template/template_instance.h"
 #include "host/template/template_rules.h"
+#include "host/template/text_block.h"
 
 namespace qor::host {
 namespace {
@@ -195,6 +196,7 @@ void dump_template(void* object, int depth, std::string* out) {
     *out += event_dump(object, depth + 1);
   *out += table_family_dump(object, depth + 1);
   if (is_package(object)) *out += package_dump(object, depth + 1);
+  *out += text_block_dump(object, depth + 1);
   // A style template's nested definitions are its elements.
   if (is_style(object)) {
     *out += style_dump(object, depth + 1);
