@@ -149,11 +149,8 @@ Status read_text(const GrammarCall& a, ExprNode** out) {
   return ST_OK;
 }
 
-// Makes the element (4796) and compiles what follows of it: with a text,
-// only the rest of its own statement (its options), or nothing when that is
-// empty; without one, a list or item reads its body up to its END.
-Status make_element(const GrammarCall& a, ParseModeRecord* mode, int16_t op, bool has_text,
-                    bool no_body, void** out) {
+// Makes the element (4796, without its body).
+Status make_element(const GrammarCall& a, ParseModeRecord* mode, int16_t op, void** out) {
   const Element e = element_of(op);
   HostString* class_name =
       host_string_new(a.part->string_pool, e.class_name, std::strlen(e.class_name));
@@ -173,18 +170,39 @@ Status make_element(const GrammarCall& a, ParseModeRecord* mode, int16_t op, boo
     args[n++] = arg_string(
         ARG_KIND_TEXT, host_string_new(a.part->string_pool, e.kind_word, std::strlen(e.kind_word)));
   }
-  args[n++] = arg_int(ARG_NESTED_FLAG, has_text ? 1 : 0);
-  args[n++] = arg_int(ARG_NO_BODY, no_body ? 1 : 0);
+  args[n++] = arg_int(ARG_NO_BODY, 1);
   args[n++] = arg_object(ARG_DEFINE_OUT, nullptr);
   const Status s = invoke_method(a.instance, nullptr, MID_DEFINE_NESTED, n, args);
   *out = args[n - 1].as_ptr();
+  if (s >= 0 && *out == nullptr) return a.context->error != 0 ? ST_OK : ST_CREATE_FAILED;
   return s;
+}
+
+// Compiles what follows of an element: with a text, only the rest of its
+// own statement (its options; the nested flag ends the parse there);
+// without one, a list's or item's body up to its END. The ";" that ended
+// it ends the text statement too.
+Status compile_element(const GrammarCall& a, ParseModeRecord* mode, void* element, const char* what,
+                       bool one_statement) {
+  ArgRecord args[3] = {arg_pointer(0, mode), arg_handle(ARG_TOKEN_TRACK, a.context->track),
+                       arg_object(ARG_NAME_TABLE, a.name_table)};
+  const int32_t saved = mode != nullptr ? mode->nested : 0;
+  if (mode != nullptr) mode->nested = one_statement ? 1 : 0;
+  const Status s = invoke_method(element, nullptr, MID_COMPILE, 3, args);
+  if (mode != nullptr) mode->nested = saved;
+  host_tokens_unget(a.context->track, 1);
+  if (s < 0) {
+    host_tokens_message_at(a.context->track);
+    message_issue(580, 31, {{what, static_cast<uint32_t>(std::strlen(what))}});
+    a.context->error = 1;
+  }
+  return ST_OK;
 }
 
 Status text_statement(const GrammarCall& a, ParseModeRecord* mode) {
   void* track = a.context->track;
   const Token* next = host_tokens_peek(track);
-  bool has_text = false;
+  bool one_statement = false;
   bool no_body = false;
   ExprNode* text = nullptr;
   if (a.op == OP_LIST || (a.op == OP_ITEM && (is_text(next, ';') || is_text(next, '/')))) {
@@ -195,42 +213,32 @@ Status text_statement(const GrammarCall& a, ParseModeRecord* mode) {
   } else {
     Status s = read_text(a, &text);
     if (s < 0) return s;
-    has_text = true;
-    // The track's current token ended the text: "/" with options after
-    // it, or the statement's ";", which stays for this statement.
-    if (host_tokens_unget(track, 1) >= 0) {
-      const Token* back = host_tokens_peek(track);
-      if (is_text(back, '/')) {
-        host_tokens_next(track, 0, a.context, 0);
-        no_body = is_text(host_tokens_peek(track), ';');
-      } else {
-        no_body = true;
-      }
+    one_statement = true;
+    // The token that ended the text: "/" with options after it, or the
+    // statement's ";" (or the end of the text), which stays for this statement.
+    host_tokens_unget(track, 1);
+    if (is_text(host_tokens_peek(track), '/')) {
+      host_tokens_next(track, 0, a.context, 0);
+      no_body = is_text(host_tokens_peek(track), ';');
     } else {
       no_body = true;
     }
   }
   void* element = nullptr;
-  Status s = make_element(a, mode, a.op, has_text, no_body, &element);
-  // What the element read ended with the ";" that ends this statement too.
-  if (!no_body) host_tokens_unget(track, 1);
-  if (s >= 0 && element == nullptr) s = ST_CREATE_FAILED;
-  if (s >= 0 && a.op >= OP_HEADING && a.op <= OP_HEADING6) {
-    // The statement's own LEVEL = (its options, read already) holds over
-    // the keyword's level.
-    ArgRecord held = arg_empty(ATTR_LEVEL);
-    object_get_attributes(element, 1, &held);
-    if (held.type != AT_INT) {
-      ArgRecord level = arg_int(ATTR_LEVEL, a.op == OP_HEADING ? 1 : a.op - OP_HEADING);
-      s = object_set_attributes(element, 1, &level);
-    }
+  Status s = make_element(a, mode, a.op, &element);
+  if (s >= 0 && element != nullptr && a.op >= OP_HEADING && a.op <= OP_HEADING6) {
+    ArgRecord level = arg_int(ATTR_LEVEL, a.op == OP_HEADING ? 1 : a.op - OP_HEADING);
+    s = object_set_attributes(element, 1, &level);
   }
-  if (s >= 0 && text != nullptr) {
+  if (s >= 0 && element != nullptr && text != nullptr) {
     ArgRecord rec = arg_handle(static_cast<int16_t>(-ATTR_COMPUTE), text);
     s = object_set_attributes(element, 1, &rec);
     if (s >= 0) text = nullptr;
   }
   if (text != nullptr) host_expr_free(text);
+  if (s >= 0 && element != nullptr && !no_body) {
+    s = compile_element(a, mode, element, element_of(a.op).class_name, one_statement);
+  }
   return s;
 }
 
