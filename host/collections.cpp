@@ -211,6 +211,31 @@ Status collection_replace(void* object, const BindingData* data, int32_t, int32_
   return ST_OK;
 }
 
+// 213: removes ARG_REMOVE_COUNT items (1 when absent) from ARG_INDEX (from 1).
+Status collection_remove(void* object, const BindingData* data, int32_t, int32_t count,
+                         ArgRecord* args) {
+  Collection* c = collection_of(object, data);
+  ArgRecord* index = arg_find(count, args, ARG_INDEX);
+  ArgRecord* n = arg_find(count, args, ARG_REMOVE_COUNT);
+  if (index == nullptr) return ST_ARG_REJECTED;
+  const int64_t first = index->as_int();
+  const int64_t how_many = n != nullptr ? n->as_int() : 1;
+  if (how_many < 0 || first < 1 || first - 1 + how_many > static_cast<int64_t>(c->items.size())) {
+    return ST_NOT_FOUND;
+  }
+  c->items.erase(c->items.begin() + (first - 1), c->items.begin() + (first - 1 + how_many));
+  for (auto it = c->by_name.begin(); it != c->by_name.end();) {
+    const auto at = static_cast<int64_t>(it->second);
+    if (at >= first - 1 && at < first - 1 + how_many) {
+      it = c->by_name.erase(it);
+      continue;
+    }
+    if (at >= first - 1 + how_many) it->second -= static_cast<size_t>(how_many);
+    ++it;
+  }
+  return ST_OK;
+}
+
 // --- iterators: method 178 on a collection gives a new iterator object in
 // its first record; on the iterator, 185 answers the current item, 186 its
 // name (associative arrays), 188 whether the walk is at its end, 195 moves
@@ -361,6 +386,7 @@ constexpr HostMethod kCollectionMethods[] = {
     {MID_PUT, &collection_put},         {MID_GET, &collection_get},
     {MID_CLEAR, &collection_clear},     {MID_COUNT, &collection_count},
     {MID_REPLACE, &collection_replace}, {MID_ITERATOR, &collection_iterator},
+    {MID_REMOVE, &collection_remove},
 };
 
 }  // namespace

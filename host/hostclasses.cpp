@@ -8,6 +8,7 @@
 #include "common/abi/document.h"
 #include "common/abi/event_template.h"
 #include "common/abi/output.h"
+#include "common/abi/package_template.h"
 #include "common/abi/style_template.h"
 #include "common/abi/table_template.h"
 #include "common/abi/template_part.h"
@@ -17,9 +18,11 @@
 #include "host/internal.h"
 #include "host/output/output.h"
 #include "host/template/event_template.h"
+#include "host/template/package_template.h"
 #include "host/template/style_template.h"
 #include "host/template/table_family.h"
 #include "host/template/template_instance.h"
+#include "host/template/text_block.h"
 
 namespace qor::host {
 namespace {
@@ -40,12 +43,15 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", sizeof(TablePart), true},
     {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", sizeof(ColumnPart), true},
     {"TEMPLATE", "TREE", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "LIST", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "ITEM", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "PARAGRAPH", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "P", "TEMPLATE.PARAGRAPH", 0, true},
+    // The text block's elements are text blocks themselves: their text
+    // statements reach the text block's grammar action, and each element
+    // is stored and written back by the text block's methods.
     {"TEMPLATE", "TEXTBLOCK", "TEMPLATE.TEMPLATE", 0, true},
-    {"TEMPLATE", "HEADING", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "LIST", "TEMPLATE.TEXTBLOCK", 0, true},
+    {"TEMPLATE", "ITEM", "TEMPLATE.TEXTBLOCK", 0, true},
+    {"TEMPLATE", "PARAGRAPH", "TEMPLATE.TEXTBLOCK", 0, true},
+    {"TEMPLATE", "P", "TEMPLATE.PARAGRAPH", 0, true},
+    {"TEMPLATE", "HEADING", "TEMPLATE.TEXTBLOCK", 0, true},
     {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", sizeof(StylePart), true},
     {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", 0, true},
     {"TEMPLATE", "HEADER", "TEMPLATE.TEMPLATE", 0, true},
@@ -56,7 +62,7 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"TEMPLATE", "XTABTITLE", "TEMPLATE.TEMPLATE", sizeof(XtabHeadingPart), true},
     {"TEMPLATE", "XTABHEADER", "TEMPLATE.TEMPLATE", sizeof(XtabHeadingPart), true},
     {"TEMPLATE", "XTABFOOTER", "TEMPLATE.TEMPLATE", sizeof(XtabHeadingPart), true},
-    {"TEMPLATE", "PACKAGE", "TEMPLATE.TEMPLATE", 0, true},
+    {"TEMPLATE", "PACKAGE", "TEMPLATE.TEMPLATE", sizeof(PackagePart), true},
     // An object that stores records of its own after the frame begin that
     // this class writes.
     {"RPX", "STORABLE", "RPX.RPX", 0, false},
@@ -122,6 +128,8 @@ void host_classes_start() {
     if (cls != nullptr && cls->full == "TEMPLATE.EVENT") event_class_start(cls);
     if (cls != nullptr && cls->full == "ZODIR.DOCUMENT") document_class_start(cls);
     if (cls != nullptr) table_family_class_start(cls);
+    if (cls != nullptr) package_class_start(cls);
+    if (cls != nullptr) text_block_class_start(cls);
     if (cls != nullptr && cls->full == "TEMPLATE.STYLE") style_class_start(cls);
     if (cls != nullptr) output_class_start(cls);
   }

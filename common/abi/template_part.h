@@ -43,6 +43,12 @@ inline constexpr int16_t ARG_KIND_WORD = 4270;
 inline constexpr int16_t ARG_ANONYMOUS = 4795;
 inline constexpr int16_t ARG_NESTED_FLAG = 4798;
 inline constexpr int16_t ARG_NO_BODY = 845;
+// Attribute statements (4797): keys left out, and the word before the
+// first of them when they follow their element's statement (inline mode,
+// ARG_NESTED_FLAG = 1).
+inline constexpr int16_t ARG_LEAVE_OUT = 4308;
+inline constexpr int16_t ARG_INLINE_LEAD = 3095;
+inline constexpr int16_t ATTR_LEVEL = 231;     // a text block heading's level, 1 to 6
 inline constexpr int16_t ATTR_DIGITS = 270;    // 0 to 32
 inline constexpr int16_t ATTR_POSITIVE = 272;  // above 0
 

@@ -15,6 +15,9 @@ inline constexpr int32_t MID_GET = 175;
 inline constexpr int32_t MID_COUNT = 176;    // a collection's number of items
 inline constexpr int32_t MID_REPLACE = 182;  // a collection's item at an index
 inline constexpr int32_t MID_CLEAR = 180;
+// Removes ARG_REMOVE_COUNT items (1 when absent) from ARG_INDEX on.
+inline constexpr int32_t MID_REMOVE = 213;
+inline constexpr int16_t ARG_REMOVE_COUNT = 212;
 // A collection's iterator (178) and what it answers.
 inline constexpr int32_t MID_ITERATOR = 178;
 inline constexpr int32_t MID_ITER_ITEM = 185;

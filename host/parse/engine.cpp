@@ -371,6 +371,11 @@ bool end_without_grammar(Engine& e) {
 }
 
 Status engine_run(Engine& e) {
+  // A compile started with the nested flag reads one statement only: the
+  // rest of the statement that made it (an element's inline options). The
+  // flag is the caller's to reset; parses inside this one do not see it.
+  const bool one_statement = e.ctx.mode != nullptr && e.ctx.mode->nested != 0;
+  if (one_statement) e.ctx.mode->nested = 0;
   while (!e.finished && e.ctx.end_seen == 0) {
     fetch(e);
     if (e.look.kind == TK_END) {
@@ -384,6 +389,7 @@ Status engine_run(Engine& e) {
     if (e.have_look && e.track->delivered == delivered && e.look.kind != TK_END) {
       syntax_error(e, e.g->start);
     }
+    if (one_statement) break;
   }
   return e.ctx.error != 0 ? ST_PARSE_FAILED : ST_OK;
 }

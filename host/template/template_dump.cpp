@@ -10,10 +10,12 @@
 #include "host/host.h"
 #include "host/services.h"
 #include "host/template/event_template.h"
-#include "host/template/table_family.h"
+#include "host/template/package_template.h"
 #include "host/template/style_template.h"
+#include "host/template/table_family.h"
 #include "host/template/template_instance.h"
 #include "host/template/template_rules.h"
+#include "host/template/text_block.h"
 
 namespace qor::host {
 namespace {
@@ -193,6 +195,8 @@ void dump_template(void* object, int depth, std::string* out) {
   if (class_of(object_class(object))->full == "TEMPLATE.EVENT")
     *out += event_dump(object, depth + 1);
   *out += table_family_dump(object, depth + 1);
+  if (is_package(object)) *out += package_dump(object, depth + 1);
+  *out += text_block_dump(object, depth + 1);
   // A style template's nested definitions are its elements.
   if (is_style(object)) {
     *out += style_dump(object, depth + 1);

@@ -12,6 +12,7 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "template/compile/template_shared.h"
+#include "template/compile/template_text_blocks.h"
 
 namespace qor::tmpl {
 
@@ -23,9 +24,6 @@ constexpr int16_t KEY_PLAIN_TEXT = 233;
 constexpr int16_t KEY_LABEL_TEXT = 620;
 constexpr int16_t KEY_UNSTORED = 784;
 constexpr int16_t KEY_IDENTIFIER = 5538;
-constexpr int16_t KEY_LEAVE_OUT = 4308;
-constexpr int16_t KEY_INLINE = 4798;
-constexpr int16_t KEY_INLINE_LEAD = 3095;
 constexpr int16_t KEY_SINGLE_QUOTED = 103;
 constexpr int16_t KEY_JUST = 273;
 constexpr int16_t KEY_VJUST = 274;
@@ -450,6 +448,18 @@ Status put_define_header(void* instance, void* list, const TemplatePart* part, v
   return s;
 }
 
+// A text block's element stands under its keyword alone ("p", "h", "list",
+// "item"); its own writer goes on from there.
+Status put_element_header(void* list, void* object) {
+  std::string word = kind_word(object);
+  if (word == "paragraph") word = "p";
+  if (word == "heading") word = "h";
+  Status s = put_word(list, word);
+  if (s >= 0) s = put_mark(list, MARK_END_STATEMENT);
+  if (s >= 0) s = put_mark(list, MARK_HEADER_END);
+  return s;
+}
+
 Status write_object_source(void* object, void* list, int32_t indentation, int32_t part_number) {
   ArgRecord args[3] = {arg_object(0, list), arg_int(0, indentation), arg_int(0, part_number)};
   return invoke_method(object, nullptr, MID_WRITE_SOURCE, 3, args);
@@ -459,7 +469,8 @@ Status put_nested(void* instance, void* list, const TemplatePart* part, int32_t 
   Status s = ST_OK;
   for (const TemplateNestedEntry* e = part->nested; s >= 0 && e != nullptr; e = e->next) {
     if (e->object == nullptr || e->in_place != 0 || e->object == part->parent_template) continue;
-    s = put_define_header(instance, list, part, e->object);
+    s = text_element(e->object) ? put_element_header(list, e->object)
+                                : put_define_header(instance, list, part, e->object);
     if (s >= 0) s = write_object_source(e->object, list, indentation, PART_HEAD);
     if (s >= 0) s = write_object_source(e->object, list, indentation, PART_BODY);
     if (s >= 0) s = put_block_end(list);
@@ -483,12 +494,12 @@ AttributeArgs read_attribute_args(int32_t count, ArgRecord* args) {
   if (count >= 1) a.list = args[0].as_ptr();
   if (count >= 2) a.indentation = args[1].as_int();
   for (int32_t i = 2; i < count; ++i) {
-    if (args[i].key == KEY_INLINE) a.inline_mode = args[i].as_int() != 0;
-    if (args[i].key == KEY_LEAVE_OUT && args[i].type == AT_REF) {
+    if (args[i].key == ARG_NESTED_FLAG) a.inline_mode = args[i].as_int() != 0;
+    if (args[i].key == ARG_LEAVE_OUT && args[i].type == AT_REF) {
       a.leave_out = static_cast<ArgRecord*>(args[i].address);
       a.leave_out_count = a.leave_out != nullptr ? static_cast<int32_t>(args[i].length) : 0;
     }
-    if (args[i].key == KEY_INLINE_LEAD && args[i].type == AT_TEXT) a.lead = &args[i];
+    if (args[i].key == ARG_INLINE_LEAD && args[i].type == AT_TEXT) a.lead = &args[i];
   }
   return a;
 }
@@ -687,7 +698,7 @@ Status template_base_write_source(void* instance, const BindingData* data, int32
   if (s >= 0) s = put_nested(instance, list, part, indentation);
   if (s < 0) return s;
   ArgRecord attr_args[3] = {arg_object(0, list), arg_int(0, indentation),
-                            arg_ref(KEY_LEAVE_OUT, count > 3 ? &args[3] : nullptr,
+                            arg_ref(ARG_LEAVE_OUT, count > 3 ? &args[3] : nullptr,
                                     count > 3 ? static_cast<uint64_t>(count - 3) : 0)};
   return invoke_method(instance, nullptr, MID_WRITE_ATTRIBUTES, 3, attr_args);
 }

@@ -17,4 +17,10 @@ Status template_textblock_define_class(ClassRequest* request);
 // Completes TEMPLATE.HEADING.
 Status template_heading_define_class(ClassRequest* request);
 
+// An element that a text statement made (anonymous list, item, paragraph
+// or heading): its owner writes only its keyword before it.
+bool text_element(void* object);
+// A paragraph or heading: one statement, never a body of its own.
+bool element_has_no_body(void* object);
+
 }  // namespace qor::tmpl

@@ -1,0 +1,60 @@
+#include "tests/modules/definition_test_support.h"
+
+#include "common/invoke.h"
+#include "host/host.h"
+#include "host/store/store.h"
+
+namespace qor::testing {
+
+Status DefinitionTest::compile(const std::string& kind, const std::string& body, void** out) {
+  void* object = nullptr;
+  EXPECT_EQ(host::object_new("template", kind, &object), ST_OK);
+  objects_.push_back(object);
+  if (out != nullptr) *out = object;
+  void* table = nullptr;
+  host::object_new("collection", "associativeArray", &table);
+  objects_.push_back(table);
+  host::host_records_clear();
+  return compile_text(object, table, body + "\nEND;");
+}
+
+std::string DefinitionTest::source(void* object, const std::string& kind) {
+  std::string out;
+  EXPECT_EQ(host::template_source(object, kind, "x", &out), ST_OK);
+  return out;
+}
+
+std::string DefinitionTest::records(const std::string& name) {
+  std::string out;
+  EXPECT_EQ(host::store_records_text(name, &out), ST_OK);
+  return out;
+}
+
+void* DefinitionTest::store_and_load(const std::string& name, void* object) {
+  EXPECT_EQ(host::store_save_object(name, object), ST_OK);
+  void* loaded = nullptr;
+  EXPECT_EQ(host::store_load_object(name, &loaded), ST_OK);
+  if (loaded != nullptr) objects_.push_back(loaded);
+  return loaded;
+}
+
+std::vector<std::string> DefinitionTest::messages() {
+  std::vector<std::string> out;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Message) {
+      std::string m = std::to_string(r.group) + "/" + std::to_string(r.number);
+      for (const std::string& i : r.inserts) m += " " + i;
+      out.push_back(m);
+    }
+  }
+  return out;
+}
+
+bool DefinitionTest::has_message(const std::string& prefix) {
+  for (const std::string& m : messages()) {
+    if (m.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace qor::testing
