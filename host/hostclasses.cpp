@@ -7,9 +7,9 @@
 
 #include "common/abi/document.h"
 #include "common/abi/event_template.h"
-#include "common/abi/table_template.h"
-#include "common/abi/style_template.h"
 #include "common/abi/output.h"
+#include "common/abi/style_template.h"
+#include "common/abi/table_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "host/classes.h"
@@ -17,8 +17,8 @@
 #include "host/internal.h"
 #include "host/output/output.h"
 #include "host/template/event_template.h"
-#include "host/template/table_family.h"
 #include "host/template/style_template.h"
+#include "host/template/table_family.h"
 #include "host/template/template_instance.h"
 
 namespace qor::host {

@@ -149,7 +149,12 @@ GenericDocumentPart* document_part(void* object) {
 
 TagsetDocumentPart* document_tagset_part(void* object) {
   static const ClassNode* tagset_document = nullptr;
+  // Documents of one class follow one another: the last class found to be
+  // a tagset document answers at once.
+  static const ClassNode* last_match = nullptr;
   if (object == nullptr) return nullptr;
+  const ClassNode* cls = object_class(object);
+  if (cls == last_match) return tagset_document_part(object);
   if (tagset_document == nullptr) {
     const ClassNode* node = nullptr;
     // Only a registered class answers; the request is not passed to the modules.
@@ -158,8 +163,11 @@ TagsetDocumentPart* document_tagset_part(void* object) {
     if (class_find("TAGSET", "DOCUMENT", &node) < 0) return nullptr;
     tagset_document = node;
   }
-  for (const ClassNode* n = object_class(object); n != nullptr; n = n->parent) {
-    if (n == tagset_document) return tagset_document_part(object);
+  for (const ClassNode* n = cls; n != nullptr; n = n->parent) {
+    if (n == tagset_document) {
+      last_match = cls;
+      return tagset_document_part(object);
+    }
   }
   return nullptr;
 }

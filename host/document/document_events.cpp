@@ -66,11 +66,6 @@ void* event_find(void* tagset, std::string_view name, int depth) {
   return event_find(part->parent_template, name, depth + 1);
 }
 
-void* document_tagset(void* document) {
-  TagsetDocumentPart* tp = document_tagset_part(document);
-  return tp != nullptr ? tp->tagset : nullptr;
-}
-
 }  // namespace
 
 void* tagset_event_find(void* tagset, std::string_view name) {
@@ -106,32 +101,48 @@ Status document_tagset_named(void*, const BindingData*, int32_t, int32_t, ArgRec
   return ST_OK;
 }
 
+namespace {
+// The resolver's answers, written field by field: it runs for every event.
+void answer_object(ArgRecord& r, void* object) {
+  r.key = 0;
+  r.type = AT_OBJECT;
+  r.value.ptr = object;
+}
+void answer_text(ArgRecord& r, const char* text, size_t length) {
+  r.key = 0;
+  r.type = AT_TEXT;
+  r.value.bits = 0;
+  r.length = length;
+  r.address = const_cast<char*>(text);
+}
+}  // namespace
+
 // 5100: {copy of the caller's record 0}, {out event object}, {out name}, {}.
 // A number goes through the document's event table and its cached
 // references; a name is found in the tagset, its own events first.
 Status document_hook_resolve(void* object, const BindingData*, int32_t, int32_t count,
                              ArgRecord* args) {
   if (args == nullptr || count < 3) return ST_ARG_REJECTED;
-  args[1] = arg_object(0, nullptr);
-  args[2] = arg_text(0, nullptr, 0);
-  void* tagset = document_tagset(object);
+  answer_object(args[1], nullptr);
+  answer_text(args[2], nullptr, 0);
+  TagsetDocumentPart* tp = document_tagset_part(object);
+  void* tagset = tp != nullptr ? tp->tagset : nullptr;
   if (args[0].type == AT_INT) {
-    TagsetDocumentPart* tp = document_tagset_part(object);
     const int32_t n = args[0].as_int();
     if (tp == nullptr || tp->event_table == nullptr || n < 0 || n >= tp->event_count) {
       return ST_OK;
     }
     DocumentEventEntry& e = tp->event_table[n];
     if (e.length <= 0) return ST_OK;
-    args[2] = arg_text(0, e.name, static_cast<uint32_t>(e.length));
+    answer_text(args[2], e.name, static_cast<size_t>(e.length));
     if (e.event == nullptr) e.event = tagset_event_find(tagset, std::string_view(e.name, e.length));
-    args[1] = arg_object(0, e.event);
+    args[1].value.ptr = e.event;
     return ST_OK;
   }
   std::string_view name;
   if (!record_text(&args[0], &name)) return ST_OK;
-  args[2] = arg_text(0, name.data(), static_cast<uint32_t>(name.size()));
-  args[1] = arg_object(0, tagset_event_find(tagset, name));
+  answer_text(args[2], name.data(), name.size());
+  args[1].value.ptr = tagset_event_find(tagset, name);
   return ST_OK;
 }
 

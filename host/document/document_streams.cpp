@@ -14,10 +14,24 @@
 namespace qor::host {
 namespace {
 
+// Writes collect in the stream's own buffer and reach the file a block at a
+// time: events write many short pieces.
+constexpr size_t kStreamBuffer = 1 << 16;
+
 struct StreamFile {
   std::FILE* file = nullptr;
   bool line_start = true;
+  std::string pending;
+  std::string path;
 };
+
+bool drain(StreamFile& f) {
+  if (f.pending.empty()) return true;
+  const bool ok =
+      fwrite_unlocked(f.pending.data(), 1, f.pending.size(), f.file) == f.pending.size();
+  f.pending.clear();
+  return ok;
+}
 
 struct DocumentStreams {
   StreamFile streams[kStreamCount + 1];  // by stream code; 0 unused
@@ -75,7 +89,8 @@ Status open_stream(void* document, int32_t code, StreamFile** out) {
       host_message(990, 130, {path});
       return ST_WRITER_REFUSED;
     }
-    std::setvbuf(f.file, nullptr, _IOFBF, 1 << 16);
+    f.pending.reserve(kStreamBuffer);
+    f.path = path;
     f.line_start = true;
     if (code == part->file_kind) owned_text_set(&part->file_path, path);
   }
@@ -105,11 +120,12 @@ Status document_write(void* document, const char* text, size_t length) {
   const Status s = open_stream(document, part->current_stream, &f);
   if (s < 0) return s;
   if (length == 0) return ST_OK;
-  if (std::fwrite(text, 1, length, f->file) != length) {
+  f->pending.append(text, length);
+  f->line_start = text[length - 1] == '\n';
+  if (f->pending.size() >= kStreamBuffer && !drain(*f)) {
     host_message(990, 131, {document_stream_path(document, part->current_stream)});
     return ST_WRITER_REFUSED;
   }
-  f->line_start = text[length - 1] == '\n';
   return ST_OK;
 }
 
@@ -126,7 +142,7 @@ Status document_streams_flush(void* document) {
   if (part->streams == nullptr) return ST_OK;
   Status result = ST_OK;
   for (StreamFile& f : static_cast<DocumentStreams*>(part->streams)->streams) {
-    if (f.file != nullptr && std::fflush(f.file) != 0) result = ST_WRITER_REFUSED;
+    if (f.file != nullptr && (!drain(f) || std::fflush(f.file) != 0)) result = ST_WRITER_REFUSED;
   }
   return result;
 }
@@ -135,7 +151,9 @@ void document_streams_release(GenericDocumentPart* part) {
   auto* s = static_cast<DocumentStreams*>(part->streams);
   if (s == nullptr) return;
   for (StreamFile& f : s->streams) {
-    if (f.file != nullptr) std::fclose(f.file);
+    if (f.file == nullptr) continue;
+    if (!drain(f)) host_message(990, 131, {f.path});
+    std::fclose(f.file);
   }
   delete s;
   part->streams = nullptr;

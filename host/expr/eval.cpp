@@ -1,6 +1,7 @@
 // Evaluates a compiled expression over the values a resolver gives its names.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -379,29 +380,22 @@ Status expr_evaluate(const ExprNode* root, const ExprResolver& resolver, ExprVal
   return expr_evaluate_by_node(root, by_node, out, error);
 }
 
+// Numbers are written on every event that prints or compares one: to_chars
+// writes what "%.0f" and "%.15g" write, without printf's cost.
+// Numbers are written on every event that prints or compares one: to_chars
+// writes what "%.0f" and "%.15g" write, without printf's cost.
 std::string_view expr_number_text(double v, char (&buffer)[32]) {
-  int n;
   if (std::isnan(v)) {
-    n = std::snprintf(buffer, sizeof buffer, ".");
-  } else if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    // Whole numbers are the usual case (counts, spans): digits without printf.
-    auto whole = static_cast<int64_t>(v);
-    char digits[24];
-    int count = 0;
-    const bool negative = whole < 0;
-    uint64_t magnitude = negative ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
-    do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    n = 0;
-    if (negative) buffer[n++] = '-';
-    while (count > 0) buffer[n++] = digits[--count];
-    buffer[n] = '\0';
-  } else {
-    n = std::snprintf(buffer, sizeof buffer, "%.15g", v);
+    buffer[0] = '.';
+    return std::string_view(buffer, 1);
   }
-  return std::string_view(buffer, static_cast<size_t>(n));
+  std::to_chars_result r;
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(v));
+  } else {
+    r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+  }
+  return std::string_view(buffer, static_cast<size_t>(r.ptr - buffer));
 }
 
 }  // namespace qor::host

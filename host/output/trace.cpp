@@ -57,7 +57,8 @@ void wrap(HostClass* cls, MethodEntry* entry) {
   if (s.out == nullptr || !logged_family(cls)) return;
   if (entry->closure != nullptr && entry->closure->fn == &logging_call) return;
   const auto index = static_cast<int32_t>(s.wrapped.size());
-  Wrapped& w = s.wrapped.emplace_back(Wrapped{entry, entry->closure, {&logging_call, index + 1, 0}});
+  Wrapped& w =
+      s.wrapped.emplace_back(Wrapped{entry, entry->closure, {&logging_call, index + 1, 0}});
   entry->closure = &w.logging;
 }
 

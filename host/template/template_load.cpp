@@ -150,15 +150,23 @@ Status add_nested(Load& l, HostString* name, void* object, bool in_place) {
   return invoke_method(l.object, nullptr, MID_ADD_NESTED, 3, args);
 }
 
+// A value read where another kind was due, or before a failure: an object
+// it made is released.
+void drop_value(const ArgRecord& record) {
+  if (record.type == AT_OBJECT && record.as_ptr() != nullptr) object_destroy(record.as_ptr());
+}
+
 Status read_nested_one(Load& l) {
   std::deque<std::vector<ArgRecord>> arena;
-  ArgRecord record;
+  ArgRecord record = arg_empty(0);
   int16_t in_place = 0, code = 0;
   Status s = reader_get_value(l.reader, *l.context, &arena, &record);
   if (s >= 0) s = reader_get_i16(l.reader, &in_place);
   if (s >= 0) s = reader_get_i16(l.reader, &code);
-  if (s < 0) return s;
-  if (record.type != AT_STRING || record.as_ptr() == nullptr) return ST_STORE_DAMAGED;
+  if (s < 0 || record.type != AT_STRING || record.as_ptr() == nullptr) {
+    drop_value(record);
+    return s < 0 ? s : ST_STORE_DAMAGED;
+  }
   void* object = nullptr;
   s = code < 0 ? read_in_place(l, code, &object) : reader_get_object(l.reader, *l.context, &object);
   if (s < 0) return s;
@@ -176,9 +184,9 @@ Status read_references(Load& l) {
     std::deque<std::vector<ArgRecord>> arena;
     ArgRecord record = arg_empty(0);
     s = reader_get_value(l.reader, *l.context, &arena, &record);
-    if (s < 0) return s;
-    if (record.type != AT_REF || record.address == nullptr || record.length != 1) {
-      return ST_STORE_DAMAGED;
+    if (s < 0 || record.type != AT_REF || record.address == nullptr || record.length != 1) {
+      drop_value(record);
+      return s < 0 ? s : ST_STORE_DAMAGED;
     }
     s = invoke_method(l.object, nullptr, MID_SET_REFERENCES, 1, &record);
   }
@@ -191,10 +199,13 @@ Status read_attributes(Load& l) {
     std::deque<std::vector<ArgRecord>> arena;
     ArgRecord record = arg_empty(0);
     int32_t form = 0;
+    // A value that was not read whole holds nothing to release (an object
+    // that failed to load is gone already).
     s = reader_get_value(l.reader, *l.context, &arena, &record);
-    if (s >= 0 && record.type == AT_STRING) s = reader_get_i32(l.reader, &form);
+    if (s < 0) return s;
+    if (record.type == AT_STRING) s = reader_get_i32(l.reader, &form);
     if (s < 0) {
-      if (record.type == AT_OBJECT && record.as_ptr() != nullptr) object_destroy(record.as_ptr());
+      drop_value(record);
       return s;
     }
     ArgRecord records[2] = {record, arg_int(ARG_VALUE_FORM, form)};

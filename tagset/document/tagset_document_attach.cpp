@@ -125,6 +125,8 @@ Status tagset_document_attach_tagset(void* object, const BindingData*, int32_t, 
     a.tagset = recs[1].as_ptr();
     a.pool = recs[2].as_ptr();
   }
+  // A load that fails leaves the document as it was, its name included.
+  const std::string previous_name(text_of(tp->tagset_name));
   if ((s = attr_set_text(object, ARG_TAGSET_NAME, a.name)) < 0) return s;
   if (tp->string_pool == nullptr && a.pool != nullptr) tp->string_pool = a.pool;
   if (tp->tagset == nullptr) {
@@ -150,7 +152,10 @@ Status tagset_document_attach_tagset(void* object, const BindingData*, int32_t, 
       const std::string_view name = a.name.empty() ? std::string_view(kDefaultTagset) : a.name;
       ArgRecord load[3] = {arg_text(0, name.data(), static_cast<uint32_t>(name.size())),
                            arg_handle(0, tp->tagset_item), arg_object(0, nullptr)};
-      if ((s = invoke_method(object, nullptr, MID_HOOK_LOAD_TAGSET, 3, load)) < 0) return s;
+      if ((s = invoke_method(object, nullptr, MID_HOOK_LOAD_TAGSET, 3, load)) < 0) {
+        attr_set_text(object, ARG_TAGSET_NAME, previous_name);
+        return s;
+      }
       tp->tagset = load[2].as_ptr();
     }
   }

@@ -335,6 +335,11 @@ std::string source_name(const HostString* name) {
   return quoted_text(text, QUOTE_NAME);
 }
 
+std::string entry_name(const TemplateListEntry* e) {
+  // A dotted name stands bare: as a name literal it would read back as one name.
+  return e->flag != 0 ? string_text(e->name) : source_name(e->name);
+}
+
 void* in_place_nested(const TemplatePart* part, const HostString* name) {
   for (const TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
     if (e->in_place != 0 && e->object != nullptr &&
@@ -475,7 +480,7 @@ Status put_name_list(void* list, const TemplatePart* part, TemplateListEntry* ce
   for (TemplateListEntry* e = first; s >= 0 && e != nullptr;) {
     void* object = in_place_nested(part, e->name);
     s = object != nullptr ? write_object_source(object, list, indentation, SOURCE_PART_TEXT)
-                          : put_word(list, source_name(e->name));
+                          : put_word(list, entry_name(e));
     e = e->next == first ? nullptr : e->next;
   }
   if (s >= 0) s = put_mark(list, MARK_END_STATEMENT);

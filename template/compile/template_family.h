@@ -95,6 +95,8 @@ Status put_mark(void* list, int32_t marker);
 std::string source_name(const HostString* name);
 // A text quoted in `mode` (template_quote_text).
 std::string quoted_text(const std::string& text, int32_t mode);
+// A list entry's name as it stands in source (a dotted one bare).
+std::string entry_name(const TemplateListEntry* e);
 // The nested definition of that name written in place, or none.
 void* in_place_nested(const TemplatePart* part, const HostString* name);
 // The object writes itself through its 1810: the text only (part 577) or the body.

@@ -340,7 +340,7 @@ Status put_column_list(void* list, TablePart* table) {
       if (s >= 0) s = put_mark(list, MARK_JOIN);
       open = e->group;
     }
-    if (s >= 0) s = put_word(list, source_name(e->name));
+    if (s >= 0) s = put_word(list, entry_name(e));
     e = e->next == first ? nullptr : e->next;
   }
   if (s >= 0 && open != nullptr) {

@@ -115,6 +115,9 @@ TEST_F(SourceCommandTest, RoundTripCasesStoreTheSameRecords) {
        "  DEFINE EVENT '^^tmpl^^1'n; put 'a' NL; END;\n"
        "  DEFINE EVENT named; put 'b'; END;\nEND;\n",
        "t.anon", "define event '^^tmpl^^1'n;"},
+      {"a nested definition named by a name literal, its kind word left out",
+       "DEFINE table t.literal;\n  DEFINE column 'my col'n; HEADER = 'h'; END;\nEND;\n",
+       "t.literal", "define 'my col'n;"},
       {"every keyword operand, NL in either spelling",
        "DEFINE TAGSET t.words;\n"
        "  DEFINE EVENT e;\n"
@@ -199,6 +202,36 @@ TEST_F(SourceCommandTest, StoreFilesFollowTheUmaskAndKeepTheirPermissions) {
   ASSERT_EQ(run_qor(compile).status, 0);
   EXPECT_EQ(mode(), 0604u) << "the replaced item's permissions";
   umask(saved);
+}
+
+
+// The table family: a report table with every list and header form, a
+// crosstabulation with its headings and cell values, a title, a column, a
+// cell value and a crosstab title, each compiled and stored, written back
+// by another process and compiled again into the same bytes.
+TEST_F(SourceCommandTest, TableTemplatesRoundTripThroughSource) {
+  const std::string data = std::string(QOR_TEST_DATA) + "/tables/report.tpl";
+  DriverRun run = run_qor("compile " + data + " --generic --store " + store("a"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string sources;
+  for (const char* name : {"sales", "freq", "title", "amount", "pct", "xtitle"}) {
+    const DriverRun source =
+        run_qor(std::string("source reports.") + name + " --store " + store("a"));
+    ASSERT_EQ(source.status, 0) << source.out;
+    sources += source.out;
+  }
+  write(dir_ / "again.tpl", sources);
+  run = run_qor("compile " + (dir_ / "again.tpl").string() + " --generic --store " + store("b"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  for (const char* name : {"sales", "freq", "title", "amount", "pct", "xtitle"}) {
+    SCOPED_TRACE(name);
+    const std::string item = std::string("reports/") + name + ".qit";
+    const std::string first = file(dir_ / "a" / item);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == file(dir_ / "b" / item)) << "the stores differ";
+    const std::string records = std::string("records reports.") + name + " --store ";
+    EXPECT_EQ(run_qor(records + store("a")).out, run_qor(records + store("b")).out);
+  }
 }
 
 TEST_F(SourceCommandTest, BadInputLeavesTheGoodItem) {

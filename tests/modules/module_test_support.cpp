@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -92,6 +93,18 @@ void StoreModulesTest::TearDown() {
 
 Status compile_text(void* object, void* table, const std::string& text) {
   return host::template_compile_text(object, table, text);
+}
+
+std::string xmllint_html(const std::string& path, int* status) {
+  const std::string command = "xmllint --html --noout " + path + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  *status = -1;
+  if (p == nullptr) return "xmllint could not be started";
+  std::string said;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p) != nullptr) said += buf;
+  *status = pclose(p);
+  return said;
 }
 
 }  // namespace qor::testing

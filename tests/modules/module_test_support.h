@@ -65,4 +65,8 @@ void* class_handle(std::string_view family, std::string_view part);
 // the compile name table `table`, as the driver does for one definition.
 Status compile_text(void* object, void* table, const std::string& text);
 
+// What `xmllint --html --noout` says of an HTML file (empty when it reads it
+// without a word), and its exit status.
+std::string xmllint_html(const std::string& path, int* status);
+
 }  // namespace qor::testing

@@ -454,5 +454,48 @@ TEST_F(TableFamilyTest, AHeadingLineOfAnotherClassFailsTheLoad) {
   EXPECT_TRUE(has_message("990/53 bad"));
 }
 
+// Damaged stores: the load fails naming the item, without a crash.
+TEST_F(TableFamilyTest, DamagedListRecordsFailTheLoad) {
+  void* table = nullptr;
+  ASSERT_EQ(compile("table", "COLUMN a b c; ROW r;", &table), ST_OK);
+  ASSERT_EQ(host::store_save_object("good", table), ST_OK);
+  host::StoreItem item;
+  ASSERT_EQ(host::store_item_read("good", &item), ST_OK);
+  const std::vector<uint8_t> data = item.find("_def_")->data;
+  // The table's frame follows the base frame: its column list record.
+  size_t at = data.size();
+  for (size_t i = data.size() - 2; i > 0; --i) {
+    if (data[i] == 0x65 && data[i + 1] == 0x02) {  // 613
+      at = i;
+      break;
+    }
+  }
+  while (at + 1 < data.size() && !(data[at] == 0x78 && data[at + 1] == 0x01)) ++at;  // 376
+  ASSERT_LT(at + 3, data.size());
+  struct Damage {
+    const char* what;
+    size_t offset;
+    uint8_t low, high;
+  };
+  const Damage cases[] = {
+      {"an unknown tag", at, 0x0F, 0x27},
+      {"a count past the end", at + 2, 0x30, 0x75},
+      {"a negative count", at + 2, 0xFF, 0xFF},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    host::StoreItem bad = item;
+    std::vector<uint8_t>& bytes = bad.find("_def_")->data;
+    bytes[d.offset] = d.low;
+    bytes[d.offset + 1] = d.high;
+    ASSERT_EQ(host::store_item_write("bad", bad), ST_OK);
+    host::host_records_clear();
+    void* loaded = nullptr;
+    EXPECT_LT(host::store_load_object("bad", &loaded), 0);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_TRUE(has_message("990/53 bad"));
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing

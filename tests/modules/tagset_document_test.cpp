@@ -18,98 +18,16 @@
 #include "host/internal.h"
 #include "host/store/store.h"
 #include "tagset/document/event_names.h"
+#include "tests/modules/document_fixture.h"
 #include "tests/modules/fake_owner.h"
-#include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kTagsetText[] =
-    "MAP = '<>&'; MAPSUB = '/&lt;/&gt;/&amp;/';\n"
-    "TRADEMARK = '(tm)'; REGISTERED_TM = '(r)'; COPYRIGHT = '(c)';\n"
-    "NOBREAKSPACE = '&nbsp;'; SPLIT = '<br>'; OUTPUT_TYPE = 'html'; INDENT = 2;\n"
-    "DEFINE EVENT doc; put 'doc'; END;\n"
-    "DEFINE EVENT Row; put 'row'; END;\n";
-
-class TagsetDocumentTest : public ModulesTest {
+class TagsetDocumentTest : public DocumentFixture {
  protected:
-  void SetUp() override {
-    ModulesTest::SetUp();
-    dir_ = (fs::temp_directory_path() / "qor-document-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-    host::store_set_root(dir_ + "/store");
-    fs::create_directories(dir_ + "/store");
-    fs::create_directories(dir_ + "/out");
-    host::document_output_folder_set(dir_ + "/out");
-    host::option_set(OPT_GENERIC, "1");
-    store_tagset("tagsets.doc_test", kTagsetText);
-    objects_ = host::live_object_count();
-    blocks_ = host::live_block_count();
-    host::host_records_clear();
-  }
-  void TearDown() override {
-    for (void* d : documents_) host::object_destroy(d);
-    host::option_set(OPT_GENERIC, "");
-    host::document_output_folder_set(".");
-    fs::remove_all(dir_);
-  }
-
-  // Compiles the statements of a tagset and stores it under `name`.
-  void store_tagset(const std::string& name, const std::string& body) {
-    void* tagset = nullptr;
-    void* table = nullptr;
-    ASSERT_EQ(host::object_new("template", "tagset", &tagset), ST_OK);
-    host::object_new("collection", "associativeArray", &table);
-    ASSERT_EQ(compile_text(tagset, table, body + "\nEND;"), ST_OK);
-    ASSERT_EQ(host::store_save_object(name, tagset), ST_OK);
-    host::object_destroy(table);
-    host::object_destroy(tagset);
-  }
-
-  // A document with these creation records; kept for TearDown.
-  void* document(std::vector<ArgRecord> extra, Status* status = nullptr) {
-    void* d = nullptr;
-    const Status s = host::object_new("tagset", "document", &d, static_cast<int32_t>(extra.size()),
-                                      extra.data());
-    if (status != nullptr) *status = s;
-    if (d != nullptr) documents_.push_back(d);
-    return d;
-  }
-  void* named_document(std::string_view name = "tagsets.doc_test") {
-    return document({arg_text(ARG_TAGSET_NAME, name.data(), static_cast<uint32_t>(name.size()))});
-  }
-  void forget(void* d) { std::erase(documents_, d); }
-
-  static std::string text_attr(void* object, int16_t key) {
-    ArgRecord r = arg_text(key, nullptr, 0);
-    if (object_get_attributes(object, 1, &r) < 0 || r.text() == nullptr) return "";
-    return std::string(r.text(), r.text_length());
-  }
-  static int32_t int_attr(void* object, int16_t key) {
-    ArgRecord r = arg_int(key, -999);
-    object_get_attributes(object, 1, &r);
-    return r.as_int();
-  }
-  static void set_text(void* object, int16_t key, std::string_view text) {
-    ArgRecord r = arg_text(key, text.data(), static_cast<uint32_t>(text.size()));
-    ASSERT_EQ(object_set_attributes(object, 1, &r), ST_OK);
-  }
-  static std::vector<host::Recorded> messages() {
-    std::vector<host::Recorded> out;
-    for (const host::Recorded& r : host::host_records()) {
-      if (r.kind == host::RecordKind::Message) out.push_back(r);
-    }
-    return out;
-  }
-  static std::string file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
   // An owner whose shared tagset, pool, options and event table are loaded
   // and made as an output driver would make them.
   struct Owner {
@@ -149,11 +67,29 @@ class TagsetDocumentTest : public ModulesTest {
     host_item_free(o.item);
     fake_owner_destroy(o.object);
   }
-
-  std::string dir_;
-  std::vector<void*> documents_;
-  uint64_t objects_ = 0, blocks_ = 0;
 };
+
+// --- registration
+
+TEST_F(TagsetDocumentTest, RegisteredWithItsRowsAndTheChainsSize) {
+  const ClassNode* node = nullptr;
+  ASSERT_EQ(host::class_find("tagset", "document", &node), ST_OK);
+  host::ClassInfo info;
+  ASSERT_TRUE(host::class_info("TAGSET.DOCUMENT", &info));
+  EXPECT_EQ(info.parent, "ZODIR.DOCUMENT");
+  EXPECT_EQ(info.module_text, "QORMKUP ");
+  EXPECT_EQ(info.descriptor.instance_size,
+            sizeof(GenericDocumentPart) + sizeof(TagsetDocumentPart));
+  EXPECT_EQ(info.descriptor.flags, 0x801u);
+  EXPECT_EQ(info.descriptor.attribute_count, 34u);
+  EXPECT_EQ(info.descriptor.owned_count, 19u);
+  EXPECT_EQ(info.descriptor.create_flag + info.descriptor.method_count, 69u);
+  // The methods of this work are bound; the others fall to the generic document.
+  for (int32_t number : {3, 4, 5099, 1896, 5045, 4845, 5165, 5042, 3697, 925, 5961, 5110}) {
+    EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), number), info.bound.end()) << number;
+  }
+  EXPECT_EQ(std::find(info.bound.begin(), info.bound.end(), 708), info.bound.end());
+}
 
 // --- set-up
 
@@ -559,6 +495,35 @@ TEST_F(TagsetDocumentTest, AttachWithOnlyATemplateLeavesTheNameEmpty) {
   host::object_destroy(d);
   forget(d);
   free_owner(o);
+}
+
+TEST_F(TagsetDocumentTest, AttachByNameMakesAPoolAndLoadsTheTagset) {
+  void* d = named_document();
+  TagsetDocumentPart* tp = tagset_document_part(d);
+  // A document that lost its tagset and pool attaches one by name: it makes
+  // a pool of its own and loads the tagset through its item; destroy frees
+  // both.
+  host::object_destroy(tp->tagset);
+  tp->tagset = nullptr;
+  tp->string_pool = nullptr;
+  ArgRecord attach[2] = {arg_empty(0), arg_text(103, "tagsets.doc_test")};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_ATTACH_TAGSET, 2, attach), ST_OK);
+  EXPECT_NE(tp->tagset, nullptr);
+  EXPECT_NE(tp->string_pool, nullptr);
+  EXPECT_EQ(tp->owns_string_pool, 1);
+  EXPECT_EQ(text_attr(d, ARG_TAGSET_NAME), "tagsets.doc_test");
+  // A name the store does not hold fails and keeps what the document had.
+  void* kept = tp->tagset;
+  tp->tagset = nullptr;
+  attach[1] = arg_text(103, "tagsets.nosuch");
+  EXPECT_LT(invoke_method(d, nullptr, MID_ATTACH_TAGSET, 2, attach), 0);
+  EXPECT_EQ(tp->tagset, nullptr);
+  EXPECT_EQ(text_attr(d, ARG_TAGSET_NAME), "tagsets.doc_test");
+  tp->tagset = kept;
+  host::object_destroy(d);
+  forget(d);
+  EXPECT_EQ(host::live_object_count(), objects_);
+  EXPECT_EQ(host::live_block_count(), blocks_);
 }
 
 TEST_F(TagsetDocumentTest, ForwardToOwner) {

@@ -1,8 +1,6 @@
 /* Tree definitions whose stored form must survive a trip through their
    regenerated source: attributes of every form, declarations with values
-   and labels, notes with an ampersand. The source lists a kind's
-   declarations newest first, so each definition declares one name of a
-   kind: more would come back in the other order. */
+   and labels, notes with an ampersand. */
 DEFINE tree every_form;
   DYNAMIC b = 3 'The b';
   MVAR who = 'someone' 'Who';

@@ -726,13 +726,9 @@ TEST_F(ExampleTagsetTest, WritesAnIndentedHtmlTable) {
   // A real HTML reader accepts it without a word.
   const std::string path = ::testing::TempDir() + "qor_example_table.html";
   std::ofstream(path, std::ios::binary) << html;
-  const std::string command = "xmllint --html --noout " + path + " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string said;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p) != nullptr) said += buf;
-  EXPECT_EQ(pclose(p), 0) << said;
+  int status = 0;
+  const std::string said = xmllint_html(path, &status);
+  EXPECT_EQ(status, 0) << said;
   EXPECT_EQ(said, "");
   std::remove(path.c_str());
 }
