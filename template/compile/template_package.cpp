@@ -57,6 +57,13 @@ T* new_record(TemplatePart* part) {
   return r;
 }
 
+// An item takes its place in the package; a later statement for the same
+// place (FILENAME twice, say) replaces the earlier item, which is freed.
+void place_item(TemplatePart* part, PackageItem** slot, PackageItem* item) {
+  if (*slot != nullptr && *slot != item) template_free(part, *slot);
+  *slot = item;
+}
+
 Status package_action(const GrammarCall& a, PackagePart* p, PackageBuildState* st) {
   PackageItem* item = nullptr;
   if (a.op == 14 || a.op == 17 || a.op == 18 || (a.op == 16 && a.a1 == PACKAGE_PATH_TEXT)) {
@@ -76,7 +83,10 @@ Status package_action(const GrammarCall& a, PackagePart* p, PackageBuildState* s
     case 14:
       if (a.a1 == PACKAGE_PROPERTY_NAME) {
         auto* q = new_record<PackageProperty>(a.part);
-        if (q == nullptr) return ST_NO_MEMORY;
+        if (q == nullptr) {
+          template_free(a.part, item);
+          return ST_NO_MEMORY;
+        }
         q->name = item;
         if (st->last_property != nullptr) {
           st->last_property->next = q;
@@ -86,7 +96,9 @@ Status package_action(const GrammarCall& a, PackagePart* p, PackageBuildState* s
         st->last_property = q;
         ++p->property_count;
       } else if (st->last_property != nullptr) {
-        st->last_property->value = item;
+        place_item(a.part, &st->last_property->value, item);
+      } else {
+        template_free(a.part, item);
       }
       return ST_OK;
     case 16:
@@ -102,12 +114,17 @@ Status package_action(const GrammarCall& a, PackagePart* p, PackageBuildState* s
         ++p->path_count;
         st->last_file = nullptr;
       } else if (st->last_path != nullptr) {
-        st->last_path->path = item;
+        place_item(a.part, &st->last_path->path, item);
         st->current_path_text = item->text;
+      } else {
+        template_free(a.part, item);
       }
       return ST_OK;
     case 17:
-      if (st->last_path == nullptr) return ST_OK;
+      if (st->last_path == nullptr) {
+        template_free(a.part, item);
+        return ST_OK;
+      }
       item->text = st->current_path_text;
       item->kind = a.a1;
       if (st->last_file != nullptr) {
@@ -119,10 +136,17 @@ Status package_action(const GrammarCall& a, PackagePart* p, PackageBuildState* s
       ++st->last_path->file_count;
       return ST_OK;
     case 18:
-      if (st->last_path == nullptr) return ST_OK;
-      if (a.a1 == PACKAGE_FILENAME) st->last_path->filename = item;
-      if (a.a1 == PACKAGE_MIMETYPES) st->last_path->mimetypes = item;
-      if (a.a1 == PACKAGE_MIMETYPE) st->last_path->mimetype = item;
+      if (st->last_path == nullptr) {
+        template_free(a.part, item);
+      } else if (a.a1 == PACKAGE_FILENAME) {
+        place_item(a.part, &st->last_path->filename, item);
+      } else if (a.a1 == PACKAGE_MIMETYPES) {
+        place_item(a.part, &st->last_path->mimetypes, item);
+      } else if (a.a1 == PACKAGE_MIMETYPE) {
+        place_item(a.part, &st->last_path->mimetype, item);
+      } else {
+        template_free(a.part, item);
+      }
       return ST_OK;
     default:
       return ST_OK;

@@ -61,10 +61,21 @@ struct ScriptError {
 }
 
 // What a script made: its handles, and the memory its arrays and texts use.
+// `roots` are the objects of 'new' statements that no other object may have
+// taken: one passed as an object argument may now belong to its receiver,
+// so only the others are destroyed when the script ends, by mistake or not.
 struct Script {
   std::map<std::string, void*> handles;
+  std::map<std::string, void*> roots;
   std::deque<std::string> texts;
   std::deque<std::vector<uint8_t>> blocks;
+
+  Script() = default;
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
+  ~Script() {
+    for (const auto& [name, object] : roots) host::object_destroy(object);
+  }
 
   void* handle(const std::string& name) {
     auto it = handles.find(name);
@@ -264,7 +275,12 @@ ArgRecord parse_arg(Script& s, const std::string& text) {
   if (type == "i") return arg_int(k, static_cast<int32_t>(to_integer(value)));
   if (type == "d") return arg_double(k, to_double(value));
   if (type == "s") return arg_string(k, string_value(value));
-  if (type == "o") return arg_object(k, value.empty() ? nullptr : s.handle(value));
+  if (type == "o") {
+    if (value.empty()) return arg_object(k, nullptr);
+    void* object = s.handle(value);
+    s.roots.erase(value);
+    return arg_object(k, object);
+  }
   if (type == "a16") {
     std::string entries;
     for (std::string item : items) {
@@ -341,7 +357,12 @@ void run_line(Script& s, std::vector<std::string> words, bool expect_failure) {
       ArgRecord name = arg_string(ARG_NAME, string_value(words[3]));
       status = object_set_attributes(object, 1, &name);
     }
-    if (status >= 0) s.handles[words[1]] = object;
+    if (status >= 0) {
+      s.handles[words[1]] = object;
+      s.roots[words[1]] = object;
+    } else if (object != nullptr) {
+      host::object_destroy(object);
+    }
   } else if (verb == "call") {
     need(3);
     void* object = s.handle(words[1]);
@@ -374,6 +395,7 @@ void run_line(Script& s, std::vector<std::string> words, bool expect_failure) {
     need(2);
     status = host::object_destroy(s.handle(words[1]));
     s.handles.erase(words[1]);
+    s.roots.erase(words[1]);
   } else {
     refuse("unknown statement '" + verb + "'");
   }
