@@ -421,6 +421,22 @@ inline constexpr uint8_t TVC_ROW_HEADER = 0x8;
 inline constexpr uint8_t TVC_HEADER_SHOWN = 0x10;
 inline constexpr uint8_t TVC2_KEEP_CENTRED = 0x1;
 
+// A heading that spans columns first..last of the table view.
+struct SpanningHeading {
+  CountedText label;
+  TableViewColumn* first;  // its number is the first column's
+  TableViewColumn* last;
+  void* vjust_source;  // its attribute 274 is the vertical justification
+  const void* style;   // a host string value
+  int32_t value_396;
+  int32_t value_override;  // non-zero: 0 is sent for 396
+  char just;               // 0 none
+  uint8_t flag_1779;
+  uint8_t unused[6];
+};
+static_assert(offsetof(SpanningHeading, first) == 16);
+static_assert(sizeof(SpanningHeading) == 64);
+
 // An entry of a header level: a column record (kind 1), a spanning heading
 // (2), a heading without a record of its own (3), a position a lower
 // heading reaches up into (4); no record: an empty position.
@@ -473,19 +489,17 @@ inline constexpr int16_t ARG_COLUMN_INDEX = 347;
 inline constexpr int16_t ARG_COLUMN_COUNT = 330;
 inline constexpr int16_t ARG_STYLE_OBJECT = 5859;
 
-// The fixed offsets derived views read.
-struct ViewOffsets {
-  static constexpr size_t kStyle = 72, kOwner = 272, kTitleText = 312, kBatchFlag = 412,
-                          kSourceObject = 480, kTitleLength = 568, kHeaderStyle = 608,
-                          kReportDocument = 656, kEntryList = 672;
-};
-
-// The generic views' record: one layout for every generic view class, large
-// enough for each derived view's fixed offsets (the tree view's title at
-// 312..568, the batch flag at 412 of the batch view, the report view's
-// fields up to 858).
+// The generic views' record: one layout for every generic view class. Its
+// first kViewKindFields bytes are shared by every view (the owner at 272
+// among them); after them each kind of view keeps its own fields at the
+// offsets the destinations' views read (TreeViewFields, TextViewFields,
+// BatchViewFields, GrsegViewFields, ReportViewFields, FreqViewFields), so
+// the record is as large as the largest of them.
+inline constexpr size_t kViewKindFields = 280;
 struct GendocViewRecord {
-  uint8_t* trace_flags;     // 0
+  // 0: the byte whose bit 0 asks a view to trace; it points at trace_byte
+  // below from the view's creation on.
+  uint8_t* trace_flags;
   void* listing;            // 8: the host's listing this view plays
   void* document;           // 16
   void* table;              // 24
@@ -495,8 +509,12 @@ struct GendocViewRecord {
   int32_t set_up;           // 44
   void* column_attributes;  // 48: the print view's column attribute object
   // The print view's four style objects: header and data alternatives, each
-  // plain and in the identifier form (answering 138 and 5859).
-  void* header_style_plain;             // 56
+  // plain and in the identifier form (answering 138 and 5859). The
+  // frequency view keeps its string pool at 56 instead.
+  union {
+    void* header_style_plain;  // 56
+    void* freq_string_pool;
+  };
   void* header_style_id;                // 64
   void* style;                          // 72: the view's style
   void* data_style_plain;               // 80
@@ -504,9 +522,10 @@ struct GendocViewRecord {
   struct ListedColumn* listed_columns;  // 96: the print view's columns
   void* string_pool;                    // 104
   // The table view's fields.
-  uint8_t no_2753;   // 112: the document's attribute 2753 read 0
-  uint8_t centring;  // 113: bit 1: centred data columns keep "C"
-  uint8_t unused_tv[2];
+  uint8_t no_2753;     // 112: the document's attribute 2753 read 0
+  uint8_t centring;    // 113: bit 1: centred data columns keep "C"
+  uint8_t trace_byte;  // 114: what trace_flags points at; 0: no trace
+  uint8_t unused_tv;
   int32_t column_count;      // 116: leaf columns
   int32_t row_header_count;  // 120
   int32_t unused_tv2;
@@ -517,36 +536,196 @@ struct GendocViewRecord {
   void* header_rows;                     // 160: the header levels (attribute 158; item n = level n)
   struct TableViewColumn* first_column;  // 168
   void* columns_storage;                 // 176: the host's storage of the above
-  uint8_t unused_a[88];
-  void* owner;  // 272
-  uint8_t unused_b[32];
-  uint8_t title_text[100];  // 312
-  int32_t batch_flag;       // 412
-  uint8_t unused_c[64];
-  void* source_object;  // 480
-  uint8_t unused_d[80];
-  int32_t title_length;  // 568
-  uint8_t unused_e[36];
-  void* header_style;  // 608
-  uint8_t unused_f[40];
-  void* report_document;  // 656
-  uint8_t unused_g[8];
-  void* entry_list;  // 672
-  uint8_t unused_h[184];
-  uint8_t report_style_applied;  // 864
-  uint8_t unused_i[7];
-  void* state;  // 872: the host's storage of the view
+  void* state;                           // 184: the host's storage of the view
+  uint8_t unused_a[80];
+  void* owner;               // 272
+  uint8_t kind_fields[840];  // 280: the fields of the view's kind
 };
-static_assert(offsetof(GendocViewRecord, style) == ViewOffsets::kStyle);
-static_assert(offsetof(GendocViewRecord, owner) == ViewOffsets::kOwner);
-static_assert(offsetof(GendocViewRecord, title_text) == ViewOffsets::kTitleText);
-static_assert(offsetof(GendocViewRecord, batch_flag) == ViewOffsets::kBatchFlag);
-static_assert(offsetof(GendocViewRecord, source_object) == ViewOffsets::kSourceObject);
-static_assert(offsetof(GendocViewRecord, title_length) == ViewOffsets::kTitleLength);
-static_assert(offsetof(GendocViewRecord, header_style) == ViewOffsets::kHeaderStyle);
-static_assert(offsetof(GendocViewRecord, report_document) == ViewOffsets::kReportDocument);
-static_assert(offsetof(GendocViewRecord, entry_list) == ViewOffsets::kEntryList);
-static_assert(sizeof(GendocViewRecord) == 880);
+static_assert(offsetof(GendocViewRecord, style) == 72);
+static_assert(offsetof(GendocViewRecord, header_style_plain) == 56);
+static_assert(offsetof(GendocViewRecord, owner) == 272);
+static_assert(offsetof(GendocViewRecord, kind_fields) == kViewKindFields);
+static_assert(sizeof(GendocViewRecord) == 1120);
+
+// The fields of one kind of view, from kViewKindFields on.
+// Tree and text views: the header block's text and the entry list.
+struct TreeViewEntry {
+  TreeViewEntry* next;
+  uint64_t unused;
+  int32_t width;  // 16
+  int32_t unused2;
+};
+static_assert(offsetof(TreeViewEntry, width) == 16);
+struct TreeViewFields {
+  uint8_t unused_a[32];
+  char title_text[256];  // 312
+  int32_t title_length;  // 568
+  uint8_t unused_b[36];
+  void* header_style;  // 608: passed as 1830
+  uint8_t unused_c[56];
+  TreeViewEntry* entry_list;  // 672
+};
+struct TextViewFields {
+  uint8_t unused_a[200];
+  void* source_object;  // 480: its attribute 443 is read
+};
+struct BatchViewFields {
+  uint8_t unused_a[132];
+  int32_t batch_flag;  // 412: 1 after creation
+};
+// A graph segment's names: each a counted text with room behind it.
+struct SegmentName {
+  uint64_t length;
+  const char* text;
+  uint64_t unused;
+};
+struct GrsegViewFields {
+  uint8_t unused_a[40];
+  SegmentName names[3];  // 320, 344, 368: library, member and base text
+};
+struct ReportViewFields {
+  uint8_t unused_a[40];
+  uint64_t title_word;  // 320: not 0 when the report has a title text
+  uint8_t unused_b[100];
+  int32_t value_428;  // 428
+  uint8_t unused_c[56];
+  int32_t value_488;  // 488: added to the column count of 680
+  uint8_t unused_d[164];
+  void* document;  // 656
+  uint8_t unused_e[16];
+  int16_t column_count;  // 680
+  int16_t row_headers;   // 682: sent as 1612
+  uint8_t unused_f[44];
+  uint8_t flag_728;  // 728
+  uint8_t unused_g[7];
+  const void* generic_text;  // 736: a host string value, the generic document's text
+  uint8_t unused_h[24];
+  void* pointer_768;  // 768
+  uint8_t unused_i[82];
+  uint8_t style_applied;  // 858: set once the report's style is applied
+};
+// One entry of a frequency view's entries (56 bytes) and of its label
+// cell's entries (64 bytes).
+struct FreqEntry {
+  uint8_t unused_a[16];
+  uint64_t label_length;   // 16
+  const char* label;       // 24
+  double value;            // 32
+  uint64_t value_length;   // 40
+  const char* value_text;  // 48
+};
+static_assert(sizeof(FreqEntry) == 56);
+struct FreqLabelEntry {
+  uint8_t unused_a[16];
+  const void* text;  // 16: a host string value
+  uint8_t unused_b[33];
+  uint8_t shown;     // 57
+  uint8_t labelled;  // 58
+  uint8_t unused_c[5];
+};
+static_assert(offsetof(FreqLabelEntry, shown) == 57);
+static_assert(sizeof(FreqLabelEntry) == 64);
+struct FreqViewFields {
+  uint8_t unused_a[64];
+  const char* buffer;     // 344: the formatting output buffer
+  int32_t buffer_length;  // 352
+  uint8_t unused_b[84];
+  FreqEntry* entries;             // 440
+  FreqLabelEntry* label_entries;  // 448
+  uint8_t unused_c[8];
+  int32_t label_count;  // 464
+  uint8_t unused_d[8];
+  int32_t entry_count;   // 476
+  int32_t column_count;  // 480
+  int32_t unused_e;
+  int32_t row_flag;  // 488
+  uint8_t unused_f[28];
+  void* table_style;     // 520
+  void* table_override;  // 528
+  uint8_t unused_g[80];
+  void* cell_style;       // 616
+  void* format_object;    // 624
+  int32_t format_switch;  // 632
+  int32_t format_key;     // 636: the key the format object goes to a cell under
+  uint8_t unused_h[104];
+  void* label_style;     // 744
+  void* label_override;  // 752
+  uint8_t unused_i[8];
+  void* pointer_768;  // 768
+  uint8_t unused_j[8];
+  void* pointer_784;  // 784
+  uint8_t unused_k[16];
+  const char* header1;     // 808
+  int32_t header1_length;  // 816
+  uint8_t unused_l[12];
+  void* header1_style;     // 832
+  void* header1_override;  // 840
+  uint8_t unused_m[24];
+  const char* header2;     // 872
+  int32_t header2_length;  // 880
+  uint8_t unused_n[12];
+  void* header2_style;     // 896
+  void* header2_override;  // 904
+  uint8_t unused_o[120];
+  void* table;  // 1032: every table method goes to it
+  uint8_t unused_p[48];
+  int32_t state[4];  // 1088, 1092, 1096, 1100
+  int32_t unused_q;
+  int32_t value_kind;  // 1108: 5 when the values are doubles
+};
+// Each kind's offsets, counted from the record's start.
+#define QOR_VIEW_AT(kind, field) (kViewKindFields + offsetof(kind, field))
+static_assert(QOR_VIEW_AT(TreeViewFields, title_text) == 312);
+static_assert(QOR_VIEW_AT(TreeViewFields, title_length) == 568);
+static_assert(QOR_VIEW_AT(TreeViewFields, header_style) == 608);
+static_assert(QOR_VIEW_AT(TreeViewFields, entry_list) == 672);
+static_assert(QOR_VIEW_AT(TextViewFields, source_object) == 480);
+static_assert(QOR_VIEW_AT(BatchViewFields, batch_flag) == 412);
+static_assert(QOR_VIEW_AT(GrsegViewFields, names) == 320);
+static_assert(QOR_VIEW_AT(GrsegViewFields, names[1].text) == 352);
+static_assert(QOR_VIEW_AT(GrsegViewFields, names[2].text) == 376);
+static_assert(QOR_VIEW_AT(ReportViewFields, title_word) == 320);
+static_assert(QOR_VIEW_AT(ReportViewFields, value_428) == 428);
+static_assert(QOR_VIEW_AT(ReportViewFields, value_488) == 488);
+static_assert(QOR_VIEW_AT(ReportViewFields, document) == 656);
+static_assert(QOR_VIEW_AT(ReportViewFields, column_count) == 680);
+static_assert(QOR_VIEW_AT(ReportViewFields, row_headers) == 682);
+static_assert(QOR_VIEW_AT(ReportViewFields, flag_728) == 728);
+static_assert(QOR_VIEW_AT(ReportViewFields, generic_text) == 736);
+static_assert(QOR_VIEW_AT(ReportViewFields, pointer_768) == 768);
+static_assert(QOR_VIEW_AT(ReportViewFields, style_applied) == 858);
+static_assert(QOR_VIEW_AT(FreqViewFields, buffer) == 344);
+static_assert(QOR_VIEW_AT(FreqViewFields, buffer_length) == 352);
+static_assert(QOR_VIEW_AT(FreqViewFields, entries) == 440);
+static_assert(QOR_VIEW_AT(FreqViewFields, label_entries) == 448);
+static_assert(QOR_VIEW_AT(FreqViewFields, label_count) == 464);
+static_assert(QOR_VIEW_AT(FreqViewFields, entry_count) == 476);
+static_assert(QOR_VIEW_AT(FreqViewFields, column_count) == 480);
+static_assert(QOR_VIEW_AT(FreqViewFields, row_flag) == 488);
+static_assert(QOR_VIEW_AT(FreqViewFields, table_style) == 520);
+static_assert(QOR_VIEW_AT(FreqViewFields, cell_style) == 616);
+static_assert(QOR_VIEW_AT(FreqViewFields, format_switch) == 632);
+static_assert(QOR_VIEW_AT(FreqViewFields, format_key) == 636);
+static_assert(QOR_VIEW_AT(FreqViewFields, label_style) == 744);
+static_assert(QOR_VIEW_AT(FreqViewFields, pointer_784) == 784);
+static_assert(QOR_VIEW_AT(FreqViewFields, header1) == 808);
+static_assert(QOR_VIEW_AT(FreqViewFields, header1_style) == 832);
+static_assert(QOR_VIEW_AT(FreqViewFields, header2) == 872);
+static_assert(QOR_VIEW_AT(FreqViewFields, header2_override) == 904);
+static_assert(QOR_VIEW_AT(FreqViewFields, table) == 1032);
+static_assert(QOR_VIEW_AT(FreqViewFields, state) == 1088);
+static_assert(QOR_VIEW_AT(FreqViewFields, value_kind) == 1108);
+#undef QOR_VIEW_AT
+// Every kind's fields fit the record.
+static_assert(sizeof(TreeViewFields) <= sizeof(GendocViewRecord::kind_fields));
+static_assert(sizeof(ReportViewFields) <= sizeof(GendocViewRecord::kind_fields));
+static_assert(sizeof(FreqViewFields) <= sizeof(GendocViewRecord::kind_fields));
+
+// A view's kind fields.
+template <class Fields>
+Fields* view_kind_fields(GendocViewRecord* view) {
+  return reinterpret_cast<Fields*>(view->kind_fields);
+}
 
 // --- environment manager, fonts and colours
 
@@ -608,10 +787,22 @@ inline constexpr uint8_t COLOUR_NONE = 99;
 
 // ZODIR.ENV_MGR's part, ZODIR.FONT's and ZODIR.COLOR's.
 struct EnvManagerPart {
-  void* context;  // its attributes 2397 and 1139 give the document
-  void* document;
-  void* fonts;  // the host's storage of the font and colour objects made
+  void* context;            // its attributes 2397 and 1139 give the document
+  void* document;           // 765 of the creation, else the context's; none: no document
+  void* fonts;              // the host's storage of the font and colour objects made
+  uint32_t flags;           // bit 0: a conversion copies the records' extra word
+  int32_t destination_set;  // attribute 2752 has been set
+  void* query_object;       // handed to the tagset's queries (284)
+  void* length_converter;   // answers 5662: the manager itself
+  CountedText destination;  // attribute 2752 (ARG_DEFAULT_TAGSET): the destination's name
 };
+static_assert(offsetof(EnvManagerPart, flags) == 24);
+static_assert(offsetof(EnvManagerPart, length_converter) == 40);
+static_assert(sizeof(EnvManagerPart) == 64);
+inline constexpr int32_t MID_ENV_ATTRIBUTES = 5644;  // a style's attributes resolved
+inline constexpr int32_t MID_LENGTH_CONVERT = 5662;  // a length in the destination's units
+inline constexpr int16_t ARG_STYLESHEET_DOCUMENT = 2397;
+inline constexpr int16_t ARG_CLIENT_OBJECT = 1139;
 struct FontPart {
   FontMetrics metrics;
   FontRecord record;

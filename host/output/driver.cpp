@@ -17,6 +17,7 @@
 #include "host/internal.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
+#include "host/output/trace.h"
 
 namespace qor::host {
 namespace {
@@ -25,8 +26,9 @@ struct DriverState {
   std::deque<std::string> texts;
   std::vector<void*> title_items;  // the procedure title's TEMPLATE.TITLE items
   TitleItemList title_list{};
-  void* by_group = nullptr;  // the by-group object of the last 529
-  bool page_due = false;     // a by-group or the procedure started a page
+  std::vector<std::string> entries;  // what each 4748 handed over, as the call log writes it
+  void* by_group = nullptr;          // the by-group object of the last 529
+  bool page_due = false;             // a by-group or the procedure started a page
 };
 
 GendocOdaPart* part(void* driver) {
@@ -372,7 +374,7 @@ Status driver_view_init(void* driver, const BindingData*, int32_t, int32_t count
   state->page_due = false;
   ArgRecord page = arg_int(ARG_NEW_PAGE, 1);
   Status s = invoke_method(driver, nullptr, MID_PAGE_SETUP, 1, &page);
-  if (status_failed(s) || state->by_group == nullptr) return s;
+  if (status_failed(s) || state->by_group == nullptr || part(driver)->byline_wanted == 0) return s;
   ArgRecord group = arg_object(ARG_MAIN, state->by_group);
   return invoke_method(driver, nullptr, MID_BYLINE, 1, &group);
 }
@@ -383,13 +385,33 @@ Status driver_bygroup_end(void* driver, const BindingData*, int32_t, int32_t, Ar
   return ST_OK;
 }
 
-// 644 of the title resolver: the text of 507 into 646.
+// 644 of the resolver (a driver's title items, a table view's column
+// names): each value of 507 (a text or a host string; none is empty) is
+// answered as a text in the record after it when that is a 153 record, else
+// in the 646 record.
 Status title_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  std::string_view text;
-  const ArgRecord* value = arg_find(count, args, ARG_RESOLVE_VALUE);
-  ArgRecord* out = arg_find(count, args, ARG_NAME_TEXT);
-  if (value == nullptr || out == nullptr || !record_text(value, &text)) return ST_ARG_REJECTED;
-  *out = arg_text(ARG_NAME_TEXT, text.data(), static_cast<uint32_t>(text.size()));
+  bool answered = false;
+  for (int32_t i = 0; args != nullptr && i < count; ++i) {
+    if (args[i].key != ARG_RESOLVE_VALUE) continue;
+    std::string_view text;
+    if (!record_text(&args[i], &text)) text = {};
+    ArgRecord* out = i + 1 < count && args[i + 1].key == ARG_TEXT
+                         ? &args[i + 1]
+                         : arg_find(count, args, ARG_NAME_TEXT);
+    if (out == nullptr) continue;
+    *out = arg_text(out->key, text.data(), static_cast<uint32_t>(text.size()));
+    answered = true;
+  }
+  return answered ? ST_OK : ST_ARG_REJECTED;
+}
+
+// 4748: the entries a driver hands to the output (contents, archive and
+// byline entries) are recorded; the generic output keeps no archive.
+Status driver_output_entry(void* driver, const BindingData*, int32_t number, int32_t count,
+                           ArgRecord* args) {
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  std::string line = call_log_line(driver, number, count, args);
+  state->entries.push_back(line.substr(line.find(' ') + 1));
   return ST_OK;
 }
 
@@ -419,7 +441,7 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_BODY_FILE_END, &driver_body_file_end},
     {MID_BODY_FILE_START, &driver_body_file_start},
     {MID_PAGE_SETUP, &driver_page_setup},
-    {MID_OUTPUT_ENTRY, &driver_nothing},
+    {MID_OUTPUT_ENTRY, &driver_output_entry},
     {MID_VIEW_INIT, &driver_view_init},
     {MID_OUTPUT_START, &driver_nothing},
     {MID_OUTPUT_END, &driver_nothing},
@@ -456,7 +478,17 @@ void driver_attributes(HostClass* cls) {
 }  // namespace
 
 GendocOdaPart* driver_part(void* driver) {
-  return driver == nullptr ? nullptr : part(driver);
+  if (driver == nullptr) return nullptr;
+  for (const HostClass* c = class_of(object_class(driver)); c != nullptr; c = c->parent) {
+    if (c->full == "GENDOC.ODA") return part(driver);
+  }
+  return nullptr;
+}
+
+std::vector<std::string> driver_entries(void* driver) {
+  const GendocOdaPart* p = driver_part(driver);
+  if (p == nullptr || p->state == nullptr) return {};
+  return static_cast<const DriverState*>(p->state)->entries;
 }
 
 void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::string_view text) {

@@ -1,11 +1,13 @@
 // The generic environment manager (ZODIR.ENV_MGR) with its font and colour
 // objects (ZODIR.FONT, ZODIR.COLOR): fonts and colours of a style record
 // resolved into objects whose records destinations read.
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
 #include "common/abi/vocabulary.h"
 #include "common/colour.h"
 #include "common/invoke.h"
@@ -46,6 +48,77 @@ Status make_kept(void* manager, const char* part, int32_t count, ArgRecord* args
   return s;
 }
 
+// Creation: the context (443) and the document (765, else the context's
+// 2397 or 1139, the first that is set); the manager converts its own
+// lengths.
+Status env_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  void* manager = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &manager);
+  if (status_failed(s)) return s;
+  auto* p = part_of<EnvManagerPart>(manager);
+  p->length_converter = manager;
+  if (const ArgRecord* r = arg_find(count, args, ARG_OWNER); r != nullptr && r->type == AT_OBJECT) {
+    p->context = r->as_ptr();
+  }
+  if (const ArgRecord* r = arg_find(count, args, ARG_DOCUMENT);
+      r != nullptr && r->type == AT_OBJECT) {
+    p->document = r->as_ptr();
+  }
+  for (int16_t key : {ARG_STYLESHEET_DOCUMENT, ARG_CLIENT_OBJECT}) {
+    if (p->document != nullptr || p->context == nullptr) break;
+    if (attribute_row_find(p->context, key) == nullptr) continue;
+    ArgRecord r = arg_object(key, nullptr);
+    if (!status_failed(object_get_attributes(p->context, 1, &r))) p->document = r.as_ptr();
+  }
+  return s;
+}
+
+// 2752 as an attribute: the destination's name; setting it marks it set.
+Status env_destination_attribute(void* manager, const BindingData*, int32_t op, int32_t,
+                                 ArgRecord* record) {
+  auto* p = part_of<EnvManagerPart>(manager);
+  if (op == OP_GET_ATTRIBUTES) {
+    *record =
+        arg_text(record->key, p->destination.text, static_cast<uint32_t>(p->destination.length));
+    return ST_OK;
+  }
+  std::string_view text;
+  if (!record_text(record, &text)) return ST_ARG_REJECTED;
+  const std::string& kept = made_by(manager)->texts.emplace_back(text);
+  p->destination = CountedText{kept.size(), kept.data()};
+  p->destination_set = 1;
+  return ST_OK;
+}
+constexpr MethodClosure kDestinationAccessor{&env_destination_attribute, 0, 0};
+
+// 5644: the style's attributes as the destination takes them: records 0
+// and 1 are the source and the result (continuations of 154 records, or
+// pointers to them); the result gets the source's records; record 2, an
+// integer, answers 0.
+ArgRecord* style_array(const ArgRecord& r) {
+  if (r.type == AT_REF) return static_cast<ArgRecord*>(r.address);
+  if (r.type == AT_POINTER) return static_cast<ArgRecord*>(r.as_ptr());
+  return nullptr;
+}
+Status env_attributes(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
+  const ArgRecord* source = style_array(args[0]);
+  ArgRecord* result = style_array(args[1]);
+  if (source == nullptr || result == nullptr) return ST_ARG_REJECTED;
+  if (source != result) std::copy(source, source + kStyleRecordSlots, result);
+  if (count > 2 && args[2].type == AT_INT) args[2] = arg_int(args[2].key, 0);
+  return ST_OK;
+}
+
+// 5662: a length (its double first) in the destination's units: the
+// generic destination's unit is the length's own, so the value passes
+// unchanged into the last record.
+Status env_length(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 4 || args[0].as_ptr() == nullptr) return ST_ARG_REJECTED;
+  args[3] = arg_double(args[3].key, *static_cast<const double*>(args[0].as_ptr()));
+  return ST_OK;
+}
+
 Status env_destroy(void* manager, const BindingData* data, int32_t, int32_t count,
                    ArgRecord* args) {
   auto* p = part_of<EnvManagerPart>(manager);
@@ -74,21 +147,31 @@ Status env_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord*
   return ST_OK;
 }
 
-// 884: a font object from the style record's family and size; 883: a
-// colour object from a colour text ({287}) or none.
+// 884: a font object from the style record's family and size: the style
+// record under 2479, or positional (record 0 its 154 records, record 1 the
+// out object). 883: a colour object from a colour text ({287}) or none.
 Status env_font(void* manager, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   void* font = nullptr;
-  Status s = make_kept(manager, "FONT", count, args, &font);
+  const ArgRecord* style = nullptr;
+  if (arg_find(count, args, ARG_STYLE_RECORD) == nullptr && count >= 2) {
+    style = style_array(args[0]);
+  }
+  Status s = object_new("ZODIR", "FONT", &font);
   if (status_failed(s)) return s;
+  made_by(manager)->objects.push_back(font);
+  if (ArgRecord* r = arg_find(count, args, ARG_OUT_OBJECT); r != nullptr) {
+    *r = arg_object(ARG_OUT_OBJECT, font);
+  } else if (style != nullptr) {
+    args[1] = arg_object(args[1].key, font);
+  }
+  auto slot = [&](int32_t n) { return style != nullptr ? style + n : style_slot(count, args, n); };
   auto* f = part_of<FontPart>(font);
   std::string_view given;
-  if (const ArgRecord* r = style_slot(count, args, kStyleSlotFontFamily); r != nullptr) {
-    record_text(r, &given);
-  }
+  if (const ArgRecord* r = slot(kStyleSlotFontFamily); r != nullptr) record_text(r, &given);
   const std::string& family = made_by(manager)->texts.emplace_back(given);
   f->metrics.name = CountedText{family.size(), family.data()};
   f->record.name = arg_text(ARG_NAME, family.data(), static_cast<uint32_t>(family.size()));
-  if (const ArgRecord* r = style_slot(count, args, kStyleSlotFontSize);
+  if (const ArgRecord* r = slot(kStyleSlotFontSize);
       r != nullptr && r->type == AT_DOUBLE && std::isfinite(r->as_double())) {
     f->record.size_kind = 1;
     f->record.size = r->as_double();
@@ -143,7 +226,12 @@ constexpr MethodClosure kColourRecordAccessor{&colour_record_get, 0, 0};
 
 void environment_classes_bind(HostClass* cls) {
   if (cls->full == "ZODIR.ENV_MGR") {
+    host_bind(cls, MID_CREATE, &env_create);
     host_bind(cls, MID_DESTROY, &env_destroy);
+    host_bind(cls, MID_ENV_ATTRIBUTES, &env_attributes);
+    host_bind(cls, MID_LENGTH_CONVERT, &env_length);
+    cls->attributes.push_back(host_attr_row(ARG_DEFAULT_TAGSET, -1, ATTR_PLAIN, AT_TEXT));
+    cls->accessors[ARG_DEFAULT_TAGSET] = &kDestinationAccessor;
     host_bind(cls, MID_ENV_RESOLVE, &env_resolve);
     host_bind(cls, MID_ENV_COLOUR, &env_colour);
     host_bind(cls, MID_ENV_FONT, &env_font);

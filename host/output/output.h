@@ -96,6 +96,9 @@ void* table_cell_add(void* row, const CellContent& content);
 
 // The GENDOC.ODA part of a driver, null when the object is not a driver.
 GendocOdaPart* driver_part(void* driver);
+// The entries handed to the driver's 4748 so far, each "NUMBER {KEY:VALUE}..."
+// as the call log writes a call.
+std::vector<std::string> driver_entries(void* driver);
 // Sets one of the part's texts (kept in the driver's storage).
 void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::string_view text);
 

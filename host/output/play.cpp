@@ -201,6 +201,8 @@ struct Player {
     s = object_new(options.family, "oda", &driver);
     if (status_failed(s)) return s;
     out->driver = driver;
+    // The procedure writes a byline with each by-group's view.
+    if (GendocOdaPart* p = driver_part(driver); p != nullptr) p->byline_wanted = 1;
     // The tagset's name, through the driver's attribute set; the text lives
     // as long as the play.
     ArgRecord tagset = arg_text(ARG_TAGSET_NAME, options.tagset.data(),

@@ -83,13 +83,16 @@ Status table_destroy(void* table, const BindingData* data, int32_t, int32_t coun
 }
 
 // The table start: kind, number, label, enclosing table, delegate view,
-// depth and document from the records.
+// depth and document from the records. A start without a record keeps what
+// the table has: a destination's table open runs this start once more with
+// none of them.
 Status table_start_method(void* table, const BindingData*, int32_t, int32_t count,
                           ArgRecord* args) {
   auto* t = part_of<ZodirTablePart>(table);
-  t->kind = int_record(count, args, ARG_TABLE_KIND, TABLE_KIND_PLAIN);
-  t->number = int_record(count, args, ARG_TABLE_NUMBER, 0);
-  t->depth = int_record(count, args, ARG_DEPTH, 0);
+  const bool first = state_of(table) == nullptr || !state_of(table)->started;
+  t->kind = int_record(count, args, ARG_TABLE_KIND, first ? TABLE_KIND_PLAIN : t->kind);
+  t->number = int_record(count, args, ARG_TABLE_NUMBER, t->number);
+  t->depth = int_record(count, args, ARG_DEPTH, t->depth);
   if (void* e = object_record(count, args, ARG_ENCLOSING_TABLE); e != nullptr) t->enclosing = e;
   if (void* d = object_record(count, args, ARG_DOCUMENT); d != nullptr) t->context.document = d;
   std::string_view label;
@@ -172,6 +175,8 @@ Status cell_start(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
 Status cell_open(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   auto* c = part_of<ZodirCellPart>(cell);
   if (c->document == nullptr) return ST_OK;
+  // A cell that no cell start reached fires the header or data cell's event.
+  if (c->event < 0) c->event = c->header != 0 ? EVENT_HEADER_CELL : EVENT_DATA_CELL;
   const bool numeric =
       c->header == 0 && (c->numeric != 0 || (c->column != nullptr && c->column->type == 2));
   std::vector<ArgRecord> records = {

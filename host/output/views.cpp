@@ -26,6 +26,31 @@ GendocViewRecord* record(void* view) {
   return part_of<GendocViewRecord>(view);
 }
 
+// A host string value of a text (interned: it lives as long as the host).
+const void* intern(std::string_view text) {
+  return hostimpl::host_string_intern(nullptr, text.data(), static_cast<uint32_t>(text.size()));
+}
+
+// Every view's creation: its trace flags point at its own byte (clear), and
+// a batch view marks itself as one.
+Status view_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  void* view = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &view);
+  if (status_failed(s)) return s;
+  GendocViewRecord* v = record(view);
+  v->trace_flags = &v->trace_byte;
+  return s;
+}
+
+Status batch_view_create(void* first, const BindingData* data, int32_t, int32_t count,
+                         ArgRecord* args) {
+  void* view = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &view);
+  if (status_failed(s)) return s;
+  view_kind_fields<BatchViewFields>(record(view))->batch_flag = 1;
+  return s;
+}
+
 // 733 on the view: its owner, and the owner's document.
 Status view_set_up(void* view, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   GendocViewRecord* v = record(view);
@@ -195,8 +220,7 @@ void print_view_prepare(void* view) {
   r->columns = kept;
   for (const ListingColumn& c : listing->columns) {
     ListedColumn& e = kept->columns.emplace_back();
-    e.name =
-        hostimpl::host_string_intern(nullptr, c.name.data(), static_cast<uint32_t>(c.name.size()));
+    e.name = intern(c.name);
     e.type = c.numeric ? AT_DOUBLE : AT_TEXT;
     e.format_width = c.width;
     e.index = static_cast<int32_t>(kept->columns.size());
@@ -232,6 +256,7 @@ Status print_view_vertical(void*, const BindingData*, int32_t, int32_t count, Ar
 // view reads them
 
 struct TableViewStorage {
+  void* resolver = nullptr;  // the view's string service, when it made one
   std::deque<TableViewColumn> columns;
   std::vector<HeaderLevelEntry> entries;
   void* header_rows = nullptr;
@@ -244,11 +269,21 @@ void table_view_prepare(void* view) {
   if (listing == nullptr || v->columns_storage != nullptr) return;
   auto* kept = new TableViewStorage;
   v->columns_storage = kept;
+  // The names of the columns resolve through a resolver of the view's own;
+  // data and header cells take the "Data" and "Header" styles.
+  if (v->string_service == nullptr &&
+      !status_failed(object_new("GENDOC", "TITLE_RESOLVER", &kept->resolver))) {
+    v->string_service = kept->resolver;
+  }
+  const void* data_style = intern("Data");
+  const void* header_style = intern("Header");
+  if (v->view_style == nullptr) v->view_style = intern("Table");
   for (const ListingColumn& c : listing->columns) {
     TableViewColumn& t = kept->columns.emplace_back();
     t.label = CountedText{c.name.size(), c.name.data()};
-    t.names[0] =
-        hostimpl::host_string_intern(nullptr, c.name.data(), static_cast<uint32_t>(c.name.size()));
+    t.names[0] = intern(c.name);
+    t.data_style = data_style;
+    t.header_style = header_style;
     t.type = c.numeric ? 2 : 1;
     t.raw_width = c.numeric ? c.width : c.line_width;
     t.width2 = t.raw_width;
@@ -284,6 +319,10 @@ Status table_view_destroy(void* view, const BindingData* data, int32_t, int32_t 
                           ArgRecord* args) {
   GendocViewRecord* v = record(view);
   if (auto* kept = static_cast<TableViewStorage*>(v->columns_storage); kept != nullptr) {
+    if (kept->resolver != nullptr) {
+      destroy_object(kept->resolver);
+      v->string_service = nullptr;
+    }
     if (kept->header_rows != nullptr) destroy_object(kept->header_rows);
     if (kept->level != nullptr) destroy_object(kept->level);
     delete kept;
@@ -362,7 +401,9 @@ struct ViewMethodRow {
   MethodFn fn;
 };
 constexpr ViewMethodRow kViewMethods[] = {
+    {"RPX.VIEW", MID_CREATE, &view_create},
     {"RPX.VIEW", MID_VIEW_INIT, &view_set_up},
+    {"GENDOC.BATCH_VIEW", MID_CREATE, &batch_view_create},
     {"RPX.VIEW", MID_VIEW_WRITE, &view_nothing},
     {"GENDOC.TABLE_VIEW", MID_VIEW_WRITE, &table_view_play},
     {"GENDOC.TABLE_VIEW", MID_VIEW_COLUMNS, &table_view_make_table},
