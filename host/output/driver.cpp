@@ -270,13 +270,28 @@ Status driver_body_relative(void* driver, const BindingData*, int32_t, int32_t c
   return ST_OK;
 }
 
+// 5113 (document, value, file role): a document ends (806 with {103:
+// value}) and the role's stream is selected again for what follows.
+Status driver_document_close(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 3 || args[0].type != AT_OBJECT || args[0].as_ptr() == nullptr) {
+    return ST_OK;
+  }
+  void* document = args[0].as_ptr();
+  ArgRecord end = arg_int(ARG_TYPE, args[1].as_int());
+  Status s = invoke_method(document, nullptr, MID_DOC_END, 1, &end);
+  if (status_failed(s) && s != ST_NO_METHOD) return s;
+  ArgRecord role = arg_int(ARG_FILE_KIND, args[2].as_int());
+  s = invoke_method(document, nullptr, MID_STREAM_CHANGE, 1, &role);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
 // 5473: ends the body document by the driver's document close.
 Status driver_body_file_end(void* driver, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
+  // (kind, document, flag): the document given, else the body document.
   void* document = part(driver)->document;
-  if (const ArgRecord* r = arg_find(count, args, ARG_MAIN);
-      r != nullptr && r->type == AT_OBJECT && r->as_ptr() != nullptr) {
-    document = r->as_ptr();
+  for (int32_t i = 0; args != nullptr && i < count; ++i) {
+    if (args[i].type == AT_OBJECT && args[i].as_ptr() != nullptr) document = args[i].as_ptr();
   }
   if (document == nullptr) return ST_OK;
   ArgRecord records[] = {arg_object(ARG_MAIN, document), arg_int(ARG_MAIN, 0),
@@ -285,12 +300,13 @@ Status driver_body_file_end(void* driver, const BindingData*, int32_t, int32_t c
   return s == ST_NO_METHOD ? ST_OK : s;
 }
 
-// 5468: opens the next body file, named from the base name, the file
-// sequence and the extension, by the body document's 708.
+// 5468: opens the next body file by the body document's 708, named from
+// the base name, the file sequence (which the caller has advanced; 0 names
+// the first file) and the extension.
 Status driver_body_file_start(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   GendocOdaPart* p = part(driver);
-  ++p->file_sequence;
-  const std::string name = std::string(text_of(p->body_base)) + std::to_string(p->file_sequence) +
+  const std::string name = std::string(text_of(p->body_base)) +
+                           (p->file_sequence > 0 ? std::to_string(p->file_sequence) : "") +
                            std::string(text_of(p->body_extension));
   driver_text_set(driver, &GendocOdaPart::body_file, name);
   if (p->document == nullptr) return ST_OK;
@@ -448,7 +464,7 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_ADD_GRAPH_OUTPUT, &driver_nothing},
     {MID_BYGROUP_END, &driver_bygroup_end},
     {MID_OUTPUT_CLOSE, &driver_nothing},
-    {MID_DOCUMENT_CLOSE, &driver_nothing},
+    {MID_DOCUMENT_CLOSE, &driver_document_close},
     {MID_BY_VARIABLES, &driver_nothing},
     {MID_BY_SUBSTITUTE, &driver_nothing},
 };

@@ -6,6 +6,7 @@
 // golden log.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,7 +16,9 @@
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
+#include "host/document/document.h"
 #include "host/host.h"
+#include "host/internal.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
 #include "host/output/play.h"
@@ -137,6 +140,12 @@ class OutputPlayTest : public ::testing::Test {
     return log;
   }
 
+  // A listing of a CSV text, without by-groups, titles or footnotes.
+  void listing_from(const std::string& csv, host::Listing* listing) {
+    std::ofstream(dir_ / "in.csv", std::ios::binary) << csv;
+    ASSERT_EQ(host::listing_build((dir_ / "in.csv").string(), "", {}, {}, listing), ST_OK);
+  }
+
   std::filesystem::path dir_;
 };
 
@@ -229,9 +238,8 @@ TEST_F(OutputPlayTest, DocumentTableMethodsBuildAndPlayTheCurrentTable) {
 }
 
 TEST_F(OutputPlayTest, PrintViewOffersItsColumnsAndStylesToADestinationsView) {
-  std::ofstream(dir_ / "p.csv") << "name,amount\nann,1.50\nbo,22.25\n";
   host::Listing listing;
-  ASSERT_EQ(host::listing_build((dir_ / "p.csv").string(), "", {}, {}, &listing), ST_OK);
+  listing_from("name,amount\nann,1.50\nbo,22.25\n", &listing);
   const uint64_t live = host::live_object_count();
   void* view = nullptr;
   ASSERT_EQ(host::object_new("GENDOC", "PRINT_VIEW", &view), ST_OK);
@@ -263,9 +271,8 @@ TEST_F(OutputPlayTest, PrintViewOffersItsColumnsAndStylesToADestinationsView) {
 }
 
 TEST_F(OutputPlayTest, TableViewOffersItsColumnsAndHeaderLevels) {
-  std::ofstream(dir_ / "t.csv") << "name,amount\nann,1.50\n";
   host::Listing listing;
-  ASSERT_EQ(host::listing_build((dir_ / "t.csv").string(), "", {}, {}, &listing), ST_OK);
+  listing_from("name,amount\nann,1.50\n", &listing);
   const uint64_t live = host::live_object_count();
   void* view = nullptr;
   ASSERT_EQ(host::object_new("GENDOC", "TABLE_VIEW", &view), ST_OK);
@@ -378,17 +385,178 @@ TEST_F(OutputPlayTest, DriverAnswersAnchorsAndRelativeAddresses) {
     names += std::string(name.text(), name.text_length()) + " ";
   }
   EXPECT_EQ(names, "IDX IDX1 IDX2 ");
-  ArgRecord options[] = {arg_text(ARG_BODY_FILE, "out/report/index.html")};
+  const std::string body = (dir_ / "index.html").string();
+  ArgRecord options[] = {arg_text(ARG_BODY_FILE, body.c_str())};
   ASSERT_EQ(invoke_method(driver, nullptr, MID_DESTINATION_OPTIONS, 1, options), ST_OK);
-  ArgRecord file = arg_text(ARG_MAIN, "out/report/img/a.png");
+  const std::string image = (dir_ / "img" / "a.png").string();
+  ArgRecord file = arg_text(ARG_MAIN, image.c_str());
   ASSERT_EQ(invoke_method(driver, nullptr, MID_BODY_RELATIVE, 1, &file), ST_OK);
   EXPECT_EQ(std::string(file.text(), file.text_length()), "img/a.png");
-  // The next body file: base name, sequence, extension.
+  // The next body file: base name, the sequence its caller advanced,
+  // extension.
+  GendocOdaPart* p = host::driver_part(driver);
+  p->file_sequence = 1;
   ASSERT_EQ(invoke_method(driver, nullptr, MID_BODY_FILE_START, 0, nullptr), ST_OK);
-  const GendocOdaPart* p = host::driver_part(driver);
-  EXPECT_EQ(std::string(p->body_file.text, p->body_file.length), "out/report/index1.html");
+  EXPECT_EQ(std::string(p->body_file.text, p->body_file.length), (dir_ / "index1.html").string());
+  // Entries handed to 4748 are recorded.
+  ArgRecord entry[] = {arg_int(ARG_BYLINE_ENTRY, 1), arg_text(ARG_TEXT, "region=East")};
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_OUTPUT_ENTRY, 2, entry), ST_OK);
+  EXPECT_EQ(host::driver_entries(driver),
+            std::vector<std::string>{"4748 {4752:1} {153:\"region=East\"}"});
   rec_close(driver, nullptr, 0, 0, nullptr);
   host::object_destroy(driver);
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("REC", "DOCUMENT", &document), ST_OK);
+  EXPECT_EQ(host::driver_part(document), nullptr);
+  host::object_destroy(document);
+}
+
+// 5473 ends the body file through the driver's document close, 5468 opens
+// the next one through the document's 708: two real files, each whole.
+TEST_F(OutputPlayTest, BodyFileEndAndStartMoveTheDocumentToItsNextFile) {
+  const uint64_t live = host::live_object_count();
+  void* driver = nullptr;
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "ODA", &driver), ST_OK);
+  ASSERT_EQ(host::object_new("ZODIR", "DOCUMENT", &document), ST_OK);
+  const std::string first = (dir_ / "index.html").string();
+  ArgRecord options = arg_text(ARG_BODY_FILE, first.c_str());
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_DESTINATION_OPTIONS, 1, &options), ST_OK);
+  ArgRecord set = arg_object(ARG_DOCUMENT, document);
+  ASSERT_EQ(object_set_attributes(driver, 1, &set), ST_OK);
+  ArgRecord open = arg_text(ARG_BODY_FILE, first.c_str());
+  ASSERT_EQ(invoke_method(document, nullptr, MID_OPEN_FILE, 1, &open), ST_OK);
+  ASSERT_EQ(host::document_write(document, "first\n", 6), ST_OK);
+  ArgRecord end[] = {arg_int(ARG_MAIN, 5), arg_object(ARG_MAIN, document), arg_int(ARG_MAIN, 1)};
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_BODY_FILE_END, 3, end), ST_OK);
+  EXPECT_EQ(read_file(first), "first\n");
+  host::driver_part(driver)->file_sequence = 1;
+  ArgRecord kind = arg_int(ARG_MAIN, 5);
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_BODY_FILE_START, 1, &kind), ST_OK);
+  ASSERT_EQ(host::document_write(document, "second\n", 7), ST_OK);
+  host::object_destroy(document);
+  host::object_destroy(driver);
+  EXPECT_EQ(read_file(first), "first\n");
+  EXPECT_EQ(read_file(dir_ / "index1.html"), "second\n");
+  EXPECT_EQ(host::live_object_count(), live);
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// A destination's table open runs the generic start again without records
+// (as the tagset table does): the table keeps its kind, number and depth.
+TEST_F(OutputPlayTest, ATableStartWithoutRecordsKeepsTheTable) {
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("REC", "DOCUMENT", &document), ST_OK);
+  ArgRecord start[] = {arg_int(ARG_TABLE_KIND, 4), arg_int(ARG_TABLE_NUMBER, 3),
+                       arg_int(ARG_DEPTH, 2)};
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_START, 3, start), ST_OK);
+  void* table = generic_document_part(document)->current_table;
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(invoke_method(table, nullptr, MID_TABLE_START, 0, nullptr), ST_OK);
+  const auto* t = host::part_of<ZodirTablePart>(table);
+  EXPECT_EQ(t->kind, 4);
+  EXPECT_EQ(t->number, 3);
+  EXPECT_EQ(t->depth, 2);
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 0, nullptr), ST_OK);
+  host::object_destroy(document);
+}
+
+// What a destination's views read of the generic view record: a trace byte
+// (clear), the batch view's flag at its offset, the table view's column
+// styles and a resolver answering 644 for the columns' name strings.
+TEST_F(OutputPlayTest, ViewRecordsHoldWhatDestinationViewsRead) {
+  host::Listing listing;
+  listing_from("name,amount\nann,1.50\n", &listing);
+  const uint64_t live = host::live_object_count();
+  void* batch = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "BATCH_VIEW", &batch), ST_OK);
+  const auto* b = host::part_of<GendocViewRecord>(batch);
+  ASSERT_NE(b->trace_flags, nullptr);
+  EXPECT_EQ(*b->trace_flags & 1, 0);
+  int32_t flag = 0;
+  std::memcpy(&flag, reinterpret_cast<const uint8_t*>(b) + 412, sizeof flag);
+  EXPECT_EQ(flag, 1);
+  host::object_destroy(batch);
+
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "TABLE_VIEW", &view), ST_OK);
+  auto* v = host::part_of<GendocViewRecord>(view);
+  v->listing = &listing;
+  ASSERT_EQ(invoke_method(view, nullptr, MID_VIEW_WRITE, 0, nullptr), ST_OK);
+  ASSERT_NE(v->first_column, nullptr);
+  ASSERT_NE(v->string_service, nullptr);
+  auto text = [](const ArgRecord& r) { return std::string(r.text(), r.text_length()); };
+  ArgRecord style = arg_string(ARG_MAIN, const_cast<void*>(v->first_column->data_style));
+  std::string_view name;
+  ASSERT_TRUE(host::record_text(&style, &name));
+  EXPECT_EQ(name, "Data");
+  // The tagset view's call: the handle, then each name string and its out
+  // record; a string it does not have answers an empty text.
+  ArgRecord resolve[] = {
+      arg_handle(645, v->string_handle),
+      arg_string(ARG_RESOLVE_VALUE, const_cast<void*>(v->first_column->names[0])),
+      arg_empty(ARG_TEXT, AT_TEXT),
+      arg_string(ARG_RESOLVE_VALUE, const_cast<void*>(v->first_column->names[1])),
+      arg_empty(ARG_TEXT, AT_TEXT)};
+  ASSERT_EQ(invoke_method(v->string_service, nullptr, MID_TITLE_RESOLVE, 5, resolve), ST_OK);
+  EXPECT_EQ(text(resolve[2]), "name");
+  EXPECT_EQ(resolve[4].type, AT_TEXT);
+  EXPECT_EQ(text(resolve[4]), "");
+  host::object_destroy(view);
+  EXPECT_EQ(host::live_object_count(), live);
+}
+
+// The environment manager: its document from the creation or from its
+// context; 884 with the positional records of a derived manager; 5644
+// copies the style's attributes; 5662 converts a length; 2752 is settable.
+TEST_F(OutputPlayTest, EnvironmentManagerServesDerivedManagers) {
+  const uint64_t live = host::live_object_count();
+  void* driver = nullptr;
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("REC", "ODA", &driver), ST_OK);
+  ASSERT_EQ(host::object_new("REC", "DOCUMENT", &document), ST_OK);
+  void* manager = nullptr;
+  ArgRecord made[] = {arg_object(ARG_OWNER, driver), arg_object(ARG_DOCUMENT, document)};
+  ASSERT_EQ(host::object_new("ZODIR", "ENV_MGR", &manager, 2, made), ST_OK);
+  auto* p = host::part_of<EnvManagerPart>(manager);
+  EXPECT_EQ(p->context, driver);
+  EXPECT_EQ(p->document, document);
+  EXPECT_EQ(p->length_converter, manager);
+  std::vector<ArgRecord> source(kStyleRecordSlots, arg_empty(0));
+  std::vector<ArgRecord> result(kStyleRecordSlots, arg_empty(0));
+  source[kStyleSlotFontFamily] = arg_text(0, "Courier");
+  ArgRecord font[] = {arg_ref(ARG_MAIN, source.data(), kStyleRecordSlots),
+                      arg_object(ARG_MAIN, nullptr)};
+  ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_FONT, 2, font), ST_OK);
+  ASSERT_NE(font[1].as_ptr(), nullptr);
+  EXPECT_EQ(std::string(host::part_of<FontPart>(font[1].as_ptr())->metrics.name.text, 7),
+            "Courier");
+  ArgRecord resolve[] = {arg_ref(ARG_MAIN, source.data(), kStyleRecordSlots),
+                         arg_ref(ARG_MAIN, result.data(), kStyleRecordSlots), arg_int(ARG_MAIN, 9)};
+  ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_ATTRIBUTES, 3, resolve), ST_OK);
+  EXPECT_EQ(result[kStyleSlotFontFamily].type, AT_TEXT);
+  EXPECT_EQ(resolve[2].as_int(), 0);
+  double length = 12.5;
+  ArgRecord convert[] = {arg_pointer(ARG_MAIN, &length), arg_int(ARG_MAIN, 0),
+                         arg_pointer(ARG_MAIN, nullptr), arg_double(ARG_MAIN, 0)};
+  ASSERT_EQ(invoke_method(p->length_converter, nullptr, MID_LENGTH_CONVERT, 4, convert), ST_OK);
+  EXPECT_EQ(convert[3].as_double(), 12.5);
+  ArgRecord destination = arg_text(ARG_DEFAULT_TAGSET, "script");
+  ASSERT_EQ(object_set_attributes(manager, 1, &destination), ST_OK);
+  EXPECT_EQ(p->destination_set, 1);
+  ArgRecord read = arg_text(ARG_DEFAULT_TAGSET, "", 0);
+  ASSERT_EQ(object_get_attributes(manager, 1, &read), ST_OK);
+  EXPECT_EQ(std::string(read.text(), read.text_length()), "script");
+  host::object_destroy(manager);
+  rec_close(driver, nullptr, 0, 0, nullptr);
+  host::object_destroy(document);
+  host::object_destroy(driver);
+  EXPECT_EQ(host::live_object_count(), live);
 }
 
 }  // namespace
