@@ -110,6 +110,8 @@ inline constexpr int16_t ARG_NEW_PAGE = 949;
 inline constexpr int32_t TABLE_KIND_PLAIN = 1;
 inline constexpr int32_t TABLE_KIND_TITLES = 4;
 inline constexpr int32_t TABLE_KIND_FOOTNOTES = 5;
+inline constexpr int32_t TABLE_KIND_TITLE_SETUP = 6;
+inline constexpr int32_t TABLE_KIND_FOOTNOTE_SETUP = 7;
 inline constexpr int32_t TABLE_KIND_PROC_TITLE = 10;
 inline constexpr int32_t TABLE_KIND_BYLINE = 19;
 
@@ -569,9 +571,20 @@ struct TextViewFields {
   uint8_t unused_a[200];
   void* source_object;  // 480: its attribute 443 is read
 };
+// The batch view: the current line (its length counts the carriage-control
+// character, the line's first) with its kind letter, and three state words
+// a destination's batch view keeps between lines.
 struct BatchViewFields {
   uint8_t unused_a[132];
-  int32_t batch_flag;  // 412: 1 after creation
+  int32_t batch_flag;    // 412: 1 after creation
+  int32_t open;          // 416: 0 never, 1 a block is open, -1 closed after being open
+  int32_t started;       // 420: a line went into the open block
+  int32_t page_pending;  // 424
+  char kind;             // 428: "t", "h", "d", "f", ...
+  uint8_t unused_b[3];
+  int32_t line_length;  // 432
+  int32_t unused_c;
+  const char* line;  // 440: carriage control, then the text
 };
 // A graph segment's names: each a counted text with room behind it.
 struct SegmentName {
@@ -681,6 +694,8 @@ static_assert(QOR_VIEW_AT(TreeViewFields, header_style) == 608);
 static_assert(QOR_VIEW_AT(TreeViewFields, entry_list) == 672);
 static_assert(QOR_VIEW_AT(TextViewFields, source_object) == 480);
 static_assert(QOR_VIEW_AT(BatchViewFields, batch_flag) == 412);
+static_assert(QOR_VIEW_AT(BatchViewFields, kind) == 428);
+static_assert(QOR_VIEW_AT(BatchViewFields, line) == 440);
 static_assert(QOR_VIEW_AT(GrsegViewFields, names) == 320);
 static_assert(QOR_VIEW_AT(GrsegViewFields, names[1].text) == 352);
 static_assert(QOR_VIEW_AT(GrsegViewFields, names[2].text) == 376);

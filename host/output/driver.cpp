@@ -93,15 +93,16 @@ Status driver_options(void* driver, const BindingData*, int32_t, int32_t count, 
   return ST_OK;
 }
 
-// Writes lines as a table of `kind` on the body document, a row per line.
+// Writes lines as a table of `kind` on the body document, a row per line,
+// at the contents depth given (-1: the driver's).
 Status write_lines(void* driver, int32_t kind, const std::vector<std::string>& lines,
-                   std::string_view style) {
+                   std::string_view style, int32_t depth = -1) {
   void* document = part(driver)->document;
   if (document == nullptr || lines.empty()) return ST_OK;
   void* table = nullptr;
   TableStart start;
   start.kind = kind;
-  start.depth = part(driver)->contents_depth;
+  start.depth = depth >= 0 ? depth : part(driver)->contents_depth;
   Status s = table_start(document, start, &table);
   if (status_failed(s) || table == nullptr) return s;
   int32_t width = 1;
@@ -118,23 +119,25 @@ Status write_lines(void* driver, int32_t kind, const std::vector<std::string>& l
   return table_end(document, table);
 }
 
-// 779: the job's titles (kind 4) or footnotes (kind 5) as a table; 2778
-// answers whether footnotes were written.
+// 779: the job's titles (kind 4, or 6 their set-up form) or footnotes (5,
+// or 7) as a table of that kind at the depth of 2538; 2778 answers whether
+// footnotes were written.
 Status driver_system_titles(void* driver, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   const Listing* listing = listing_of(driver);
-  const int32_t kind = [&] {
-    const ArgRecord* r = arg_find(count, args, ARG_TABLE_KIND);
-    return r != nullptr && r->type == AT_INT ? r->as_int() : TABLE_KIND_TITLES;
-  }();
-  if (listing == nullptr || (kind != TABLE_KIND_TITLES && kind != TABLE_KIND_FOOTNOTES)) {
+  const ArgRecord* kind_record = arg_find(count, args, ARG_TABLE_KIND);
+  const int32_t kind = kind_record != nullptr && kind_record->type == AT_INT ? kind_record->as_int()
+                                                                             : TABLE_KIND_TITLES;
+  if (listing == nullptr || kind < TABLE_KIND_TITLES || kind > TABLE_KIND_FOOTNOTE_SETUP) {
     return ST_OK;
   }
-  const bool footnotes = kind == TABLE_KIND_FOOTNOTES;
+  const bool footnotes = kind == TABLE_KIND_FOOTNOTES || kind == TABLE_KIND_FOOTNOTE_SETUP;
   const std::vector<std::string>& lines = footnotes ? listing->footnotes : listing->titles;
-  const Status s = write_lines(driver, kind, lines, footnotes ? "SystemFooter" : "SystemTitle");
+  const ArgRecord* depth = arg_find(count, args, ARG_DEPTH);
+  const Status s = write_lines(driver, kind, lines, footnotes ? "SystemFooter" : "SystemTitle",
+                               depth != nullptr && depth->type == AT_INT ? depth->as_int() : -1);
   if (status_failed(s)) return s;
-  if (footnotes && !lines.empty() && part(driver)->document != nullptr) {
+  if (kind == TABLE_KIND_FOOTNOTES && !lines.empty() && part(driver)->document != nullptr) {
     part(driver)->footnotes_written = 1;
     if (ArgRecord* r = arg_find(count, args, ARG_FOOTNOTES_WRITTEN); r != nullptr) {
       *r = arg_int(ARG_FOOTNOTES_WRITTEN, 1);

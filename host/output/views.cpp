@@ -379,12 +379,23 @@ Status batch_view_play(void* view, const BindingData*, int32_t, int32_t, ArgReco
       static_cast<size_t>(v->group) >= listing->groups.size()) {
     return ST_OK;
   }
+  // The current line as a destination's view reads it from the record: the
+  // carriage control first, then the text; the records say the same.
+  BatchViewFields* fields = view_kind_fields<BatchViewFields>(v);
+  std::string current;
   for (const BatchLine& line :
        listing_batch_lines(*listing, listing->groups[static_cast<size_t>(v->group)])) {
+    current.assign(1, line.control);
+    current += line.text;
+    fields->kind = line.kind;
+    fields->line = current.data();
+    fields->line_length = static_cast<int32_t>(current.size());
     ArgRecord records[] = {
         arg_text(ARG_TYPE, &line.kind, 1), arg_text(ARG_MAIN, &line.control, 1),
         arg_text(ARG_VALUE, line.text.data(), static_cast<uint32_t>(line.text.size()))};
     const Status s = view_step(view, MID_VIEW_LINE, 3, records);
+    fields->line = nullptr;
+    fields->line_length = 0;
     if (status_failed(s)) return s;
     ++v->line_count;
   }

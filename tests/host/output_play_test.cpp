@@ -466,6 +466,77 @@ TEST_F(OutputPlayTest, ATableStartWithoutRecordsKeepsTheTable) {
   host::object_destroy(document);
 }
 
+// 779 writes the set-up forms too: kind 6 the titles, 7 the footnotes, at
+// the depth 2538 gives; 2778 answers only for the footnotes themselves.
+TEST_F(OutputPlayTest, SystemTitlesWriteEachKindAtTheDepthGiven) {
+  host::Listing listing;
+  listing_from("k\nx\n", &listing);
+  listing.titles = {"T1"};
+  listing.footnotes = {"F1"};
+  void* output = nullptr;
+  void* driver = nullptr;
+  ASSERT_EQ(host::object_new("RPX", "OUTPUT", &output), ST_OK);
+  host::part_of<OutputObjectRecord>(output)->listing = &listing;
+  ASSERT_EQ(host::object_new("REC", "ODA", &driver), ST_OK);
+  ArgRecord options = arg_object(ARG_MAIN, output);
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_DESTINATION_OPTIONS, 1, &options), ST_OK);
+  const std::filesystem::path log_file = dir_ / "titles.log";
+  std::FILE* log = std::fopen(log_file.c_str(), "w");
+  ASSERT_NE(log, nullptr);
+  host::call_log_start(log, {"REC", "ZODIR"});
+  struct Case {
+    int32_t kind;
+    int32_t footnotes_written;
+  };
+  for (const Case c : {Case{6, 0}, Case{7, 0}, Case{5, 1}}) {
+    ArgRecord records[] = {arg_int(ARG_TABLE_KIND, c.kind), arg_int(ARG_DEPTH, 3),
+                           arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
+    ASSERT_EQ(invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 3, records), ST_OK);
+    EXPECT_EQ(records[2].as_int(), c.footnotes_written) << c.kind;
+  }
+  host::call_log_stop();
+  std::fclose(log);
+  const std::string text = read_file(log_file);
+  for (const char* expected :
+       {"REC.DOCUMENT 823 {4119:6} {3796:0} {555:\"\"} {2538:3}", "{287:\"T1\"}",
+        "REC.DOCUMENT 823 {4119:7} {3796:0} {555:\"\"} {2538:3}", "{287:\"F1\"}"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  rec_close(driver, nullptr, 0, 0, nullptr);
+  host::object_destroy(driver);
+  host::object_destroy(output);
+}
+
+// A destination's batch view reads each line from the record: its kind
+// letter and the line, carriage control first.
+std::vector<std::string>& batch_lines_read() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+Status recv_batch_line(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  const auto* f = view_kind_fields<BatchViewFields>(host::part_of<GendocViewRecord>(view));
+  batch_lines_read().push_back(std::string(1, f->kind) + "|" +
+                               std::string(f->line, static_cast<size_t>(f->line_length)));
+  return ST_OK;
+}
+
+TEST_F(OutputPlayTest, BatchViewLinesAreInTheRecordForADestinationsView) {
+  host::ClassInfo info;
+  if (!host::class_info("RECV.BATCH_VIEW", &info)) {
+    static constexpr host::HostMethod kBatch[] = {{MID_VIEW_LINE, &recv_batch_line}};
+    host::host_class_define({"RECV", "BATCH_VIEW", "GENDOC.BATCH_VIEW", 0, kBatch, 1});
+  }
+  host::Listing listing;
+  listing_from("k,v\nx,1\n", &listing);
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("RECV", "BATCH_VIEW", &view), ST_OK);
+  host::part_of<GendocViewRecord>(view)->listing = &listing;
+  batch_lines_read().clear();
+  ASSERT_EQ(invoke_method(view, nullptr, MID_VIEW_WRITE, 0, nullptr), ST_OK);
+  EXPECT_EQ(batch_lines_read(), (std::vector<std::string>{"h|1k  v", "d| x  1"}));
+  host::object_destroy(view);
+}
+
 // What a destination's views read of the generic view record: a trace byte
 // (clear), the batch view's flag at its offset, the table view's column
 // styles and a resolver answering 644 for the columns' name strings.
