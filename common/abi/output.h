@@ -230,7 +230,8 @@ struct TitleItemList {
 };
 static_assert(sizeof(TitleItemList) == 16);
 
-// MARKUP.ODA's part follows GENDOC.ODA's (the measured driver's parent).
+// MARKUP.ODA's part follows GENDOC.ODA's (the measured driver's parent):
+// the page, title and furniture state the measured driver reads and writes.
 struct MarkupOdaPart {
   int32_t page_state;  // 0 to 6
   int32_t titles_done;
@@ -239,18 +240,35 @@ struct MarkupOdaPart {
   int32_t page_forced;
   int32_t setup_suppressed;
   int32_t proc_title_pending;
-  int32_t driver_flags;  // bits 0x40000000 and 0x8000000
+  int32_t title_mode;  // 1 or 3: titles_done and footnotes_done hold
   int32_t title_sequence;
   int32_t anchor_serial;
-  int32_t skip_lines;
+  int32_t skip_lines;  // -1: default_skip_lines applies
   int32_t default_skip_lines;
-  void* job;  // page number, start value, flag bit 0x4000, object for 2327
-  void* by_group;
+  int32_t break_lines;  // fewer lines left than this: a view starts a page
+  int32_t footnote_area_a;
+  int32_t footnote_area_b;
+  int32_t page_request;  // 948 sets 2 when a call forces a page
+  // The object-state flags 4963 reads (in_object it also writes).
+  int32_t proc_started;
+  int32_t furniture_forced;
+  int32_t in_object;
+  int32_t furniture_tracked;
+  int32_t columns_option;      // text columns the options set
+  int32_t option_page_state;   // the page state seen with option 559
+  int32_t anchor_serial_seen;  // cleared by option 555
+  uint32_t driver_flags_word;
+  uint32_t* driver_flags;    // bits 0x40000000 and 0x8000000 of driver_flags_word
+  double column_gap_source;  // half of it, truncated, is the column gap
+  void* job;                 // page number, start value, flag bit 0x4000, object for 2327
+  void* by_group;            // its 444 gives the byline, its 3352 fills title texts
   void* proc_titles;
   void* title_services;
+  void* doc_link;  // the document's attribute 1777
   CountedText byline;
 };
-static_assert(sizeof(MarkupOdaPart) == 96);
+static_assert(offsetof(MarkupOdaPart, driver_flags) == 96);
+static_assert(sizeof(MarkupOdaPart) == 168);
 
 // MARKUP.DOCUMENT's part (the measured document's parent), after the generic
 // document's part.
@@ -269,9 +287,10 @@ struct MarkupDocumentPart {
   int32_t doc_kind;
   void* accepted_image_types;
   void* delegate_graphics;
+  void* layout_regions;  // the layout region records
   char escape_char, open_char, close_char, unused[5];
 };
-static_assert(sizeof(MarkupDocumentPart) == 112);
+static_assert(sizeof(MarkupDocumentPart) == 120);
 
 // --- the generic table
 

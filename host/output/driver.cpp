@@ -66,6 +66,18 @@ Status driver_create(void* first, const BindingData* data, int32_t, int32_t coun
   return status_failed(s) ? s : ST_OK;
 }
 
+// MARKUP.ODA's part: its flag pointer addresses its own word.
+Status markup_driver_create(void* first, const BindingData* data, int32_t, int32_t count,
+                            ArgRecord* args) {
+  void* driver = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &driver);
+  if (status_failed(s)) return s;
+  auto* m = reinterpret_cast<MarkupOdaPart*>(part(driver) + 1);
+  m->driver_flags = &m->driver_flags_word;
+  m->skip_lines = -1;
+  return s;
+}
+
 Status driver_destroy(void* driver, const BindingData* data, int32_t, int32_t count,
                       ArgRecord* args) {
   if (part(driver)->state != nullptr) title_items_release(driver);
@@ -519,6 +531,7 @@ void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::strin
 
 void driver_classes_bind(HostClass* cls) {
   if (cls->full == "GENDOC.TITLE_RESOLVER") host_bind(cls, MID_TITLE_RESOLVE, &title_resolve);
+  if (cls->full == "MARKUP.ODA") host_bind(cls, MID_CREATE, &markup_driver_create);
   if (cls->full != "GENDOC.ODA") return;
   for (const DriverMethodRow& m : kDriverMethods) host_bind(cls, m.number, m.fn);
   driver_attributes(cls);

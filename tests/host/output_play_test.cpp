@@ -409,6 +409,17 @@ TEST_F(OutputPlayTest, DriverAnswersAnchorsAndRelativeAddresses) {
   ASSERT_EQ(host::object_new("REC", "DOCUMENT", &document), ST_OK);
   EXPECT_EQ(host::driver_part(document), nullptr);
   host::object_destroy(document);
+  // The markup driver's part follows the generic one; its flag pointer and
+  // the generic part's address their own words.
+  void* markup = nullptr;
+  ASSERT_EQ(host::object_new("MARKUP", "ODA", &markup), ST_OK);
+  GendocOdaPart* g = host::driver_part(markup);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->parent_flags, &g->parent_flags_word);
+  auto* m = reinterpret_cast<MarkupOdaPart*>(g + 1);
+  EXPECT_EQ(m->driver_flags, &m->driver_flags_word);
+  EXPECT_EQ(m->skip_lines, -1);
+  host::object_destroy(markup);
 }
 
 // 5473 ends the body file through the driver's document close, 5468 opens
