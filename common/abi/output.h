@@ -210,6 +210,26 @@ struct GendocOdaPart {
   int32_t archive_name_kind;  // 527 path, 526 file reference
   int32_t archive_alt_kind;
   CountedText archive_alt_path;
+  CountedText archive_text_4981;  // sent as 4981 when file_sequence is -1
+  CountedText archive_second;     // ... and this is empty
+  // What the documents are made with and what they are told.
+  CountedText document_text_898;  // encoding names and locale texts
+  CountedText document_text_897;
+  CountedText document_text_2578;
+  CountedText document_text_2020;
+  void* document_handle_515;
+  void* style_peer;           // told of style changes (1894, 1895) with the body document
+  void* document_properties;  // "_operator_", "_author_", ...: a host attribute array
+  void* page_geometry;        // attributes 5254 to 5259
+  CountedText operator_text;
+  CountedText author_text;
+  CountedText procedure_label;
+  CountedText url_base;
+  void* bygroup_info;     // the by-group view a view set-up keeps
+  int32_t orientation;    // 0 portrait, 1 landscape, 2 and 3 reversed
+  uint32_t content_flag;  // the mark record's content kind when no type maps
+  int32_t no_abort;
+  int32_t unused_tail;
   SharedOutputRecord shared_output_record;  // the one shared_output points at by default
 };
 static_assert(offsetof(GendocOdaPart, destination_name) == 40);
@@ -219,7 +239,8 @@ static_assert(offsetof(GendocOdaPart, parent_flags) == 264);
 static_assert(offsetof(GendocOdaPart, shared_output) == 304);
 static_assert(offsetof(GendocOdaPart, body_link) == 352);
 static_assert(offsetof(GendocOdaPart, archive_mode) == 400);
-static_assert(sizeof(GendocOdaPart) == 536);
+static_assert(offsetof(GendocOdaPart, document_text_898) == 496);
+static_assert(sizeof(GendocOdaPart) == 752);
 
 // A list of title items (TEMPLATE.TITLE objects answering 263 for 0, 273,
 // 2343, 380 and 577), as 439 takes it under 944.

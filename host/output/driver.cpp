@@ -367,6 +367,10 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
   GendocOdaPart* p = part(driver);
   p->proc_open = 1;
   p->generic_page_open = 0;
+  std::string_view label;
+  if (record_text(arg_find(count, args, ARG_NAME), &label)) {
+    driver_text_set(driver, &GendocOdaPart::procedure_label, label);
+  }
   p->contents_depth = 1;  // the procedure's folder
   // The procedure's stored title line, a title item: "Listing of FILE".
   auto* state = static_cast<DriverState*>(p->state);

@@ -51,8 +51,10 @@ Status rec_output_start(void* driver, const BindingData* data, int32_t number, i
             std::to_string(host::part_of<ContentsItemRecord>(out->items[i])->flags) + ") > ";
   }
   const auto* leaf = host::part_of<ContentsItemRecord>(out->contents);
+  const CountedText& procedure = host::driver_part(driver)->procedure_label;
   text += label(out->contents) + "(" + std::to_string(leaf->flags) + ") #" +
-          std::string(out->anchor.text, out->anchor.length);
+          std::string(out->anchor.text, out->anchor.length) + " in " +
+          std::string(procedure.text, procedure.length);
   seen_contents().push_back(text);
   return invoke_method(driver, data->parent, number, count, args);
 }
@@ -160,8 +162,8 @@ TEST_F(OutputPlayTest, TwoByGroupsPlayToTheGoldenCallLog) {
   // Contents: the procedure's folder, a by-group folder per group, a leaf
   // per output with its own anchor.
   EXPECT_EQ(seen_contents(),
-            (std::vector<std::string>{"Print(0) > region=East(4096) > Print(2) #IDX",
-                                      "Print(0) > region=West(4096) > Print(2) #IDX1"}));
+            (std::vector<std::string>{"Print(0) > region=East(4096) > Print(2) #IDX in Print",
+                                      "Print(0) > region=West(4096) > Print(2) #IDX1 in Print"}));
 }
 
 TEST_F(OutputPlayTest, EveryViewPlaysTheSameCellsAndTheBatchViewItsLines) {
