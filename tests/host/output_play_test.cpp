@@ -645,3 +645,27 @@ TEST_F(OutputPlayTest, EnvironmentManagerServesDerivedManagers) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+// How the call log writes each kind of value.
+TEST(CallLogValueTest, EachKindOfValueHasItsForm) {
+  struct Case {
+    ArgRecord record;
+    const char* text;
+  };
+  const Case cases[] = {
+      {arg_int(0, -12), "-12"},
+      {arg_yesno(0, true), "true"},
+      {arg_yesno(0, false), "false"},
+      {arg_flag(273, 'R'), "\"R\""},
+      {arg_text(287, "caf\xC3\xA9 \"x\""), "\"caf\xC3\xA9 \\\"x\\\"\""},
+      {arg_object(0, nullptr), "null"},
+      {arg_double(0, 2.5), "2.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::call_log_value(c.record), c.text) << c.text;
+}
+
+}  // namespace
+}  // namespace qor
