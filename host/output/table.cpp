@@ -31,6 +31,7 @@ struct TableState {
   std::vector<void*> column_objects;
   std::vector<void*> rows[3];  // head, body, foot
   std::deque<std::vector<void*>> cells;
+  void* delegate = nullptr;  // 5650: the view that writes the column specifications
   bool started = false;
 };
 
@@ -94,6 +95,9 @@ Status table_start_method(void* table, const BindingData*, int32_t, int32_t coun
   t->number = int_record(count, args, ARG_TABLE_NUMBER, t->number);
   t->depth = int_record(count, args, ARG_DEPTH, t->depth);
   if (void* e = object_record(count, args, ARG_ENCLOSING_TABLE); e != nullptr) t->enclosing = e;
+  if (void* v = object_record(count, args, ARG_DELEGATE_VIEW); v != nullptr && state_of(table)) {
+    state_of(table)->delegate = v;
+  }
   if (void* d = object_record(count, args, ARG_DOCUMENT); d != nullptr) t->context.document = d;
   std::string_view label;
   if (record_text(arg_find(count, args, ARG_TABLE_LABEL), &label) && state_of(table) != nullptr) {
@@ -129,6 +133,16 @@ Status table_row_step(void* table, const BindingData*, int32_t number, int32_t c
 
 Status method_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
+}
+
+// 5168: the table's delegate view, when it has one, writes the column
+// specifications (the table view its colspecs, the print view its
+// headings); a view that writes none is no step.
+Status table_colspecs(void* table, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  void* delegate = state_of(table) != nullptr ? state_of(table)->delegate : nullptr;
+  if (delegate == nullptr) return ST_OK;
+  const Status s = invoke_method(delegate, nullptr, MID_COLSPECS_WRITE, 0, nullptr);
+  return s == ST_NO_METHOD ? ST_OK : s;
 }
 
 // --- ZODIR.TROW
@@ -574,7 +588,7 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TABLE", MID_TABLE_OPEN, &method_nothing},
     {"ZODIR.TABLE", MID_TABLE_CLOSE, &method_nothing},
     {"ZODIR.TABLE", MID_TABLE_COLUMN, &method_nothing},
-    {"ZODIR.TABLE", MID_COLSPECS_WRITE, &method_nothing},
+    {"ZODIR.TABLE", MID_COLSPECS_WRITE, &table_colspecs},
     {"ZODIR.TABLE", MID_HEAD_OPEN, &method_nothing},
     {"ZODIR.TABLE", MID_HEAD_CLOSE, &method_nothing},
     {"ZODIR.TABLE", MID_BODY_OPEN, &method_nothing},

@@ -76,7 +76,7 @@ Status view_step(void* view, int32_t number, int32_t count, ArgRecord* args) {
 
 // The listing's group as one table on the view's document.
 // `delegate`: the view that writes the table's column specifications (the
-// table view), or null (the print view, whose headings come from 4831).
+// table view its colspecs, the print view its headings through 4831).
 Status play_listing_table(void* view, void* delegate) {
   GendocViewRecord* v = record(view);
   const auto* listing = static_cast<const Listing*>(v->listing);
@@ -96,10 +96,6 @@ Status play_listing_table(void* view, void* delegate) {
   for (const ListingColumn& c : listing->columns) {
     table_column_add(table, c.name, c.numeric ? c.width : c.line_width, c.just, c.numeric ? 2 : 1,
                      c.decimals);
-  }
-  if (delegate == nullptr) {
-    ArgRecord record_table = arg_object(ARG_MAIN, table);
-    s = view_step(view, MID_PRINT_HEADINGS, 1, &record_table);
   }
   if (void* head = status_failed(s) ? nullptr : table_row_add(table, SECTION_HEAD)) {
     for (const ListingColumn& c : listing->columns) {
@@ -366,9 +362,16 @@ Status table_view_play(void* view, const BindingData*, int32_t, int32_t, ArgReco
   return invoke_method(view, nullptr, MID_VIEW_COLUMNS, 1, &delegate);
 }
 
+// The print view is its table's delegate: at the table's column
+// specifications it writes the listing's headings (4831, with the table).
 Status print_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
   print_view_prepare(view);
-  return play_listing_table(view, nullptr);
+  return play_listing_table(view, view);
+}
+
+Status print_view_colspecs(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  ArgRecord table = arg_object(ARG_MAIN, record(view)->table);
+  return view_step(view, MID_PRINT_HEADINGS, 1, &table);
 }
 
 // The batch view's lines, each through 767 on the view itself.
@@ -434,6 +437,7 @@ constexpr ViewMethodRow kViewMethods[] = {
     {"GENDOC.LISTING_COLUMNS", MID_COLUMN_FORMAT, &columns_attributes},
     {"GENDOC.LISTING_COLUMNS", MID_DESTROY, &columns_destroy},
     {"GENDOC.PRINT_VIEW", MID_PRINT_HEADINGS, &view_nothing},
+    {"GENDOC.PRINT_VIEW", MID_COLSPECS_WRITE, &print_view_colspecs},
     {"GENDOC.BATCH_VIEW", MID_VIEW_WRITE, &batch_view_play},
     {"GENDOC.BATCH_VIEW", MID_VIEW_LINE, &view_nothing},
 };
