@@ -669,3 +669,63 @@ TEST(CallLogValueTest, EachKindOfValueHasItsForm) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+// A destination's table as the tagset table is: its table open runs the
+// generic start again without records, and it publishes an event row
+// (attribute 1467) whose row column names the rows' event.
+constexpr int32_t kRowEvents[kEventRowWords] = {79, 26, 23, 25, 95, 99, 96, 97, 98, 92, 67, 93,
+                                                82, 80, 81, 66, 32, 48, 41, 15, -1, 0,  0,  0};
+Status rect_table_open(void* table, const BindingData* data, int32_t, int32_t, ArgRecord*) {
+  return invoke_method(table, data->parent, MID_TABLE_START, 0, nullptr);
+}
+Status rect_event_row(void*, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  *record = arg_pointer(record->key, const_cast<int32_t*>(kRowEvents));
+  return ST_OK;
+}
+constexpr MethodClosure kEventRowAccessor{&rect_event_row, 0, 0};
+
+TEST_F(OutputPlayTest, RowsTakeTheirEventFromTheTablesEventRow) {
+  host::ClassInfo info;
+  if (!host::class_info("RECT.TABLE", &info)) {
+    static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &rec_event}};
+    static constexpr host::HostMethod kTable[] = {{MID_TABLE_OPEN, &rect_table_open}};
+    host::host_class_define({"RECT", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 1});
+    host::HostClass* table =
+        host::host_class_define({"RECT", "TABLE", "ZODIR.TABLE", 0, kTable, 1});
+    table->attributes.push_back(host::host_attr_row(ARG_EVENT_ROW, -1, ATTR_PLAIN, AT_POINTER));
+    table->accessors[ARG_EVENT_ROW] = &kEventRowAccessor;
+    host::host_class_define({"RECT", "TROW", "ZODIR.TROW", 0, nullptr, 0});
+    host::host_class_define({"RECT", "TCELL", "ZODIR.TCELL", 0, nullptr, 0});
+  }
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("RECT", "DOCUMENT", &document), ST_OK);
+  const std::filesystem::path log_file = dir_ / "rows.log";
+  std::FILE* log = std::fopen(log_file.c_str(), "w");
+  ASSERT_NE(log, nullptr);
+  host::call_log_start(log, {"RECT", "ZODIR"});
+  ArgRecord start[] = {arg_int(ARG_TABLE_KIND, 1), arg_int(ARG_DEPTH, 2)};
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_START, 2, start), ST_OK);
+  ASSERT_EQ(invoke_method(document, nullptr, MID_ROW_START, 0, nullptr), ST_OK);
+  ArgRecord cell = arg_text(ARG_VALUE, "v");
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TEXT_ITEM, 1, &cell), ST_OK);
+  ASSERT_EQ(invoke_method(document, nullptr, MID_ROW_END, 0, nullptr), ST_OK);
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 0, nullptr), ST_OK);
+  host::call_log_stop();
+  std::fclose(log);
+  const std::string text = read_file(log_file);
+  EXPECT_NE(text.find("RECT.TROW 835 {3164:66} {858:2}"), std::string::npos) << text;
+  // The cell's event carries the depth the table started with, kept across
+  // the table open's second start.
+  EXPECT_NE(text.find("RECT.DOCUMENT 2535 {0:32} {287:\"v\"} {103:20} {840:1} {841:1} {842:1} "
+                      "{843:1} {211:0} {2538:2}"),
+            std::string::npos)
+      << text;
+  host::object_destroy(document);
+}
+
+}  // namespace
+}  // namespace qor
