@@ -79,6 +79,13 @@ inline constexpr int16_t ARG_REPORT_WIDTHS = 5725;
 inline constexpr int16_t ARG_ONE_CALL = 2712;
 inline constexpr int16_t ARG_FOUND_SHARED = 907;
 inline constexpr int16_t ARG_SCOPE_ELEMENT = 380;
+// Attributes a driver reads of its documents. The document's start state
+// has the number of the open-file method (708).
+inline constexpr int16_t ARG_DOCUMENT_STARTED = 708;
+inline constexpr int16_t ARG_DOCUMENT_URL = 2023;
+inline constexpr int16_t ARG_DOCUMENT_LOCALE = 2578;
+inline constexpr int16_t ARG_STYLE_CHANGEABLE = 4943;
+inline constexpr int16_t ARG_GENERIC_FLAVOUR = 5083;  // views and managers take their generic forms
 
 // The stream codes of a document: its own file and the companion files.
 enum DocumentStream : int32_t {
@@ -144,9 +151,11 @@ struct GenericDocumentPart {
   uint8_t association_flag;
   uint8_t unused0[3];
   int32_t style_scope_depth;  // 803 scopes open
-  int32_t unused1;
-  double layout_width;  // the current layout region's usable size
+  int32_t started;            // attribute 708: the document's start (805) has run
+  double layout_width;        // the current layout region's usable size
   double layout_height;
+  int32_t style_changeable;  // attribute 4943: the style may be changed (1 unless refused)
+  int32_t unused2;
 };
 static_assert(offsetof(GenericDocumentPart, owner) == 8);
 static_assert(offsetof(GenericDocumentPart, file_path) == 104);

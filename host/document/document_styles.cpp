@@ -25,8 +25,10 @@ Status document_style_pop(void* object, const BindingData*, int32_t, int32_t, Ar
   return ST_OK;
 }
 
-// 805: nothing is written before the tagset's own start events.
-Status document_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+// 805: nothing is written before the tagset's own start events; the
+// document has started (attribute 708).
+Status document_start(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  document_part(object)->started = 1;
   return ST_OK;
 }
 

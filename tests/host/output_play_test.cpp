@@ -439,6 +439,19 @@ TEST_F(OutputPlayTest, BodyFileEndAndStartMoveTheDocumentToItsNextFile) {
   ASSERT_EQ(object_set_attributes(driver, 1, &set), ST_OK);
   ArgRecord open = arg_text(ARG_BODY_FILE, first.c_str());
   ASSERT_EQ(invoke_method(document, nullptr, MID_OPEN_FILE, 1, &open), ST_OK);
+  // What a driver reads of its document: whether it has started, its URL
+  // (its file; read only), whether its style may change, its flavour.
+  ArgRecord read[] = {arg_int(ARG_DOCUMENT_STARTED, -1), arg_text(ARG_DOCUMENT_URL, "", 0),
+                      arg_int(ARG_STYLE_CHANGEABLE, -1), arg_int(ARG_GENERIC_FLAVOUR, -1)};
+  ASSERT_EQ(object_get_attributes(document, 4, read), ST_OK);
+  EXPECT_EQ(read[0].as_int(), 0);
+  EXPECT_EQ(std::string(read[1].text(), read[1].text_length()), first);
+  EXPECT_EQ(read[2].as_int(), 1);
+  EXPECT_EQ(read[3].as_int(), 0);
+  EXPECT_TRUE(status_failed(object_set_attributes(document, 1, &read[1])));
+  ASSERT_EQ(invoke_method(document, nullptr, MID_DOC_START, 0, nullptr), ST_OK);
+  ASSERT_EQ(object_get_attributes(document, 1, read), ST_OK);
+  EXPECT_EQ(read[0].as_int(), 1);
   ASSERT_EQ(host::document_write(document, "first\n", 6), ST_OK);
   ArgRecord end[] = {arg_int(ARG_MAIN, 5), arg_object(ARG_MAIN, document), arg_int(ARG_MAIN, 1)};
   ASSERT_EQ(invoke_method(driver, nullptr, MID_BODY_FILE_END, 3, end), ST_OK);
