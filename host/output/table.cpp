@@ -3,6 +3,7 @@
 // table start, filled with columns, rows and cells, and at the table end
 // played through its numbered methods, each invoked on the object itself so
 // that a destination's table, row and cell classes see every step.
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -335,10 +336,20 @@ void* document_table_current(void* document) {
 Status document_table_end(void* document, void* table) {
   auto& stacks = table_stacks();
   auto it = stacks.find(document);
-  if (it == stacks.end() || it->second.empty()) return ST_OK;
+  const bool stacked = it != stacks.end() && !it->second.empty();
+  if (table == nullptr && !stacked) return ST_OK;
   if (table == nullptr) table = it->second.back();
-  std::erase(it->second, table);
-  if (it->second.empty()) stacks.erase(it);
+  // A table the document's caller took off the stack (held back to be
+  // written later) is still the document's current table; any other object
+  // is no table of this document.
+  const bool on_stack =
+      stacked && std::find(it->second.begin(), it->second.end(), table) != it->second.end();
+  const GenericDocumentPart* part = document != nullptr ? generic_document_part(document) : nullptr;
+  if (!on_stack && (part == nullptr || part->current_table != table)) return ST_OK;
+  if (on_stack) {
+    std::erase(it->second, table);
+    if (it->second.empty()) stacks.erase(it);
+  }
   const Status s = play_table(table);
   destroy_object(table);
   return s;
@@ -514,6 +525,11 @@ Status document_table_end_method(void* document, const BindingData*, int32_t, in
                                  ArgRecord* args) {
   const ArgRecord* given = arg_find(count, args, ARG_MAIN);
   void* table = given != nullptr && given->type == AT_OBJECT ? given->as_ptr() : nullptr;
+  // {788: 0} writes the document's current table, which its caller may have
+  // held back from the stack of open tables.
+  if (table == nullptr && arg_find(count, args, MID_RENDER) != nullptr) {
+    table = generic_document_part(document)->current_table;
+  }
   const Status s = document_table_end(document, table);
   generic_document_part(document)->current_table = current_table(document);
   return s;

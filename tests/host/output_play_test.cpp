@@ -488,6 +488,14 @@ TEST_F(OutputPlayTest, ATableStartWithoutRecordsKeepsTheTable) {
   EXPECT_EQ(t->kind, 4);
   EXPECT_EQ(t->number, 3);
   EXPECT_EQ(t->depth, 2);
+  // An object that is no table of the document ends nothing; {788: 0}
+  // writes the document's current table.
+  ArgRecord other = arg_object(ARG_MAIN, document);
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 1, &other), ST_OK);
+  EXPECT_EQ(generic_document_part(document)->current_table, table);
+  ArgRecord render[] = {arg_int(MID_RENDER, 0), arg_int(ARG_HELD_TABLE, 1)};
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 2, render), ST_OK);
+  EXPECT_EQ(generic_document_part(document)->current_table, nullptr);
   ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 0, nullptr), ST_OK);
   host::object_destroy(document);
 }
