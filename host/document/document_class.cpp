@@ -66,6 +66,8 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
 Status document_destroy(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
   GenericDocumentPart* part = document_part(object);
+  document_tables_release(object);
+  part->current_table = nullptr;
   document_streams_release(part);
   if (part->event_state != nullptr && part->event_state_release != nullptr) {
     part->event_state_release(part->event_state);

@@ -51,6 +51,8 @@ Status document_table_start(void* document, int32_t count, ArgRecord* args, void
 // The table end of a document (825): plays the table and destroys it; a
 // null table ends the document's innermost one.
 Status document_table_end(void* document, void* table);
+// A document that goes discards the tables it still has open, unwritten.
+void document_tables_release(void* document);
 // The document's innermost open table, or null.
 void* document_table_current(void* document);
 // The generic document's table methods, rows of its method table: they

@@ -355,6 +355,15 @@ Status document_table_end(void* document, void* table) {
   return s;
 }
 
+void document_tables_release(void* document) {
+  auto& stacks = table_stacks();
+  auto it = stacks.find(document);
+  if (it == stacks.end()) return;
+  const std::vector<void*> open = std::move(it->second);
+  stacks.erase(it);
+  for (auto t = open.rbegin(); t != open.rend(); ++t) destroy_object(*t);
+}
+
 Status table_start(void* document, const TableStart& start, void** table) {
   void* out = nullptr;
   std::vector<ArgRecord> records = {

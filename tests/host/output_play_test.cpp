@@ -498,6 +498,17 @@ TEST_F(OutputPlayTest, ATableStartWithoutRecordsKeepsTheTable) {
   EXPECT_EQ(generic_document_part(document)->current_table, nullptr);
   ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 0, nullptr), ST_OK);
   host::object_destroy(document);
+  // A document that goes with tables open takes them with it.
+  const uint64_t live = host::live_object_count();
+  ASSERT_EQ(host::object_new("REC", "DOCUMENT", &document), ST_OK);
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_START, 3, start), ST_OK);
+  ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_START, 3, start), ST_OK);
+  host::object_destroy(document);
+  EXPECT_EQ(host::live_object_count(), live);
+  void* next = nullptr;
+  ASSERT_EQ(host::object_new("REC", "DOCUMENT", &next), ST_OK);
+  EXPECT_EQ(host::document_table_current(next), nullptr);
+  host::object_destroy(next);
 }
 
 // 779 writes the set-up forms too: kind 6 the titles, 7 the footnotes, at
