@@ -102,7 +102,6 @@ inline constexpr int16_t ARG_TITLE_LIST = 944;
 inline constexpr int16_t ARG_STYLE_NAME = 880;
 inline constexpr int16_t ARG_ANCHOR_BASE = 4847;
 inline constexpr int16_t ARG_BYLINE_TEXT = 444;
-inline constexpr int16_t ARG_BY_COLUMN = 768;
 inline constexpr int16_t ARG_BYLINE_ENTRY = 4752;
 inline constexpr int16_t ARG_NEW_PAGE = 949;
 // A table end that writes a held-back table carries {788: 0} (MID_RENDER's
@@ -582,7 +581,8 @@ struct GendocViewRecord {
   struct TableViewColumn* first_column;  // 168
   void* columns_storage;                 // 176: the host's storage of the above
   void* state;                           // 184: the host's storage of the view
-  uint8_t unused_a[80];
+  void* by_group;  // 192: a by-group view's by-group object (RPX.BYGROUP), which it answers for
+  uint8_t unused_a[72];
   void* owner;               // 272
   uint8_t kind_fields[840];  // 280: the fields of the view's kind
 };
@@ -888,38 +888,57 @@ struct ContentsItemRecord {
   CountedText anchor;
   int32_t depth;  // 1 for the top entry
   int32_t unused;
+  void* root;  // the procedure's top entry; the top entry is its own root
 };
 static_assert(offsetof(ContentsItemRecord, parent) == 8);
 static_assert(offsetof(ContentsItemRecord, names) == 24);
-static_assert(sizeof(ContentsItemRecord) == 56);
+static_assert(offsetof(ContentsItemRecord, root) == 56);
+static_assert(sizeof(ContentsItemRecord) == 64);
 
-// The by-group object's record: its byline "COL=value", the column and the
-// value, and the group's number.
+// The by-group object's record: its byline "COL=value" (attribute 444), the
+// number of by-variables (768), the by-variable's name and value (what 4002
+// puts into an associative array) and the group's number. A by-group view
+// (GENDOC.BY_VIEW) answers for the by-group object it holds.
 struct ByGroupRecord {
   CountedText byline;  // 444
-  CountedText column;  // 768
+  CountedText column;
   CountedText value;
-  int32_t number;  // from 1
-  int32_t unused;
+  int32_t number;          // from 1
+  int32_t variable_count;  // 768: 1, the by-column
 };
 static_assert(sizeof(ByGroupRecord) == 56);
+inline constexpr int16_t ARG_BY_COUNT = 768;
 
-// The output object's record.
+// The output object (an output item): what a destination's driver reads of
+// it at the output's start, end and view set-up, then the host's own
+// fields. The texts of the first part are host string values that its
+// resolver (644) turns into texts.
 struct OutputObjectRecord {
+  void* template_object;  // a graph's template (class part "STATGRAPH": statistical); none for a
+                          // table
+  void* resolver;         // answers 644 for the string values below
+  const void* label;      // 296
+  const void* name;       // 138
+  const void* link;       // 310
+  const void* kind;       // the view kind: "BY_VIEW" marks a by-group view item
+  void* attributes;       // answers 317 for "___FACTOID___"; none
+  void* start_list;       // contents list items written with the output's start (2418)
+  void* end_list;         // ... and with its end (2419)
+  int32_t written;        // the output has been written: no output event
+  int32_t group;          // the listing's by-group
+  void* contents;         // the output's contents node (its leaf)
+  void* const* items;     // the node's items: the leaf's ancestors from the top
+  int32_t item_count;
+  int32_t view_kind;
+  // The host's own fields.
   void* driver;
   void* view;
-  void* contents;  // the output's leaf (a contents item)
   void* listing;
-  CountedText name;    // "Print"
-  CountedText label;   // the output's label
   CountedText anchor;  // given by 1020
-  int32_t group;
-  int32_t view_kind;
-  // The output's contents items: the leaf's ancestors from the top.
-  void* const* items;
-  int32_t item_count;
-  int32_t unused;
 };
-static_assert(sizeof(OutputObjectRecord) == 104);
+static_assert(offsetof(OutputObjectRecord, kind) == 40);
+static_assert(offsetof(OutputObjectRecord, written) == 72);
+static_assert(offsetof(OutputObjectRecord, contents) == 80);
+static_assert(sizeof(OutputObjectRecord) == 144);
 
 }  // namespace qor

@@ -27,7 +27,8 @@ struct DriverState {
   std::vector<void*> title_items;  // the procedure title's TEMPLATE.TITLE items
   TitleItemList title_list{};
   std::vector<std::string> entries;  // what each 4748 handed over, as the call log writes it
-  void* by_group = nullptr;          // the by-group object of the last 529
+  void* by_group = nullptr;          // the by-group view of the last 733 with one (bygroup_info)
+  int32_t bygroups = 0;              // by-groups begun
   bool page_due = false;             // a by-group or the procedure started a page
 };
 
@@ -211,28 +212,34 @@ Status driver_byline_table(void* driver, const BindingData*, int32_t, int32_t co
 }
 
 // 444: the by-group object's byline, through 5549 on the driver itself.
-Status driver_byline(void* driver, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  const ArgRecord* r = arg_find(count, args, ARG_MAIN);
-  if (r == nullptr || r->type != AT_OBJECT || r->as_ptr() == nullptr) return ST_OK;
+Status driver_byline(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  void* group = static_cast<DriverState*>(part(driver)->state)->by_group;
+  if (group == nullptr) return ST_OK;
   ArgRecord text = arg_text(ARG_BYLINE_TEXT, "", 0);
-  if (status_failed(object_get_attributes(r->as_ptr(), 1, &text))) return ST_OK;
+  if (status_failed(object_get_attributes(group, 1, &text))) return ST_OK;
   ArgRecord records[] = {arg_object(ARG_MAIN, part(driver)->document),
                          arg_int(ARG_DEPTH, part(driver)->contents_depth + 1), text};
   return invoke_method(driver, nullptr, MID_BYLINE_TABLE, 3, records);
 }
 
-// 529: the pending by-group entry: its name, label "COL=value" and link.
+// 529 {0: contents item}: an item with the by-group flag (0x1000) begins a
+// by-group: the pending by-group entry takes a name of its own, the item's
+// label "COL=value" and a link to the current anchor, and a page is due.
 Status driver_bygroup_start(void* driver, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   const ArgRecord* r = arg_find(count, args, ARG_MAIN);
   if (r == nullptr || r->type != AT_OBJECT || r->as_ptr() == nullptr) return ST_OK;
-  const auto* group = part_of<ByGroupRecord>(r->as_ptr());
+  if (class_of(object_class(r->as_ptr()))->full != "RPX.CONTENTS_ITEM") return ST_OK;
+  const auto* item = part_of<ContentsItemRecord>(r->as_ptr());
+  if ((item->flags & CONTENTS_BYGROUP) == 0) return ST_OK;
   auto* state = static_cast<DriverState*>(part(driver)->state);
-  state->by_group = r->as_ptr();
   state->page_due = true;
+  ++state->bygroups;
   driver_text_set(driver, &GendocOdaPart::pending_bygroup_name,
-                  "ByGroup" + std::to_string(group->number));
-  driver_text_set(driver, &GendocOdaPart::pending_bygroup_label, text_of(group->byline));
+                  "ByGroup" + std::to_string(state->bygroups));
+  driver_text_set(driver, &GendocOdaPart::pending_bygroup_label,
+                  std::string_view(item->names + item->name_length + 1,
+                                   static_cast<size_t>(item->label_length)));
   driver_text_set(driver, &GendocOdaPart::pending_bygroup_link,
                   "#" + std::string(text_of(part(driver)->anchor_name)));
   return ST_OK;
@@ -395,26 +402,28 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
   return ST_OK;
 }
 
-// 733: a view other than a by-group's starts the page that a procedure or
+// 733 (output item, view): a by-group's view becomes the by-group object
+// the bylines read; any other view starts the page that a procedure or
 // by-group start made due, with the by-group's byline.
 Status driver_view_init(void* driver, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   auto* state = static_cast<DriverState*>(part(driver)->state);
-  void* view = nullptr;
-  ArgScan scan(count, args);
-  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
-    if (r->type == AT_OBJECT && r->as_ptr() != part(driver)->output) view = r->as_ptr();
+  // (output item, view)
+  void* view =
+      args != nullptr && count >= 2 && args[1].type == AT_OBJECT ? args[1].as_ptr() : nullptr;
+  if (view == nullptr) return ST_OK;
+  if (class_of(object_class(view))->name == "BY_VIEW") {
+    state->by_group = view;
+    return ST_OK;
   }
-  if (view == nullptr || !state->page_due) return ST_OK;
-  if (class_of(object_class(view))->name == "BY_VIEW") return ST_OK;
+  if (!state->page_due) return ST_OK;
   state->page_due = false;
   ArgRecord page = arg_int(ARG_NEW_PAGE, 1);
   Status s = invoke_method(driver, nullptr, MID_PAGE_SETUP, 1, &page);
   if (status_failed(s) || state->by_group == nullptr || part(driver)->byline_wanted == 0) return s;
-  ArgRecord group = arg_object(ARG_MAIN, state->by_group);
-  return invoke_method(driver, nullptr, MID_BYLINE, 1, &group);
+  return invoke_method(driver, nullptr, MID_BYLINE, 0, nullptr);
 }
 
-// 431: the by-group has ended; its object goes with it.
+// 431: the by-group has ended; its view goes with it.
 Status driver_bygroup_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   static_cast<DriverState*>(part(driver)->state)->by_group = nullptr;
   return ST_OK;

@@ -366,13 +366,31 @@ TEST_F(OutputPlayTest, ByGroupObjectAnswersItsBylineVariablesAndSubstitution) {
   ArgRecord byline = arg_text(ARG_BYLINE_TEXT, "", 0);
   ASSERT_EQ(object_get_attributes(group, 1, &byline), ST_OK);
   EXPECT_EQ(std::string(byline.text(), byline.text_length()), "region=East");
-  ArgRecord variables[] = {arg_text(ARG_MAIN, "", 0), arg_text(ARG_MAIN, "", 0)};
-  ASSERT_EQ(invoke_method(group, nullptr, MID_BY_VARIABLES, 2, variables), ST_OK);
-  EXPECT_EQ(std::string(variables[0].text(), variables[0].text_length()), "region");
-  EXPECT_EQ(std::string(variables[1].text(), variables[1].text_length()), "East");
+  g->variable_count = 1;
+  // A by-group view answers for the object it holds: its byline, the
+  // number of by-variables, the by-variables put into an associative array
+  // (4002) and their substitution into a text (3352).
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "BY_VIEW", &view), ST_OK);
+  host::part_of<GendocViewRecord>(view)->by_group = group;
+  ArgRecord read[] = {arg_text(ARG_BYLINE_TEXT, "", 0), arg_int(ARG_BY_COUNT, 0)};
+  ASSERT_EQ(object_get_attributes(view, 2, read), ST_OK);
+  EXPECT_EQ(std::string(read[0].text(), read[0].text_length()), "region=East");
+  EXPECT_EQ(read[1].as_int(), 1);
+  void* array = nullptr;
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &array), ST_OK);
+  ArgRecord fill = arg_object(ARG_MAIN, array);
+  ASSERT_EQ(invoke_method(view, nullptr, MID_BY_VARIABLES, 1, &fill), ST_OK);
+  ArgRecord get[] = {arg_text(ARG_MAIN, "region"), arg_text(ARG_MAIN, "", 0)};
+  ASSERT_EQ(invoke_method(array, nullptr, MID_GET, 2, get), ST_OK);
+  EXPECT_EQ(std::string(get[1].text(), get[1].text_length()), "East");
   ArgRecord text = arg_text(ARG_MAIN, "Sales for #byval1 (#BYVAR1), #byval");
-  ASSERT_EQ(invoke_method(group, nullptr, MID_BY_SUBSTITUTE, 1, &text), ST_OK);
+  ASSERT_EQ(invoke_method(view, nullptr, MID_BY_SUBSTITUTE, 1, &text), ST_OK);
   EXPECT_EQ(std::string(text.text(), text.text_length()), "Sales for East (region), #byval");
+  ArgRecord none = arg_int(ARG_MAIN, 0);
+  EXPECT_EQ(invoke_method(group, nullptr, MID_BY_VARIABLES, 1, &none), ST_ARG_REJECTED);
+  host::object_destroy(array);
+  host::object_destroy(view);
   host::object_destroy(group);
 }
 
