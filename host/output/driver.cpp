@@ -378,7 +378,6 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
   if (record_text(arg_find(count, args, ARG_NAME), &label)) {
     driver_text_set(driver, &GendocOdaPart::procedure_label, label);
   }
-  p->contents_depth = 1;  // the procedure's folder
   // The procedure's stored title line, a title item: "Listing of FILE".
   auto* state = static_cast<DriverState*>(p->state);
   title_items_release(driver);
@@ -411,6 +410,16 @@ Status driver_view_init(void* driver, const BindingData*, int32_t, int32_t count
   void* view =
       args != nullptr && count >= 2 && args[1].type == AT_OBJECT ? args[1].as_ptr() : nullptr;
   if (view == nullptr) return ST_OK;
+  // The output's folders are open: the contents level is the innermost's
+  // (a destination's driver writes them with 780, which leaves it so).
+  if (args[0].type == AT_OBJECT && args[0].as_ptr() != nullptr &&
+      class_of(object_class(args[0].as_ptr()))->full == "RPX.OUTPUT") {
+    const auto* out = part_of<OutputObjectRecord>(args[0].as_ptr());
+    if (out->item_count > 0) {
+      part(driver)->contents_depth =
+          part_of<ContentsItemRecord>(out->items[out->item_count - 1])->depth;
+    }
+  }
   if (class_of(object_class(view))->name == "BY_VIEW") {
     state->by_group = view;
     return ST_OK;
