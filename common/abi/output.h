@@ -327,10 +327,34 @@ struct TableColumnRecord {
   TableColumnRecord* next;
   void* column_object;  // its attribute 646 is the column's name
   int32_t decimals;
-  int32_t unused2;
+  // Layout, which measuring destinations fill and read.
+  int32_t row_span;     // 1
+  int32_t column_span;  // 1
+  int32_t x_position;
+  int32_t declared_width;  // a width the column or a cell was given
+  int32_t second_width;
+  int32_t largest_width;
+  int32_t preferred_width;
+  int32_t min_width;
+  int32_t max_flag_width;
+  int32_t as_is_width;
+  int32_t left_pad;  // the largest paddings of the column's cells
+  int32_t right_pad;
+  int32_t column_group;  // -1: every group
+  int32_t panel;         // all bits set: every panel
+  int32_t hidden;
+  int32_t fill_count;  // zeroed by a row-end pass, with the three after it
+  int32_t span_count;
+  int32_t row_end_a;
+  int32_t row_end_b;
+  TableColumnRecord* span_next;   // the next column of a cell's span
+  TableColumnRecord* grid_next;   // the next column of the grid
+  TableColumnRecord* panel_next;  // the next column of the same panel
 };
 static_assert(offsetof(TableColumnRecord, next) == 16);
-static_assert(sizeof(TableColumnRecord) == 40);
+static_assert(offsetof(TableColumnRecord, row_span) == 36);
+static_assert(offsetof(TableColumnRecord, span_next) == 112);
+static_assert(sizeof(TableColumnRecord) == 136);
 
 // The document a table writes to and the flag that 827 tests.
 struct TableOutputContext {
@@ -359,10 +383,29 @@ struct ZodirTablePart {
   void* current_cell;
   int32_t depth;  // 2538
   int32_t row_count;
+  int32_t collect;     // rows are collected before they are written
+  int32_t head_count;  // rows of the head and of the body so far
+  int32_t body_count;
+  int32_t colgroup_break;  // the column after which the column group splits
+  void* delegate;          // 5650: the view that writes the column specifications
+  void* group;             // 2479: its record holds the state, code 2131 and depth
+  int32_t resume_panel;    // where a paneled table resumes
+  int32_t resume_section;
+  int32_t resume_row;
+  int32_t resume_pending;  // 3689: output is pending
+  // The source record: label, four note texts, justification and band
+  // codes, a typed numeric width or value.
+  CountedText notes[4];
+  int32_t just_code;
+  int32_t band_code;
+  ArgRecord source_value;
+  int64_t extent[8];
+  void* layout;  // layout type 0 to 3, a flag byte, a fixed panel width
 };
 static_assert(offsetof(ZodirTablePart, first_column) == 16);
 static_assert(offsetof(ZodirTablePart, context) == 40);
-static_assert(sizeof(ZodirTablePart) == 120);
+static_assert(offsetof(ZodirTablePart, collect) == 120);
+static_assert(sizeof(ZodirTablePart) == 344);
 
 // GENDOC.TABLE's part follows ZODIR.TABLE's (the measured table's parent).
 struct GendocTablePart {
@@ -377,8 +420,14 @@ struct GendocTablePart {
   void* head_rows;
   void* body_rows;
   void* extra_head_rows;
+  int32_t panel_count;
+  int32_t current_panel;  // set by the panel select (5671)
+  int32_t measure_value;  // set by 2635
+  int32_t row_end_counter;
+  void* format_record;  // its skip_measure and defer_flag
 };
-static_assert(sizeof(GendocTablePart) == 56);
+static_assert(offsetof(GendocTablePart, panel_count) == 56);
+static_assert(sizeof(GendocTablePart) == 80);
 
 // Sections of a table's rows (sent as 858).
 inline constexpr int32_t SECTION_HEAD = 1;
@@ -400,8 +449,12 @@ struct ZodirRowPart {
   void* state;                  // the host's storage of the cells
   void* current_cell;           // written by 815 as it opens each cell
   TableOutputContext* context;  // the table's: its document receives the events
+  int32_t table_flags;          // 0x4, 0x8 of the table
+  int32_t span_value;
+  void* page_target;
 };
-static_assert(sizeof(ZodirRowPart) == 80);
+static_assert(offsetof(ZodirRowPart, table_flags) == 80);
+static_assert(sizeof(ZodirRowPart) == 96);
 
 // ZODIR.TCELL's part.
 struct ZodirCellPart {
@@ -421,9 +474,22 @@ struct ZodirCellPart {
   char missing;           // the missing letter, 0 for a value
   uint8_t numeric;        // 1: the value is a number (type 5), whatever the column
   uint8_t unused[6];
+  // Layout, which measuring destinations fill and read.
+  void* style;  // the cell's style record and the one it inherits
+  void* inherited_style;
+  int32_t natural_width;  // the size record: four values in this order
+  int32_t minimum_width;
+  int32_t natural_height;
+  int32_t extra_height;
+  void* container;
+  void* driver;
+  void* context;
+  void* sources[3];  // the content's source handles
+  void* width_limit;
 };
 static_assert(offsetof(ZodirCellPart, text) == 32);
-static_assert(sizeof(ZodirCellPart) == 104);
+static_assert(offsetof(ZodirCellPart, style) == 104);
+static_assert(sizeof(ZodirCellPart) == 192);
 
 // --- views
 

@@ -32,7 +32,6 @@ struct TableState {
   std::vector<void*> column_objects;
   std::vector<void*> rows[3];  // head, body, foot
   std::deque<std::vector<void*>> cells;
-  void* delegate = nullptr;  // 5650: the view that writes the column specifications
   bool started = false;
 };
 
@@ -96,9 +95,7 @@ Status table_start_method(void* table, const BindingData*, int32_t, int32_t coun
   t->number = int_record(count, args, ARG_TABLE_NUMBER, t->number);
   t->depth = int_record(count, args, ARG_DEPTH, t->depth);
   if (void* e = object_record(count, args, ARG_ENCLOSING_TABLE); e != nullptr) t->enclosing = e;
-  if (void* v = object_record(count, args, ARG_DELEGATE_VIEW); v != nullptr && state_of(table)) {
-    state_of(table)->delegate = v;
-  }
+  if (void* v = object_record(count, args, ARG_DELEGATE_VIEW); v != nullptr) t->delegate = v;
   if (void* d = object_record(count, args, ARG_DOCUMENT); d != nullptr) t->context.document = d;
   std::string_view label;
   if (record_text(arg_find(count, args, ARG_TABLE_LABEL), &label) && state_of(table) != nullptr) {
@@ -140,7 +137,7 @@ Status method_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
 // specifications (the table view its colspecs, the print view its
 // headings); a view that writes none is no step.
 Status table_colspecs(void* table, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  void* delegate = state_of(table) != nullptr ? state_of(table)->delegate : nullptr;
+  void* delegate = part_of<ZodirTablePart>(table)->delegate;
   if (delegate == nullptr) return ST_OK;
   const Status s = invoke_method(delegate, nullptr, MID_COLSPECS_WRITE, 0, nullptr);
   return s == ST_NO_METHOD ? ST_OK : s;
@@ -399,6 +396,9 @@ TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t 
   c.just = just;
   c.type = type;
   c.decimals = decimals;
+  c.row_span = c.column_span = 1;
+  c.column_group = -1;
+  c.panel = -1;
   const std::string& kept = state->texts.emplace_back(name);
   void* column = nullptr;
   const CountedText text{kept.size(), kept.data()};
@@ -407,7 +407,11 @@ TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t 
     state->column_objects.push_back(column);
   }
   c.column_object = column;
-  if (state->columns.size() > 1) state->columns[state->columns.size() - 2].next = &c;
+  if (state->columns.size() > 1) {
+    state->columns[state->columns.size() - 2].next = &c;
+    state->columns[state->columns.size() - 2].grid_next = &c;
+    state->columns[state->columns.size() - 2].panel_next = &c;
+  }
   if (t->first_column == nullptr) t->first_column = &c;
   t->current_column = &c;
   t->column_count = static_cast<int32_t>(state->columns.size());
@@ -428,6 +432,8 @@ void* table_row_add(void* table, int32_t section) {
   r->document = t->context.document;
   r->context = &t->context;
   r->number = ++t->row_count;
+  if (section == SECTION_HEAD) ++t->head_count;
+  if (section == SECTION_BODY) ++t->body_count;
   std::vector<void*>& cells = state->cells.emplace_back();
   r->state = &cells;
   state->rows[section - 1].push_back(row);

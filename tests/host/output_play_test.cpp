@@ -503,6 +503,14 @@ TEST_F(OutputPlayTest, ATableStartWithoutRecordsKeepsTheTable) {
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(invoke_method(table, nullptr, MID_TABLE_START, 0, nullptr), ST_OK);
   const auto* t = host::part_of<ZodirTablePart>(table);
+  // A column's layout starts as one column of every group and panel.
+  const TableColumnRecord* column = host::table_column_add(table, "c", 3, 'L', 1, 0);
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->column_span, 1);
+  EXPECT_EQ(column->column_group, -1);
+  EXPECT_EQ(column->panel, -1);
+  ASSERT_NE(host::table_row_add(table, SECTION_HEAD), nullptr);
+  EXPECT_EQ(t->head_count, 1);
   EXPECT_EQ(t->kind, 4);
   EXPECT_EQ(t->number, 3);
   EXPECT_EQ(t->depth, 2);
