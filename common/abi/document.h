@@ -33,6 +33,19 @@ inline constexpr int32_t MID_PROLOGUE = 1896;
 inline constexpr int32_t MID_NOOP_5045 = 5045;
 inline constexpr int32_t MID_PUSH_VALUE = 5110;
 inline constexpr int32_t MID_OUTPUT_BY_NAME = 5586;
+// What a driver and the script document ask of the generic document beyond
+// its tables and streams; a plain markup document has nothing to do for
+// them.
+inline constexpr int32_t MID_SIDE_BLOCK_START = 1627;
+inline constexpr int32_t MID_SIDE_BLOCK_END = 1632;
+inline constexpr int32_t MID_DOC_STYLE_SET = 1894;  // {380: style object} {443: driver}
+inline constexpr int32_t MID_DOC_STYLE_CHANGE = 1895;
+inline constexpr int32_t MID_DEST_CLOSE = 5605;
+inline constexpr int32_t MID_SECTION_CLOSE = 438;
+inline constexpr int32_t MID_PAGE_BOUNDARY = 2920;
+inline constexpr int32_t MID_OUTPUT_DONE = 5763;  // after an output's end
+inline constexpr int32_t MID_FONT_NAME = 5187;    // {2328: font name}
+inline constexpr int32_t MID_FONT_READY = 4988;
 // The hooks the event engine invokes on its document, in its order.
 inline constexpr int32_t MID_HOOK_RESOLVE = 5100;
 inline constexpr int32_t MID_HOOK_LOAD_TAGSET = 5101;

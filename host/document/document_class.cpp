@@ -126,6 +126,18 @@ constexpr HostMethod kMethods[] = {
     {MID_TEXT_ITEM, &document_cell_method},
     {MID_CELL_START, &document_cell_method},
     {MID_CELL_END, &document_cell_end_method},
+    {MID_LENGTH_CONVERT, &length_convert_method},
+    // Asked of every document; a plain markup document has nothing to do.
+    {MID_SIDE_BLOCK_START, &document_noop},
+    {MID_SIDE_BLOCK_END, &document_noop},
+    {MID_DOC_STYLE_SET, &document_noop},
+    {MID_DOC_STYLE_CHANGE, &document_noop},
+    {MID_DEST_CLOSE, &document_noop},
+    {MID_SECTION_CLOSE, &document_noop},
+    {MID_PAGE_BOUNDARY, &document_noop},
+    {MID_OUTPUT_DONE, &document_noop},
+    {MID_FONT_NAME, &document_noop},
+    {MID_FONT_READY, &document_noop},
 };
 
 #define DOC_FIELD(field) static_cast<int32_t>(kPart + offsetof(GenericDocumentPart, field))

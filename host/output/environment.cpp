@@ -110,14 +110,18 @@ Status env_attributes(void*, const BindingData*, int32_t, int32_t count, ArgReco
   return ST_OK;
 }
 
+}  // namespace
+
 // 5662: a length (its double first) in the destination's units: the
 // generic destination's unit is the length's own, so the value passes
 // unchanged into the last record.
-Status env_length(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+Status length_convert_method(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   if (args == nullptr || count < 4 || args[0].as_ptr() == nullptr) return ST_ARG_REJECTED;
   args[3] = arg_double(args[3].key, *static_cast<const double*>(args[0].as_ptr()));
   return ST_OK;
 }
+
+namespace {
 
 Status env_destroy(void* manager, const BindingData* data, int32_t, int32_t count,
                    ArgRecord* args) {
@@ -229,7 +233,7 @@ void environment_classes_bind(HostClass* cls) {
     host_bind(cls, MID_CREATE, &env_create);
     host_bind(cls, MID_DESTROY, &env_destroy);
     host_bind(cls, MID_ENV_ATTRIBUTES, &env_attributes);
-    host_bind(cls, MID_LENGTH_CONVERT, &env_length);
+    host_bind(cls, MID_LENGTH_CONVERT, &length_convert_method);
     cls->attributes.push_back(host_attr_row(ARG_DEFAULT_TAGSET, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[ARG_DEFAULT_TAGSET] = &kDestinationAccessor;
     host_bind(cls, MID_ENV_RESOLVE, &env_resolve);

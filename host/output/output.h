@@ -94,6 +94,12 @@ struct CellContent {
 };
 void* table_cell_add(void* row, const CellContent& content);
 
+// 5662 of the environment manager and the generic document: a length (a
+// pointer to its double) into the last of four records, in the generic
+// destination's units, which are the length's own.
+Status length_convert_method(void* object, const BindingData* data, int32_t number, int32_t count,
+                             ArgRecord* args);
+
 // --- the output driver's part
 
 // The GENDOC.ODA part of a driver, null when the object is not a driver.

@@ -787,3 +787,29 @@ TEST_F(OutputPlayTest, RowsTakeTheirEventFromTheTablesEventRow) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+// What a driver asks of every document answers for a plain markup
+// document: nothing to do, and a length in its own units.
+TEST_F(OutputPlayTest, TheGenericDocumentAnswersWhatDriversAskOfIt) {
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("ZODIR", "DOCUMENT", &document), ST_OK);
+  for (int32_t number : {MID_SIDE_BLOCK_START, MID_SIDE_BLOCK_END, MID_DOC_STYLE_SET,
+                         MID_DOC_STYLE_CHANGE, MID_DEST_CLOSE, MID_SECTION_CLOSE, MID_PAGE_BOUNDARY,
+                         MID_OUTPUT_DONE, MID_FONT_NAME, MID_FONT_READY}) {
+    EXPECT_EQ(invoke_method(document, nullptr, number, 0, nullptr), ST_OK) << number;
+  }
+  double length = 0.75;
+  ArgRecord convert[] = {arg_pointer(ARG_MAIN, &length), arg_int(ARG_MAIN, 0),
+                         arg_pointer(ARG_MAIN, nullptr), arg_double(ARG_MAIN, 0)};
+  ASSERT_EQ(invoke_method(document, nullptr, MID_LENGTH_CONVERT, 4, convert), ST_OK);
+  EXPECT_EQ(convert[3].as_double(), 0.75);
+  convert[0] = arg_pointer(ARG_MAIN, nullptr);
+  EXPECT_EQ(invoke_method(document, nullptr, MID_LENGTH_CONVERT, 4, convert), ST_ARG_REJECTED);
+  host::object_destroy(document);
+}
+
+}  // namespace
+}  // namespace qor
