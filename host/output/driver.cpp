@@ -468,6 +468,18 @@ Status driver_output_entry(void* driver, const BindingData*, int32_t number, int
   return ST_OK;
 }
 
+// 435: the anchor of the current output on the body document (a body file
+// started at a table or by-group boundary begins with it).
+Status driver_anchor_output(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GendocOdaPart* p = part(driver);
+  if (p->document == nullptr || p->anchor_name.length == 0) return ST_OK;
+  ArgRecord records[] = {
+      arg_int(ARG_MAIN, EVENT_ANCHOR), arg_int(ARG_ONE_CALL, 1),
+      arg_text(ARG_NAME, p->anchor_name.text, static_cast<uint32_t>(p->anchor_name.length))};
+  const Status s = invoke_method(p->document, nullptr, MID_EVENT, 3, records);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
 Status driver_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
 }
@@ -504,6 +516,16 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_DOCUMENT_CLOSE, &driver_document_close},
     {MID_BY_VARIABLES, &driver_nothing},
     {MID_BY_SUBSTITUTE, &driver_nothing},
+    {MID_ANCHOR_OUTPUT, &driver_anchor_output},
+    // The contents tree and its links, and layouts, are the destination's:
+    // the generic driver has nothing to add.
+    {MID_CONTENTS_LIST, &driver_nothing},
+    {MID_CONTENTS_START, &driver_nothing},
+    {MID_CONTENTS_END, &driver_nothing},
+    {MID_CONTENTS_LINK, &driver_nothing},
+    {MID_LINK_FILE, &driver_nothing},
+    {MID_LAYOUT_START, &driver_nothing},
+    {MID_LAYOUT_END, &driver_nothing},
 };
 
 // The driver's attributes: its documents, output object and texts.

@@ -565,12 +565,16 @@ TEST_F(OutputPlayTest, SystemTitlesWriteEachKindAtTheDepthGiven) {
     ASSERT_EQ(invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 3, records), ST_OK);
     EXPECT_EQ(records[2].as_int(), c.footnotes_written) << c.kind;
   }
+  // 435: the current anchor on the body document.
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_NEXT_ANCHOR, 0, nullptr), ST_OK);
+  ASSERT_EQ(invoke_method(driver, nullptr, MID_ANCHOR_OUTPUT, 0, nullptr), ST_OK);
   host::call_log_stop();
   std::fclose(log);
   const std::string text = read_file(log_file);
   for (const char* expected :
        {"REC.DOCUMENT 823 {4119:6} {3796:0} {555:\"\"} {2538:3}", "{287:\"T1\"}",
-        "REC.DOCUMENT 823 {4119:7} {3796:0} {555:\"\"} {2538:3}", "{287:\"F1\"}"}) {
+        "REC.DOCUMENT 823 {4119:7} {3796:0} {555:\"\"} {2538:3}", "{287:\"F1\"}",
+        "REC.DOCUMENT 2535 {0:4} {2712:1} {138:\"IDX\"}"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
   rec_close(driver, nullptr, 0, 0, nullptr);
