@@ -32,6 +32,9 @@ void view_classes_bind(HostClass* cls);
 void play_classes_bind(HostClass* cls);
 void environment_classes_bind(HostClass* cls);
 
+// A host string value of a text (interned: it lives as long as the host).
+const void* intern_text(std::string_view text);
+
 // --- the generic table
 
 // What a table is made from (the records of a document's table start).

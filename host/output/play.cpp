@@ -19,7 +19,6 @@
 #include "host/internal.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
-#include "host/services.h"
 
 namespace qor::host {
 namespace {
@@ -117,14 +116,6 @@ std::map<std::string, std::filesystem::file_time_type> folder_files(const std::s
   return files;
 }
 
-const void* intern(std::string_view text) {
-  return hostimpl::host_string_intern(nullptr, text.data(), static_cast<uint32_t>(text.size()));
-}
-
-std::string upper_part(const char* part) {
-  return upper(part);
-}
-
 struct Player {
   const Listing& listing;
   const PlayOptions& options;
@@ -168,10 +159,10 @@ struct Player {
     if (status_failed(s)) return s;
     auto* r = part_of<OutputObjectRecord>(*item);
     r->resolver = resolver;
-    r->label = intern(label);
-    r->name = intern(name);
-    r->link = intern(link);
-    r->kind = intern(kind);
+    r->label = intern_text(label);
+    r->name = intern_text(name);
+    r->link = intern_text(link);
+    r->kind = intern_text(kind);
     r->driver = driver;
     r->listing = const_cast<Listing*>(&listing);
     return s;
@@ -188,7 +179,7 @@ struct Player {
     const std::string& link =
         names.emplace_back("#" + std::string(anchor.text != nullptr ? anchor.text : "",
                                              anchor.text != nullptr ? anchor.length : 0));
-    s = output_item(upper_part(view_part(options.view)), name, link, &output);
+    s = output_item(upper(view_part(options.view)), name, link, &output);
     if (status_failed(s)) return s;
     OutputObjectRecord* out = part_of<OutputObjectRecord>(output);
     out->anchor = anchor;

@@ -26,11 +26,6 @@ GendocViewRecord* record(void* view) {
   return part_of<GendocViewRecord>(view);
 }
 
-// A host string value of a text (interned: it lives as long as the host).
-const void* intern(std::string_view text) {
-  return hostimpl::host_string_intern(nullptr, text.data(), static_cast<uint32_t>(text.size()));
-}
-
 // Every view's creation: its trace flags point at its own byte (clear), and
 // a batch view marks itself as one.
 Status view_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
@@ -216,7 +211,7 @@ void print_view_prepare(void* view) {
   r->columns = kept;
   for (const ListingColumn& c : listing->columns) {
     ListedColumn& e = kept->columns.emplace_back();
-    e.name = intern(c.name);
+    e.name = intern_text(c.name);
     e.type = c.numeric ? AT_DOUBLE : AT_TEXT;
     e.format_width = c.width;
     e.index = static_cast<int32_t>(kept->columns.size());
@@ -271,13 +266,13 @@ void table_view_prepare(void* view) {
       !status_failed(object_new("GENDOC", "TITLE_RESOLVER", &kept->resolver))) {
     v->string_service = kept->resolver;
   }
-  const void* data_style = intern("Data");
-  const void* header_style = intern("Header");
-  if (v->view_style == nullptr) v->view_style = intern("Table");
+  const void* data_style = intern_text("Data");
+  const void* header_style = intern_text("Header");
+  if (v->view_style == nullptr) v->view_style = intern_text("Table");
   for (const ListingColumn& c : listing->columns) {
     TableViewColumn& t = kept->columns.emplace_back();
     t.label = CountedText{c.name.size(), c.name.data()};
-    t.names[0] = intern(c.name);
+    t.names[0] = intern_text(c.name);
     t.data_style = data_style;
     t.header_style = header_style;
     t.type = c.numeric ? 2 : 1;
@@ -462,6 +457,10 @@ void view_classes_bind(HostClass* cls) {
     cls->attributes.push_back(
         host_attr_row(ARG_STYLE_OBJECT, offsetof(PrintStyleRecord, object), ATTR_PLAIN, AT_OBJECT));
   }
+}
+
+const void* intern_text(std::string_view text) {
+  return hostimpl::host_string_intern(nullptr, text.data(), static_cast<uint32_t>(text.size()));
 }
 
 void output_class_start(HostClass* cls) {
