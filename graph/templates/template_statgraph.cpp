@@ -1138,7 +1138,7 @@ Status template_statgraph_destroy(void* instance, const BindingData* data, int32
   TemplatePart* part = graph_part(instance);
   graph_list_release(f->tokens, false);
   f->tokens = nullptr;
-  graph_list_release(f->inset_list, false);
+  // The inset list is the legend's attribute 2933: the legend releases it.
   f->inset_list = nullptr;
   host_unique_names_free(f->name_set);
   f->name_set = nullptr;
