@@ -283,9 +283,9 @@ TEST_F(SourceCommandTest, StatisticalGraphExampleRoundTripsByteForByte) {
   EXPECT_EQ(run_qor("source growth --store " + store("b")).out, source.out);
   const DriverRun dump = run_qor("graph-template load growth --store " + store("b") + " --dump");
   ASSERT_EQ(dump.status, 0) << dump.out;
-  for (const char* line :
-       {"TEMPLATE.STATGRAPH growth", "  TEMPLATE.PLOT Chart0", "    2094 66 \"SM50\"",
-        "    2094 66 \"STEPC\"", "  TEMPLATE.LEGEND Legend", "    1729 3 2"}) {
+  for (const char* line : {"TEMPLATE.STATGRAPH growth", "  TEMPLATE.PLOT Chart0",
+                           "    2094 66 \"SM50\"", "    2094 66 \"STEPC\"",
+                           "  TEMPLATE.LEGEND Legend", "    1729 3 2", "  path \"Growth.Fit\""}) {
     EXPECT_NE(dump.out.find(line), std::string::npos) << line;
   }
 }
