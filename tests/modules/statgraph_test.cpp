@@ -14,7 +14,9 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/host.h"
+#include "host/internal.h"
 #include "host/store/store.h"
+#include "host/template/template_instance.h"
 #include "tests/modules/definition_test_support.h"
 
 namespace qor::testing {
@@ -363,6 +365,23 @@ TEST_F(StatgraphTest, BadStatementsFailTheDefinitionWithTheirLine) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), c.line);
   }
+}
+
+// A statement the grammar does not take is reported as the engine reports
+// syntax errors and fails the definition; the statements around it stay.
+TEST_F(StatgraphTest, SyntaxErrorsAreTheEnginesAndTheGrammarHasItsTokens) {
+  void* g = nullptr;
+  EXPECT_EQ(compile("statgraph", "LINEPLOT X=a;\nLINEPLOT X= / CLINE=red;\nHISTOGRAM X=b;", &g),
+            ST_PARSE_FAILED);
+  EXPECT_TRUE(has_message("992/1 2 ")) << ::testing::PrintToString(messages());
+  EXPECT_EQ(children(g, GA_CHART_LIST).size(), 3u);
+  EXPECT_EQ(compile("statgraph", "HISTOGRAM;", &g), ST_PARSE_FAILED) << "one role at least";
+  auto builder = reinterpret_cast<GrammarBuilder>(
+      host::callback_function(host::template_part(g)->grammar_builder));
+  ASSERT_NE(builder, nullptr);
+  GrammarDescriptor* d = builder();
+  EXPECT_EQ(d->token_count, 120);
+  g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
 }
 
 TEST_F(StatgraphTest, HistogramIsABarChartOfKindTwo) {
