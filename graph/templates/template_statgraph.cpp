@@ -231,21 +231,23 @@ bool seen(const StatgraphFields* f, const HostString* v) {
   return false;
 }
 
-// A role on the current chart data; `repeated` gives it 1848 = 1, else the
-// value joins the seen variables.
+// How a new role's value counts among the seen variables.
+enum class Seen { Untracked, Repeated, New };
+
+// A role on the current chart data: a repeated value gives it 1848 = 1, a
+// new one joins the seen variables.
 Status add_role(const Step& s, HostString* name, int32_t kind, HostString* value,
-                HostString* expression, bool repeated, void** out) {
+                HostString* expression, Seen seen_as) {
   StatgraphFields* f = s.f;
   ArgRecord args[4] = {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, name),
                        arg_int(GA_ROLE, kind), arg_string(GA_ROLE_COLUMN, value)};
   Status st = invoke_method(f->chart_data, nullptr, MID_ADD_ROLE, 4, args);
   if (st < 0) return st;
   void* role = args[0].as_ptr();
-  if (out != nullptr) *out = role;
   if (expression != nullptr) st = graph_set(role, arg_string(GA_ROLE_EXPRESSION, expression));
   if (st < 0) return st;
-  if (repeated) return graph_set(role, arg_int(GA_ROLE_REPEATED, 1));
-  f->seen[f->seen_count++] = value;
+  if (seen_as == Seen::Repeated) return graph_set(role, arg_int(GA_ROLE_REPEATED, 1));
+  if (seen_as == Seen::New) f->seen[f->seen_count++] = value;
   return ST_OK;
 }
 
@@ -393,7 +395,7 @@ Status finish_roles(const Step& s) {
       if (axis >= 0) st = make_axis(s.instance, axis, kind);
       if (st < 0) return st;
       if (f->chart_data != nullptr) {
-        st = add_role(s, name, kind, v, expr, repeated, nullptr);
+        st = add_role(s, name, kind, v, expr, repeated ? Seen::Repeated : Seen::New);
         if (st >= 0 && slot == kSlotClass && f->chart != nullptr) {
           st = graph_set(f->chart, arg_int(GA_STAT_CLASS_KIND, 5));
         }
@@ -476,7 +478,7 @@ Status inset_value(const Step& s) {
   const bool repeated = seen(f, v);
   if (f->chart_data != nullptr) {
     if (variables_full(s, v)) return ST_OK;
-    st = add_role(s, v, kRoleLegend, v, nullptr, repeated, nullptr);
+    st = add_role(s, v, kRoleLegend, v, nullptr, repeated ? Seen::Repeated : Seen::New);
     if (st < 0) return st;
   }
   const std::string name = numbered("LegendEntry", f->entry_counter++);
@@ -577,7 +579,7 @@ Status labels_option(const Step& s) {
   HostString* v = text.empty() ? nullptr : text_value(s.instance, text);
   if (f->chart_data == nullptr || v == nullptr) return ST_OK;
   HostString* u = unique_name(s.instance, v);
-  st = add_role(s, u, kRoleLabel, v, nullptr, true, nullptr);
+  st = add_role(s, u, kRoleLabel, v, nullptr, Seen::Untracked);
   if (st >= 0 && f->chart != nullptr) st = graph_set(f->chart, arg_int(GA_STAT_LABELS, 1));
   return st;
 }

@@ -223,6 +223,8 @@ TEST_F(StatgraphTest, StatementsFinishIntoTheViewsAttributes) {
        {{'c', GA_SYMBOL_COLOUR2, "green"},
         {'c', GA_SYMBOL_QUERY_NAME, "green"},
         {'c', GA_STAT_LABELS, "1"}}},
+      {"SCATTERPLOT X=a Y=b / LABELS=name SYMCOLOR=pink;",
+       {{'c', GA_SYMBOL_QUERY_NAME, "pink"}, {'c', GA_STAT_LABELS, "1"}}},
       {"ACFPLOT X=a;",
        {{'c', GA_SYMBOL_LINE_WIDTH, "6"},
         {'c', GA_SYMBOL_VALUE_NAME, "NONE    "},
@@ -382,6 +384,18 @@ TEST_F(StatgraphTest, SyntaxErrorsAreTheEnginesAndTheGrammarHasItsTokens) {
   GrammarDescriptor* d = builder();
   EXPECT_EQ(d->token_count, 120);
   g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
+}
+
+// LABELS adds a label role under a unique name; the label variable is not
+// one of the role variables.
+TEST_F(StatgraphTest, LabelsAddALabelRole) {
+  void* g = graph("SCATTERPLOT X=name Y=b / LABELS=name;");
+  const std::vector<void*> r = roles(children(g, GA_CHART_DATA_LIST)[0]);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(int_of(r[2], GA_ROLE), 18);
+  EXPECT_EQ(string_of(r[2], ARG_NAME), "name_2");
+  EXPECT_EQ(string_of(r[2], GA_ROLE_COLUMN), "name");
+  EXPECT_FALSE(holds(r[2], GA_ROLE_REPEATED, AT_INT));
 }
 
 TEST_F(StatgraphTest, HistogramIsABarChartOfKindTwo) {
