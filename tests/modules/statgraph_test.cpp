@@ -386,6 +386,14 @@ TEST_F(StatgraphTest, SyntaxErrorsAreTheEnginesAndTheGrammarHasItsTokens) {
   g_host->allocator->free(g_host->allocator, d, sizeof *d, 0);
 }
 
+// The engine reads the graph's tokens through its token hook, which makes
+// "]" the end of the definition.
+TEST_F(StatgraphTest, TheTokenHookEndsTheDefinitionAtABracket) {
+  void* g = graph("LINEPLOT X=a Y=b; ] HISTOGRAM X=c;");
+  EXPECT_EQ(children(g, GA_CHART_LIST).size(), 1u);
+  EXPECT_EQ(statements(g), "   LINEPLOT X=a Y=b;\n");
+}
+
 // LABELS adds a label role under a unique name; the label variable is not
 // one of the role variables.
 TEST_F(StatgraphTest, LabelsAddALabelRole) {
