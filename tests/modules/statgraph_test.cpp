@@ -525,6 +525,32 @@ TEST_F(StatgraphTest, StoreAndLoadKeepObjectPathsAndSourceTokens) {
   EXPECT_EQ(first.find("_def_")->data, second.find("_def_")->data);
 }
 
+// A statistical graph is also a chart kind (11) of a graph root: it is
+// made, stored, loaded and released with the root.
+TEST_F(StatgraphTest, AStatisticalGraphIsAChartOfARoot) {
+  void* root = nullptr;
+  ASSERT_EQ(host::object_new("template", "graph", &root), ST_OK);
+  objects_.push_back(root);
+  ArgRecord name = arg_string(ARG_NAME, host_string_new(nullptr, "outer", 5));
+  ASSERT_EQ(object_set_attributes(root, 1, &name), ST_OK);
+  ArgRecord add[3] = {arg_object(ARG_OUT_OBJECT, nullptr),
+                      arg_string(ARG_NAME, host_string_new(nullptr, "inner", 5)),
+                      arg_int(GA_CHART_KIND, 11)};
+  ASSERT_EQ(invoke_method(root, nullptr, MID_ADD_CHART, 3, add), ST_OK);
+  void* inner = add[0].as_ptr();
+  EXPECT_EQ(class_of(inner), "TEMPLATE.STATGRAPH");
+  void* table = nullptr;
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &table), ST_OK);
+  objects_.push_back(table);
+  ASSERT_EQ(compile_text(inner, table, "LINEPLOT X=a Y=b; OBJECTPATH p.q; END;"), ST_OK);
+  void* loaded = store_and_load("outer", root);
+  ASSERT_NE(loaded, nullptr);
+  const std::vector<void*> charts = children(loaded, GA_CHART_LIST);
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(statements(charts[0]), "   LINEPLOT X=a Y=b;\n   OBJECTPATH p.q;\n");
+  EXPECT_EQ(int_of(charts[0], GA_STAT_PATH_COUNT), 1);
+}
+
 // A contour with LEVELS keeps an integer in 1204: its save writes no level
 // run, keeps 2253 and loads whole.
 TEST_F(StatgraphTest, ContourLevelsStoreAsACountWithoutALevelRun) {
