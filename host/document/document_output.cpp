@@ -278,8 +278,18 @@ bool document_event_blocked(void* document, void* event) {
 // P1, P2, same-style flag.
 Status document_hook_output(void* object, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
-  if (args == nullptr || count < 8) return ST_ARG_REJECTED;
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
   auto* record = static_cast<EventVariableRecord*>(args[0].address);
+  if (count < 8) {
+    // {record}, {extra list}, {one call}: the event the record names, both
+    // parts.
+    TagsetDocumentPart* tp = document_tagset_part(object);
+    if (record == nullptr || tp == nullptr || tp->tagset == nullptr) return ST_OK;
+    const std::string_view name = slot_text(record, ES_EVENT_NAME);
+    void* named = tagset_event_find(tp->tagset, name);
+    if (named == nullptr) return ST_OK;
+    return run_event(object, named, name, event_run_part(0, 1), record, nullptr, 0);
+  }
   void* event = args[2].as_ptr();
   if (record == nullptr || event == nullptr) return ST_OK;
   const EventRunPart part = event_run_part(args[6].as_int(), args[7].as_int());
