@@ -293,8 +293,30 @@ Status document_hook_output(void* object, const BindingData*, int32_t, int32_t c
   void* event = args[2].as_ptr();
   if (record == nullptr || event == nullptr) return ST_OK;
   const EventRunPart part = event_run_part(args[6].as_int(), args[7].as_int());
-  return run_event(object, event, slot_text(record, ES_EVENT_NAME), part, record,
-                   static_cast<ArgRecord*>(args[3].address), static_cast<int32_t>(args[3].length));
+  // HREF and TARGET, slots that no key fills, give the link (551) and the
+  // target (1860) of the extra arguments for this run only.
+  constexpr struct {
+    int32_t slot;
+    int16_t key;
+  } kLinks[] = {{8, 551}, {9, 1860}};
+  ArgRecord saved[2];
+  bool lent[2] = {false, false};
+  const auto* extras = static_cast<const ArgRecord*>(args[1].address);
+  for (int32_t i = 0; i < 2; ++i) {
+    for (uint64_t j = 0; extras != nullptr && j < args[1].length; ++j) {
+      if (extras[j].key != kLinks[i].key || extras[j].type != AT_TEXT) continue;
+      if (!lent[i]) saved[i] = record->slot[kLinks[i].slot];
+      lent[i] = true;
+      record->slot[kLinks[i].slot] = extras[j];
+    }
+  }
+  const Status s =
+      run_event(object, event, slot_text(record, ES_EVENT_NAME), part, record,
+                static_cast<ArgRecord*>(args[3].address), static_cast<int32_t>(args[3].length));
+  for (int32_t i = 0; i < 2; ++i) {
+    if (lent[i]) record->slot[kLinks[i].slot] = saved[i];
+  }
+  return s;
 }
 
 }  // namespace qor::host
