@@ -57,6 +57,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 942, "The script is stored compiled; it has no lines to list."},
     {580, 692, "%1 expression %2 could not be compiled."},
     {580, 788, "Importing the stylesheet %1."},
+    {580, 1070, "The layout %1 was still open at the end of the document; it is closed."},
     {990, 1, "Class %1 is not known to the host or to any loaded module."},
     {990, 2, "Attribute %1 of class %2 is not known."},
     {990, 3, "Attribute %1 of class %2 takes type %3, not type %4."},

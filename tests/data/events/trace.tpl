@@ -4,6 +4,9 @@
 DEFINE TAGSET tagsets.trace;
   OUTPUT_TYPE = 'txt';
   EMBEDDED_STYLESHEET = YES;
+  BEGINWELLFORMED = '<';
+  ENDWELLFORMED = '>';
+  SPLIT = '|';
 
   DEFINE EVENT initialize;
     start:
@@ -754,11 +757,13 @@ DEFINE TAGSET tagsets.trace;
   DEFINE EVENT data;
     start:
       put 'data start';
+      put ' anchor=' ANCHOR /if exists(ANCHOR);
       put ' text=' TEXT /if exists(TEXT);
       put ' value=' VALUE /if exists(VALUE);
       put NL;
     finish:
       put 'data finish';
+      put ' anchor=' ANCHOR /if exists(ANCHOR);
       put ' text=' TEXT /if exists(TEXT);
       put ' value=' VALUE /if exists(VALUE);
       put NL;
