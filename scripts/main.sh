@@ -13,3 +13,5 @@ mkdir -p out
 ./build/tools/qor/qor compile examples/graph_sales.tpl --store out/store
 ./build/tools/qor/qor source sales --store out/store > out/graph_sales.tpl
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_table.events --out out
+./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_document.events \
+  --out out/document --owner
