@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_store.h"
 #include "common/abi/document.h"
 #include "common/abi/event_record.h"
 #include "common/abi/parse.h"
@@ -68,37 +69,8 @@ Table make_table() {
 
 bool prepare() {
   if (g.ready) return true;
-  host::host_start();
-  if (host::modules_load_default() < 0) return false;
-  g.dir = (std::filesystem::temp_directory_path() / "qor-docbench-XXXXXX").string();
-  if (mkdtemp(g.dir.data()) == nullptr) return false;
-  std::filesystem::create_directories(g.dir + "/store");
-  std::filesystem::create_directories(g.dir + "/out");
-  host::store_set_root(g.dir + "/store");
-  host::document_output_folder_set(g.dir + "/out");
-  host::option_set(OPT_GENERIC, "1");
-  std::ifstream in(QOR_EXAMPLES_DIR "/html_table.tpl", std::ios::binary);
-  std::stringstream source;
-  source << in.rdbuf();
-  std::string body = source.str();
-  body = body.substr(body.find(';', body.find("DEFINE TAGSET")) + 1);
-  void* tagset = nullptr;
-  void* names = nullptr;
-  host::object_new("template", "tagset", &tagset);
-  host::object_new("collection", "associativeArray", &names);
-  void* track = nullptr;
-  host_tokens_create(nullptr, &track);
-  host_tokens_set_text(track, body.data(), static_cast<int32_t>(body.size()));
-  ParseModeRecord mode{};
-  ArgRecord args[4] = {
-      arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, names),
-      arg_text(ARG_DEFINITION_TEXT, body.data(), static_cast<uint32_t>(body.size()))};
-  Status s = invoke_method(tagset, nullptr, MID_COMPILE, 4, args);
-  host_tokens_destroy(track);
-  if (s >= 0) s = host::store_save_object("tagsets.html_table", tagset);
-  host::object_destroy(names);
-  host::object_destroy(tagset);
-  if (s < 0) return false;
+  g.dir = bench::store_example_tagset(QOR_EXAMPLES_DIR);
+  if (g.dir.empty()) return false;
   g.table = make_table();
   g.ready = true;
   return true;
@@ -192,14 +164,6 @@ void run_loop(const std::string& path) {
   std::fclose(out);
 }
 
-// Processor time of the process (user and system): the machine's other work
-// does not count against either side.
-double cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 void BM_DocumentEvents(benchmark::State& state) {
   if (!prepare()) {
     state.SkipWithError("set-up failed");
@@ -210,9 +174,9 @@ void BM_DocumentEvents(benchmark::State& state) {
     const uint64_t blocks = host::allocation_count();
     const uint64_t news = testing::g_allocations;
     testing::g_count_allocations = true;
-    const double t0 = cpu_ms();
+    const double t0 = bench::cpu_ms();
     g.events = run_document();
-    const double ms = cpu_ms() - t0;
+    const double ms = bench::cpu_ms() - t0;
     best = best == 0 || ms < best ? ms : best;
     testing::g_count_allocations = false;
     g.host_blocks = host::allocation_count() - blocks;
@@ -232,21 +196,14 @@ void BM_HandWrittenLoop(benchmark::State& state) {
   }
   double best = 0;
   for (auto _ : state) {
-    const double t0 = cpu_ms();
+    const double t0 = bench::cpu_ms();
     run_loop(g.dir + "/loop.html");
-    const double ms = cpu_ms() - t0;
+    const double ms = bench::cpu_ms() - t0;
     best = best == 0 || ms < best ? ms : best;
   }
   g.loop_ms = best;
 }
 BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 }  // namespace qor
@@ -257,11 +214,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   using qor::g;
   if (!g.ready || g.document_ms == 0 || g.loop_ms == 0) return 0;
-  const std::string document = qor::read(g.dir + "/out/body.html");
-  const std::string loop = qor::read(g.dir + "/loop.html");
-  const bool equal = document == loop;
-  std::printf("outputs %s (%zu bytes)\n", equal ? "equal byte for byte" : "DIFFER",
-              document.size());
+  const bool equal = qor::bench::outputs_equal(g.dir + "/out/body.html", g.dir + "/loop.html");
   std::printf(
       "best processor time of five runs: document through hooks 5100 and 5036 %.1f ms, "
       "hand-written loop %.1f ms, ratio %.2f\n",
