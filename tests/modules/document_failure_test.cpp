@@ -1,0 +1,161 @@
+// Failure paths of whole documents that a script cannot reach: a step of
+// the container start failing (the caller's texts come back), a layout
+// that will not close at document end, an owner that keeps refusing the
+// stylesheet's address, and a full style value stack.
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/abi/document.h"
+#include "common/abi/output.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/document/document.h"
+#include "tests/modules/document_fixture.h"
+#include "tests/modules/fake_owner.h"
+
+namespace qor::testing {
+namespace {
+
+constexpr Status kRefused = static_cast<Status>(0x80008099);
+int g_calls = 0;
+
+Status refuse(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  ++g_calls;
+  return kRefused;
+}
+
+Status to_parent(void* object, const BindingData* data, int32_t number, int32_t count,
+                 ArgRecord* args) {
+  return invoke_method(object, data->parent, number, count, args);
+}
+
+host::HostClass* host_class(std::string_view family, std::string_view name) {
+  const ClassNode* node = nullptr;
+  EXPECT_EQ(host::class_find(family, name, &node), ST_OK);
+  return host::class_of(node);
+}
+
+bool recorded(int32_t group, int32_t number, size_t times = 1) {
+  const auto& r = host::host_records();
+  return static_cast<size_t>(std::count_if(r.begin(), r.end(), [&](const host::Recorded& m) {
+           return m.group == group && m.number == number;
+         })) == times;
+}
+
+class DocumentFailureTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    g_calls = 0;
+  }
+  // A document of `kind` whose owner shares the tagset of a free-standing one.
+  void* owned(int32_t kind) {
+    shared_ = named_document();
+    owner_ = fake_owner_new();
+    EXPECT_EQ(fake_owner_share(owner_, shared_), ST_OK);
+    return document({arg_text(ARG_TAGSET_NAME, "tagsets.doc_test"), arg_int(ARG_FILE_KIND, kind),
+                     arg_object(ARG_OWNER, owner_)});
+  }
+  void TearDown() override {
+    for (void* d : documents_) {
+      if (d != shared_) host::object_destroy(d);
+    }
+    documents_.clear();
+    if (shared_ != nullptr) documents_.push_back(shared_);
+    if (owner_ != nullptr) fake_owner_destroy(owner_);
+    DocumentFixture::TearDown();
+  }
+  void* shared_ = nullptr;
+  void* owner_ = nullptr;
+};
+
+// Each of the six steps of 4115 failing: its status comes back, and the
+// caller's 153 and 287 texts are given back while the width stays hidden.
+TEST_F(DocumentFailureTest, ContainerStartGivesTheCallersTextsBackAtEveryFailure) {
+  host::HostClass* generic = host_class("ZODIR", "DOCUMENT");
+  struct Step {
+    int32_t method;
+    MethodFn original;
+  };
+  const Step steps[] = {{MID_CELL_START, &host::document_container_cell},
+                        {MID_TABLE_START, &host::document_container_table_start},
+                        {MID_COLSPECS_START, &host::document_colspecs},
+                        {MID_TABLE_COLUMN, &host::document_colspecs},
+                        {MID_COLSPECS_END, &host::document_colspecs},
+                        {MID_SECTION_START, &host::document_container_section}};
+  for (const Step& step : steps) {
+    void* d = named_document();
+    host::host_bind(generic, step.method, &refuse);
+    ArgRecord args[3] = {arg_text(ARG_TEXT, "content"), arg_text(ARG_VALUE, "value"),
+                         arg_int(278, 12)};
+    EXPECT_EQ(invoke_method(d, nullptr, MID_CONTAINER_START, 3, args), kRefused) << step.method;
+    host::host_bind(generic, step.method, step.original);
+    EXPECT_EQ(std::string(args[0].text(), args[0].text_length()), "content") << step.method;
+    EXPECT_EQ(std::string(args[1].text(), args[1].text_length()), "value") << step.method;
+    EXPECT_EQ(args[2].key, 0) << step.method;
+  }
+  EXPECT_EQ(g_calls, 6);
+}
+
+// A layout that does not close stops the loop after one try; the parent's
+// end still runs and the first failure is the result.
+TEST_F(DocumentFailureTest, DocumentEndStopsAtALayoutThatWillNotClose) {
+  host::HostClass* generic = host_class("ZODIR", "DOCUMENT");
+  void* d = named_document();
+  generic_document_part(d)->open_layout_count = 2;
+  host::host_bind(generic, MID_LAYOUT_END, &refuse);
+  const Status s = invoke_method(d, nullptr, MID_DOC_END, 0, nullptr);
+  host::host_bind(generic, MID_LAYOUT_END, &host::document_layout_end);
+  EXPECT_EQ(s, kRefused);
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_TRUE(recorded(580, 1070));
+  // Three open levels close one by one when they can.
+  host::host_records_clear();
+  generic_document_part(d)->open_layout_count = 2;
+  EXPECT_EQ(invoke_method(d, nullptr, MID_DOC_END, 0, nullptr), ST_OK);
+  EXPECT_EQ(generic_document_part(d)->open_layout_count, -1);
+  EXPECT_TRUE(recorded(580, 1070, 3));
+}
+
+// An owner that keeps refusing the stylesheet's address is asked a bounded
+// number of times and the last refusal is reported.
+TEST_F(DocumentFailureTest, StylesheetStartGivesUpOnARefusingOwner) {
+  void* d = owned(STREAM_STYLESHEET);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_OPEN_FILE, 0, nullptr), ST_OK);
+  // Opening the file told the document, not the owner, of its address.
+  host::HostClass* fake = host_class("TEST", "FAKE_ODA");
+  host::host_bind(fake, MID_ADDRESS_NOTICE, &refuse);
+  const Status s = invoke_method(d, nullptr, MID_STYLESHEET_START, 0, nullptr);
+  host::host_bind(fake, MID_ADDRESS_NOTICE, &to_parent);
+  EXPECT_EQ(s, kRefused);
+  EXPECT_EQ(g_calls, 3);
+  EXPECT_TRUE(recorded(990, 366));
+}
+
+// The 101st push finds the stack full: it stays at 100, flushes, reports
+// 580/523 and still succeeds.
+TEST_F(DocumentFailureTest, FullStyleValueStackLosesTheValueButSucceeds) {
+  void* d = named_document();
+  ArgRecord value = arg_int(0, 1);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(invoke_method(d, nullptr, MID_PUSH_VALUE, 1, &value), ST_OK);
+  EXPECT_FALSE(recorded(580, 523));
+  EXPECT_EQ(invoke_method(d, nullptr, MID_PUSH_VALUE, 1, &value), ST_OK);
+  EXPECT_EQ(tagset_document_part(d)->value_count, 100);
+  EXPECT_TRUE(recorded(580, 523));
+}
+
+// A 994 with a coordinate that is no finite number is refused before any
+// event is written.
+TEST_F(DocumentFailureTest, MapAreaRefusesCoordinatesThatAreNoNumbers) {
+  void* d = named_document();
+  double points[2] = {1.0, std::numeric_limits<double>::infinity()};
+  ArgRecord args[2] = {arg_int(1584, 1), arg_pointer(1585, points)};
+  EXPECT_EQ(invoke_method(d, nullptr, MID_MAP_AREA, 2, args), ST_ARG_REJECTED);
+  EXPECT_TRUE(recorded(990, 367));
+}
+
+}  // namespace
+}  // namespace qor::testing
