@@ -220,7 +220,12 @@ Status tagset_document_map_area(void* self, const BindingData*, int32_t, int32_t
                        ? static_cast<const double*>(points->as_ptr())
                        : nullptr;
   if (n < 0) return bad_input(MID_MAP_AREA, "a point count that is not negative");
-  if (n > 0 && xy == nullptr) return bad_input(MID_MAP_AREA, "the points of its count");
+  // A caller that says how many numbers it passes (the record's length)
+  // must pass two for each point.
+  if (n > 0 &&
+      (xy == nullptr || (points->length != 0 && points->length / 2 < static_cast<uint64_t>(n)))) {
+    return bad_input(MID_MAP_AREA, "the points of its count");
+  }
   for (int32_t i = 0; i < 2 * n; ++i) {
     if (!std::isfinite(xy[i]) || std::fabs(xy[i]) >= 2147483648.0) {
       return bad_input(MID_MAP_AREA, "coordinates that are whole numbers when truncated");
