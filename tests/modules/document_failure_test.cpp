@@ -157,5 +157,21 @@ TEST_F(DocumentFailureTest, MapAreaRefusesCoordinatesThatAreNoNumbers) {
   EXPECT_TRUE(recorded(990, 367));
 }
 
+// Initialisation with setting 6766 = 1 runs "common_attrs" on a record of
+// the document's own variables after "initialize".
+TEST_F(DocumentFailureTest, InitializeRunsCommonAttributesWhenTheSettingAsks) {
+  store_tagset("tagsets.init",
+               "OUTPUT_TYPE = 'txt';\n"
+               "DEFINE EVENT initialize; put 'init' NL; END;\n"
+               "DEFINE EVENT common_attrs; put 'attrs ' EVENT_NAME ' ' NO_TOP NL; END;\n");
+  void* d = named_document("tagsets.init");
+  ASSERT_EQ(invoke_method(d, nullptr, MID_INITIALIZE, 0, nullptr), ST_OK);
+  tagset_document_part(d)->setting_6766 = 1;
+  generic_document_part(d)->no_top_matter = 1;
+  ASSERT_EQ(invoke_method(d, nullptr, MID_INITIALIZE, 0, nullptr), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_FLUSH, 0, nullptr), ST_OK);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), "init\ninit\nattrs common_attrs 1\n");
+}
+
 }  // namespace
 }  // namespace qor::testing
