@@ -632,16 +632,22 @@ void style_pop(Event& e, bool start_part, EndState& end) {
   const int32_t n = tp->value_count;
   if (n > 0 && n <= kValueStackSize && tp->value_stack[n - 1] != 0) {
     tp->value_count = n - 1;
-    for (int32_t attempt = 0; attempt < 2; ++attempt) {
-      const Status a = e.invoke(MID_HOOK_END, 0, nullptr);
-      ArgRecord context = arg_int(EVK_CONTEXT_METHOD, MID_EVENT);
-      host_event_trace_method(e.document, MID_STYLE_POP);
-      const Status b = invoke_method(e.document, e.data->parent, MID_STYLE_POP, 1, &context);
-      if (a >= 0 && b >= 0) {
-        end.note(b);
-        return;
+    // A second try repeats only the call that failed: the scope that 804
+    // closed is never closed twice.
+    bool ended = false, popped = false;
+    for (int32_t attempt = 0; attempt < 2 && !(ended && popped); ++attempt) {
+      if (!ended) {
+        const Status a = e.invoke(MID_HOOK_END, 0, nullptr);
+        ended = a >= 0;
+        if (!ended) end.note(a);
       }
-      end.note(a < 0 ? a : b);
+      if (!popped) {
+        ArgRecord context = arg_int(EVK_CONTEXT_METHOD, MID_EVENT);
+        host_event_trace_method(e.document, MID_STYLE_POP);
+        const Status b = invoke_method(e.document, e.data->parent, MID_STYLE_POP, 1, &context);
+        popped = b >= 0;
+        end.note(b);
+      }
     }
     return;
   }
