@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,8 +77,12 @@ uint64_t run_engine() {
   for (int r = 0; r < kRows; ++r) {
     fire(testing::kEventRow, false);
     for (int c = 0; c < kColumns; ++c, ++value) {
-      cell[2] = arg_text(ARG_VALUE, value->data(), static_cast<uint32_t>(value->size()));
-      cell[3] = arg_text(ARG_TYPE, numeric(c) ? "num" : "char");
+      // The texts change, the records stay.
+      cell[2].length = value->size();
+      cell[2].address = const_cast<char*>(value->data());
+      const char* type = numeric(c) ? "num" : "char";
+      cell[3].length = std::strlen(type);
+      cell[3].address = const_cast<char*>(type);
       if (invoke_method(d, nullptr, MID_EVENT, 4, cell) >= 0) ++events;
     }
     fire(testing::kEventRow, true);

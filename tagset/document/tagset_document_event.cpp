@@ -27,6 +27,7 @@ constexpr int32_t kMaxDepth = 64;
 constexpr int32_t kTextBuffers = 24;  // numbers converted to texts in one event
 constexpr int32_t kBuilderSlots = 9;  // one builder per text slot
 constexpr int32_t kContinuationMax = 64;
+constexpr int32_t kWrittenWords = (kEventRecordSlots + 63) / 64;
 
 // Post-pass bits of the text keys, lowest first in the order the pass runs.
 struct PostPassKey {
@@ -51,10 +52,8 @@ std::string_view document_stream_text(int32_t code) {
 }
 
 struct EventFrame {
-  EventVariableRecord record;  // zero outside the slots listed in `written`
-  int16_t written[kEventRecordSlots];
-  uint8_t is_written[kEventRecordSlots];
-  int32_t written_count;
+  EventVariableRecord record;       // zero outside the slots marked in `written`
+  uint64_t written[kWrittenWords];  // a bit per slot
   ArgRecord extras[kExtraMax];
   void* builders[kBuilderSlots];  // by post-pass index
   char name[kNameMax];
@@ -69,10 +68,7 @@ int32_t g_depth;
 bool g_gone_logged;
 
 void slot_mark(EventFrame* f, int32_t slot) {
-  if (f->is_written[slot] == 0) {
-    f->is_written[slot] = 1;
-    f->written[f->written_count++] = static_cast<int16_t>(slot);
-  }
+  f->written[slot >> 6] |= uint64_t{1} << (slot & 63);
 }
 
 void slot_put(EventFrame* f, int32_t slot, const ArgRecord& r) {
@@ -83,36 +79,36 @@ void slot_put(EventFrame* f, int32_t slot, const ArgRecord& r) {
 // Records are written in place, field by field: a record built on the
 // stack and copied would be read back whole right after its narrow fields
 // were stored, which stalls on each of the event's sixty-odd records.
-ArgRecord& rec_begin(ArgRecord& r, int16_t key, uint8_t type) {
-  std::memset(&r, 0, sizeof r);
-  r.key = key;
-  r.type = type;
-  return r;
+// Four whole words: the key and type code with the unused bytes, the value,
+// the length and the address.
+void rec_set(ArgRecord& r, int16_t key, uint8_t type, uint64_t bits, uint64_t length = 0,
+             void* address = nullptr) {
+  const uint64_t head = uint64_t{static_cast<uint16_t>(key)} | uint64_t{type} << 16;
+  std::memcpy(&r, &head, sizeof head);
+  r.value.bits = bits;
+  r.length = length;
+  r.address = address;
+}
+void rec_empty(ArgRecord& r) {
+  rec_set(r, 0, AT_NONE, 0);
 }
 void rec_int(ArgRecord& r, int16_t key, int32_t v) {
-  rec_begin(r, key, AT_INT).value.i32 = v;
+  rec_set(r, key, AT_INT, static_cast<uint32_t>(v));
 }
 void rec_yesno(ArgRecord& r, int16_t key, bool yes) {
-  rec_begin(r, key, AT_YESNO).value.yesno.yes = yes ? 1 : 0;
+  rec_set(r, key, AT_YESNO, uint64_t{yes ? 1u : 0u} << 32);
 }
 void rec_object(ArgRecord& r, int16_t key, void* object) {
-  rec_begin(r, key, AT_OBJECT).value.ptr = object;
+  rec_set(r, key, AT_OBJECT, reinterpret_cast<uintptr_t>(object));
 }
 void rec_pointer(ArgRecord& r, int16_t key, void* p) {
-  rec_begin(r, key, AT_POINTER).value.ptr = p;
+  rec_set(r, key, AT_POINTER, reinterpret_cast<uintptr_t>(p));
 }
 void rec_text(ArgRecord& r, int16_t key, std::string_view text) {
-  rec_begin(r, key, AT_TEXT).length = text.size();
-  r.address = const_cast<char*>(text.data());
+  rec_set(r, key, AT_TEXT, 0, text.size(), const_cast<char*>(text.data()));
 }
 void rec_ref(ArgRecord& r, int16_t key, void* target, uint64_t count) {
-  rec_begin(r, key, AT_REF).length = count;
-  r.address = target;
-}
-
-ArgRecord& slot_begin(EventFrame* f, int32_t slot, int16_t key, uint8_t type) {
-  slot_mark(f, slot);
-  return rec_begin(f->record.slot[slot], key, type);
+  rec_set(r, key, AT_REF, 0, count, target);
 }
 
 void slot_text(EventFrame* f, int32_t slot, int16_t key, std::string_view text) {
@@ -121,17 +117,18 @@ void slot_text(EventFrame* f, int32_t slot, int16_t key, std::string_view text) 
 }
 
 void slot_int(EventFrame* f, int32_t slot, int16_t key, int32_t value) {
-  slot_begin(f, slot, key, AT_INT).value.i32 = value;
+  slot_mark(f, slot);
+  rec_int(f->record.slot[slot], key, value);
 }
 
 // Clears what the last event of this depth wrote.
 void frame_clear(EventFrame* f) {
-  for (int32_t i = 0; i < f->written_count; ++i) {
-    const int16_t slot = f->written[i];
-    std::memset(&f->record.slot[slot], 0, sizeof(ArgRecord));
-    f->is_written[slot] = 0;
+  for (int32_t w = 0; w < kWrittenWords; ++w) {
+    for (uint64_t bits = f->written[w]; bits != 0; bits &= bits - 1) {
+      std::memset(&f->record.slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
+    }
+    f->written[w] = 0;
   }
-  f->written_count = 0;
   f->text_buffer_count = 0;
 }
 
@@ -919,7 +916,7 @@ Status run_event(Event& e) {
   // Resolve the event.
   ArgRecord resolve[4];
   resolve[0] = e.caller_args[0];
-  for (int32_t i = 1; i < 4; ++i) rec_begin(resolve[i], 0, AT_NONE);
+  for (int32_t i = 1; i < 4; ++i) rec_empty(resolve[i]);
   Status st = e.invoke(MID_HOOK_RESOLVE, 4, resolve);
   end.note(st);
   if (st < 0) {
