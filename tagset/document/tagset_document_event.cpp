@@ -405,7 +405,8 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return ST_OK;
     }
     case KeyRule::CopyObject:
-      slot_put(f, slot, arg_object(key, r->as_ptr()));
+      // Only an object: the words of another type are no address.
+      if (r->type == AT_OBJECT) slot_put(f, slot, arg_object(key, r->as_ptr()));
       return ST_OK;
     case KeyRule::CopyByte:
       slot_put(f, slot, arg_flag(key, r->value.flag));
@@ -526,6 +527,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       extra_add(e, text_record(key, text_of_record(*r, f)));
       return ST_OK;
     case KeyRule::StyleRecord:
+      if (r->type != AT_POINTER) return ST_OK;  // an address or nothing
       if (!s.replaced_style) {
         s.saved_style = e.g->style_record;
         s.replaced_style = true;
@@ -534,16 +536,16 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       s.v2541 = 1;
       return ST_OK;
     case KeyRule::LookupFn:
-      e.tp->variable_lookup_fn = r->as_ptr();
+      if (r->type == AT_POINTER) e.tp->variable_lookup_fn = r->as_ptr();
       return ST_OK;
     case KeyRule::LookupContext:
       e.tp->variable_lookup_context = r->as_ptr();
       return ST_OK;
     case KeyRule::Dictionary:
-      e.tp->variable_dictionary = r->as_ptr();
+      if (r->type == AT_OBJECT) e.tp->variable_dictionary = r->as_ptr();
       return ST_OK;
     case KeyRule::Options: {
-      void* target = r->as_ptr();
+      void* target = r->type == AT_OBJECT ? r->as_ptr() : nullptr;
       if (target == nullptr) return ST_ARG_REJECTED;
       ArgRecord options = arg_object(0, e.tp->options_array);
       return invoke_method(target, nullptr, MID_SET_CONTEXT, 1, &options);

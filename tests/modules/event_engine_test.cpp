@@ -79,6 +79,8 @@ struct Hooks {
   // Seen by 5602: the builder's text and the records after the builder.
   std::vector<std::string> post_pass_texts;
   std::vector<std::vector<int32_t>> post_pass_values;
+  // Seen by 168 (the options of key 3885).
+  void* options_given = nullptr;
 };
 
 Hooks& hooks() {
@@ -130,6 +132,10 @@ Status hook(void* object, const BindingData* data, int32_t closure, int32_t coun
       object_set_attributes(builder, 1, &set);
     }
   }
+  if constexpr (N == MID_SET_CONTEXT) {
+    h.options_given = count > 0 ? args[0].as_ptr() : nullptr;
+    return ST_OK;
+  }
   const Status s = invoke_method(object, data->parent, N, count, args);
   if constexpr (N == MID_HOOK_RESOLVE) {
     if (!h.resolve_name.empty()) {
@@ -161,6 +167,7 @@ constexpr host::HostMethod kHookMethods[] = {
     {MID_HOOK_NUMBER, &hook<MID_HOOK_NUMBER>},
     {MID_HOOK_YESNO, &hook<MID_HOOK_YESNO>},
     {MID_FLUSH, &hook<MID_FLUSH>},
+    {MID_SET_CONTEXT, &hook<MID_SET_CONTEXT>},
 };
 
 // The methods the engine invoked, event by event, from the host's trace.
@@ -429,6 +436,57 @@ TEST_F(EventEngineTest, KeysThatActOnTheDocument) {
   EXPECT_EQ(tp()->variable_lookup_context, &context);
   ASSERT_EQ(fire34(), ST_OK);
   EXPECT_EQ(tp()->variable_lookup_context, nullptr);
+}
+
+TEST_F(EventEngineTest, EventSettingsReachTheHooks) {
+  const std::vector<ArgRecord> settings = {
+      arg_int(2724, 3), arg_int(2761, 4),       arg_int(2541, 5),         arg_int(4924, 6),
+      arg_int(2712, 7), arg_text(380, "Style"), arg_object(380, &hooks())};
+  ASSERT_EQ(fire34(settings), ST_OK);
+  const std::vector<Seen>& start = hooks().start;
+  EXPECT_EQ(start.at(3).integer, static_cast<int32_t>(reinterpret_cast<uintptr_t>(&hooks())));
+  EXPECT_EQ(start.at(4).key, 380);
+  EXPECT_EQ(start.at(4).text, "Style");
+  EXPECT_EQ(start.at(5).integer, 3);
+  EXPECT_EQ(start.at(6).integer, 4);
+  EXPECT_EQ(start.at(7).integer, 5);
+  EXPECT_EQ(hooks().output.at(8).as_int(), 6);
+  EXPECT_EQ(hooks().output.at(7).as_int(), 7);
+  EXPECT_TRUE(slot(ES_EMPTY).yes);
+  // A style reset clears the style text and object and makes 2761 1.
+  std::vector<ArgRecord> reset = settings;
+  reset.push_back(arg_yesno(5312, true));
+  ASSERT_EQ(fire34(reset), ST_OK);
+  EXPECT_EQ(hooks().start.at(3).integer, 0);
+  EXPECT_EQ(hooks().start.at(4).length, 0u);
+  EXPECT_EQ(hooks().start.at(6).integer, 1);
+  tp()->value_count = 0;
+  generic_document_part(doc_)->style_scope_depth = 0;
+}
+
+TEST_F(EventEngineTest, OptionsGoToTheObjectOfKey3885) {
+  ASSERT_EQ(fire34({arg_object(3885, doc_)}), ST_OK);
+  EXPECT_NE(tp()->options_array, nullptr);
+  EXPECT_EQ(hooks().options_given, tp()->options_array);
+  // Its failure ends the reading: no 5104 and on, and no pop due at a start.
+  hooks().fail[MID_SET_CONTEXT] = {-9, -1};
+  EXPECT_EQ(fire34({arg_object(3885, doc_)}), -9);
+  EXPECT_EQ(methods(), (std::vector<int32_t>{5100, 5108}));
+}
+
+TEST_F(EventEngineTest, AddressKeysTakeOnlyAddresses) {
+  // Words of another type under a key that wants an address or an object
+  // are never used as one.
+  GenericDocumentPart* g = generic_document_part(doc_);
+  ArgRecord* before = g->style_record;
+  ASSERT_EQ(fire34({arg_int(2479, 0x1234), arg_int(3027, 0x1234), arg_int(764, 0x1234),
+                    arg_int(3110, 0x1234)}),
+            ST_OK);
+  EXPECT_EQ(g->style_record, before);
+  EXPECT_EQ(hooks().start.at(7).integer, 0);  // 2541 not set by an ignored 2479
+  EXPECT_EQ(slot(215).type, AT_NONE);
+  EXPECT_NE(fire34({arg_int(3885, 0x1234)}), ST_OK);
+  tp()->value_count = 0;
 }
 
 TEST_F(EventEngineTest, StyleRecordOfKey2479IsTheEventsOnly) {
