@@ -24,7 +24,10 @@ namespace {
 constexpr int32_t kExtraMax = 25;
 constexpr int32_t kNameMax = 256;
 constexpr int32_t kMaxDepth = 64;
-constexpr int32_t kTextBuffers = 24;  // numbers converted to texts in one event
+// Numbers converted to texts: a buffer per slot (a later argument for a slot
+// replaces the earlier one) and one per extra.
+constexpr int32_t kExtraBuffers = kEventRecordSlots;
+constexpr int32_t kTextBuffers = kExtraBuffers + 25;
 constexpr int32_t kBuilderSlots = 9;  // one builder per text slot
 constexpr int32_t kContinuationMax = 64;
 constexpr int32_t kWrittenWords = (kEventRecordSlots + 63) / 64;
@@ -58,7 +61,6 @@ struct EventFrame {
   void* builders[kBuilderSlots];  // by post-pass index
   char name[kNameMax];
   char text_buffers[kTextBuffers][16];
-  int32_t text_buffer_count;
   char position_char;
 };
 
@@ -129,7 +131,6 @@ void frame_clear(EventFrame* f) {
     }
     f->written[w] = 0;
   }
-  f->text_buffer_count = 0;
 }
 
 // Registers the slots that a hook wrote without telling the engine.
@@ -149,8 +150,8 @@ EventFrame* frame_at(int32_t depth) {
   return g_frames[depth];
 }
 
-char* text_buffer(EventFrame* f) {
-  return f->text_buffer_count < kTextBuffers ? f->text_buffers[f->text_buffer_count++] : nullptr;
+char* text_buffer(EventFrame* f, int32_t which) {
+  return which >= 0 && which < kTextBuffers ? f->text_buffers[which] : nullptr;
 }
 
 std::string_view owned_view(const OwnedText& t) {
@@ -254,10 +255,11 @@ std::string_view event_value_as_text(const ArgRecord& r, char* buffer) {
 
 // The text a text key takes from its record: a counted text as it is, a
 // number as its text, anything else the empty text.
-std::string_view text_of_record(const ArgRecord& r, EventFrame* f) {
+// `which` names the buffer that holds a number's digits.
+std::string_view text_of_record(const ArgRecord& r, EventFrame* f, int32_t which) {
   if (r.type == AT_TEXT) return event_value_as_text(r, nullptr);
   if (r.type != AT_INT && r.type != AT_DOUBLE) return {};
-  return event_value_as_text(r, text_buffer(f));
+  return event_value_as_text(r, text_buffer(f, which));
 }
 
 const char* event_type_name_text(const ArgRecord& r) {
@@ -351,7 +353,7 @@ Status read_text_key(Event& e, ArgRecord* r, int16_t key, int16_t slot) {
     if (e.s.finish_mode == -1) e.s.finish_mode = 1;
   }
   const int16_t slot_key = key == EVK_TEXT ? static_cast<int16_t>(EVK_TEXT_SLOT) : key;
-  const std::string_view given = text_of_record(*r, e.f);
+  const std::string_view given = text_of_record(*r, e.f, slot);
   std::string_view text = given;
   if (given.empty()) {
     slot_text(e.f, slot, slot_key, "");
@@ -384,7 +386,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return ST_OK;
     case KeyRule::CopyText:
       if (key == EVK_UNFORMATTED_VALUE && s.finish_mode == -1) s.finish_mode = 1;
-      slot_text(f, slot, key, text_of_record(*r, f));
+      slot_text(f, slot, key, text_of_record(*r, f, slot));
       return ST_OK;
     case KeyRule::CopyInt:
       slot_int(f, slot, key, r->as_int());
@@ -424,13 +426,13 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return hook_slot(e, MID_HOOK_YESNO, r, slot);
     case KeyRule::TypeName:
       if (r->type == AT_TEXT) {
-        slot_text(f, slot, key, text_of_record(*r, f));
+        slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
         slot_text(f, slot, key, event_type_name_text(*r));
       }
       return ST_OK;
     case KeyRule::ValueText:
-      slot_text(f, slot, EVK_COLCOUNT, event_value_as_text(*r, text_buffer(f)));
+      slot_text(f, slot, EVK_COLCOUNT, event_value_as_text(*r, text_buffer(f, slot)));
       // Hooks that read the caller's array later see the key the slot has.
       if (key == EVK_COLCOUNT_ALIAS) r->key = EVK_COLCOUNT;
       return ST_OK;
@@ -439,14 +441,14 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
         s.v3772 = r->as_int();
         if (r->as_int() == -1) return ST_OK;
       }
-      slot_text(f, slot, key, event_value_as_text(*r, text_buffer(f)));
+      slot_text(f, slot, key, event_value_as_text(*r, text_buffer(f, slot)));
       return ST_OK;
     case KeyRule::RawValue:
-      if (r->type == AT_TEXT) slot_text(f, slot, key, text_of_record(*r, f));
+      if (r->type == AT_TEXT) slot_text(f, slot, key, text_of_record(*r, f, slot));
       return ST_OK;
     case KeyRule::Level:
       if (r->type == AT_TEXT) {
-        slot_text(f, slot, key, text_of_record(*r, f));
+        slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
         slot_int(f, slot, key, r->as_int());
       }
@@ -463,7 +465,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return hook_slot(e, MID_HOOK_NUMBER, r, slot);
     case KeyRule::Section:
       if (r->type == AT_TEXT) {
-        slot_text(f, slot, key, text_of_record(*r, f));
+        slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
         s.section_code = r->as_int();
       }
@@ -476,7 +478,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return ST_OK;
     case KeyRule::Style:
       if (r->type == AT_TEXT) {
-        s.style_text = text_of_record(*r, f);
+        s.style_text = event_value_as_text(*r, nullptr);
       } else if (r->type == AT_OBJECT) {
         s.style_object = r->as_ptr();
       } else if (r->type == AT_STRING) {
@@ -524,7 +526,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       extra_add(e, *r);
       return ST_OK;
     case KeyRule::ExtraAsText:
-      extra_add(e, text_record(key, text_of_record(*r, f)));
+      extra_add(e, text_record(key, text_of_record(*r, f, kExtraBuffers + s.extra_count)));
       return ST_OK;
     case KeyRule::StyleRecord:
       if (r->type != AT_POINTER) return ST_OK;  // an address or nothing

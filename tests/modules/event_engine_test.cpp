@@ -348,6 +348,27 @@ TEST_F(EventEngineTest, ArgumentsFillTheirSlots) {
   }
 }
 
+TEST_F(EventEngineTest, EveryNumberGivenAsATextKeepsItsText) {
+  // Thirty text slots given numbers in one event: each keeps its own digits.
+  constexpr std::pair<int16_t, int32_t> kTextSlots[] = {
+      {268, 3},    {784, 6},    {2211, 17},  {292, 36},   {1030, 46},  {1645, 47},
+      {1646, 48},  {1586, 49},  {2982, 88},  {2984, 89},  {2985, 90},  {1446, 93},
+      {3250, 111}, {1583, 113}, {3328, 115}, {3330, 116}, {3331, 117}, {3339, 118},
+      {3354, 120}, {3359, 122}, {3469, 134}, {3470, 135}, {1996, 136}, {3472, 137},
+      {2209, 140}, {3095, 148}, {4177, 166}, {1786, 167}, {4246, 168}, {4247, 169}};
+  std::vector<ArgRecord> numbers;
+  for (const auto& [key, n] : kTextSlots) numbers.push_back(arg_int(key, n * 11));
+  numbers.push_back(arg_int(551, 5));  // into the extra list as a text
+  numbers.push_back(arg_double(380, 1.5));
+  ASSERT_EQ(fire34(numbers), ST_OK);
+  for (const auto& [key, n] : kTextSlots) {
+    EXPECT_EQ(slot(n).key, key);
+    EXPECT_EQ(slot(n).text, std::to_string(n * 11)) << key;
+  }
+  EXPECT_EQ(hooks().extras.at(0).text, "5");
+  EXPECT_EQ(hooks().start.at(4).text, "");  // 380 takes a text, an object or a string only
+}
+
 TEST_F(EventEngineTest, EveryEventStartsFromAClearedRecord) {
   ASSERT_EQ(fire34({arg_text(287, "v"), arg_text(153, "t"), arg_int(858, 2), arg_int(3895, 9)}),
             ST_OK);
