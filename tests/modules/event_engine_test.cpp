@@ -823,6 +823,37 @@ TEST_F(EventEngineTest, FailingFlushOnAnEmptyStack) {
   EXPECT_EQ(messages_numbered(580, 524), 0u);
 }
 
+TEST_F(EventEngineTest, OwnersVariablesFillTheirSlots) {
+  Owner o = make_owner("tagsets.engine");
+  ArgRecord created = arg_object(ARG_OWNER, o.object);
+  void* d = nullptr;
+  ASSERT_EQ(host::object_new("test", "hook_document", &d, 1, &created), ST_OK);
+  ArgRecord texts[] = {arg_text(2610, "a2610"), arg_text(2834, "a2834"), arg_text(2608, "author"),
+                       arg_text(1008, "body.html"), arg_text(555, "owner anchor")};
+  ASSERT_EQ(object_set_attributes(o.object, static_cast<int32_t>(std::size(texts)), texts), ST_OK);
+  auto fire_owned = [&](std::vector<ArgRecord> arguments) {
+    hooks().record.clear();
+    std::vector<ArgRecord> a = {arg_int(0, kEventDocBody)};
+    a.insert(a.end(), arguments.begin(), arguments.end());
+    return invoke_method(d, nullptr, MID_EVENT, static_cast<int32_t>(a.size()), a.data());
+  };
+  ASSERT_EQ(fire_owned({}), ST_OK);
+  EXPECT_EQ(slot(205).key, 2610);
+  EXPECT_EQ(slot(205).text, "a2610");
+  EXPECT_EQ(slot(208).text, "a2834");
+  EXPECT_EQ(slot(206).key, 4020);  // the owner holds no text: empty under its key
+  EXPECT_EQ(slot(206).length, 0u);
+  EXPECT_EQ(slot(31).text, "author");
+  EXPECT_EQ(slot(65).key, 1008);
+  EXPECT_EQ(slot(65).text, "body.html");
+  EXPECT_EQ(slot(ES_ANCHOR).text, "owner anchor");
+  // An argument's anchor holds over the owner's.
+  ASSERT_EQ(fire_owned({arg_text(555, "given")}), ST_OK);
+  EXPECT_EQ(slot(ES_ANCHOR).text, "given");
+  host::object_destroy(d);
+  free_owner(o);
+}
+
 TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
   ArgRecord style[kStyleRecordEntries] = {};
   style[152] = arg_int(152, 11);
