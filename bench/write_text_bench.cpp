@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_store.h"
+#include "bench/example_document.h"
 #include "common/abi/document.h"
 
 namespace qor {
@@ -30,8 +30,7 @@ Setup g;
 
 bool prepare() {
   if (g.ready) return true;
-  g.dir = bench::store_example_tagset(QOR_EXAMPLES_DIR);
-  if (g.dir.empty()) return false;
+  if (!bench::example_document_setup(QOR_EXAMPLES_DIR, &g.dir)) return false;
   g.values.reserve(kValues);
   for (int i = 0; i < kValues; ++i) {
     g.values.push_back(i % 10 == 0 ? "<b>" + std::to_string(i) + " & co</b>"
@@ -94,13 +93,13 @@ BENCHMARK(BM_PutValueEvents)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace qor
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  qor::bench::run_benchmarks(&argc, argv);
   using qor::g;
   if (!g.ready || g.method_ms == 0 || g.event_ms == 0) return 0;
+  const std::string method = qor::bench::read_file(g.dir + "/out/method/body.html");
   const bool equal =
-      qor::bench::outputs_equal(g.dir + "/out/method/body.html", g.dir + "/out/event/body.html");
+      !method.empty() && method == qor::bench::read_file(g.dir + "/out/event/body.html");
+  std::printf("outputs %s (%zu bytes)\n", equal ? "equal byte for byte" : "DIFFER", method.size());
   const double ratio = g.method_ms / g.event_ms;
   std::printf(
       "best processor time of five runs of %d values: 820 %.1f ms (%.0f values/s), "

@@ -325,7 +325,8 @@ Status tagset_document_forward_to_owner(void* object, const BindingData*, int32_
 }
 
 // 5110 {0: value}: onto the style value stack; a full stack keeps nothing,
-// flushes the document and says so.
+// flushes the document and, when the flush worked, says so. The push itself
+// always succeeds: its callers go on whatever the stack held.
 Status tagset_document_push_value(void* object, const BindingData*, int32_t, int32_t count,
                                   ArgRecord* args) {
   if (args == nullptr || count < 1) return refuse(MID_PUSH_VALUE, "the value to push");
