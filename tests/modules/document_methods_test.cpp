@@ -1,8 +1,10 @@
-// Failure paths of whole documents that a script cannot reach: a step of
-// the container start failing (the caller's texts come back), a layout
-// that will not close at document end, an owner that keeps refusing the
-// stylesheet's address, and a full style value stack.
+// What a script cannot reach of whole documents and their content methods:
+// a step of the container start failing (the caller's texts come back), a
+// layout that will not close at document end, an owner that keeps refusing
+// the stylesheet's address, a full style value stack, the initialisation's
+// common attributes and text for the current text item.
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <vector>
@@ -44,7 +46,7 @@ bool recorded(int32_t group, int32_t number, size_t times = 1) {
          })) == times;
 }
 
-class DocumentFailureTest : public DocumentFixture {
+class DocumentMethodsTest : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
@@ -73,7 +75,7 @@ class DocumentFailureTest : public DocumentFixture {
 
 // Each of the six steps of 4115 failing: its status comes back, and the
 // caller's 153 and 287 texts are given back while the width stays hidden.
-TEST_F(DocumentFailureTest, ContainerStartGivesTheCallersTextsBackAtEveryFailure) {
+TEST_F(DocumentMethodsTest, ContainerStartGivesTheCallersTextsBackAtEveryFailure) {
   host::HostClass* generic = host_class("ZODIR", "DOCUMENT");
   struct Step {
     int32_t method;
@@ -101,7 +103,7 @@ TEST_F(DocumentFailureTest, ContainerStartGivesTheCallersTextsBackAtEveryFailure
 
 // A layout that does not close stops the loop after one try; the parent's
 // end still runs and the first failure is the result.
-TEST_F(DocumentFailureTest, DocumentEndStopsAtALayoutThatWillNotClose) {
+TEST_F(DocumentMethodsTest, DocumentEndStopsAtALayoutThatWillNotClose) {
   host::HostClass* generic = host_class("ZODIR", "DOCUMENT");
   void* d = named_document();
   generic_document_part(d)->open_layout_count = 2;
@@ -121,7 +123,7 @@ TEST_F(DocumentFailureTest, DocumentEndStopsAtALayoutThatWillNotClose) {
 
 // An owner that keeps refusing the stylesheet's address is asked a bounded
 // number of times and the last refusal is reported.
-TEST_F(DocumentFailureTest, StylesheetStartGivesUpOnARefusingOwner) {
+TEST_F(DocumentMethodsTest, StylesheetStartGivesUpOnARefusingOwner) {
   void* d = owned(STREAM_STYLESHEET);
   ASSERT_EQ(invoke_method(d, nullptr, MID_OPEN_FILE, 0, nullptr), ST_OK);
   // Opening the file told the document, not the owner, of its address.
@@ -136,7 +138,7 @@ TEST_F(DocumentFailureTest, StylesheetStartGivesUpOnARefusingOwner) {
 
 // The 101st push finds the stack full: it stays at 100, flushes, reports
 // 580/523 and still succeeds.
-TEST_F(DocumentFailureTest, FullStyleValueStackLosesTheValueButSucceeds) {
+TEST_F(DocumentMethodsTest, FullStyleValueStackLosesTheValueButSucceeds) {
   void* d = named_document();
   ArgRecord value = arg_int(0, 1);
   for (int i = 0; i < 100; ++i)
@@ -149,7 +151,7 @@ TEST_F(DocumentFailureTest, FullStyleValueStackLosesTheValueButSucceeds) {
 
 // A 994 with a coordinate that is no finite number is refused before any
 // event is written.
-TEST_F(DocumentFailureTest, MapAreaRefusesCoordinatesThatAreNoNumbers) {
+TEST_F(DocumentMethodsTest, MapAreaRefusesCoordinatesThatAreNoNumbers) {
   void* d = named_document();
   double points[2] = {1.0, std::numeric_limits<double>::infinity()};
   ArgRecord args[2] = {arg_int(1584, 1), arg_pointer(1585, points)};
@@ -159,7 +161,7 @@ TEST_F(DocumentFailureTest, MapAreaRefusesCoordinatesThatAreNoNumbers) {
 
 // Initialisation with setting 6766 = 1 runs "common_attrs" on a record of
 // the document's own variables after "initialize".
-TEST_F(DocumentFailureTest, InitializeRunsCommonAttributesWhenTheSettingAsks) {
+TEST_F(DocumentMethodsTest, InitializeRunsCommonAttributesWhenTheSettingAsks) {
   store_tagset("tagsets.init",
                "OUTPUT_TYPE = 'txt';\n"
                "DEFINE EVENT initialize; put 'init' NL; END;\n"
@@ -171,6 +173,58 @@ TEST_F(DocumentFailureTest, InitializeRunsCommonAttributesWhenTheSettingAsks) {
   ASSERT_EQ(invoke_method(d, nullptr, MID_INITIALIZE, 0, nullptr), ST_OK);
   ASSERT_EQ(invoke_method(d, nullptr, MID_FLUSH, 0, nullptr), ST_OK);
   EXPECT_EQ(file(dir_ + "/out/body.txt"), "init\ninit\nattrs common_attrs 1\n");
+}
+
+// A text item of the test: it keeps the text written to it (820), its
+// link (551) and a position attribute (811).
+struct TextItemPart {
+  OwnedText link;
+  int32_t position;
+  int32_t unused;
+};
+std::string g_item_text;
+
+Status item_write(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count > 0 && args[0].type == AT_TEXT)
+    g_item_text.assign(args[0].text(), args[0].text_length());
+  return ST_OK;
+}
+
+void* text_item() {
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    static const AttrRow kRows[] = {
+        host::host_attr_row(551, offsetof(TextItemPart, link), ATTR_OWNED, AT_TEXT),
+        host::host_attr_row(811, offsetof(TextItemPart, position), ATTR_PLAIN, AT_INT)};
+    static constexpr host::HostMethod kMethods[] = {{MID_WRITE_TEXT, &item_write}};
+    host::host_class_define(
+        {"TEST", "TEXT_ITEM", "RPX.RPX", sizeof(TextItemPart), kMethods, 1, kRows, 2});
+  }
+  void* item = nullptr;
+  host::object_new("test", "text_item", &item);
+  return item;
+}
+
+// 810 writes its text to the current text item, sets the item's link from
+// 789 and its attribute from an 811 record; without an item it does
+// nothing.
+TEST_F(DocumentMethodsTest, ItemTextGoesToTheCurrentTextItem) {
+  void* d = named_document();
+  ArgRecord args[3] = {arg_text(ARG_TEXT, "cell text"), arg_text(789, "#link"), arg_int(811, 4)};
+  EXPECT_EQ(invoke_method(d, nullptr, MID_ITEM_TEXT, 3, args), ST_OK);
+  EXPECT_TRUE(g_item_text.empty());
+  void* item = text_item();
+  ASSERT_NE(item, nullptr);
+  generic_document_part(d)->current_text_item = item;
+  EXPECT_EQ(invoke_method(d, nullptr, MID_ITEM_TEXT, 3, args), ST_OK);
+  EXPECT_EQ(g_item_text, "cell text");
+  ArgRecord got[2] = {arg_text(551, nullptr, 0), arg_int(811, 0)};
+  ASSERT_EQ(object_get_attributes(item, 2, got), ST_OK);
+  EXPECT_EQ(std::string(got[0].text(), got[0].text_length()), "#link");
+  EXPECT_EQ(got[1].as_int(), 4);
+  generic_document_part(d)->current_text_item = nullptr;
+  host::object_destroy(item);
 }
 
 }  // namespace
