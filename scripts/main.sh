@@ -16,3 +16,5 @@ mkdir -p out
 ./build/tools/qor/qor source growth --store out/store > out/statgraph.tpl
 ./build/tools/qor/qor graph-template load growth --store out/store --dump > out/statgraph_tree.txt
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_table.events --out out
+./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_document.events \
+  --out out/document --owner
