@@ -428,14 +428,15 @@ Status template_script_write_source(void* instance, const BindingData* data, int
       return s;
     }
     const auto* bytes = static_cast<const char*>(run[0].as_ptr());
-    const int32_t n = run[1].as_int();
-    for (int32_t i = 0; i < n && s >= 0; ++i) {
-      if (bytes[i] != '\n') {
-        line += bytes[i];
-        continue;
-      }
+    const char* end = bytes + (run[1].as_int() > 0 ? run[1].as_int() : 0);
+    for (const char* at = bytes; at < end && s >= 0;) {
+      const auto* feed =
+          static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+      line.append(at, feed != nullptr ? feed : end);
+      if (feed == nullptr) break;
       s = put_line(list, line);
       line.clear();
+      at = feed + 1;
     }
     if (s < 0) {
       release_root(p);
