@@ -18,6 +18,7 @@ extern "C" {
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "host/classes.h"
 #include "host/host.h"
 #include "host/store/store.h"
 #include "tests/modules/definition_test_support.h"
@@ -273,6 +274,38 @@ TEST_F(ScriptTest, BadSourcesFailTheStoreAndKeepTheItem) {
     EXPECT_EQ(records("keep"), before);
     EXPECT_EQ(host::store_open_handle_count(), 0u);
   }
+}
+
+// A stream that answers no bytes and never ends.
+Status stalled_read(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (ArgRecord* n = arg_find(count, args, ARG_CHUNK_LENGTH)) *n = arg_int(ARG_CHUNK_LENGTH, 0);
+  return ST_OK;
+}
+
+// The copy, and the script compiler's read, give up on such a stream: the
+// store fails instead of waiting for ever.
+TEST_F(ScriptTest, AStreamThatKeepsAnsweringNothingFailsTheStore) {
+  const ClassNode* node = nullptr;
+  ASSERT_EQ(host::class_find("rpx", "stream_flatfile", &node), ST_OK);
+  host::HostClass* cls = host::class_of(node);
+  MethodEntry* entry = nullptr;
+  for (MethodEntry& e : cls->entries) {
+    if (e.number == MID_READ_CHUNK) entry = &e;
+  }
+  ASSERT_NE(entry, nullptr);
+  const MethodClosure* kept = entry->closure;
+  host::host_bind(cls, MID_READ_CHUNK, &stalled_read);
+  const std::string path = script_file("s.lua", "return 1\n");
+  for (const char* binary : {"", " BINARY"}) {
+    SCOPED_TRACE(binary);
+    host::option_set(OPT_COMPILED_SCRIPTS, *binary != 0 ? "1" : "");
+    void* object = nullptr;
+    ASSERT_EQ(compile_script("s", "IMPORT_FILENAME = '" + path + "'" + binary + ";", &object),
+              ST_OK);
+    EXPECT_EQ(host::store_save_object("s", object), ST_STORE_FAILED);
+    EXPECT_EQ(host::store_open_handle_count(), 0u);
+  }
+  entry->closure = kept;
 }
 
 }  // namespace
