@@ -406,6 +406,11 @@ Status template_script_write_source(void* instance, const BindingData* data, int
   if (count >= 3 && args[2].as_int() == SOURCE_PART_HEAD) return ST_OK;
   void* list = args[0].as_ptr();
   ScriptPart* p = script_part(instance, data);
+  // A definition that imports nothing stored no script: nothing to list.
+  if (string_attribute(instance, ATTR_IMPORT_FILENAME).empty() &&
+      string_attribute(instance, ATTR_IMPORT_FILEREF).empty()) {
+    return ST_OK;
+  }
   if (p->script_member == nullptr) {
     const Status s = invoke_method(instance, nullptr, MID_STREAM_OPEN, 0, nullptr);
     if (s < 0) return s;

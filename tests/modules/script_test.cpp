@@ -200,6 +200,12 @@ TEST_F(ScriptTest, WithoutAnImportOnlyTheTemplateIsStored) {
   ASSERT_EQ(compile_script("bare", "NOTES 'nothing to import';", &object), ST_OK);
   ASSERT_EQ(host::store_save_object("bare", object), ST_OK);
   EXPECT_EQ(records("bare").find("member __bare__"), std::string::npos);
+  void* loaded = nullptr;
+  ASSERT_EQ(host::store_load_object("bare", &loaded), ST_OK);
+  objects_.push_back(loaded);
+  std::string listed = "unchanged";
+  EXPECT_EQ(host::script_source(loaded, &listed), ST_OK);
+  EXPECT_EQ(listed, "");
 }
 
 // Compiled: the member holds a Lua 5.4 chunk that the real library loads
