@@ -82,9 +82,16 @@ Status open_member(StoreHandle* parent, std::string_view name, bool writing, Sto
     return ST_NOT_FOUND;
   }
   if (m->data.size() > 0x7FFFFFFF) return ST_STORE_DAMAGED;
-  h->data = m->data;
   h->member_flags = m->flags;
-  h->reader = reader_over(h->data);
+  if (entry->writing) {
+    // The item's members may still change: the reader keeps a copy.
+    h->data = m->data;
+    h->reader = reader_over(h->data);
+  } else {
+    // An item opened for reading never changes while it is open, and its
+    // members close with it: the reader reads the member where it lies.
+    h->reader = reader_over(m->data);
+  }
   return ST_OK;
 }
 
