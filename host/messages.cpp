@@ -68,6 +68,12 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 11, "Module %1 could not be loaded from %2: %3"},
     {990, 12, "Module %1 does not export %2."},
     {990, 13, "Module %1 was refused: %2."},
+    {990, 340, "The script file %1 cannot be read: %2."},
+    {990, 341,
+     "The script source %1 is a URL: scripts are read from files only, nothing is fetched."},
+    {990, 342, "No file reference named %1 was given."},
+    {990, 343, "BINARY is ignored and the script is stored as text: the host setting %1 is off."},
+    {990, 344, "The script %1 does not compile: %2"},
     {990, 40,
      "The %1 name \"%2\" is refused: a name is a plain name, without path separators, and not "
      "\".\" or \"..\"."},

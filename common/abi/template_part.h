@@ -26,11 +26,13 @@ inline constexpr int32_t MID_SET_ATTRIBUTE_ID = 3519;
 inline constexpr int32_t MID_GET_ATTRIBUTE_ID = 3520;
 inline constexpr int32_t MID_KIND_WORD = 4794;
 inline constexpr int32_t MID_DEFINE_NESTED = 4796;
+inline constexpr int32_t MID_TYPE_NAME = 4038;  // answers {339, the class's type name}
 
 // Attributes and argument keys of the template classes.
 inline constexpr int16_t ARG_MEMORY_CONTEXT = 118;
 inline constexpr int16_t ARG_STRING_POOL = 284;
 inline constexpr int16_t ARG_DEFINE_OUT = 339;  // receives the nested definition's object
+inline constexpr int16_t ARG_TYPE_NAME = 339;   // a class's type name (4038)
 inline constexpr int16_t ARG_RECOMPILE = 342;
 inline constexpr int16_t ARG_VALUE_FORM = 633;
 inline constexpr int16_t ARG_NOTES = 616;

@@ -39,6 +39,10 @@ class StoreModulesTest : public ModulesTest {
   std::vector<void*> objects_;
 };
 
+// The source tokens a template's 1810 puts for one part: words as they
+// stand, markers as their numbers.
+std::vector<std::string> source_tokens(void* object, int32_t part);
+
 // What one dispatcher call did.
 struct Answer {
   Status status = 0;
