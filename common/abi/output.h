@@ -62,13 +62,10 @@ inline constexpr int32_t MID_HEADER_LEVELS = 2991;  // 2991 to 2995: the table v
 // Asked of a driver by a destination's driver deriving from it.
 inline constexpr int32_t MID_ANCHOR_OUTPUT = 435;  // the anchor of a new body file
 inline constexpr int32_t MID_CONTENTS_LIST = 292;
-inline constexpr int32_t MID_CONTENTS_START = 953;
-inline constexpr int32_t MID_CONTENTS_END = 957;
+inline constexpr int32_t MID_CONTENTS_ENTRY_START = 953;
+inline constexpr int32_t MID_CONTENTS_ENTRY_END = 957;
 inline constexpr int32_t MID_CONTENTS_ITEM = 780;
 inline constexpr int32_t MID_CONTENTS_LINK = 543;  // (link kind, item, value, link text)
-inline constexpr int32_t MID_LINK_FILE = 4291;     // {0: a file a contents link names}
-// The built-in event that marks an anchor.
-inline constexpr int32_t EVENT_ANCHOR = 4;
 inline constexpr int32_t MID_ENV_RESOLVE = 878;
 inline constexpr int32_t MID_ENV_FINAL = 879;
 inline constexpr int32_t MID_ENV_COLOUR = 883;
