@@ -10,6 +10,8 @@
 #include "common/colour.h"
 #include "common/invoke.h"
 #include "host/classes.h"
+#include "host/document/document.h"
+#include "host/fonts/fonts.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/output/output.h"
@@ -20,12 +22,31 @@ namespace {
 struct MadeObjects {
   std::vector<void*> objects;
   std::deque<std::string> texts;
+  OwnedText family{};  // 2752: the family whose font and colour classes it makes
 };
 
+// A style record's slot: from {2479: the record}, or from a first record
+// that refers to the 154 records (the measured classes' form).
 const ArgRecord* style_slot(int32_t count, ArgRecord* args, int32_t slot) {
   const ArgRecord* r = arg_find(count, args, ARG_STYLE_RECORD);
-  if (r == nullptr || r->type != AT_POINTER || r->as_ptr() == nullptr) return nullptr;
-  return static_cast<const ArgRecord*>(r->as_ptr()) + slot;
+  if (r != nullptr && r->type == AT_POINTER && r->as_ptr() != nullptr) {
+    return static_cast<const ArgRecord*>(r->as_ptr()) + slot;
+  }
+  if (args != nullptr && count > 0 && args[0].key == ARG_MAIN && args[0].type == AT_REF &&
+      args[0].address != nullptr && args[0].length == kStyleRecordSlots) {
+    return static_cast<const ArgRecord*>(args[0].address) + slot;
+  }
+  return nullptr;
+}
+
+// The out-object record of a request: 144, else the first key-0 object
+// record after the first record.
+ArgRecord* out_record(int32_t count, ArgRecord* args) {
+  if (ArgRecord* r = arg_find(count, args, ARG_OUT_OBJECT); r != nullptr) return r;
+  for (int32_t i = 1; args != nullptr && i < count; ++i) {
+    if (args[i].key == ARG_MAIN && args[i].type == AT_OBJECT) return &args[i];
+  }
+  return nullptr;
 }
 
 MadeObjects* made_by(void* manager) {
@@ -35,14 +56,23 @@ MadeObjects* made_by(void* manager) {
 }
 
 // Makes a font or colour object that the manager keeps until it is
-// destroyed, answered in the caller's out-object record.
-Status make_kept(void* manager, const char* part, int32_t count, ArgRecord* args, void** out) {
-  const Status s = object_new("ZODIR", part, out);
+// destroyed, answered in the caller's out-object record: of the manager's
+// family (2752) when that family has the class, else the generic one.
+Status make_kept(void* manager, const char* part, int32_t count, ArgRecord* args, void** out,
+                 int32_t extra_count = 0, ArgRecord* extra = nullptr) {
+  const OwnedText& family = made_by(manager)->family;
+  Status s = ST_NOT_FOUND;
+  if (family.length > 0) {
+    const std::string name(static_cast<const char*>(family.address), family.length);
+    const ClassNode* node = nullptr;
+    if (!status_failed(class_find(name, part, &node, true))) {
+      s = object_new(name, part, out, extra_count, extra);
+    }
+  }
+  if (status_failed(s)) s = object_new("ZODIR", part, out, extra_count, extra);
   if (status_failed(s)) return s;
   made_by(manager)->objects.push_back(*out);
-  if (ArgRecord* r = arg_find(count, args, ARG_OUT_OBJECT); r != nullptr) {
-    *r = arg_object(ARG_OUT_OBJECT, *out);
-  }
+  if (ArgRecord* r = out_record(count, args); r != nullptr) *r = arg_object(r->key, *out);
   return s;
 }
 
@@ -51,6 +81,7 @@ Status env_destroy(void* manager, const BindingData* data, int32_t, int32_t coun
   auto* p = part_of<EnvManagerPart>(manager);
   if (auto* made = static_cast<MadeObjects*>(p->fonts); made != nullptr) {
     for (void* o : made->objects) destroy_object(o);
+    owned_text_free(&made->family);
     delete made;
     p->fonts = nullptr;
   }
@@ -74,6 +105,27 @@ Status env_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord*
   return ST_OK;
 }
 
+// The FONT record of a font named in the style: the measuring font's
+// handle and facts at its size (10 points when none is given).
+void font_metrics_fill(FontMetrics* m, std::string_view name) {
+  if (m->deci_points <= 0) m->deci_points = 100;
+  fonts::Face* face = fonts::face_find(name.empty() ? "Helvetica" : name, false, false, nullptr);
+  fonts::MeasuringFont* font = fonts::font_at(face, m->deci_points);
+  if (font == nullptr) return;
+  const fonts::FontFacts f = fonts::font_facts(font);
+  m->handle = font;
+  m->baseline_skip = f.line_height;
+  m->widths = f.em_width;
+  m->height = f.ascent;
+  m->depth = f.descent;
+  m->xheight = f.x_height;
+  // The nearest built-in family: 1 serif, 2 sans, 3 mono.
+  const std::string fam = f.family;
+  m->best_family = fam.find("Mono") != std::string::npos    ? 3
+                   : fam.find("Serif") != std::string::npos ? 1
+                                                            : 2;
+}
+
 // 884: a font object from the style record's family and size; 883: a
 // colour object from a colour text ({287}) or none.
 Status env_font(void* manager, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
@@ -89,15 +141,31 @@ Status env_font(void* manager, const BindingData*, int32_t, int32_t count, ArgRe
   f->metrics.name = CountedText{family.size(), family.data()};
   f->record.name = arg_text(ARG_NAME, family.data(), static_cast<uint32_t>(family.size()));
   if (const ArgRecord* r = style_slot(count, args, kStyleSlotFontSize);
-      r != nullptr && r->type == AT_DOUBLE && std::isfinite(r->as_double())) {
+      r != nullptr && (r->type == AT_DOUBLE || r->type == AT_DIMENSION) &&
+      std::isfinite(r->as_double())) {
     f->record.size_kind = 1;
     f->record.size = r->as_double();
     f->metrics.deci_points = static_cast<int32_t>(std::lround(r->as_double() * 10));
   }
+  font_metrics_fill(&f->metrics, given);
   return ST_OK;
 }
 
 Status env_colour(void* manager, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  // The measured form: a first record that refers to a record of the
+  // colour's four bytes.
+  if (args != nullptr && count >= 3 && args[0].key == ARG_MAIN && args[0].type == AT_REF &&
+      args[0].length == 1 && args[0].address != nullptr) {
+    const auto* held = static_cast<const ArgRecord*>(args[0].address);
+    if (held->type == AT_POINTER && held->as_ptr() != nullptr) {
+      ColourBytes bytes = *static_cast<const ColourBytes*>(held->as_ptr());
+      ArgRecord given = arg_pointer(ARG_COLOUR_RECORD, &bytes);
+      void* colour = nullptr;
+      const Status s = make_kept(manager, "COLOR", count, args, &colour, 1, &given);
+      if (!status_failed(s)) part_of<ColourPart>(colour)->colour = bytes;
+      return s;
+    }
+  }
   void* colour = nullptr;
   Status s = make_kept(manager, "COLOR", count, args, &colour);
   if (status_failed(s)) return s;
@@ -137,6 +205,20 @@ Status colour_record_get(void* colour, const BindingData*, int32_t op, int32_t, 
   return ST_OK;
 }
 constexpr MethodClosure kFontRecordAccessor{&font_record_get, 0, 0};
+
+// 2752 of the manager: the family of the font and colour objects it makes.
+Status env_family(void* manager, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  OwnedText& family = made_by(manager)->family;
+  if (op == OP_SET_ATTRIBUTES) {
+    std::string_view text;
+    if (!record_text(record, &text)) return ST_ARG_REJECTED;
+    return owned_text_set(&family, text);
+  }
+  *record = arg_text(record->key, static_cast<const char*>(family.address),
+                     static_cast<uint32_t>(family.length));
+  return ST_OK;
+}
+constexpr MethodClosure kFamilyAccessor{&env_family, 0, 0};
 constexpr MethodClosure kColourRecordAccessor{&colour_record_get, 0, 0};
 
 }  // namespace
@@ -148,6 +230,8 @@ void environment_classes_bind(HostClass* cls) {
     host_bind(cls, MID_ENV_COLOUR, &env_colour);
     host_bind(cls, MID_ENV_FONT, &env_font);
     host_bind(cls, MID_ENV_FINAL, &env_nothing);
+    cls->attributes.push_back(host_attr_row(ARG_DEFAULT_TAGSET, -1, ATTR_PLAIN, AT_TEXT));
+    cls->accessors[ARG_DEFAULT_TAGSET] = &kFamilyAccessor;
   } else if (cls->full == "ZODIR.FONT") {
     cls->attributes.push_back(host_attr_row(ARG_FONT_RECORD, -1, ATTR_PLAIN, AT_POINTER));
     cls->accessors[ARG_FONT_RECORD] = &kFontRecordAccessor;
