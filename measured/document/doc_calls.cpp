@@ -112,39 +112,4 @@ int32_t record_int(const ArgRecord* r, int32_t fallback) {
   }
 }
 
-void commit_row_height(PageLayoutState* p) {
-  p->extra_height = p->row_height_max;
-  const int32_t h = p->extra_height;
-  switch (p->furniture_kind) {
-    case FURNITURE_BODY:
-      p->body_used += h;
-      if (p->table_panel_count > 1) p->panel_used += h;
-      break;
-    case FURNITURE_TITLES:
-      p->titles_height += h;
-      break;
-    case FURNITURE_FOOTNOTES:
-      p->footnotes_height += h;
-      break;
-    case FURNITURE_DATE_PAGE:
-      p->header_height += h;
-      break;
-    case FURNITURE_BYLINE:
-      p->byline_height += h;
-      p->body_used += h;
-      break;
-    case FURNITURE_PARSKIP:
-      p->parskip_height += h;
-      break;
-    case FURNITURE_CONTINUED:
-      p->continued_height += h;
-      break;
-    default:
-      break;
-  }
-  p->row_wrap_lines = 0;
-  p->row_height_max = 0;
-  p->extra_height = 0;
-}
-
 }  // namespace qor::measured

@@ -39,8 +39,4 @@ std::string_view record_text_of(const ArgRecord* record);
 // The integer of a record (int, yes/no or flag); the fallback otherwise.
 int32_t record_int(const ArgRecord* record, int32_t fallback);
 
-// Adds the row height of the current row to the field furniture_kind
-// selects, then clears the row's working fields.
-void commit_row_height(PageLayoutState* layout);
-
 }  // namespace qor::measured

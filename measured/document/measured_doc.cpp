@@ -12,6 +12,7 @@
 #include "common/class_define.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "common/measured_support.h"
 #include "common/support.h"
 #include "measured/document/doc_calls.h"
 #include "measured/document/measured_doc_text.h"

@@ -7,6 +7,7 @@
 #include "common/abi/measured.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "common/measured_support.h"
 #include "measured/document/doc_calls.h"
 
 namespace qor::measured {
@@ -27,10 +28,6 @@ PageLayoutState* layout_of(void* doc) {
 
 ArgRecord more_of(int32_t count, ArgRecord* args) {
   return arg_ref(ARG_MORE, args, static_cast<uint64_t>(count > 0 ? count : 0));
-}
-
-bool is_word_char(unsigned char c) {
-  return std::isalnum(c) != 0;
 }
 
 }  // namespace
@@ -191,29 +188,6 @@ Status doc_text_block(void* doc, const BindingData* data, int32_t number, int32_
     return one_cell_table(doc, count, args, false);
   }
   return s;
-}
-
-int32_t style_argument_split(const char* text, int32_t length) {
-  int32_t i = 0;
-  auto blanks = [&] {
-    while (i < length && text[i] == ' ') ++i;
-  };
-  blanks();
-  while (i < length && is_word_char(static_cast<unsigned char>(text[i]))) ++i;
-  blanks();
-  if (i < length && (text[i] == '[' || text[i] == '{')) {
-    const char close = text[i] == '[' ? ']' : '}';
-    ++i;
-    while (i < length && text[i] != close) {
-      if (text[i] == '\'' || text[i] == '"') {
-        const char quote = text[i++];
-        while (i < length && text[i] != quote) ++i;
-      }
-      if (i < length) ++i;
-    }
-    if (i < length) ++i;  // past the closing bracket
-  }
-  return i;
 }
 
 Status doc_inline_function(void* doc, const BindingData* data, int32_t number, int32_t count,

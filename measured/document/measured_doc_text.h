@@ -29,10 +29,4 @@ QOR_MEASURED_METHOD(doc_layout_end);
 QOR_MEASURED_METHOD(doc_layout_region);
 #undef QOR_MEASURED_METHOD
 
-// The length of the style specification at the head of a "style" inline
-// function's argument text: blanks, a word of letters and digits, blanks,
-// then a group in "[...]" or "{...}" (quoted parts skipped whole) and past
-// it. A group without its closing bracket or quote ends at the text's end.
-int32_t style_argument_split(const char* text, int32_t length);
-
 }  // namespace qor::measured
