@@ -38,6 +38,7 @@ struct HostDocState {
   std::array<uint8_t, 256> special{};  // bytes escaped by the conversion
   EventSink sink;
   int32_t layout_depth = -1;  // 4991
+  int32_t page_setups = 0;
   PageStyle page = default_page_style();
   fonts::MeasuringFont* device = nullptr;  // the measuring device's default font (1856)
 };
@@ -213,6 +214,11 @@ Status doc_create(void* first, const BindingData* data, int32_t, int32_t count, 
           : object_new(family, "env_mgr", &m->env_manager);
   if (status_failed(s)) return s;
   part_of<EnvManagerPart>(m->env_manager)->document = doc;
+  // A manager that numbers fonts and colours counts in the document's state.
+  if (attribute_row_find(m->env_manager, ARG_DOC_STATE) != nullptr) {
+    ArgRecord state = arg_pointer(ARG_DOC_STATE, &ds);
+    object_set_attributes(m->env_manager, 1, &state);
+  }
   return ST_OK;
 }
 
@@ -319,8 +325,7 @@ Status doc_to_twips(void*, const BindingData*, int32_t, int32_t count, ArgRecord
 Status doc_page_setup(void* doc, const BindingData*, int32_t, int32_t, ArgRecord*) {
   MarkupDocumentPart* m = markup_document_part(doc);
   HostDocState* st = state_of(doc);
-  m->restart_flags |= st->layout_depth == -2 ? RESTART_NEW_BODY : RESTART_BODY_STYLE;
-  st->layout_depth = st->layout_depth == -2 ? -2 : -1;
+  m->restart_flags |= st->page_setups++ == 0 ? RESTART_BODY_STYLE : RESTART_NEW_BODY;
   return ST_OK;
 }
 
@@ -388,6 +393,7 @@ constexpr HostMethod kDocMethods[] = {
     {MID_CONVERT_TEXT, &doc_convert},
     {MID_PREPARE_TEXT, &doc_convert},
     {MID_TEXT_BLOCK, &doc_ok},
+    {MID_INLINE_FUNCTION, &doc_ok},
     {MID_PARENT_3171, &doc_ok},
     {MID_LAYOUT_START, &doc_ok},
     {MID_LAYOUT_END, &doc_ok},

@@ -92,10 +92,11 @@ Status env_destroy(void* manager, const BindingData* data, int32_t, int32_t coun
 Status env_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   const ArgRecord* target = arg_find(count, args, ARG_TARGET_FONT);
   const ArgRecord* source = arg_find(count, args, ARG_SOURCE_FONT);
-  if (target == nullptr || source == nullptr || target->as_ptr() == nullptr ||
-      source->as_ptr() == nullptr) {
-    return ST_ARG_REJECTED;
-  }
+  if (target == nullptr || source == nullptr) return ST_ARG_REJECTED;
+  // A destination that resolves whole style records (852 and 864 refer to
+  // 154 records) finds nothing to copy here.
+  if (target->type == AT_REF || source->type == AT_REF) return ST_OK;
+  if (target->as_ptr() == nullptr || source->as_ptr() == nullptr) return ST_ARG_REJECTED;
   auto* t = static_cast<FontRecord*>(target->as_ptr());
   const auto* s = static_cast<const FontRecord*>(source->as_ptr());
   for (int i = 0; i < 4; ++i) t->id[i] = s->id[i];
@@ -152,27 +153,26 @@ Status env_font(void* manager, const BindingData*, int32_t, int32_t count, ArgRe
 }
 
 Status env_colour(void* manager, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  // The measured form: a first record that refers to a record of the
-  // colour's four bytes.
-  if (args != nullptr && count >= 3 && args[0].key == ARG_MAIN && args[0].type == AT_REF &&
-      args[0].length == 1 && args[0].address != nullptr) {
-    const auto* held = static_cast<const ArgRecord*>(args[0].address);
-    if (held->type == AT_POINTER && held->as_ptr() != nullptr) {
-      ColourBytes bytes = *static_cast<const ColourBytes*>(held->as_ptr());
-      ArgRecord given = arg_pointer(ARG_COLOUR_RECORD, &bytes);
-      void* colour = nullptr;
-      const Status s = make_kept(manager, "COLOR", count, args, &colour, 1, &given);
-      if (!status_failed(s)) part_of<ColourPart>(colour)->colour = bytes;
-      return s;
-    }
-  }
-  void* colour = nullptr;
-  Status s = make_kept(manager, "COLOR", count, args, &colour);
-  if (status_failed(s)) return s;
-  ColourBytes& c = part_of<ColourPart>(colour)->colour;
-  c.kind = COLOUR_NONE;
+  ColourBytes c{0, 0, 0, COLOUR_NONE};
   std::string_view text;
-  if (record_text(arg_find(count, args, ARG_VALUE), &text) && !text.empty()) {
+  const bool measured_form = args != nullptr && count >= 2 && args[0].key == ARG_MAIN &&
+                             args[0].type == AT_REF && args[0].address != nullptr;
+  if (measured_form && args[0].length == 1) {
+    // {0: a record that refers to the colour's four bytes}
+    const auto* held = static_cast<const ArgRecord*>(args[0].address);
+    if (held->type != AT_POINTER || held->as_ptr() == nullptr) return ST_ARG_REJECTED;
+    c = *static_cast<const ColourBytes*>(held->as_ptr());
+  } else if (measured_form && args[0].length == kStyleRecordSlots) {
+    // {0: the 154 records}, {0: the slot}: the slot's colour text; an unset
+    // slot gives no colour object.
+    const int32_t slot = args[1].type == AT_INT ? args[1].as_int() : 0;
+    if (slot <= 0 || slot >= kStyleRecordSlots) return ST_ARG_REJECTED;
+    record_text(static_cast<const ArgRecord*>(args[0].address) + slot, &text);
+    if (text.empty()) return ST_OK;
+  } else {
+    record_text(arg_find(count, args, ARG_VALUE), &text);
+  }
+  if (!text.empty()) {
     ColourValue value{};
     value.model = CM_RGBA;
     const int32_t kind =
@@ -185,7 +185,12 @@ Status env_colour(void* manager, const BindingData*, int32_t, int32_t count, Arg
                       static_cast<uint8_t>(kind)};
     }
   }
-  return ST_OK;
+  // The colour object gets its bytes at creation (1816) and keeps them.
+  ArgRecord given = arg_pointer(ARG_COLOUR_RECORD, &c);
+  void* colour = nullptr;
+  const Status s = make_kept(manager, "COLOR", count, args, &colour, 1, &given);
+  if (!status_failed(s)) part_of<ColourPart>(colour)->colour = c;
+  return s;
 }
 
 Status env_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
