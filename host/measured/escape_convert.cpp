@@ -85,10 +85,15 @@ struct Converter {
       out += '_';
     } else {
       // Other functions ("style", "dest", "raw", ...) reach the document's
-      // inline functions as they were written.
-      for (size_t k = 0; k < end + (i < rest.size() ? 1 : 0) && k < rest.size(); ++k)
-        literal(rest[k]);
-      return end + (i < rest.size() ? 1 : 0);
+      // inline functions as they were written, with the escape character.
+      out += syntax.escape;
+      for (size_t k = 0; k < end + (i < rest.size() ? 1 : 0) && k < rest.size(); ++k) {
+        if (rest[k] == 0x03) {
+          out += kReplacement;
+        } else {
+          out += rest[k];
+        }
+      }
     }
     return end + (i < rest.size() ? 1 : 0);
   }
