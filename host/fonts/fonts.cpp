@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -41,7 +42,12 @@ struct Library {
 
 Library& library() {
   static Library lib;
-  if (lib.ft == nullptr) FT_Init_FreeType(&lib.ft);
+  if (lib.ft == nullptr) {
+    FT_Init_FreeType(&lib.ft);
+    // fontconfig's configuration lives until the process ends.
+    FcInit();
+    std::atexit(&FcFini);
+  }
   return lib;
 }
 

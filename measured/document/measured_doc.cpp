@@ -78,11 +78,18 @@ Status doc_create(void* first, const BindingData* data, int32_t, int32_t count, 
     }
   }
   if (mode != 1) return s;
+  // A document that cannot measure is destroyed here: the caller gets the
+  // status and no instance.
+  auto refuse = [&](Status status) {
+    destroy_object(doc);
+    args[0] = arg_object(args[0].key, nullptr);
+    return status;
+  };
   void* driver = m->output_driver;
   const double resolution = attr_double(driver, ARG_RESOLUTION, 0.0);
   if (driver == nullptr || resolution == 0.0) {
     host_message_issue(580, 760, 0, nullptr);
-    return ST_OUTPUT_FAILED;
+    return refuse(ST_OUTPUT_FAILED);
   }
   if (m->accepted_image_types.length > 0) {
     host_text_upper(const_cast<char*>(m->accepted_image_types.text),
@@ -107,7 +114,7 @@ Status doc_create(void* first, const BindingData* data, int32_t, int32_t count, 
   // The document owns its page layout state and frees it at its destroy.
   auto* layout = static_cast<PageLayoutState*>(
       pool_alloc(generic_document_part(doc)->allocator, sizeof(PageLayoutState), 0));
-  if (layout == nullptr) return ST_NO_MEMORY;
+  if (layout == nullptr) return refuse(ST_NO_MEMORY);
   std::memset(layout, 0, sizeof *layout);
   st->layout = layout;
   s = call(m->viewport, nullptr, MID_VIEWPORT_PUSH,
@@ -121,13 +128,14 @@ Status doc_create(void* first, const BindingData* data, int32_t, int32_t count, 
 }
 
 Status doc_destroy(void* doc, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  // The parent's destroy empties the font and colour tables the layout
+  // state holds (its environment manager's destroy); the state goes after.
   MarkupDocumentPart* m = markup(doc);
-  if (m->doc_state != nullptr && m->doc_state->layout != nullptr) {
-    pool_free(generic_document_part(doc)->allocator, m->doc_state->layout, sizeof(PageLayoutState),
-              0);
-    m->doc_state->layout = nullptr;
-  }
-  return destroy_through_parent(doc, data, count, args);
+  PageLayoutState* layout = m->doc_state != nullptr ? m->doc_state->layout : nullptr;
+  HostAllocator* allocator = generic_document_part(doc)->allocator;
+  const Status s = destroy_through_parent(doc, data, count, args);
+  if (layout != nullptr) pool_free(allocator, layout, sizeof(PageLayoutState), 0);
+  return s;
 }
 
 // --- encoding

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/host.h"
@@ -131,6 +133,20 @@ TEST(Fonts, Utf8CharactersAndBadBytesEachCountOnce) {
   // The width of two texts is the sum of their unrounded advances.
   EXPECT_EQ(text_width(font, "AA", 2),
             std::lround(2 * freetype_twips(face_file(font->face), "A", 10)));
+}
+
+// qor measure prints the width FreeType's advances give.
+TEST(Fonts, QorMeasurePrintsTheFaceFilesAdvances) {
+  std::FILE* p = popen(QOR_BINARY " measure --font Times --size 12 --bold Quarterly", "r");
+  ASSERT_NE(p, nullptr);
+  char line[512] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
+  pclose(p);
+  int width = 0, height = 0;
+  char file[400] = {};
+  ASSERT_EQ(std::sscanf(line, "%d\t%d\t%399s", &width, &height, file), 3) << line;
+  EXPECT_NE(std::string(file).find("LiberationSerif-Bold"), std::string::npos);
+  EXPECT_EQ(width, std::lround(freetype_twips(file, "Quarterly", 12)));
 }
 
 TEST(Fonts, FactsComeFromTheFace) {

@@ -725,6 +725,23 @@ TEST_F(MeasuredTest, FontsWithOneTableNameShareANumber) {
   EXPECT_NE(events_[1].find("3889=2 "), std::string::npos);
 }
 
+TEST_F(MeasuredTest, FontDumpPrintsTheNameWithItsLength) {
+  host::option_set_by_name("DEBUGLIST", "Font_Dump");
+  void* doc = started_document();
+  void* font = nullptr;
+  ASSERT_EQ(add_font(doc, "Courier", 10, &font), ST_OK);
+  host::option_set_by_name("DEBUGLIST", "");
+  std::vector<std::string> lines;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Log) lines.push_back(r.text);
+  }
+  ASSERT_GE(lines.size(), 17u);
+  EXPECT_EQ(lines[0], "struct FONT -----------------------");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "      len = 7"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "      buf = Courier"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "   deciPoints = 100"), lines.end());
+}
+
 TEST_F(MeasuredTest, ColoursOfKindNinetyNineGetNumberZero) {
   void* doc = started_document();
   void* manager = markup_document_part(doc)->env_manager;
