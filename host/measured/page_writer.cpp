@@ -13,6 +13,7 @@
 #include "common/abi/vocabulary.h"
 #include "host/internal.h"
 #include "host/measured/measure_pdf.h"
+#include "host/services.h"
 
 namespace qor::host::measured {
 namespace {
@@ -99,6 +100,10 @@ struct PageWriter::Impl {
       return fail(cairo_status_to_string(cairo_surface_status(pdf)));
     }
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "qor");
+    // Under GENERIC the file does not depend on the clock.
+    if (hostimpl::host_option_get_flag("GENERIC", 0) != 0) {
+      cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, "2000-01-01T00:00:00");
+    }
     cr = cairo_create(pdf);
     font_options = cairo_font_options_create();
     cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);

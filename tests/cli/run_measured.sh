@@ -42,6 +42,11 @@ w, h = struct.unpack('>II', head[16:24])
 assert (w, h) == (816, 1056), (w, h)
 PY
 
+# Under --generic the PDF does not depend on the clock.
+"$qor" run "$data/sales.csv" --dest measured --out "$work/again" --generic \
+  --title "Quarterly Sales" --footnote "Figures in dollars" >/dev/null
+cmp "$work/out/sales.pdf" "$work/again/sales.pdf" || { echo "two generic runs differ"; exit 1; }
+
 # A4 paper.
 "$qor" run "$data/sales.csv" --dest measured --out "$work/a4" --paper a4 >/dev/null
 pdfinfo "$work/a4/sales.pdf" | grep -Eq '^Page size: +595.* x 841.* pts' ||
