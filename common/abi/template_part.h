@@ -181,7 +181,10 @@ struct TemplatePart {
   uint32_t unused3;
   void* memory_context;      // the instance's memory context (argument 118)
   HostAllocator* allocator;  // the instance's allocator
-  uint8_t host_reserved[56];
+  // A class's token hook (a host callback of the form TokenHook), or null:
+  // the compile's parse reads every token of the definition through it.
+  void* token_hook;
+  uint8_t host_reserved[48];
 };
 static_assert(offsetof(TemplatePart, grammar_builder) == 16);
 static_assert(offsetof(TemplatePart, scratch) == 96);
