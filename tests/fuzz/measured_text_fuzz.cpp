@@ -3,6 +3,7 @@
 // picks the escape character, the rest is the text. The conversion never
 // lets a byte 0x03 of the text through, and the splitter stays inside it.
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -29,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   }
-  if (text.find('\x03') == std::string_view::npos && out.find('\x03') != std::string::npos &&
-      text.find(syntax.escape) == std::string_view::npos &&
-      text.find("(*ESC*)") == std::string_view::npos) {
+  // Without an escape ("(*ESC*)" in any case) the text makes no mark.
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (out.find('\x03') != std::string::npos && text.find(syntax.escape) == std::string_view::npos &&
+      folded.find("(*esc*)") == std::string::npos) {
     std::abort();
   }
   const int32_t n = qor::style_argument_split(text.data(), static_cast<int32_t>(text.size()));
