@@ -231,7 +231,11 @@ bool panose_lookup(std::string_view name, char* hex) {
     void* sub = nullptr;
     const Status s = host_registry_open(key, style, 3, &sub);
     if (status_failed(s)) {
-      if ((static_cast<uint32_t>(s) & 0xffffu) == (kRegistryMissing & 0xffffu)) continue;
+      // A missing sub-key (the host's "not found" too) tries the next.
+      if ((static_cast<uint32_t>(s) & 0xffffu) == (kRegistryMissing & 0xffffu) ||
+          status_is(s, ST_NOT_FOUND)) {
+        continue;
+      }
       break;
     }
     uint8_t bytes[32];
@@ -239,7 +243,7 @@ bool panose_lookup(std::string_view name, char* hex) {
     int32_t type = 0;
     found = !status_failed(host_registry_get_value(sub, "PANOSE", 6, bytes, &length, &type)) &&
             length >= 10;
-    if (found) host_hex_encode(bytes, 10, 20, 1, hex);
+    if (found) host_hex_encode(bytes, 10, 2, 1, hex);  // two digits a byte
     host_registry_close(sub);
     break;
   }

@@ -725,6 +725,32 @@ TEST_F(MeasuredTest, FontsWithOneTableNameShareANumber) {
   EXPECT_NE(events_[1].find("3889=2 "), std::string::npos);
 }
 
+// Without GENERIC a font's PANOSE comes from the settings store, and a
+// name in angle brackets is the alias the store gives.
+TEST_F(MeasuredTest, SettingsGiveAliasesAndPanose) {
+  host::settings_set("RPX\\FONTS", "<heading>", host::SETTING_TEXT, "Palatino");
+  const std::string panose("\x02\x02\x06\x03\x05\x04\x05\x02\x03\x04", 10);
+  host::settings_set("CORE\\PRINTING\\FREETYPE\\FONTS\\<ttf> Times\\CODE\\204", "PANOSE",
+                     host::SETTING_BINARY, panose);
+  host::option_set_by_name("GENERIC", "0");
+  void* doc = started_document();
+  void* a = nullptr;
+  void* b = nullptr;
+  ASSERT_EQ(add_font(doc, "<heading>", 10, &a), ST_OK);
+  ASSERT_EQ(add_font(doc, "Times", 10, &b), ST_OK);
+  host::option_set_by_name("GENERIC", "1");
+  host::settings_clear();
+  std::vector<std::string> fonts;
+  for (const std::string& e : events_) {
+    if (e.rfind("addfont", 0) == 0) fonts.push_back(e);
+  }
+  ASSERT_EQ(fonts.size(), 2u);
+  EXPECT_NE(fonts[0].find("287=\"Palatino\" 577=\"\""), std::string::npos) << fonts[0];
+  // Regular is asked first; the bold sub-key answers when it is the only one.
+  EXPECT_NE(fonts[1].find("287=\"Times\" 577=\"02020603050405020304\""), std::string::npos)
+      << fonts[1];
+}
+
 TEST_F(MeasuredTest, FontDumpPrintsTheNameWithItsLength) {
   host::option_set_by_name("DEBUGLIST", "Font_Dump");
   void* doc = started_document();
