@@ -61,7 +61,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 380, "The font %1 is not known; the face %2 is used instead."},
     {990, 381, "The face file %1 cannot be read: %2."},
     {990, 382, "The measured document could not be written to %1: %2."},
-    {990, 383, "The data file %1 cannot be read: %2."},
     {990, 2, "Attribute %1 of class %2 is not known."},
     {990, 3, "Attribute %1 of class %2 takes type %3, not type %4."},
     {990, 4, "The argument array of method %1 is missing or too short."},
