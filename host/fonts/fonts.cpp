@@ -38,6 +38,7 @@ struct Library {
   FT_Library ft = nullptr;
   std::map<std::string, std::unique_ptr<Face>> faces;  // by file
   std::map<std::string, Face*> by_request;             // "name|b|i"
+  std::map<std::string, Face*> unresolved;             // names that gave the default face
 };
 
 Library& library() {
@@ -148,6 +149,11 @@ Face* face_find(std::string_view name, bool bold, bool italic, bool* resolved) {
     if (resolved != nullptr) *resolved = true;
     return it->second;
   }
+  // A name that resolved to nothing is reported once.
+  if (auto it = lib.unresolved.find(key); it != lib.unresolved.end()) {
+    if (resolved != nullptr) *resolved = false;
+    return it->second;
+  }
   std::string family;
   const std::string l = lower(name);
   for (const FamilyRule& rule : kFamilyRules) {
@@ -164,7 +170,7 @@ Face* face_find(std::string_view name, bool bold, bool italic, bool* resolved) {
     *resolved = true;
   }
   Face* face = face_open_file(file);
-  if (face != nullptr && ok) lib.by_request[key] = face;
+  if (face != nullptr) (ok ? lib.by_request : lib.unresolved)[key] = face;
   return face;
 }
 
@@ -333,6 +339,7 @@ FontFacts font_facts(const MeasuringFont* font) {
 void fonts_release() {
   Library& lib = library();
   lib.by_request.clear();
+  lib.unresolved.clear();
   for (auto& [file, face] : lib.faces) FT_Done_Face(face->ft);
   lib.faces.clear();
 }
