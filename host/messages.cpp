@@ -1,9 +1,11 @@
 // Messages, error inserts, status reports, trace and log lines. Everything is
 // recorded so that tests can assert the group, number and inserts; the
 // wording comes from the host's own catalogue.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -22,7 +24,13 @@ struct CatalogueEntry {
 
 // The host's wording of every message the modules and the host issue.
 constexpr CatalogueEntry kCatalogue[] = {
+    {205, 121, "Titles in the session language"},
     {249, 121, "The colour %1 was converted to the gray level %2."},
+    {580, 781, "A style given as text is ignored while a page is being written."},
+    {580, 874, "Only %1 text columns fit on the page."},
+    {990, 500, "Title line %1, column %2: %3."},
+    {990, 501, "An option entry of title line %1 points outside its text and is refused."},
+    {990, 502, "The %1 text of title line %2 is longer than 256 characters and is cut."},
     {280, 5, "The colour %1 is not known; the graph's default colour is used instead."},
     {280, 71, "A colour of this graph is not known; gray is used instead."},
     {580, 27, "A nested definition named %1 exists already; the body is compiled into it."},
@@ -282,6 +290,21 @@ Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
   r.text = host::message_text(group, number, r.inserts);
   host::record(std::move(r));
   return ST_OK;
+}
+
+Status host_message_text_get(int32_t group, int32_t number, char* buffer, int32_t* length_cell) {
+  if (length_cell == nullptr || *length_cell < 0 || (buffer == nullptr && *length_cell > 0)) {
+    return ST_ARG_REJECTED;
+  }
+  for (const host::CatalogueEntry& e : host::kCatalogue) {
+    if (e.group != group || e.number != number) continue;
+    const int32_t n = std::min<int32_t>(*length_cell, static_cast<int32_t>(std::strlen(e.text)));
+    if (n > 0) std::memcpy(buffer, e.text, static_cast<size_t>(n));
+    *length_cell = n;
+    return ST_OK;
+  }
+  *length_cell = 0;
+  return ST_NOT_FOUND;
 }
 
 Status host_error_set_inserts(int32_t insert_count, const TextInsert* inserts) {

@@ -277,11 +277,13 @@ struct Player {
     s = output_item("PRINT", name, "", &request);
     if (status_failed(s)) return s;
     request_item = request;
-    s = call(
-        driver, MID_DESTINATION_OPTIONS,
-        {arg_object(ARG_MAIN, request),
-         arg_text(ARG_TYPE, options.tagset.data(), static_cast<uint32_t>(options.tagset.size())),
-         arg_text(ARG_BODY_FILE, body.data(), static_cast<uint32_t>(body.size()))});
+    std::vector<ArgRecord> request_records = {
+        arg_object(ARG_MAIN, request),
+        arg_text(ARG_TYPE, options.tagset.data(), static_cast<uint32_t>(options.tagset.size())),
+        arg_text(ARG_BODY_FILE, body.data(), static_cast<uint32_t>(body.size()))};
+    request_records.insert(request_records.end(), options.request_options.begin(),
+                           options.request_options.end());
+    s = call(driver, MID_DESTINATION_OPTIONS, request_records);
     if (!status_failed(s)) s = call(driver, MID_PROC_START, {arg_text(ARG_NAME, "Print")});
     void* top = contents_item(0, nullptr, name);
     for (size_t g = 0; g < listing.groups.size() && !status_failed(s); ++g) {

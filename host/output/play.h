@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/arg_record.h"
 #include "common/abi/status.h"
 #include "host/output/listing.h"
 
@@ -21,6 +22,9 @@ struct PlayOptions {
   std::string family = "TAGSET";     // the driver's family
   std::string output_type = "html";  // the body file's extension
   std::string body_file;             // the body file; empty: OUT/index.TYPE
+  // Further options of the output request (525), after the host's own;
+  // their texts must outlive the play.
+  std::vector<ArgRecord> request_options;
 };
 
 // Plays the listing; `written` gets the files the destination wrote.
