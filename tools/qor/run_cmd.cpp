@@ -81,6 +81,8 @@ bool parse(const Args& args, RunArgs* r) {
     const bool has_value = i + 1 < args.size();
     if (a == "--generic") {
       r->generic = true;
+    } else if (a == "--landscape") {
+      r->landscape = true;
     } else if (a == "--png") {
       r->png = true;
     } else if (a == "--dump") {
@@ -95,8 +97,6 @@ bool parse(const Args& args, RunArgs* r) {
     } else if (a == "--out") {
       r->out = args[++i];
       r->out_given = true;
-    } else if (a == "--landscape") {
-      r->landscape = true;
     } else if (a == "--title") {
       r->titles.emplace_back(args[++i]);
       r->title_lines.emplace_back(static_cast<int32_t>(r->titles.size()), r->titles.back());
@@ -235,7 +235,7 @@ bool titles_store(const RunArgs& r) {
       host::TitleBracketError error;
       if (!host::title_brackets_parse(text, &line, &error)) {
         host::host_message(990, 500,
-                           {(letter == 'T' ? "title " : "footnote ") + std::to_string(number),
+                           {letter == 'T' ? "Title" : "Footnote", std::to_string(number),
                             std::to_string(error.column), error.why});
         return false;
       }
