@@ -87,6 +87,9 @@ Status oda_options(void* driver, const BindingData* data, int32_t number, int32_
   double value_4853 = 0;
   std::string_view user_text, pre_page;
   bool has_user = false, has_pre = false;
+  // A page forced now keeps user text given with it for the next page
+  // set-up (the forced set-up has used the kept page state up).
+  bool forced_now = false;
   ArgRecord* record_543 = nullptr;
   ArgScan scan(count, args);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
@@ -236,6 +239,7 @@ Status oda_options(void* driver, const BindingData* data, int32_t number, int32_
                     {arg_int(ARG_ONE_CALL, 1), arg_text(ARG_TITLE_TEXT, noted)});
     if (!status_failed(s) && m->new_page_pending == 0 && now) {
       o->keep_page_state = 1;
+      forced_now = true;
       const int32_t given_559 = has_559 ? key_559 : 0;
       const int32_t seen = has_559 ? m->option_page_state : 0;
       const bool foot = m->page_state != 0 && (o->startpage_state != 0 || given_559 == seen);
@@ -251,7 +255,7 @@ Status oda_options(void* driver, const BindingData* data, int32_t number, int32_
   }
   if (!status_failed(s) && has_pre) s = queue_text(driver, &o->pre_page_queue, pre_page);
   if (!status_failed(s) && has_user) {
-    if (o->keep_page_state != 0) {
+    if (o->keep_page_state != 0 || forced_now) {
       s = queue_text(driver, &o->user_text_queue, user_text);
     } else {
       o->parskip_state = 0;

@@ -370,14 +370,11 @@ Status title_lines_build(const TitleBuildInput& in, TitleLineList** slot) {
       const int l = list_of(s->just);
       auto& groups = line.lists[l];
       if (s->kind == 3 || groups.empty()) {
+        // Titles and footnotes keep their groups in the order written;
+        // footnotes are bottom-aligned when the output lines are made.
         s->kind = 3;
-        if (in.kind == 0 || groups.empty()) {
-          groups.push_back(Group{{s}});
-          line.last_group[l] = static_cast<int32_t>(groups.size()) - 1;
-        } else {
-          groups.insert(groups.begin(), Group{{s}});
-          line.last_group[l] = 0;
-        }
+        groups.push_back(Group{{s}});
+        line.last_group[l] = static_cast<int32_t>(groups.size()) - 1;
       } else {
         s->kind = 1;
         groups[static_cast<size_t>(line.last_group[l])].segments.push_back(s);
