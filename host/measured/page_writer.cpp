@@ -121,6 +121,7 @@ struct PageWriter::Impl {
   int32_t next_number = 1;    // of the next page begun
   bool number_given = false;  // "pagebreak" gave it
   bool body_content = false;  // the open page holds body content
+  bool titles_seen = false;   // a page set-up has made titles
   // Furniture slots: what a "make_..." pair encloses.
   std::string capturing;  // the open slot's name; empty: none
   std::vector<std::string> slot_texts;
@@ -704,13 +705,27 @@ struct PageWriter::Impl {
   // "titles": a new page when the open one holds body content; the header
   // of this page and every later one.
   void titles_event() {
-    if (page_open && body_content) page_end();
+    // What the procedure wrote before its first titles (user text) stays on
+    // the first page, below the header.
+    const bool first = !titles_seen;
+    titles_seen = true;
+    if (page_open && body_content && !first) page_end();
     header_set();
     if (page_open) {
+      const int32_t shift = header_height - page_header_height;
       page_header = header;
       page_header_height = header_height;
-      y = body_top();
-      x = body_left();
+      if (body_content) {
+        for (DrawText& t : texts) t.y += shift / kTwipsPerPoint;
+        for (DrawRule& r : rules) {
+          r.y0 += shift / kTwipsPerPoint;
+          r.y1 += shift / kTwipsPerPoint;
+        }
+        y += shift;
+      } else {
+        y = body_top();
+        x = body_left();
+      }
     }
   }
 

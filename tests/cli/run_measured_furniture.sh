@@ -70,6 +70,13 @@ if pdftotext "$work/land/groups.pdf" - | grep -q 'January 1, 2000'; then
   echo "date shown with --date off"; exit 1
 fi
 
+# User text stands on the first page, below its titles.
+"$qor" run "$data/groups.csv" --dest measured --out "$work/user" --by region --title "Head" \
+  --text "Words of the user" >/dev/null
+[ "$(pdfinfo "$work/user/groups.pdf" | sed -n 's/^Pages: *//p')" -eq 3 ] || { echo "user text page"; exit 1; }
+pdftotext -f 1 -l 1 -layout "$work/user/groups.pdf" - | grep -A2 'Head' | grep -q 'Words of the user' ||
+  { echo "user text not below the titles"; exit 1; }
+
 # Start page off: the groups follow each other on one page.
 "$qor" run "$data/groups.csv" --dest measured --out "$work/off" --by region --startpage off \
   --title "One page" >/dev/null

@@ -409,6 +409,15 @@ TEST_F(MeasuredDriverTest, PageSetUpEdgeCases) {
   // 586 = 1: the marker object is made and let go, nothing else.
   ASSERT_EQ(call(driver_, MID_PAGE_SETUP, {arg_int(ARG_MARKER_ONLY, 1)}), ST_OK);
   EXPECT_TRUE(events_.empty());
+  // A margin that lies inside the physical offset travels as 0, never below.
+  MeasuredDocState* st = markup_document_part(doc_)->doc_state;
+  const int32_t kept = st->margin_top;
+  st->margin_top = -2000;
+  events_.clear();
+  ASSERT_EQ(call(driver_, MID_PAGE_SETUP, {}), ST_OK);
+  EXPECT_EQ(value(with("pagebreak start")[0], "3908"), "0/2");
+  st->margin_top = kept;
+  events_.clear();
   // 2355: footnotes, but no pagebreak and no titles.
   ASSERT_EQ(call(driver_, MID_PAGE_SETUP, {arg_int(ARG_NO_HEADER, 1)}), ST_OK);
   EXPECT_EQ(count("make_footnotes start"), 1u);
