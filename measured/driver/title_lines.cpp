@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/graphics.h"
 #include "common/colour.h"
+#include "common/graph_options.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/title_options.h"
@@ -176,6 +178,68 @@ struct Group {
   std::vector<TitleSegment*> segments;
 };
 
+// What title segments take from the graphics options when the driver asks
+// for it: a colour name, fonts and heights.
+struct TitleDefaults {
+  char colour[16];
+  bool colour_set = false;
+  std::string title_font, text_font;
+  bool title_height_set = false, text_height_set = false;
+  double title_height = 0, text_height = 0;
+  int32_t title_unit = 0, text_unit = 0;
+  char unit_letter = ' ';  // the letter of the block's height unit
+};
+
+std::string short_name(const char* field, size_t width) {
+  std::string name(field, width);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+  if (name == "UNKNOWN") name.clear();
+  return name;
+}
+
+TitleDefaults defaults_of(bool wanted) {
+  TitleDefaults d;
+  std::memset(d.colour, ' ', sizeof d.colour);
+  if (!wanted) return d;
+  // The host's options block, else one filled with its default values.
+  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+  const GraphOptionsBlock* block = entry != nullptr ? entry->options : nullptr;
+  std::vector<uint8_t> local;
+  if (block == nullptr) {
+    local.assign(sizeof(GraphOptionsBlock), 0);
+    auto* filled = reinterpret_cast<GraphOptionsBlock*>(local.data());
+    graph_options_block_defaults(filled);
+    block = filled;
+  }
+  if (short_name(block->colour_name, sizeof block->colour_name).size() > 0) {
+    std::memcpy(d.colour, block->colour_name, sizeof d.colour);
+    d.colour_set = true;
+  }
+  const int32_t long_length =
+      std::clamp<int32_t>(block->long_font_length, 0, sizeof block->long_font_name);
+  d.text_font = long_length > 0
+                    ? std::string(block->long_font_name, static_cast<size_t>(long_length))
+                    : short_name(block->font_name, sizeof block->font_name);
+  d.title_font = d.text_font;
+  const int32_t code = block->text_height_unit != 0 ? block->text_height_unit : block->unit_612;
+  d.unit_letter = code >= 0 && code < 8 ? kUnitLetters[code] : ' ';
+  if (block->text_height > 0) {
+    const char letter = d.unit_letter;
+    bool doubled = false;
+    int32_t unit = 0;
+    d.text_height = block->text_height;
+    if (unit_of(letter, true, &unit, &doubled)) {
+      d.text_unit = unit;
+      if (doubled) d.text_height *= 2;
+    }
+    d.text_height_set = true;
+    d.title_height_set = true;
+    d.title_height = d.text_height;
+    d.title_unit = d.text_unit;
+  }
+  return d;
+}
+
 struct LineState {
   std::string colour_name;  // from a "C" option on this line
   bool colour_given = false;
@@ -259,6 +323,7 @@ Status title_lines_build(const TitleBuildInput& in, TitleLineList** slot) {
     tail = s;
   };
   const char* base = in.kind == 0 ? "SystemTitle" : "SystemFooter";
+  const TitleDefaults defaults = defaults_of(in.defaults);
   int32_t output_line = 0;
   std::string language_text;
   for (int32_t n = 1; n <= count; ++n) {
@@ -342,22 +407,39 @@ Status title_lines_build(const TitleBuildInput& in, TitleLineList** slot) {
       return current;
     };
     auto complete_and_place = [&](TitleSegment* s) {
-      if (!s->colour_set && line.colour_given) {
+      const bool first_title = in.kind == 0 && n == 1;
+      if (!s->colour_set && (line.colour_given || defaults.colour_set)) {
         char name[16];
         std::memset(name, ' ', sizeof name);
-        std::memcpy(name, line.colour_name.data(), std::min<size_t>(16, line.colour_name.size()));
+        if (line.colour_given) {
+          std::memcpy(name, line.colour_name.data(), std::min<size_t>(16, line.colour_name.size()));
+        } else {
+          std::memcpy(name, defaults.colour, sizeof name);
+        }
         title_colour_value(name, &s->colour);
         s->colour_set = 1;
       }
-      if (!s->height_set && line.height_set) {
-        s->height_set = 1;
-        s->height = line.height;
-        s->height_unit = line.height_unit;
-        s->height_not_own = 1;
+      if (!s->height_set) {
+        const bool title = first_title && defaults.title_height_set;
+        if (line.height_set || title || defaults.text_height_set) {
+          s->height_set = 1;
+          s->height = line.height_set ? line.height
+                      : title         ? defaults.title_height
+                                      : defaults.text_height;
+          s->height_unit = line.height_set ? line.height_unit
+                           : title         ? defaults.title_unit
+                                           : defaults.text_unit;
+          s->height_not_own = 1;
+        }
       }
-      if (s->font_length == 0 && previous != nullptr) {
-        s->font_length = previous->font_length;
-        std::memcpy(s->font, previous->font, static_cast<size_t>(s->font_length));
+      if (s->font_length == 0) {
+        const std::string& fallback = first_title ? defaults.title_font : defaults.text_font;
+        const char* from = previous != nullptr ? previous->font : fallback.data();
+        const int32_t length = previous != nullptr
+                                   ? previous->font_length
+                                   : static_cast<int32_t>(std::min<size_t>(fallback.size(), 256));
+        s->font_length = length;
+        std::memcpy(s->font, from, static_cast<size_t>(length));
       }
       if (s->just == 0) s->just = line.just != 0 ? line.just : static_cast<char>(element_just);
       if (s->bold == 255) {
@@ -437,7 +519,7 @@ Status title_lines_build(const TitleBuildInput& in, TitleLineList** slot) {
           int32_t unit = 0;
           bool doubled = false;
           char letter = o.letter;
-          if (letter == ' ' && in.defaults) letter = kUnitLetters[0];
+          if (letter == ' ' && in.defaults) letter = defaults.unit_letter;
           if (unit_of(letter, in.defaults, &unit, &doubled)) {
             line.height_unit = unit;
             if (doubled) line.height *= 2;

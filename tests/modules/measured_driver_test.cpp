@@ -28,6 +28,14 @@ namespace {
 
 using host::measured::PageEvent;
 
+// A title store line of number 1 with its text and no options yet.
+host::TitleStoreLine line_of(const char* text) {
+  host::TitleStoreLine line;
+  line.number = 1;
+  line.text = text;
+  return line;
+}
+
 // A "T" entry of an option stream: a piece of the line's text.
 void piece(host::TitleStoreLine* line, int32_t offset, int32_t length) {
   uint8_t e[64] = {'T'};
@@ -301,10 +309,33 @@ TEST_F(MeasuredDriverTest, SegmentAttributesFollowTheOptions) {
   EXPECT_EQ(value(with("system_title start")[0], "551"), "https://example.org/a");
 }
 
+TEST_F(MeasuredDriverTest, ABlankUnitLetterCountsOnlyWithGraphicsDefaults) {
+  host::TitleStoreLine line = line_of("X");
+  uint8_t h[64] = {'H'};
+  const double ten = 10;
+  std::memcpy(h + 8, &ten, sizeof ten);
+  uint8_t i[64] = {'I'};
+  i[3] = ' ';
+  line.options.insert(line.options.end(), h, h + 64);
+  line.options.insert(line.options.end(), i, i + 64);
+  piece(&line, 0, 1);
+  host::title_store_set('T', line);
+  ASSERT_EQ(container(0), ST_OK);
+  EXPECT_EQ(value(with("system_title start")[0], "3410"), "10/0");
+  // With the defaults the blank letter is the options block's unit, and a
+  // blank one there means unit 8 at twice the height.
+  MarkupOdaPart* m = markup_oda_part(driver_);
+  *m->driver_flags |= DRIVER_GRAPH_DEFAULTS;
+  events_.clear();
+  ASSERT_EQ(container(0), ST_OK);
+  *m->driver_flags &= ~DRIVER_GRAPH_DEFAULTS;
+  const std::string height = value(with("system_title start")[0], "3410");
+  EXPECT_NE(height, "10/0");
+  EXPECT_FALSE(height.empty());
+}
+
 TEST_F(MeasuredDriverTest, APieceWithoutAnOptionChangeExtendsThePreviousSegment) {
-  host::TitleStoreLine line;
-  line.number = 1;
-  line.text = "HelloWorld";
+  host::TitleStoreLine line = line_of("HelloWorld");
   piece(&line, 0, 5);
   piece(&line, 5, 5);
   host::title_store_set('T', line);
@@ -315,9 +346,7 @@ TEST_F(MeasuredDriverTest, APieceWithoutAnOptionChangeExtendsThePreviousSegment)
 }
 
 TEST_F(MeasuredDriverTest, OptionEntriesOutsideTheirTextAreRefusedAndLongFieldsCut) {
-  host::TitleStoreLine line;
-  line.number = 1;
-  line.text = "Short";
+  host::TitleStoreLine line = line_of("Short");
   piece(&line, 3, 10);    // leaves the text
   piece(&line, -1, 2);    // before it
   piece(&line, 0, 5);     // the whole text
@@ -345,9 +374,7 @@ TEST_F(MeasuredDriverTest, OptionEntriesOutsideTheirTextAreRefusedAndLongFieldsC
 }
 
 TEST_F(MeasuredDriverTest, TheLanguageTitleReplacesTheFirstLineWithoutTouchingTheStore) {
-  host::TitleStoreLine line;
-  line.number = 1;
-  line.text = "Original";
+  host::TitleStoreLine line = line_of("Original");
   uint8_t e[64] = {'X'};
   const int32_t length = 8;
   std::memcpy(e + 8, &length, 4);
