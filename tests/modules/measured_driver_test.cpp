@@ -488,6 +488,37 @@ TEST_F(MeasuredDriverTest, WithoutABodyDateElementOnlyThePageNumberIsMade) {
   EXPECT_NE(value(with("pagebreak start")[0], "287").find("USEDATE*"), std::string::npos);
 }
 
+TEST_F(MeasuredDriverTest, RefreshObjectBeginAndTheSmallMethods) {
+  lines('T', {{1, "Title"}});
+  lines('F', {{1, "Foot"}});
+  // A page set-up with 2481 refreshes: date, page number, footnotes and
+  // titles again, then "purge_titles_footnotes"; no "pagebreak".
+  ASSERT_EQ(call(driver_, MID_PAGE_SETUP, {arg_int(ARG_REFRESH, 1)}), ST_OK);
+  EXPECT_EQ(count("pagebreak"), 0u);
+  EXPECT_EQ(count("make_pageno start"), 1u);
+  EXPECT_EQ(count("system_footer_group start"), 1u);
+  EXPECT_EQ(count("system_title_group start"), 1u);
+  EXPECT_EQ(count("purge_titles_footnotes one"), 1u);
+  // An output object begins: the heights go to the parent; a document that
+  // reports 2648 refuses it.
+  EXPECT_EQ(call(driver_, MID_OBJECT_BEGIN, {arg_int(ARG_NO_SETUP, 1)}), ST_OK);
+  ArgRecord busy = arg_int(ARG_DOC_2648, 1);
+  ASSERT_EQ(object_set_attributes(doc_, 1, &busy), ST_OK);
+  EXPECT_EQ(call(driver_, MID_OBJECT_BEGIN, {}), ST_OUTPUT_FAILED);
+  busy = arg_int(ARG_DOC_2648, 0);
+  ASSERT_EQ(object_set_attributes(doc_, 1, &busy), ST_OK);
+  // 3738 copies the rows per page; 4568 hands its value to the document.
+  ArgRecord rows = arg_int(ARG_ROWS_PER_PAGE, 40);
+  ASSERT_EQ(object_set_attributes(driver_, 1, &rows), ST_OK);
+  ASSERT_EQ(call(driver_, MID_ROWS_PER_PAGE, {}), ST_OK);
+  EXPECT_EQ(layout_->fixed_rows_per_page, 40);
+  ASSERT_EQ(call(driver_, MID_DOC_ATTRIBUTE_4568, {arg_int(ARG_MAIN, 7)}), ST_OK);
+  ArgRecord value_4568 = arg_int(ARG_DOC_4568, 0);
+  ASSERT_EQ(object_get_attributes(doc_, 1, &value_4568), ST_OK);
+  EXPECT_EQ(value_4568.as_int(), 7);
+  EXPECT_EQ(call(driver_, MID_DRIVER_5178, {}), ST_OK);
+}
+
 // --- options and paragraph skips
 
 TEST_F(MeasuredDriverTest, StartPageOptions) {
