@@ -310,9 +310,11 @@ Status self_call(void* self, int32_t number, std::initializer_list<ArgRecord> re
   return invoke_method(self, nullptr, number, n, n > 0 ? all : nullptr);
 }
 
+// A class without the method has nothing to do for it.
 Status object_call(void* object, int32_t number, std::initializer_list<ArgRecord> records) {
   if (object == nullptr) return ST_OK;
-  return self_call(object, number, records);
+  const Status s = self_call(object, number, records);
+  return s == ST_NO_METHOD ? ST_OK : s;
 }
 
 Status new_object(void* self, const char* family, const char* class_name, void** out) {
