@@ -1,5 +1,6 @@
 #include "template/compile/template_family.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -117,8 +118,14 @@ Status template_text_insert(TemplatePart* part, TextBuffer* buffer, const char* 
     }
   }
   const auto room = static_cast<int32_t>(piece.size());
+  // An empty piece (TEXT '') adds nothing; the buffer may have no text yet.
+  if (room == 0) return buffer->length;
   if (buffer->length + room > buffer->capacity) {
-    const int32_t capacity = buffer->capacity + room;
+    // Grown geometrically, so that a text of many pieces is not copied piece by piece.
+    const int64_t wanted =
+        std::max<int64_t>(int64_t{buffer->length} + room, int64_t{buffer->capacity} * 2);
+    if (wanted > INT32_MAX) return ST_NO_MEMORY;
+    const auto capacity = static_cast<int32_t>(wanted);
     auto* grown = static_cast<char*>(template_alloc(part, static_cast<uint64_t>(capacity), 0));
     if (grown == nullptr) return ST_NO_MEMORY;
     if (buffer->length > 0) std::memcpy(grown, buffer->text, static_cast<size_t>(buffer->length));

@@ -107,6 +107,8 @@ TEST_F(TableFamilyTest, TitleTextsAreStoredWithPercentDoubledAndWrittenBack) {
        "text2 \"Sum \" total 8.2;"},
       {"NMVAR n; TEXT3 n;", 579, "%(*n)", "text3 n;"},
       {"DYNAMIC d; TEXT d 'x';", 577, "%(d)x", "text d \"x\";"},
+      // An empty piece adds nothing, first or later.
+      {"TEXT '' 'a' '';", 577, "a", "text \"a\";"},
       // A doubled "%" before "(" is a literal: the reference after it is
       // still a reference.
       {"DYNAMIC x; TEXT 'a%(b)' x;", 577, "a%%(b)%(x)", "text %nrstr(\"a%%%(b%)\") x;"},
