@@ -237,6 +237,18 @@ TEST_F(TableFamilyTest, ListsAreAnsweredAsCountedArrays) {
   const auto* names = static_cast<const ArgRecord*>(recs[0].address);
   EXPECT_EQ(std::string(static_cast<const HostString*>(names[1].as_ptr())->text, 1), "b");
   EXPECT_EQ(recs[1].length, 1u);
+  // The crosstabs' three lists the same way.
+  void* xt = nullptr;
+  ASSERT_EQ(compile("crosstabs", "DYNAMIC dv; CELLVALUE f f p; HEADER dv; FOOTER e;", &xt), ST_OK);
+  ArgRecord lists[3] = {arg_empty(ATTR_CELLVALUE_LIST), arg_empty(ATTR_HEADER_LIST),
+                        arg_empty(ATTR_FOOTER_LIST)};
+  ASSERT_EQ(invoke_method(xt, nullptr, MID_GET_ATTRIBUTE, 3, lists), ST_OK);
+  ASSERT_EQ(lists[0].type, AT_REF);
+  EXPECT_EQ(lists[0].length, 3u);
+  const auto* values = static_cast<const ArgRecord*>(lists[0].address);
+  EXPECT_EQ(std::string(static_cast<const HostString*>(values[2].as_ptr())->text, 1), "p");
+  EXPECT_EQ(lists[1].length, 1u);
+  EXPECT_EQ(lists[2].length, 1u);
 }
 
 TEST_F(TableFamilyTest, AnonymousNumbersResumeAfterTheLargestStoredOne) {
