@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/tree_definition.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -66,17 +67,6 @@ std::string table_definition(int columns) {
         break;
     }
     text += "  FORMAT = 12.2;\n  WIDTH = 12;\nEND;\n";
-  }
-  return text + "END;\n";
-}
-
-std::string tree_definition(int statements) {
-  static const char* const kStatements[] = {"LHS = 'x';", "CONNECTOR = 'y';", "JUST = c;",
-                                            "CONTENTS = off;"};
-  std::string text;
-  for (int i = 0; i < statements; ++i) {
-    text += kStatements[i % 4];
-    text += '\n';
   }
   return text + "END;\n";
 }
