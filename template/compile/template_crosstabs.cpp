@@ -291,7 +291,7 @@ Status template_crosstabs_write_source(void* instance, const BindingData* data, 
   if (s < 0) return s;
   static constexpr int32_t kWritten[] = {380,  1138, 4266, 4259, 4260, 4261, 4263, 4269,
                                          4271, 1824, 4277, 4273, 4274, 4275, 4276, 4278};
-  const ListKindScope kinds_of_names(instance, x->lists, kListAnswers, kCrosstabsListCount);
+  const ListKindScope kinds_of_names(instance, part, x->lists, kListAnswers, kCrosstabsListCount);
   return parent_source(instance, data, a, kWritten, 16);
 }
 

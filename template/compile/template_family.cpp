@@ -530,13 +530,20 @@ Status put_name_list(void* list, const TemplatePart* part, TemplateListEntry* ce
   return s;
 }
 
-ListKindScope::ListKindScope(const void* instance, TemplateListEntry* const* lists,
-                             const int32_t* kinds, int32_t count)
+ListKindScope::ListKindScope(const void* instance, const TemplatePart* part,
+                             TemplateListEntry* const* lists, const int32_t* kinds, int32_t count)
     : instance_(instance), outer_(g_list_kind_scope) {
-  for (int32_t i = 0; i < count; ++i) {
+  // The names asked about are those of the nested definitions, far fewer
+  // than the names listed: only they are indexed, and the lists walked once.
+  for (const TemplateNestedEntry* n = part->nested; n != nullptr; n = n->next) {
+    const auto* name = static_cast<const HostString*>(n->record.as_ptr());
+    if (name != nullptr) kinds_.emplace(text_view(name), 0);
+  }
+  for (int32_t i = 0; i < count && !kinds_.empty(); ++i) {
     TemplateListEntry* first = list_first(lists[i]);
     for (TemplateListEntry* e = first; e != nullptr;) {
-      kinds_.emplace(text_view(e->name), kinds[i]);  // the first list holding a name wins
+      const auto it = kinds_.find(text_view(e->name));
+      if (it != kinds_.end() && it->second == 0) it->second = kinds[i];  // the first list wins
       e = e->next == first ? nullptr : e->next;
     }
   }
@@ -551,7 +558,8 @@ bool ListKindScope::find(const void* instance, const HostString* name, int32_t* 
   for (const ListKindScope* s = g_list_kind_scope; s != nullptr; s = s->outer_) {
     if (s->instance_ != instance) continue;
     const auto it = name != nullptr ? s->kinds_.find(text_view(name)) : s->kinds_.end();
-    *kind = it != s->kinds_.end() ? it->second : 0;
+    if (it == s->kinds_.end()) return false;
+    *kind = it->second;
     return true;
   }
   return false;

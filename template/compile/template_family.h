@@ -145,18 +145,19 @@ Status register_list_names(void* table, const TemplatePart* part, TemplateListEn
                            int16_t kind);
 // While a table or a crosstabs writes its source, the base's writer asks it
 // (2330) for the list kind of every nested definition. A scope opened around
-// that write answers from an index of the lists made once, not by walking
-// every list for every definition. The lists must not change while it is open.
+// that write answers for the nested definitions' names from one walk of the
+// lists, not by walking every list for every definition. The lists and the
+// nested definitions must not change while it is open.
 class ListKindScope {
  public:
   // `lists` in the order they are searched, with the kind each answers.
-  ListKindScope(const void* instance, TemplateListEntry* const* lists, const int32_t* kinds,
-                int32_t count);
+  ListKindScope(const void* instance, const TemplatePart* part, TemplateListEntry* const* lists,
+                const int32_t* kinds, int32_t count);
   ~ListKindScope();
   ListKindScope(const ListKindScope&) = delete;
   ListKindScope& operator=(const ListKindScope&) = delete;
   // The kind of the first list holding `name` (0 for none); false when no
-  // scope of `instance` is open.
+  // scope of `instance` is open or `name` is not a nested definition's.
   static bool find(const void* instance, const HostString* name, int32_t* kind);
 
  private:

@@ -390,7 +390,7 @@ Status template_table_write_source(void* instance, const BindingData* data, int3
     lists[i] = table->lists[kListKindOrder[i]];
     kinds[i] = kTableListKinds[kListKindOrder[i]];
   }
-  const ListKindScope kinds_of_names(instance, lists, kinds,
+  const ListKindScope kinds_of_names(instance, part, lists, kinds,
                                      static_cast<int32_t>(std::size(kListKindOrder)));
   return invoke_method(instance, data->parent, MID_WRITE_SOURCE, count, args);
 }
