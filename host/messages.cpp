@@ -185,8 +185,9 @@ void record(Recorded r) {
     r.text += " (line " + std::to_string(r.line) + ", column " + std::to_string(r.column) + ")";
     s.pending_line = s.pending_column = 0;
   }
-  if (s.echo != nullptr && (r.kind == RecordKind::Message || r.kind == RecordKind::Log ||
-                            r.kind == RecordKind::Trace || r.kind == RecordKind::Abort)) {
+  if (s.echo != nullptr &&
+      (r.kind == RecordKind::Message || r.kind == RecordKind::Status || r.kind == RecordKind::Log ||
+       r.kind == RecordKind::Trace || r.kind == RecordKind::Abort)) {
     std::fprintf(s.echo, "%s\n", r.text.c_str());
   }
   s.records.push_back(std::move(r));
