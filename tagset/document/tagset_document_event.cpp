@@ -196,6 +196,42 @@ struct EventSettings {
   int32_t extras_dropped = 0;
 };
 
+// The methods the engine invokes on a document, found once per class of
+// document: every event invokes most of them, and a class keeps its
+// bindings for the whole run.
+constexpr int32_t kHookNumbers[] = {MID_HOOK_RESOLVE,    MID_HOOK_PREPARE, MID_HOOK_FILTER,
+                                    MID_HOOK_CONTRIBUTE, MID_HOOK_START,   MID_HOOK_POST_PASS,
+                                    MID_HOOK_OUTPUT,     MID_HOOK_END,     MID_HOOK_NUMBER,
+                                    MID_HOOK_YESNO,      MID_FLUSH};
+constexpr int32_t kHookCount = sizeof(kHookNumbers) / sizeof(kHookNumbers[0]);
+constexpr int32_t kHookClasses = 8;
+
+struct HookEntries {
+  const ClassNode* cls;
+  const MethodEntry* entry[kHookCount];
+  uint32_t found;  // a bit per hook looked up
+};
+HookEntries g_hook_entries[kHookClasses];
+int32_t g_hook_next;
+
+HookEntries* hook_entries(const ClassNode* cls) {
+  for (HookEntries& h : g_hook_entries) {
+    if (h.cls == cls) return &h;
+  }
+  HookEntries& h = g_hook_entries[g_hook_next];
+  g_hook_next = (g_hook_next + 1) % kHookClasses;
+  h.cls = cls;
+  h.found = 0;
+  return &h;
+}
+
+constexpr int32_t hook_index(int32_t method) {
+  for (int32_t i = 0; i < kHookCount; ++i) {
+    if (kHookNumbers[i] == method) return i;
+  }
+  return -1;
+}
+
 // One event in progress.
 struct Event {
   void* document;
@@ -213,13 +249,20 @@ struct Event {
   ArgRecord* caller_args;
 
   bool tracing;  // the host keeps a trace of the methods invoked
+  HookEntries* hooks;
 
   void trace(int32_t method) const {
     if (tracing) host_event_trace_method(document, method);
   }
   Status invoke(int32_t method, int32_t count, ArgRecord* args) {
     trace(method);
-    return invoke_method(document, nullptr, method, count, args);
+    const int32_t i = hook_index(method);
+    if (i < 0) return invoke_method(document, nullptr, method, count, args);
+    if ((hooks->found & (1u << i)) == 0) {
+      hooks->entry[i] = method_find(hooks->cls, method);
+      hooks->found |= 1u << i;
+    }
+    return method_call(hooks->entry[i], document, method, count, args);
   }
 };
 
@@ -976,9 +1019,23 @@ Status tagset_document_event(void* object, const BindingData* data, int32_t, int
   tp->variable_lookup_context = nullptr;
   tp->variable_dictionary = nullptr;
   const bool tracing = host_event_trace_begin(object) != 0;
-  Event e{
-      object, data,   doc_generic(object), tp, f, {}, {}, nullptr, 1, 1, 0, nullptr, nullptr, count,
-      args,   tracing};
+  Event e{object,
+          data,
+          doc_generic(object),
+          tp,
+          f,
+          {},
+          {},
+          nullptr,
+          1,
+          1,
+          0,
+          nullptr,
+          nullptr,
+          count,
+          args,
+          tracing,
+          hook_entries(object_class(object))};
   ++g_depth;
   const Status s = run_event(e);
   --g_depth;
