@@ -3,6 +3,7 @@
 // what the engine hands them, can fail or ask to skip, and otherwise run the
 // real hooks of the document. The methods the engine invokes come from the
 // host's engine trace, so the style pop (804, bound further up) shows too.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -474,6 +475,10 @@ TEST_F(EventEngineTest, EventSettingsReachTheHooks) {
   EXPECT_EQ(hooks().output.at(8).as_int(), 6);
   EXPECT_EQ(hooks().output.at(7).as_int(), 7);
   EXPECT_TRUE(slot(ES_EMPTY).yes);
+  // A host string value under 380 gives its text as the style text.
+  HostString* pooled = host_string_intern(nullptr, "Pooled", 6);
+  ASSERT_EQ(fire34({arg_string(380, pooled)}), ST_OK);
+  EXPECT_EQ(hooks().start.at(4).text, "Pooled");
   // A style reset clears the style text and object and makes 2761 1.
   std::vector<ArgRecord> reset = settings;
   reset.push_back(arg_yesno(5312, true));
@@ -790,10 +795,14 @@ TEST_F(EventEngineTest, SkipsAndFailuresEndTheEventAsTheirStepSays) {
     c.arrange(hooks());
     tp()->value_count = c.stack;
     for (int32_t i = 0; i < c.stack; ++i) tp()->value_stack[i] = 1;
+    // Each 804 closes one style scope of the document, never more.
+    GenericDocumentPart* g = generic_document_part(doc_);
+    g->style_scope_depth = 5;
     host::host_records_clear();
     EXPECT_EQ(fire34(c.arguments), c.status);
     EXPECT_EQ(methods(), c.methods);
     EXPECT_EQ(tp()->value_count, c.count_after);
+    EXPECT_EQ(g->style_scope_depth, 5 - std::count(c.methods.begin(), c.methods.end(), 804));
   }
   // When both failed, the output's status was reported.
   bool reported = false;
