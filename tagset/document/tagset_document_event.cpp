@@ -1015,6 +1015,10 @@ Status tagset_document_event(void* object, const BindingData* data, int32_t, int
   EventFrame* f = frame_at(g_depth);
   if (f == nullptr) return ST_NO_MEMORY;
   frame_clear(f);
+  // An event that a TRIGGER fires clears the variable-lookup fields for
+  // itself; the event that fired it gets its own back afterwards.
+  void* const outer_lookup[3] = {tp->variable_lookup_fn, tp->variable_lookup_context,
+                                 tp->variable_dictionary};
   tp->variable_lookup_fn = nullptr;
   tp->variable_lookup_context = nullptr;
   tp->variable_dictionary = nullptr;
@@ -1039,6 +1043,11 @@ Status tagset_document_event(void* object, const BindingData* data, int32_t, int
   ++g_depth;
   const Status s = run_event(e);
   --g_depth;
+  if (g_depth > 0) {
+    tp->variable_lookup_fn = outer_lookup[0];
+    tp->variable_lookup_context = outer_lookup[1];
+    tp->variable_dictionary = outer_lookup[2];
+  }
   if (tracing) {
     char number[16];
     const std::string_view label = event_label(e, number);

@@ -82,6 +82,10 @@ struct Hooks {
   std::vector<std::vector<int32_t>> post_pass_values;
   // Seen by 168 (the options of key 3885).
   void* options_given = nullptr;
+  // When not 0, 5036 first fires this event on the document (once), as a
+  // hook may, and then keeps the dictionary the document holds.
+  int32_t nested_event = 0;
+  void* dictionary_after_nested = nullptr;
 };
 
 Hooks& hooks() {
@@ -119,6 +123,12 @@ Status hook(void* object, const BindingData* data, int32_t closure, int32_t coun
     const auto* extra = static_cast<const ArgRecord*>(args[1].address);
     for (uint64_t i = 0; i < args[1].length; ++i) h.extras.push_back(seen(extra[i]));
     h.output.assign(args, args + count);
+    if (h.nested_event != 0) {
+      ArgRecord nested = arg_int(0, h.nested_event);
+      h.nested_event = 0;
+      invoke_method(object, nullptr, MID_EVENT, 1, &nested);
+      h.dictionary_after_nested = tagset_document_part(object)->variable_dictionary;
+    }
     if (!h.run_output) return ST_OK;
   }
   if constexpr (N == MID_HOOK_POST_PASS) {
@@ -901,6 +911,20 @@ TEST_F(EventEngineTest, TriggerLeavesTheOuterEventItsVariables) {
   host::object_destroy(doc_);
   forget(doc_);
   EXPECT_EQ(file(dir_ + "/out/body.txt"), "outer/start/v[inner/finish]outer/start/v");
+}
+
+TEST_F(EventEngineTest, NestedEventLeavesTheOuterItsLookupFields) {
+  void* dictionary = nullptr;
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &dictionary), ST_OK);
+  hooks().nested_event = kEventDocBody;
+  ASSERT_EQ(fire34({arg_object(3027, dictionary)}), ST_OK);
+  EXPECT_EQ(hooks().dictionary_after_nested, dictionary);
+  // After the outermost event the fields stay until the next event.
+  EXPECT_EQ(tp()->variable_dictionary, dictionary);
+  ASSERT_EQ(fire34(), ST_OK);
+  EXPECT_EQ(tp()->variable_dictionary, nullptr);
+  host::object_destroy(dictionary);
+  tp()->value_count = 0;
 }
 
 TEST_F(EventEngineTest, DocumentWhoseTagsetItemIsGoneIgnoresEvents) {
