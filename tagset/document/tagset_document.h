@@ -31,6 +31,8 @@ Status tagset_document_push_value(void*, const BindingData*, int32_t, int32_t, A
 // The event engine (2535) and the owner's variables of an event (5106).
 Status tagset_document_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_contribute(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+// The slots of the event variable record that method 5106 may write.
+void tagset_document_contributed_slots(const int16_t** slots, int32_t* count);
 
 // Shared by the families.
 inline GenericDocumentPart* doc_generic(void* object) {

@@ -657,8 +657,16 @@ void fill_owner_variables(Event& e) {
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
   e.invoke(MID_HOOK_CONTRIBUTE, 1, &rec);
-  // A derived class's 5106, or the owner's values, may write any slot.
-  if (e.g->owner != nullptr || object_class(e.document) != e.data->bound_class) frame_scan(e.f);
+  // A derived class's 5106 may write any slot; this class's writes the
+  // owner's values into slots of its own list.
+  if (object_class(e.document) != e.data->bound_class) {
+    frame_scan(e.f);
+  } else if (e.g->owner != nullptr) {
+    const int16_t* slots = nullptr;
+    int32_t n = 0;
+    tagset_document_contributed_slots(&slots, &n);
+    for (int32_t i = 0; i < n; ++i) slot_mark(e.f, slots[i]);
+  }
   if (e.g->owner == nullptr) return;
   constexpr int16_t kKeys[4] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209, EVK_OWNER_2834};
   ArgRecord recs[4];

@@ -27,7 +27,8 @@ constexpr char kEngineTagset[] =
     "DEFINE EVENT proc; put 'p'; END;\n"
     "DEFINE EVENT outer; start: put EVENT_NAME '/' STATE '/' VALUE; trigger inner finish;\n"
     "  put EVENT_NAME '/' STATE '/' VALUE; END;\n"
-    "DEFINE EVENT inner; finish: put '[' EVENT_NAME '/' STATE ']'; END;\n";
+    "DEFINE EVENT inner; finish: put '[' EVENT_NAME '/' STATE ']'; END;\n"
+    "DEFINE EVENT charset; put '[' SUPPRESS_CHARSET ']'; END;\n";
 
 // A slot as a hook saw it, its text copied.
 struct Seen {
@@ -871,6 +872,24 @@ TEST_F(EventEngineTest, OwnersVariablesFillTheirSlots) {
   EXPECT_EQ(slot(ES_ANCHOR).text, "given");
   host::object_destroy(d);
   free_owner(o);
+}
+
+TEST_F(EventEngineTest, OwnersValuesOfOneEventAreGoneAtTheNext) {
+  // A plain tagset document: its own 5106 writes the owner's values.
+  Owner o = make_owner("tagsets.engine");
+  void* d = document({arg_object(ARG_OWNER, o.object)});
+  ASSERT_NE(d, nullptr);
+  ArgRecord charset = arg_int(3489, 1);
+  ArgRecord name = arg_text(0, "charset");
+  ASSERT_EQ(object_set_attributes(o.object, 1, &charset), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &name), ST_OK);
+  charset = arg_int(3489, 0);
+  ASSERT_EQ(object_set_attributes(o.object, 1, &charset), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &name), ST_OK);
+  host::object_destroy(d);
+  forget(d);
+  free_owner(o);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), "[1][]");
 }
 
 TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
