@@ -323,14 +323,26 @@ const char* event_type_name_text(const ArgRecord& r) {
   }
 }
 
+// The whole number a record holds in any numeric form (a double cut toward
+// zero and held within the 32-bit range); other types read their first
+// value word, as an integer argument does.
 int32_t whole_value(const ArgRecord& r) {
   switch (r.type) {
     case AT_FLAG:
       return r.value.flag;
+    case AT_INT16: {
+      int16_t v;
+      std::memcpy(&v, &r.value, sizeof v);
+      return v;
+    }
     case AT_YESNO:
       return r.as_yes() ? 1 : 0;
-    case AT_DOUBLE:
-      return static_cast<int32_t>(r.as_double());
+    case AT_DOUBLE: {
+      const double d = r.as_double();
+      if (!(d > -2147483648.0)) return d < 0 ? INT32_MIN : 0;  // NaN gives 0
+      if (!(d < 2147483648.0)) return INT32_MAX;
+      return static_cast<int32_t>(d);
+    }
     default:
       return r.as_int();
   }
@@ -432,20 +444,26 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       slot_text(f, slot, key, text_of_record(*r, f, slot));
       return ST_OK;
     case KeyRule::CopyInt:
-      slot_int(f, slot, key, r->as_int());
+      slot_int(f, slot, key, whole_value(*r));
       return ST_OK;
     case KeyRule::CopyIntNotM1:
-      if (r->as_int() != -1) slot_int(f, slot, key, r->as_int());
+      if (whole_value(*r) != -1) slot_int(f, slot, key, whole_value(*r));
       return ST_OK;
     case KeyRule::CopyIntAbove0:
-      if (r->as_int() > 0) slot_int(f, slot, key, r->as_int());
+      if (whole_value(*r) > 0) slot_int(f, slot, key, whole_value(*r));
       return ST_OK;
     case KeyRule::CopyIntNot0:
-      if (r->as_int() != 0) slot_int(f, slot, key, r->as_int());
+      if (whole_value(*r) != 0) slot_int(f, slot, key, whole_value(*r));
       return ST_OK;
     case KeyRule::CopyDouble: {
+      // A whole number is the same number as a double; a double's eight
+      // bytes are copied as they are.
       ArgRecord d = arg_double(key, 0.0);
-      d.value.bits = r->value.bits;
+      if (r->type == AT_INT || r->type == AT_INT16 || r->type == AT_FLAG) {
+        d.value.dbl = whole_value(*r);
+      } else {
+        d.value.bits = r->value.bits;
+      }
       slot_put(f, slot, d);
       return ST_OK;
     }
@@ -493,7 +511,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       if (r->type == AT_TEXT) {
         slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
-        slot_int(f, slot, key, r->as_int());
+        slot_int(f, slot, key, whole_value(*r));
       }
       return ST_OK;
     case KeyRule::PositionChar:
@@ -510,14 +528,14 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       if (r->type == AT_TEXT) {
         slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
-        s.section_code = r->as_int();
+        s.section_code = whole_value(*r);
       }
       return ST_OK;
     case KeyRule::Finish:
-      s.finish_mode = r->as_int();
+      s.finish_mode = whole_value(*r);
       return ST_OK;
     case KeyRule::PopMode:
-      s.pop_mode = r->as_int();
+      s.pop_mode = whole_value(*r);
       return ST_OK;
     case KeyRule::Style:
       if (r->type == AT_TEXT) {
@@ -532,33 +550,33 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       s.style_reset = r->type == AT_YESNO ? r->as_yes() : whole_value(*r) != 0;
       return ST_OK;
     case KeyRule::OneCall:
-      s.v2712 = r->as_int();
+      s.v2712 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value2724:
-      s.v2724 = r->as_int();
+      s.v2724 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value2761:
-      s.v2761 = r->as_int();
+      s.v2761 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value2541:
-      s.v2541 = r->as_int();
+      s.v2541 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value4924:
-      s.v4924 = r->as_int();
+      s.v4924 = whole_value(*r);
       return ST_OK;
     case KeyRule::Split:
-      s.v396 = r->as_int();
+      s.v396 = whole_value(*r);
       s.seen_396 = true;
       return ST_OK;
     case KeyRule::Value917:
-      s.v917 = r->as_int();
+      s.v917 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value1779:
-      s.v1779 = r->as_int();
+      s.v1779 = whole_value(*r);
       extra_add(e, *r);
       return ST_OK;
     case KeyRule::PostPassOff:
-      s.post_pass_off = r->as_int();
+      s.post_pass_off = whole_value(*r);
       return ST_OK;
     case KeyRule::Width675:
       if (!nested && r->type == AT_INT) s.v675 = r->as_int();

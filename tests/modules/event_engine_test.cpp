@@ -343,6 +343,10 @@ TEST_F(EventEngineTest, ArgumentsFillTheirSlots) {
       {"268 as an integer", {arg_int(268, 5)}, 3, 268, AT_TEXT, "5"},
       {"268 as a pointer", {arg_pointer(268, &bytes)}, 3, 268, AT_TEXT, ""},
       {"2211 as a yes/no", {arg_yesno(2211, true)}, 17, 2211, AT_TEXT, ""},
+      // Whole numbers in any numeric form; a number as a double.
+      {"1371 as a double", {arg_double(1371, 4.9)}, 14, 1371, AT_INT, nullptr},
+      {"3895 as a huge double", {arg_double(3895, 1e20)}, 163, 3895, AT_INT, nullptr},
+      {"5466 as an integer", {arg_int(5466, 7)}, 194, 5466, AT_DOUBLE, nullptr},
       // Keys the engine ignores or keeps aside do not reach a slot.
       {"key 139 is ignored", {arg_text(139, "x")}, ES_NAME, 0, AT_NONE, nullptr},
   };
@@ -358,6 +362,14 @@ TEST_F(EventEngineTest, ArgumentsFillTheirSlots) {
       EXPECT_EQ(s.length, std::strlen(c.text));
     }
   }
+  // The numbers those forms hold.
+  ASSERT_EQ(fire34({arg_double(1371, 4.9), arg_double(3895, 1e20), arg_int(5466, 7),
+                    arg_double(458, 1.0)}),
+            ST_OK);
+  EXPECT_EQ(slot(14).integer, 4);
+  EXPECT_EQ(slot(163).integer, INT32_MAX);
+  EXPECT_DOUBLE_EQ(slot(194).number, 7.0);
+  EXPECT_EQ(slot(ES_STATE).text, "finish");
 }
 
 TEST_F(EventEngineTest, EveryNumberGivenAsATextKeepsItsText) {
