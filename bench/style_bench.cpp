@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/tree_definition.h"
 #include "common/abi/parse.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -31,17 +32,6 @@ std::string style_definition() {
             " FROM base / COLOR = red BACKGROUNDCOLOR = light gray"
             " FONT = (\"Arial\", 10pt, bold) MARGINLEFT = 2px PADDING = 4 pt JUST = c"
             " BORDERSTYLE = solid PRETEXT = 'x' FONTWEIGHT = bold BORDERWIDTH = 1px;\n";
-  }
-  return text + "END;\n";
-}
-
-std::string tree_definition() {
-  static const char* const kStatements[] = {"LHS = 'x';", "CONNECTOR = 'y';", "JUST = c;",
-                                            "CONTENTS = off;"};
-  std::string text;
-  for (int i = 0; i < kTreeStatements; ++i) {
-    text += kStatements[i % 4];
-    text += '\n';
   }
   return text + "END;\n";
 }
@@ -70,7 +60,7 @@ void BM_StyleSettingAgainstTreeStatement(benchmark::State& state) {
     return;
   }
   const std::string style = style_definition();
-  const std::string tree = tree_definition();
+  const std::string tree = tree_definition(kTreeStatements);
   double style_seconds = 0, tree_seconds = 0;
   uint64_t style_allocations = 0, tree_allocations = 0;
   for (auto _ : state) {

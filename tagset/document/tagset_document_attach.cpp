@@ -332,6 +332,7 @@ Status tagset_document_push_value(void* object, const BindingData*, int32_t, int
   if (args == nullptr || count < 1) return refuse(MID_PUSH_VALUE, "the value to push");
   TagsetDocumentPart* tp = doc_part(object);
   if (tp->value_count >= kValueStackSize) {
+    // The value is lost; the push still succeeds.
     if (invoke_method(object, nullptr, MID_FLUSH, 0, nullptr) >= 0) message_issue(580, 523, {});
     return ST_OK;
   }

@@ -1023,6 +1023,33 @@ Status run_event(Event& e) {
 
 }  // namespace
 
+void event_record_document_fill(void* document, const BindingData* data, EventVariableRecord* out) {
+  EventFrame* f = frame_at(g_depth);
+  if (f == nullptr) return;
+  frame_clear(f);
+  Event e{document,
+          data,
+          doc_generic(document),
+          doc_part(document),
+          f,
+          {},
+          {},
+          nullptr,
+          1,
+          1,
+          0,
+          nullptr,
+          nullptr,
+          0,
+          nullptr,
+          false,
+          nullptr};
+  fill_document_variables(e);
+  put_owned(e, 58, EVK_PROC_NAME, e.tp->text_946);
+  std::memcpy(out, &f->record, sizeof *out);
+  frame_clear(f);
+}
+
 Status tagset_document_event(void* object, const BindingData* data, int32_t, int32_t count,
                              ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;

@@ -33,7 +33,7 @@ printf '%s\n' "$trace" | grep -q '^3 table finish: .* 5036 5108 804 5108$' ||
 # Macro variables reach MVAR; a bare word, a number and a doubled quote.
 printf '%s\n' "event doc start" "event doc finish" >"$work/mvar.events"
 "$qor" events tagsets.html_table --store "$work/store" --script "$work/mvar.events" \
-  --out "$work/m" --generic --mvar 'doc_title=Sales & more'
+  --out "$work/m" --generic --mvar 'report_title=Sales & more'
 grep -qF '<title>Sales &amp; more</title>' "$work/m/body.html" ||
   { echo "the macro variable did not reach the title"; cat "$work/m/body.html"; exit 1; }
 

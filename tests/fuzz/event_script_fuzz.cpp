@@ -41,8 +41,26 @@ void check_line(std::string_view line) {
       if (call.part == 1 && records[1].key != qor::ARG_FINISH) std::abort();
       if (call.part < 0 && records[1].key != qor::ARG_ONE_CALL) std::abort();
       break;
+    case qor::host::ScriptCall::Kind::Document:
+      if (call.file_kind < 1 || call.file_kind > qor::kStreamCount) std::abort();
+      break;
+    case qor::host::ScriptCall::Kind::Style:
+      if (call.name.empty()) std::abort();
+      break;
+    case qor::host::ScriptCall::Kind::Owner:
+    case qor::host::ScriptCall::Kind::Set:
+      break;
   }
   if (records.size() != expected) std::abort();
+  // A number list is a pointer to the numbers read, its length their count.
+  for (size_t i = 0; i < call.arguments.size(); ++i) {
+    const qor::host::ScriptValue& v = call.arguments[i].value;
+    const qor::ArgRecord& r = records[records.size() - call.arguments.size() + i];
+    if (v.kind == qor::host::ScriptValue::Kind::Doubles &&
+        (r.length != v.numbers.size() || r.as_ptr() != v.numbers.data())) {
+      std::abort();
+    }
+  }
   // Texts point into the call, which holds them whole.
   for (const qor::ArgRecord& r : records) {
     if (r.type == qor::AT_TEXT && r.text_length() > 0 && r.address == nullptr) std::abort();

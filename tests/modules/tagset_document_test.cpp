@@ -47,7 +47,8 @@ TEST_F(TagsetDocumentTest, RegisteredWithItsRowsAndTheChainsSize) {
   for (int32_t number : {3, 4, 5099, 1896, 5045, 4845, 5165, 5042, 3697, 925, 5961, 5110}) {
     EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), number), info.bound.end()) << number;
   }
-  EXPECT_EQ(std::find(info.bound.begin(), info.bound.end(), 708), info.bound.end());
+  EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), 708), info.bound.end());
+  EXPECT_EQ(std::find(info.bound.begin(), info.bound.end(), 809), info.bound.end());
 }
 
 // --- set-up
@@ -235,7 +236,8 @@ TEST_F(TagsetDocumentTest, OwnedDocumentsShareTheOwnersTableAndTagset) {
   host::object_destroy(b);
   forget(a);
   forget(b);
-  EXPECT_EQ(before - host::live_object_count(), 2u * 4u);  // each: itself, pool, style, builder
+  // Each: itself, pool, style, style sheet, builder.
+  EXPECT_EQ(before - host::live_object_count(), 2u * 5u);
   EXPECT_EQ(o.table[33].length, 3);
   free_owner(o);
 }
@@ -556,13 +558,20 @@ TEST_F(TagsetDocumentTest, StreamsAreFilesNamedByStreamAndOutputType) {
   // A stream code out of range is refused.
   change = arg_int(ARG_FILE_KIND, 8);
   EXPECT_EQ(invoke_method(d, nullptr, MID_STREAM_CHANGE, 1, &change), ST_ARG_REJECTED);
-  // 708 opens the document's own file; without an output type the extension is txt.
+  // 708 opens the document's own file; without an output type the extension
+  // is txt. A companion file without an owner is refused before it opens.
   store_tagset("tagsets.plain", "NOTES 'plain';");
   void* plain =
       document({arg_text(ARG_TAGSET_NAME, "tagsets.plain"), arg_int(ARG_FILE_KIND, STREAM_DATA)});
   ASSERT_NE(plain, nullptr);
-  ASSERT_EQ(invoke_method(plain, nullptr, MID_OPEN_FILE, 0, nullptr), ST_OK);
-  EXPECT_TRUE(fs::exists(dir_ + "/out/data.txt"));
+  EXPECT_EQ(invoke_method(plain, nullptr, MID_OPEN_FILE, 0, nullptr), ST_ARG_REJECTED);
+  EXPECT_FALSE(fs::exists(dir_ + "/out/data.txt"));
+  EXPECT_TRUE(
+      std::any_of(host::host_records().begin(), host::host_records().end(),
+                  [](const host::Recorded& r) { return r.group == 990 && r.number == 365; }));
+  void* plain_body = document({arg_text(ARG_TAGSET_NAME, "tagsets.plain")});
+  ASSERT_EQ(invoke_method(plain_body, nullptr, MID_OPEN_FILE, 0, nullptr), ST_OK);
+  EXPECT_TRUE(fs::exists(dir_ + "/out/body.txt"));
   EXPECT_EQ(generic_document_part(plain)->current_stream, STREAM_DATA);
 }
 
