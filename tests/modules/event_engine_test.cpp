@@ -28,7 +28,8 @@ constexpr char kEngineTagset[] =
     "DEFINE EVENT outer; start: put EVENT_NAME '/' STATE '/' VALUE; trigger inner finish;\n"
     "  put EVENT_NAME '/' STATE '/' VALUE; END;\n"
     "DEFINE EVENT inner; finish: put '[' EVENT_NAME '/' STATE ']'; END;\n"
-    "DEFINE EVENT charset; put '[' SUPPRESS_CHARSET ']'; END;\n";
+    "DEFINE EVENT charset; put '[' SUPPRESS_CHARSET ']'; END;\n"
+    "DEFINE EVENT stamp; put '[' TAGSET '|' OUTPUT_TYPE ']'; END;\n";
 
 // A slot as a hook saw it, its text copied.
 struct Seen {
@@ -907,6 +908,24 @@ TEST_F(EventEngineTest, OwnersValuesOfOneEventAreGoneAtTheNext) {
   forget(d);
   free_owner(o);
   EXPECT_EQ(file(dir_ + "/out/body.txt"), "[1][]");
+}
+
+TEST_F(EventEngineTest, DocumentsVariablesOfOneEventAreGoneWhenTheNextHasNone) {
+  // Plain tagset documents: the first writes its variables; an event the
+  // tagset lacks comes between; with setting 6766 = 1 the slots are empty.
+  void* d = named_document("tagsets.engine");
+  ASSERT_NE(d, nullptr);
+  ArgRecord stamp = arg_text(0, "stamp");
+  ArgRecord none = arg_text(0, "nosuch");
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &none), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  ArgRecord on = arg_int(6766, 1);
+  ASSERT_EQ(object_set_attributes(d, 1, &on), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  host::object_destroy(d);
+  forget(d);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), "[tagsets.engine|][tagsets.engine|][|]");
 }
 
 TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
