@@ -28,7 +28,7 @@ enum HostTable : uint32_t {
   HT_PROCESS = 14,   // processes, environment, time and unique identifiers
   HT_COUNT = 15,
 };
-inline constexpr uint32_t kHostTableEntries = 256;
+inline constexpr uint32_t kHostTableEntries = 512;
 
 // The host allocator object: its first entry allocates, its second frees.
 struct HostAllocator {

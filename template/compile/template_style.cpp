@@ -23,6 +23,7 @@
 #include "template/compile/template_completion.h"
 #include "template/compile/template_pool.h"
 #include "template/compile/template_shared.h"
+#include "template/compile/template_style_store.h"
 
 namespace qor::tmpl {
 
@@ -81,11 +82,6 @@ std::string_view unquoted_of(Token* t) {
   int32_t length = 0;
   if (host_token_text(t, &text, &length) < 0) return raw_of(t);
   return {text, static_cast<size_t>(length)};
-}
-
-StylePart* style_of_object(void* object) {
-  return style_part_of(
-      reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(object) + kInstanceDataOffset));
 }
 
 // --- the parse state
@@ -455,7 +451,7 @@ Status create_element(const Action& a, HostString* name, void** out) {
 }
 
 Status mark_element(void* element, HostString* name, int16_t attribute) {
-  style_of_object(element)->from_name = name;
+  style_part_of_object(element)->from_name = name;
   ArgRecord mark = arg_yesno(attribute, true);
   return object_set_attributes(element, 1, &mark);
 }
@@ -542,7 +538,7 @@ Status element_from(const Action& a) {
   const bool self = equal_nocase(written, "_SELF_");
   for (int32_t i = 0; i < kStyleElementsMax && a.st->elements[i] != nullptr; ++i) {
     void* element = a.st->elements[i];
-    style_of_object(element)->from_name = self ? element_name(element) : v;
+    style_part_of_object(element)->from_name = self ? element_name(element) : v;
   }
   return ST_OK;
 }
@@ -938,6 +934,8 @@ constexpr MethodSpec kMethods[] = {
     {MID_COMPILE, &template_style_compile},
     {MID_STYLE_READ_BLOCK, &template_style_parse_attributes},
     {MID_GRAMMAR_ACTION, &template_style_grammar_action},
+    {MID_SAVE, &template_style_save},
+    {MID_WRITE_SOURCE, &template_style_write_source},
 };
 
 }  // namespace
