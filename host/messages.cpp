@@ -111,6 +111,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 242, "Events nest too deeply; the event is not run."},
     {990, 243, "Script %1, line %2: %3."},
     {990, 244, "Script %1, line %2: %3 failed."},
+    {990, 350,
+     "Stylesheet %1 (media \"%2\") was not imported: stylesheet import is not available."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
     {992, 1, "Line %1, column %2: syntax error at %3; expected %4."},
     {992, 2, "Line %1, column %2: the quoted string does not end."},

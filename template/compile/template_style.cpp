@@ -6,9 +6,12 @@
 // the style elements the statement names (868).
 #include "template/compile/template_style.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/abi/parse.h"
 #include "common/abi/style_template.h"
@@ -24,6 +27,7 @@
 #include "template/compile/template_pool.h"
 #include "template/compile/template_shared.h"
 #include "template/compile/template_style_store.h"
+#include "template/css/css_import.h"
 
 namespace qor::tmpl {
 
@@ -584,10 +588,19 @@ Status media_append(const Action& a) {
   return ST_OK;
 }
 
+void media_clear(const Action& a) {
+  template_free(a.part, a.st->media);
+  a.st->media = nullptr;
+  a.st->media_length = 0;
+}
+
+// Each medium goes to the import as a record of its own; every IMPORT
+// statement starts with no media.
 Status op_import(const Action& a) {
   StyleParseState* st = a.st;
   if (a.a1 == 0) return media_append(a);
   if (a.a1 == 1) {
+    media_clear(a);
     message_text(788, raw_of(a.token));
     HostString* name = intern(a, unquoted_of(a.token));
     if (name == nullptr) return ST_NO_MEMORY;
@@ -597,14 +610,61 @@ Status op_import(const Action& a) {
     return ST_OK;
   }
   if (a.a1 != 2) return ST_OK;
-  ArgRecord args[3] = {arg_text(0, st->import_name != nullptr ? st->import_name : "",
-                                static_cast<uint32_t>(st->import_length)),
-                       arg_int(ARG_IMPORT_FILEREF, st->import_fileref),
-                       arg_text(ARG_IMPORT_MEDIA, st->media != nullptr ? st->media : "",
-                                static_cast<uint32_t>(st->media_length))};
-  const Status s = invoke_method(a.instance, nullptr, MID_STYLE_IMPORT, 3, args);
-  if (s != 0) host_status_report(part_context(a.part), s);
+  std::vector<ArgRecord> args = {arg_text(0, st->import_name != nullptr ? st->import_name : "",
+                                          static_cast<uint32_t>(st->import_length)),
+                                 arg_int(ARG_IMPORT_FILEREF, st->import_fileref)};
+  const std::string_view media(st->media != nullptr ? st->media : "",
+                               static_cast<size_t>(st->media_length));
+  for (size_t at = 0; at < media.size();) {
+    const size_t comma = std::min(media.find(',', at), media.size());
+    args.push_back(
+        arg_text(ARG_IMPORT_MEDIA, media.data() + at, static_cast<uint32_t>(comma - at)));
+    at = comma + 1;
+  }
+  const Status s = invoke_method(a.instance, nullptr, MID_STYLE_IMPORT,
+                                 static_cast<int32_t>(args.size()), args.data());
+  media_clear(a);
+  // A sheet that was not read fails the definition: it is not stored
+  // without the sheet.
+  if (s != 0) {
+    host_status_report(part_context(a.part), s);
+    set_error(a);
+  }
   return ST_OK;
+}
+
+// --- 4251: the stylesheet import
+
+Status template_style_import(void* instance, const BindingData* data, int32_t, int32_t count,
+                             ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
+  if (args == nullptr || count < 1 || args[0].text() == nullptr) return ST_ARG_REJECTED;
+  auto* part = instance_part<TemplatePart>(instance, data);
+  std::string media;
+  bool fileref = false;
+  for (int32_t i = 1; i < count; ++i) {
+    if (args[i].key == ARG_IMPORT_MEDIA && args[i].text() != nullptr && args[i].text_length() > 0) {
+      media.append(args[i].text(), args[i].text_length());
+      media += ',';
+    }
+    if (args[i].key == ARG_IMPORT_FILEREF) fileref = args[i].as_int() == 1;
+  }
+  host_text_lower(media.data(), static_cast<int32_t>(media.size()));
+  css::CssImportTarget target{instance, nullptr, data, nullptr};
+  css::CssReadOptions options{};
+  options.allocator = part->allocator;
+  options.name_pool = part_pool(part);
+  const char* media_text = media.empty() ? nullptr : media.c_str();
+  const auto media_length = static_cast<int32_t>(media.size());
+  if (fileref) {
+    char name[css::kCssFilerefLength];
+    std::memset(name, ' ', sizeof name);
+    std::memcpy(name, args[0].text(),
+                std::min<size_t>(args[0].text_length(), css::kCssFilerefLength));
+    return css::css_import_fileref(name, media_text, media_length, &options, &target, nullptr);
+  }
+  return css::css_import_file(args[0].text(), static_cast<int32_t>(args[0].text_length()),
+                              media_text, media_length, &options, &target, nullptr);
 }
 
 Status run_operation(const Action& a, int16_t op) {
@@ -935,6 +995,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_STYLE_READ_BLOCK, &template_style_parse_attributes},
     {MID_GRAMMAR_ACTION, &template_style_grammar_action},
     {MID_SAVE, &template_style_save},
+    {MID_STYLE_IMPORT, &template_style_import},
     {MID_WRITE_SOURCE, &template_style_write_source},
 };
 

@@ -100,9 +100,11 @@ Status save_value(const Saver& v, const StyleAttributeSetting& s, int32_t id) {
   void* w = v.writer;
   switch (s.value_kind) {
     case SVK_REFERENCE: {
+      // Indexes are given in the order the records name them.
+      const int32_t value = index_of(v.table, s.value.string);
       const int32_t argument = s.referenced_attribute != 0 ? -s.referenced_attribute
                                                            : index_of(v.table, s.argument.string);
-      Status st = host_store_write(w, "iiiis", id, index_of(v.table, s.value.string), argument, 0,
+      Status st = host_store_write(w, "iiiis", id, value, argument, 0,
                                    static_cast<int16_t>(s.reference_kind));
       if (st < 0 || s.reference_kind != SRK_EXPRESSION) return st;
       if (s.unit.compiled == nullptr) return host_store_write(w, "ii", 0, 0);
@@ -120,11 +122,13 @@ Status save_value(const Saver& v, const StyleAttributeSetting& s, int32_t id) {
           static_cast<int16_t>(s.argument.colour[0]), static_cast<int16_t>(s.argument.colour[1]),
           static_cast<int16_t>(s.argument.colour[2]), static_cast<int16_t>(s.argument.colour[3]));
     }
-    case SVK_FONT:
-      return host_store_write(w, "iiidssss", id, index_of(v.table, s.value.string),
-                              index_of(v.table, s.number_text), s.number,
+    case SVK_FONT: {
+      const int32_t face = index_of(v.table, s.value.string);
+      const int32_t number = index_of(v.table, s.number_text);
+      return host_store_write(w, "iiidssss", id, face, number, s.number,
                               static_cast<int16_t>(s.unit.unit), static_cast<int16_t>(s.weight),
                               static_cast<int16_t>(s.style), static_cast<int16_t>(s.width));
+    }
     case SVK_LENGTH:
       return host_store_write(w, "idis", id, s.number, index_of(v.table, s.number_text),
                               static_cast<int16_t>(s.unit.unit));
