@@ -504,6 +504,10 @@ Status name_element(const Action& a) {
       set_error(a);
       return ST_OK;
     }
+    // The template's list knows the element by its name too.
+    for (TemplateNestedEntry* e = a.part->nested; e != nullptr; e = e->next) {
+      if (e->object == st->scheme_element) e->record = arg_string(e->record.key, name);
+    }
     st->elements[slot] = st->scheme_element;
     return ST_OK;
   }

@@ -2,7 +2,10 @@
 // writes back, the records each value kind stores, IMPORT handing its
 // stylesheet to the reader's entry, and gradient texts written back as
 // gradient notation.
+#include <cstdio>
+#include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,9 @@ TEST_F(StyleStoreTest, ElementsWriteBackTheirStatements) {
   // An explicit FROM of a class or context element is kept.
   EXPECT_EQ(source_of("CLASS Cell FROM Data; CONTEXT 'th' FROM Head;"),
             "   class Cell from Data;\n   context 'th' from Head;\n");
+  // A second scheme renames the first, in the template's list too.
+  EXPECT_EQ(source_of("SCHEME 'A' / ACCENT1 = red; SCHEME 'B' / ACCENT2 = blue;"),
+            "   scheme 'B' /\n      accent1 = red\n      accent2 = blue;\n");
   // A scheme always has its slash.
   EXPECT_EQ(source_of("SCHEME 'Office' /;"), "   scheme 'Office' /;\n");
   EXPECT_EQ(source_of("LIGHT_ON_DARK = OFF; PRIVATE;"), "   private;\n   light_on_dark = OFF;\n");
@@ -168,7 +174,11 @@ TEST_F(StyleStoreTest, LoadedStyleStoresTheSameBytesAndWritesTheSameSource) {
   const std::string one = records("one");
   const std::string two = records("two");
   EXPECT_EQ(one.substr(one.find('\n')), two.substr(two.find('\n')));
-  // The scheme element is found again.
+  // The scheme element is found again, under its latest name.
+  void* renamed = nullptr;
+  ASSERT_EQ(compile("style", "SCHEME 'A' / ACCENT1 = red; SCHEME 'B' /;", &renamed), ST_OK);
+  ASSERT_EQ(host::store_save_object("renamed", renamed), ST_OK);
+  EXPECT_EQ(records("renamed").find("\"@A\""), std::string::npos) << records("renamed");
   const StylePart* style = style_part_of_object(loaded);
   ASSERT_NE(style->scheme_element, nullptr);
 }
@@ -244,6 +254,74 @@ TEST_F(StyleStoreTest, GradientTextsBecomeNotation) {
   EXPECT_EQ(source_of("STYLE e / BACKGROUNDIMAGE = ':rlg:d45 ff0000ff@* 0000ffff@l20';"),
             "   style e /\n      backgroundimage = "
             "\"repeating-linear-gradient(45deg, #FF0000FF, #0000FFFF 20px)\";\n");
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// A damaged style item: the load fails with a status and a message naming
+// the item; nothing crashes.
+class StyleDamagedLoadTest : public StyleStoreTest {
+ protected:
+  // The offset of the n-th group written with `letters` in the "_def_" member.
+  static size_t group_offset(const host::StoreMember& m, const std::string& letters, int n = 1) {
+    std::istringstream lines(m.layout);
+    std::string line;
+    while (std::getline(lines, line)) {
+      char kind = 0;
+      size_t offset = 0;
+      char rest[64] = {};
+      if (std::sscanf(line.c_str(), "%c %zu %63s", &kind, &offset, rest) == 3 && kind == 'w' &&
+          letters == rest && --n == 0) {
+        return offset;
+      }
+    }
+    ADD_FAILURE() << "no group " << letters << " in\n" << m.layout;
+    return 0;
+  }
+  // Stores the style, damages its records and loads it again.
+  Status load_damaged(const std::function<void(host::StoreMember*)>& damage) {
+    void* object = nullptr;
+    EXPECT_EQ(compile("style", "STYLE e / FONT = (\"A\", 2pt) COLOR = red;", &object), ST_OK);
+    EXPECT_EQ(host::store_save_object("damaged", object), ST_OK);
+    host::StoreItem item;
+    EXPECT_EQ(host::store_item_read("damaged", &item), ST_OK);
+    damage(item.find("_def_"));
+    EXPECT_EQ(host::store_item_write("damaged", item), ST_OK);
+    host::host_records_clear();
+    void* loaded = nullptr;
+    const Status s = host::store_load_object("damaged", &loaded);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_TRUE(has_message("990/53 damaged")) << ::testing::PrintToString(messages());
+    return s;
+  }
+};
+
+TEST_F(StyleDamagedLoadTest, DamagedSettingsFailTheLoad) {
+  // An unknown value kind.
+  EXPECT_TRUE(
+      status_is(load_damaged([](host::StoreMember* m) { m->data[group_offset(*m, "scc")] = 13; }),
+                ST_LOAD_FAILED));
+  // A unit outside 0 to 10.
+  EXPECT_TRUE(status_is(load_damaged([](host::StoreMember* m) {
+                          // After three ints, the double at its alignment, then the unit.
+                          const size_t number =
+                              (group_offset(*m, "iiidssss") + 12 + 7) & ~size_t{7};
+                          m->data[number + 8] = 11;
+                        }),
+                        ST_LOAD_FAILED));
+  // A count past the end.
+  EXPECT_LT(
+      load_damaged([](host::StoreMember* m) { m->data[group_offset(*m, "siiis") + 4] = 0x7F; }), 0);
+  // A setting cut short: the data ends inside it.
+  EXPECT_LT(load_damaged([](host::StoreMember* m) {
+              m->data.resize(group_offset(*m, "iisssss") + 6);
+              m->layout.clear();
+            }),
+            0);
 }
 
 }  // namespace
