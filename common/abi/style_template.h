@@ -26,6 +26,9 @@ inline constexpr int16_t ATTR_STYLE_CLASS = 146;
 inline constexpr int16_t ATTR_STYLE_CONTEXT = 226;
 inline constexpr int16_t ATTR_STYLE_SCHEME = 5624;
 inline constexpr int16_t ATTR_LIGHT_ON_DARK = 5891;
+// The style attribute of a background image, whose gradient texts the
+// source writes back as gradient notation.
+inline constexpr int32_t ATTR_STYLE_BACKGROUND_IMAGE = 678;
 
 // The kind of value a setting holds (stored, and read by the source writer).
 enum StyleValueKind : int32_t {

@@ -289,6 +289,16 @@ Status op_colour(const Action& a) {
 
 // --- op 17: texts
 
+constexpr std::string_view kGradientNotations[] = {"linear-gradient", "repeating-linear-gradient",
+                                                   "radial-gradient", "repeating-radial-gradient"};
+
+bool is_gradient_notation(std::string_view text) {
+  for (std::string_view n : kGradientNotations) {
+    if (text.size() >= n.size() && equal_nocase(text.substr(0, n.size()), n)) return true;
+  }
+  return false;
+}
+
 Status op_text(const Action& a) {
   StyleAttributeSetting& s = a.st->setting;
   s.value_kind = SVK_TEXT;
@@ -303,8 +313,18 @@ Status op_text(const Action& a) {
     text = raw_of(a.token);
   }
   s.reference_kind = (s.reference_kind & ~0xFF) | (unquoted ? 1 : 0);
-  // A gradient keeps its text as written: no gradient reader is linked into
-  // this module, and a text it could not read must not be lost.
+  // A gradient notation of a background image becomes the gradient text
+  // when the reader reads it; a text it cannot read is kept as written,
+  // not lost.
+  char converted[css::kCssGradientBuffer] = {};
+  if (a.options != nullptr && a.options->gradient_conversion != 0 &&
+      s.attribute == ATTR_STYLE_BACKGROUND_IMAGE && is_gradient_notation(text)) {
+    const std::string terminated(text);
+    if (css::css_parse_gradient(terminated.c_str(), converted) != nullptr && converted[0] != '\0') {
+      converted[sizeof converted - 1] = '\0';
+      text = converted;
+    }
+  }
   s.value.string = intern(a, text);
   if (a.a1 == kOperandWhole) name_clear(a.st);
   return ST_OK;

@@ -29,8 +29,6 @@
 namespace qor::tmpl {
 namespace {
 
-// The attribute whose gradient texts are written back as gradient notation.
-constexpr int32_t kBackgroundImage = 678;
 constexpr std::string_view kGradientPrefixes[] = {
     ":slg:", ":rlg:", ":seg:", ":reg:", ":scg:", ":rcg:"};
 
@@ -303,7 +301,7 @@ Status put_font(const Writer& w, const StyleAttributeSetting& s) {
 }
 
 bool is_gradient_text(int32_t attribute, const std::string& text) {
-  if (attribute != kBackgroundImage || text.size() <= 4) return false;
+  if (attribute != ATTR_STYLE_BACKGROUND_IMAGE || text.size() <= 4) return false;
   for (std::string_view p : kGradientPrefixes) {
     if (text.compare(0, p.size(), p) == 0) return true;
   }
