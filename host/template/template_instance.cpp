@@ -534,4 +534,9 @@ void template_class_start(HostClass* cls) {
   cls->node.get_attributes = {&template_attributes, &cls->binding};
 }
 
+bool template_owns_attribute_object(const ArgRecord& record) {
+  return record.type == AT_OBJECT &&
+         (owned_object_key(record.key) || is_collection(record.value.ptr));
+}
+
 }  // namespace qor::host
