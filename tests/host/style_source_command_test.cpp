@@ -68,5 +68,17 @@ TEST_F(StyleSourceCommandTest, StylesAndStyleBlocksRoundTripThroughSource) {
   }
 }
 
+// A stylesheet that cannot be imported fails the definition: nothing of it
+// is stored.
+TEST_F(StyleSourceCommandTest, FailedImportStoresNothing) {
+  const std::filesystem::path definition = dir_ / "import.tpl";
+  std::ofstream(definition) << "DEFINE STYLE Imported;\n  IMPORT 'missing.css' print;\n"
+                               "  STYLE a / COLOR = red;\nEND;\n";
+  const DriverRun run = run_qor("compile " + definition.string() + " --store " + store("c"));
+  EXPECT_NE(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("990-350"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "c" / "imported.qit"));
+}
+
 }  // namespace
 }  // namespace qor::testing_store
