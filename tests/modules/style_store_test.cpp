@@ -92,6 +92,19 @@ TEST_F(StyleStoreTest, EachValueKindWritesBack) {
   }
 }
 
+TEST_F(StyleStoreTest, TextFormatterPutsStringValues) {
+  HostString* function = host_string_intern(nullptr, "symget", 6);
+  HostString* argument = host_string_intern(nullptr, "a b", 3);
+  HostString* out = nullptr;
+  ASSERT_EQ(host_text_printf(nullptr, &out, 100, "%k('%k') %d%% %.*s|%5s", function, argument, 7, 2,
+                             "xyz", "r"),
+            ST_OK);
+  EXPECT_EQ(std::string(out->text, out->length), "symget('a b') 7% xy|    r");
+  ASSERT_EQ(host_text_printf(nullptr, &out, 4, "%k", function), ST_OK);
+  EXPECT_EQ(std::string(out->text, out->length), "symg");
+  EXPECT_LT(host_text_printf(nullptr, &out, 10, "%q"), 0);
+}
+
 TEST_F(StyleStoreTest, InheritedSettingsAndElementsOnlyWithTheDebugSwitch) {
   void* object = nullptr;
   ASSERT_EQ(compile("style", "STYLE a / COLOR = red FONTSTYLE = italic; STYLE b / COLOR = blue;",
