@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/example_document.h"
 #include "common/abi/document.h"
 #include "common/abi/event_record.h"
 #include "common/abi/parse.h"
@@ -25,7 +26,6 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/store/store.h"
-#include "tests/host/events/counting_new.h"
 #include "tests/modules/document_fire.h"
 
 namespace qor {
@@ -43,8 +43,8 @@ struct Table {
 struct Setup {
   std::string dir;
   Table table;
-  double document_ms = 0, loop_ms = 0;
-  uint64_t events = 0, host_blocks = 0, news = 0;
+  bench::Measured document, loop;
+  uint64_t events = 0;
   bool ready = false;
 };
 Setup g;
@@ -68,37 +68,7 @@ Table make_table() {
 
 bool prepare() {
   if (g.ready) return true;
-  host::host_start();
-  if (host::modules_load_default() < 0) return false;
-  g.dir = (std::filesystem::temp_directory_path() / "qor-docbench-XXXXXX").string();
-  if (mkdtemp(g.dir.data()) == nullptr) return false;
-  std::filesystem::create_directories(g.dir + "/store");
-  std::filesystem::create_directories(g.dir + "/out");
-  host::store_set_root(g.dir + "/store");
-  host::document_output_folder_set(g.dir + "/out");
-  host::option_set(OPT_GENERIC, "1");
-  std::ifstream in(QOR_EXAMPLES_DIR "/html_table.tpl", std::ios::binary);
-  std::stringstream source;
-  source << in.rdbuf();
-  std::string body = source.str();
-  body = body.substr(body.find(';', body.find("DEFINE TAGSET")) + 1);
-  void* tagset = nullptr;
-  void* names = nullptr;
-  host::object_new("template", "tagset", &tagset);
-  host::object_new("collection", "associativeArray", &names);
-  void* track = nullptr;
-  host_tokens_create(nullptr, &track);
-  host_tokens_set_text(track, body.data(), static_cast<int32_t>(body.size()));
-  ParseModeRecord mode{};
-  ArgRecord args[4] = {
-      arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, names),
-      arg_text(ARG_DEFINITION_TEXT, body.data(), static_cast<uint32_t>(body.size()))};
-  Status s = invoke_method(tagset, nullptr, MID_COMPILE, 4, args);
-  host_tokens_destroy(track);
-  if (s >= 0) s = host::store_save_object("tagsets.html_table", tagset);
-  host::object_destroy(names);
-  host::object_destroy(tagset);
-  if (s < 0) return false;
+  if (!bench::example_document_setup(QOR_EXAMPLES_DIR, &g.dir)) return false;
   g.table = make_table();
   g.ready = true;
   return true;
@@ -140,39 +110,16 @@ uint64_t run_document() {
   return events;
 }
 
-void put_mapped(std::FILE* out, const std::string& text) {
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        std::fputs("&lt;", out);
-        break;
-      case '>':
-        std::fputs("&gt;", out);
-        break;
-      case '&':
-        std::fputs("&amp;", out);
-        break;
-      case '"':
-        std::fputs("&quot;", out);
-        break;
-      default:
-        std::fputc(c, out);
-    }
-  }
-}
-
 // The same HTML written by hand.
 void run_loop(const std::string& path) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return;
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
-  std::fputs(
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Tables</title>\n"
-      "</head>\n<body>\n  <table>\n    <tr>\n",
-      out);
+  std::fputs(bench::kExampleHead, out);
+  std::fputs("  <table>\n    <tr>\n", out);
   for (const std::string& h : g.table.headers) {
     std::fputs("      <th>", out);
-    put_mapped(out, h);
+    bench::put_mapped(out, h);
     std::fputs("</th>\n", out);
   }
   std::fputs("    </tr>\n", out);
@@ -183,94 +130,47 @@ void run_loop(const std::string& path) {
       std::fputs(g.table.numeric[static_cast<size_t>(c)] ? "      <td style=\"text-align: right\">"
                                                          : "      <td>",
                  out);
-      if (*value != ".") put_mapped(out, *value);
+      if (*value != ".") bench::put_mapped(out, *value);
       std::fputs("</td>\n", out);
     }
     std::fputs("    </tr>\n", out);
   }
-  std::fputs("  </table>\n</body>\n</html>\n", out);
+  std::fputs("  </table>\n", out);
+  std::fputs(bench::kExampleTail, out);
   std::fclose(out);
 }
 
-// Processor time of the process (user and system): the machine's other work
-// does not count against either side.
-double cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 void BM_DocumentEvents(benchmark::State& state) {
-  if (!prepare()) {
-    state.SkipWithError("set-up failed");
+  if (!bench::measure(
+          state, prepare, [] { g.events = run_document(); }, &g.document))
     return;
-  }
-  double best = 0;
-  for (auto _ : state) {
-    const uint64_t blocks = host::allocation_count();
-    const uint64_t news = testing::g_allocations;
-    testing::g_count_allocations = true;
-    const double t0 = cpu_ms();
-    g.events = run_document();
-    const double ms = cpu_ms() - t0;
-    best = best == 0 || ms < best ? ms : best;
-    testing::g_count_allocations = false;
-    g.host_blocks = host::allocation_count() - blocks;
-    g.news = testing::g_allocations - news;
-  }
-  g.document_ms = best;
   state.counters["events"] = static_cast<double>(g.events);
-  state.counters["allocations_per_event"] =
-      static_cast<double>(g.host_blocks + g.news) / static_cast<double>(g.events);
+  state.counters["allocations_per_event"] = g.document.per(g.events);
 }
 BENCHMARK(BM_DocumentEvents)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_HandWrittenLoop(benchmark::State& state) {
-  if (!prepare()) {
-    state.SkipWithError("set-up failed");
-    return;
-  }
-  double best = 0;
-  for (auto _ : state) {
-    const double t0 = cpu_ms();
-    run_loop(g.dir + "/loop.html");
-    const double ms = cpu_ms() - t0;
-    best = best == 0 || ms < best ? ms : best;
-  }
-  g.loop_ms = best;
+  bench::measure(
+      state, prepare, [] { run_loop(g.dir + "/loop.html"); }, &g.loop);
 }
 BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 }  // namespace qor
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  qor::bench::run_benchmarks(&argc, argv);
   using qor::g;
-  if (!g.ready || g.document_ms == 0 || g.loop_ms == 0) return 0;
-  const std::string document = qor::read(g.dir + "/out/body.html");
-  const std::string loop = qor::read(g.dir + "/loop.html");
-  const bool equal = document == loop;
-  std::printf("outputs %s (%zu bytes)\n", equal ? "equal byte for byte" : "DIFFER",
-              document.size());
+  if (!g.ready || g.document.best_ms == 0 || g.loop.best_ms == 0) return 0;
+  const bool equal = qor::bench::outputs_equal(g.dir);
   std::printf(
       "best processor time of five runs: document through hooks 5100 and 5036 %.1f ms, "
       "hand-written loop %.1f ms, ratio %.2f\n",
-      g.document_ms, g.loop_ms, g.document_ms / g.loop_ms);
+      g.document.best_ms, g.loop.best_ms, g.document.best_ms / g.loop.best_ms);
   std::printf("%llu events; %.5f allocations per event (%llu host blocks, %llu operator new)\n",
-              static_cast<unsigned long long>(g.events),
-              static_cast<double>(g.host_blocks + g.news) / static_cast<double>(g.events),
-              static_cast<unsigned long long>(g.host_blocks),
-              static_cast<unsigned long long>(g.news));
+              static_cast<unsigned long long>(g.events), g.document.per(g.events),
+              static_cast<unsigned long long>(g.document.host_blocks),
+              static_cast<unsigned long long>(g.document.news));
   std::filesystem::remove_all(g.dir);
   return equal ? 0 : 1;
 }

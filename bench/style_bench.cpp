@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tree_definition.h"
 #include "common/abi/parse.h"
 #include "common/abi/store.h"
 #include "common/abi/vocabulary.h"
@@ -52,17 +53,6 @@ std::string style_definition() {
   return text + "END;\n";
 }
 
-std::string tree_definition() {
-  static const char* const kStatements[] = {"LHS = 'x';", "CONNECTOR = 'y';", "JUST = c;",
-                                            "CONTENTS = off;"};
-  std::string text;
-  for (int i = 0; i < kTreeStatements; ++i) {
-    text += kStatements[i % 4];
-    text += '\n';
-  }
-  return text + "END;\n";
-}
-
 // Compiles `text` with a new template of the kind; the seconds it took and
 // the host allocations it made.
 bool compile(const char* kind, const std::string& text, double* seconds, uint64_t* allocations) {
@@ -87,7 +77,7 @@ void BM_StyleSettingAgainstTreeStatement(benchmark::State& state) {
     return;
   }
   const std::string style = style_definition();
-  const std::string tree = tree_definition();
+  const std::string tree = tree_definition(kTreeStatements);
   double style_seconds = 0, tree_seconds = 0;
   uint64_t style_allocations = 0, tree_allocations = 0;
   for (auto _ : state) {

@@ -15,6 +15,7 @@
 #include "common/abi/host_vector.h"
 #include "common/abi/parse.h"
 #include "common/abi/status.h"
+#include "common/abi/store.h"
 
 namespace qor {
 

@@ -112,6 +112,15 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
   if (!associative) {
     if (value == nullptr) value = main;
     if (value == nullptr) return ST_ARG_REJECTED;
+    // With ARG_INDEX the item is inserted at that position (from 1; one past
+    // the last appends).
+    const ArgRecord* at = arg_find(count, args, ARG_INDEX);
+    if (at != nullptr) {
+      const int32_t i = at->as_int();
+      if (i < 1 || static_cast<size_t>(i) > c->items.size() + 1) return ST_ARG_REJECTED;
+      store(*c->items.emplace(c->items.begin() + (i - 1)), *value);
+      return ST_OK;
+    }
     store(c->items.emplace_back(), *value);
     return ST_OK;
   }

@@ -66,6 +66,8 @@ Status source_print(void* token_list, std::string* out);
 // "define KIND NAME; ... end;", with the statements its source methods write.
 Status template_source(void* object, std::string_view kind, std::string_view name,
                        std::string* out);
+// The lines a script template lists as its source, each ended by a line feed.
+Status script_source(void* object, std::string* out);
 
 // --- options
 // Sets an option by number; names are looked up in the host's option table.
@@ -77,6 +79,14 @@ int32_t option_number(std::string_view name);  // -1 when unknown
 void macro_variable_set(std::string_view name, std::string_view value);
 void macro_variables_clear();
 bool macro_variable_get(std::string_view name, std::string_view* out);
+
+// --- file references
+// Names a file by a reference (names without regard to case), as a
+// definition's IMPORT_FILEREF = NAME reads it; an empty path removes it.
+void fileref_set(std::string_view name, std::string_view path);
+void filerefs_clear();
+// The path of a reference; false when none is given.
+bool fileref_get(std::string_view name, std::string* out);
 
 // --- class system
 struct HostClass;  // host/classes.h

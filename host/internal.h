@@ -50,6 +50,10 @@ Status template_compile(void* instance, const BindingData* data, int32_t closure
 // Whether the GENERIC option is on: fixed placeholders instead of run
 // dates, times and random identifiers.
 bool generic_option_on();
+// Whether COMPILED_SCRIPTS is on: a script stored with BINARY is compiled.
+bool compiled_scripts_on();
+// The flat-file stream and the script compiler classes.
+void script_classes_start();
 
 // The run's clock: fixed by clock_set, else the system's local time.
 struct ClockTime;

@@ -24,6 +24,7 @@ constexpr OptionDef kOptions[] = {
     {OPT_DEVICE, "DEVICE", ""},
     {OPT_TEXTURELOC, "TEXTURELOC", ""},
     {OPT_GENERIC, "GENERIC", ""},
+    {OPT_COMPILED_SCRIPTS, "COMPILED_SCRIPTS", ""},
 };
 
 struct Options {
@@ -91,6 +92,10 @@ bool macro_variable_get(std::string_view name, std::string_view* out) {
 
 bool generic_option_on() {
   return flag_on(OPT_GENERIC);
+}
+
+bool compiled_scripts_on() {
+  return flag_on(OPT_COMPILED_SCRIPTS);
 }
 
 Status option_set_by_name(std::string_view name, std::string_view text) {

@@ -12,6 +12,7 @@
 #include "common/abi/host_vector.h"
 #include "common/abi/parse.h"
 #include "common/abi/status.h"
+#include "common/abi/store.h"
 
 namespace qor::hostimpl {
 #define HOST_SERVICE(table, entry, result, name, params) result name params;

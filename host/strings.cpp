@@ -1,9 +1,12 @@
 // Case changes, number reading and interned string values.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/support.h"
 #include "host/host.h"
@@ -153,6 +156,53 @@ Status host_string_text_pooled(void*, const HostString* value, const char** out_
   *out_text = value != nullptr ? value->text : nullptr;
   *out_length = value != nullptr && value->text != nullptr ? value->length : 0;
   return value != nullptr ? ST_OK : ST_NOT_FOUND;
+}
+
+namespace {
+// The names a set holds (upper case), and per name the next suffix to try,
+// so that many repeats of one name do not search from 2 each time.
+struct NameSet {
+  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, int32_t> next;
+};
+}  // namespace
+
+Status host_unique_names_new(void** out_set) {
+  if (out_set == nullptr) return ST_ARG_REJECTED;
+  *out_set = new NameSet();
+  return ST_OK;
+}
+
+Status host_unique_name_make(void* generator, void*, void* set, HostString** value, int32_t limit,
+                             int32_t, int32_t) {
+  if (set == nullptr || value == nullptr || *value == nullptr || limit < 8) return ST_ARG_REJECTED;
+  auto* names = static_cast<NameSet*>(set);
+  const HostString* v = *value;
+  std::string base(v->text, std::min<size_t>(v->length, static_cast<size_t>(limit)));
+  const std::string key = host::upper(base);
+  if (names->names.insert(key).second) {
+    if (base.size() < v->length) {
+      *value = host_string_intern(generator, base.data(), static_cast<uint32_t>(base.size()));
+    }
+    return ST_OK;
+  }
+  // The first free suffix, the name cut so that name and suffix fit the limit.
+  int32_t& n = names->next.try_emplace(key, 2).first->second;
+  for (;; ++n) {
+    const std::string suffix = "_" + std::to_string(n);
+    const std::string name =
+        base.substr(0, std::min(base.size(), static_cast<size_t>(limit) - suffix.size())) + suffix;
+    if (names->names.insert(host::upper(name)).second) {
+      ++n;
+      *value = host_string_intern(generator, name.data(), static_cast<uint32_t>(name.size()));
+      return *value != nullptr ? ST_OK : ST_NO_MEMORY;
+    }
+  }
+}
+
+Status host_unique_names_free(void* set) {
+  delete static_cast<NameSet*>(set);
+  return ST_OK;
 }
 
 int32_t host_text_needs_quotes(const char* text, int32_t length) {

@@ -34,6 +34,23 @@ bool piece_of(const ArgRecord& r, const char** text, uint64_t* length) {
   *length = piece.size();
   return true;
 }
+Status append_piece(OwnedText* t, const char* piece, uint64_t n) {
+  if (t->length + n + 1 > t->capacity) {
+    const uint64_t capacity = (t->length + n + 1) * 2;
+    HostAllocator* a = host_allocator();
+    auto* grown = static_cast<char*>(a->allocate(a, capacity, ALLOC_BYTES, 0));
+    if (grown == nullptr) return ST_NO_MEMORY;
+    if (t->length > 0) std::memcpy(grown, t->address, t->length);
+    if (t->address != nullptr) a->free(a, t->address, t->capacity, 0);
+    t->address = grown;
+    t->capacity = capacity;
+  }
+  if (n > 0) std::memcpy(t->address + t->length, piece, n);
+  t->length += n;
+  t->address[t->length] = '\0';
+  return ST_OK;
+}
+
 Status text_append(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
   OwnedText* t = text_of(object, data);
   ArgScan scan(count, args);
@@ -41,19 +58,8 @@ Status text_append(void* object, const BindingData* data, int32_t, int32_t count
     const char* piece = nullptr;
     uint64_t n = 0;
     if (!piece_of(*r, &piece, &n)) return ST_ARG_REJECTED;
-    if (t->length + n + 1 > t->capacity) {
-      const uint64_t capacity = (t->length + n + 1) * 2;
-      HostAllocator* a = host_allocator();
-      auto* grown = static_cast<char*>(a->allocate(a, capacity, ALLOC_BYTES, 0));
-      if (grown == nullptr) return ST_NO_MEMORY;
-      if (t->length > 0) std::memcpy(grown, t->address, t->length);
-      if (t->address != nullptr) a->free(a, t->address, t->capacity, 0);
-      t->address = grown;
-      t->capacity = capacity;
-    }
-    if (n > 0) std::memcpy(t->address + t->length, piece, n);
-    t->length += n;
-    t->address[t->length] = '\0';
+    const Status s = append_piece(t, piece, n);
+    if (s < 0) return s;
   }
   return ST_OK;
 }
@@ -75,7 +81,7 @@ constexpr HostMethod kMethods[] = {{MID_STRING_APPEND, &text_append},
 constexpr size_t kFreeListMax = 64;
 struct BuilderClass {
   HostClass* cls = nullptr;
-  DirectEntry create{}, destroy{}, set_attributes{};
+  DirectEntry create{}, destroy{}, set_attributes{}, get_attributes{};
   void* free_list[kFreeListMax] = {};
   size_t free_count = 0;
 };
@@ -124,11 +130,24 @@ Status builder_set_attributes(void* object, const BindingData* data, int32_t op,
       (args[0].address != nullptr || args[0].text_length() == 0)) {
     OwnedText* t = text_of(object, data);
     t->length = 0;
-    ArgRecord piece = args[0];
-    piece.key = 0;
-    return text_append(object, data, 0, 1, &piece);
+    return append_piece(t, args[0].text(), args[0].text_length());
   }
   return b.set_attributes.fn(object, b.set_attributes.data, op, count, args);
+}
+
+// Attribute 646 alone is answered at once: every event text reads it.
+Status builder_get_attributes(void* object, const BindingData* data, int32_t op, int32_t count,
+                              ArgRecord* args) {
+  BuilderClass& b = builder_class();
+  if (count == 1 && args != nullptr && args[0].key == ATTR_TEXT_GET && args[0].type == AT_TEXT) {
+    const OwnedText* t = text_of(object, data);
+    args[0].length = t->length;
+    args[0].address = t->address;
+    arg_set_not_held(&args[0], 0);
+    args[0].value.bits = 0;
+    return ST_OK;
+  }
+  return b.get_attributes.fn(object, b.get_attributes.data, op, count, args);
 }
 
 }  // namespace
@@ -153,9 +172,11 @@ void text_builder_start() {
   b.create = cls->node.create;
   b.destroy = cls->node.destroy;
   b.set_attributes = cls->node.set_attributes;
+  b.get_attributes = cls->node.get_attributes;
   cls->node.create = {&builder_create, &cls->binding};
   cls->node.destroy = {&builder_destroy, &cls->binding};
   cls->node.set_attributes = {&builder_set_attributes, &cls->binding};
+  cls->node.get_attributes = {&builder_get_attributes, &cls->binding};
 }
 
 }  // namespace qor::host

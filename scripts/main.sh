@@ -12,4 +12,9 @@ mkdir -p out
 ./build/tools/qor/qor source tagsets.html_table --store out/store > out/html_table.tpl
 ./build/tools/qor/qor compile examples/graph_sales.tpl --store out/store
 ./build/tools/qor/qor source sales --store out/store > out/graph_sales.tpl
+./build/tools/qor/qor compile examples/statgraph.tpl --store out/store
+./build/tools/qor/qor source growth --store out/store > out/statgraph.tpl
+./build/tools/qor/qor graph-template load growth --store out/store --dump > out/statgraph_tree.txt
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_table.events --out out
+./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_document.events \
+  --out out/document --owner

@@ -2,9 +2,10 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 # clang and its runtime libraries (libFuzzer, sanitizers) build the fuzz targets;
-# xmllint (libxml2-utils) checks the HTML the tests write.
+# xmllint (libxml2-utils) checks the HTML the tests write; Lua 5.4 compiles
+# stored scripts.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev clang
-          libclang-rt-dev libxml2-utils)
+          libclang-rt-dev libxml2-utils liblua5.4-dev pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

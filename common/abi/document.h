@@ -33,6 +33,132 @@ inline constexpr int32_t MID_PROLOGUE = 1896;
 inline constexpr int32_t MID_NOOP_5045 = 5045;
 inline constexpr int32_t MID_PUSH_VALUE = 5110;
 inline constexpr int32_t MID_OUTPUT_BY_NAME = 5586;
+// Document start and end, the companion files' starts and the content
+// methods of a markup document.
+inline constexpr int32_t MID_INITIALIZE = 5162;
+inline constexpr int32_t MID_DOC_EVENT = 5286;
+inline constexpr int32_t MID_CODE_START = 2582;
+inline constexpr int32_t MID_DATA_START = 3036;
+inline constexpr int32_t MID_STYLESHEET_START = 3171;
+inline constexpr int32_t MID_CONTENTS_START = 1024;
+inline constexpr int32_t MID_FRAME_START = 900;
+inline constexpr int32_t MID_ADDRESS_NOTICE = 4291;  // a file's address is known
+inline constexpr int32_t MID_WRITE_VALUE = 6093;     // 820 under a second number
+inline constexpr int32_t MID_IS_MARKUP = 818;
+inline constexpr int32_t MID_LIST_START = 980;
+inline constexpr int32_t MID_LIST_END = 982;
+inline constexpr int32_t MID_LIST_ENTRY = 983;
+inline constexpr int32_t MID_LINE = 812;
+inline constexpr int32_t MID_FORMAT_SECTION = 838;
+inline constexpr int32_t MID_MAP_START = 992;
+inline constexpr int32_t MID_MAP_END = 993;
+inline constexpr int32_t MID_MAP_AREA = 994;
+inline constexpr int32_t MID_PARAGRAPH = 996;
+inline constexpr int32_t MID_PARAGRAPH_START = 817;
+inline constexpr int32_t MID_PARAGRAPH_END = 819;
+inline constexpr int32_t MID_HEADING_START = 6716;
+inline constexpr int32_t MID_HEADING_END = 6717;
+inline constexpr int32_t MID_VERBATIM_START = 997;
+inline constexpr int32_t MID_VERBATIM_END = 998;
+inline constexpr int32_t MID_CENTER_START = 999;
+inline constexpr int32_t MID_CENTER_END = 1000;
+inline constexpr int32_t MID_ITEM_TEXT = 810;  // text for the current text item
+inline constexpr int32_t MID_STYLES = 2049;
+inline constexpr int32_t MID_STYLE_PART = 1897;
+inline constexpr int32_t MID_SPLIT_TEXT = 848;
+inline constexpr int32_t MID_BLANK_TEXT = 849;
+inline constexpr int32_t MID_ASSOCIATION_START = 1630;
+inline constexpr int32_t MID_ASSOCIATION_END = 1631;
+inline constexpr int32_t MID_CONTAINER_ROW_START = 4117;
+inline constexpr int32_t MID_CONTAINER_ROW_END = 4118;
+inline constexpr int32_t MID_DATA_NOTE_START = 4178;
+inline constexpr int32_t MID_DATA_NOTE_END = 4180;
+inline constexpr int32_t MID_GRAPH_ONLOAD_START = 1032;
+inline constexpr int32_t MID_GRAPH_ONLOAD_END = 1033;
+inline constexpr int32_t MID_GRAPH_FILLIN = 1034;
+inline constexpr int32_t MID_COLSPECS_START = 826;
+inline constexpr int32_t MID_COLSPECS_END = 828;
+
+// Events of the built-in vocabulary that documents fire by number (their
+// position in the event-name table; the names are the module's list).
+enum MarkupEvent : int32_t {
+  EV_CONTENTS = 0,
+  EV_PARAGRAPH = 1,
+  EV_ANCHOR = 4,
+  EV_ASSOCIATION = 6,
+  EV_AUTH_OPER = 7,
+  EV_BODY_FRAME = 8,
+  EV_BREAKLINE = 10,
+  EV_CENTER = 16,
+  EV_CODE_BODY = 17,
+  EV_CODE_FILE = 18,
+  EV_CODE_HEAD = 19,
+  EV_CODE_META = 20,
+  EV_CODE_TITLE = 21,
+  EV_CODE_STYLESHEET_LINK = 22,
+  EV_COLSPEC_ENTRY = 25,
+  EV_COLSPECS = 26,
+  EV_CONTENT_FRAME = 27,
+  EV_CONTENTS_BODY = 28,
+  EV_CONTENTS_HEAD = 29,
+  EV_CONTENTS_TITLE = 30,
+  EV_CONTENTS_STYLESHEET_LINK = 31,
+  EV_DOC = 33,
+  EV_DOC_BODY = 34,
+  EV_DOC_HEAD = 35,
+  EV_DOC_META = 36,
+  EV_DOC_TITLE = 37,
+  EV_DYNAMIC = 38,
+  EV_FORMAT = 41,
+  EV_GRAPH_FILLIN_BLOCK = 43,
+  EV_GRAPH_ONLOAD = 46,
+  EV_JAVASCRIPT = 53,
+  EV_LINE = 55,
+  EV_LIST = 56,
+  EV_LIST_ENTRY = 57,
+  EV_MAP = 58,
+  EV_ROW = 66,
+  EV_SHORTSTYLES = 68,
+  EV_SHUTDOWN_FUNCTION = 69,
+  EV_STARTUP_FUNCTION = 70,
+  EV_STYLE_CLASS = 71,
+  EV_STYLE_INLINE = 72,
+  EV_STYLES = 73,
+  EV_STYLESHEET = 74,
+  EV_STYLESHEET_LINK = 75,
+  EV_CODE_LINK = 76,
+  EV_TABLE = 79,
+  EV_TABLE_BODY = 80,
+  EV_TOP_CODE = 84,
+  EV_TOP_FILE = 85,
+  EV_TOP_HEAD = 86,
+  EV_TOP_META = 87,
+  EV_TOP_TITLE = 88,
+  EV_VERBATIM = 89,
+  EV_WINDOWLOAD = 91,
+  EV_EMBEDDED_STYLESHEET = 100,
+  EV_DATA_BODY = 115,
+  EV_DATA_FILE = 116,
+  EV_DATA_HEAD = 117,
+  EV_DATA_META = 118,
+  EV_DATA_TITLE = 119,
+  EV_DATA_STYLESHEET_LINK = 120,
+  EV_CONTENTS_LIST = 131,
+  EV_PUT_VALUE = 132,
+  EV_MAP_AREA = 143,
+  EV_MAP_COORDINATE = 144,
+  EV_PAGES_FRAME = 145,
+  EV_CONTENT_TITLE = 146,
+  EV_CONTENTS_AUTH_OPER = 147,
+  EV_CODE_AUTH_OPER = 148,
+  EV_DATA_AUTH_OPER = 149,
+  EV_PUT_VALUE_CR = 182,
+  EV_NO_TOP = 186,
+  EV_NO_BOTTOM = 187,
+  EV_DATA_NOTE = 223,
+  EV_HEADING = 330,
+};
+
 // The hooks the event engine invokes on its document, in its order.
 inline constexpr int32_t MID_HOOK_RESOLVE = 5100;
 inline constexpr int32_t MID_HOOK_LOAD_TAGSET = 5101;
@@ -79,6 +205,46 @@ inline constexpr int16_t ARG_REPORT_WIDTHS = 5725;
 inline constexpr int16_t ARG_ONE_CALL = 2712;
 inline constexpr int16_t ARG_FOUND_SHARED = 907;
 inline constexpr int16_t ARG_SCOPE_ELEMENT = 380;
+
+// Keys of document start and end, the companion files and content methods.
+inline constexpr int16_t ARG_SCOPE_FLAG = 425;
+inline constexpr int16_t ARG_URL = 551;         // a link or a frame's source
+inline constexpr int16_t ARG_POST_PASS = 818;   // 0: the text goes through the post-pass
+inline constexpr int16_t ARG_LINE_END = 821;    // the value ends a line
+inline constexpr int16_t ARG_UNCHANGED = 1779;  // write the text as it is
+inline constexpr int16_t ARG_CONTENTS_LIST = 2628;
+inline constexpr int16_t ARG_CSS_ADDRESS = 2048;  // the owner's stylesheet address
+inline constexpr int16_t ARG_CSS_PATH = 2047;     // and path
+inline constexpr int16_t ARG_CODE_ADDRESS = 2651;
+inline constexpr int16_t ARG_CODE_PATH = 2139;
+inline constexpr int16_t ARG_META_TEXT = 1877;
+inline constexpr int16_t ARG_HEAD_TEXT = 1878;
+inline constexpr int16_t ARG_DOC_TITLE = 292;
+inline constexpr int16_t ARG_GRAPH_COUNT = 1015;  // graphs that need a load function
+inline constexpr int16_t ARG_LAYOUT_TEXT = 2701;
+inline constexpr int16_t ARG_FOR_DOCUMENT = 1776;
+inline constexpr int16_t ARG_ADDRESS_MODE = 309;
+inline constexpr int16_t ARG_BODY_ADDRESS = 4849;
+inline constexpr int16_t ARG_FRAME_SPLIT = 2542;
+inline constexpr int16_t ARG_FRAME_POSITION = 103;
+inline constexpr int16_t ARG_PAGES_PATH = 3038;
+inline constexpr int16_t ARG_CONTENTS_PATH = 3040;
+inline constexpr int16_t ARG_FRAME_PAGES = 6598;
+inline constexpr int16_t ARG_FRAME_BASE = 6600;
+inline constexpr int16_t ARG_FRAME_CONTENTS = 6597;
+inline constexpr int16_t ARG_KEEP_SCOPE = 2541;
+inline constexpr int16_t ARG_CONTAINER_CELL = 3034;
+inline constexpr int16_t ARG_MAP_SHAPE = 1583;
+inline constexpr int16_t ARG_MAP_POINTS = 1584;
+inline constexpr int16_t ARG_MAP_COORDS = 1585;
+inline constexpr int16_t ARG_MAP_LINK = 810;
+inline constexpr int16_t ARG_MAP_TIP = 102;
+inline constexpr int16_t ARG_MAP_ALT = 789;
+inline constexpr int16_t ARG_MAP_TEXT = 995;
+inline constexpr int16_t ARG_MAP_TARGET = 1860;
+inline constexpr int16_t ARG_COORDINATE = 3251;
+inline constexpr int16_t ARG_ITEM_POSITION = 811;
+inline constexpr int16_t ARG_STYLE_INLINE = 2761;
 
 // The stream codes of a document: its own file and the companion files.
 enum DocumentStream : int32_t {
@@ -147,6 +313,9 @@ struct GenericDocumentPart {
   int32_t unused1;
   double layout_width;  // the current layout region's usable size
   double layout_height;
+  void* scope_state;      // the host's style scopes and event tables of the document
+  int32_t table_columns;  // 391: the columns of the last container table
+  int32_t unused2;
 };
 static_assert(offsetof(GenericDocumentPart, owner) == 8);
 static_assert(offsetof(GenericDocumentPart, file_path) == 104);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "common/abi/status.h"
 
@@ -124,6 +125,64 @@ inline constexpr int16_t GA_RADAR_SIDE = 3020, GA_RADAR_TOP = 3021, GA_RADAR_CEL
 inline constexpr int16_t GA_KPI_RANGE_COUNT = 2764, GA_KPI_RANGES = 5010,
                          GA_KPI_ACTIVE_COUNT = 4814, GA_KPI_ACTIVE = 4813,
                          GA_KPI_RANGE_COLOUR_COUNT = 4816, GA_KPI_RANGE_COLOURS = 4815;
+
+// The statistical graph: its methods, the attributes its statements set on
+// the graph, charts, roles, axes and legend, and the tags of its record group.
+inline constexpr int32_t MID_STATGRAPH_FINISH = 2810;
+inline constexpr int32_t MID_STATGRAPH_COMPOSE_Y = 2811;
+inline constexpr int32_t MID_STATGRAPH_ADD_PATH = 2812;
+inline constexpr int16_t GA_PATH_ARG = 784;
+inline constexpr int16_t GA_STAT_TITLE = 292;
+inline constexpr int16_t GA_STAT_FONT = 1752;
+inline constexpr int16_t GA_STAT_PATHS = 2813;
+inline constexpr int16_t GA_STAT_PATH_COUNT = 2825;
+inline constexpr int16_t GA_STAT_TOKEN_TAG = 2977;
+inline constexpr int16_t GA_STAT_DRAW_KIND = 1822;
+inline constexpr int16_t GA_STAT_DRAW_FLAG = 676;
+inline constexpr int16_t GA_STAT_CHART_NUMBER = 2795;
+inline constexpr int16_t GA_STAT_BAR_KIND = 2932;
+inline constexpr int16_t GA_STAT_CLASS_KIND = 1724;
+inline constexpr int16_t GA_STAT_LABELS = 1622;
+inline constexpr int16_t GA_ROLE_EXPRESSION = 2820;
+inline constexpr int16_t GA_ROLE_REPEATED = 1848;
+inline constexpr int16_t GA_AXIS_1522 = 1522, GA_AXIS_1528 = 1528;
+inline constexpr int16_t GA_AXIS_HIDDEN = 2137, GA_AXIS_NO_WALL = 2619, GA_AXIS_WALLED = 1983;
+inline constexpr int16_t GA_LEGEND_1620 = 1620, GA_LEGEND_2104 = 2104, GA_LEGEND_CHARTS = 102;
+inline constexpr int16_t GA_LEGEND_ACROSS = 1728, GA_LEGEND_DOWN = 1729, GA_LEGEND_BORDER = 1445;
+inline constexpr int16_t GA_ENTRY_TEXT = 288, GA_ENTRY_INSET_TEXT = 2817, GA_ENTRY_INSET = 2818;
+inline constexpr int16_t GA_SURFACE_STYLE = 2061, GA_SURFACE_GRID = 2383;
+inline constexpr int16_t GA_CONTOUR_STYLE = 380;
+inline constexpr int32_t kStatgraphMaxVariables = 30;
+inline constexpr int32_t kStatgraphMaxPaths = 30;
+inline constexpr int32_t kStatgraphMaxExpression = 1000;
+
+// The options of the statistical graph statements: keyword, the attribute it
+// sets on the statement's chart (the legend's for an INSET statement) and
+// the type of its value.
+inline constexpr int16_t GA_OPT_LSTYLE = 2821, GA_OPT_CLINE = 2822, GA_OPT_CNEEDLES = 2823,
+                         GA_OPT_SMOOTH = 2824, GA_OPT_SYMSHAPE = 1694, GA_OPT_SYMCOLOR = 1695,
+                         GA_OPT_SYMSIZE = 2019, GA_OPT_NEEDLESIZE = 2864, GA_OPT_JUSTIFY = 254,
+                         GA_OPT_JOIN = 2089, GA_OPT_STYLE = 380, GA_OPT_CONTOUR = 2382,
+                         GA_OPT_LEVELS = 1204, GA_OPT_AXES = 2908, GA_OPT_WALLS = 2909,
+                         GA_OPT_GRID = 1509, GA_OPT_TOPCOLOR = 2062, GA_OPT_BOTTOMCOLOR = 2059,
+                         GA_OPT_BORDER = 1026, GA_OPT_POSITION = 209;
+struct StatgraphOption {
+  const char* keyword;
+  int16_t id;
+  uint8_t type;  // 3 integer, 66 string value
+};
+inline constexpr StatgraphOption kStatgraphOptions[] = {
+    {"LSTYLE", GA_OPT_LSTYLE, 3},      {"CLINE", GA_OPT_CLINE, 66},
+    {"CNEEDLES", GA_OPT_CNEEDLES, 66}, {"SMOOTH", GA_OPT_SMOOTH, 3},
+    {"SYMSHAPE", GA_OPT_SYMSHAPE, 66}, {"SYMCOLOR", GA_OPT_SYMCOLOR, 66},
+    {"SYMSIZE", GA_OPT_SYMSIZE, 3},    {"NEEDLESIZE", GA_OPT_NEEDLESIZE, 3},
+    {"JUSTIFY", GA_OPT_JUSTIFY, 66},   {"JOIN", GA_OPT_JOIN, 66},
+    {"STYLE", GA_OPT_STYLE, 66},       {"CONTOUR", GA_OPT_CONTOUR, 66},
+    {"LEVELS", GA_OPT_LEVELS, 3},      {"AXES", GA_OPT_AXES, 66},
+    {"WALLS", GA_OPT_WALLS, 66},       {"GRID", GA_OPT_GRID, 66},
+    {"TOPCOLOR", GA_OPT_TOPCOLOR, 66}, {"BOTTOMCOLOR", GA_OPT_BOTTOMCOLOR, 66},
+    {"BORDER", GA_OPT_BORDER, 66},     {"POSITION", GA_OPT_POSITION, 66}};
+static_assert(std::size(kStatgraphOptions) == 20);
 
 // Statuses of the graph template saves and loads.
 inline constexpr Status ST_GRAPH_SAVE_FAILED = static_cast<Status>(0x80122019u);

@@ -162,6 +162,12 @@ struct ParseContext;
 // zeroes when the parse starts.
 using TokenClassifier = struct Token* (*)(ParseContext* context, uint8_t* state);
 
+// A template class's token hook: reads the next token from the track
+// (host_tokens_next with the mode and the context) and may change its kind;
+// a kind TK_END with the subclass TS_END_MARK ends the parse, the token
+// consumed. A class keeps its hook in TemplatePart::token_hook.
+using TokenHook = struct Token* (*)(void* track, int32_t mode, ParseContext* context);
+
 struct ParseContext {
   void* instance;                    // 0: the template being compiled
   const GrammarDescriptor* grammar;  // 8

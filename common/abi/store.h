@@ -11,7 +11,8 @@ namespace qor {
 
 // Open modes of host_store_open.
 inline constexpr int32_t STORE_OPEN_ENTRY = 1;    // an item of the store, by its dotted name
-inline constexpr int32_t STORE_OPEN_MEMBER = 16;  // a member inside an opened item
+inline constexpr int32_t STORE_OPEN_PATH = 4;     // a member path inside an opened item
+inline constexpr int32_t STORE_OPEN_MEMBER = 16;  // a member inside an opened item or member path
 
 // Access values of host_store_open. Both writing values replace the member
 // (or, for an item, its members one by one) when the handle is closed with
@@ -56,6 +57,32 @@ static_assert(offsetof(StoreReader, data) == 8);
 static_assert(offsetof(StoreReader, length) == 16);
 static_assert(offsetof(StoreReader, failure) == 20);
 static_assert(sizeof(StoreReader) == 24);
+
+// What host_store_member_text answers about a handle (an item, a member
+// path or a member). The texts belong to the handle's item and stay valid
+// while it is open.
+struct StoreMemberInfo {
+  const char* path;  // the separator, the member path, the separator
+  int32_t path_length;
+  int32_t binary;     // 1 when the member carries the binary mark
+  const char* entry;  // the item's own name (after its last ".")
+  int32_t entry_length;
+  int32_t library_length;
+  const char* library;  // the item's library (before its last "."), may be empty
+  void* root;           // the item's handle
+};
+static_assert(sizeof(StoreMemberInfo) == 48);
+
+// Flags of host_store_member_text: what the caller asks about.
+inline constexpr int32_t MEMBER_TEXT_LOCATION = 1;
+inline constexpr int32_t MEMBER_TEXT_BINARY = 0x400;
+
+// The marker host_store_attach keeps with a member written with a compiled
+// script: the member holds a chunk, not lines.
+inline constexpr char kStoreBinaryMarker[] = "binary";
+inline constexpr int32_t STORE_ATTACH_FLAG = 16;
+// Member flags kept in the item file.
+inline constexpr uint32_t STORE_MEMBER_BINARY = 1;
 
 // Length of the text of a unique identifier (8-4-4-4-12 hexadecimal digits).
 inline constexpr uint32_t kUuidTextLength = 36;

@@ -26,11 +26,13 @@ inline constexpr int32_t MID_SET_ATTRIBUTE_ID = 3519;
 inline constexpr int32_t MID_GET_ATTRIBUTE_ID = 3520;
 inline constexpr int32_t MID_KIND_WORD = 4794;
 inline constexpr int32_t MID_DEFINE_NESTED = 4796;
+inline constexpr int32_t MID_TYPE_NAME = 4038;  // answers {339, the class's type name}
 
 // Attributes and argument keys of the template classes.
 inline constexpr int16_t ARG_MEMORY_CONTEXT = 118;
 inline constexpr int16_t ARG_STRING_POOL = 284;
 inline constexpr int16_t ARG_DEFINE_OUT = 339;  // receives the nested definition's object
+inline constexpr int16_t ARG_TYPE_NAME = 339;   // a class's type name (4038)
 inline constexpr int16_t ARG_RECOMPILE = 342;
 inline constexpr int16_t ARG_VALUE_FORM = 633;
 inline constexpr int16_t ARG_NOTES = 616;
@@ -181,7 +183,10 @@ struct TemplatePart {
   uint32_t unused3;
   void* memory_context;      // the instance's memory context (argument 118)
   HostAllocator* allocator;  // the instance's allocator
-  uint8_t host_reserved[56];
+  // A class's token hook (a host callback of the form TokenHook), or null:
+  // the compile's parse reads every token of the definition through it.
+  void* token_hook;
+  uint8_t host_reserved[48];
 };
 static_assert(offsetof(TemplatePart, grammar_builder) == 16);
 static_assert(offsetof(TemplatePart, scratch) == 96);

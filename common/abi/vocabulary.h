@@ -103,6 +103,9 @@ inline constexpr int32_t OPT_DEBUG_LIST = 4163;
 // GENERIC: fixed placeholder texts and identifiers, so that output and
 // stored items compare equal between runs (a host number of its own).
 inline constexpr int32_t OPT_GENERIC = 7101;
+// COMPILED_SCRIPTS: a script template stored with BINARY keeps a compiled
+// chunk (off: the text, with a warning). A host number of its own.
+inline constexpr int32_t OPT_COMPILED_SCRIPTS = 7102;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

@@ -111,6 +111,44 @@ Status graph_read(void* object, ArgRecord* records, int32_t count);
 int32_t graph_read_int(void* object, int16_t id);
 void* graph_read_ptr(void* object, int16_t id, uint8_t type);
 
+// A set of typed attribute reads made in one call: an attribute the object
+// does not hold reads as an empty value of its type.
+struct GraphAttrs {
+  ArgRecord r[16];
+  bool held_[16] = {};
+  int32_t n = 0;
+  GraphAttrs& add(int16_t id, uint8_t type) {
+    r[n++] = arg_empty(id, type);
+    return *this;
+  }
+  Status read(void* instance) {
+    const Status s = graph_read(instance, r, n);
+    for (int32_t i = 0; i < n; ++i) {
+      held_[i] = arg_not_held(r[i]) == 0;
+      if (!held_[i]) r[i] = arg_empty(r[i].key, r[i].type);
+    }
+    return s;
+  }
+  int32_t i(int16_t id) const { return find(id).as_int(); }
+  const char* p(int16_t id) const { return static_cast<const char*>(find(id).as_ptr()); }
+  HostString* s(int16_t id) const {
+    const ArgRecord a = find(id);
+    return a.type == AT_STRING ? static_cast<HostString*>(a.as_ptr()) : nullptr;
+  }
+  bool held(int16_t id) const {
+    for (int32_t k = 0; k < n; ++k) {
+      if (r[k].key == id) return held_[k];
+    }
+    return false;
+  }
+  ArgRecord find(int16_t id) const {
+    for (int32_t k = 0; k < n; ++k) {
+      if (r[k].key == id) return r[k];
+    }
+    return arg_empty(id);
+  }
+};
+
 // A string value of a text as it stands.
 HostString* graph_string(const char* text, uint32_t length);
 

@@ -12,6 +12,7 @@
 #include "graph/templates/template_frame.h"
 #include "graph/templates/template_graph.h"
 #include "graph/templates/template_legend.h"
+#include "graph/templates/template_statgraph.h"
 #include "graph/templates/template_store_io.h"
 
 namespace qor::graph {
@@ -749,30 +750,6 @@ Status template_role_load(void* role, const BindingData* data, int32_t, int32_t 
 
 namespace {
 
-struct Attrs {
-  ArgRecord r[16];
-  int32_t n = 0;
-  Attrs& add(int16_t id, uint8_t type) {
-    r[n++] = arg_empty(id, type);
-    return *this;
-  }
-  Status read(void* instance) {
-    const Status s = graph_read(instance, r, n);
-    for (int32_t i = 0; i < n; ++i) {
-      if (arg_not_held(r[i]) != 0) r[i] = arg_empty(r[i].key, r[i].type);
-    }
-    return s;
-  }
-  int32_t i(int16_t id) const { return find(id).as_int(); }
-  const char* p(int16_t id) const { return static_cast<const char*>(find(id).as_ptr()); }
-  ArgRecord find(int16_t id) const {
-    for (int32_t k = 0; k < n; ++k) {
-      if (r[k].key == id) return r[k];
-    }
-    return arg_empty(id);
-  }
-};
-
 // The own part of a chart kind: after the chart base's group, the begin
 // record (unless the kind writes none), the class's records, the end record.
 template <class Body>
@@ -813,7 +790,7 @@ Status set_count_attr(Load& l, int16_t id, int32_t* count) {
 Status template_tile_save(void* chart, const BindingData* data, int32_t, int32_t count,
                           ArgRecord* args) {
   return kind_save(chart, data, count, args, true, ST_GRAPH_SAVE_FAILED, [&](Save& w) {
-    Attrs a;
+    GraphAttrs a;
     a.add(GA_TILE_COUNT, AT_INT)
         .add(GA_TILE_COLOURS, AT_POINTER)
         .add(GA_TILE_POSITIONS, AT_POINTER);
@@ -956,7 +933,7 @@ Status template_piechart_load(void* chart, const BindingData* data, int32_t, int
 Status template_contour_save(void* chart, const BindingData* data, int32_t, int32_t count,
                              ArgRecord* args) {
   return kind_save(chart, data, count, args, true, ST_OK, [&](Save& w) {
-    Attrs a;
+    GraphAttrs a;
     a.add(GA_CONTOUR_LEVEL_COUNT, AT_INT).add(GA_CONTOUR_LEVELS, AT_POINTER);
     a.add(GA_CONTOUR_COLOUR_COUNT, AT_INT).add(GA_CONTOUR_COLOURS, AT_POINTER);
     a.add(GA_CONTOUR_STYLE_COUNT, AT_INT).add(GA_CONTOUR_STYLES, AT_POINTER);
@@ -1013,7 +990,7 @@ Status template_contour_load(void* chart, const BindingData* data, int32_t, int3
 Status template_radar_save(void* chart, const BindingData* data, int32_t, int32_t count,
                            ArgRecord* args) {
   return kind_save(chart, data, count, args, true, ST_GRAPH_SAVE_FAILED, [&](Save& w) {
-    Attrs a;
+    GraphAttrs a;
     a.add(GA_RADAR_SIDE, AT_POINTER).add(GA_RADAR_TOP, AT_POINTER);
     a.add(GA_RADAR_CELL_COUNT, AT_INT).add(GA_RADAR_CELLS, AT_POINTER);
     a.add(GA_RADAR_STAR_COUNT, AT_INT).add(GA_RADAR_STAR_LINE_COLOURS, AT_POINTER);
@@ -1118,7 +1095,7 @@ Status template_radar_load(void* chart, const BindingData* data, int32_t, int32_
 Status template_kpi_save(void* chart, const BindingData* data, int32_t, int32_t count,
                          ArgRecord* args) {
   return kind_save(chart, data, count, args, true, ST_OK, [&](Save& w) {
-    Attrs a;
+    GraphAttrs a;
     a.add(GA_KPI_RANGE_COUNT, AT_INT).add(GA_KPI_RANGES, AT_POINTER);
     a.add(GA_KPI_ACTIVE_COUNT, AT_INT).add(GA_KPI_ACTIVE, AT_POINTER);
     a.add(GA_KPI_RANGE_COLOUR_COUNT, AT_INT).add(GA_KPI_RANGE_COLOURS, AT_POINTER);
@@ -1161,6 +1138,77 @@ Status template_kpi_load(void* chart, const BindingData* data, int32_t, int32_t 
         return kUnknownTag;
     }
   });
+}
+
+// --- the statistical graph: its object paths and source tokens
+
+Status template_statgraph_save(void* graph, const BindingData* data, int32_t, int32_t count,
+                               ArgRecord* args) {
+  Save w;
+  if (!save_start(count, args, &w)) return ST_GRAPH_SAVE_FAILED;
+  if (parent_save(graph, data, count, args) < 0) return ST_GRAPH_SAVE_FAILED;
+  StatgraphFields* f = statgraph_fields(graph);
+  begin(w, host_store_version() + 1);
+  w.put("ss", GA_STAT_PATH_COUNT, static_cast<int16_t>(f->path_count));
+  for (int32_t i = 0; i < f->path_count; ++i) w.string_index(f->paths[i], "i");
+  int32_t n = 0;
+  if (w.status >= 0) w.status = graph_list_count(f->tokens, &n);
+  w.put("si", GA_STAT_TOKEN_TAG, n);
+  // A token that cannot be fetched fails the save: the count is written.
+  for (int32_t i = 1; i <= n && w.status >= 0; ++i) {
+    ArgRecord item = arg_empty(0, AT_STRING);
+    w.status = graph_list_get(f->tokens, i, &item);
+    if (w.status >= 0 && (item.type != AT_STRING || item.as_ptr() == nullptr)) {
+      w.status = ST_GRAPH_SAVE_FAILED;
+    }
+    w.string_index(item.as_ptr(), "i");
+  }
+  w.put("s", TAG_FRAME_END);
+  if (w.status < 0) return ST_GRAPH_SAVE_FAILED;
+  if (count > 4) args[4] = arg_int(0, 0);
+  return ST_OK;
+}
+
+Status template_statgraph_load(void* graph, const BindingData* data, int32_t, int32_t count,
+                               ArgRecord* args) {
+  Load l;
+  if (!load_start(graph, count, args, &l)) return ST_GRAPH_LOAD_FAILED;
+  if (parent_load(graph, data, count, args) < 0) return ST_GRAPH_LOAD_FAILED;
+  StatgraphFields* f = statgraph_fields(graph);
+  const Status s = read_group(l, [&](int16_t tag) -> Status {
+    if (tag == GA_STAT_PATH_COUNT) {
+      int16_t n = 0;
+      Status r = read_i16(l.r, &n);
+      if (r < 0) return r;
+      // The paths array holds 30: a larger count is never read into it.
+      if (n < 0 || n > kStatgraphMaxPaths) return ST_GRAPH_LOAD_FAILED;
+      f->path_count = 0;
+      for (int16_t i = 0; i < n; ++i) {
+        HostString* path = nullptr;
+        r = read_string_index(l, &path);
+        if (r < 0) return r;
+        f->paths[f->path_count++] = path;
+      }
+      return graph_set(graph, arg_int(-GA_STAT_PATH_COUNT, f->path_count));
+    }
+    if (tag == GA_STAT_TOKEN_TAG) {
+      int32_t n = 0;
+      Status r = read_i32(l.r, &n);
+      if (r < 0) return r;
+      if (n < 0) return ST_GRAPH_LOAD_FAILED;
+      for (int32_t i = 0; i < n; ++i) {
+        HostString* token = nullptr;
+        r = read_string_index(l, &token);
+        if (r < 0) return r;
+        if (token == nullptr) return ST_GRAPH_LOAD_FAILED;
+        r = graph_list_put(f->tokens, arg_string(0, token));
+        if (r < 0) return r;
+      }
+      return ST_OK;
+    }
+    return kUnknownTag;
+  });
+  return s < 0 ? ST_GRAPH_LOAD_FAILED : ST_OK;
 }
 
 }  // namespace qor::graph

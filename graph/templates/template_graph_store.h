@@ -34,6 +34,8 @@ QOR_GRAPH_STORE_METHOD(template_radar_save);
 QOR_GRAPH_STORE_METHOD(template_radar_load);
 QOR_GRAPH_STORE_METHOD(template_kpi_save);
 QOR_GRAPH_STORE_METHOD(template_kpi_load);
+QOR_GRAPH_STORE_METHOD(template_statgraph_save);
+QOR_GRAPH_STORE_METHOD(template_statgraph_load);
 #undef QOR_GRAPH_STORE_METHOD
 
 }  // namespace qor::graph

@@ -81,6 +81,15 @@ Status document_style_pop(void*, const BindingData*, int32_t, int32_t, ArgRecord
 Status document_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_prepare_text(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_layout_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+
+// --- container tables (document_tables.cpp)
+Status document_container_table_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_container_table_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_colspecs(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_container_section(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_container_row(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_container_cell(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 // The style object class of documents (attributes 1879 and 486).
 void document_style_class_start();
 

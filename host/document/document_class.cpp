@@ -5,11 +5,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/abi/event_record.h"
+#include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
+#include "host/document/document_scopes.h"
 #include "host/internal.h"
 #include "host/output/output.h"
 
@@ -52,6 +55,7 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
     }
   }
   part->current_stream = part->file_kind;
+  part->open_layout_count = -1;
   // The pool that serves as the tagset's when none is given, and the style
   // object that set-up tells the style mode.
   ArgRecord pool[] = {arg_text(ARG_FAMILY, "rpx"), arg_text(ARG_CLASS, "string_manager"),
@@ -59,6 +63,7 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
   if ((s = invoke_method(class_manager(), nullptr, MID_NEW_OBJECT, 3, pool)) < 0) return s;
   part->default_string_pool = pool[2].as_ptr();
   if ((s = object_new("zodir", "doc_style", &part->style_object)) < 0) return s;
+  if ((s = object_new("zodir", "stylesheet", &part->stylesheet_object)) < 0) return s;
   return ST_OK;
 }
 
@@ -70,6 +75,9 @@ Status document_destroy(void* object, const BindingData* data, int32_t, int32_t 
     part->event_state_release(part->event_state);
   }
   part->event_state = nullptr;
+  document_scopes_release(part);
+  if (part->stylesheet_object != nullptr) destroy_object(part->stylesheet_object);
+  part->stylesheet_object = nullptr;
   if (part->style_object != nullptr) destroy_object(part->style_object);
   if (part->default_string_pool != nullptr) destroy_object(part->default_string_pool);
   part->style_object = part->default_string_pool = nullptr;
@@ -79,6 +87,15 @@ Status document_destroy(void* object, const BindingData* data, int32_t, int32_t 
     owned_text_free(t);
   }
   return destroy_through_parent(object, data, count, args);
+}
+
+// 4291 {0: address}: the document keeps the last address it heard of.
+Status document_address_notice(void* object, const BindingData*, int32_t, int32_t count,
+                               ArgRecord* args) {
+  std::string_view text;
+  if (args != nullptr && count > 0) record_text(&args[0], &text);
+  document_scopes(object)->address.assign(text);
+  return ST_OK;
 }
 
 // The class manager's 145: a new object of a family and class, as 147 makes
@@ -113,16 +130,29 @@ constexpr HostMethod kMethods[] = {
     {MID_HOOK_POST_PASS, &document_hook_post_pass},
     {MID_HOOK_OUTPUT, &document_hook_output},
     {MID_HOOK_END, &document_hook_end},
-    // Tables on the document (host/output/table.cpp).
-    {MID_TABLE_START, &document_table_start_method},
-    {MID_TABLE_END, &document_table_end_method},
-    {MID_SECTION_START, &document_section_method},
-    {MID_SECTION_END, &document_section_method},
-    {MID_ROW_START, &document_row_method},
-    {MID_ROW_END, &document_row_method},
+    {MID_LAYOUT_END, &document_layout_end},
+    {MID_ADDRESS_NOTICE, &document_address_notice},
+    // Content methods whose events a derived document fires; nothing here.
+    {MID_PARAGRAPH_START, &document_noop},
+    {MID_PARAGRAPH_END, &document_noop},
+    {MID_HEADING_START, &document_noop},
+    {MID_HEADING_END, &document_noop},
+    {MID_ASSOCIATION_START, &document_noop},
+    {MID_ASSOCIATION_END, &document_noop},
+    // Tables on the document: container tables here (document_tables.cpp),
+    // the generic table in host/output/table.cpp.
+    {MID_TABLE_START, &document_container_table_start},
+    {MID_TABLE_END, &document_container_table_end},
+    {MID_COLSPECS_START, &document_colspecs},
+    {MID_TABLE_COLUMN, &document_colspecs},
+    {MID_COLSPECS_END, &document_colspecs},
+    {MID_SECTION_START, &document_container_section},
+    {MID_SECTION_END, &document_container_section},
+    {MID_ROW_START, &document_container_row},
+    {MID_ROW_END, &document_container_row},
     {MID_TEXT_ITEM, &document_cell_method},
-    {MID_CELL_START, &document_cell_method},
-    {MID_CELL_END, &document_cell_end_method},
+    {MID_CELL_START, &document_container_cell},
+    {MID_CELL_END, &document_container_cell},
 };
 
 #define DOC_FIELD(field) static_cast<int32_t>(kPart + offsetof(GenericDocumentPart, field))
@@ -134,6 +164,7 @@ const AttrRow kAttributes[] = {
     host_attr_row(ARG_IMAGE_FORMATS, DOC_FIELD(image_formats), ATTR_OWNED, AT_TEXT),
     host_attr_row(ARG_OUTPUT_TYPE, DOC_FIELD(output_type), ATTR_OWNED, AT_TEXT),
     host_attr_row(ARG_STYLE_ELEMENT_TEXT, DOC_FIELD(style_element_text), ATTR_OWNED, AT_TEXT),
+    host_attr_row(EVK_COLCOUNT_ALIAS, DOC_FIELD(table_columns), ATTR_PLAIN, AT_INT),
 };
 #undef DOC_FIELD
 
@@ -193,6 +224,8 @@ void document_class_start(HostClass* cls) {
   const ClassNode* manager = object_class(class_manager());
   host_bind(class_of(manager), MID_CLASS_CREATE, &class_manager_create);
   document_style_class_start();
+  document_stylesheet_class_start();
+  document_event_table_class_start();
   context_class_start();
 }
 

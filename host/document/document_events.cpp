@@ -108,6 +108,18 @@ void answer_object(ArgRecord& r, void* object) {
   r.type = AT_OBJECT;
   r.value.ptr = object;
 }
+void answer_int(ArgRecord& r, int32_t value) {
+  r.key = 0;
+  r.type = AT_INT;
+  r.value.bits = 0;
+  r.value.i32 = value;
+}
+void answer_yesno(ArgRecord& r, bool yes) {
+  r.key = 0;
+  r.type = AT_YESNO;
+  r.value.bits = 0;
+  r.value.yesno.yes = yes ? 1 : 0;
+}
 void answer_text(ArgRecord& r, const char* text, size_t length) {
   r.key = 0;
   r.type = AT_TEXT;
@@ -150,9 +162,9 @@ Status document_hook_resolve(void* object, const BindingData*, int32_t, int32_t 
 // every event runs, both counts 1.
 Status document_hook_prepare(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   if (args == nullptr || count < 8) return ST_ARG_REJECTED;
-  args[2] = arg_yesno(0, false);
-  args[3] = arg_int(0, 1);
-  args[4] = arg_int(0, 1);
+  answer_yesno(args[2], false);
+  answer_int(args[3], 1);
+  answer_int(args[4], 1);
   return ST_OK;
 }
 
@@ -161,7 +173,7 @@ Status document_hook_prepare(void*, const BindingData*, int32_t, int32_t count, 
 Status document_hook_filter(void* object, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   if (args == nullptr || count < 4) return ST_ARG_REJECTED;
-  args[3] = arg_yesno(0, document_event_blocked(object, args[0].as_ptr()));
+  answer_yesno(args[3], document_event_blocked(object, args[0].as_ptr()));
   return ST_OK;
 }
 

@@ -278,13 +278,45 @@ bool document_event_blocked(void* document, void* event) {
 // P1, P2, same-style flag.
 Status document_hook_output(void* object, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
-  if (args == nullptr || count < 8) return ST_ARG_REJECTED;
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
   auto* record = static_cast<EventVariableRecord*>(args[0].address);
+  if (count < 8) {
+    // {record}, {extra list}, {one call}: the event the record names, both
+    // parts.
+    TagsetDocumentPart* tp = document_tagset_part(object);
+    if (record == nullptr || tp == nullptr || tp->tagset == nullptr) return ST_OK;
+    const std::string_view name = slot_text(record, ES_EVENT_NAME);
+    void* named = tagset_event_find(tp->tagset, name);
+    if (named == nullptr) return ST_OK;
+    return run_event(object, named, name, event_run_part(0, 1), record, nullptr, 0);
+  }
   void* event = args[2].as_ptr();
   if (record == nullptr || event == nullptr) return ST_OK;
   const EventRunPart part = event_run_part(args[6].as_int(), args[7].as_int());
-  return run_event(object, event, slot_text(record, ES_EVENT_NAME), part, record,
-                   static_cast<ArgRecord*>(args[3].address), static_cast<int32_t>(args[3].length));
+  // HREF and TARGET, slots that no key fills, give the link (551) and the
+  // target (1860) of the extra arguments for this run only.
+  constexpr struct {
+    int32_t slot;
+    int16_t key;
+  } kLinks[] = {{8, 551}, {9, 1860}};
+  ArgRecord saved[2];
+  bool lent[2] = {false, false};
+  const auto* extras = static_cast<const ArgRecord*>(args[1].address);
+  for (int32_t i = 0; i < 2; ++i) {
+    for (uint64_t j = 0; extras != nullptr && j < args[1].length; ++j) {
+      if (extras[j].key != kLinks[i].key || extras[j].type != AT_TEXT) continue;
+      if (!lent[i]) saved[i] = record->slot[kLinks[i].slot];
+      lent[i] = true;
+      record->slot[kLinks[i].slot] = extras[j];
+    }
+  }
+  const Status s =
+      run_event(object, event, slot_text(record, ES_EVENT_NAME), part, record,
+                static_cast<ArgRecord*>(args[3].address), static_cast<int32_t>(args[3].length));
+  for (int32_t i = 0; i < 2; ++i) {
+    if (lent[i]) record->slot[kLinks[i].slot] = saved[i];
+  }
+  return s;
 }
 
 }  // namespace qor::host

@@ -172,7 +172,6 @@ Status document_stream_change(void* object, const BindingData*, int32_t, int32_t
   }
   GenericDocumentPart* part = document_part(object);
   part->current_stream = r->as_int();
-  part->stream_change_notice = 1;
   return ST_OK;
 }
 

@@ -1,38 +1,136 @@
-// Style scopes (803/804), document start and end (805/806) and text
-// preparation (918) of the generic document, and the small style object
-// whose attributes set-up fills (1879 style switch, 486 style mode).
+// Style scopes (803/804), document start and end (805/806), text
+// preparation (918) and layout end (2748) of the generic document, the
+// small style object whose attributes set-up fills (1879 style switch, 486
+// style mode) and the style-sheet object that writes a document's styles.
+//
+// A scope's style record is the enclosing scope's (the document's base
+// record outside any) with the entries of the element the scope names laid
+// on top; the current style record is the innermost scope's.
 #include <cstddef>
+#include <cstring>
 
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
+#include "host/document/document_scopes.h"
 #include "host/internal.h"
 
 namespace qor::host {
 
-// 803: opens a style scope.
-Status document_style_push(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  ++document_part(object)->style_scope_depth;
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return upper(a) == upper(b);
+}
+
+const StyleElement* element_named(DocumentScopes* d, std::string_view name) {
+  for (const StyleElement& e : d->elements) {
+    if (same_name(e.name, name)) return &e;
+  }
+  return nullptr;
+}
+
+ArgRecord* top_record(DocumentScopes* d) {
+  return d->scopes.empty() ? d->base.data() : d->scopes.back().data();
+}
+
+}  // namespace
+
+DocumentScopes* document_scopes(void* document) {
+  GenericDocumentPart* part = document_part(document);
+  if (part->scope_state == nullptr) part->scope_state = new DocumentScopes();
+  return static_cast<DocumentScopes*>(part->scope_state);
+}
+
+void document_scopes_release(GenericDocumentPart* part) {
+  auto* d = static_cast<DocumentScopes*>(part->scope_state);
+  if (d == nullptr) return;
+  for (EventTable& t : d->tables) destroy_object(t.object);
+  if (part->style_record == d->base.data()) part->style_record = nullptr;
+  for (StyleRecord& r : d->scopes) {
+    if (part->style_record == r.data()) part->style_record = nullptr;
+  }
+  delete d;
+  part->scope_state = nullptr;
+}
+
+Status document_style_describe(void* document, std::string_view element,
+                               const std::vector<std::pair<int32_t, ArgRecord>>& entries) {
+  DocumentScopes* d = document_scopes(document);
+  StyleElement* e = const_cast<StyleElement*>(element_named(d, element));
+  if (e == nullptr) {
+    e = &d->elements.emplace_back();
+    e->name.assign(element);
+  }
+  for (auto [number, value] : entries) {
+    if (number < 1 || number >= kStyleRecordEntries) return ST_ARG_REJECTED;
+    if (value.type == AT_TEXT) {
+      const std::string& kept =
+          d->texts.emplace_back(value.text() != nullptr ? value.text() : "", value.text_length());
+      value = arg_text(value.key, kept.data(), static_cast<uint32_t>(kept.size()));
+    } else if (value.type == AT_POINTER && value.length > 0) {
+      const auto* from = static_cast<const double*>(value.as_ptr());
+      const std::vector<double>& kept = d->numbers.emplace_back(from, from + value.length);
+      value.value.ptr = const_cast<double*>(kept.data());
+    }
+    e->entries.emplace_back(number, value);
+  }
+  return ST_OK;
+}
+
+// 803 {380: element} (continuations followed): opens a scope with the
+// element's entries over the enclosing scope's.
+Status document_style_push(void* object, const BindingData*, int32_t, int32_t count,
+                           ArgRecord* args) {
+  GenericDocumentPart* part = document_part(object);
+  DocumentScopes* d = document_scopes(object);
+  std::string_view element;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r->key == ARG_SCOPE_ELEMENT) record_text(r, &element);
+  }
+  StyleRecord next;
+  std::memcpy(next.data(), top_record(d), sizeof next);
+  if (const StyleElement* e = element.empty() ? nullptr : element_named(d, element)) {
+    for (const auto& [number, value] : e->entries) next[number] = value;
+  }
+  d->scopes.push_back(next);
+  part->style_record = d->scopes.back().data();
+  ++part->style_scope_depth;
   return ST_OK;
 }
 
 // 804: closes the innermost scope; closing with none open changes nothing.
 Status document_style_pop(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
   GenericDocumentPart* part = document_part(object);
-  if (part->style_scope_depth > 0) --part->style_scope_depth;
+  if (part->style_scope_depth <= 0) return ST_OK;
+  --part->style_scope_depth;
+  DocumentScopes* d = document_scopes(object);
+  if (!d->scopes.empty()) d->scopes.pop_back();
+  part->style_record = top_record(d);
   return ST_OK;
 }
 
-// 805: nothing is written before the tagset's own start events.
-Status document_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+// 805: nothing is written before the tagset's own start events; the base
+// style record is current from here.
+Status document_start(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GenericDocumentPart* part = document_part(object);
+  if (part->style_record == nullptr) part->style_record = top_record(document_scopes(object));
   return ST_OK;
 }
 
 // 806: what the document wrote reaches its files.
 Status document_end(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return document_streams_flush(object);
+}
+
+// 2748: the innermost open layout level ends.
+Status document_layout_end(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GenericDocumentPart* part = document_part(object);
+  if (part->open_layout_count >= 0) --part->open_layout_count;
+  return ST_OK;
 }
 
 // 918 {0: text}, {396}, {1780}: the prepared text is the text itself; it
@@ -54,6 +152,29 @@ struct DocStylePart {
   int32_t style_off;   // 1879
   int32_t style_mode;  // 486
 };
+
+// The style-sheet object's 2049 {0: document}: each described element in
+// its own scope, its class part asked of the document (1897).
+Status stylesheet_write(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* document =
+      args != nullptr && count > 0 && args[0].type == AT_OBJECT ? args[0].as_ptr() : nullptr;
+  if (document == nullptr || document_part(document)->scope_state == nullptr) return ST_OK;
+  DocumentScopes* d = document_scopes(document);
+  for (size_t i = 0; i < d->elements.size(); ++i) {
+    const std::string name = d->elements[i].name;
+    ArgRecord scope[2] = {
+        arg_int(ARG_CONTEXT_METHOD, MID_STYLES),
+        arg_text(ARG_SCOPE_ELEMENT, name.data(), static_cast<uint32_t>(name.size()))};
+    Status s = invoke_method(document, nullptr, MID_STYLE_PUSH, 2, scope);
+    if (s < 0) return s;
+    ArgRecord part[2] = {arg_int(0, 0), scope[1]};
+    s = invoke_method(document, nullptr, MID_STYLE_PART, 2, part);
+    const Status popped = invoke_method(document, nullptr, MID_STYLE_POP, 1, scope);
+    if (s < 0) return s;
+    if (popped < 0) return popped;
+  }
+  return ST_OK;
+}
 }  // namespace
 
 void document_style_class_start() {
@@ -61,6 +182,11 @@ void document_style_class_start() {
       host_attr_row(ARG_STYLE_OFF, offsetof(DocStylePart, style_off), ATTR_PLAIN, AT_INT),
       host_attr_row(ARG_STYLE_MODE, offsetof(DocStylePart, style_mode), ATTR_PLAIN, AT_INT)};
   host_class_define({"ZODIR", "DOC_STYLE", "RPX.RPX", sizeof(DocStylePart), nullptr, 0, kRows, 2});
+}
+
+void document_stylesheet_class_start() {
+  static constexpr HostMethod kMethods[] = {{MID_STYLES, &stylesheet_write}};
+  host_class_define({"ZODIR", "STYLESHEET", "RPX.RPX", 0, kMethods, 1});
 }
 
 }  // namespace qor::host

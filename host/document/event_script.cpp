@@ -47,6 +47,68 @@ constexpr MethodName kMethodNames[] = {
     {"push_value", MID_PUSH_VALUE},
     {"prologue", MID_PROLOGUE},
     {"owner_anchor", MID_OWNER_ANCHOR},
+    {"initialize", MID_INITIALIZE},
+    {"doc_event", MID_DOC_EVENT},
+    {"code_start", MID_CODE_START},
+    {"data_start", MID_DATA_START},
+    {"stylesheet_start", MID_STYLESHEET_START},
+    {"contents_start", MID_CONTENTS_START},
+    {"frame_start", MID_FRAME_START},
+    {"write_value", MID_WRITE_VALUE},
+    {"is_markup", MID_IS_MARKUP},
+    {"list_start", MID_LIST_START},
+    {"list_end", MID_LIST_END},
+    {"list_entry", MID_LIST_ENTRY},
+    {"line", MID_LINE},
+    {"format_section", MID_FORMAT_SECTION},
+    {"map_start", MID_MAP_START},
+    {"map_end", MID_MAP_END},
+    {"map_area", MID_MAP_AREA},
+    {"paragraph", MID_PARAGRAPH},
+    {"paragraph_start", MID_PARAGRAPH_START},
+    {"paragraph_end", MID_PARAGRAPH_END},
+    {"heading_start", MID_HEADING_START},
+    {"heading_end", MID_HEADING_END},
+    {"verbatim_start", MID_VERBATIM_START},
+    {"verbatim_end", MID_VERBATIM_END},
+    {"center_start", MID_CENTER_START},
+    {"center_end", MID_CENTER_END},
+    {"item_text", MID_ITEM_TEXT},
+    {"styles", MID_STYLES},
+    {"style_part", MID_STYLE_PART},
+    {"split_text", MID_SPLIT_TEXT},
+    {"blank_text", MID_BLANK_TEXT},
+    {"association_start", MID_ASSOCIATION_START},
+    {"association_end", MID_ASSOCIATION_END},
+    {"container_row_start", MID_CONTAINER_ROW_START},
+    {"container_row_end", MID_CONTAINER_ROW_END},
+    {"data_note_start", MID_DATA_NOTE_START},
+    {"data_note_end", MID_DATA_NOTE_END},
+    {"graph_onload_start", MID_GRAPH_ONLOAD_START},
+    {"graph_onload_end", MID_GRAPH_ONLOAD_END},
+    {"graph_fillin", MID_GRAPH_FILLIN},
+    {"table_start", MID_TABLE_START},
+    {"table_end", MID_TABLE_END},
+    {"row_start", MID_ROW_START},
+    {"row_end", MID_ROW_END},
+    {"cell_start", MID_CELL_START},
+    {"cell_end", MID_CELL_END},
+};
+
+// The fields of `set`, by name.
+struct FieldName {
+  const char* name;
+  ScriptField field;
+};
+constexpr FieldName kFieldNames[] = {
+    {"no_top", ScriptField::NoTop},
+    {"no_bottom", ScriptField::NoBottom},
+    {"dynamic", ScriptField::Dynamic},
+    {"stream_notice", ScriptField::StreamNotice},
+    {"association", ScriptField::Association},
+    {"layouts", ScriptField::Layouts},
+    {"table_format", ScriptField::TableFormat},
+    {"mode", ScriptField::Mode},
 };
 
 char lower(char c) {
@@ -145,6 +207,35 @@ bool read_value(std::string_view w, ScriptValue* v, std::string* error) {
     v->text.clear();
     return true;
   }
+  if (w[0] == '[') {
+    if (w.back() != ']') {
+      *error = "the list " + std::string(w) + " does not end with ]";
+      return false;
+    }
+    v->kind = ScriptValue::Kind::Doubles;
+    v->numbers.clear();
+    std::string_view rest = w.substr(1, w.size() - 2);
+    while (!rest.empty()) {
+      const size_t comma = rest.find(',');
+      const std::string item(rest.substr(0, comma));
+      char* end = nullptr;
+      errno = 0;
+      const double d = std::strtod(item.c_str(), &end);
+      if (item.empty() || errno != 0 || end == nullptr || *end != '\0' ||
+          item.find_first_of("xXnNiI") != std::string::npos) {
+        *error = "bad number " + item + " in the list";
+        return false;
+      }
+      v->numbers.push_back(d);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+      if (rest.empty()) {
+        *error = "the list " + std::string(w) + " ends with a comma";
+        return false;
+      }
+    }
+    return true;
+  }
   if (equal_nocase(w, "yes") || equal_nocase(w, "no")) {
     v->kind = ScriptValue::Kind::YesNo;
     v->integer = equal_nocase(w, "yes") ? 1 : 0;
@@ -221,6 +312,63 @@ bool read_target(std::string_view w, ScriptCall* out, std::string* error) {
   return true;
 }
 
+bool no_more(std::string_view line, size_t at, std::string* error) {
+  std::string_view word;
+  bool comment = false;
+  if (!next_word(line, &at, &word, &comment)) {
+    *error = "a quote does not close";
+    return false;
+  }
+  if (word.empty()) return true;
+  *error = "unknown word " + std::string(word);
+  return false;
+}
+
+// KEY=VALUE pairs to the end of the line: owner attributes (a number or a
+// variable name), `set` fields by name, style attribute numbers.
+bool read_pairs(std::string_view line, size_t at, ScriptCall* out, std::string* error) {
+  for (;;) {
+    std::string_view word;
+    bool comment = false;
+    if (!next_word(line, &at, &word, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    if (word.empty()) return true;
+    const size_t eq = word.find('=');
+    if (eq == std::string_view::npos || word[0] == '\'' || word[0] == '"') {
+      *error = "unknown word " + std::string(word);
+      return false;
+    }
+    ScriptArgument a;
+    const std::string_view key = word.substr(0, eq);
+    if (out->kind == ScriptCall::Kind::Set) {
+      bool known = false;
+      for (const FieldName& f : kFieldNames) {
+        if (equal_nocase(key, f.name)) {
+          a.key = static_cast<int16_t>(f.field);
+          known = true;
+        }
+      }
+      if (!known) {
+        *error = "unknown field " + std::string(key);
+        return false;
+      }
+    } else if (out->kind == ScriptCall::Kind::Style) {
+      int32_t n = 0;
+      if (!looks_numeric(key) || !read_integer(key, &n) || n < 1 || n >= kStyleRecordEntries) {
+        *error = "unknown style attribute " + std::string(key);
+        return false;
+      }
+      a.key = static_cast<int16_t>(n);
+    } else if (!read_key(key, &a.key, error)) {
+      return false;
+    }
+    if (!read_value(word.substr(eq + 1), &a.value, error)) return false;
+    out->arguments.push_back(std::move(a));
+  }
+}
+
 }  // namespace
 
 int32_t event_script_method(std::string_view name) {
@@ -244,6 +392,38 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
     out->kind = ScriptCall::Kind::Event;
   } else if (equal_nocase(word, "call")) {
     out->kind = ScriptCall::Kind::Call;
+  } else if (equal_nocase(word, "owner") || equal_nocase(word, "set")) {
+    out->kind = equal_nocase(word, "owner") ? ScriptCall::Kind::Owner : ScriptCall::Kind::Set;
+    return read_pairs(line, at, out, error);
+  } else if (equal_nocase(word, "document")) {
+    out->kind = ScriptCall::Kind::Document;
+    if (!next_word(line, &at, &word, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    for (int32_t k = 1; k <= kStreamCount; ++k) {
+      if (equal_nocase(word, kStreamNames[k])) out->file_kind = k;
+    }
+    if (out->file_kind == 0) {
+      *error = "unknown document kind " + std::string(word);
+      return false;
+    }
+    return no_more(line, at, error);
+  } else if (equal_nocase(word, "style")) {
+    out->kind = ScriptCall::Kind::Style;
+    if (!next_word(line, &at, &word, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    ScriptValue element;
+    if (word.empty() || word.find('=') != std::string_view::npos ||
+        !read_value(word, &element, error) || element.kind != ScriptValue::Kind::Text ||
+        element.text.empty()) {
+      *error = "a style line names its element first";
+      return false;
+    }
+    out->name = element.text;
+    return read_pairs(line, at, out, error);
   } else {
     *error = "unknown word " + std::string(word);
     return false;
@@ -298,23 +478,28 @@ std::vector<ArgRecord> event_script_records(const ScriptCall& call) {
     if (call.part < 0) records.push_back(arg_int(ARG_ONE_CALL, 1));
   }
   for (const ScriptArgument& a : call.arguments) {
-    const ScriptValue& v = a.value;
-    switch (v.kind) {
-      case ScriptValue::Kind::Text:
-        records.push_back(arg_text(a.key, v.text.data(), static_cast<uint32_t>(v.text.size())));
-        break;
-      case ScriptValue::Kind::Integer:
-        records.push_back(arg_int(a.key, v.integer));
-        break;
-      case ScriptValue::Kind::Double:
-        records.push_back(arg_double(a.key, v.number));
-        break;
-      case ScriptValue::Kind::YesNo:
-        records.push_back(arg_yesno(a.key, v.integer != 0));
-        break;
-    }
+    records.push_back(event_script_value_record(a.key, a.value));
   }
   return records;
+}
+
+ArgRecord event_script_value_record(int16_t key, const ScriptValue& v) {
+  switch (v.kind) {
+    case ScriptValue::Kind::Integer:
+      return arg_int(key, v.integer);
+    case ScriptValue::Kind::Double:
+      return arg_double(key, v.number);
+    case ScriptValue::Kind::YesNo:
+      return arg_yesno(key, v.integer != 0);
+    case ScriptValue::Kind::Doubles: {
+      ArgRecord r = arg_pointer(key, const_cast<double*>(v.numbers.data()));
+      r.length = v.numbers.size();
+      return r;
+    }
+    case ScriptValue::Kind::Text:
+    default:
+      return arg_text(key, v.text.data(), static_cast<uint32_t>(v.text.size()));
+  }
 }
 
 }  // namespace qor::host

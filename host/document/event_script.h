@@ -13,10 +13,25 @@
 namespace qor::host {
 
 struct ScriptValue {
-  enum class Kind : uint8_t { Text, Integer, Double, YesNo } kind = Kind::Text;
+  // Doubles: `[x,y,...]`, a pointer to the numbers (the record's length
+  // holds their count).
+  enum class Kind : uint8_t { Text, Integer, Double, YesNo, Doubles } kind = Kind::Text;
   std::string text;
   int32_t integer = 0;
   double number = 0;
+  std::vector<double> numbers;
+};
+
+// The fields a script sets on its target document (`set FIELD=VALUE`).
+enum class ScriptField : int16_t {
+  NoTop = 1,
+  NoBottom,
+  Dynamic,
+  StreamNotice,
+  Association,
+  Layouts,      // the number of open layout levels
+  TableFormat,  // entry 18 of the current table's row
+  Mode,         // the step's mode text
 };
 
 struct ScriptArgument {
@@ -25,12 +40,17 @@ struct ScriptArgument {
 };
 
 struct ScriptCall {
-  enum class Kind : uint8_t { None, Event, Call } kind = Kind::None;  // None: a blank line
+  // None: a blank line. Owner: attributes of the owner; Document: the
+  // document of a file kind; Set: fields of the target document (keys are
+  // ScriptField values); Style: the entries of a style element (keys are
+  // style attribute numbers).
+  enum class Kind : uint8_t { None, Event, Call, Owner, Document, Set, Style } kind = Kind::None;
   // The event or method: a name (events; methods by their name) or a number.
   std::string name;
   int32_t number = 0;
   bool by_number = false;
-  int32_t part = -1;  // events: -1 fired in one call, 0 start, 1 finish
+  int32_t part = -1;      // events: -1 fired in one call, 0 start, 1 finish
+  int32_t file_kind = 0;  // Document: 1 body ... 7 data
   std::vector<ScriptArgument> arguments;
 };
 
@@ -46,5 +66,7 @@ int32_t event_script_method(std::string_view name);
 // The argument records of a call; the texts point into `call`, which must
 // outlive them.
 std::vector<ArgRecord> event_script_records(const ScriptCall& call);
+// The record of one value under a key; it points into `value`.
+ArgRecord event_script_value_record(int16_t key, const ScriptValue& value);
 
 }  // namespace qor::host

@@ -32,11 +32,12 @@ void event_trace_set(EventTraceSink sink, void* context) {
 
 namespace qor::hostimpl {
 
-void host_event_trace_begin(void*) {
+int32_t host_event_trace_begin(void*) {
   host::Trace& t = host::trace();
-  if (t.sink == nullptr) return;
+  if (t.sink == nullptr) return 0;
   if (t.open.size() <= t.depth) t.open.resize(t.depth + 1);
   t.open[t.depth++].clear();
+  return 1;
 }
 
 void host_event_trace_method(void*, int32_t method) {

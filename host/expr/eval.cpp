@@ -258,7 +258,11 @@ class Evaluator {
       size_t count = t.size() - start;
       if (v.size() == 3) {
         const double n2 = number(2);
-        count = std::isnan(n2) || n2 < 0 ? 0 : std::min(count, static_cast<size_t>(n2));
+        // A length past the text's end takes the rest (compared as a
+        // double: a huge length has no size_t value).
+        count = std::isnan(n2) || n2 < 0           ? 0
+                : n2 >= static_cast<double>(count) ? count
+                                                   : static_cast<size_t>(n2);
       }
       *out = ExprValue::of(t.substr(start, count));
       return ST_OK;

@@ -13,6 +13,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
+#include "host/document/document.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/output/listing.h"
@@ -27,6 +28,7 @@ struct DriverState {
   TitleItemList title_list{};
   void* by_group = nullptr;  // the by-group object of the last 529
   bool page_due = false;     // a by-group or the procedure started a page
+  std::string last_address;  // the last 4291
 };
 
 GendocOdaPart* part(void* driver) {
@@ -257,7 +259,22 @@ Status driver_anchor_name(void* driver, const BindingData*, int32_t, int32_t cou
 Status driver_body_relative(void* driver, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   std::string_view file;
-  if (args == nullptr || count < 1 || !record_text(&args[0], &file)) return ST_ARG_REJECTED;
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  // {0: out}, {1776: document}: the address of that document's file, its
+  // name without the folder.
+  if (const ArgRecord* r = arg_find(count, args, ARG_FOR_DOCUMENT);
+      (args[0].address == nullptr || args[0].type != AT_TEXT) && r != nullptr &&
+      r->type == AT_OBJECT && document_part(r->as_ptr()) != nullptr) {
+    const std::string name =
+        std::filesystem::path(std::string(owned_text_view(document_part(r->as_ptr())->file_path)))
+            .filename()
+            .string();
+    auto* state = static_cast<DriverState*>(part(driver)->state);
+    const std::string& text = state->texts.emplace_back(name);
+    args[0] = arg_text(args[0].key, text.data(), static_cast<uint32_t>(text.size()));
+    return ST_OK;
+  }
+  if (!record_text(&args[0], &file)) return ST_ARG_REJECTED;
   const std::filesystem::path body(text_of(part(driver)->body_file));
   const std::filesystem::path relative =
       std::filesystem::path(file).lexically_relative(body.parent_path());
@@ -265,6 +282,16 @@ Status driver_body_relative(void* driver, const BindingData*, int32_t, int32_t c
   const std::string& text =
       state->texts.emplace_back(relative.empty() ? std::string(file) : relative.generic_string());
   args[0] = arg_text(args[0].key, text.data(), static_cast<uint32_t>(text.size()));
+  return ST_OK;
+}
+
+// 4291 {0: address}: the driver keeps the last address a document gave it.
+Status driver_address_notice(void* driver, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args) {
+  std::string_view text;
+  if (args != nullptr && count > 0) record_text(&args[0], &text);
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  state->last_address.assign(text);
   return ST_OK;
 }
 
@@ -416,6 +443,7 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_NEXT_ANCHOR, &driver_next_anchor},
     {MID_ANCHOR_NAME, &driver_anchor_name},
     {MID_BODY_RELATIVE, &driver_body_relative},
+    {MID_ADDRESS_NOTICE, &driver_address_notice},
     {MID_BODY_FILE_END, &driver_body_file_end},
     {MID_BODY_FILE_START, &driver_body_file_start},
     {MID_PAGE_SETUP, &driver_page_setup},

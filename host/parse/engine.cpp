@@ -129,7 +129,8 @@ struct Engine {
   bool have_look = false;
   std::vector<int16_t> stack;
   TokenClassifier classifier = nullptr;
-  bool finished = false;  // an end that a classifier made was consumed
+  TokenHook hook = nullptr;  // the template class's token hook
+  bool finished = false;     // an end that a classifier made was consumed
 };
 
 const std::string& symbol_name(const Engine& e, int32_t s) {
@@ -161,8 +162,9 @@ void fetch(Engine& e) {
   Token* t = nullptr;
   if (e.classifier != nullptr) t = e.classifier(&e.ctx, e.ctx.classifier_state);
   if (t == nullptr) {
-    t = hostimpl::host_tokens_classify_default(&e.ctx, 1,
-                                               hostimpl::host_tokens_next(e.track, 0, &e.ctx, 0));
+    Token* next = e.hook != nullptr ? e.hook(e.track, 0, &e.ctx)
+                                    : hostimpl::host_tokens_next(e.track, 0, &e.ctx, 0);
+    t = hostimpl::host_tokens_classify_default(&e.ctx, 1, next);
   }
   token_copy(&e.look, *t);
   // The scanner has reported a bad token: the compile fails, whatever the
@@ -468,6 +470,12 @@ namespace qor::hostimpl {
 
 using host::Engine;
 
+namespace {
+Status parse_run(void* instance, void* track, GrammarDescriptor* descriptor, void* classifier,
+                 TokenHook hook, void* option_record, void* name_table, int32_t text_length,
+                 const char* text, int32_t flag296, ParseModeRecord* mode, int32_t value524);
+}  // namespace
+
 Token* host_tokens_classify_default(ParseContext* context, int32_t, Token* token) {
   if (token == nullptr) return nullptr;
   if (context != nullptr && context->engine != nullptr) {
@@ -480,6 +488,30 @@ Status host_parse_run(void* instance, void* track, GrammarDescriptor* descriptor
                       void* classifier, void* option_record, void* name_table, int32_t text_length,
                       const char* text, int32_t, int32_t, int32_t flag296, ParseModeRecord* mode,
                       int32_t value524) {
+  return parse_run(instance, track, descriptor, classifier, nullptr, option_record, name_table,
+                   text_length, text, flag296, mode, value524);
+}
+
+}  // namespace qor::hostimpl
+
+namespace qor::host {
+
+Status parse_run_with_hook(void* instance, void* track, GrammarDescriptor* descriptor, void* hook,
+                           void* name_table, int32_t text_length, const char* text, int32_t flag296,
+                           ParseModeRecord* mode, int32_t value524) {
+  return hostimpl::parse_run(instance, track, descriptor, nullptr,
+                             reinterpret_cast<TokenHook>(callback_function(hook)), nullptr,
+                             name_table, text_length, text, flag296, mode, value524);
+}
+
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+namespace {
+
+Status parse_run(void* instance, void* track, GrammarDescriptor* descriptor, void* classifier,
+                 TokenHook hook, void* option_record, void* name_table, int32_t text_length,
+                 const char* text, int32_t flag296, ParseModeRecord* mode, int32_t value524) {
   if (instance == nullptr) return ST_ARG_REJECTED;
   const host::GrammarIndex* g = host::grammar_index(descriptor);
   if (g == nullptr) return ST_ARG_REJECTED;
@@ -500,6 +532,7 @@ Status host_parse_run(void* instance, void* track, GrammarDescriptor* descriptor
   e->classifier = classifier != nullptr
                       ? reinterpret_cast<TokenClassifier>(host::callback_function(classifier))
                       : nullptr;
+  e->hook = hook;
   ParseContext& ctx = e->ctx;
   ctx.instance = instance;
   ctx.grammar = descriptor;
@@ -536,5 +569,7 @@ Status host_parse_run(void* instance, void* track, GrammarDescriptor* descriptor
   if (own_track != nullptr) host_tokens_destroy(own_track);
   return s;
 }
+
+}  // namespace
 
 }  // namespace qor::hostimpl

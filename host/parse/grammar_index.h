@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/abi/parse.h"
+#include "common/abi/status.h"
 
 namespace qor::host {
 
@@ -52,5 +53,11 @@ struct GrammarIndex {
 // The index of a descriptor's grammar, made on first use and kept; null (after
 // message 992/7) when the descriptor's tables are not consistent.
 const GrammarIndex* grammar_index(const GrammarDescriptor* descriptor);
+
+// A parse as host_parse_run runs it, whose tokens come through a template
+// class's token hook (a host callback, or null for none).
+Status parse_run_with_hook(void* instance, void* track, GrammarDescriptor* descriptor, void* hook,
+                           void* name_table, int32_t text_length, const char* text, int32_t flag296,
+                           ParseModeRecord* mode, int32_t value524);
 
 }  // namespace qor::host

@@ -80,9 +80,10 @@ Status template_compile(void* instance, const BindingData* data, int32_t, int32_
   GrammarDescriptor* descriptor = builder();
   const GrammarIndex* index = grammar_index(descriptor);
   part->no_nodefine = index != nullptr && !index->has_nodefine ? 1 : 0;
+  // A class's token hook, when it has one, reads every token of the parse.
   const Status s =
-      hostimpl::host_parse_run(instance, a.track, descriptor, 0, nullptr, nullptr, a.name_table,
-                               a.text_length, a.text, 0, 0, a.flag296, a.mode, a.value524);
+      parse_run_with_hook(instance, a.track, descriptor, part->token_hook, a.name_table,
+                          a.text_length, a.text, a.flag296, a.mode, a.value524);
   // The host keeps nothing of a descriptor after the parse.
   HostAllocator* allocator = host_allocator();
   allocator->free(allocator, descriptor, sizeof(GrammarDescriptor), 0);

@@ -364,10 +364,18 @@ Token* deliver(TokenTrack& t) {
   }
   t.have_current = true;
   ++t.delivered;
+  t.peeked = 0;
   return &t.current;
 }
 
 Token* peek(TokenTrack& t) {
+  if (t.options[kOptionLookFurther]) {
+    while (t.pending.size() <= t.peeked) {
+      t.pending.emplace_back();
+      scan(t, t.pending.back());
+    }
+    return &t.pending[t.peeked++];
+  }
   if (t.pending.empty()) {
     t.pending.emplace_back();
     scan(t, t.pending.back());
@@ -419,6 +427,7 @@ Status host_tokens_init(void* track) {
   t->have_current = false;
   t->skipped = false;
   t->options.reset();
+  t->peeked = 0;
   return ST_OK;
 }
 
@@ -492,6 +501,7 @@ Status host_tokens_set_option(void* track, int32_t option, int32_t on) {
     return ST_ARG_REJECTED;
   }
   t->options[static_cast<size_t>(option)] = on != 0;
+  if (option == host::kOptionLookFurther) t->peeked = 0;
   return ST_OK;
 }
 

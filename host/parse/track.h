@@ -26,6 +26,7 @@ struct TokenTrack {
   bool closed_by_end = false;  // the last parse on the track stopped at an END statement
   uint64_t delivered = 0;      // tokens delivered so far
   std::bitset<128> options;
+  size_t peeked = 0;                      // tokens looked at ahead while option 14 is on
   const GrammarIndex* grammar = nullptr;  // operators of the running parse
   ParseContext* active = nullptr;         // the innermost parse running on the track
   std::deque<std::string> arena;          // resolved texts too long for a token
@@ -37,6 +38,11 @@ TokenTrack* track_of(void* handle);
 
 // Copies a token so that texts held inside the source point into the copy.
 void token_copy(Token* to, const Token& from);
+
+// Option 14: each host_tokens_peek looks one token further ahead (the
+// first peek after a delivery gives the next token), so that a reader can
+// look at a run of tokens and then take them with host_tokens_next.
+inline constexpr int kOptionLookFurther = 14;
 
 // True for the special character ";" that ends a statement.
 bool token_is_semicolon(const Token& t);

@@ -1,8 +1,10 @@
-// Open items and members. An item opened for writing collects its members in
-// memory; closing it with STORE_CLOSE_KEEP replaces the item file as a whole,
-// closing it with STORE_CLOSE_DROP leaves the file as it was. A member opened
-// for writing replaces the member of that name when it is closed with
-// STORE_CLOSE_KEEP.
+// Open items, member paths and members. An item opened for writing collects
+// its members in memory; closing it with STORE_CLOSE_KEEP replaces the item
+// file as a whole, closing it with STORE_CLOSE_DROP leaves the file as it
+// was. A member opened for writing replaces the member of that name when it
+// is closed with STORE_CLOSE_KEEP. A member path groups members inside an
+// item: a member opened under the path P is the item's member "P.NAME" (the
+// empty path is the item itself); closing the path closes its members.
 #include <new>
 #include <set>
 
@@ -16,12 +18,16 @@ namespace {
 struct StoreHandle {
   StoreReader reader{};  // first: the handle of a read member is its reader record
   bool is_member = false;
+  bool is_path = false;
   bool writing = false;
-  std::string name;              // the item's dotted name, or the member's name
-  StoreHandle* entry = nullptr;  // a member's item
-  StoreItem item;                // an item's members
-  std::vector<uint8_t> data;     // a read member's data, under the reader
-  StoreWriter writer;            // a written member's records
+  std::string name;               // the item's dotted name, the path, or the member's name
+  StoreHandle* entry = nullptr;   // a member's or a path's item
+  StoreHandle* parent = nullptr;  // a member's path or item
+  StoreItem item;                 // an item's members
+  std::vector<uint8_t> data;      // a read member's data, under the reader
+  StoreWriter writer;             // a written member's records
+  uint32_t member_flags = 0;      // kept with a written member; a read member's flags
+  std::string answer_path;        // the path text of the last host_store_member_text
 };
 
 std::set<StoreHandle*>& live_handles() {
@@ -44,22 +50,48 @@ Status open_item(std::string_view name, bool writing, StoreHandle* h) {
   return store_item_read(name, &h->item, writing);
 }
 
-Status open_member(StoreHandle* entry, std::string_view name, bool writing, StoreHandle* h) {
-  Status s = store_check_name(name, "member");
-  if (s < 0) return s;
+Status open_path(StoreHandle* entry, std::string_view name, bool writing, StoreHandle* h) {
+  if (!name.empty()) {
+    Status s = store_check_name(name, "member path");
+    if (s < 0) return s;
+  }
   if (writing && !entry->writing) return ST_ARG_REJECTED;
-  h->is_member = true;
+  h->is_path = true;
   h->name = std::string(name);
   h->entry = entry;
+  h->parent = entry;
+  return ST_OK;
+}
+
+Status open_member(StoreHandle* parent, std::string_view name, bool writing, StoreHandle* h) {
+  Status s = store_check_name(name, "member");
+  if (s < 0) return s;
+  StoreHandle* entry = parent->is_path ? parent->entry : parent;
+  if (writing && (!entry->writing || (parent->is_path && !parent->writing))) {
+    return ST_ARG_REJECTED;
+  }
+  h->is_member = true;
+  h->name = parent->is_path && !parent->name.empty() ? parent->name + "." + std::string(name)
+                                                     : std::string(name);
+  h->entry = entry;
+  h->parent = parent;
   if (writing) return ST_OK;
-  const StoreMember* m = entry->item.find(name);
+  const StoreMember* m = entry->item.find(h->name);
   if (m == nullptr) {
-    host_message(990, 45, {entry->name, name});
+    host_message(990, 45, {entry->name, h->name});
     return ST_NOT_FOUND;
   }
   if (m->data.size() > 0x7FFFFFFF) return ST_STORE_DAMAGED;
-  h->data = m->data;
-  h->reader = reader_over(h->data);
+  h->member_flags = m->flags;
+  if (entry->writing) {
+    // The item's members may still change: the reader keeps a copy.
+    h->data = m->data;
+    h->reader = reader_over(h->data);
+  } else {
+    // An item opened for reading never changes while it is open, and its
+    // members close with it: the reader reads the member where it lies.
+    h->reader = reader_over(m->data);
+  }
   return ST_OK;
 }
 
@@ -67,7 +99,7 @@ void keep_member(StoreHandle* h) {
   StoreMember* m = h->entry->item.find(h->name);
   if (m == nullptr) m = &h->entry->item.members.emplace_back();
   m->name = h->name;
-  m->flags = 0;
+  m->flags = h->member_flags;
   m->data = std::move(h->writer.data);
   m->layout = std::move(h->writer.layout);
 }
@@ -75,11 +107,12 @@ void keep_member(StoreHandle* h) {
 Status close_handle(StoreHandle* h, bool keep) {
   Status s = ST_OK;
   if (!h->is_member) {
-    // Members still open belong to this item: they end with it.
+    // Members and paths still open belong to this item or path: they end
+    // with it. Closing a path closes its members, so each is looked up again.
     for (StoreHandle* other : std::set<StoreHandle*>(live_handles())) {
-      if (other->entry == h) close_handle(other, keep);
+      if (live_handles().count(other) != 0 && other->parent == h) close_handle(other, keep);
     }
-    if (h->writing && keep) s = store_item_write(h->name, h->item);
+    if (h->writing && keep && !h->is_path) s = store_item_write(h->name, h->item);
   } else if (h->writing && keep) {
     keep_member(h);
   }
@@ -89,6 +122,30 @@ Status close_handle(StoreHandle* h, bool keep) {
 }
 
 }  // namespace
+
+// The answer of host_store_member_text.
+Status member_info(StoreHandle* h, std::string_view separator, StoreMemberInfo* out) {
+  StoreHandle* item = h->is_member || h->is_path ? h->entry : h;
+  const std::string_view dotted = item->name;
+  const size_t dot = dotted.rfind('.');
+  const std::string_view library =
+      dot == std::string_view::npos ? std::string_view() : dotted.substr(0, dot);
+  const std::string_view entry = dot == std::string_view::npos ? dotted : dotted.substr(dot + 1);
+  h->answer_path = std::string(separator);
+  if (h->is_path) h->answer_path += h->name;
+  if (h->is_member && h->parent != nullptr && h->parent->is_path) h->answer_path += h->parent->name;
+  h->answer_path += separator;
+  *out = StoreMemberInfo{};
+  out->path = h->answer_path.data();
+  out->path_length = static_cast<int32_t>(h->answer_path.size());
+  out->binary = h->is_member && (h->member_flags & STORE_MEMBER_BINARY) != 0 ? 1 : 0;
+  out->entry = entry.data();
+  out->entry_length = static_cast<int32_t>(entry.size());
+  out->library = library.data();
+  out->library_length = static_cast<int32_t>(library.size());
+  out->root = item;
+  return ST_OK;
+}
 
 StoreWriter* store_handle_writer(void* handle) {
   StoreHandle* h = handle_of(handle);
@@ -120,17 +177,21 @@ Status host_store_open(void* parent, void** out_handle, const char* name, int32_
   if (access != STORE_READ && !host::writing_access(access)) return ST_ARG_REJECTED;
   const std::string_view n(name, static_cast<size_t>(length));
   StoreHandle* entry = parent != nullptr ? host::handle_of(parent) : nullptr;
-  if (mode == STORE_OPEN_ENTRY
-          ? parent != nullptr
-          : mode != STORE_OPEN_MEMBER || entry == nullptr || entry->is_member) {
+  const bool parent_fits = mode == STORE_OPEN_ENTRY ? parent == nullptr
+                           : mode == STORE_OPEN_PATH
+                               ? entry != nullptr && !entry->is_member && !entry->is_path
+                           : mode == STORE_OPEN_MEMBER ? entry != nullptr && !entry->is_member
+                                                       : false;
+  if (!parent_fits) {
     host::host_message(990, 51, {std::to_string(mode)});
     return ST_ARG_REJECTED;
   }
   try {
     auto* h = new StoreHandle();
     h->writing = host::writing_access(access);
-    Status s = mode == STORE_OPEN_ENTRY ? host::open_item(n, h->writing, h)
-                                        : host::open_member(entry, n, h->writing, h);
+    Status s = mode == STORE_OPEN_ENTRY  ? host::open_item(n, h->writing, h)
+               : mode == STORE_OPEN_PATH ? host::open_path(entry, n, h->writing, h)
+                                         : host::open_member(entry, n, h->writing, h);
     if (s < 0) {
       delete h;
       return s;
@@ -151,6 +212,37 @@ Status host_store_close(void* handle, int32_t keep) {
   } catch (const std::bad_alloc&) {
     return ST_NO_MEMORY;
   }
+}
+
+Status host_store_member_text(void* handle, const char* separator, int32_t separator_length,
+                              int32_t, StoreMemberInfo* out) {
+  StoreHandle* h = host::handle_of(handle);
+  if (h == nullptr || out == nullptr || separator_length < 0 ||
+      (separator == nullptr && separator_length > 0)) {
+    return ST_ARG_REJECTED;
+  }
+  try {
+    return host::member_info(h, std::string_view(separator, static_cast<size_t>(separator_length)),
+                             out);
+  } catch (const std::bad_alloc&) {
+    return ST_NO_MEMORY;
+  }
+}
+
+Status host_store_attach(void* member, const char* marker, int32_t marker_length, int32_t, int32_t,
+                         int32_t count, const int32_t* values) {
+  StoreHandle* h = host::handle_of(member);
+  if (h == nullptr || !h->is_member || !h->writing || marker == nullptr || marker_length < 0) {
+    return ST_ARG_REJECTED;
+  }
+  const std::string_view m(marker, static_cast<size_t>(marker_length));
+  if (m != kStoreBinaryMarker || count < 1 || values == nullptr) return ST_ARG_REJECTED;
+  if (values[0] != 0) {
+    h->member_flags |= STORE_MEMBER_BINARY;
+  } else {
+    h->member_flags &= ~STORE_MEMBER_BINARY;
+  }
+  return ST_OK;
 }
 
 }  // namespace qor::hostimpl

@@ -33,16 +33,21 @@ std::filesystem::path& root_cell() {
   return root;
 }
 
-constexpr std::array<uint32_t, 256> crc_table() {
-  std::array<uint32_t, 256> t{};
+// Eight tables: the checksum takes eight bytes a step (slicing by eight),
+// as items holding scripts of several MB are read and written whole.
+constexpr std::array<std::array<uint32_t, 256>, 8> crc_tables() {
+  std::array<std::array<uint32_t, 256>, 8> t{};
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[n] = c;
+    t[0][n] = c;
+  }
+  for (uint32_t n = 0; n < 256; ++n) {
+    for (size_t k = 1; k < 8; ++k) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
   }
   return t;
 }
-constexpr std::array<uint32_t, 256> kCrcTable = crc_table();
+constexpr std::array<std::array<uint32_t, 256>, 8> kCrcTables = crc_tables();
 
 void put_u32(std::vector<uint8_t>* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -179,8 +184,17 @@ const StoreMember* StoreItem::find(std::string_view name) const {
 }
 
 uint32_t store_crc32(const uint8_t* data, size_t size) {
+  const auto& t = kCrcTables;
   uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint32_t lo =
+        c ^ (static_cast<uint32_t>(data[i]) | static_cast<uint32_t>(data[i + 1]) << 8 |
+             static_cast<uint32_t>(data[i + 2]) << 16 | static_cast<uint32_t>(data[i + 3]) << 24);
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+        t[3][data[i + 4]] ^ t[2][data[i + 5]] ^ t[1][data[i + 6]] ^ t[0][data[i + 7]];
+  }
+  for (; i < size; ++i) c = t[0][(c ^ data[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -282,8 +296,16 @@ Status store_item_read(std::string_view name, StoreItem* out, bool missing_is_em
     host_message(990, 42, {name, std::string("it cannot be read: ") + std::strerror(errno)});
     return ST_STORE_IO;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+  // The whole file in one read.
+  std::vector<uint8_t> bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (in.gcount() != size) in.setstate(std::ios::badbit);
+  }
   std::string why;
   if (in.bad() || !store_item_decode(bytes, out, &why)) {
     host_message(990, 42, {name, in.bad() ? "it cannot be read" : why});

@@ -23,7 +23,17 @@ struct Items {
   std::mutex mutex;
   std::unordered_map<const void*, uint64_t> live;  // item -> serial
   uint64_t next_serial = 1;
+  // Counts the items freed: a reference resolved since the last free is
+  // still good, which spares the look-up that every event makes.
+  std::atomic<uint64_t> frees{0};
 };
+
+struct Resolved {
+  const void* item = nullptr;
+  uint64_t serial = 0;
+  uint64_t frees = 0;
+};
+thread_local Resolved t_resolved;
 Items& items() {
   static Items i;
   return i;
@@ -67,6 +77,7 @@ Status host_item_free(void* item) {
   auto& reg = host::items();
   std::lock_guard lock(reg.mutex);
   if (item == nullptr || reg.live.erase(item) == 0) return ST_NOT_FOUND;
+  reg.frees.fetch_add(1, std::memory_order_release);
   delete static_cast<host::RunItem*>(item);
   return ST_OK;
 }
@@ -74,9 +85,14 @@ Status host_item_free(void* item) {
 void* host_weakref_resolve(const ItemRef* ref) {
   if (ref == nullptr || ref->item == nullptr) return nullptr;
   auto& reg = host::items();
+  host::Resolved& last = host::t_resolved;
+  const uint64_t frees = reg.frees.load(std::memory_order_acquire);
+  if (last.item == ref->item && last.serial == ref->serial && last.frees == frees) return ref->item;
   std::lock_guard lock(reg.mutex);
   auto it = reg.live.find(ref->item);
-  return it != reg.live.end() && it->second == ref->serial ? ref->item : nullptr;
+  if (it == reg.live.end() || it->second != ref->serial) return nullptr;
+  last = {ref->item, ref->serial, frees};
+  return ref->item;
 }
 
 }  // namespace qor::hostimpl

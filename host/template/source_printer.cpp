@@ -140,4 +140,27 @@ Status template_source(void* object, std::string_view kind, std::string_view nam
   return s;
 }
 
+Status script_source(void* object, std::string* out) {
+  void* list = nullptr;
+  Status s = object_new("collection", "list", &list);
+  if (s < 0) return s;
+  ArgRecord args[3] = {arg_object(0, list), arg_int(0, 0), arg_int(0, 0)};
+  s = invoke_method(object, nullptr, MID_WRITE_SOURCE, 3, args);
+  // A compiled script lists nothing and answers ST_END_OF_DATA.
+  const Status listed = s;
+  ArgRecord count = arg_int(0, 0);
+  if (s >= 0) s = invoke_method(list, nullptr, MID_COUNT, 1, &count);
+  out->clear();
+  for (int32_t i = 1; s >= 0 && i <= count.as_int(); ++i) {
+    ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
+    s = invoke_method(list, nullptr, MID_GET, 2, get);
+    if (s >= 0 && get[1].type == AT_TEXT) {
+      out->append(get[1].text(), get[1].text_length());
+      out->push_back('\n');
+    }
+  }
+  object_destroy(list);
+  return s < 0 ? s : listed;
+}
+
 }  // namespace qor::host

@@ -7,6 +7,7 @@
 
 #include "common/abi/class_register.h"
 #include "common/abi/document.h"
+#include "common/abi/event_record.h"
 #include "common/abi/status.h"
 
 namespace qor::tagset {
@@ -31,6 +32,39 @@ Status tagset_document_push_value(void*, const BindingData*, int32_t, int32_t, A
 // The event engine (2535) and the owner's variables of an event (5106).
 Status tagset_document_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_contribute(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+// Fills the variables that the document itself gives an event (its texts,
+// dates, flags) into a record of kEventRecordSlots slots.
+void event_record_document_fill(void* document, const BindingData* data, EventVariableRecord* out);
+
+// Document start and end, the output files (tagset_document_start.cpp).
+Status tagset_document_initialize(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_doc_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_open_file(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_stream_change(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_code_data_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_stylesheet_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_contents_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_frame_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+// The content methods (tagset_document_content.cpp).
+Status tagset_document_plain_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_anchor(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_write_text(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_is_markup(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_list(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_format_section(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_map_area(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_item_text(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_styles(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_style_part(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_marker_text(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_graph_fillin(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_association(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_container_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_container_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_container_row(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_data_note(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 // Shared by the families.
 inline GenericDocumentPart* doc_generic(void* object) {

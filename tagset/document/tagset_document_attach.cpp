@@ -325,15 +325,16 @@ Status tagset_document_forward_to_owner(void* object, const BindingData*, int32_
 }
 
 // 5110 {0: value}: onto the style value stack; a full stack keeps nothing,
-// flushes the document and says so.
+// flushes the document and, when the flush worked, says so. The push itself
+// always succeeds: its callers go on whatever the stack held.
 Status tagset_document_push_value(void* object, const BindingData*, int32_t, int32_t count,
                                   ArgRecord* args) {
   if (args == nullptr || count < 1) return refuse(MID_PUSH_VALUE, "the value to push");
   TagsetDocumentPart* tp = doc_part(object);
   if (tp->value_count >= kValueStackSize) {
-    const Status s = invoke_method(object, nullptr, MID_FLUSH, 0, nullptr);
-    if (s >= 0) message_issue(580, 523, {});
-    return s;
+    // The value is lost; the push still succeeds.
+    if (invoke_method(object, nullptr, MID_FLUSH, 0, nullptr) >= 0) message_issue(580, 523, {});
+    return ST_OK;
   }
   tp->value_stack[tp->value_count++] = args[0].as_int();
   return ST_OK;

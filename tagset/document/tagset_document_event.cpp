@@ -24,9 +24,13 @@ namespace {
 constexpr int32_t kExtraMax = 25;
 constexpr int32_t kNameMax = 256;
 constexpr int32_t kMaxDepth = 64;
-constexpr int32_t kTextBuffers = 24;  // numbers converted to texts in one event
+// Numbers converted to texts: a buffer per slot (a later argument for a slot
+// replaces the earlier one) and one per extra.
+constexpr int32_t kExtraBuffers = kEventRecordSlots;
+constexpr int32_t kTextBuffers = kExtraBuffers + 25;
 constexpr int32_t kBuilderSlots = 9;  // one builder per text slot
 constexpr int32_t kContinuationMax = 64;
+constexpr int32_t kWrittenWords = (kEventRecordSlots + 63) / 64;
 
 // Post-pass bits of the text keys, lowest first in the order the pass runs.
 struct PostPassKey {
@@ -51,15 +55,12 @@ std::string_view document_stream_text(int32_t code) {
 }
 
 struct EventFrame {
-  EventVariableRecord record;  // zero outside the slots listed in `written`
-  int16_t written[kEventRecordSlots];
-  uint8_t is_written[kEventRecordSlots];
-  int32_t written_count;
+  EventVariableRecord record;       // zero outside the slots marked in `written`
+  uint64_t written[kWrittenWords];  // a bit per slot
   ArgRecord extras[kExtraMax];
   void* builders[kBuilderSlots];  // by post-pass index
   char name[kNameMax];
   char text_buffers[kTextBuffers][16];
-  int32_t text_buffer_count;
   char position_char;
 };
 
@@ -69,10 +70,7 @@ int32_t g_depth;
 bool g_gone_logged;
 
 void slot_mark(EventFrame* f, int32_t slot) {
-  if (f->is_written[slot] == 0) {
-    f->is_written[slot] = 1;
-    f->written[f->written_count++] = static_cast<int16_t>(slot);
-  }
+  f->written[slot >> 6] |= uint64_t{1} << (slot & 63);
 }
 
 void slot_put(EventFrame* f, int32_t slot, const ArgRecord& r) {
@@ -80,15 +78,59 @@ void slot_put(EventFrame* f, int32_t slot, const ArgRecord& r) {
   f->record.slot[slot] = r;
 }
 
+// Records are written in place, field by field: a record built on the
+// stack and copied would be read back whole right after its narrow fields
+// were stored, which stalls on each of the event's sixty-odd records.
+// Four whole words: the key and type code with the unused bytes, the value,
+// the length and the address.
+void rec_set(ArgRecord& r, int16_t key, uint8_t type, uint64_t bits, uint64_t length = 0,
+             void* address = nullptr) {
+  const uint64_t head = uint64_t{static_cast<uint16_t>(key)} | uint64_t{type} << 16;
+  std::memcpy(&r, &head, sizeof head);
+  r.value.bits = bits;
+  r.length = length;
+  r.address = address;
+}
+void rec_empty(ArgRecord& r) {
+  rec_set(r, 0, AT_NONE, 0);
+}
+void rec_int(ArgRecord& r, int16_t key, int32_t v) {
+  rec_set(r, key, AT_INT, static_cast<uint32_t>(v));
+}
+void rec_yesno(ArgRecord& r, int16_t key, bool yes) {
+  rec_set(r, key, AT_YESNO, uint64_t{yes ? 1u : 0u} << 32);
+}
+void rec_object(ArgRecord& r, int16_t key, void* object) {
+  rec_set(r, key, AT_OBJECT, reinterpret_cast<uintptr_t>(object));
+}
+void rec_pointer(ArgRecord& r, int16_t key, void* p) {
+  rec_set(r, key, AT_POINTER, reinterpret_cast<uintptr_t>(p));
+}
+void rec_text(ArgRecord& r, int16_t key, std::string_view text) {
+  rec_set(r, key, AT_TEXT, 0, text.size(), const_cast<char*>(text.data()));
+}
+void rec_ref(ArgRecord& r, int16_t key, void* target, uint64_t count) {
+  rec_set(r, key, AT_REF, 0, count, target);
+}
+
+void slot_text(EventFrame* f, int32_t slot, int16_t key, std::string_view text) {
+  slot_mark(f, slot);
+  rec_text(f->record.slot[slot], key, text);
+}
+
+void slot_int(EventFrame* f, int32_t slot, int16_t key, int32_t value) {
+  slot_mark(f, slot);
+  rec_int(f->record.slot[slot], key, value);
+}
+
 // Clears what the last event of this depth wrote.
 void frame_clear(EventFrame* f) {
-  for (int32_t i = 0; i < f->written_count; ++i) {
-    const int16_t slot = f->written[i];
-    std::memset(&f->record.slot[slot], 0, sizeof(ArgRecord));
-    f->is_written[slot] = 0;
+  for (int32_t w = 0; w < kWrittenWords; ++w) {
+    for (uint64_t bits = f->written[w]; bits != 0; bits &= bits - 1) {
+      std::memset(&f->record.slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
+    }
+    f->written[w] = 0;
   }
-  f->written_count = 0;
-  f->text_buffer_count = 0;
 }
 
 // Registers the slots that a hook wrote without telling the engine.
@@ -108,8 +150,8 @@ EventFrame* frame_at(int32_t depth) {
   return g_frames[depth];
 }
 
-char* text_buffer(EventFrame* f) {
-  return f->text_buffer_count < kTextBuffers ? f->text_buffers[f->text_buffer_count++] : nullptr;
+char* text_buffer(EventFrame* f, int32_t which) {
+  return which >= 0 && which < kTextBuffers ? f->text_buffers[which] : nullptr;
 }
 
 std::string_view owned_view(const OwnedText& t) {
@@ -170,8 +212,13 @@ struct Event {
   int32_t caller_count;
   ArgRecord* caller_args;
 
+  bool tracing;  // the host keeps a trace of the methods invoked
+
+  void trace(int32_t method) const {
+    if (tracing) host_event_trace_method(document, method);
+  }
   Status invoke(int32_t method, int32_t count, ArgRecord* args) {
-    host_event_trace_method(document, method);
+    trace(method);
     return invoke_method(document, nullptr, method, count, args);
   }
 };
@@ -208,10 +255,11 @@ std::string_view event_value_as_text(const ArgRecord& r, char* buffer) {
 
 // The text a text key takes from its record: a counted text as it is, a
 // number as its text, anything else the empty text.
-std::string_view text_of_record(const ArgRecord& r, EventFrame* f) {
+// `which` names the buffer that holds a number's digits.
+std::string_view text_of_record(const ArgRecord& r, EventFrame* f, int32_t which) {
   if (r.type == AT_TEXT) return event_value_as_text(r, nullptr);
   if (r.type != AT_INT && r.type != AT_DOUBLE) return {};
-  return event_value_as_text(r, text_buffer(f));
+  return event_value_as_text(r, text_buffer(f, which));
 }
 
 const char* event_type_name_text(const ArgRecord& r) {
@@ -262,10 +310,12 @@ Status builder_text(Event& e, int16_t key, int16_t slot, std::string_view text,
     builder = recs[0].as_ptr();
     if (builder == nullptr) return ST_CREATE_FAILED;
   }
-  ArgRecord set = text_record(EVK_TEXT_SET, text);
+  ArgRecord set;
+  rec_text(set, EVK_TEXT_SET, text);
   if ((s = object_set_attributes(builder, 1, &set)) < 0) return s;
   if (e.s.post_pass_off == 0) e.s.post_pass[e.s.seen_396 ? 0 : 1] |= 1u << index;
-  ArgRecord get = arg_text(EVK_TEXT_GET, nullptr, 0);
+  ArgRecord get;
+  rec_text(get, EVK_TEXT_GET, {});
   if ((s = object_get_attributes(builder, 1, &get)) < 0) return s;
   *out =
       get.address != nullptr ? std::string_view(get.text(), get.text_length()) : std::string_view();
@@ -284,7 +334,9 @@ void builders_destroy(EventFrame* f) {
 
 Status hook_slot(Event& e, int32_t method, ArgRecord* r, int32_t slot) {
   slot_mark(e.f, slot);
-  ArgRecord refs[2] = {arg_ref(0, r, 1), arg_ref(0, &e.f->record.slot[slot], 1)};
+  ArgRecord refs[2];
+  rec_ref(refs[0], 0, r, 1);
+  rec_ref(refs[1], 0, &e.f->record.slot[slot], 1);
   return e.invoke(method, 2, refs);
 }
 
@@ -301,14 +353,14 @@ Status read_text_key(Event& e, ArgRecord* r, int16_t key, int16_t slot) {
     if (e.s.finish_mode == -1) e.s.finish_mode = 1;
   }
   const int16_t slot_key = key == EVK_TEXT ? static_cast<int16_t>(EVK_TEXT_SLOT) : key;
-  const std::string_view given = text_of_record(*r, e.f);
+  const std::string_view given = text_of_record(*r, e.f, slot);
   std::string_view text = given;
   if (given.empty()) {
-    slot_put(e.f, slot, arg_text(slot_key, "", 0));
+    slot_text(e.f, slot, slot_key, "");
   } else {
     const Status s = builder_text(e, key, slot, given, &text);
     if (s < 0) return s;
-    slot_put(e.f, slot, text_record(slot_key, text));
+    slot_text(e.f, slot, slot_key, text);
   }
   if (slot == ES_TEXT) e.s.event_text = e.f->record.slot[ES_TEXT].address != nullptr ? text : "";
   if ((key == EVK_NAME || key == EVK_LABEL) && same_nocase(e.name, "output")) {
@@ -334,19 +386,19 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return ST_OK;
     case KeyRule::CopyText:
       if (key == EVK_UNFORMATTED_VALUE && s.finish_mode == -1) s.finish_mode = 1;
-      slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+      slot_text(f, slot, key, text_of_record(*r, f, slot));
       return ST_OK;
     case KeyRule::CopyInt:
-      slot_put(f, slot, arg_int(key, r->as_int()));
+      slot_int(f, slot, key, r->as_int());
       return ST_OK;
     case KeyRule::CopyIntNotM1:
-      if (r->as_int() != -1) slot_put(f, slot, arg_int(key, r->as_int()));
+      if (r->as_int() != -1) slot_int(f, slot, key, r->as_int());
       return ST_OK;
     case KeyRule::CopyIntAbove0:
-      if (r->as_int() > 0) slot_put(f, slot, arg_int(key, r->as_int()));
+      if (r->as_int() > 0) slot_int(f, slot, key, r->as_int());
       return ST_OK;
     case KeyRule::CopyIntNot0:
-      if (r->as_int() != 0) slot_put(f, slot, arg_int(key, r->as_int()));
+      if (r->as_int() != 0) slot_int(f, slot, key, r->as_int());
       return ST_OK;
     case KeyRule::CopyDouble: {
       ArgRecord d = arg_double(key, 0.0);
@@ -355,7 +407,8 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return ST_OK;
     }
     case KeyRule::CopyObject:
-      slot_put(f, slot, arg_object(key, r->as_ptr()));
+      // Only an object: the words of another type are no address.
+      if (r->type == AT_OBJECT) slot_put(f, slot, arg_object(key, r->as_ptr()));
       return ST_OK;
     case KeyRule::CopyByte:
       slot_put(f, slot, arg_flag(key, r->value.flag));
@@ -373,13 +426,13 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return hook_slot(e, MID_HOOK_YESNO, r, slot);
     case KeyRule::TypeName:
       if (r->type == AT_TEXT) {
-        slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+        slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
-        slot_put(f, slot, arg_text(key, event_type_name_text(*r)));
+        slot_text(f, slot, key, event_type_name_text(*r));
       }
       return ST_OK;
     case KeyRule::ValueText:
-      slot_put(f, slot, text_record(EVK_COLCOUNT, event_value_as_text(*r, text_buffer(f))));
+      slot_text(f, slot, EVK_COLCOUNT, event_value_as_text(*r, text_buffer(f, slot)));
       // Hooks that read the caller's array later see the key the slot has.
       if (key == EVK_COLCOUNT_ALIAS) r->key = EVK_COLCOUNT;
       return ST_OK;
@@ -388,21 +441,21 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
         s.v3772 = r->as_int();
         if (r->as_int() == -1) return ST_OK;
       }
-      slot_put(f, slot, text_record(key, event_value_as_text(*r, text_buffer(f))));
+      slot_text(f, slot, key, event_value_as_text(*r, text_buffer(f, slot)));
       return ST_OK;
     case KeyRule::RawValue:
-      if (r->type == AT_TEXT) slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+      if (r->type == AT_TEXT) slot_text(f, slot, key, text_of_record(*r, f, slot));
       return ST_OK;
     case KeyRule::Level:
       if (r->type == AT_TEXT) {
-        slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+        slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
-        slot_put(f, slot, arg_int(key, r->as_int()));
+        slot_int(f, slot, key, r->as_int());
       }
       return ST_OK;
     case KeyRule::PositionChar:
       f->position_char = static_cast<char>(r->value.flag);
-      slot_put(f, slot, arg_text(key, &f->position_char, 1));
+      slot_text(f, slot, key, std::string_view(&f->position_char, 1));
       return ST_OK;
     case KeyRule::Height:
       if (r->type == AT_DOUBLE) {
@@ -412,7 +465,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return hook_slot(e, MID_HOOK_NUMBER, r, slot);
     case KeyRule::Section:
       if (r->type == AT_TEXT) {
-        slot_put(f, slot, text_record(key, text_of_record(*r, f)));
+        slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
         s.section_code = r->as_int();
       }
@@ -425,7 +478,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       return ST_OK;
     case KeyRule::Style:
       if (r->type == AT_TEXT) {
-        s.style_text = text_of_record(*r, f);
+        s.style_text = event_value_as_text(*r, nullptr);
       } else if (r->type == AT_OBJECT) {
         s.style_object = r->as_ptr();
       } else if (r->type == AT_STRING) {
@@ -473,9 +526,10 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       extra_add(e, *r);
       return ST_OK;
     case KeyRule::ExtraAsText:
-      extra_add(e, text_record(key, text_of_record(*r, f)));
+      extra_add(e, text_record(key, text_of_record(*r, f, kExtraBuffers + s.extra_count)));
       return ST_OK;
     case KeyRule::StyleRecord:
+      if (r->type != AT_POINTER) return ST_OK;  // an address or nothing
       if (!s.replaced_style) {
         s.saved_style = e.g->style_record;
         s.replaced_style = true;
@@ -484,16 +538,16 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       s.v2541 = 1;
       return ST_OK;
     case KeyRule::LookupFn:
-      e.tp->variable_lookup_fn = r->as_ptr();
+      if (r->type == AT_POINTER) e.tp->variable_lookup_fn = r->as_ptr();
       return ST_OK;
     case KeyRule::LookupContext:
       e.tp->variable_lookup_context = r->as_ptr();
       return ST_OK;
     case KeyRule::Dictionary:
-      e.tp->variable_dictionary = r->as_ptr();
+      if (r->type == AT_OBJECT) e.tp->variable_dictionary = r->as_ptr();
       return ST_OK;
     case KeyRule::Options: {
-      void* target = r->as_ptr();
+      void* target = r->type == AT_OBJECT ? r->as_ptr() : nullptr;
       if (target == nullptr) return ST_ARG_REJECTED;
       ArgRecord options = arg_object(0, e.tp->options_array);
       return invoke_method(target, nullptr, MID_SET_CONTEXT, 1, &options);
@@ -557,7 +611,8 @@ Status read_arguments(Event& e) {
 // --- the document's and the owner's variables
 
 void fill_owner_variables(Event& e) {
-  ArgRecord rec = arg_pointer(0, &e.f->record);
+  ArgRecord rec;
+  rec_pointer(rec, 0, &e.f->record);
   e.invoke(MID_HOOK_CONTRIBUTE, 1, &rec);
   // A derived class's 5106, or the owner's values, may write any slot.
   if (e.g->owner != nullptr || object_class(e.document) != e.data->bound_class) frame_scan(e.f);
@@ -575,7 +630,7 @@ void fill_owner_variables(Event& e) {
 }
 
 void put_owned(Event& e, int32_t slot, int16_t key, const OwnedText& t) {
-  slot_put(e.f, slot, text_record(key, owned_view(t)));
+  slot_text(e.f, slot, key, owned_view(t));
 }
 
 void fill_document_variables(Event& e) {
@@ -594,15 +649,15 @@ void fill_document_variables(Event& e) {
   put_owned(e, 37, 2738, tp->run_time);
   put_owned(e, 43, 2768, tp->creation_2768);
   put_owned(e, 44, 2774, tp->creation_2774);
-  slot_put(e.f, 101, arg_int(5109, tp->attr_5109));
-  slot_put(e.f, 102, arg_int(EVK_NAME, g->association_flag));
+  slot_int(e.f, 101, 5109, tp->attr_5109);
+  slot_int(e.f, 102, EVK_NAME, g->association_flag);
   put_owned(e, 103, 3136, tp->tagset_name);
   put_owned(e, 108, 3244, tp->creation_3244);
   put_owned(e, 129, 2751, g->output_type);
   put_owned(e, 156, 3637, tp->stamp_date);
   put_owned(e, 157, 3638, tp->stamp_time);
-  slot_put(e.f, 158, arg_int(556, g->no_top_matter));
-  slot_put(e.f, 159, arg_int(557, g->no_bottom_matter));
+  slot_int(e.f, 158, 556, g->no_top_matter);
+  slot_int(e.f, 159, 557, g->no_bottom_matter);
 }
 
 // --- the end of an event
@@ -632,16 +687,22 @@ void style_pop(Event& e, bool start_part, EndState& end) {
   const int32_t n = tp->value_count;
   if (n > 0 && n <= kValueStackSize && tp->value_stack[n - 1] != 0) {
     tp->value_count = n - 1;
-    for (int32_t attempt = 0; attempt < 2; ++attempt) {
-      const Status a = e.invoke(MID_HOOK_END, 0, nullptr);
-      ArgRecord context = arg_int(EVK_CONTEXT_METHOD, MID_EVENT);
-      host_event_trace_method(e.document, MID_STYLE_POP);
-      const Status b = invoke_method(e.document, e.data->parent, MID_STYLE_POP, 1, &context);
-      if (a >= 0 && b >= 0) {
-        end.note(b);
-        return;
+    // A second try repeats only the call that failed: the scope that 804
+    // closed is never closed twice.
+    bool ended = false, popped = false;
+    for (int32_t attempt = 0; attempt < 2 && !(ended && popped); ++attempt) {
+      if (!ended) {
+        const Status a = e.invoke(MID_HOOK_END, 0, nullptr);
+        ended = a >= 0;
+        if (!ended) end.note(a);
       }
-      end.note(a < 0 ? a : b);
+      if (!popped) {
+        ArgRecord context = arg_int(EVK_CONTEXT_METHOD, MID_EVENT);
+        e.trace(MID_STYLE_POP);
+        const Status b = invoke_method(e.document, e.data->parent, MID_STYLE_POP, 1, &context);
+        popped = b >= 0;
+        end.note(b);
+      }
     }
     return;
   }
@@ -684,193 +745,239 @@ std::string_view event_label(const Event& e, char* buffer) {
   return {};
 }
 
-Status run_event(Event& e) {
+// Steps 9 to 13: the section, part, default and stream slots, the owner's
+// and the document's variables and the style text of a host string.
+void complete_record(Event& e) {
   EventFrame* f = e.f;
   EventSettings& s = e.s;
-  GenericDocumentPart* g = e.g;
   TagsetDocumentPart* tp = e.tp;
+  slot_mark(f, ES_EMPTY);
+  rec_yesno(f->record.slot[ES_EMPTY], EVK_EMPTY, s.v2712 != 0);
+  if (f->record.slot[ES_SECTION].type == AT_NONE && s.section_code >= 0 && s.section_code <= 2) {
+    slot_text(f, ES_SECTION, EVK_SECTION, kSectionNames[s.section_code]);
+  }
+  slot_text(f, ES_STATE, EVK_STATE, s.finish_mode != 0 ? "finish" : "start");
+  if (f->record.slot[ES_METHOD_TEXT].key == 0) {
+    slot_text(f, ES_METHOD_TEXT, EVK_METHOD_TEXT, "internal");
+  }
+  const std::string_view stream = document_stream_text(e.g->current_stream);
+  if (!stream.empty()) slot_text(f, ES_DEST_FILE, EVK_DEST_FILE, stream);
+  fill_owner_variables(e);
+  if (tp->setting_6766 != 1) fill_document_variables(e);
+  put_owned(e, 58, EVK_PROC_NAME, tp->text_946);
+  if (tp->setting_6766 != 1) {
+    if (f->record.slot[50].type == AT_NONE) put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
+    if (f->record.slot[51].type == AT_NONE) put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
+  }
+  if (s.style_string != nullptr) {
+    const char* text = nullptr;
+    uint32_t length = 0;
+    if (host_string_text_pooled(tp->string_pool, s.style_string, &text, &length) >= 0) {
+      s.style_text = std::string_view(text != nullptr ? text : "", length);
+    }
+  }
+}
+
+// Step 15: the style element slots and the same-style flag.
+bool style_slots(Event& e) {
+  EventFrame* f = e.f;
+  const EventSettings& s = e.s;
+  TagsetDocumentPart* tp = e.tp;
+  slot_text(f, 162, EVK_STYLE_ELEMENT, owned_view(e.g->style_element_text));
+  const ArgRecord* style = e.g->style_record;
+  if (s.style_object != nullptr || !s.style_text.empty() ||
+      f->record.slot[ES_STYLE_ELEMENT_TEXT].text_length() == 0) {
+    if (style != nullptr && style[kStyleEntryElementText].type > 0) {
+      const ArgRecord& entry = style[kStyleEntryElementText];
+      slot_text(f, ES_STYLE_ELEMENT_TEXT, EVK_STYLE_ELEMENT_TEXT,
+                std::string_view(entry.text(), entry.text_length()));
+    }
+  }
+  if (tp->setting_6766 != 1 || style == nullptr) return false;
+  const int32_t value = style[kStyleEntrySameStyle].as_int();
+  const bool same_style = value == tp->same_style_value;
+  if (!same_style) tp->same_style_value = value;
+  slot_mark(f, ES_SAME_STYLE);
+  rec_yesno(f->record.slot[ES_SAME_STYLE], EVK_SAME_STYLE, same_style);
+  return same_style;
+}
+
+// Step 16: hook 5602 for each marked text, lowest bit first, and the text
+// its builder then holds into the text's slot.
+Status post_pass(Event& e, EndState& end) {
+  EventFrame* f = e.f;
+  EventSettings& s = e.s;
+  Status st = ST_OK;
+  while (st >= 0 && (s.post_pass[0] | s.post_pass[1]) != 0) {
+    const int32_t bit = __builtin_ctz(s.post_pass[0] | s.post_pass[1]);
+    const PostPassKey& pk = kPostPassOrder[bit];
+    void* builder = f->builders[bit];
+    ArgRecord pass[7];
+    rec_object(pass[0], 0, builder);
+    rec_int(pass[1], EVK_POST_PASS_NONE, 0);
+    rec_int(pass[2], EVK_SPLIT, (s.post_pass[0] >> bit) & 1u ? 1 << bit : 0);
+    rec_int(pass[3], EVK_SPLIT_VALUE, s.v396);
+    rec_int(pass[4], EVK_WIDTH, s.v3772);
+    rec_int(pass[5], EVK_917, s.v917);
+    rec_int(pass[6], EVK_1779, s.v1779);
+    st = e.invoke(MID_HOOK_POST_PASS, 7, pass);
+    end.note(st);
+    if (st >= 0 && builder != nullptr) {
+      ArgRecord get;
+      rec_text(get, EVK_TEXT_GET, {});
+      st = object_get_attributes(builder, 1, &get);
+      end.note(st);
+      if (st >= 0) {
+        slot_text(f, pk.slot, f->record.slot[pk.slot].key,
+                  std::string_view(get.text(), get.text_length()));
+      }
+    }
+    s.post_pass[0] &= ~(1u << bit);
+    s.post_pass[1] &= ~(1u << bit);
+  }
+  return st;
+}
+
+// Steps 7 to 17 for an event the tagset has, once its arguments are read.
+// Returns whether the style pop may run; the output status goes to `output`.
+bool run_hooks(Event& e, EndState& end, Status* output) {
+  EventFrame* f = e.f;
+  EventSettings& s = e.s;
+  ArgRecord prepare[8];
+  rec_object(prepare[0], 0, e.event_object);
+  rec_int(prepare[1], 0, s.finish_mode);
+  rec_yesno(prepare[2], 0, false);
+  rec_int(prepare[3], 0, 0);
+  rec_int(prepare[4], 0, 0);
+  rec_pointer(prepare[5], 0, nullptr);
+  rec_pointer(prepare[6], 0, nullptr);
+  rec_int(prepare[7], 0, 0);
+  Status st = e.invoke(MID_HOOK_PREPARE, 8, prepare);
+  end.note(st);
+  if (st < 0) return true;
+  if (prepare[2].as_yes()) return false;
+  e.n1 = prepare[3].as_int();
+  e.n2 = prepare[4].as_int();
+  e.p1 = prepare[5].as_ptr();
+  e.p2 = prepare[6].as_ptr();
+  e.v = prepare[7].as_int();
+
+  ArgRecord filter[4];
+  rec_object(filter[0], 0, e.event_object);
+  rec_int(filter[1], 0, e.v);
+  rec_ref(filter[2], 0, e.caller_args, static_cast<uint64_t>(e.caller_count));
+  rec_yesno(filter[3], 0, false);
+  const Status filtered = e.invoke(MID_HOOK_FILTER, 4, filter);
+  if (filter[3].as_yes()) {
+    end.note(filtered);
+    return false;
+  }
+
+  complete_record(e);
+  ArgRecord start[10];
+  rec_int(start[0], 0, s.finish_mode == 0 ? 1 : 0);
+  rec_yesno(start[1], 0, s.replaced_style && s.saved_style != nullptr);
+  rec_object(start[2], EVK_EVENT_OBJECT, e.event_object);
+  rec_object(start[3], EVK_STYLE_OBJECT, s.style_object);
+  rec_text(start[4], EVK_STYLE, s.style_text);
+  rec_int(start[5], EVK_2724, s.v2724);
+  rec_int(start[6], EVK_2761, s.v2761);
+  rec_int(start[7], EVK_2541, s.v2541);
+  rec_text(start[8], EVK_TEXT, s.event_text);
+  rec_ref(start[9], 0, f->extras, static_cast<uint64_t>(s.extra_count));
+  st = e.invoke(MID_HOOK_START, 10, start);
+  end.note(st);
+  if (st < 0) return false;
+
+  const bool same_style = style_slots(e);
+  if (post_pass(e, end) < 0) return true;
+  put_owned(e, 50, EVK_OUTPUT_NAME, e.tp->association_a);
+  put_owned(e, 51, EVK_OUTPUT_LABEL, e.tp->association_b);
+  ArgRecord out[14];
+  rec_ref(out[0], 0, &f->record, kEventRecordSlots);
+  rec_ref(out[1], EVK_EXTRA_LIST, f->extras, static_cast<uint64_t>(s.extra_count));
+  rec_object(out[2], EVK_EVENT_OBJECT, e.event_object);
+  rec_ref(out[3], 0, e.caller_args, static_cast<uint64_t>(e.caller_count));
+  rec_int(out[4], 0, e.n1);
+  rec_int(out[5], 0, e.n2);
+  rec_int(out[6], 0, s.finish_mode);
+  rec_int(out[7], 0, s.v2712);
+  rec_int(out[8], 0, s.v4924);
+  rec_int(out[9], 0, s.v690);
+  rec_int(out[10], 0, s.v675);
+  rec_pointer(out[11], 0, e.p1);
+  rec_pointer(out[12], 0, e.p2);
+  rec_yesno(out[13], 0, same_style);
+  *output = e.invoke(MID_HOOK_OUTPUT, 14, out);
+  return true;
+}
+
+Status run_event(Event& e) {
+  EventFrame* f = e.f;
   EndState end;
-  Status st;
   Status output_status = ST_OK;
-  bool pop = true;
 
   // Resolve the event.
-  ArgRecord resolve[4] = {e.caller_args[0], arg_empty(0), arg_empty(0), arg_empty(0)};
-  st = e.invoke(MID_HOOK_RESOLVE, 4, resolve);
+  ArgRecord resolve[4];
+  resolve[0] = e.caller_args[0];
+  for (int32_t i = 1; i < 4; ++i) rec_empty(resolve[i]);
+  Status st = e.invoke(MID_HOOK_RESOLVE, 4, resolve);
   end.note(st);
   if (st < 0) {
-    pop = false;
-  } else {
-    e.event_object = resolve[1].as_ptr();
-    int32_t length =
-        resolve[2].type == AT_TEXT ? static_cast<int32_t>(resolve[2].text_length()) : 0;
-    if (resolve[2].address == nullptr || length < 0) length = 0;
-    if (length > kNameMax) length = kNameMax;
-    if (length > 0) std::memcpy(f->name, resolve[2].address, static_cast<size_t>(length));
-    e.name = std::string_view(f->name, static_cast<size_t>(length));
-    slot_put(f, ES_EVENT_NAME, text_record(EVK_EVENT_NAME, e.name));
-    slot_put(f, ES_NO_WRAP, arg_int(0, 0));
-
-    st = read_arguments(e);
-    end.note(st);
-    const bool start_part = s.finish_mode == 0;
-    if (st >= 0 && e.event_object == nullptr) pop = false;
-    if (st >= 0 && e.event_object != nullptr) {
-      ArgRecord prepare[8] = {arg_object(0, e.event_object),
-                              arg_int(0, s.finish_mode),
-                              arg_yesno(0, false),
-                              arg_int(0, 0),
-                              arg_int(0, 0),
-                              arg_pointer(0, nullptr),
-                              arg_pointer(0, nullptr),
-                              arg_int(0, 0)};
-      st = e.invoke(MID_HOOK_PREPARE, 8, prepare);
-      end.note(st);
-      if (st >= 0 && prepare[2].as_yes()) pop = false;
-      if (st >= 0 && !prepare[2].as_yes()) {
-        e.n1 = prepare[3].as_int();
-        e.n2 = prepare[4].as_int();
-        e.p1 = prepare[5].as_ptr();
-        e.p2 = prepare[6].as_ptr();
-        e.v = prepare[7].as_int();
-        st = ST_OK;
-        ArgRecord filter[4] = {arg_object(0, e.event_object), arg_int(0, e.v),
-                               arg_ref(0, e.caller_args, static_cast<uint64_t>(e.caller_count)),
-                               arg_yesno(0, false)};
-        const Status filtered = e.invoke(MID_HOOK_FILTER, 4, filter);
-        if (filter[3].as_yes()) {
-          end.note(filtered);
-          pop = false;
-        } else {
-          st = ST_OK;
-          // The section, part, default and stream slots.
-          slot_put(f, ES_EMPTY, arg_yesno(EVK_EMPTY, s.v2712 != 0));
-          if (f->record.slot[ES_SECTION].type == AT_NONE && s.section_code >= 0 &&
-              s.section_code <= 2) {
-            slot_put(f, ES_SECTION, arg_text(EVK_SECTION, kSectionNames[s.section_code]));
-          }
-          slot_put(f, ES_STATE, arg_text(EVK_STATE, s.finish_mode != 0 ? "finish" : "start"));
-          if (f->record.slot[ES_METHOD_TEXT].key == 0) {
-            slot_put(f, ES_METHOD_TEXT, arg_text(EVK_METHOD_TEXT, "internal"));
-          }
-          const std::string_view stream = document_stream_text(g->current_stream);
-          if (!stream.empty()) slot_put(f, ES_DEST_FILE, text_record(EVK_DEST_FILE, stream));
-          fill_owner_variables(e);
-          if (tp->setting_6766 == 1) {
-            put_owned(e, 58, EVK_PROC_NAME, tp->text_946);
-          } else {
-            fill_document_variables(e);
-            put_owned(e, 58, EVK_PROC_NAME, tp->text_946);
-            if (f->record.slot[50].type == AT_NONE)
-              put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
-            if (f->record.slot[51].type == AT_NONE)
-              put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
-          }
-          if (s.style_string != nullptr) {
-            const char* text = nullptr;
-            uint32_t length = 0;
-            if (host_string_text_pooled(tp->string_pool, s.style_string, &text, &length) >= 0) {
-              s.style_text = std::string_view(text != nullptr ? text : "", length);
-            }
-          }
-          ArgRecord start[10] = {arg_int(0, start_part ? 1 : 0),
-                                 arg_yesno(0, s.replaced_style && s.saved_style != nullptr),
-                                 arg_object(EVK_EVENT_OBJECT, e.event_object),
-                                 arg_object(EVK_STYLE_OBJECT, s.style_object),
-                                 text_record(EVK_STYLE, s.style_text),
-                                 arg_int(EVK_2724, s.v2724),
-                                 arg_int(EVK_2761, s.v2761),
-                                 arg_int(EVK_2541, s.v2541),
-                                 text_record(EVK_TEXT, s.event_text),
-                                 arg_ref(0, f->extras, static_cast<uint64_t>(s.extra_count))};
-          st = e.invoke(MID_HOOK_START, 10, start);
-          end.note(st);
-          if (st < 0) {
-            pop = false;
-          } else {
-            // The style element slots and the same-style flag.
-            bool same_style = false;
-            slot_put(f, 162, text_record(EVK_STYLE_ELEMENT, owned_view(g->style_element_text)));
-            const ArgRecord* style = g->style_record;
-            if (s.style_object != nullptr || !s.style_text.empty() ||
-                f->record.slot[ES_STYLE_ELEMENT_TEXT].text_length() == 0) {
-              if (style != nullptr && style[kStyleEntryElementText].type > 0) {
-                const ArgRecord& entry = style[kStyleEntryElementText];
-                slot_put(f, ES_STYLE_ELEMENT_TEXT,
-                         arg_text(EVK_STYLE_ELEMENT_TEXT, entry.text(), entry.text_length()));
-              }
-            }
-            if (tp->setting_6766 == 1 && style != nullptr) {
-              const int32_t value = style[kStyleEntrySameStyle].as_int();
-              same_style = value == tp->same_style_value;
-              if (!same_style) tp->same_style_value = value;
-              slot_put(f, ES_SAME_STYLE, arg_yesno(EVK_SAME_STYLE, same_style));
-            }
-            st = ST_OK;
-            // The post-pass of converted texts.
-            while (st >= 0 && (s.post_pass[0] | s.post_pass[1]) != 0) {
-              const uint32_t both = s.post_pass[0] | s.post_pass[1];
-              const int32_t bit = __builtin_ctz(both);
-              const PostPassKey& pk = kPostPassOrder[bit];
-              void* builder = f->builders[bit];
-              const int32_t in_first = (s.post_pass[0] >> bit) & 1u ? 1 << bit : 0;
-              ArgRecord pass[7] = {arg_object(0, builder),       arg_int(EVK_POST_PASS_NONE, 0),
-                                   arg_int(EVK_SPLIT, in_first), arg_int(EVK_SPLIT_VALUE, s.v396),
-                                   arg_int(EVK_WIDTH, s.v3772),  arg_int(EVK_917, s.v917),
-                                   arg_int(EVK_1779, s.v1779)};
-              st = e.invoke(MID_HOOK_POST_PASS, 7, pass);
-              end.note(st);
-              if (st >= 0 && builder != nullptr) {
-                ArgRecord get = arg_text(EVK_TEXT_GET, nullptr, 0);
-                st = object_get_attributes(builder, 1, &get);
-                end.note(st);
-                if (st >= 0) {
-                  const int16_t key = f->record.slot[pk.slot].key;
-                  slot_put(f, pk.slot, arg_text(key, get.text(), get.text_length()));
-                }
-              }
-              s.post_pass[0] &= ~(1u << bit);
-              s.post_pass[1] &= ~(1u << bit);
-            }
-            if (st >= 0) {
-              put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
-              put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
-              ArgRecord output[14] = {
-                  arg_ref(0, &f->record, kEventRecordSlots),
-                  arg_ref(EVK_EXTRA_LIST, f->extras, static_cast<uint64_t>(s.extra_count)),
-                  arg_object(EVK_EVENT_OBJECT, e.event_object),
-                  arg_ref(0, e.caller_args, static_cast<uint64_t>(e.caller_count)),
-                  arg_int(0, e.n1),
-                  arg_int(0, e.n2),
-                  arg_int(0, s.finish_mode),
-                  arg_int(0, s.v2712),
-                  arg_int(0, s.v4924),
-                  arg_int(0, s.v690),
-                  arg_int(0, s.v675),
-                  arg_pointer(0, e.p1),
-                  arg_pointer(0, e.p2),
-                  arg_yesno(0, same_style)};
-              output_status = e.invoke(MID_HOOK_OUTPUT, 14, output);
-            }
-          }
-        }
-      }
-    }
-    event_end(e, pop, start_part, end);
-    if (output_status < 0) {
-      if (end.failed) {
-        host_status_report(nullptr, output_status);
-        return end.event_status;
-      }
-      return output_status;
-    }
+    event_end(e, false, e.s.finish_mode == 0, end);
     return end.event_status;
   }
-  event_end(e, false, s.finish_mode == 0, end);
+  e.event_object = resolve[1].as_ptr();
+  int32_t length = resolve[2].type == AT_TEXT ? static_cast<int32_t>(resolve[2].text_length()) : 0;
+  if (resolve[2].address == nullptr || length < 0) length = 0;
+  if (length > kNameMax) length = kNameMax;
+  if (length > 0) std::memcpy(f->name, resolve[2].address, static_cast<size_t>(length));
+  e.name = std::string_view(f->name, static_cast<size_t>(length));
+  slot_text(f, ES_EVENT_NAME, EVK_EVENT_NAME, e.name);
+  slot_int(f, ES_NO_WRAP, 0, 0);
+
+  st = read_arguments(e);
+  end.note(st);
+  const bool start_part = e.s.finish_mode == 0;
+  bool pop = true;
+  if (st >= 0) pop = e.event_object != nullptr && run_hooks(e, end, &output_status);
+  event_end(e, pop, start_part, end);
+  if (output_status < 0) {
+    if (end.failed) {
+      host_status_report(nullptr, output_status);
+      return end.event_status;
+    }
+    return output_status;
+  }
   return end.event_status;
 }
 
 }  // namespace
+
+void event_record_document_fill(void* document, const BindingData* data, EventVariableRecord* out) {
+  EventFrame* f = frame_at(g_depth);
+  if (f == nullptr) return;
+  frame_clear(f);
+  Event e{document,
+          data,
+          doc_generic(document),
+          doc_part(document),
+          f,
+          {},
+          {},
+          nullptr,
+          1,
+          1,
+          0,
+          nullptr,
+          nullptr,
+          0,
+          nullptr};
+  fill_document_variables(e);
+  put_owned(e, 58, EVK_PROC_NAME, e.tp->text_946);
+  std::memcpy(out, &f->record, sizeof *out);
+  frame_clear(f);
+}
 
 Status tagset_document_event(void* object, const BindingData* data, int32_t, int32_t count,
                              ArgRecord* args) {
@@ -893,16 +1000,19 @@ Status tagset_document_event(void* object, const BindingData* data, int32_t, int
   tp->variable_lookup_fn = nullptr;
   tp->variable_lookup_context = nullptr;
   tp->variable_dictionary = nullptr;
-  host_event_trace_begin(object);
-  Event e{object, data, doc_generic(object), tp, f, {}, {}, nullptr, 1, 1, 0, nullptr, nullptr,
-          count,  args};
+  const bool tracing = host_event_trace_begin(object) != 0;
+  Event e{
+      object, data,   doc_generic(object), tp, f, {}, {}, nullptr, 1, 1, 0, nullptr, nullptr, count,
+      args,   tracing};
   ++g_depth;
   const Status s = run_event(e);
   --g_depth;
-  char number[16];
-  const std::string_view label = event_label(e, number);
-  host_event_trace_end(object, label.data(), static_cast<uint32_t>(label.size()),
-                       e.s.finish_mode != 0 ? 1 : 0);
+  if (tracing) {
+    char number[16];
+    const std::string_view label = event_label(e, number);
+    host_event_trace_end(object, label.data(), static_cast<uint32_t>(label.size()),
+                         e.s.finish_mode != 0 ? 1 : 0);
+  }
   return s;
 }
 

@@ -28,4 +28,17 @@ constexpr ClassSpec module_template_spec(const char* class_name, uint32_t instan
           .instance_size = instance_size};
 }
 
+// The same with the class's method and attribute rows.
+template <uint32_t M, uint32_t A>
+constexpr ClassSpec module_template_spec(const char* class_name, uint32_t instance_size,
+                                         const MethodSpec (&methods)[M],
+                                         const AttrSpec (&attributes)[A]) {
+  ClassSpec spec = module_template_spec(class_name, instance_size);
+  spec.methods = methods;
+  spec.method_count = M;
+  spec.attributes = attributes;
+  spec.attribute_count = A;
+  return spec;
+}
+
 }  // namespace qor::tmpl

@@ -177,8 +177,6 @@ Status template_package_compile(void* instance, const BindingData* data, int32_t
                                 ArgRecord* args) {
   auto* part = instance_part<TemplatePart>(instance, data);
   const TemplateTraceScope scope(instance);
-  host_callback_make(reinterpret_cast<void*>(&template_package_grammar), &part->grammar_builder,
-                     part->memory_context, g_module_data);
   const ArgRecord* recompile = nullptr;
   for (int32_t i = 1; i < count; ++i) {
     if (args[i].key == ARG_RECOMPILE) recompile = &args[i];
@@ -187,11 +185,8 @@ Status template_package_compile(void* instance, const BindingData* data, int32_t
     template_free(part, part->scratch);
     part->scratch = nullptr;
   }
-  Status s = pool_setting_2441(part, 0);
-  if (s >= 0) s = invoke_method(instance, data->parent, MID_COMPILE, count, args);
-  const Status restored = pool_setting_2441(part, 1);
-  // The parse's failure is the compile's, as is a pool that stays refusing.
-  return restored < 0 ? restored : s;
+  return compile_with_setting_off(instance, data,
+                                  reinterpret_cast<void*>(&template_package_grammar), count, args);
 }
 
 // --- store

@@ -49,4 +49,14 @@ Status pool_setting_2441(TemplatePart* part, int32_t value) {
   return s;
 }
 
+Status compile_with_setting_off(void* instance, const BindingData* data, void* grammar_builder,
+                                int32_t count, ArgRecord* args) {
+  auto* part = instance_part<TemplatePart>(instance, data);
+  host_callback_make(grammar_builder, &part->grammar_builder, part->memory_context, g_module_data);
+  Status s = pool_setting_2441(part, 0);
+  if (s >= 0) s = invoke_method(instance, data->parent, MID_COMPILE, count, args);
+  const Status restored = pool_setting_2441(part, 1);
+  return restored < 0 ? restored : s;
+}
+
 }  // namespace qor::tmpl

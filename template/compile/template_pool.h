@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/abi/arg_record.h"
+#include "common/abi/class_node.h"
 #include "common/abi/status.h"
 #include "common/abi/template_part.h"
 
@@ -24,5 +26,12 @@ void* part_context(const TemplatePart* part);
 // event definition is parsed, 1 otherwise. A pool that keeps refusing the
 // setting is asked a few times only; its last status is returned.
 Status pool_setting_2441(TemplatePart* part, int32_t value);
+
+// The compile of the classes of the tagset language (tagset, script,
+// package): the class's grammar builder goes into the grammar cell, and the
+// parent's compile runs with setting 2441 off, which is then set on again.
+// The parse's failure is the compile's, as is a pool that stays refusing.
+Status compile_with_setting_off(void* instance, const BindingData* data, void* grammar_builder,
+                                int32_t count, ArgRecord* args);
 
 }  // namespace qor::tmpl

@@ -23,10 +23,8 @@ namespace qor::tmpl {
 namespace {
 
 constexpr int32_t MID_RELEASE_NESTED = 5111;
-constexpr int32_t MID_TYPE_NAME = 4038;
 constexpr int32_t MID_ATTACH_EVENT = 878;
 constexpr int16_t ARG_NO_ATTACH = 233;
-constexpr int16_t ARG_TYPE_NAME = 339;
 constexpr uint8_t AT_BUFFER = 26;
 constexpr char kTypeName[] = "Base.Template.Tagset";
 
@@ -69,15 +67,9 @@ bool switch_bit(const uint8_t* bits, int32_t b) {
 
 Status template_tagset_compile(void* instance, const BindingData* data, int32_t, int32_t count,
                                ArgRecord* args) {
-  auto* part = instance_part<TemplatePart>(instance, data);
   const TemplateTraceScope scope(instance);
-  host_callback_make(reinterpret_cast<void*>(&template_tagset_grammar), &part->grammar_builder,
-                     part->memory_context, g_module_data);
-  Status s = pool_setting_2441(part, 0);
-  if (s >= 0) s = invoke_method(instance, data->parent, MID_COMPILE, count, args);
-  const Status restored = pool_setting_2441(part, 1);
-  // A parse that failed fails the compile, as a pool that stays refusing does.
-  return restored < 0 ? restored : s;
+  return compile_with_setting_off(instance, data, reinterpret_cast<void*>(&template_tagset_grammar),
+                                  count, args);
 }
 
 // --- load and attachment of the event definitions
@@ -273,14 +265,8 @@ static_assert(row_count(kMethods) == 11);
 }  // namespace
 
 Status template_tagset_define_class(ClassRequest* request) {
-  static constexpr ClassSpec kSpec = [] {
-    ClassSpec spec = module_template_spec("TAGSET", kTagsetInstanceSize);
-    spec.methods = kMethods;
-    spec.method_count = row_count(kMethods);
-    spec.attributes = kSwitches;
-    spec.attribute_count = row_count(kSwitches);
-    return spec;
-  }();
+  static constexpr ClassSpec kSpec =
+      module_template_spec("TAGSET", kTagsetInstanceSize, kMethods, kSwitches);
   return class_define(request, kSpec);
 }
 

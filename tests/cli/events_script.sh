@@ -33,9 +33,25 @@ printf '%s\n' "$trace" | grep -q '^3 table finish: .* 5036 5108 804 5108$' ||
 # Macro variables reach MVAR; a bare word, a number and a doubled quote.
 printf '%s\n' "event doc start" "event doc finish" >"$work/mvar.events"
 "$qor" events tagsets.html_table --store "$work/store" --script "$work/mvar.events" \
-  --out "$work/m" --generic --mvar 'doc_title=Sales & more'
+  --out "$work/m" --generic --mvar 'report_title=Sales & more'
 grep -qF '<title>Sales &amp; more</title>' "$work/m/body.html" ||
   { echo "the macro variable did not reach the title"; cat "$work/m/body.html"; exit 1; }
+
+# Options reach the document's options array (@name); a TRIGGER's own
+# event shows in the trace before the event that fired it.
+cat >"$work/opt.tpl" <<'TPL'
+DEFINE TAGSET tagsets.opt;
+  DEFINE EVENT a; put @extra '/' VALUE; trigger b; END;
+  DEFINE EVENT b; put '/b'; END;
+END;
+TPL
+"$qor" compile "$work/opt.tpl" --store "$work/store" >/dev/null
+printf '%s\n' "event a value=v" >"$work/opt.events"
+trace="$("$qor" events tagsets.opt --store "$work/store" --script "$work/opt.events" \
+  --out "$work/o" --option extra=given --trace-hooks)"
+[ "$(cat "$work/o/body.txt")" = "given/v/b" ] || { echo "options: $(cat "$work/o/body.txt")"; exit 1; }
+[ "$trace" = "$(printf '%s\n' '1 b start: 5100 5104 5105 5106 5107 5036 5108' \
+  '1 a start: 5100 5104 5105 5106 5107 5036 5108')" ] || { echo "trigger trace: $trace"; exit 1; }
 
 bad() {  # expected message part, then the script's lines
   want="$1"; shift

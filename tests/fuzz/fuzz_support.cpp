@@ -56,8 +56,15 @@ void load_and_write_source(const std::string& name) {
   int32_t family_length = 0, kind_length = 0;
   host_object_class_name(object, &family, &family_length, &kind, &kind_length);
   std::string text;
-  host::template_source(object, std::string_view(kind, static_cast<size_t>(kind_length)), name,
-                        &text);
+  const std::string_view k(kind, static_cast<size_t>(kind_length));
+  if (k == "SCRIPT") {
+    // A script lists its stored runs as lines, read twice: the end of the
+    // runs starts them again.
+    host::script_source(object, &text);
+    host::script_source(object, &text);
+  } else {
+    host::template_source(object, k, name, &text);
+  }
   host::object_destroy(object);
 }
 

@@ -4,7 +4,8 @@
 // or blocks, and the object it filled is destroyed without leaving objects
 // behind. The seeds are real saved members of every class (a root with
 // charts and chart data, tile, radar, contour, KPI and pie charts with their
-// arrays, a legend with an entry, chart data with a role); the random driver
+// arrays, a legend with an entry, chart data with a role, a statistical graph
+// with its object paths and source tokens); the random driver
 // (graph_load_random.cpp) mutates them in builds without libFuzzer.
 
 #include <cstdio>
@@ -27,7 +28,7 @@ constexpr const char* kClasses[] = {
     "Graph",         "Axis",     "Chart",    "Legend",   "LegendValue", "LegendEntry", "Wall",
     "ChartDataRole", "MapChart", "PieChart", "BarChart", "ChartData",   "Plot",        "HighLow",
     "Scatter3D",     "Refline",  "Contour",  "Surface",  "Radar",       "AreaBar",     "Pattern",
-    "Symbol",        "Tile",     "Box",      "KPI"};
+    "Symbol",        "Tile",     "Box",      "KPI",      "Statgraph"};
 
 void set(void* o, ArgRecord r) {
   object_set_attributes(o, 1, &r);
@@ -47,7 +48,14 @@ void* seed_object(const char* cls) {
   static const int32_t kInts[] = {1, 2, 3};
   static const int16_t kShorts[] = {4, 5, 6};
   const std::string c = cls;
-  if (c == "Graph") {
+  if (c == "Statgraph") {
+    void* table = nullptr;
+    host::object_new("collection", "associativeArray", &table);
+    host::template_compile_text(
+        o, table,
+        "LINEPLOT X=a Y=(b+1) / CLINE=red INSET='In'; SCATTERPLOT Y=c; OBJECTPATH p.q r.s; END;");
+    host::object_destroy(table);
+  } else if (c == "Graph") {
     for (int32_t kind : {1, 2, 6, 10, 14}) {
       ArgRecord add[3] = {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("c")),
                           arg_int(GA_CHART_KIND, kind)};

@@ -8,8 +8,8 @@
 // module instead: as a style definition (the style grammar, its classifier
 // and actions) and as a tree whose STYLE = [ ... ] blocks run the style
 // attribute-list grammar. From 192 on, the first byte picks a graph
-// template class whose grammar (with its property statements) compiles the
-// text.
+// template class whose grammar (with its property statements, or the plot
+// statements of a statistical graph) compiles the text.
 #include "tests/fuzz/parse_fuzz.h"
 
 #include <cstdio>
@@ -80,7 +80,9 @@ void check_failure_reported(Status s) {
   if (s >= 0) return;
   bool reported = false;
   for (const host::Recorded& r : host::host_records()) {
-    reported |= r.kind == host::RecordKind::Message;
+    // A message, or a log line of an error (the statistical graph's).
+    reported |= r.kind == host::RecordKind::Message ||
+                (r.kind == host::RecordKind::Log && r.text.rfind("ERROR:", 0) == 0);
   }
   if (!reported) std::abort();
 }
@@ -104,9 +106,9 @@ int parse_fuzz_one(const uint8_t* data, size_t size) {
   const auto length = static_cast<int32_t>(size - 1);
   // From 192 on, the first byte picks a graph template class: the text is
   // compiled with that class's grammar and the base template's actions.
-  static constexpr const char* kGraphKinds[] = {"graph",     "barchart",      "chart",
-                                                "axis",      "legend",        "legendvalue",
-                                                "chartdata", "chartdatarole", "wall"};
+  static constexpr const char* kGraphKinds[] = {
+      "graph",       "barchart",  "chart",         "axis", "legend",
+      "legendvalue", "chartdata", "chartdatarole", "wall", "statgraph"};
   if (data[0] >= 192) {
     host::host_records_clear();
     compile_with_module(kGraphKinds[(data[0] - 192) % std::size(kGraphKinds)], text, length);

@@ -110,7 +110,17 @@ const std::vector<std::string> kWords = {"LHS",
                                          "Role",
                                          "Category",
                                          "BarFill",
-                                         "ChartData"};
+                                         "ChartData",
+                                         "LINEPLOT",
+                                         "OVERLAY",
+                                         "SURFACE",
+                                         "INSET",
+                                         "SLOPE",
+                                         "( a + ( b",
+                                         ")",
+                                         "]",
+                                         "/ CLINE = red",
+                                         "OBJECTPATH a.b"};
 
 const std::vector<std::string> kSeeds = {
     "PARENT = base.tree; LHS = 'x' CONNECTOR = 'y'; CONTENTS; CONTENTS = OFF; END;",
@@ -122,7 +132,10 @@ const std::vector<std::string> kSeeds = {
     "STYLE = Data [ COLOR = red FONTSIZE = 12 pt BORDERCOLOR = _x_ ]; LHS = 'x'; "
     "STYLE = { FRAME = box FONT = heading_font }; END;",
     "UserMode Background = (File = 'sky.png') ChartHeight = 4.5 Inches Points; BarWidth = 5 "
-    "Pixels BarFill = (Style = ???????????????) Statistic = Cumulative Frequency Symbol ????;"};
+    "Pixels BarFill = (Style = ???????????????) Statistic = Cumulative Frequency Symbol ????;",
+    "LINEPLOT X=age Y=( a + ( b * 2 ) ) / CLINE=red INSET='Fit' LABELS=n; OVERLAY SCATTERPLOT "
+    "Y=w / NEEDLESIZE=2; SURFACE Z=z / AXES=OFF; INSET a 'b c' / POSITION=SOUTHWEST; "
+    "GTITLE 'T''s'; OBJECTPATH a.b c; LINEPLOT SLOPE=b1 YINTERCEPT=b0; END;"};
 
 std::string make_input(std::mt19937_64& rng) {
   std::string out(1, static_cast<char>(rng() & 0xff));

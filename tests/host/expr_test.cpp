@@ -185,6 +185,7 @@ TEST_F(ExprTest, Evaluation) {
       {"3 >< 2", V::of(2)},
       {"max(1, n, 2) + min(3, gone)", V::of(7)},
       {"substr(e_0, 2, 3)", V::of("ell")},
+      {"substr(e_0, 2, 1e83)", V::of("ello")},
       {"upcase(e_0)", V::of("HELLO")},
       {"length('ab  ')", V::of(2)},
       {"find(e_0, 'LL', 'i')", V::of(3)},

@@ -204,7 +204,6 @@ TEST_F(SourceCommandTest, StoreFilesFollowTheUmaskAndKeepTheirPermissions) {
   umask(saved);
 }
 
-
 // The table family: a report table with every list and header form, a
 // crosstabulation with its headings and cell values, a title, a column, a
 // cell value and a crosstab title, each compiled and stored, written back
@@ -258,6 +257,37 @@ TEST_F(SourceCommandTest, BadInputLeavesTheGoodItem) {
   run = run_qor("source t --store " + store("s"));
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.out.find(" t "), std::string::npos) << run.out;
+}
+
+// The statistical graph of the main job: stored in one run, its source
+// printed by another, that source compiled in a third stores the same bytes
+// and writes the same text; the tree it built loads in a fourth with its
+// charts' view attributes.
+TEST_F(SourceCommandTest, StatisticalGraphExampleRoundTripsByteForByte) {
+  const std::string example = std::string(QOR_TEST_DATA) + "/../../examples/statgraph.tpl";
+  DriverRun run = run_qor("compile " + example + " --generic --store " + store("a"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  const DriverRun source = run_qor("source growth --store " + store("a"));
+  ASSERT_EQ(source.status, 0) << source.out;
+  EXPECT_EQ(source.out.rfind("define statgraph growth;\n   LINEPLOT X=age Y=height / ", 0), 0u)
+      << source.out;
+  EXPECT_NE(source.out.find("   Overlay SCATTERPLOT Y=weight CLASS=sex / LABELS=name "),
+            std::string::npos);
+  const std::filesystem::path again = dir_ / "growth.tpl";
+  write(again, source.out);
+  run = run_qor("compile " + again.string() + " --generic --store " + store("b"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string first = file(dir_ / "a" / "growth.qit");
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == file(dir_ / "b" / "growth.qit")) << "the stores differ";
+  EXPECT_EQ(run_qor("source growth --store " + store("b")).out, source.out);
+  const DriverRun dump = run_qor("graph-template load growth --store " + store("b") + " --dump");
+  ASSERT_EQ(dump.status, 0) << dump.out;
+  for (const char* line : {"TEMPLATE.STATGRAPH growth", "  TEMPLATE.PLOT Chart0",
+                           "    2094 66 \"SM50\"", "    2094 66 \"STEPC\"",
+                           "  TEMPLATE.LEGEND Legend", "    1729 3 2", "  path \"Growth.Fit\""}) {
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -195,8 +195,9 @@ host::StoreMember StoreTest::member(std::string_view item, std::string_view name
   return m != nullptr ? *m : host::StoreMember{};
 }
 
-DriverRun run_qor(const std::string& arguments) {
-  const std::string command = std::string(QOR_BINARY) + " " + arguments + " 2>&1";
+DriverRun run_qor(const std::string& arguments, const std::filesystem::path& folder) {
+  const std::string in_folder = folder.empty() ? "" : "cd '" + folder.string() + "' && ";
+  const std::string command = in_folder + std::string(QOR_BINARY) + " " + arguments + " 2>&1";
   DriverRun run{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;

@@ -34,7 +34,8 @@ struct DriverRun {
   int status;
   std::string out;
 };
-DriverRun run_qor(const std::string& arguments);
+// `folder`, when given, is the current folder of the run.
+DriverRun run_qor(const std::string& arguments, const std::filesystem::path& folder = {});
 
 class StoreTest : public ::testing::Test {
  protected:

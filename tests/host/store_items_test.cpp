@@ -275,8 +275,20 @@ TEST_F(StoreItemsTest, MissingItemsAndMembersAreReported) {
   EXPECT_EQ(host_store_open(entry, &member, "__T__", 5, 0, STORE_OPEN_MEMBER, STORE_READ, nullptr),
             ST_NOT_FOUND);
   EXPECT_EQ(message(990, 45)->inserts, (std::vector<std::string>{"t", "__T__"}));
-  EXPECT_EQ(host_store_open(entry, &member, "p", 1, 0, 4, STORE_READ, nullptr), ST_ARG_REJECTED);
+  EXPECT_EQ(host_store_open(entry, &member, "p", 1, 0, 2, STORE_READ, nullptr), ST_ARG_REJECTED);
   EXPECT_NE(message(990, 51), nullptr);
+  // A member path names its members "PATH.NAME"; a path inside a path or a
+  // member is refused.
+  void* path = nullptr;
+  ASSERT_EQ(host_store_open(entry, &path, "p", 1, 0, STORE_OPEN_PATH, STORE_READ, nullptr), ST_OK);
+  host::host_records_clear();
+  EXPECT_EQ(host_store_open(path, &member, "q", 1, 0, STORE_OPEN_MEMBER, STORE_READ, nullptr),
+            ST_NOT_FOUND);
+  EXPECT_EQ(message(990, 45)->inserts, (std::vector<std::string>{"t", "p.q"}));
+  EXPECT_EQ(host_store_open(path, &member, "r", 1, 0, STORE_OPEN_PATH, STORE_READ, nullptr),
+            ST_ARG_REJECTED);
+  EXPECT_EQ(host_store_open(path, &member, "_def_", 5, 0, STORE_OPEN_MEMBER, STORE_UPDATE, nullptr),
+            ST_ARG_REJECTED);
   // A member left open ends with its item.
   ASSERT_EQ(host_store_open(entry, &member, "_def_", 5, 0, STORE_OPEN_MEMBER, STORE_READ, nullptr),
             ST_OK);

@@ -24,6 +24,10 @@ class DefinitionTest : public StoreModulesTest {
   // "group/number insert..." of each message recorded since the last compile.
   static std::vector<std::string> messages();
   static bool has_message(const std::string& prefix);
+  // Stores the item again with its record stream ("_def_") cut short at
+  // every length from `from` bytes on: each load fails, names the item and
+  // leaves nothing behind. The item is then put back as it was.
+  static void expect_truncations_fail(const std::string& name, size_t from);
 };
 
 }  // namespace qor::testing

@@ -265,7 +265,7 @@ TEST_F(ModulesTest, RegistrationsCarryTheSizesAndFlagsOfTheirClasses) {
       {"template", "graph", 368, 1},
       {"template", "tile", 248, 1},
       {"template", "tagset", 288, 1},
-      {"template", "script", 384, 1},
+      {"template", "script", 384, 0x801},
       {"tagset", "document", kTagsetDocumentChainSize, 0x801},
       {"script", "document", 33200, 1},
       {"script", "cfreq_view", 0, 0},
@@ -283,6 +283,19 @@ TEST_F(ModulesTest, RegistrationsCarryTheSizesAndFlagsOfTheirClasses) {
     EXPECT_EQ(cls->descriptor.const64, 64u);
     EXPECT_EQ(cls->descriptor.parent_count, 1u);
   }
+}
+
+// The script template: 13 method rows of which 11 bound (263 and 264 only
+// declared again), five attributes of which four owned texts.
+TEST_F(ModulesTest, TheScriptTemplateRegistersItsRows) {
+  auto* cls = static_cast<host::HostClass*>(class_handle("template", "script"));
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->parent_name, "TEMPLATE.TEMPLATE");
+  EXPECT_EQ(cls->module_text, "QORTMPC ");
+  EXPECT_EQ(cls->descriptor.method_count, 13u);
+  EXPECT_EQ(cls->descriptor.bound_method_count, 11u);
+  EXPECT_EQ(cls->descriptor.attribute_count, 5u);
+  EXPECT_EQ(cls->descriptor.owned_count, 4u);
 }
 
 // A class with no rows registers with null tables, no module list and zero

@@ -18,6 +18,8 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/store/store.h"
+#include "tagset/document/event_names.h"
+#include "tests/modules/fake_owner.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
@@ -105,6 +107,47 @@ class DocumentFixture : public ModulesTest {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+
+  // An owner whose shared tagset, pool, options and event table are loaded
+  // and made as an output driver would make them.
+  struct Owner {
+    void* object = nullptr;
+    void* tagset = nullptr;
+    void* collection = nullptr;
+    void* options = nullptr;
+    DocumentEventEntry* table = nullptr;
+    ItemRef ref{};
+    void* item = nullptr;
+  };
+  Owner make_owner(std::string_view tagset_name = "tagsets.doc_test") {
+    Owner o;
+    o.object = fake_owner_new();
+    EXPECT_EQ(host::store_load_object(tagset_name, &o.tagset), ST_OK);
+    host::object_new("collection", "associativeArray", &o.collection);
+    host::object_new("collection", "associativeArray", &o.options);
+    o.table = tagset::event_table_build(host::host_allocator());
+    host_item_create(nullptr, "owner_item", 10, 0, &o.item);
+    host_item_open(o.item, &o.ref);
+    ArgRecord set[] = {
+        arg_object(ARG_TAGSET, o.tagset),
+        arg_object(ARG_TAGSET_POOL, nullptr),
+        arg_object(ARG_OPTION_COLLECTION, o.collection),
+        arg_object(ARG_OPTIONS_ARRAY, o.options),
+        arg_pointer(ARG_EVENT_TABLE, o.table),
+        arg_int(ARG_EVENT_COUNT, kEventNameCount),
+        arg_pointer(ARG_TAGSET_ITEM_REF, &o.ref),
+        arg_text(ARG_TAGSET_NAME, tagset_name.data(), static_cast<uint32_t>(tagset_name.size()))};
+    EXPECT_EQ(object_set_attributes(o.object, static_cast<int32_t>(std::size(set)), set), ST_OK);
+    return o;
+  }
+  void free_owner(Owner& o) {
+    host::object_destroy(o.tagset);
+    host::object_destroy(o.collection);
+    host::object_destroy(o.options);
+    host::host_allocator()->free(host::host_allocator(), o.table, 0, 0);
+    host_item_free(o.item);
+    fake_owner_destroy(o.object);
   }
 
   std::string dir_;

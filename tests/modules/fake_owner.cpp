@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "common/abi/class_register.h"
+#include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/host.h"
@@ -22,24 +23,13 @@ Status record_call(void*, const BindingData*, int32_t number, int32_t, ArgRecord
   return ST_OK;
 }
 
-// 1992: the address of a companion file, under its key.
-Status file_address(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  fake_owner_calls().push_back(1992);
-  ArgRecord* out = arg_find(count, args, 1993);
-  if (out != nullptr) *out = arg_text(1993, "address.html");
-  return ST_OK;
-}
-
 template <int32_t N>
 Status recorded(void* o, const BindingData* d, int32_t, int32_t c, ArgRecord* a) {
   return record_call(o, d, N, c, a);
 }
 
-constexpr host::HostMethod kMethods[] = {{1992, &file_address},
-                                         {4291, &recorded<4291>},
-                                         {5165, &recorded<5165>},
-                                         {2963, &recorded<2963>},
-                                         {850, &recorded<850>}};
+constexpr host::HostMethod kMethods[] = {
+    {5165, &recorded<5165>}, {2963, &recorded<2963>}, {850, &recorded<850>}};
 
 }  // namespace
 
@@ -53,7 +43,10 @@ void fake_owner_define() {
   if (defined) return;
   defined = true;
   static std::vector<AttrRow> rows;
-  int32_t offset = 0;
+  // The fields follow the parent's.
+  const ClassNode* parent = nullptr;
+  if (host::class_find("GENDOC", "ODA", &parent) < 0 || parent == nullptr) return;
+  int32_t offset = static_cast<int32_t>(host::class_of(parent)->instance_size);
   auto add = [&](const int16_t* keys, size_t n, int32_t flags, uint8_t type) {
     for (size_t i = 0; i < n; ++i, offset += kSlot) {
       rows.push_back(host::host_attr_row(keys[i], offset, flags, type));
@@ -64,7 +57,7 @@ void fake_owner_define() {
   add(kFakeOwnerDoubles, std::size(kFakeOwnerDoubles), ATTR_PLAIN, AT_DOUBLE);
   add(kFakeOwnerObjects, std::size(kFakeOwnerObjects), ATTR_PLAIN, AT_OBJECT);
   add(kFakeOwnerPointers, std::size(kFakeOwnerPointers), ATTR_PLAIN, AT_POINTER);
-  host::host_class_define({"TEST", "FAKE_ODA", "RPX.RPX",
+  host::host_class_define({"TEST", "FAKE_ODA", "GENDOC.ODA",
                            static_cast<uint32_t>(kAttributeCount * kSlot), kMethods,
                            static_cast<uint32_t>(std::size(kMethods)), rows.data(),
                            static_cast<uint32_t>(rows.size())});
@@ -75,6 +68,20 @@ void* fake_owner_new() {
   void* owner = nullptr;
   host::object_new("test", "fake_oda", &owner);
   return owner;
+}
+
+Status fake_owner_share(void* owner, void* document) {
+  TagsetDocumentPart* tp = tagset_document_part(document);
+  ArgRecord set[] = {arg_object(ARG_TAGSET, tp->tagset),
+                     arg_object(ARG_TAGSET_POOL, tp->string_pool),
+                     arg_object(ARG_OPTION_COLLECTION, tp->option_collection),
+                     arg_object(ARG_OPTIONS_ARRAY, tp->options_array),
+                     arg_pointer(ARG_EVENT_TABLE, tp->event_table),
+                     arg_int(ARG_EVENT_COUNT, tp->event_count),
+                     arg_pointer(ARG_TAGSET_ITEM_REF, &tp->tagset_item_ref),
+                     arg_text(ARG_TAGSET_NAME, tp->tagset_name.address,
+                              static_cast<uint32_t>(tp->tagset_name.length))};
+  return object_set_attributes(owner, static_cast<int32_t>(std::size(set)), set);
 }
 
 void fake_owner_destroy(void* owner) {

@@ -1,6 +1,8 @@
 // A fake output driver for tagset documents: a class of the test harness
-// (TEST.FAKE_ODA) that offers the attributes and methods documents ask of
-// their owner, and records the calls it receives.
+// (TEST.FAKE_ODA, derived from the host's GENDOC.ODA, which answers a file's
+// address (1992) and hears of addresses (4291)) that offers the attributes
+// documents ask of their owner, set by its user, and records the calls it
+// receives. `qor events --owner` gives its documents one.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,12 +20,17 @@ void* fake_owner_new();
 void fake_owner_destroy(void* owner);
 // Method numbers the fake owner received, in order.
 std::vector<int32_t>& fake_owner_calls();
+// Shares a free-standing document's tagset, string pool, options, event
+// table and tagset item with the owner, as an output driver shares its own
+// with the documents it makes. The document must outlive the owner's use.
+Status fake_owner_share(void* owner, void* document);
 
 // The attributes of the fake owner, by type.
 inline constexpr int16_t kFakeOwnerTexts[] = {
-    3103, 3040, 3041, 3075, 3038, 3039, 3074, 971,  3042, 3076, 2047, 2048, 2139, 2651, 3070, 268,
-    3037, 3072, 2610, 4020, 5209, 2834, 4950, 4958, 3671, 380,  3068, 1008, 4849, 479,  6770, 1881,
-    552,  1014, 1023, 555,  2608, 2611, 771,  1012, 1870, 6095, 3921, 1030, 1645, 4951, 1877, 1878};
+    3103, 3040, 3041, 3075, 3038, 3039, 3074, 971,  3042, 3076, 2047, 2048, 2139,
+    2651, 3070, 268,  3037, 3072, 2610, 4020, 5209, 2834, 4950, 4958, 3671, 380,
+    3068, 1008, 4849, 479,  6770, 1881, 552,  1014, 1023, 555,  2608, 2611, 771,
+    1012, 1870, 6095, 3921, 1030, 1645, 4951, 1877, 1878, 292,  2701};
 inline constexpr int16_t kFakeOwnerInts[] = {1879, 2721, 945,  2962, 435,  2965, 951,
                                              3489, 1882, 1880, 5726, 1015, 5757, 5725};
 inline constexpr int16_t kFakeOwnerDoubles[] = {3351, 4314};

@@ -29,23 +29,6 @@ HostString* str(std::string_view text) {
   return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
 }
 
-std::string text_of(const ArgRecord& r) {
-  if (r.type == AT_STRING && r.as_ptr() != nullptr) {
-    const auto* v = static_cast<const HostString*>(r.as_ptr());
-    return {v->text, v->length};
-  }
-  if (r.type == AT_TEXT) return {r.text(), r.text_length()};
-  return {};
-}
-
-std::string class_of(void* object) {
-  const char *family = nullptr, *name = nullptr;
-  int32_t fl = 0, nl = 0;
-  host_object_class_name(object, &family, &fl, &name, &nl);
-  return std::string(family, static_cast<size_t>(fl)) + "." +
-         std::string(name, static_cast<size_t>(nl));
-}
-
 class GraphTemplateTest : public ModulesTest {
  protected:
   void SetUp() override {

@@ -107,4 +107,39 @@ std::string xmllint_html(const std::string& path, int* status) {
   return said;
 }
 
+std::string text_of(const ArgRecord& r) {
+  if (r.type == AT_STRING && r.as_ptr() != nullptr) {
+    const auto* v = static_cast<const HostString*>(r.as_ptr());
+    return {v->text, v->length};
+  }
+  if (r.type == AT_TEXT) return {r.text(), r.text_length()};
+  return {};
+}
+
+std::string class_of(void* object) {
+  const char *family = nullptr, *name = nullptr;
+  int32_t fl = 0, nl = 0;
+  host_object_class_name(object, &family, &fl, &name, &nl);
+  return std::string(family, static_cast<size_t>(fl)) + "." +
+         std::string(name, static_cast<size_t>(nl));
+}
+
+std::vector<std::string> source_tokens(void* object, int32_t part) {
+  void* list = nullptr;
+  EXPECT_EQ(host::object_new("collection", "list", &list), ST_OK);
+  ArgRecord args[3] = {arg_object(0, list), arg_int(0, 0), arg_int(0, part)};
+  EXPECT_EQ(invoke_method(object, nullptr, MID_WRITE_SOURCE, 3, args), ST_OK);
+  ArgRecord count = arg_int(0, 0);
+  invoke_method(list, nullptr, MID_COUNT, 1, &count);
+  std::vector<std::string> out;
+  for (int32_t i = 1; i <= count.as_int(); ++i) {
+    ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
+    invoke_method(list, nullptr, MID_GET, 2, get);
+    out.push_back(get[1].type == AT_INT ? std::to_string(get[1].as_int())
+                                        : std::string(get[1].text(), get[1].text_length()));
+  }
+  host::object_destroy(list);
+  return out;
+}
+
 }  // namespace qor::testing

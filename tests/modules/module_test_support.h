@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/abi/arg_record.h"
 #include "common/abi/class_register.h"
 #include "host/host.h"
 
@@ -38,6 +39,10 @@ class StoreModulesTest : public ModulesTest {
   std::vector<void*> objects_;
 };
 
+// The source tokens a template's 1810 puts for one part: words as they
+// stand, markers as their numbers.
+std::vector<std::string> source_tokens(void* object, int32_t part);
+
 // What one dispatcher call did.
 struct Answer {
   Status status = 0;
@@ -64,6 +69,11 @@ void* class_handle(std::string_view family, std::string_view part);
 // Compiles `text` (statements up to END) with the template object's 522 and
 // the compile name table `table`, as the driver does for one definition.
 Status compile_text(void* object, void* table, const std::string& text);
+
+// The text of a string value or counted text record (empty for others).
+std::string text_of(const ArgRecord& r);
+// "FAMILY.CLASS" of an object.
+std::string class_of(void* object);
 
 // What `xmllint --html --noout` says of an HTML file (empty when it reads it
 // without a word), and its exit status.

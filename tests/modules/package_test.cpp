@@ -1,7 +1,9 @@
 // Package templates through the real host and qortmpc: what each statement
 // stores, the source written back, recompiles, and loads of good and
 // damaged frames.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/abi/package_template.h"
 #include "common/abi/template_part.h"
@@ -112,22 +114,30 @@ TEST_F(PackageTest, ASecondCompileAppendsAfterThePathsAndProperties) {
 TEST_F(PackageTest, TheHeadPartHoldsNoneOfThePackagesStatements) {
   void* object = nullptr;
   ASSERT_EQ(compile("package", "PUBLISH = QUEUE; PATH 'a';", &object), ST_OK);
-  void* list = nullptr;
-  ASSERT_EQ(host::object_new("collection", "list", &list), ST_OK);
-  objects_.push_back(list);
-  ArgRecord args[3] = {arg_object(0, list), arg_int(0, 0), arg_int(0, 596)};
-  ASSERT_EQ(invoke_method(object, nullptr, MID_WRITE_SOURCE, 3, args), ST_OK);
-  ArgRecord count = arg_int(0, 0);
-  invoke_method(list, nullptr, MID_COUNT, 1, &count);
-  for (int32_t i = 1; i <= count.as_int(); ++i) {
-    ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
-    invoke_method(list, nullptr, MID_GET, 2, get);
-    if (get[1].type == AT_TEXT) {
-      const std::string w(get[1].text(), get[1].text_length());
-      EXPECT_EQ(w.find("Publish"), std::string::npos);
-      EXPECT_EQ(w.find("Path"), std::string::npos);
-    }
+  for (const std::string& w : source_tokens(object, 596)) {
+    EXPECT_EQ(w.find("Publish"), std::string::npos);
+    EXPECT_EQ(w.find("Path"), std::string::npos);
   }
+}
+
+TEST_F(PackageTest, AFrameCutShortFailsTheLoadNamingTheItem) {
+  void* object = nullptr;
+  ASSERT_EQ(compile("package",
+                    "PUBLISH = EMAIL PROP (to = 'a'); PATH 'p' FILES = BODY CODE FILENAME = 'f' "
+                    "MIMETYPES = 'm' MIMETYPE = 'n'; CLEAR;",
+                    &object),
+            ST_OK);
+  ASSERT_EQ(host::store_save_object("cut", object), ST_OK);
+  expect_truncations_fail("cut", 0);
+}
+
+// The words and markers of a publish statement.
+TEST_F(PackageTest, ThePublishStatementsWordsAndMarkers) {
+  void* object = nullptr;
+  ASSERT_EQ(compile("package", "PUBLISH = ARCHIVE;", &object), ST_OK);
+  std::vector<std::string> items = source_tokens(object, 0);
+  items.resize(std::min<size_t>(items.size(), 5));
+  EXPECT_EQ(items, (std::vector<std::string>{"Publish =", "0", "archive", "0", "-1"}));
 }
 
 TEST_F(PackageTest, ADamagedFrameFailsTheLoadNamingTheItem) {

@@ -26,48 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TagsetDocumentTest : public DocumentFixture {
- protected:
-  // An owner whose shared tagset, pool, options and event table are loaded
-  // and made as an output driver would make them.
-  struct Owner {
-    void* object = nullptr;
-    void* tagset = nullptr;
-    void* collection = nullptr;
-    void* options = nullptr;
-    DocumentEventEntry* table = nullptr;
-    ItemRef ref{};
-    void* item = nullptr;
-  };
-  Owner make_owner() {
-    Owner o;
-    o.object = fake_owner_new();
-    EXPECT_EQ(host::store_load_object("tagsets.doc_test", &o.tagset), ST_OK);
-    host::object_new("collection", "associativeArray", &o.collection);
-    host::object_new("collection", "associativeArray", &o.options);
-    o.table = tagset::event_table_build(host::host_allocator());
-    host_item_create(nullptr, "owner_item", 10, 0, &o.item);
-    host_item_open(o.item, &o.ref);
-    ArgRecord set[] = {arg_object(ARG_TAGSET, o.tagset),
-                       arg_object(ARG_TAGSET_POOL, nullptr),
-                       arg_object(ARG_OPTION_COLLECTION, o.collection),
-                       arg_object(ARG_OPTIONS_ARRAY, o.options),
-                       arg_pointer(ARG_EVENT_TABLE, o.table),
-                       arg_int(ARG_EVENT_COUNT, kEventNameCount),
-                       arg_pointer(ARG_TAGSET_ITEM_REF, &o.ref),
-                       arg_text(ARG_TAGSET_NAME, "tagsets.doc_test")};
-    EXPECT_EQ(object_set_attributes(o.object, static_cast<int32_t>(std::size(set)), set), ST_OK);
-    return o;
-  }
-  void free_owner(Owner& o) {
-    host::object_destroy(o.tagset);
-    host::object_destroy(o.collection);
-    host::object_destroy(o.options);
-    host::host_allocator()->free(host::host_allocator(), o.table, 0, 0);
-    host_item_free(o.item);
-    fake_owner_destroy(o.object);
-  }
-};
+class TagsetDocumentTest : public DocumentFixture {};
 
 // --- registration
 
@@ -88,7 +47,8 @@ TEST_F(TagsetDocumentTest, RegisteredWithItsRowsAndTheChainsSize) {
   for (int32_t number : {3, 4, 5099, 1896, 5045, 4845, 5165, 5042, 3697, 925, 5961, 5110}) {
     EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), number), info.bound.end()) << number;
   }
-  EXPECT_EQ(std::find(info.bound.begin(), info.bound.end(), 708), info.bound.end());
+  EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), 708), info.bound.end());
+  EXPECT_EQ(std::find(info.bound.begin(), info.bound.end(), 809), info.bound.end());
 }
 
 // --- set-up
@@ -276,7 +236,8 @@ TEST_F(TagsetDocumentTest, OwnedDocumentsShareTheOwnersTableAndTagset) {
   host::object_destroy(b);
   forget(a);
   forget(b);
-  EXPECT_EQ(before - host::live_object_count(), 2u * 4u);  // each: itself, pool, style, builder
+  // Each: itself, pool, style, style sheet, builder.
+  EXPECT_EQ(before - host::live_object_count(), 2u * 5u);
   EXPECT_EQ(o.table[33].length, 3);
   free_owner(o);
 }
@@ -597,13 +558,20 @@ TEST_F(TagsetDocumentTest, StreamsAreFilesNamedByStreamAndOutputType) {
   // A stream code out of range is refused.
   change = arg_int(ARG_FILE_KIND, 8);
   EXPECT_EQ(invoke_method(d, nullptr, MID_STREAM_CHANGE, 1, &change), ST_ARG_REJECTED);
-  // 708 opens the document's own file; without an output type the extension is txt.
+  // 708 opens the document's own file; without an output type the extension
+  // is txt. A companion file without an owner is refused before it opens.
   store_tagset("tagsets.plain", "NOTES 'plain';");
   void* plain =
       document({arg_text(ARG_TAGSET_NAME, "tagsets.plain"), arg_int(ARG_FILE_KIND, STREAM_DATA)});
   ASSERT_NE(plain, nullptr);
-  ASSERT_EQ(invoke_method(plain, nullptr, MID_OPEN_FILE, 0, nullptr), ST_OK);
-  EXPECT_TRUE(fs::exists(dir_ + "/out/data.txt"));
+  EXPECT_EQ(invoke_method(plain, nullptr, MID_OPEN_FILE, 0, nullptr), ST_ARG_REJECTED);
+  EXPECT_FALSE(fs::exists(dir_ + "/out/data.txt"));
+  EXPECT_TRUE(
+      std::any_of(host::host_records().begin(), host::host_records().end(),
+                  [](const host::Recorded& r) { return r.group == 990 && r.number == 365; }));
+  void* plain_body = document({arg_text(ARG_TAGSET_NAME, "tagsets.plain")});
+  ASSERT_EQ(invoke_method(plain_body, nullptr, MID_OPEN_FILE, 0, nullptr), ST_OK);
+  EXPECT_TRUE(fs::exists(dir_ + "/out/body.txt"));
   EXPECT_EQ(generic_document_part(plain)->current_stream, STREAM_DATA);
 }
 

@@ -122,23 +122,7 @@ class TemplateStoreTest : public StoreModulesTest {
   }
 
   // The source tokens of one part: words as they stand, markers as numbers.
-  std::vector<std::string> tokens(void* t, int32_t which) {
-    void* list = nullptr;
-    EXPECT_EQ(host::object_new("collection", "list", &list), ST_OK);
-    ArgRecord args[3] = {arg_object(0, list), arg_int(0, 0), arg_int(0, which)};
-    EXPECT_EQ(invoke_method(t, nullptr, MID_WRITE_SOURCE, 3, args), ST_OK);
-    ArgRecord count = arg_int(0, 0);
-    invoke_method(list, nullptr, MID_COUNT, 1, &count);
-    std::vector<std::string> out;
-    for (int32_t i = 1; i <= count.as_int(); ++i) {
-      ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
-      invoke_method(list, nullptr, MID_GET, 2, get);
-      out.push_back(get[1].type == AT_INT ? std::to_string(get[1].as_int())
-                                          : std::string(get[1].text(), get[1].text_length()));
-    }
-    host::object_destroy(list);
-    return out;
-  }
+  std::vector<std::string> tokens(void* t, int32_t which) { return source_tokens(t, which); }
 
   std::string source(void* t, std::string_view name = "t") {
     std::string text;

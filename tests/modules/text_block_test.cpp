@@ -153,5 +153,17 @@ TEST_F(TextBlockTest, FramesAndLoads) {
   EXPECT_EQ(again.substr(again.find('\n')), r.substr(r.find('\n')));
 }
 
+// A text block whose stream is cut short anywhere fails its load, naming the
+// item; the empty text block's frame too.
+TEST_F(TextBlockTest, ADamagedFrameFailsTheLoadNamingTheItem) {
+  void* object = nullptr;
+  ASSERT_EQ(compile("textblock", "P 'a' || 'b' / STYLE = s; P; LIST; ITEM; END;", &object), ST_OK);
+  ASSERT_EQ(host::store_save_object("cut", object), ST_OK);
+  expect_truncations_fail("cut", 0);
+  ASSERT_EQ(compile("textblock", "", &object), ST_OK);
+  ASSERT_EQ(host::store_save_object("cut_empty", object), ST_OK);
+  expect_truncations_fail("cut_empty", 0);
+}
+
 }  // namespace
 }  // namespace qor::testing

@@ -29,7 +29,7 @@ COMMON_RULES = '''
 define_word : DEFINE | DEF ;
 define_tail : <9 2> define_kind define_name define_nolist | <9 1> define_named define_nolist | define_nolist ;
 define_name : <9 1> define_named | ;
-define_named : namex | qs ;
+define_named : namex | qs | vliteral ;
 define_nolist : "/" NOLIST <9 4> | ;
 
 # EDIT name [[SAVE] AS name]
@@ -129,6 +129,19 @@ statement
     return t
 def tokname(t):
     return t[1:-1] if t.startswith('"') else t
+def token_lines(toks):
+    """The tokens without repeats in byte order, and the lines that list them."""
+    seen = {}
+    for t in toks: seen[tokname(t)] = t
+    toks = sorted(seen.values(), key=lambda t: tokname(t).encode())
+    lines = []; line = ' '
+    for t in toks:
+        if len(line) + len(t) + 1 > 78:
+            lines.append(line); line = ' '
+        line += ' ' + t
+    lines.append(line)
+    return toks, lines
+
 def write(name, builder, comment, kinds, extra_tokens=(), clause_rules='clause : base_clause ;\n', translate=True, expect=None, actions=''):
     toks = list(BASE_TOKENS)
     if not translate:
@@ -137,16 +150,8 @@ def write(name, builder, comment, kinds, extra_tokens=(), clause_rules='clause :
         toks = [t for t in toks if t != '__NODEFINE$']
         toks += list(kinds)
     toks += list(extra_tokens)
-    seen = {}
-    for t in toks: seen[tokname(t)] = t
-    toks = sorted(seen.values(), key=lambda t: tokname(t).encode())
+    toks, lines = token_lines(toks)
     kind_rule = 'define_kind : ' + ' | '.join(kinds if kinds else ['__NODEFINE$']) + ' ;\n'
-    lines = []; line = ' '
-    for t in toks:
-        if len(line) + len(t) + 1 > 78:
-            lines.append(line); line = ' '
-        line += ' ' + t
-    lines.append(line)
     rules = COMMON_RULES if translate else COMMON_RULES.replace("translate_more : <12 1 1> \",\" <12 2> INTO <12 3 2> translate_more | ;\n", "")
     src = '# ' + comment + '\n# Written by tools/graphgrammar/graph_grammars.py: change that file, not this one.\ngrammar ' + name + '\nbuilder ' + builder + '\ngenerator 1\n\ntokens\n' + '\n'.join(lines) + '\n\n' + actions + 'rules\n' + statement(translate) + '\n' + kind_rule + clause_rules + rules
     open(name + '.grammar', 'w').write(src)
@@ -329,6 +334,153 @@ def emit(name, builder, comment, plist, kinds, expect, translate=True):
     n = write(name, builder, comment, kinds, extra_tokens=extra_tokens, clause_rules=body, translate=translate, expect=expect, actions=actions)
 
 
+# The statistical graph: plot statements, not property statements. Its own
+# actions are the marks of the statistical graph class, in mark order:
+# statement keyword, new chart data, finish the roles, role name, role
+# expression, plain role value, inset chart data, inset value, title, object
+# paths start, end and each, inset option, labels option. Options stand
+# behind the attribute start (the class gives each keyword its attribute)
+# and set plain string values or integers.
+STATGRAPH_DROPPED = {'DEFINE','DEF','EDIT','CELLSTYLE','TRANSLATE','INTO','AS','SAVE','NOLIST',
+                     'MVAR','MACROVAR','NMVAR','NMACROVAR','DYNAMIC',',','__NODEFINE$'}
+STATGRAPH_WORDS = '''ACFPLOT LINEPLOT SCATTERPLOT VECTORPLOT HISTOGRAM STEPPLOT SURFACE CONTOUR
+ OVERLAY INSET GTITLE OBJECTPATH X Y Z CLASS SLOPE YINTERCEPT LSTYLE CNEEDLES SMOOTH CLINE
+ LABELS SYMSHAPE SYMCOLOR SYMSIZE NEEDLESIZE JOIN LEVELS AXES WALLS GRID TOPCOLOR BOTTOMCOLOR
+ BORDER POSITION SOLID BAND GRADIENT LINE AREA BLOCK ABOVE BELOW NONE NORTH NORTHEAST NORTHWEST
+ EAST WEST SOUTHEAST SOUTHWEST SOUTH "(" ")"'''.split()
+STATGRAPH_ACTIONS = 'actions <13> <14 0> <14 1> <14 2> <15> <14 3> <16 0> <16 1> <17> <18 0> <18 1> <18 2> <19> <20>\n'
+STATGRAPH_RULES = '''
+definition : <2> statement <3> terminator ;
+terminator : ";" | endjb ;
+
+statement
+  : clause clauses
+  | NOTES <7 1> qs
+  | <11> END
+  | <13> ACFPLOT roles_one acf_options
+  | plot
+  | OVERLAY plot
+  | <13> HISTOGRAM roles_one
+  | <13> CONTOUR roles contour_options
+  | <13> INSET inset_values inset_options
+  | <13> GTITLE <17> qs
+  | <13> OBJECTPATH <18 0> object_path object_paths <18 1>
+  |
+  ;
+plot
+  : <13> LINEPLOT line_roles line_options
+  | <13> SCATTERPLOT roles scatter_options
+  | <13> VECTORPLOT roles vector_options
+  | <13> STEPPLOT roles step_options
+  | <13> SURFACE roles surface_options
+  ;
+
+# Roles: NAME = value or NAME = ( expression ). The expression's action
+# reads it to its closing parenthesis and leaves that one to the grammar.
+roles : <14 0> role_list <14 1> ;
+roles_one : <14 0> role role_list <14 1> ;
+role_list : role role_list | ;
+role : <14 2> role_name "=" role_value ;
+role_name : X | Y | Z | CLASS ;
+line_roles : <14 0> line_role_list <14 1> ;
+line_role_list : line_role line_role_list | ;
+line_role : <14 2> line_role_name "=" role_value ;
+line_role_name : X | Y | Z | CLASS | SLOPE | YINTERCEPT ;
+role_value : <14 3> plain_value | "(" <15> expression_rest ;
+plain_value : namex | qs | int | nbr ;
+expression_rest : ")" | namex ")" ;
+
+inset_values : <16 0> inset_value_list ;
+inset_value_list : <16 1> plain_value inset_value_list | ;
+
+object_paths : object_path object_paths | ;
+object_path : <18 2> path_word ;
+path_word : compound | namex ;
+
+# Options after "/".
+acf_options : "/" acf_option acf_option_list | ;
+acf_option_list : acf_option acf_option_list | ;
+acf_option : <4 1> LSTYLE "=" int_value | <4 1> CNEEDLES "=" name_value | inset_option ;
+
+line_options : "/" line_option line_option_list | ;
+line_option_list : line_option line_option_list | ;
+line_option
+  : <4 1> LSTYLE "=" int_value | <4 1> SMOOTH "=" int_value | <4 1> CLINE "=" name_value
+  | inset_option | labels_option
+  ;
+
+scatter_options : "/" scatter_option scatter_option_list | ;
+scatter_option_list : scatter_option scatter_option_list | ;
+scatter_option
+  : <4 1> SYMSHAPE "=" name_value | <4 1> SYMCOLOR "=" name_value
+  | <4 1> SYMSIZE "=" size_value | <4 1> NEEDLESIZE "=" int_value
+  | <4 1> CNEEDLES "=" name_value | labels_option | inset_option
+  ;
+
+vector_options : "/" vector_option vector_option_list | ;
+vector_option_list : vector_option vector_option_list | ;
+vector_option
+  : <4 1> LSTYLE "=" int_value | <4 1> CLINE "=" name_value | inset_option | labels_option ;
+
+step_options : "/" step_option step_option_list | ;
+step_option_list : step_option step_option_list | ;
+step_option
+  : <4 1> LSTYLE "=" int_value | <4 1> CLINE "=" name_value | inset_option
+  | <4 1> JUSTIFY "=" <4 2 9> justify_word | <4 1> JOIN "=" <4 2 9> on_off
+  ;
+
+surface_options : "/" surface_option surface_option_list | ;
+surface_option_list : surface_option surface_option_list | ;
+surface_option
+  : <4 1> STYLE "=" <4 2 9> surface_style | <4 1> CONTOUR "=" <4 2 9> above_below
+  | <4 1> LEVELS "=" int_value | <4 1> AXES "=" <4 2 9> on_off
+  | <4 1> WALLS "=" <4 2 9> on_off | <4 1> GRID "=" <4 2 9> on_off
+  | <4 1> TOPCOLOR "=" name_value | <4 1> BOTTOMCOLOR "=" name_value
+  ;
+
+contour_options : "/" contour_option contour_option_list | ;
+contour_option_list : contour_option contour_option_list | ;
+contour_option : <4 1> STYLE "=" <4 2 9> contour_style | <4 1> LEVELS "=" int_value ;
+
+inset_options : "/" inset_statement_option inset_statement_option_list | ;
+inset_statement_option_list : inset_statement_option inset_statement_option_list | ;
+inset_statement_option
+  : <4 1> BORDER "=" <4 2 9> border_word | <4 1> POSITION "=" <4 2 9> position_word ;
+
+inset_option : INSET "=" <19> inset_option_value ;
+inset_option_value : qs | YES ;
+labels_option : LABELS "=" <20> plain_value ;
+
+int_value : <4 2 2 0> int ;
+size_value : <4 2 2 0> int | <4 2 2 0> nbr ;
+name_value : <4 2 9> namex ;
+justify_word : LEFT | CENTER | RIGHT ;
+on_off : ON | OFF ;
+surface_style : SOLID | BAND | GRADIENT ;
+contour_style : LINE | AREA | BLOCK | SMOOTH ;
+above_below : ABOVE | BELOW ;
+border_word : NONE | LINE ;
+position_word : NORTH | NORTHEAST | NORTHWEST | EAST | WEST | SOUTHEAST | SOUTHWEST | SOUTH ;
+'''
+
+def emit_statgraph(expect):
+    toks = [t for t in BASE_TOKENS if tokname(t) not in STATGRAPH_DROPPED]
+    toks, lines = token_lines(toks + STATGRAPH_WORDS)
+    # The base statements: the clauses and their values, without DEFINE,
+    # EDIT, TRANSLATE, CELLSTYLE and the declarations.
+    start = COMMON_RULES.index('clauses :')
+    end = COMMON_RULES.index('dynamic_items :')
+    base = 'clause : base_clause ;\n' + COMMON_RULES[start:end]
+    src = ('# The statistical graph: plot statements that build a graph tree.\n'
+           '# Written by tools/graphgrammar/graph_grammars.py: change that file, not this one.\n'
+           'grammar graph_statgraph\nbuilder template_statgraph_grammar\ngenerator 1\n\ntokens\n'
+           + '\n'.join(lines) + '\n\n' + STATGRAPH_ACTIONS + 'rules\n' + STATGRAPH_RULES + '\n' + base)
+    open('graph_statgraph.grammar', 'w').write(src)
+    n = len(toks) + 20
+    if n != expect:
+        sys.exit('graph_statgraph: %d tokens, expected %d' % (n, expect))
+
+
 def main():
     os.chdir(os.path.join(ROOT, "graph", "templates", "grammars"))
     emit('graph_bare','template_bare_grammar','The bare template grammar: the base statements alone. Walls, legend\n# entries, reference lines, patterns and symbols carry it.',[],[],81)
@@ -340,6 +492,7 @@ def main():
     emit('graph_legend','template_legend_grammar','The legend; its DEFINE takes LegendValue.',LEGEND,['LegendValue'],161)
     emit('graph_legendvalue','template_legendvalue_grammar','The legend value.',LEGENDVALUE,[],129)
     emit('graph_role','template_role_grammar','The chart data role.',ROLE,[],116)
+    emit_statgraph(120)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,9 @@
 // compiled into the template store in DIR, as the item of its name; a
 // definition that fails leaves the stored item of that name as it was.
 // --generic turns the GENERIC option on (repeatable identifiers).
+// --fileref NAME=PATH names a file that a script definition's
+// IMPORT_FILEREF = NAME reads; --binary-scripts turns COMPILED_SCRIPTS on,
+// so that a script stored with BINARY keeps a compiled Lua chunk.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -194,6 +197,17 @@ int run_compile(const Args& args) {
       g_tracing = true;
     } else if (a == "--dump") {
       g_dumping = true;
+    } else if (a == "--binary-scripts") {
+      host::option_set(OPT_COMPILED_SCRIPTS, "1");
+    } else if (a == "--fileref" && i + 1 < args.size()) {
+      const std::string_view ref = args[++i];
+      const size_t eq = ref.find('=');
+      if (eq == std::string_view::npos || eq == 0) {
+        std::fprintf(stderr, "qor compile: --fileref takes NAME=PATH, not '%.*s'\n",
+                     static_cast<int>(ref.size()), ref.data());
+        return 2;
+      }
+      host::fileref_set(ref.substr(0, eq), ref.substr(eq + 1));
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "qor compile: unknown option '%.*s'\n", static_cast<int>(a.size()),
                    a.data());
@@ -205,7 +219,7 @@ int run_compile(const Args& args) {
   if (files.empty()) {
     std::fprintf(stderr,
                  "usage: qor compile FILE... [--store DIR] [--generic] [--trace-actions] "
-                 "[--dump]\n");
+                 "[--dump] [--fileref NAME=PATH]... [--binary-scripts]\n");
     return 2;
   }
   if (host::modules_load_default() < 0) return 1;

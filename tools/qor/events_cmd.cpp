@@ -5,11 +5,13 @@
 // entry ("map XX TEXT", XX the byte in lower-case hex); then destroys it.
 //
 // qor events TAGSET --store DIR --script FILE --out DIR [--generic]
-// [--trace-hooks] [--mvar NAME=VALUE]... [--option NAME=VALUE]...: makes a
-// free-standing body document writing DIR/body.EXT, runs the script's calls
-// and events on it (docs/events.md, "Event scripts"), then destroys it,
-// closing its files. A bad line or a failing call stops the script with a
-// message naming the line; what was written so far is kept.
+// [--trace-hooks] [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...:
+// makes a body document writing DIR/body.EXT (with --owner, all the run's
+// documents have a fake output driver as their owner), runs the script's
+// lines on it and on the documents it makes (docs/events.md, "Event
+// scripts"), then destroys them, closing their files. A bad line or a
+// failing call stops the script with a message naming the line; what was
+// written so far is kept.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,11 +25,13 @@
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
+#include "host/document/document_scopes.h"
 #include "host/document/event_script.h"
 #include "host/document/event_trace.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/store/store.h"
+#include "tests/modules/fake_owner.h"
 #include "tools/qor/commands.h"
 
 namespace qor::cli {
@@ -100,9 +104,140 @@ std::string line_text(int line) {
   return std::to_string(line);
 }
 
+// The documents of a scripted run: the body made at the start, the others
+// made by `document` lines; with an owner, the document that holds the
+// tagset the owner shares.
+struct Run {
+  std::string tagset;
+  void* owner = nullptr;
+  void* shared = nullptr;
+  void* documents[kStreamCount + 1] = {};
+  void* target = nullptr;
+
+  std::vector<host::ScriptCall> styles;  // every document has the styles described
+
+  Status make(int32_t kind, void** out, bool owned = true) {
+    std::vector<ArgRecord> extra = {
+        arg_text(ARG_TAGSET_NAME, tagset.data(), static_cast<uint32_t>(tagset.size())),
+        arg_int(ARG_FILE_KIND, kind)};
+    if (owned && owner != nullptr) extra.push_back(arg_object(ARG_OWNER, owner));
+    const Status s = host::object_new("tagset", "document", out, static_cast<int32_t>(extra.size()),
+                                      extra.data());
+    for (const host::ScriptCall& style : styles) describe_style(*out, style);
+    return s;
+  }
+  static void describe_style(void* document, const host::ScriptCall& call) {
+    if (document == nullptr) return;
+    std::vector<std::pair<int32_t, ArgRecord>> entries;
+    for (const host::ScriptArgument& a : call.arguments) {
+      entries.emplace_back(a.key, host::event_script_value_record(a.key, a.value));
+    }
+    host::document_style_describe(document, call.name, entries);
+  }
+  ~Run() {
+    for (void* d : documents) {
+      if (d != nullptr) host::object_destroy(d);
+    }
+    if (owner != nullptr) testing::fake_owner_destroy(owner);
+    if (shared != nullptr) host::object_destroy(shared);
+  }
+};
+
+// What a line that is not a call or an event does; false with the reason
+// in `error` when it cannot.
+bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
+  switch (call.kind) {
+    case host::ScriptCall::Kind::Owner: {
+      if (run->owner == nullptr) {
+        *error = "no owner (run with --owner)";
+        return false;
+      }
+      for (const host::ScriptArgument& a : call.arguments) {
+        ArgRecord r = host::event_script_value_record(a.key, a.value);
+        if (object_set_attributes(run->owner, 1, &r) < 0) {
+          *error = "the owner has no attribute " + std::to_string(a.key) + " of that type";
+          return false;
+        }
+      }
+      return true;
+    }
+    case host::ScriptCall::Kind::Document: {
+      void*& d = run->documents[call.file_kind];
+      if (d == nullptr) {
+        if (run->make(call.file_kind, &d) < 0) {
+          *error = "the document could not be made";
+          return false;
+        }
+        if (invoke_method(d, nullptr, MID_OPEN_FILE, 0, nullptr) < 0) {
+          *error = "its file could not be opened";
+          return false;
+        }
+      }
+      run->target = d;
+      return true;
+    }
+    case host::ScriptCall::Kind::Style:
+      run->styles.push_back(call);
+      for (void* d : run->documents) Run::describe_style(d, call);
+      return true;
+    case host::ScriptCall::Kind::Set: {
+      GenericDocumentPart* g = generic_document_part(run->target);
+      for (const host::ScriptArgument& a : call.arguments) {
+        const host::ScriptValue& v = a.value;
+        const bool number =
+            v.kind == host::ScriptValue::Kind::Integer || v.kind == host::ScriptValue::Kind::YesNo;
+        const auto field = static_cast<host::ScriptField>(a.key);
+        if (field == host::ScriptField::Mode) {
+          host::context_step_mode_set(v.kind == host::ScriptValue::Kind::Text ? v.text : "");
+          continue;
+        }
+        if (!number) {
+          *error = "the field takes a whole number";
+          return false;
+        }
+        switch (field) {
+          case host::ScriptField::NoTop:
+            g->no_top_matter = v.integer;
+            break;
+          case host::ScriptField::NoBottom:
+            g->no_bottom_matter = v.integer;
+            break;
+          case host::ScriptField::Dynamic:
+            g->dynamic = v.integer;
+            break;
+          case host::ScriptField::StreamNotice:
+            g->stream_change_notice = v.integer;
+            break;
+          case host::ScriptField::Association:
+            g->association_flag = static_cast<uint8_t>(v.integer != 0);
+            break;
+          case host::ScriptField::Layouts:
+            if (v.integer < 0) {
+              *error = "a negative number of layouts";
+              return false;
+            }
+            g->open_layout_count = v.integer - 1;
+            break;
+          case host::ScriptField::TableFormat:
+            if (host::document_table_format_set(run->target, v.integer) < 0) {
+              *error = "no container table is current";
+              return false;
+            }
+            break;
+          default:
+            break;
+        }
+      }
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
 // Runs the script's lines in order; 0, or 1 after the message of the first
 // line that is wrong or fails.
-int run_script(void* document, const std::string& file, const std::string& text, TraceLine* trace) {
+int run_script(Run* run, const std::string& file, const std::string& text, TraceLine* trace) {
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -116,10 +251,18 @@ int run_script(void* document, const std::string& file, const std::string& text,
       return 1;
     }
     if (call.kind == host::ScriptCall::Kind::None) continue;
+    if (call.kind != host::ScriptCall::Kind::Event && call.kind != host::ScriptCall::Kind::Call) {
+      if (!run_directive(run, call, &error)) {
+        host::host_message(990, 243, {file, line_text(number), error});
+        return 1;
+      }
+      continue;
+    }
     std::vector<ArgRecord> records = host::event_script_records(call);
     const int32_t method = call.kind == host::ScriptCall::Kind::Event ? MID_EVENT : call.number;
-    const Status s = invoke_method(document, nullptr, method, static_cast<int32_t>(records.size()),
-                                   records.empty() ? nullptr : records.data());
+    const Status s =
+        invoke_method(run->target, nullptr, method, static_cast<int32_t>(records.size()),
+                      records.empty() ? nullptr : records.data());
     if (s < 0) {
       const std::string what = (call.kind == host::ScriptCall::Kind::Event ? "event " : "call ") +
                                (call.by_number && call.kind == host::ScriptCall::Kind::Event
@@ -130,6 +273,14 @@ int run_script(void* document, const std::string& file, const std::string& text,
       host::host_message(990, 244, {file, line_text(number), what});
       std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
       return 1;
+    }
+    // What a call answered in the records it was given: `is_markup` and the
+    // marker texts print their answer.
+    if (call.kind == host::ScriptCall::Kind::Call &&
+        (call.number == MID_IS_MARKUP || call.number == MID_SPLIT_TEXT ||
+         call.number == MID_BLANK_TEXT)) {
+      const ArgRecord& answer = records[call.number == MID_IS_MARKUP ? 1 : 0];
+      std::printf("%d answer %s\n", number, value_text(answer).c_str());
     }
   }
   return 0;
@@ -154,7 +305,7 @@ Status set_option(void* document, std::string_view name, std::string_view value)
 constexpr char kUsage[] =
     "usage: qor events TAGSET --store DIR --describe [--generic]\n"
     "       qor events TAGSET --store DIR --script FILE --out DIR [--generic] [--trace-hooks]\n"
-    "                  [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n";
+    "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n";
 
 }  // namespace
 
@@ -162,6 +313,7 @@ int run_events(const Args& args) {
   std::string_view name, store, script, out;
   std::vector<std::string_view> mvars, options;
   bool describe_it = false, generic = false, trace_hooks = false, usage_error = false;
+  bool with_owner = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const bool more = i + 1 < args.size();
     if (args[i] == "--store" && more) {
@@ -174,6 +326,8 @@ int run_events(const Args& args) {
       script = args[++i];
     } else if (args[i] == "--out" && more) {
       out = args[++i];
+    } else if (args[i] == "--owner") {
+      with_owner = true;
     } else if (args[i] == "--trace-hooks") {
       trace_hooks = true;
     } else if (args[i] == "--mvar" && more) {
@@ -192,7 +346,7 @@ int run_events(const Args& args) {
   for (std::string_view o : options)
     usage_error |= !split_setting(o, &setting_name, &setting_value);
   if (usage_error || name.empty() || store.empty() || describe_it == scripted ||
-      (describe_it && (!script.empty() || !out.empty()))) {
+      (describe_it && (!script.empty() || !out.empty() || with_owner))) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
@@ -223,30 +377,46 @@ int run_events(const Args& args) {
     split_setting(m, &setting_name, &setting_value);
     host::macro_variable_set(setting_name, setting_value);
   }
-  void* document = nullptr;
-  ArgRecord extra = arg_text(ARG_TAGSET_NAME, name.data(), static_cast<uint32_t>(name.size()));
-  Status s = host::object_new("tagset", "document", &document, 1, &extra);
+  if (describe_it) {
+    void* document = nullptr;
+    ArgRecord extra = arg_text(ARG_TAGSET_NAME, name.data(), static_cast<uint32_t>(name.size()));
+    Status s = host::object_new("tagset", "document", &document, 1, &extra);
+    if (s < 0) {
+      std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
+      return 1;
+    }
+    const int rc = describe(document);
+    host::object_destroy(document);
+    return rc;
+  }
+  Run run;
+  run.tagset.assign(name);
+  Status s = ST_OK;
+  if (with_owner) {
+    // The owner shares the tagset of a document made for that alone, as an
+    // output driver shares its own.
+    run.owner = testing::fake_owner_new();
+    s = run.owner != nullptr ? run.make(STREAM_BODY, &run.shared, false) : ST_CREATE_FAILED;
+    if (s >= 0) s = testing::fake_owner_share(run.owner, run.shared);
+  }
+  if (s >= 0) s = run.make(STREAM_BODY, &run.documents[STREAM_BODY]);
   if (s < 0) {
     std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
     return 1;
   }
+  run.target = run.documents[STREAM_BODY];
   int rc = 0;
-  if (describe_it) {
-    rc = describe(document);
-  } else {
-    for (std::string_view o : options) {
-      split_setting(o, &setting_name, &setting_value);
-      if ((s = set_option(document, setting_name, setting_value)) < 0) {
-        std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
-        rc = 1;
-      }
+  for (std::string_view o : options) {
+    split_setting(o, &setting_name, &setting_value);
+    if ((s = set_option(run.target, setting_name, setting_value)) < 0) {
+      std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
+      rc = 1;
     }
-    TraceLine trace;
-    if (trace_hooks) host::event_trace_set(&print_trace, &trace);
-    if (rc == 0) rc = run_script(document, std::string(script), script_text, &trace);
-    host::event_trace_set(nullptr, nullptr);
   }
-  host::object_destroy(document);
+  TraceLine trace;
+  if (trace_hooks) host::event_trace_set(&print_trace, &trace);
+  if (rc == 0) rc = run_script(&run, std::string(script), script_text, &trace);
+  host::event_trace_set(nullptr, nullptr);
   return rc;
 }
 

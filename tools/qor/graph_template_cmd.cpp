@@ -518,6 +518,19 @@ void dump_list(void* list, int depth, std::string* out) {
   }
 }
 
+// A statistical graph's object paths: the array 2813 points to, 2825 long.
+void dump_paths(void* object, const std::string& indent, std::string* out) {
+  ArgRecord r[2] = {arg_empty(GA_STAT_PATH_COUNT, AT_INT), arg_empty(GA_STAT_PATHS, AT_POINTER)};
+  object_get_attributes(object, 2, r);
+  if (arg_not_held(r[0]) != 0 || arg_not_held(r[1]) != 0 || r[1].as_ptr() == nullptr) return;
+  const auto* paths = static_cast<HostString* const*>(r[1].as_ptr());
+  for (int32_t i = 0; i < r[0].as_int() && i < kStatgraphMaxPaths; ++i) {
+    if (paths[i] != nullptr) {
+      *out += indent + "  path \"" + std::string(paths[i]->text, paths[i]->length) + "\"\n";
+    }
+  }
+}
+
 void dump_object(void* object, int depth, std::string* out) {
   const std::string indent(static_cast<size_t>(depth) * 2, ' ');
   ArgRecord self = arg_object(0, object);
@@ -532,6 +545,7 @@ void dump_object(void* object, int depth, std::string* out) {
       children.emplace_back(e->record.as_ptr(), !host::is_template(e->record.as_ptr()));
     }
   }
+  dump_paths(object, indent, out);
   for (const auto& [child, is_list] : children) {
     if (is_list) {
       dump_list(child, depth + 1, out);

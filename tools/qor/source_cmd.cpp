@@ -1,5 +1,6 @@
 // qor source NAME --store DIR: loads a stored template and prints its
-// definition, as `qor compile` reads it back.
+// definition, as `qor compile` reads it back; a script template prints the
+// lines of its script, one a line.
 #include <cstdio>
 #include <string>
 
@@ -35,8 +36,9 @@ int run_source(const Args& args) {
     const char *family = nullptr, *kind = nullptr;
     int32_t family_length = 0, kind_length = 0;
     host_object_class_name(object, &family, &family_length, &kind, &kind_length);
-    s = host::template_source(object, std::string_view(kind, static_cast<size_t>(kind_length)),
-                              name, &text);
+    const std::string_view k(kind, static_cast<size_t>(kind_length));
+    s = k == "SCRIPT" ? host::script_source(object, &text)
+                      : host::template_source(object, k, name, &text);
     host::object_destroy(object);
   }
   if (s < 0) {

@@ -734,7 +734,7 @@ TEST_F(ExampleTagsetTest, WritesAnIndentedHtmlTable) {
 }
 
 TEST_F(ExampleTagsetTest, MvarFromTheHostReplacesTheDeclaredTitle) {
-  doc_->macros["doc_title"] = "Q&A";
+  doc_->macros["report_title"] = "Q&A";
   fire("doc", host::EVENT_RUN_START);
   EXPECT_NE(doc_->out[1].find("<title>Q&amp;A</title>\n"), std::string::npos) << doc_->out[1];
 }

@@ -1,0 +1,59 @@
+// What the generic document keeps for its style scopes and its event
+// tables: the style elements a caller described (by number, the entries of
+// the style attribute record), the records of the open scopes, the open
+// container tables that fire their events at once, and the last address
+// the document heard of (4291).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/abi/arg_record.h"
+#include "common/abi/document.h"
+#include "common/abi/status.h"
+
+namespace qor::host {
+
+using StyleRecord = std::array<ArgRecord, kStyleRecordEntries>;
+
+struct StyleElement {
+  std::string name;
+  std::vector<std::pair<int32_t, ArgRecord>> entries;  // by style attribute number
+};
+
+// A container table of the document: its row of the table-kind event
+// table (entry 18: the format-section event) and the cells it opened.
+struct EventTable {
+  void* object = nullptr;  // answers attribute 1467
+  std::vector<int32_t> cell_events;
+};
+
+struct DocumentScopes {
+  std::deque<StyleElement> elements;  // in the order described
+  std::deque<std::string> texts;      // the entries' texts
+  std::deque<std::vector<double>> numbers;
+  StyleRecord base{};
+  std::vector<StyleRecord> scopes;
+  std::vector<EventTable> tables;
+  std::string address;  // the last 4291
+};
+
+DocumentScopes* document_scopes(void* document);
+void document_scopes_release(GenericDocumentPart* part);
+
+// The entries of a style element: `entries` are style attribute numbers
+// with their values; texts and number lists are copied. A later call for
+// the same element (names compare without regard to case) adds to it.
+Status document_style_describe(void* document, std::string_view element,
+                               const std::vector<std::pair<int32_t, ArgRecord>>& entries);
+// The current table's row entry 18, when a container table is current.
+Status document_table_format_set(void* document, int32_t event);
+
+// The stylesheet object class (its 2049) and the event table class.
+void document_stylesheet_class_start();
+void document_event_table_class_start();
+
+}  // namespace qor::host

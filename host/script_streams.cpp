@@ -1,0 +1,322 @@
+// The host objects that a script template reads and stores its script with:
+// file references by name, the flat-file input stream ("rpx",
+// "stream_flatfile") and the script compiler ("rpx", "luac").
+//
+// The stream reads a file named by a path (relative to the current folder)
+// or by a file reference. A URL is refused: nothing is fetched. The compiler
+// reads a whole stream and writes a compiled Lua 5.4 chunk into a store
+// member, as runs of at most kScriptRunBytes bytes, only when the host's
+// COMPILED_SCRIPTS setting is on; off, it writes the text itself and warns.
+// It compiles text chunks only and runs nothing.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "common/abi/script_template.h"
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/internal.h"
+
+namespace qor::host {
+namespace {
+
+struct FileRefs {
+  std::mutex mutex;
+  std::map<std::string, std::string> paths;  // by upper-case name
+};
+FileRefs& filerefs() {
+  static FileRefs refs;
+  return refs;
+}
+
+// --- the flat-file stream
+
+struct FlatFilePart {
+  std::FILE* file;
+  std::string* source;  // the file name or the reference's name, as given
+  std::string* path;    // the file read
+  int32_t by_reference;
+  int32_t unused;
+};
+
+HostClass*& stream_class() {
+  static HostClass* cls = nullptr;
+  return cls;
+}
+
+FlatFilePart* stream_part(void* object) {
+  return instance_part<FlatFilePart>(object, &stream_class()->binding);
+}
+
+// "scheme://...": a URL, which the host never fetches a script from.
+bool is_url(std::string_view text) {
+  const size_t colon = text.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!(letter || (i > 0 && other))) return false;
+  }
+  return true;
+}
+
+Status stream_create(void* first, const BindingData* data, int32_t, int32_t count,
+                     ArgRecord* args) {
+  std::string_view text;
+  bool by_reference = false;
+  if (!record_text(arg_find(count, args, ARG_FILE_PATH), &text)) {
+    by_reference = record_text(arg_find(count, args, ARG_FILE_REF), &text);
+    if (!by_reference) {
+      host_message(990, 4, {std::to_string(MID_CREATE)});
+      return ST_ARG_REJECTED;
+    }
+  }
+  void* object = nullptr;
+  Status s = create_through_parent(first, data, count, args, &object);
+  if (s < 0) return s;
+  FlatFilePart* p = instance_part<FlatFilePart>(object, data);
+  try {
+    p->source = new std::string(text);
+    p->path = new std::string();
+  } catch (const std::bad_alloc&) {
+    return ST_NO_MEMORY;  // the destroy frees what was made
+  }
+  p->by_reference = by_reference ? 1 : 0;
+  return s;
+}
+
+void stream_close_file(FlatFilePart* p) {
+  if (p->file != nullptr) std::fclose(p->file);
+  p->file = nullptr;
+}
+
+Status stream_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                      ArgRecord* args) {
+  FlatFilePart* p = instance_part<FlatFilePart>(object, data);
+  stream_close_file(p);
+  delete p->source;
+  delete p->path;
+  p->source = p->path = nullptr;
+  return destroy_through_parent(object, data, count, args);
+}
+
+// The path the stream reads: the file name, or the path of the reference.
+Status stream_resolve(FlatFilePart* p) {
+  if (p->by_reference == 0) {
+    *p->path = *p->source;
+  } else if (!fileref_get(*p->source, p->path)) {
+    host_message(990, 342, {*p->source});
+    return ST_NOT_FOUND;
+  }
+  if (is_url(*p->path)) {
+    host_message(990, 341, {*p->path});
+    return ST_ARG_REJECTED;
+  }
+  if (p->path->empty()) {
+    host_message(990, 340, {*p->source, "no file is named"});
+    return ST_NOT_FOUND;
+  }
+  return ST_OK;
+}
+
+// 708: {0, type 1, 'I'} opens the file for input.
+Status stream_open(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  FlatFilePart* p = instance_part<FlatFilePart>(object, data);
+  if (count < 1 || args == nullptr || args[0].type != AT_FLAG ||
+      args[0].value.flag != static_cast<uint8_t>(kStreamInput)) {
+    host_message(990, 4, {std::to_string(MID_STREAM_OPEN)});
+    return ST_ARG_REJECTED;
+  }
+  stream_close_file(p);
+  Status s = stream_resolve(p);
+  if (s < 0) return s;
+  struct stat st {};
+  if (stat(p->path->c_str(), &st) != 0) {
+    host_message(990, 340, {*p->path, std::strerror(errno)});
+    return errno == ENOENT ? ST_NOT_FOUND : ST_STORE_IO;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    host_message(990, 340, {*p->path, "it is a folder"});
+    return ST_STORE_IO;
+  }
+  p->file = std::fopen(p->path->c_str(), "rb");
+  if (p->file == nullptr) {
+    host_message(990, 340, {*p->path, std::strerror(errno)});
+    return ST_STORE_IO;
+  }
+  return ST_OK;
+}
+
+// 136: {504, the buffer}, {937, its size}, {939, out: the bytes read}.
+// ST_END_OF_FILE with length 0 at the end of the file.
+Status stream_read(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  FlatFilePart* p = instance_part<FlatFilePart>(object, data);
+  ArgRecord* buffer = arg_find(count, args, ARG_CHUNK_BUFFER);
+  ArgRecord* room = arg_find(count, args, ARG_CHUNK_ROOM);
+  ArgRecord* length = arg_find(count, args, ARG_CHUNK_LENGTH);
+  if (buffer == nullptr || room == nullptr || length == nullptr || buffer->as_ptr() == nullptr ||
+      room->as_int() <= 0) {
+    host_message(990, 4, {std::to_string(MID_READ_CHUNK)});
+    return ST_ARG_REJECTED;
+  }
+  *length = arg_int(ARG_CHUNK_LENGTH, 0);
+  if (p->file == nullptr) return ST_ARG_REJECTED;
+  const size_t n = std::fread(buffer->as_ptr(), 1, static_cast<size_t>(room->as_int()), p->file);
+  *length = arg_int(ARG_CHUNK_LENGTH, static_cast<int32_t>(n));
+  if (n > 0) return ST_OK;
+  if (std::ferror(p->file) != 0) {
+    host_message(990, 340, {*p->path, std::strerror(errno)});
+    return ST_STORE_IO;
+  }
+  return ST_END_OF_FILE;
+}
+
+Status stream_close(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
+  stream_close_file(instance_part<FlatFilePart>(object, data));
+  return ST_OK;
+}
+
+constexpr HostMethod kStreamMethods[] = {
+    {MID_CREATE, &stream_create},      {MID_DESTROY, &stream_destroy},
+    {MID_STREAM_OPEN, &stream_open},   {MID_READ_CHUNK, &stream_read},
+    {MID_STREAM_CLOSE, &stream_close},
+};
+
+// --- the script compiler
+
+// A stream object's file name for messages.
+std::string stream_name(void* stream) {
+  if (stream == nullptr || stream_class() == nullptr ||
+      object_class(stream) != &stream_class()->node) {
+    return "script";
+  }
+  const FlatFilePart* p = stream_part(stream);
+  return p->path != nullptr && !p->path->empty() ? *p->path : *p->source;
+}
+
+// Reads a stream to its end. A stream that keeps answering no bytes without
+// ending stops the read.
+Status read_all(void* stream, std::string* out) {
+  constexpr int kMaxEmptyReads = 16;
+  std::vector<char> buffer(64 * 1024);
+  int empty = 0;
+  for (;;) {
+    ArgRecord args[3] = {arg_handle(ARG_CHUNK_BUFFER, buffer.data()),
+                         arg_int(ARG_CHUNK_ROOM, static_cast<int32_t>(buffer.size())),
+                         arg_int(ARG_CHUNK_LENGTH, 0)};
+    const Status s = invoke_method(stream, nullptr, MID_READ_CHUNK, 3, args);
+    if (status_is(s, ST_END_OF_FILE)) return ST_OK;
+    if (s < 0) return s;
+    const int32_t n = args[2].as_int();
+    if (n < 0 || n > static_cast<int32_t>(buffer.size())) return ST_ARG_REJECTED;
+    if (n == 0) {
+      if (++empty >= kMaxEmptyReads) return ST_STREAM_STALLED;
+      continue;
+    }
+    empty = 0;
+    out->append(buffer.data(), static_cast<size_t>(n));
+  }
+}
+
+Status write_runs(void* member, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size(); at += kScriptRunBytes) {
+    const size_t n = std::min(bytes.size() - at, static_cast<size_t>(kScriptRunBytes));
+    const Status s = host_store_write(member, "*c", static_cast<int32_t>(n), bytes.data() + at);
+    if (s < 0) return s;
+  }
+  return ST_OK;
+}
+
+int chunk_writer(lua_State*, const void* p, size_t size, void* out) {
+  static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+  return 0;
+}
+
+// 4087: {5089, the stream}, {5090, the member open for writing},
+// {5092, yes: leave the debugging information out of the chunk}.
+Status luac_compile(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  ArgRecord* stream = arg_find(count, args, ARG_COMPILE_STREAM);
+  ArgRecord* member = arg_find(count, args, ARG_COMPILE_MEMBER);
+  ArgRecord* strip = arg_find(count, args, ARG_COMPILE_STRIP);
+  if (stream == nullptr || member == nullptr || stream->as_ptr() == nullptr ||
+      member->as_ptr() == nullptr) {
+    host_message(990, 4, {std::to_string(MID_SCRIPT_COMPILE)});
+    return ST_ARG_REJECTED;
+  }
+  std::string text;
+  Status s = read_all(stream->as_ptr(), &text);
+  if (s < 0) return s;
+  if (!compiled_scripts_on()) {
+    host_message(990, 343, {"COMPILED_SCRIPTS"});
+    s = write_runs(member->as_ptr(), text);
+    return s < 0 ? s : ST_STORED_AS_TEXT;
+  }
+  lua_State* L = luaL_newstate();
+  if (L == nullptr) return ST_NO_MEMORY;
+  const std::string name = stream_name(stream->as_ptr());
+  const std::string chunk_name = "=" + name;
+  std::string chunk;
+  if (luaL_loadbufferx(L, text.data(), text.size(), chunk_name.c_str(), "t") != LUA_OK) {
+    const char* why = lua_tostring(L, -1);
+    host_message(990, 344, {name, why != nullptr ? why : "unknown error"});
+    lua_close(L);
+    return ST_SCRIPT_SYNTAX;
+  }
+  const int stripped = strip != nullptr && strip->type == AT_YESNO && strip->value.yesno.yes != 0;
+  const int dumped = lua_dump(L, &chunk_writer, &chunk, stripped);
+  lua_close(L);
+  if (dumped != 0) return ST_NO_MEMORY;
+  return write_runs(member->as_ptr(), chunk);
+}
+
+constexpr HostMethod kLuacMethods[] = {{MID_SCRIPT_COMPILE, &luac_compile}};
+
+}  // namespace
+
+void fileref_set(std::string_view name, std::string_view path) {
+  std::lock_guard lock(filerefs().mutex);
+  if (path.empty()) {
+    filerefs().paths.erase(upper(name));
+  } else {
+    filerefs().paths[upper(name)] = std::string(path);
+  }
+}
+
+void filerefs_clear() {
+  std::lock_guard lock(filerefs().mutex);
+  filerefs().paths.clear();
+}
+
+bool fileref_get(std::string_view name, std::string* out) {
+  std::lock_guard lock(filerefs().mutex);
+  auto it = filerefs().paths.find(upper(name));
+  if (it == filerefs().paths.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+void script_classes_start() {
+  stream_class() =
+      host_class_define({"RPX", "STREAM_FLATFILE", "RPX.RPX", sizeof(FlatFilePart), kStreamMethods,
+                         static_cast<uint32_t>(std::size(kStreamMethods))});
+  host_class_define(
+      {"RPX", "LUAC", "RPX.RPX", 0, kLuacMethods, static_cast<uint32_t>(std::size(kLuacMethods))});
+}
+
+}  // namespace qor::host
