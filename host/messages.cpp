@@ -88,6 +88,9 @@ constexpr CatalogueEntry kCatalogue[] = {
      "must be followed by its value."},
     {990, 432, "The new-file interval %1 is not known: none, proc, table, page or bygroup."},
     {990, 1, "Class %1 is not known to the host or to any loaded module."},
+    {990, 380, "The font %1 is not known; the face %2 is used instead."},
+    {990, 381, "The face file %1 cannot be read: %2."},
+    {990, 382, "The measured document could not be written to %1: %2."},
     {990, 2, "Attribute %1 of class %2 is not known."},
     {990, 3, "Attribute %1 of class %2 takes type %3, not type %4."},
     {990, 4, "The argument array of method %1 is missing or too short."},
@@ -147,6 +150,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 242, "Events nest too deeply; the event is not run."},
     {990, 243, "Script %1, line %2: %3."},
     {990, 244, "Script %1, line %2: %3 failed."},
+    {990, 350,
+     "Stylesheet %1 (media \"%2\") was not imported: stylesheet import is not available."},
     {990, 365, "Method %1 of a companion file needs a document with an owner."},
     {990, 366, "The owner did not take the stylesheet's address after %1 attempts."},
     {990, 367, "Method %1 of the document needs %2."},
@@ -211,8 +216,9 @@ void record(Recorded r) {
     r.text += " (line " + std::to_string(r.line) + ", column " + std::to_string(r.column) + ")";
     s.pending_line = s.pending_column = 0;
   }
-  if (s.echo != nullptr && (r.kind == RecordKind::Message || r.kind == RecordKind::Log ||
-                            r.kind == RecordKind::Trace || r.kind == RecordKind::Abort)) {
+  if (s.echo != nullptr &&
+      (r.kind == RecordKind::Message || r.kind == RecordKind::Status || r.kind == RecordKind::Log ||
+       r.kind == RecordKind::Trace || r.kind == RecordKind::Abort)) {
     std::fprintf(s.echo, "%s\n", r.text.c_str());
   }
   s.records.push_back(std::move(r));

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/abi/arg_record.h"
+#include "common/abi/class_register.h"
 
 namespace qor {
 
@@ -296,31 +297,54 @@ struct MarkupOdaPart {
   void* title_services;
   void* doc_link;  // the document's attribute 1777
   CountedText byline;
+  // What a measured document reads and sets on its driver.
+  double resolution;         // 4314: dots per inch; a measured document needs it non-zero
+  double image_resolution;   // 3351
+  int32_t row_spacing;       // 3225
+  int32_t device_set;        // 4957
+  OwnedText device_name;     // 2328
+  int32_t footnotes_wanted;  // 559
+  int32_t footnotes_372;     // 372
+  int32_t record_373[2];     // 373 refers to it
+  int32_t started_4287;      // 4287
+  int32_t settings_5004;     // 5004
+  int32_t regions_on;        // 4949
+  int32_t unused_measured;
+  OwnedText title_292;   // 292
+  OwnedText text_2608;   // 2608
+  OwnedText text_2611;   // 2611
+  OwnedText code_meta;   // 1877
+  OwnedText code_head;   // 1878
+  OwnedText code_title;  // 3070
 };
 static_assert(offsetof(MarkupOdaPart, driver_flags) == 96);
-static_assert(sizeof(MarkupOdaPart) == 168);
+static_assert(sizeof(MarkupOdaPart) == 392);
 
 // MARKUP.DOCUMENT's part (the measured document's parent), after the generic
 // document's part.
 struct MarkupDocumentPart {
-  int32_t doc_state;
-  int32_t restart_flags;  // 0x08, 0x20, 0x40
+  struct MeasuredDocState* doc_state;
   void* env_manager;
   void* container_table;
   void* container_cell;
-  void* style_record;  // 154 ArgRecords
+  ArgRecord* style_record;  // 154 ArgRecords
   void* output_driver;
   void* viewport;
   void* string_pool;
-  CountedText converted_text;
-  int32_t output_kind;
-  int32_t doc_kind;
-  void* accepted_image_types;
-  void* delegate_graphics;
-  void* layout_regions;  // the layout region records
-  char escape_char, open_char, close_char, unused[5];
+  CountedText converted_text;        // what 915 left
+  CountedText accepted_image_types;  // image types the destination embeds
+  int32_t restart_flags;             // 0x08, 0x20, 0x40
+  int32_t output_kind;               // 2 contents, 3 pages
+  int32_t image_failed;
+  int32_t delegate_graphics;
+  int32_t row_spacing_percent;
+  int32_t body_restart;
+  char doc_kind;  // 'T': text blocks as tables
+  char escape_char, open_char, close_char;
+  int32_t settings_value;  // passed as 5004 by the document start
+  void* host_state;        // the host's own state of the document
 };
-static_assert(sizeof(MarkupDocumentPart) == 120);
+static_assert(sizeof(MarkupDocumentPart) == 136);
 
 // --- the generic table
 

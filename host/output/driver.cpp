@@ -74,15 +74,19 @@ Status driver_create(void* first, const BindingData* data, int32_t, int32_t coun
   return status_failed(s) ? s : ST_OK;
 }
 
-// MARKUP.ODA's part: its flag pointer addresses its own word.
+// MARKUP.ODA's part: its flag pointer addresses its own word; a measured
+// document reads the resolutions, which start at twips and screen dots.
 Status markup_driver_create(void* first, const BindingData* data, int32_t, int32_t count,
                             ArgRecord* args) {
   void* driver = nullptr;
   const Status s = create_through_parent(first, data, count, args, &driver);
-  if (status_failed(s)) return s;
+  if (status_failed(s) || driver == nullptr) return s;
   auto* m = reinterpret_cast<MarkupOdaPart*>(part(driver) + 1);
   m->driver_flags = &m->driver_flags_word;
   m->skip_lines = -1;
+  m->resolution = 1440.0;
+  m->image_resolution = 96.0;
+  m->footnotes_372 = 1;
   return s;
 }
 

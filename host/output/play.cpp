@@ -341,7 +341,10 @@ Status play_listing(const Listing& listing, const PlayOptions& options,
   const auto before = folder_files(options.out);
   {
     Player player{listing, options};
-    player.body = (std::filesystem::path(options.out) / ("index." + options.output_type)).string();
+    player.body =
+        !options.body_file.empty()
+            ? options.body_file
+            : (std::filesystem::path(options.out) / ("index." + options.output_type)).string();
     s = player.play();
   }
   if (trace != nullptr) {

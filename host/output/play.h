@@ -21,6 +21,7 @@ struct PlayOptions {
   std::string trace;                 // a file for the call log; empty: none
   std::string family = "TAGSET";     // the driver's family
   std::string output_type = "html";  // the body file's extension
+  std::string body_file;             // the body file; empty: OUT/index.TYPE
   // Destination options: the new-file interval (559: 0 none, 1 proc,
   // 2 table, 3 page, 5 bygroup; -1 not given), name/value pairs the
   // tagset sees (288/287) and a style (380).

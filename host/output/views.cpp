@@ -15,6 +15,7 @@
 #include "host/classes.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/measured/markup_document.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
 #include "host/services.h"
@@ -469,6 +470,7 @@ void output_class_start(HostClass* cls) {
   view_classes_bind(cls);
   play_classes_bind(cls);
   environment_classes_bind(cls);
+  measured::measured_classes_bind(cls);
 }
 
 }  // namespace qor::host
