@@ -627,6 +627,59 @@ Status start_role(void* self, Call* c, const RoleStart& rs, std::string_view out
   return object_call(*field, rs.method, {arg_int(ARG_FILE_KIND, rs.role)});
 }
 
+// The orientation words by number; "REVSERSELANDSCAPE" is spelt as tagsets
+// match it.
+constexpr const char* kOrientations[] = {"PORTRAIT", "LANDSCAPE", "REVERSEPORTRAIT",
+                                         "REVSERSELANDSCAPE"};
+// The page geometry's attributes and the properties they put.
+struct Geometry {
+  int16_t attribute;
+  const char* property;
+};
+constexpr Geometry kGeometry[] = {{5258, "_topmargin_"},  {5259, "_bottommargin_"},
+                                  {5256, "_leftmargin_"}, {5257, "_rightmargin_"},
+                                  {5255, "_pagewidth_"},  {5254, "_pageheight_"}};
+
+Status property_put(void* self, std::string_view name, const ArgRecord& value) {
+  HostString* interned =
+      host_string_intern(own(self)->string_pool, name.data(), static_cast<uint32_t>(name.size()));
+  if (interned == nullptr) return ST_NO_MEMORY;
+  return object_call(gen(self)->document_properties, MID_PUT,
+                     {arg_string(ARG_ATTRIBUTE_NAME, interned), value});
+}
+
+bool property_held(void* self, std::string_view name) {
+  HostString* interned =
+      host_string_intern(own(self)->string_pool, name.data(), static_cast<uint32_t>(name.size()));
+  ArgRecord found;
+  find_pst_property(&found, gen(self)->document_properties, interned, false);
+  return found.type != AT_NONE;
+}
+
+// Step 7: the operator, author, orientation and page geometry as document
+// properties, when the driver has a companion output and a property set.
+Status document_properties(void* self) {
+  GendocOdaPart* g = gen(self);
+  if (g->companion_object == nullptr || g->document_properties == nullptr) return ST_OK;
+  if (g->operator_text.length > 0 && !property_held(self, "_operator_")) {
+    TRY(property_put(self, "_operator_", text_arg(ARG_VALUE, view_of(g->operator_text))));
+  }
+  if (g->author_text.length > 0 && !property_held(self, "_author_")) {
+    TRY(property_put(self, "_author_", text_arg(ARG_VALUE, view_of(g->author_text))));
+  }
+  if (g->orientation >= 0 && g->orientation < static_cast<int32_t>(std::size(kOrientations))) {
+    TRY(property_put(self, "_orientation_", arg_text(ARG_VALUE, kOrientations[g->orientation])));
+  }
+  for (const Geometry& geometry : kGeometry) {
+    const int32_t value =
+        g->page_geometry != nullptr ? get_int(g->page_geometry, geometry.attribute) : 0;
+    if (value != 0 && !property_held(self, geometry.property)) {
+      TRY(property_put(self, geometry.property, arg_int(ARG_VALUE, value)));
+    }
+  }
+  return ST_OK;
+}
+
 // Step 12: each statement with its records and one flag record.
 Status statements_fire(void* self, Call* c) {
   std::vector<ArgRecord>& l = c->lists[kStatementList];
@@ -751,6 +804,7 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
     TRY(invoke_method(self, nullptr, MID_DOCUMENT_OPTIONS, 1, &all));
   }
   if (g->document == nullptr) return failure_exit(self, ST_ARG_REJECTED);
+  TRY(document_properties(self));
   if (get_int(g->document, ARG_FILE_NAME_KEY) == 526 && t->new_file_interval != 0) {
     message_580(233);
     t->new_file_interval = 0;

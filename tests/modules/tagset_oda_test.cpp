@@ -464,3 +464,37 @@ TEST_F(TagsetOdaTest, BylineOffStillMakesTheEntryCall) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, OrientationPropertyKeepsItsSpellingAndUnknownNumbersPutNone) {
+  void* companion = nullptr;
+  void* properties = nullptr;
+  ASSERT_EQ(host::object_new("collection", "list", &companion), ST_OK);
+  for (int32_t orientation : {3, 4}) {
+    ASSERT_EQ(host::object_new("collection", "associativeArray", &properties), ST_OK);
+    record()->gendoc.companion_object = companion;
+    record()->gendoc.document_properties = properties;
+    record()->gendoc.orientation = orientation;
+    ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                   {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                    arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str())}),
+              ST_OK);
+    ArgRecord get[] = {arg_text(0, "_orientation_"), arg_text(0, nullptr, 0)};
+    const Status s = invoke_method(properties, nullptr, MID_GET, 2, get);
+    if (orientation == 3) {
+      ASSERT_EQ(s, ST_OK);
+      EXPECT_EQ(text_of(get[1]), "REVSERSELANDSCAPE");
+    } else {
+      EXPECT_NE(s, ST_OK);
+    }
+    EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+    record()->gendoc.companion_object = record()->gendoc.document_properties = nullptr;
+    host::object_destroy(properties);
+  }
+  host::object_destroy(companion);
+}
+
+}  // namespace
+}  // namespace qor::testing
