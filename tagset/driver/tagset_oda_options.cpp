@@ -220,6 +220,11 @@ namespace {
 // A file named under one of its three keys.
 Status name_file(void* self, Call* c, int32_t role, int32_t form, const ArgRecord& r) {
   const std::string_view text = text_of_record(r);
+  if ((r.type != AT_TEXT && r.type != AT_STRING) || text.empty()) {
+    // A file is named by a text; anything else would name no file.
+    message_990(433, {std::to_string(r.key)});
+    return ST_ARG_REJECTED;
+  }
   const FileKeys& k = kFiles[role];
   const std::string_view cut = text.substr(0, std::min<size_t>(text.size(), kNameMax));
   TRY(set_text(self, k.name, role == STREAM_BODY ? text : cut));
@@ -254,6 +259,10 @@ Status name_file(void* self, Call* c, int32_t role, int32_t form, const ArgRecor
 
 Status name_path(void* self, Call* c, const PathKeys& k, int32_t form, const ArgRecord& r,
                  int32_t code) {
+  if ((r.type != AT_TEXT && r.type != AT_STRING) || text_of_record(r).empty()) {
+    message_990(433, {std::to_string(r.key)});
+    return ST_ARG_REJECTED;
+  }
   ArgRecord naming = r;
   naming.key = kFormOf[form];
   c->lists[code].push_back(naming);

@@ -498,3 +498,39 @@ TEST_F(TagsetOdaTest, OrientationPropertyKeepsItsSpellingAndUnknownNumbersPutNon
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, BadOptionsLeaveNoDocumentOpen) {
+  // A file named by a number: refused through the failure exit.
+  EXPECT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_int(ARG_BODY_FILE, 7)}),
+      static_cast<Status>(0x8012213f));
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  bool refused = false, exit_message = false;
+  for (const host::Recorded& m : messages()) {
+    refused = refused || (m.group == 990 && m.number == 433);
+    exit_message = exit_message || (m.group == 580 && m.number == 512);
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(exit_message);
+  // A URL before any file is dropped; after the contents file it is the
+  // contents file's, behind the URL base.
+  host::host_records_clear();
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_URL, "early.html"),
+                  arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                  arg_text(973, (dir_ + "/out/toc.html").c_str()), arg_text(ARG_URL, "toc.html")}),
+            ST_OK);
+  EXPECT_EQ(text_attr(driver_, 3041), "toc.html");
+  EXPECT_EQ(text_attr(driver_, ARG_BODY_ADDRESS), "");
+  EXPECT_NE(record()->gendoc.contents_document, nullptr);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  EXPECT_EQ(record()->gendoc.contents_document, nullptr);
+}
+
+}  // namespace
+}  // namespace qor::testing
