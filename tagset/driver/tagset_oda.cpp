@@ -110,8 +110,8 @@ Status tagset_oda_close_output(void* self, const BindingData*, int32_t, int32_t 
   return s;
 }
 
-// Destroys the objects an associative array holds, then the array.
-void properties_release(void* properties) {
+// Destroys the objects a collection holds, then the collection.
+void objects_release(void* properties) {
   void* it = nullptr;
   ArgRecord out = arg_object(0, nullptr);
   if (invoke_method(properties, nullptr, MID_ITERATOR, 1, &out) >= 0) it = out.as_ptr();
@@ -144,9 +144,15 @@ Status tagset_oda_destroy(void* self, const BindingData* data, int32_t, int32_t 
     t->style = nullptr;
   }
   if (t->style_list != nullptr) {
-    const Status s = object_call(t->style_list, MID_LIST_REMOVE_ALL, {arg_int(171, 4)});
-    if (s != ST_NO_METHOD) keep(s);
-    keep(destroy_object(t->style_list));
+    // The replaced styles go with the list; a list that cannot release its
+    // items itself has them destroyed one by one.
+    const Status s = self_call(t->style_list, MID_LIST_REMOVE_ALL, {arg_int(171, 4)});
+    if (s == ST_NO_METHOD) {
+      objects_release(t->style_list);
+    } else {
+      keep(s);
+      keep(destroy_object(t->style_list));
+    }
     t->style_list = nullptr;
   }
   SharedOutputRecord* shared = gen(self)->shared_output;
@@ -154,7 +160,7 @@ Status tagset_oda_destroy(void* self, const BindingData* data, int32_t, int32_t 
     --shared->nesting_count;
   }
   if (t->properties != nullptr) {
-    properties_release(t->properties);
+    objects_release(t->properties);
     t->properties = t->options = t->by_variables = nullptr;
   }
   if (t->event_table != nullptr) {

@@ -534,3 +534,31 @@ TEST_F(TagsetOdaTest, BadOptionsLeaveNoDocumentOpen) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, ReplacedStylesLiveUntilTheDriverGoes) {
+  const uint64_t before = host::live_object_count();
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                                     arg_text(ARG_STYLE_ELEMENT, "Styles.Default")}),
+      ST_OK);
+  void* first = record()->tagset.style;
+  ASSERT_NE(first, nullptr);
+  // A style named while the body document is open: the old one is kept.
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_STYLE_ELEMENT, "Default")}),
+            ST_OK);
+  EXPECT_NE(record()->tagset.style, first);
+  EXPECT_NE(record()->tagset.style, nullptr);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  host::object_destroy(driver_);
+  driver_ = nullptr;
+  // The driver, its four collections and the parent's title resolver.
+  EXPECT_EQ(host::live_object_count(), before - 6);
+}
+
+}  // namespace
+}  // namespace qor::testing
