@@ -104,8 +104,12 @@ Status tagset_oda_close_output(void* self, const BindingData*, int32_t, int32_t 
   if (bracket < 0 || gen(self)->document == nullptr || role > 1) return bracket;
   self_call(self, MID_DOCUMENT_CLOSE,
             {arg_object(0, gen(self)->document), arg_int(0, 0), arg_int(0, STREAM_BODY)});
+  // The body document's destroy hears that it is the body (772).
   ArgRecord last = arg_int(ARG_CLOSE_ROLE, 1);
-  const Status s = invoke_method(gen(self)->document, nullptr, MID_DESTROY, 1, &last);
+  const DirectEntry& destroy = object_class(gen(self)->document)->destroy;
+  const Status s = destroy.fn != nullptr
+                       ? destroy.fn(gen(self)->document, destroy.data, OP_DESTROY, 1, &last)
+                       : ST_NO_METHOD;
   if (s >= 0) gen(self)->document = nullptr;
   return s;
 }

@@ -292,7 +292,8 @@ TEST_F(TagsetOdaTest, Key3204SkipsTheNextProcBranchFinish) {
 
 TEST_F(TagsetOdaTest, IntervalSixStartsOneNewFileOnly) {
   record()->gendoc.document = recording();
-  ArgRecord base = arg_text(ARG_BODY_BASE, (dir_ + "/out/page").c_str());
+  const std::string page = dir_ + "/out/page";
+  ArgRecord base = arg_text(ARG_BODY_BASE, page.c_str());
   ASSERT_EQ(object_set_attributes(driver_, 1, &base), ST_OK);
   record()->tagset.new_file_interval = 6;
   record()->tagset.output_pending = 1;
@@ -539,6 +540,8 @@ namespace qor::testing {
 namespace {
 
 TEST_F(TagsetOdaTest, ReplacedStylesLiveUntilTheDriverGoes) {
+  // The task's context object is made on first use and lives on.
+  host_context_get(driver_);
   const uint64_t before = host::live_object_count();
   ASSERT_EQ(
       call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
