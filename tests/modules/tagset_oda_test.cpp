@@ -48,7 +48,16 @@ class TagsetOdaTest : public DocumentFixture {
   void TearDown() override {
     if (host::call_log_on()) host::call_log_stop();
     if (log_ != nullptr) std::fclose(log_);
-    if (driver_ != nullptr) host::object_destroy(driver_);
+    if (driver_ != nullptr) {
+      // Recording documents a case left in the record are the case's.
+      for (void** d : {&record()->gendoc.document, &record()->gendoc.pages_document}) {
+        if (*d != nullptr && host::object_class_text(*d) == "RECD.DOCUMENT") {
+          host::object_destroy(*d);
+          *d = nullptr;
+        }
+      }
+      host::object_destroy(driver_);
+    }
     host::option_set(OPT_BYLINE, "1");
     DocumentFixture::TearDown();
   }
