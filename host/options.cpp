@@ -27,12 +27,13 @@ constexpr OptionDef kOptions[] = {
     {OPT_TEXTURELOC, "TEXTURELOC", ""},
     {OPT_GENERIC, "GENERIC", ""},
     {OPT_COMPILED_SCRIPTS, "COMPILED_SCRIPTS", ""},
+    {OPT_BYLINE, "BYLINE", "1"},
+    {OPT_LABEL, "LABEL", ""},
+    {OPT_ACCESSIBLE_CAPTION, "ACCESSIBLE_CAPTION", ""},
     // Page furniture of paginated destinations.
     {OPT_ORIENTATION, "ORIENTATION", "PORTRAIT"},
     {OPT_DATE, "DATE", "1"},
     {OPT_NUMBER, "NUMBER", "1"},
-    {OPT_BYLINE, "BYLINE", "1"},
-    {OPT_ACCESSIBLE, "ACCESSIBLE", "0"},
     {OPT_LANGUAGE_CHANGE, kOptionLanguageChange, "0"},
 };
 

@@ -454,8 +454,6 @@ inline constexpr int16_t ARG_DRIVER_5563 = 5563;
 inline constexpr int32_t OPT_ORIENTATION = 4313;  // "PORTRAIT" or "LANDSCAPE": its length counts
 inline constexpr int32_t OPT_DATE = 4159;
 inline constexpr int32_t OPT_NUMBER = 4305;
-inline constexpr int32_t OPT_BYLINE = 4124;
-inline constexpr int32_t OPT_ACCESSIBLE = 4712;
 inline constexpr int32_t OPT_LANGUAGE_CHANGE =
     7110;  // the host's number of "RPXLANGCHG", read by name
 inline constexpr char kOptionLanguageChange[] = "RPXLANGCHG";

@@ -134,8 +134,8 @@ Status host_title_store_get(char letter, int32_t* number, const char** out_text,
   return ST_OK;
 }
 
-Status host_style_element_find(void*, const char* name, int32_t length, int32_t* out_just,
-                               int32_t* out_274) {
+Status host_style_element_lookup(void*, const char* name, int32_t length, int32_t* out_just,
+                                 int32_t* out_274) {
   if (out_just != nullptr) *out_just = 0;
   if (out_274 != nullptr) *out_274 = 0;
   if (name == nullptr || length <= 0) return ST_NOT_FOUND;

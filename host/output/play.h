@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/abi/arg_record.h"
@@ -25,6 +26,12 @@ struct PlayOptions {
   // Further options of the output request (525), after the host's own;
   // their texts must outlive the play.
   std::vector<ArgRecord> request_options;
+  // Destination options: the new-file interval (559: 0 none, 1 proc,
+  // 2 table, 3 page, 5 bygroup; -1 not given), name/value pairs the
+  // tagset sees (288/287) and a style (380).
+  int32_t new_file = -1;
+  std::vector<std::pair<std::string, std::string>> option_pairs;
+  std::string style;
 };
 
 // Plays the listing; `written` gets the files the destination wrote.

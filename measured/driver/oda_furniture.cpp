@@ -327,7 +327,7 @@ void date_and_page_blocks(void* driver, bool usedate, bool usenum) {
   const ArgRecord width = arg_dimension(ARG_WIDTH_278, 100.0, 5);
   auto block = [&](const char* event, const char* element, std::string_view text) -> Status {
     int32_t just = 0, value_274 = 0;
-    if (status_failed(host_style_element_find(
+    if (status_failed(host_style_element_lookup(
             o->style, element, static_cast<int32_t>(std::strlen(element)), &just, &value_274))) {
       return ST_OK;  // no element: nothing is sent
     }

@@ -204,7 +204,7 @@ Status oda_proc_title(void* driver, const BindingData* data, int32_t number, int
     if (!own_style.empty()) {
       std::string name(own_style);
       while (!name.empty() && name.back() == ' ') name.pop_back();
-      if (name == "AccessibleCaption" && option_number(OPT_ACCESSIBLE, 0) == 0) continue;
+      if (name == "AccessibleCaption" && option_number(OPT_ACCESSIBLE_CAPTION, 0) == 0) continue;
       content = name;
     }
     const bool fixed = false;

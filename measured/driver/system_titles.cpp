@@ -122,8 +122,8 @@ struct Writer {
     std::string name = kind == 0 ? "SystemTitle" : "SystemFooter";
     if (statement > 1) name += std::to_string(statement);
     int32_t j = 0, b = 0;
-    if (status_failed(host_style_element_find(nullptr, name.data(),
-                                              static_cast<int32_t>(name.size()), &j, &b))) {
+    if (status_failed(host_style_element_lookup(nullptr, name.data(),
+                                                static_cast<int32_t>(name.size()), &j, &b))) {
       name = kind == 0 ? "SystemTitle" : "SystemFooter";
     }
     return name;

@@ -330,12 +330,12 @@ Status title_lines_build(const TitleBuildInput& in, TitleLineList** slot) {
     std::string element = base;
     if (n > 1) element += std::to_string(n);
     int32_t element_just = 0, unused = 0;
-    if (status_failed(host_style_element_find(in.style, element.data(),
-                                              static_cast<int32_t>(element.size()), &element_just,
-                                              &unused))) {
+    if (status_failed(host_style_element_lookup(in.style, element.data(),
+                                                static_cast<int32_t>(element.size()), &element_just,
+                                                &unused))) {
       element = base;
-      host_style_element_find(in.style, element.data(), static_cast<int32_t>(element.size()),
-                              &element_just, &unused);
+      host_style_element_lookup(in.style, element.data(), static_cast<int32_t>(element.size()),
+                                &element_just, &unused);
     }
     const char* text = nullptr;
     int32_t text_length = 0;
@@ -367,8 +367,9 @@ Status title_lines_build(const TitleBuildInput& in, TitleLineList** slot) {
       if (!status_failed(host_option_get_number(kOptionLanguageChange, 0, &change)) &&
           change != 0) {
         char message[32];
-        int32_t length = static_cast<int32_t>(sizeof message);
-        if (!status_failed(host_message_text_get(205, 121, message, &length))) {
+        int32_t length = 0;
+        if (!status_failed(host_message_text_get(205, 121, message,
+                                                 static_cast<int32_t>(sizeof message), &length))) {
           language_text.assign(message, static_cast<size_t>(length));
           text = language_text.data();
           text_length = length;
