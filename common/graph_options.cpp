@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/scratch.h"
@@ -349,9 +350,6 @@ uint32_t device_class_lookup(const char* name) {
 namespace {
 
 constexpr int32_t kStyleScope = 733;
-constexpr int16_t ARG_STYLE_SCOPE = 132;
-constexpr int16_t ARG_STYLE_INHERIT = 2342;
-constexpr int16_t ARG_STYLE_RECORDS = 864;
 constexpr int32_t ATTR_IMAGE = 1;
 constexpr int32_t ATTR_BACKGROUND_IMAGE = 2;
 constexpr int32_t ATTR_JUST = 124;

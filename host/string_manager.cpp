@@ -6,13 +6,12 @@
 #include <iterator>
 
 #include "common/abi/class_register.h"
+#include "common/abi/vocabulary.h"
 #include "host/classes.h"
 #include "host/internal.h"
 
 namespace qor::host {
 namespace {
-
-constexpr int32_t ATTR_PARSE_SETTING = 2441;
 
 struct StringManagerPart {
   int32_t parse_setting;  // 1 outside a parse of those definitions

@@ -13,10 +13,6 @@
 namespace qor::host {
 namespace {
 
-constexpr int32_t ATTR_TEXT_SET = 0;
-constexpr int32_t ATTR_TEXT_GET = 646;
-constexpr int32_t MID_TEXT_CLEAR = 196;
-
 struct TextBuilderPart {
   OwnedText text;
   int32_t reusable;  // handed out by the create entry called through a builder

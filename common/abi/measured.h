@@ -407,7 +407,6 @@ inline constexpr int16_t ARG_FONT_HEIGHT = 3410;
 inline constexpr int16_t ARG_TEXT_DECORATION = 3898;
 inline constexpr int16_t ARG_BACKGROUND = 427;
 inline constexpr int16_t ARG_COLUMN_WIDTH_TEXT = 3772;
-inline constexpr int16_t ARG_STYLE_SCOPE = 132;
 inline constexpr int16_t ARG_FURNITURE_ALIGN = 2343;
 inline constexpr int16_t ARG_WIDTH_278 = 278;
 inline constexpr int16_t ARG_INSET_674 = 674;

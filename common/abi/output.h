@@ -11,6 +11,7 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/class_register.h"
+#include "common/abi/vocabulary.h"
 
 namespace qor {
 
@@ -77,7 +78,6 @@ inline constexpr int32_t MID_COLUMN_FORMAT = 331;  // a print column's format
 inline constexpr int16_t ARG_TYPE = 103;
 inline constexpr int16_t ARG_LABEL = 296;
 inline constexpr int16_t ARG_FLAG_MISSING = 2211;  // a cell's missing letter
-inline constexpr int16_t ARG_JUST = 273;
 inline constexpr int16_t ARG_COLUMN_NUMBER = 840;
 inline constexpr int16_t ARG_ROW_NUMBER = 841;
 inline constexpr int16_t ARG_SPAN_COLUMNS = 842;

@@ -10,6 +10,7 @@
 #include "common/abi/expr_node.h"
 #include "common/abi/host_types.h"
 #include "common/abi/template_part.h"
+#include "common/abi/vocabulary.h"
 
 namespace qor {
 
@@ -80,11 +81,9 @@ inline constexpr int16_t ATTR_HEADER_TEXT = 1811;
 inline constexpr int16_t ATTR_HEADER_LABEL = 611;
 inline constexpr int16_t ATTR_COMPUTE = 283;
 inline constexpr int16_t ATTR_CHOOSE_FORMAT = 2960;
-inline constexpr int16_t ATTR_PLAIN_TEXT = 233;
 inline constexpr int16_t ATTR_CONDITION = 4264;
 inline constexpr int16_t ATTR_DEFAULT_CONDITION = 4267;
 inline constexpr int16_t ATTR_LINES = 4268;
-inline constexpr int16_t ARG_POOL = 139;  // the pool a text line reads its text in
 
 // The table's fields after the base template's part.
 struct TablePart {

@@ -116,4 +116,35 @@ inline constexpr int32_t OPT_ACCESSIBLE_CAPTION = 4712;
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;
 
+// Keys, attributes and methods that several classes read or answer.
+inline constexpr int16_t ARG_STYLE_SCOPE = 132;     // a style scope's owner (733: a view)
+inline constexpr int16_t ARG_STYLE_INHERIT = 2342;  // a pushed scope inherits its parent's
+inline constexpr int16_t ARG_STYLE_RECORDS = 864;   // the style records a scope pushes
+inline constexpr int16_t ARG_INDENT = 954;
+// The pool a list, or a text line, makes its texts in.
+inline constexpr int16_t ARG_POOL = 139;
+inline constexpr int16_t ATTR_PARENT = 233;          // a template's parent, by name
+inline constexpr int32_t ATTR_PARSE_SETTING = 2441;  // a string pool's parse setting
+inline constexpr int32_t MID_ATTACH_EVENT = 878;     // a tagset takes an event template
+inline constexpr int32_t MID_RELEASE_NESTED = 5111;
+inline constexpr int16_t ARG_NO_ATTACH = 233;
+// Text builders: attribute 0 sets the text, 646 answers it, 196 clears it.
+inline constexpr int32_t ATTR_TEXT_SET = 0;
+inline constexpr int32_t ATTR_TEXT_GET = 646;
+inline constexpr int32_t MID_TEXT_CLEAR = 196;
+// Keys a template's store and source read.
+inline constexpr int16_t ATTR_LABEL_TEXT = 620;
+inline constexpr int16_t ATTR_UNSTORED = 784;
+inline constexpr int16_t ATTR_IDENTIFIER = 5538;
+inline constexpr int16_t ATTR_SINGLE_QUOTED = 103;
+inline constexpr int16_t ATTR_PLAIN_TEXT = 233;
+inline constexpr int16_t ARG_JUST = 273;
+inline constexpr int16_t ATTR_VJUST = 274;
+// Parts of a template's source: the head (596) and the body (0).
+inline constexpr int32_t PART_HEAD = 596;
+inline constexpr int32_t PART_BODY = 0;
+// A container's table kind value and its header columns.
+inline constexpr int16_t ARG_CONTAINER_KIND_VALUE = 2;
+inline constexpr int16_t ARG_HEADER_COLUMNS = 1612;
+
 }  // namespace qor

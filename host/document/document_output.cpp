@@ -23,8 +23,6 @@
 namespace qor::host {
 namespace {
 
-constexpr int16_t ARG_INDENT = 954;
-
 // What the document keeps for its events beside the interpreter's runtime:
 // the character map and settings, read once.
 struct DocumentEventState {

@@ -17,7 +17,6 @@
 namespace qor::host {
 namespace {
 
-constexpr int32_t MID_ATTACH_EVENT = 878;
 // A stored part or operand list holds no more than this: a damaged count
 // must not make the load allocate without end.
 constexpr int32_t kMaxStoredCount = 1 << 20;

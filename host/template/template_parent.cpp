@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/abi/template_part.h"
+#include "common/abi/vocabulary.h"
 #include "host/internal.h"
 #include "host/services.h"
 #include "host/store/store.h"
@@ -13,7 +14,6 @@
 namespace qor::host {
 namespace {
 
-constexpr int16_t ATTR_PARENT = 233;
 // Parents of parents are loaded one inside the other; a chain that names
 // itself again stops here.
 constexpr int kMaxParentDepth = 32;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/abi/output.h"
+#include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
@@ -28,9 +29,6 @@ constexpr int16_t kPointerKeyExcluded = 626;
 // The table-kind event table's column of the format-section event.
 constexpr int32_t kEventRowFormatColumn = 18;
 constexpr int32_t kDataNoteEvent = EV_DATA_NOTE;
-constexpr int16_t ARG_CONTAINER_KIND_VALUE = 2;
-constexpr int16_t ARG_COLUMN_COUNT = 391;
-constexpr int16_t ARG_HEADER_COLUMNS = 1612;
 
 Status bad_input(int32_t method, std::string_view what) {
   char digits[16];

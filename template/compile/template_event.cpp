@@ -28,14 +28,11 @@ namespace qor::tmpl {
 
 namespace {
 
-constexpr int32_t ARG_RECOMPILE = 342;
 constexpr int32_t kStatementEnd = 999;
 constexpr int32_t kCallClosed = 899;
 constexpr Status ST_ACTION_FAILED = static_cast<Status>(0x80000000);
 // operand_build: the operand has no place in its statement (not a failure).
 constexpr Status ST_NOT_LINKED = 1;
-constexpr int32_t MID_TEXT_CLEAR = 196;
-constexpr int16_t ATTR_TEXT_GET = 646;
 constexpr int32_t kDeclaredMvar = 544;
 constexpr int32_t kDeclaredNmvar = 625;
 constexpr int32_t kDeclaredDynamic = 596;

@@ -16,7 +16,6 @@ namespace qor::tmpl {
 namespace {
 
 constexpr int32_t kHeadPart = 596;
-constexpr int16_t ARG_POOL = 139;
 
 bool has_name(int32_t type) {
   return event_statement_body_record(type) == ER_NAMED;

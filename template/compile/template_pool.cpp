@@ -2,6 +2,7 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/host_vector.h"
+#include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 
@@ -9,7 +10,6 @@ namespace qor::tmpl {
 
 namespace {
 
-constexpr int16_t ATTR_PARSE_SETTING = 2441;
 constexpr int kSettingTries = 3;
 
 HostAllocator* allocator_of(TemplatePart* part) {

@@ -23,9 +23,6 @@ namespace qor::tmpl {
 
 namespace {
 
-constexpr int32_t MID_RELEASE_NESTED = 5111;
-constexpr int32_t MID_ATTACH_EVENT = 878;
-constexpr int16_t ARG_NO_ATTACH = 233;
 constexpr uint8_t AT_BUFFER = 26;
 constexpr char kTypeName[] = "Base.Template.Tagset";
 

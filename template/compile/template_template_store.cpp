@@ -19,18 +19,8 @@ namespace qor::tmpl {
 namespace {
 
 // Attribute keys.
-constexpr int16_t KEY_NAME = 138;
-constexpr int16_t KEY_PLAIN_TEXT = 233;
-constexpr int16_t KEY_LABEL_TEXT = 620;
-constexpr int16_t KEY_UNSTORED = 784;
-constexpr int16_t KEY_IDENTIFIER = 5538;
-constexpr int16_t KEY_SINGLE_QUOTED = 103;
-constexpr int16_t KEY_JUST = 273;
-constexpr int16_t KEY_VJUST = 274;
 
 // Parts of a definition that 1810 writes.
-constexpr int32_t PART_HEAD = 596;
-constexpr int32_t PART_BODY = 0;
 
 constexpr uint8_t NESTED_ASK_OWNER = 255;
 constexpr int32_t kLastSwitch = 229;
@@ -429,7 +419,7 @@ Status put_block_end(void* list) {
 Status put_define_header(void* instance, void* list, const TemplatePart* part, void* object) {
   ArgRecord name;
   // A loaded object whose name is no string value (damaged records) has none.
-  if (!object_attribute(object, KEY_NAME, AT_STRING, &name)) name = arg_string(KEY_NAME, nullptr);
+  if (!object_attribute(object, ARG_NAME, AT_STRING, &name)) name = arg_string(ARG_NAME, nullptr);
   Status s = put_mark(list, MARK_BLOCK);
   if (s >= 0) s = put_word(list, "define", 6);
   bool listed = false;
@@ -531,7 +521,7 @@ std::string string_value_text(const TemplateAttrEntry& e) {
     if (k == key) return is_name(text) ? text : quoted(text, QUOTE_NAME);
   }
   if (e.value_form != VALUE_FORM_QUOTED) return text;
-  return quoted(text, key == KEY_SINGLE_QUOTED ? QUOTE_SINGLE : QUOTE_DOUBLE);
+  return quoted(text, key == ATTR_SINGLE_QUOTED ? QUOTE_SINGLE : QUOTE_DOUBLE);
 }
 
 std::string attribute_value_text(const TemplateAttrEntry& e) {
@@ -539,7 +529,7 @@ std::string attribute_value_text(const TemplateAttrEntry& e) {
   switch (r.type) {
     case AT_FLAG: {
       const char c = static_cast<char>(r.value.flag);
-      if (r.key == KEY_JUST || r.key == KEY_VJUST) return std::string(1, c);
+      if (r.key == ARG_JUST || r.key == ATTR_VJUST) return std::string(1, c);
       return quoted(std::string(1, c), QUOTE_DOUBLE);
     }
     case AT_INT:
@@ -657,7 +647,7 @@ Status template_base_save_to_store(void* instance, const BindingData* data, int3
   uint8_t uuid[16];
   char text[kUuidTextLength + 1];
   if (host_uuid_generate(uuid) >= 0 && host_uuid_format(uuid, text, sizeof text) >= 0) {
-    ArgRecord id = arg_string(KEY_IDENTIFIER, host_string_intern(manager, text, kUuidTextLength));
+    ArgRecord id = arg_string(ATTR_IDENTIFIER, host_string_intern(manager, text, kUuidTextLength));
     object_set_attributes(instance, 1, &id);
   }
   static constexpr char kStrings[] = "_strings_";
@@ -716,7 +706,7 @@ Status template_base_write_attributes(void* instance, const BindingData* data, i
   Status s = ST_OK;
   for (const TemplateAttrEntry* e = part->attributes; s >= 0 && e != nullptr; e = e->next) {
     const int16_t key = e->record.key;
-    if (e->hidden != 0 || key == KEY_NAME || key == KEY_UNSTORED || key == KEY_IDENTIFIER ||
+    if (e->hidden != 0 || key == ARG_NAME || key == ATTR_UNSTORED || key == ATTR_IDENTIFIER ||
         left_out(a, key) || !attribute_stored(e->record)) {
       continue;
     }
@@ -756,8 +746,8 @@ Status template_base_plain_text(void* instance, const BindingData* data, int32_t
   void* notes = nullptr;
   for (const TemplateAttrEntry* e = part->attributes; e != nullptr; e = e->next) {
     const int16_t key = e->record.key;
-    if (key == KEY_NAME || key == KEY_LABEL_TEXT || key == KEY_UNSTORED) continue;
-    if (key == KEY_PLAIN_TEXT) {
+    if (key == ARG_NAME || key == ATTR_LABEL_TEXT || key == ATTR_UNSTORED) continue;
+    if (key == ATTR_PLAIN_TEXT) {
       text = e->record.as_ptr();
     } else if (key == ARG_NOTES) {
       notes = e->record.as_ptr();
