@@ -2,6 +2,7 @@
 // files and their lists, the shared resources of the documents, the
 // settings hook, the style, and the documents made and started for the
 // files named in the call, with the events the options ask for.
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -296,10 +297,50 @@ Status url_record(void* self, Call* c, const ArgRecord& r) {
   return ST_OK;
 }
 
+// The whole number of a numeric option (an integer, flag, yes/no or
+// double); anything else is refused with a message.
+bool option_number(const ArgRecord& r, int32_t* out) {
+  switch (r.type) {
+    case AT_INT:
+      *out = r.as_int();
+      return true;
+    case AT_FLAG:
+      *out = r.value.flag;
+      return true;
+    case AT_YESNO:
+      *out = r.as_yes() ? 1 : 0;
+      return true;
+    case AT_DOUBLE:
+      if (r.as_double() >= INT32_MIN && r.as_double() <= INT32_MAX) {
+        *out = static_cast<int32_t>(r.as_double());
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  message_990(434, {std::to_string(r.key)});
+  return false;
+}
+
 // Step 3: one option record.
 Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t* i) {
   ArgRecord& r = args[*i];
   const int16_t key = r.key;
+  int32_t number = 0;
+  switch (key) {
+    case ARG_ORIENTATION_ANY:
+    case ARG_BODY_ATTRIBUTE_2280:
+    case ARG_STYLE_ATTRIBUTE_6280:
+    case 5764:
+    case ARG_NEW_FILE:
+    case ARG_QUIET:
+    case 3035:
+      if (!option_number(r, &number)) return ST_ARG_REJECTED;
+      break;
+    default:
+      break;
+  }
   for (int32_t role = 1; role <= kOdaRoles; ++role) {
     const FileKeys& k = kFiles[role];
     const int16_t keys[3] = {k.path, k.fileref, k.third};
@@ -333,17 +374,17 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
                          {text_arg(0, name), text_arg(0, text_of_record(r))});
     }
     case ARG_ORIENTATION_ANY:
-      c->orientation_6109 = r.as_int();
+      c->orientation_6109 = number;
       c->orientation_given = true;
       if (gen(self)->document != nullptr) {
-        return set_int(gen(self)->document, ARG_ORIENTATION_ANY, r.as_int());
+        return set_int(gen(self)->document, ARG_ORIENTATION_ANY, number);
       }
       return ST_OK;
     case ARG_BODY_ATTRIBUTE_2280:
-      own(self)->body_attribute_2280 = r.as_int();
+      own(self)->body_attribute_2280 = number;
       return ST_OK;
     case ARG_STYLE_ATTRIBUTE_6280:
-      own(self)->document_attribute_6280 = r.as_int();
+      own(self)->document_attribute_6280 = number;
       return ST_OK;
     case ARG_URL:
       return url_record(self, c, r);
@@ -423,7 +464,7 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
       if (c->current == kStatementList) append_current(c, r);
       return ST_OK;
     case 5764:
-      own(self)->dom_value = r.as_int();
+      own(self)->dom_value = number;
       return ST_OK;
     case 5765: {
       // The DOM file: the flag is in the following record, read only when
@@ -442,21 +483,21 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
       c->mark_given = true;
       return ST_OK;
     case ARG_NEW_FILE:
-      own(self)->new_file_interval = r.as_int();
+      own(self)->new_file_interval = number;
       return ST_OK;
     case ARG_TYPE:
       c->tagset_name = text_of_record(r);
       media_from_tagset(self, c, c->tagset_name);
       return ST_OK;
     case ARG_QUIET:
-      c->quiet = r.type == AT_YESNO ? r.as_yes() : r.as_int() != 0;
+      c->quiet = number != 0;
       return ST_OK;
     case 3035:
       if (own(self)->option_3035_set != 0 && gen(self)->document != nullptr) {
         message_580(576);
         return ST_OK;
       }
-      own(self)->option_3035 = r.as_int();
+      own(self)->option_3035 = number;
       own(self)->option_3035_set = 1;
       return ST_OK;
     default:

@@ -526,6 +526,18 @@ TEST_F(TagsetOdaTest, BadOptionsLeaveNoDocumentOpen) {
   }
   EXPECT_TRUE(refused);
   EXPECT_TRUE(exit_message);
+  // An interval given as a text.
+  host::host_records_clear();
+  EXPECT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_NEW_FILE, "bygroup"),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str())}),
+      static_cast<Status>(0x8012213f));
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  EXPECT_EQ(record()->tagset.new_file_interval, 0);
+  const std::vector<host::Recorded> said = messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const host::Recorded& m) {
+    return m.group == 990 && m.number == 434;
+  }));
   // A URL before any file is dropped; after the contents file it is the
   // contents file's, behind the URL base.
   host::host_records_clear();
