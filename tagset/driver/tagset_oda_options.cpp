@@ -87,12 +87,16 @@ struct Call {
   std::string_view tagset_name;
   std::string_view style_name;
   bool style_named = false;
+  void* style_object = nullptr;  // a style given as an object (380, through its 1848)
   std::string_view mark;
   bool mark_given = false;
   int32_t orientation_6109 = 0;
   bool orientation_given = false;
   std::deque<std::string> kept;  // texts made here that records point at
   std::vector<ArgRecord> statements;
+  ~Call() {
+    if (style_object != nullptr) destroy_object(style_object);
+  }
 };
 
 bool key_in(int16_t key, const int16_t* list, size_t n) {
@@ -448,6 +452,14 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
         append_current(c, r);
         return ST_OK;
       }
+      if (r.type == AT_OBJECT && r.as_ptr() != nullptr) {
+        ArgRecord ask[] = {arg_object(0, nullptr), arg_yesno(169, true)};
+        TRY(invoke_method(r.as_ptr(), nullptr, MID_STYLE_OBJECT, 2, ask));
+        if (c->style_object != nullptr) destroy_object(c->style_object);
+        c->style_object = ask[0].as_ptr();
+        c->style_named = c->style_object != nullptr;
+        return ST_OK;
+      }
       if (r.type == AT_TEXT || r.type == AT_STRING) {
         c->style_name = text_of_record(r);
         c->style_named = true;
@@ -541,6 +553,65 @@ Status style_find(std::string_view name, void** out) {
   return s >= 0 && *out != nullptr ? ST_OK : ST_NOT_FOUND;
 }
 
+// A style object of another class than a style is no style.
+bool is_style(void* object) {
+  const char* family = nullptr;
+  const char* part = nullptr;
+  int32_t family_length = 0, part_length = 0;
+  if (host_object_class_name(object, &family, &family_length, &part, &part_length) < 0) {
+    return false;
+  }
+  return host_mbcs_compare_padded_nocase(part, part_length, "STYLE", 5, 0) == 0;
+}
+
+// The style asked for: an object given, the name as given or behind
+// "Styles.", an earlier style record of the call, else "Styles.Default";
+// `taken` is its name. Not found while a style is current: the current one
+// stays (null answer, `kept`).
+Status style_lookup(void* self, Call* c, ArgRecord* args, int32_t count, std::string_view wanted,
+                    void** style, std::string* taken, bool* kept) {
+  *style = nullptr;
+  *kept = false;
+  taken->assign(wanted);
+  if (c->style_object != nullptr) {
+    *style = c->style_object;
+    c->style_object = nullptr;
+    if (is_style(*style)) return ST_OK;
+    destroy_object(*style);
+    *style = nullptr;
+    taken->assign("Styles.Default");
+    if (style_find("Styles.Default", style) >= 0) return ST_OK;
+    message_580(226);
+    return ST_OK;
+  }
+  if (style_find(wanted, style) >= 0) return ST_OK;
+  if (own(self)->style != nullptr) {
+    message_580(225, {wanted, view_of(gen(self)->style_name)});
+    if (gen(self)->document != nullptr) {
+      TRY(set_int(gen(self)->document, ARG_STYLE_CHANGEABLE, 0));
+    }
+    *kept = true;
+    return ST_OK;
+  }
+  // The earlier style records of the call, from the last to the first.
+  for (int32_t i = count - 1; i >= 1; --i) {
+    if (args[i].key != ARG_STYLE_ELEMENT || args[i].type != AT_TEXT) continue;
+    const std::string_view earlier = text_of_record(args[i]);
+    if (earlier == wanted) continue;
+    if (style_find(earlier, style) >= 0) {
+      message_580(225, {wanted, earlier});
+      taken->assign(earlier);
+      return ST_OK;
+    }
+  }
+  if (wanted != "Styles.Default" && wanted != "Default") {
+    message_580(225, {wanted, "Styles.Default"});
+  }
+  taken->assign("Styles.Default");
+  if (style_find("Styles.Default", style) < 0) message_580(226);
+  return ST_OK;
+}
+
 Status style_resolve(void* self, Call* c, ArgRecord* args, int32_t count,
                      std::string_view default_name) {
   TagsetOdaPart* t = own(self);
@@ -548,6 +619,11 @@ Status style_resolve(void* self, Call* c, ArgRecord* args, int32_t count,
   if (!named && (default_name.empty() || t->style != nullptr)) return ST_OK;
   const std::string_view wanted = named ? c->style_name : default_name;
   void* document = gen(self)->document;
+  void* style = nullptr;
+  std::string taken;
+  bool kept = false;
+  TRY(style_lookup(self, c, args, count, wanted, &style, &taken, &kept));
+  if (kept) return ST_OK;
   // The current style stays alive while documents may refer to it.
   if (t->style != nullptr) {
     const bool keep_alive =
@@ -555,37 +631,18 @@ Status style_resolve(void* self, Call* c, ArgRecord* args, int32_t count,
         (document != nullptr &&
          (t->new_file_interval == 0 || get_int(document, ARG_DOCUMENT_STARTED) != 0));
     if (keep_alive) {
-      TRY(object_call(t->style_list, MID_PUT, {arg_object(0, t->style)}));
+      const Status s = object_call(t->style_list, MID_PUT, {arg_object(0, t->style)});
+      if (s < 0) {
+        if (style != nullptr) destroy_object(style);
+        return s;
+      }
     } else {
       object_call(document, MID_DOC_STYLE_CHANGE);
       destroy_object(t->style);
     }
     t->style = nullptr;
   }
-  void* style = nullptr;
-  std::string taken(wanted);
-  if (style_find(wanted, &style) < 0) {
-    // The earlier style records of the call, from the last to the first.
-    for (int32_t i = count - 1; i >= 1 && style == nullptr; --i) {
-      if (args[i].key != ARG_STYLE_ELEMENT || args[i].type != AT_TEXT) continue;
-      const std::string_view earlier = text_of_record(args[i]);
-      if (earlier == wanted) continue;
-      if (style_find(earlier, &style) >= 0) {
-        message_580(225, {wanted, earlier});
-        taken = earlier;
-      }
-    }
-    if (style == nullptr) {
-      if (wanted != "Styles.Default" && wanted != "Default") {
-        message_580(225, {wanted, "Styles.Default"});
-      }
-      taken = "Styles.Default";
-      if (style_find("Styles.Default", &style) < 0) {
-        message_580(226);
-        return ST_OK;
-      }
-    }
-  }
+  if (style == nullptr) return ST_OK;
   t->style = style;
   TRY(set_text(self, ARG_STYLE_NAME, taken));
   if (document != nullptr) {

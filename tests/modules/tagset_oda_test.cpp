@@ -24,12 +24,22 @@ Status recd_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
 }
 
+// 1848 of a style source: a new list, which is no style.
+Status recd_style_object(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* list = nullptr;
+  if (count < 1 || host::object_new("collection", "list", &list) < 0) return ST_ARG_REJECTED;
+  args[0] = arg_object(0, list);
+  return ST_OK;
+}
+
 void define_recording_document() {
   host::ClassInfo info;
   if (host::class_info("RECD.DOCUMENT", &info)) return;
   static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &recd_event}};
   host::host_class_define({"RECD", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 1});
   host::host_class_define({"RECD", "TABLE", "ZODIR.TABLE", 0, nullptr, 0});
+  static constexpr host::HostMethod kStyler[] = {{MID_STYLE_OBJECT, &recd_style_object}};
+  host::host_class_define({"RECD", "STYLER", "RPX.RPX", 0, kStyler, 1});
   host::host_class_define({"RECD", "TROW", "ZODIR.TROW", 0, nullptr, 0});
   host::host_class_define({"RECD", "TCELL", "ZODIR.TCELL", 0, nullptr, 0});
   // Views whose class parts the view set-up classifies.
@@ -582,6 +592,38 @@ TEST_F(TagsetOdaTest, ReplacedStylesLiveUntilTheDriverGoes) {
   driver_ = nullptr;
   // The driver, its four collections and the parent's title resolver.
   EXPECT_EQ(host::live_object_count(), before - 6);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, AStyleThatIsNoStyleOrCannotBeFoundGivesWay) {
+  void* styler = nullptr;
+  ASSERT_EQ(host::object_new("recd", "styler", &styler), ST_OK);
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                                     arg_object(ARG_STYLE_ELEMENT, styler)}),
+      ST_OK);
+  // The list the object answered is no style: the default style instead.
+  ASSERT_NE(record()->tagset.style, nullptr);
+  EXPECT_EQ(host::object_class_text(record()->tagset.style), "TEMPLATE.STYLE");
+  EXPECT_EQ(text_attr(driver_, ARG_STYLE_NAME), "Styles.Default");
+  // A style that does not exist while one is current: the current stays.
+  void* current = record()->tagset.style;
+  host::host_records_clear();
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_STYLE_ELEMENT, "Nope")}),
+      ST_OK);
+  EXPECT_EQ(record()->tagset.style, current);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages().front().number, 225);
+  EXPECT_EQ(messages().front().inserts, (std::vector<std::string>{"Nope", "Styles.Default"}));
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  host::object_destroy(styler);
 }
 
 }  // namespace
