@@ -318,6 +318,20 @@ Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
   return ST_OK;
 }
 
+// A posted record is kept as it came: its descriptor's words as inserts
+// and its bytes as the text.
+Status host_record_post(void*, const uint32_t* descriptor, const void* record) {
+  if (descriptor == nullptr || record == nullptr) return ST_ARG_REJECTED;
+  uint32_t size = 0;
+  std::memcpy(&size, record, sizeof size);
+  if (size < sizeof size || size > (1u << 20)) return ST_ARG_REJECTED;
+  Recorded r{RecordKind::Post};
+  for (int i = 0; i < 3; ++i) r.inserts.push_back(std::to_string(descriptor[i]));
+  r.text.assign(static_cast<const char*>(record), size);
+  host::record(std::move(r));
+  return ST_OK;
+}
+
 // The catalogue's wording of a message, without inserts or prefix.
 Status host_message_text_get(int32_t group, int32_t number, char* buffer, int32_t size,
                              int32_t* out_length) {

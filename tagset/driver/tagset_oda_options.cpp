@@ -787,6 +787,47 @@ Status document_properties(void* self) {
   return ST_OK;
 }
 
+// The content kinds of the mark record by the body document's content type.
+struct ContentKind {
+  const char* type;
+  uint32_t flag;
+};
+constexpr ContentKind kContentKinds[] = {{"HTML", 0x8},     {"HTM", 0x8},     {"XML", 0x100},
+                                         {"CSV", 0x80000},  {"XLS", 0x4000},  {"WML", 0x10000},
+                                         {"RTF", 0x40},     {"LATEX", 0x400}, {"TROFF", 0x20000},
+                                         {"TEXT", 0x40000}, {"PYX", 0x100000}};
+constexpr uint32_t kMarkKind = 8;
+constexpr uint32_t kMarkLimit = 256;
+constexpr uint32_t kParentMarkFlag = 0x100;
+
+// Step 11: the mark record posted to the host, then the "mark" event.
+Status mark_post(void* self, std::string_view mark) {
+  GendocOdaPart* g = gen(self);
+  void* document = g->document;
+  if (g->parent_flags != nullptr && (*g->parent_flags & kParentMarkFlag) != 0) {
+    const std::string type = get_text(document, ARG_DEFAULT_TAGSET);
+    uint32_t flag = g->content_flag;
+    for (const ContentKind& k : kContentKinds) {
+      if (host_mbcs_compare_padded_nocase(type.data(), static_cast<int32_t>(type.size()), k.type,
+                                          static_cast<int32_t>(std::strlen(k.type)), 0) == 0) {
+        flag = k.flag;
+        break;
+      }
+    }
+    // Size, the file's naming key, the encoding (0: the session's), 0, the
+    // mark and a terminating zero, in a block of the mark's length and 21.
+    const uint32_t size = static_cast<uint32_t>(mark.size()) + 21;
+    std::vector<uint8_t> record(size, 0);
+    const uint32_t words[4] = {size, static_cast<uint32_t>(get_int(document, ARG_FILE_NAME_KEY)), 0,
+                               0};
+    std::memcpy(record.data(), words, sizeof words);
+    std::memcpy(record.data() + sizeof words, mark.data(), mark.size());
+    const uint32_t descriptor[3] = {kMarkKind, flag, kMarkLimit};
+    TRY(host_record_post(document, descriptor, record.data()));
+  }
+  return body_event_named(self, "mark", {text_arg(ARG_VALUE, mark)});
+}
+
 // Step 12: each statement with its records and one flag record.
 Status statements_fire(void* self, Call* c) {
   std::vector<ArgRecord>& l = c->lists[kStatementList];
@@ -921,7 +962,7 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
     TRY(object_call(t->tagset, MID_TAGSET_OPTIONS, {arg_object(0, t->options)}));
     TRY(body_event_named(self, "options_set", {one_call()}));
   }
-  if (c.mark_given) TRY(body_event_named(self, "mark", {text_arg(ARG_VALUE, c.mark)}));
+  if (c.mark_given) TRY(mark_post(self, c.mark));
   TRY(statements_fire(self, &c));
   if (!log_text.empty())
     host_log_printf("%.*s", static_cast<int>(log_text.size()), log_text.data());

@@ -628,3 +628,33 @@ TEST_F(TagsetOdaTest, AStyleThatIsNoStyleOrCannotBeFoundGivesWay) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, AMarkIsPostedWithTheContentKindOfTheBody) {
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body.csv").c_str())}),
+      ST_OK);
+  set_text(record()->gendoc.document, ARG_DEFAULT_TAGSET, "csv");
+  record()->gendoc.parent_flags_word |= 0x100;
+  host::host_records_clear();
+  log_start();
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_MARK_TEXT, "m1")}),
+            ST_OK);
+  const std::string log = log_take();
+  EXPECT_NE(log.find("TAGSET.DOCUMENT 2535 {0:\"mark\"} {287:\"m1\"}"), std::string::npos) << log;
+  const host::Recorded* post = nullptr;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Post) post = &r;
+  }
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->inserts, (std::vector<std::string>{"8", std::to_string(0x80000), "256"}));
+  ASSERT_EQ(post->text.size(), 23u);
+  EXPECT_EQ(post->text.substr(16, 3), std::string("m1\0", 3));
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
