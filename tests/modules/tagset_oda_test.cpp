@@ -24,6 +24,13 @@ Status recd_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
 }
 
+// 4002 of a by-group: its one by-variable into the array given.
+Status recd_by_variables(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count < 1 || args[0].as_ptr() == nullptr) return ST_ARG_REJECTED;
+  ArgRecord put[] = {arg_text(0, "region"), arg_text(0, "East")};
+  return invoke_method(args[0].as_ptr(), nullptr, MID_PUT, 2, put);
+}
+
 // 1848 of a style source: a new list, which is no style.
 Status recd_style_object(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   void* list = nullptr;
@@ -40,6 +47,8 @@ void define_recording_document() {
   host::host_class_define({"RECD", "TABLE", "ZODIR.TABLE", 0, nullptr, 0});
   static constexpr host::HostMethod kStyler[] = {{MID_STYLE_OBJECT, &recd_style_object}};
   host::host_class_define({"RECD", "STYLER", "RPX.RPX", 0, kStyler, 1});
+  static constexpr host::HostMethod kByGroup[] = {{MID_BY_VARIABLES, &recd_by_variables}};
+  host::host_class_define({"RECD", "BYGROUP", "RPX.RPX", 0, kByGroup, 1});
   host::host_class_define({"RECD", "TROW", "ZODIR.TROW", 0, nullptr, 0});
   host::host_class_define({"RECD", "TCELL", "ZODIR.TCELL", 0, nullptr, 0});
   // Views whose class parts the view set-up classifies.
@@ -654,6 +663,40 @@ TEST_F(TagsetOdaTest, AMarkIsPostedWithTheContentKindOfTheBody) {
   ASSERT_EQ(post->text.size(), 23u);
   EXPECT_EQ(post->text.substr(16, 3), std::string("m1\0", 3));
   EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, ACompanionOutputGetsTheByVariablesAsSubstitutionValues) {
+  record()->gendoc.document = recording();
+  void* companion = nullptr;
+  void* values = nullptr;
+  void* group = nullptr;
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("collection", "list", &companion), ST_OK);
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &values), ST_OK);
+  ASSERT_EQ(host::object_new("recd", "bygroup", &group), ST_OK);
+  ASSERT_EQ(host::object_new("recd", "graph_viewx", &view), ST_OK);
+  record()->gendoc.companion_flag = 1;
+  record()->gendoc.companion_object = companion;
+  record()->gendoc.substitution_values = values;
+  record()->gendoc.bygroup_info = group;
+  EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, nullptr), arg_object(0, view)}), ST_OK);
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"_BYVAR_", "region"},
+                                    {"_BYVAL_", "East"},
+                                    {"_BYVAR1_", "region"},
+                                    {"_BYVAL1_", "East"}}) {
+    ArgRecord get[] = {arg_text(0, name), arg_text(0, nullptr, 0)};
+    ASSERT_EQ(invoke_method(values, nullptr, MID_GET, 2, get), ST_OK) << name;
+    EXPECT_EQ(text_of(get[1]), value) << name;
+  }
+  record()->gendoc.companion_object = record()->gendoc.substitution_values = nullptr;
+  record()->gendoc.bygroup_info = nullptr;
+  for (void* o : {companion, values, group, view}) host::object_destroy(o);
 }
 
 }  // namespace
