@@ -3,8 +3,10 @@
 // each (proc_branch, bygroup, branch, leaf) with their links, the contents
 // entries of 953 and 957, the by-group start, the generic tags, the anchor
 // event and the layout calls.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tagset/driver/tagset_oda_internal.h"
@@ -229,6 +231,15 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
     if (same_nocase(part, k.part)) kind = &k;
   }
   const char* word = kind != nullptr ? kind->word : "Object";
+  // Graphs take their name from the first part of the name source.
+  if (t->attr_5559 != 0 && kind != nullptr && (kind->graph_mode == 1 || kind->graph_mode == 2) &&
+      g->shared_output != nullptr) {
+    char* name = g->shared_output->graph_name;
+    std::memset(name, ' ', sizeof g->shared_output->graph_name);
+    std::string_view source = view_of(g->graph_name_source);
+    source = source.substr(0, source.find('.'));
+    std::memcpy(name, source.data(), std::min(source.size(), sizeof g->shared_output->graph_name));
+  }
   int32_t titles_flag = 0;
   if (kind != nullptr) {
     t->graph_mode = kind->graph_mode;

@@ -362,6 +362,19 @@ TEST_F(TagsetOdaTest, ViewClassesAreClassifiedByTheirWholeClassPart) {
     EXPECT_EQ(record()->tagset.output_pending, 1);
     host::object_destroy(view);
   }
+  // With 5559 a graph view names graphs from the source's first part.
+  record()->tagset.attr_5559 = 1;
+  static const char kSource[] = "salesgraphs.q1";
+  record()->gendoc.graph_name_source = CountedText{sizeof kSource - 1, kSource};
+  for (const Case& c : {Case{"graph_view", "salesgra", 2}, Case{"graph_viewx", "salesgra", 0}}) {
+    std::memcpy(record()->gendoc.shared_output->graph_name, "xxxxxxxx", 8);
+    void* view = nullptr;
+    ASSERT_EQ(host::object_new("recd", c.part, &view), ST_OK);
+    EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, nullptr), arg_object(0, view)}), ST_OK);
+    const std::string name(record()->gendoc.shared_output->graph_name, 8);
+    EXPECT_EQ(name, c.graph_mode == 2 ? c.word : "xxxxxxxx") << c.part;
+    host::object_destroy(view);
+  }
 }
 
 TEST_F(TagsetOdaTest, AContentsItemIsWrittenOnce) {
