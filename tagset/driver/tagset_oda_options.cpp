@@ -865,6 +865,42 @@ Status statements_fire(void* self, Call* c) {
   return ST_OK;
 }
 
+// Step 13: a title given as a statement named "999999999": a title item
+// handed to the contents list, then destroyed.
+Status option_titles(void* self, int32_t count, ArgRecord* args) {
+  for (int32_t i = 2; i < count; ++i) {
+    const ArgRecord& title = args[i];
+    const ArgRecord& mark = args[i - 1];
+    if (title.key != ARG_TITLE_TEXT || mark.key != ARG_STATEMENT) continue;
+    const std::string_view m = text_of_record(mark);
+    if (m.size() != 9 || host_text_equal_nocase(m.data(), 9, kTitleMark, 9) == 0) continue;
+    if (text_of_record(title).empty()) continue;
+    ArgRecord make[] = {arg_text(ARG_FAMILY, "template"),
+                        arg_text(ARG_CLASS, "title"),
+                        arg_object(ARG_OUT_OBJECT, nullptr),
+                        arg_int(148, -1),
+                        arg_text(2343, "B"),
+                        text_arg(ARG_TITLE_TEXT, text_of_record(title)),
+                        arg_text(ARG_STYLE_ELEMENT, "UserText"),
+                        arg_text(ARG_NAME, "Text")};
+    if (invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 8, make) < 0 ||
+        make[2].as_ptr() == nullptr) {
+      continue;
+    }
+    void* item = make[2].as_ptr();
+    void* items[1] = {item};
+    TitleItemList one{1, 0, items};
+    const Status s = self_call(
+        self, MID_CONTENTS_LIST,
+        {arg_object(0, own(self)->string_pool), arg_pointer(0, &one), arg_int(ARG_TITLE_MARK, 0),
+         arg_yesno(ARG_TITLE_NOTES, true), arg_yesno(ARG_TITLE_CONTENTS, false),
+         arg_yesno(ARG_TITLE_TEXT_KIND, true), arg_handle(ARG_TITLE_LIST_510, nullptr)});
+    destroy_object(item);
+    TRY(s);
+  }
+  return ST_OK;
+}
+
 Status options_steps(void* self, int32_t count, ArgRecord* args) {
   GendocOdaPart* g = gen(self);
   TagsetOdaPart* t = own(self);
@@ -964,6 +1000,7 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
   }
   if (c.mark_given) TRY(mark_post(self, c.mark));
   TRY(statements_fire(self, &c));
+  TRY(option_titles(self, count, args));
   if (!log_text.empty())
     host_log_printf("%.*s", static_cast<int>(log_text.size()), log_text.data());
   return ST_OK;

@@ -714,3 +714,26 @@ TEST_F(TagsetOdaTest, ACompanionOutputGetsTheByVariablesAsSubstitutionValues) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, ATitleStatementHandsATitleItemToTheContentsList) {
+  log_start();
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                  arg_text(ARG_STATEMENT, "999999999"), arg_text(ARG_TITLE_TEXT, "Report")}),
+            ST_OK);
+  const std::string log = log_take();
+  EXPECT_NE(log.find("TAGSET.ODA 292 {0:null} {0:pointer} {2460:0} {358:true} {292:false} "
+                     "{5447:true} {510:null}"),
+            std::string::npos)
+      << log;
+  // "999999999" names no statement event.
+  EXPECT_EQ(log.find("{0:\"999999999\"}"), std::string::npos);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
