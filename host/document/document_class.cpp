@@ -12,6 +12,7 @@
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
+#include "host/output/graph_procs.h"
 #include "host/document/document_scopes.h"
 #include "host/internal.h"
 #include "host/output/output.h"
@@ -266,6 +267,7 @@ void document_class_start(HostClass* cls) {
   document_stylesheet_class_start();
   document_event_table_class_start();
   context_class_start();
+  graph_procs_start();
 }
 
 }  // namespace qor::host

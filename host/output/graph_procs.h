@@ -1,0 +1,59 @@
+// The host's side of the graph procedure conversion: the data a data object
+// collected, the sink that sees each graph as it is completed, and the
+// format names a procedure registers for its columns.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/abi/host_types.h"
+#include "common/abi/status.h"
+
+namespace qor::host {
+
+struct GraphColumn {
+  std::string name, label;
+  int32_t type = 0, size = 0, width = 0;
+  void* cell = nullptr;
+  bool has_format = false;
+  std::string format;
+  int32_t format_width = 0, format_decimals = 0;
+};
+struct GraphValue {
+  bool is_text = false;
+  double number = 0;
+  std::string text;
+};
+// What a data object ("rpx", "data") holds, and the data and output
+// objects' methods in the order they were called.
+struct GraphData {
+  std::string name, description;
+  std::vector<GraphColumn> columns;
+  std::vector<std::vector<GraphValue>> rows;
+  std::vector<std::string> calls;
+  bool started = false, ended = false;
+};
+GraphData* graph_data_of(void* data_object);
+
+// Called at 428 with the template root (before the converter destroys it),
+// the data object, the 310 label and the status of storing the root.
+using GraphProcSink = void (*)(void* context, void* root, void* data, const std::string& label,
+                               Status stored);
+void graph_proc_sink_set(GraphProcSink sink, void* context);
+void graph_procs_start();
+
+// Blocks that belong to an object (host_object_block_alloc), released when
+// it is destroyed.
+void object_blocks_release(void* object);
+
+// Format names by symbol id, for host_symbol_name.
+int32_t symbol_name_id(std::string_view name);
+std::string symbol_name_of(int32_t id);
+
+// The value of an object's attribute 138 as text ("" when none).
+std::string object_name_text(void* object);
+
+std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts);
+
+}  // namespace qor::host
