@@ -30,6 +30,25 @@ CountedView counted_at(const GraphOptionsBlock* b, size_t offset, int32_t limit)
   return {reinterpret_cast<const char*>(at + 2), n};
 }
 
+// The unit attribute of a unit code; `other` for 4 and codes outside 1..7.
+int32_t unit_of_code(int32_t code, int32_t other) {
+  switch (code) {
+    case 1:
+    case 5:
+      return 4;
+    case 2:
+      return 3;
+    case 3:
+      return 2;
+    case 6:
+      return 6;
+    case 7:
+      return 7;
+    default:
+      return other;
+  }
+}
+
 void* task_of() {
   return current_task_handle();
 }
@@ -165,55 +184,17 @@ void graph_options_to_template(void* root) {
     double height = b->text_height;
     set_double(root, GA_OPT_TEXT_HEIGHT, height);
     const int32_t u = b->text_height_unit != 0 ? b->text_height_unit : b->unit_612;
-    int32_t unit = 4;
-    switch (u) {
-      case 1:
-      case 5:
-        unit = 4;
-        break;
-      case 2:
-        unit = 3;
-        break;
-      case 3:
-        unit = 2;
-        break;
-      case 6:
-        unit = 6;
-        break;
-      case 7:
-        height *= 12;
-        set_double(root, GA_OPT_TEXT_HEIGHT, height);
-        unit = 6;
-        break;
-      default:
-        height = entry != nullptr ? host_unit_convert(entry, 0, 2, height) : height * 2.3255813953;
-        set_double(root, GA_OPT_TEXT_HEIGHT, height);
-        unit = 4;
-        break;
+    const int32_t unit = u == 7 ? 6 : unit_of_code(u, 4);
+    if (u == 7) {
+      height *= 12;
+      set_double(root, GA_OPT_TEXT_HEIGHT, height);
+    } else if (u < 1 || u > 7 || u == 4) {
+      height = entry != nullptr ? host_unit_convert(entry, 0, 2, height) : height * 2.3255813953;
+      set_double(root, GA_OPT_TEXT_HEIGHT, height);
     }
     set_int(root, GA_OPT_TEXT_HEIGHT_UNIT, unit);
   }
-  int32_t unit = 1;
-  switch (b->unit_612) {
-    case 1:
-    case 5:
-      unit = 4;
-      break;
-    case 2:
-      unit = 3;
-      break;
-    case 3:
-      unit = 2;
-      break;
-    case 6:
-      unit = 6;
-      break;
-    case 7:
-      unit = 7;
-      break;
-    default:
-      break;
-  }
+  const int32_t unit = unit_of_code(b->unit_612, 1);
   set_int(root, GA_OPT_UNIT, unit);
   if (b->width_inches > 0) set_int(root, GA_OPT_WIDTH, static_cast<int32_t>(b->width_inches * 96));
   if (b->height_inches > 0) {

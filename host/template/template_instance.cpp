@@ -337,6 +337,14 @@ Status template_create(void* first, const BindingData* data, int32_t, int32_t co
   if (const ArgRecord* r = arg_find(count, args, ARG_ANONYMOUS, 1)) {
     host->anonymous = integer_of(*r) != 0 ? 1 : 0;
   }
+  // A name given to the class manager's 147 names the new template.
+  if (const ArgRecord* r = arg_find(count, args, ARG_NAME, 1)) {
+    if ((r->type == AT_STRING && r->as_ptr() != nullptr) || r->type == AT_TEXT) {
+      ArgRecord name = *r;
+      const Status n = set_one(object, part, &name);
+      if (n < 0) return n;
+    }
+  }
   return s;
 }
 
