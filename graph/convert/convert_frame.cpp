@@ -67,9 +67,11 @@ void set_byte(void* object, int16_t id, uint8_t v) {
   ArgRecord r = arg_flag(id, v);
   object_set_attributes(object, 1, &r);
 }
+// Texts go to a template as string values: a counted text would keep the
+// address of the caller's buffer.
 void set_text(void* object, int16_t id, const char* text, int32_t length) {
-  ArgRecord r = arg_text(id, text, static_cast<uint32_t>(length));
-  object_set_attributes(object, 1, &r);
+  set_string(object, id,
+             host_string_new(nullptr, text, static_cast<uint32_t>(length < 0 ? 0 : length)));
 }
 void set_string(void* object, int16_t id, HostString* v) {
   ArgRecord r = arg_string(id, v);
