@@ -165,6 +165,7 @@ constexpr HostMethod kDataMethods[] = {
 
 struct OutputPart {
   std::vector<void*>* items;  // graph output items, each owning its data object
+  void* current_data;         // the data object made last, whose log takes 435
 };
 struct ItemPart {
   void* data;  // the data object, owned from 422 on
@@ -196,18 +197,22 @@ Status output_destroy(void* object, const BindingData* binding, int32_t, int32_t
 
 // 147 on the output object: it makes objects as the class manager does (the
 // data object, the template root, the name counters).
-Status output_new_object(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  return invoke_method(class_manager(), nullptr, MID_NEW_OBJECT, count, args);
+Status output_new_object(void* object, const BindingData* binding, int32_t, int32_t count,
+                         ArgRecord* args) {
+  Status s = invoke_method(class_manager(), nullptr, MID_NEW_OBJECT, count, args);
+  const ArgRecord* out = arg_find(count, args, ARG_OUT_OBJECT);
+  if (s >= 0 && out != nullptr && graph_data_of(out->as_ptr()) != nullptr) {
+    instance_part<OutputPart>(object, binding)->current_data = out->as_ptr();
+  }
+  return s;
 }
 
 GraphData* item_data(void* data_object) {
-  if (data_object == nullptr) return nullptr;
-  ArgRecord r = arg_empty(0);
-  (void)r;
   return graph_data_of(data_object);
 }
 
-Status output_prepare(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+Status output_prepare(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
+  log_call(item_data(instance_part<OutputPart>(object, binding)->current_data), "435");
   return ST_OK;
 }
 
@@ -229,6 +234,7 @@ Status output_add_graph(void* object, const BindingData* binding, int32_t, int32
   part->description = new std::string(text_of(arg_find(count, args, ARG_DESCRIPTION)));
   part->label = new std::string(text_of(arg_find(count, args, ARG_OUTPUT_LABEL)));
   log_call(item_data(part->data), "422");
+  instance_part<OutputPart>(object, binding)->current_data = nullptr;
   items_of(object, binding)->push_back(item);
   args[0] = arg_object(args[0].key, item);
   return ST_OK;

@@ -109,7 +109,7 @@ TEST_F(GraphConvertTest, KpiHasOneColumnNoRowsAndNoEnd) {
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].columns, 1u);
   EXPECT_EQ(seen_[0].rows, 0u);
-  EXPECT_EQ(seen_[0].calls, (std::vector<std::string>{"338", "298", "422", "428"}));
+  EXPECT_EQ(seen_[0].calls, (std::vector<std::string>{"338", "298", "435", "422", "428"}));
   void* root = nullptr;
   ASSERT_EQ(host::store_load_object("GRAPH", &root), ST_OK);
   EXPECT_EQ(int_attr(root, GA_CHART_KIND), 13);

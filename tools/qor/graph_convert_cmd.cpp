@@ -23,8 +23,8 @@
 #include "common/abi/module_frame.h"
 #include "common/abi/vocabulary.h"
 #include "common/graph_options.h"
-#include "common/invoke.h"
 #include "common/host.h"
+#include "common/invoke.h"
 #include "common/support.h"
 #include "host/host.h"
 #include "host/internal.h"
@@ -835,6 +835,16 @@ void run_meter(Run* run, const Request& r, const host::Listing* listing, Arena* 
   run->table->entries[12](m, nullptr, nullptr, nullptr);
 }
 
+// The messages issued since record `before`, as the conversion's.
+void messages_since(size_t before, Conversion* c) {
+  const auto& records = host::host_records();
+  for (size_t k = before; k < records.size(); ++k) {
+    if (records[k].kind == host::RecordKind::Message) {
+      c->messages.emplace_back(records[k].group, records[k].number);
+    }
+  }
+}
+
 // AXIS and LEGEND requests: each section converted in turn; nothing stored.
 void run_statements(Run* run, const Request& r, Arena* arena) {
   const bool axis = r.converter == "axis";
@@ -847,6 +857,7 @@ void run_statements(Run* run, const Request& r, Arena* arena) {
       run->conversions.back().converter = r.converter;
     }
     Conversion& c = run->conversions.back();
+    const size_t before = host::host_records().size();
     void* object = nullptr;
     if (axis) {
       auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
@@ -856,6 +867,7 @@ void run_statements(Run* run, const Request& r, Arena* arena) {
                              reinterpret_cast<void*>(static_cast<intptr_t>(number)));
       c.template_name = s->name.empty() ? "AXIS" : s->name;
       c.tree = graph_tree_json(object);
+      messages_since(before, &c);
       if (object != nullptr) host::object_destroy(object);
     } else {
       auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
@@ -867,6 +879,7 @@ void run_statements(Run* run, const Request& r, Arena* arena) {
       object = count > 0 && list != nullptr ? list[count - 1] : nullptr;
       c.template_name = s->name.empty() ? "LEGEND" : s->name;
       c.tree = graph_tree_json(object);
+      messages_since(before, &c);
       if (object != nullptr) host::object_destroy(object);
     }
   }
@@ -985,11 +998,8 @@ int run_graph_convert(const Args& args) {
       } else {
         run_statements(&run, r, &arena);
       }
-      const auto& records = host::host_records();
-      for (size_t k = before; k < records.size(); ++k) {
-        if (records[k].kind == host::RecordKind::Message) {
-          run.conversions.back().messages.emplace_back(records[k].group, records[k].number);
-        }
+      if (r.converter == "mosaic" || r.converter == "meter") {
+        messages_since(before, &run.conversions.back());
       }
     } catch (const RequestError& e) {
       host::host_message_list(990, 534, {r.path, std::to_string(e.line), e.message});

@@ -1,5 +1,6 @@
 #include "tools/qor/graph_json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,14 +117,10 @@ void object_json(void* object, std::set<void*>* seen, std::string* out) {
 
 std::string json_number(double v) {
   if (!std::isfinite(v)) return "\".\"";
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
   // The shortest text that reads back as the same double.
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, v);
-    if (std::strtod(buffer, nullptr) == v) break;
-  }
-  return buffer;
+  char buffer[40];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
 }
 
 std::string graph_tree_json(void* root) {
