@@ -12,6 +12,7 @@
 #include "common/abi/module_frame.h"
 #include "common/invoke.h"
 #include "host/host.h"
+#include "host/internal.h"
 #include "host/output/graph_procs.h"
 #include "host/store/store.h"
 #include "tests/modules/module_test_support.h"
@@ -43,6 +44,47 @@ void sink(void* context, void* root, void* data, const std::string&, Status) {
   }
   seen->push_back(std::move(s));
 }
+
+// A tile control block over `rows` observations of one character
+// identification variable and a size variable.
+struct Tile {
+  MosaicControl m{};
+  int32_t types[1] = {2};
+  char field[8] = "  east ";
+  CharValueDescriptor cell{};
+  CountedName<32> ids[1] = {{6, "REGION"}};
+  void* legends = nullptr;
+  int remaining = 0;
+  RowsHandle rows{};
+
+  Tile(void* output, int row_count) : remaining(row_count) {
+    std::memset(m.description, ' ', sizeof m.description);
+    std::memset(m.default_name, ' ', sizeof m.default_name);
+    std::memset(m.text_for_4925, ' ', 16);
+    std::memset(m.text_for_1469, ' ', 16);
+    cell.width = 7;
+    cell.text = field;
+    m.identification_count = 1;
+    m.identification_types = types;
+    m.character_cells = &cell;
+    m.identification_names = ids;
+    m.size_name = {5, "SALES"};
+    m.lower_limit = DBL_MIN;
+    m.upper_limit = 5;
+    m.layout_code = 7;
+    m.legend_list = &legends;
+    m.creator = output;
+    m.output_object = output;
+    rows.cursor = &rows;
+    rows.host = &remaining;
+    rows.read = [](RowsHandle* h, void*) -> Status {
+      int& left = *static_cast<int*>(h->host);
+      h->current_row = left-- > 0 ? h : nullptr;
+      return h->current_row != nullptr ? ST_OK : ST_NOT_FOUND;
+    };
+    m.procedure = &rows;
+  }
+};
 
 class GraphConvertTest : public StoreModulesTest {
  protected:
@@ -185,39 +227,8 @@ TEST_F(GraphConvertTest, LegendPositionCodesAndGrowingList) {
 }
 
 TEST_F(GraphConvertTest, TileChartSendsItsRowsWithInlineData) {
-  MosaicControl m{};
-  std::memset(m.description, ' ', sizeof m.description);
-  std::memset(m.default_name, ' ', sizeof m.default_name);
-  std::memset(m.text_for_4925, ' ', 16);
-  std::memset(m.text_for_1469, ' ', 16);
-  int32_t types[1] = {2};
-  char field[8] = "  east ";
-  CharValueDescriptor cell{};
-  cell.width = 7;
-  cell.text = field;
-  CountedName<32> ids[1] = {{6, "REGION"}};
-  m.identification_count = 1;
-  m.identification_types = types;
-  m.character_cells = &cell;
-  m.identification_names = ids;
-  m.size_name = {5, "SALES"};
-  m.lower_limit = DBL_MIN;
-  m.upper_limit = 5;
-  m.layout_code = 7;
-  void* legends = nullptr;
-  m.legend_list = &legends;
-  m.creator = output_;
-  m.output_object = output_;
-  int remaining = 2;
-  RowsHandle rows{};
-  rows.cursor = &rows;
-  rows.host = &remaining;
-  rows.read = [](RowsHandle* h, void*) -> Status {
-    int& left = *static_cast<int*>(h->host);
-    h->current_row = left-- > 0 ? h : nullptr;
-    return h->current_row != nullptr ? ST_OK : ST_NOT_FOUND;
-  };
-  m.procedure = &rows;
+  Tile t(output_, 2);
+  MosaicControl& m = t.m;
   table_->entries[13](&m, nullptr, nullptr, nullptr);
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].rows, 2u);
@@ -226,11 +237,62 @@ TEST_F(GraphConvertTest, TileChartSendsItsRowsWithInlineData) {
   EXPECT_EQ(seen_[0].first_row[0], "east");
   EXPECT_EQ(seen_[0].calls.back(), "428");
   EXPECT_EQ(seen_[0].calls[seen_[0].calls.size() - 2], "299");
-  EXPECT_EQ(legends, nullptr);
+  EXPECT_EQ(t.legends, nullptr);
   void* root = nullptr;
   ASSERT_EQ(host::store_load_object("GRAPH", &root), ST_OK);
   EXPECT_EQ(int_attr(root, GA_LEGEND_COUNT), 1);
   host::object_destroy(root);
+}
+
+// Everything a conversion leaves behind goes with its owner: after a
+// thousand tile conversions and the output object's end, no object and no
+// block of the host is left.
+TEST_F(GraphConvertTest, AThousandConversionsLeaveNothingBehind) {
+  // A step of `n` tile conversions on a fresh output object.
+  auto step = [this](int n) {
+    host::object_destroy(output_);
+    ASSERT_EQ(host::object_new("rpx", "graph_output", &output_), ST_OK);
+    host::context_step_begin(true);
+    for (int i = 0; i < n; ++i) {
+      Tile t(output_, 3);
+      t.m.tile_count = 2;
+      const char texts[2][16] = {"Blue", "Red"};
+      const double values[2] = {0, 1};
+      t.m.tile_texts = texts;
+      t.m.tile_values = values;
+      t.m.chart_name = {4, "Tile"};
+      table_->entries[13](&t.m, nullptr, nullptr, nullptr);
+    }
+    host::context_step_end();
+    host::object_destroy(output_);
+    ASSERT_EQ(host::object_new("rpx", "graph_output", &output_), ST_OK);
+  };
+  // The task's own records (its context object, the options block) are
+  // made by the first step and kept; every later step leaves nothing.
+  // Without a store directory the roots are not written (990/41 each), so
+  // that the thousand graphs cost no file system time.
+  host::store_set_root("");
+  step(1);
+  const uint64_t objects = host::live_object_count();
+  const uint64_t blocks = host::live_block_count();
+  step(1000);
+  EXPECT_EQ(seen_.back().name, "Tile999");
+  EXPECT_EQ(host::live_object_count(), objects);
+  EXPECT_EQ(host::live_block_count(), blocks);
+  host::store_set_root(dir_);
+}
+
+// MOSAIC needs the step's context: without it the step ends with 139/4.
+TEST_F(GraphConvertTest, TileWithoutAStepContextEndsTheStep) {
+  host::context_step_begin(false);
+  Tile t(output_, 1);
+  EXPECT_DEATH(
+      {
+        host::host_set_echo(stderr);
+        table_->entries[13](&t.m, nullptr, nullptr, nullptr);
+      },
+      "139-4");
+  host::context_step_begin(true);
 }
 
 }  // namespace
