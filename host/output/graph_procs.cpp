@@ -388,16 +388,19 @@ Status host_symbol_name(void*, int32_t id, char* out) {
   return name.empty() ? ST_NOT_FOUND : ST_OK;
 }
 
-// Unit codes: 1 inches, 2 centimetres, 3 percent of the graph, 4 cells,
-// 5 inches again, 6 points, 7 picas. A cell is 0.43 of a centimetre.
+// Unit codes of the conversion and their length in centimetres (the table
+// in docs/graph-convert.md); 3, percent of the graph, is not converted. A
+// height in centimetres (0) becomes cells (2) as the fallback without a
+// library entry does: divided by 0.43.
 double host_unit_convert(void*, int32_t from, int32_t to, double value) {
   auto in_cm = [](int32_t unit) {
     switch (unit) {
+      case 0:
+        return 1.0;
       case 1:
       case 5:
         return 2.54;
       case 2:
-        return 1.0;
       case 4:
         return 0.43;
       case 6:
@@ -408,9 +411,8 @@ double host_unit_convert(void*, int32_t from, int32_t to, double value) {
         return 0.0;
     }
   };
-  // Code 0 stands for the cell.
-  const double f = in_cm(from == 0 ? 4 : from);
-  const double t = in_cm(to == 0 ? 4 : to);
+  const double f = in_cm(from);
+  const double t = in_cm(to);
   if (f == 0.0 || t == 0.0) return value;
   return value * f / t;
 }

@@ -3,6 +3,7 @@
 // AXIS and LEGEND statements, KPI and tile charts handed to the graph
 // procedures' output object with their data.
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/module_frame.h"
+#include "common/graph_options.h"
 #include "common/invoke.h"
 #include "host/host.h"
 #include "host/internal.h"
@@ -280,6 +282,89 @@ TEST_F(GraphConvertTest, AThousandConversionsLeaveNothingBehind) {
   EXPECT_EQ(host::live_object_count(), objects);
   EXPECT_EQ(host::live_block_count(), blocks);
   host::store_set_root(dir_);
+}
+
+// The graph options written into the root, one case per block setting.
+TEST_F(GraphConvertTest, OptionsIntoRootAttributes) {
+  GraphLibraryEntry* entry = host::graph_library_install("__RPX_GSUBLIB", "", {});
+  ASSERT_NE(entry, nullptr);
+  GraphOptionsBlock* b = graph_options_block_open(0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(graph_options_block_get(entry, nullptr), b);
+  const GraphOptionsBlock fresh = *b;
+  struct Case {
+    const char* what;
+    void (*set)(GraphOptionsBlock*);
+    int16_t id;
+    double want;  // NaN: not set
+  };
+  const double none = std::nan("");
+  const Case cases[] = {
+      {"height 2.5 in picas",
+       [](GraphOptionsBlock* o) { o->text_height = 2.5, o->text_height_unit = 7; }, 2152, 30},
+      {"its unit", [](GraphOptionsBlock* o) { o->text_height = 2.5, o->text_height_unit = 7; },
+       2511, 6},
+      {"height in cells",
+       [](GraphOptionsBlock* o) { o->text_height = 2.5, o->text_height_unit = 4; }, 2152,
+       2.5 * 2.3255813953},
+      {"cells unit", [](GraphOptionsBlock* o) { o->text_height = 2.5, o->text_height_unit = 4; },
+       2511, 4},
+      {"6.4 inches", [](GraphOptionsBlock* o) { o->width_inches = 6.4; }, 278, 614},
+      {"800 pixels", [](GraphOptionsBlock* o) { o->width_inches = 6.4, o->width_pixels = 800; },
+       278, 800},
+      {"graph unit 2", [](GraphOptionsBlock* o) { o->unit_612 = 2; }, 2510, 3},
+      {"graph unit 5", [](GraphOptionsBlock* o) { o->unit_612 = 5; }, 2510, 4},
+      {"graph unit 9", [](GraphOptionsBlock* o) { o->unit_612 = 9; }, 2510, 1},
+      {"border bit", [](GraphOptionsBlock* o) { o->flags_758 = 0x20; }, 1445, 32},
+  };
+  for (const Case& c : cases) {
+    *b = fresh;
+    c.set(b);
+    seen_.clear();
+    MeterControl m = kpi();
+    meter(&m);
+    ASSERT_EQ(seen_.size(), 1u) << c.what;
+    void* root = nullptr;
+    ASSERT_EQ(host::store_load_object(seen_[0].name, &root), ST_OK) << c.what;
+    ArgRecord r = arg_empty(c.id, c.id == 2152 ? AT_DOUBLE : AT_INT);
+    object_get_attributes(root, 1, &r);
+    const double got = arg_not_held(r) != 0 ? none : c.id == 2152 ? r.value.dbl : r.as_int();
+    if (std::isnan(c.want)) {
+      EXPECT_TRUE(std::isnan(got)) << c.what;
+    } else {
+      EXPECT_NEAR(got, c.want, 1e-9) << c.what;
+    }
+    host::object_destroy(root);
+  }
+  // The font: the long name with "HWSYS"; none with another short name
+  // while a library entry exists; none without a short name.
+  struct Font {
+    const char* short_name;
+    const char* want;
+  } fonts[] = {{"HWSYS   ", "Albany AMT"}, {"ARIAL   ", nullptr}, {"        ", nullptr}};
+  for (const Font& f : fonts) {
+    *b = fresh;
+    std::memcpy(b->font_name, f.short_name, 8);
+    b->long_font_length = 10;
+    std::memcpy(b->long_font_name, "Albany AMT", 10);
+    seen_.clear();
+    MeterControl m = kpi();
+    meter(&m);
+    void* root = nullptr;
+    ASSERT_EQ(host::store_load_object(seen_[0].name, &root), ST_OK);
+    ArgRecord r = arg_empty(1752, AT_STRING);
+    object_get_attributes(root, 1, &r);
+    std::string_view text;
+    const bool held = arg_not_held(r) == 0 && host::record_text(&r, &text);
+    if (f.want == nullptr) {
+      EXPECT_FALSE(held) << f.short_name;
+    } else {
+      EXPECT_EQ(text, f.want);
+    }
+    host::object_destroy(root);
+  }
+  *b = fresh;
+  host::name_tables_restart();
 }
 
 // MOSAIC needs the step's context: without it the step ends with 139/4.
