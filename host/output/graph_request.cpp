@@ -184,6 +184,12 @@ bool graph_request_parse(std::string_view text, GraphRequest* out, std::string* 
       *error = "a key is missing before '='";
       return false;
     }
+    for (char c : entry.key) {
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
+        *error = "a key is letters, digits and '_'";
+        return false;
+      }
+    }
     if (!values_of(trim(s.substr(eq + 1)), &entry.values, error)) return false;
     out->sections.back().entries.push_back(std::move(entry));
   }
