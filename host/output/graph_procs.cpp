@@ -29,8 +29,13 @@ std::mutex g_mutex;
 GraphProcSink g_sink = nullptr;
 void* g_sink_context = nullptr;
 
-void log_call(GraphData* d, std::string call) {
-  if (d != nullptr) d->calls.push_back(std::move(call));
+void log_call(GraphData* d, int32_t method) {
+  if (d == nullptr) return;
+  if (!d->calls.empty() && d->calls.back().method == method) {
+    ++d->calls.back().count;
+  } else {
+    d->calls.push_back({method, 1});
+  }
 }
 
 std::string text_of(const ArgRecord* r) {
@@ -74,7 +79,7 @@ Status data_destroy(void* object, const BindingData* binding, int32_t, int32_t c
 Status data_column(void* object, const BindingData* binding, int32_t, int32_t count,
                    ArgRecord* args) {
   GraphData* d = data_of(object, binding);
-  log_call(d, "338");
+  log_call(d, MID_DATA_COLUMN);
   GraphColumn c;
   c.type = int_of(arg_find(count, args, ARG_COLUMN_TYPE));
   c.label = text_of(arg_find(count, args, ARG_DESCRIPTION));
@@ -95,7 +100,7 @@ Status data_column(void* object, const BindingData* binding, int32_t, int32_t co
 Status data_format(void* object, const BindingData* binding, int32_t, int32_t count,
                    ArgRecord* args) {
   GraphData* d = data_of(object, binding);
-  log_call(d, "346");
+  log_call(d, MID_DATA_COLUMN_FORMAT);
   const std::string name = text_of(arg_find(count, args, ARG_FORMAT_COLUMN));
   for (GraphColumn& c : d->columns) {
     if (c.name != name) continue;
@@ -111,7 +116,7 @@ Status data_format(void* object, const BindingData* binding, int32_t, int32_t co
 
 Status data_start(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
   GraphData* d = data_of(object, binding);
-  log_call(d, "298");
+  log_call(d, MID_PROC_START);
   d->started = true;
   return ST_OK;
 }
@@ -120,7 +125,7 @@ Status data_start(void* object, const BindingData* binding, int32_t, int32_t, Ar
 // its current length, never more than its field.
 Status data_row(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
   GraphData* d = data_of(object, binding);
-  log_call(d, "329");
+  log_call(d, MID_DATA_ROW);
   std::vector<GraphValue>& row = d->rows.emplace_back();
   row.reserve(d->columns.size());
   for (const GraphColumn& c : d->columns) {
@@ -149,7 +154,7 @@ Status data_row(void* object, const BindingData* binding, int32_t, int32_t, ArgR
 
 Status data_end(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
   GraphData* d = data_of(object, binding);
-  log_call(d, "299");
+  log_call(d, MID_PROC_END);
   d->ended = true;
   return ST_OK;
 }
@@ -212,7 +217,8 @@ GraphData* item_data(void* data_object) {
 }
 
 Status output_prepare(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
-  log_call(item_data(instance_part<OutputPart>(object, binding)->current_data), "435");
+  log_call(item_data(instance_part<OutputPart>(object, binding)->current_data),
+           MID_GRAPH_OUTPUT_PREPARE);
   return ST_OK;
 }
 
@@ -233,7 +239,7 @@ Status output_add_graph(void* object, const BindingData* binding, int32_t, int32
   part->root = root != nullptr ? root->as_ptr() : nullptr;
   part->description = new std::string(text_of(arg_find(count, args, ARG_DESCRIPTION)));
   part->label = new std::string(text_of(arg_find(count, args, ARG_OUTPUT_LABEL)));
-  log_call(item_data(part->data), "422");
+  log_call(item_data(part->data), MID_ADD_GRAPH_OUTPUT);
   instance_part<OutputPart>(object, binding)->current_data = nullptr;
   items_of(object, binding)->push_back(item);
   args[0] = arg_object(args[0].key, item);
@@ -251,7 +257,7 @@ Status output_complete(void*, const BindingData*, int32_t, int32_t count, ArgRec
   }
   auto* part = reinterpret_cast<ItemPart*>(static_cast<uint8_t*>(item) + kInstanceDataOffset);
   GraphData* d = item_data(part->data);
-  log_call(d, "428");
+  log_call(d, MID_GRAPH_OUTPUT_COMPLETE);
   Status s = ST_OK;
   if (part->root != nullptr) {
     const std::string name = object_name_text(part->root);
@@ -304,6 +310,15 @@ std::map<void*, std::vector<void*>>& owned_blocks() {
 }
 
 }  // namespace
+
+std::vector<std::string> GraphData::call_texts() const {
+  std::vector<std::string> out;
+  out.reserve(calls.size());
+  for (const CallRun& r : calls) {
+    out.push_back(std::to_string(r.method) + (r.count > 1 ? "x" + std::to_string(r.count) : ""));
+  }
+  return out;
+}
 
 GraphData* graph_data_of(void* data_object) {
   if (data_object == nullptr) return nullptr;

@@ -31,7 +31,14 @@ struct GraphData {
   std::string name, description;
   std::vector<GraphColumn> columns;
   std::vector<std::vector<GraphValue>> rows;
-  std::vector<std::string> calls;
+  // Methods in call order, a run of one method counted once.
+  struct CallRun {
+    int32_t method;
+    size_t count;
+  };
+  std::vector<CallRun> calls;
+  // The calls as texts: "329" once, "329x12" for a run.
+  std::vector<std::string> call_texts() const;
   bool started = false, ended = false;
 };
 GraphData* graph_data_of(void* data_object);

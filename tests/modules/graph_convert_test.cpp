@@ -35,7 +35,7 @@ void sink(void* context, void* root, void* data, const std::string&, Status) {
   s.name = host::object_name_text(root);
   if (root == nullptr) s.name = "(null root)";
   if (host::GraphData* d = host::graph_data_of(data)) {
-    s.calls = d->calls;
+    s.calls = d->call_texts();
     s.columns = d->columns.size();
     s.rows = d->rows.size();
     if (!d->rows.empty()) {

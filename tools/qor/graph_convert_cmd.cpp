@@ -525,7 +525,7 @@ void sink(void* context, void* root, void* data, const std::string&, Status stor
   c.tree = graph_tree_json(root);
   c.data = graph_data_json(data);
   if (const host::GraphData* d = host::graph_data_of(data)) {
-    c.calls = d->calls;
+    c.calls = d->call_texts();
     c.columns = d->columns.size();
     c.rows = d->rows.size();
   }
@@ -891,13 +891,7 @@ void run_statements(Run* run, const Request& r, Arena* arena) {
 
 std::string calls_json(const std::vector<std::string>& calls) {
   std::string out = "[";
-  for (size_t i = 0; i < calls.size();) {
-    size_t j = i;
-    while (j < calls.size() && calls[j] == calls[i]) ++j;
-    if (i > 0) out += ",";
-    out += "\"" + calls[i] + (j - i > 1 ? "x" + std::to_string(j - i) : "") + "\"";
-    i = j;
-  }
+  for (size_t i = 0; i < calls.size(); ++i) out += (i > 0 ? ",\"" : "\"") + calls[i] + "\"";
   return out + "]";
 }
 
