@@ -376,7 +376,7 @@ TEST_F(GraphConvertTest, TileWithoutAStepContextEndsTheStep) {
         host::host_set_echo(stderr);
         table_->entries[13](&t.m, nullptr, nullptr, nullptr);
       },
-      "139-4");
+      "139-4(.|\n)*ABORT 1012");
   host::context_step_begin(true);
 }
 

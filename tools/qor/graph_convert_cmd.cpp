@@ -509,6 +509,7 @@ struct Conversion {
   int32_t charts = 0;
   size_t columns = 0, rows = 0;
   Status stored = ST_OK;
+  std::string object;  // AXIS and LEGEND requests: the object's class and name
 };
 
 struct Run {
@@ -866,6 +867,7 @@ void run_statements(Run* run, const Request& r, Arena* arena) {
       run->table->entries[4](run->output, a, &object,
                              reinterpret_cast<void*>(static_cast<intptr_t>(number)));
       c.template_name = s->name.empty() ? "AXIS" : s->name;
+      c.object = "TEMPLATE.AXIS " + host::object_name_text(object);
       c.tree = graph_tree_json(object);
       messages_since(before, &c);
       if (object != nullptr) host::object_destroy(object);
@@ -878,6 +880,7 @@ void run_statements(Run* run, const Request& r, Arena* arena) {
       run->table->entries[5](run->output, l, &count, &list);
       object = count > 0 && list != nullptr ? list[count - 1] : nullptr;
       c.template_name = s->name.empty() ? "LEGEND" : s->name;
+      c.object = "TEMPLATE.LEGEND " + host::object_name_text(object);
       c.tree = graph_tree_json(object);
       messages_since(before, &c);
       if (object != nullptr) host::object_destroy(object);
@@ -1012,6 +1015,10 @@ int run_graph_convert(const Args& args) {
     print_json(run);
   } else {
     for (const Conversion& c : run.conversions) {
+      if (!c.object.empty()) {
+        std::printf("%s %s: %s\n", c.converter.c_str(), c.template_name.c_str(), c.object.c_str());
+        continue;
+      }
       std::printf("%s %s: %d chart%s, %zu column%s, %zu row%s\n", c.converter.c_str(),
                   c.template_name.c_str(), c.charts, c.charts == 1 ? "" : "s", c.columns,
                   c.columns == 1 ? "" : "s", c.rows, c.rows == 1 ? "" : "s");
