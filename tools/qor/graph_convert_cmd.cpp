@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,7 +257,14 @@ struct RequestError {
 // Storage of what a filled record points to; it lives for the conversion.
 struct Arena {
   std::deque<std::vector<uint8_t>> blocks;
+  std::vector<std::shared_ptr<void>> objects;  // destroyed with the arena
   uint8_t* make(size_t size) { return blocks.emplace_back(size, 0).data(); }
+  template <class T>
+  T* own() {
+    auto p = std::make_shared<T>();
+    objects.push_back(p);
+    return p.get();
+  }
 };
 
 template <class T>
@@ -740,7 +748,7 @@ void run_mosaic(Run* run, const Request& r, const host::Listing* listing, Arena*
   const host::RequestEntry* size = r.chart != nullptr ? find_entry(*r.chart, "size") : nullptr;
   if (size == nullptr) refuse(chart_line, "a tile chart names its size column ('size')");
   if (listing == nullptr) refuse(chart_line, "a tile chart reads a data file ('data' or --data)");
-  auto* rows = new (arena->make(sizeof(CsvRows))) CsvRows();
+  auto* rows = arena->own<CsvRows>();
   rows->listing = listing;
   rows->handle.read = &csv_read;
   rows->handle.cursor = &rows->handle;
