@@ -86,6 +86,15 @@ PY
 grep -q '"Blue' "$work/records.txt" || { echo "ramp colours not in the records"; exit 1; }
 grep -q '"Red' "$work/records.txt" || { echo "ramp colours not in the records"; exit 1; }
 
+# The stored tree as the graph template dump shows it.
+"$qor" graph-template load GRAPH --store "$work/s" --dump >"$work/dump.txt"
+grep -q "TEMPLATE.TILE Chart0" "$work/dump.txt" || { echo "no tile chart in the dump"; exit 1; }
+grep -q "  103 3 14" "$work/dump.txt" || { echo "no chart kind 14 in the dump"; exit 1; }
+
+# --data replaces the request's data file.
+"$qor" graph-convert "$examples/tiles.req" --data "$data/two.csv" --store "$work/d" >"$work/two.txt"
+grep -q "mosaic GRAPH: 1 chart, 4 columns, 2 rows" "$work/two.txt" || { cat "$work/two.txt"; exit 1; }
+
 # AXIS and LEGEND statements: each section's object, nothing stored.
 "$qor" graph-convert "$data/statements.req" "$data/legends.req" --store "$work/t" --json \
   >"$work/statements.json"
