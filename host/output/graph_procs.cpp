@@ -443,6 +443,24 @@ int32_t host_message_text(char* buffer, int32_t size, int32_t group, int32_t num
   return n;
 }
 
+HostString* host_message_text_value(int32_t group, int32_t number, int32_t insert_count,
+                                    const TextInsert* inserts) {
+  const std::string text =
+      host::message_text(group, number, host::to_strings(insert_count, inserts));
+  return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
+}
+
+int32_t host_message_text_args(char* buffer, int32_t size, int32_t group, int32_t number,
+                               int32_t count, const char* const* texts) {
+  std::vector<TextInsert> inserts;
+  for (int32_t i = 0; i < count && texts != nullptr; ++i) {
+    const char* t = texts[i] != nullptr ? texts[i] : "";
+    inserts.push_back(TextInsert{t, static_cast<uint32_t>(std::strlen(t)), 0});
+  }
+  return host_message_text(buffer, size, group, number, static_cast<int32_t>(inserts.size()),
+                           inserts.data());
+}
+
 Status host_graphics_term(void*, uint32_t) {
   return ST_OK;
 }
