@@ -62,7 +62,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {139, 4, "The step has no context record; the graph cannot be converted."},
     {203, 61, "Tick values given by the procedure are used for the axis."},
     {203, 63, "The axis offsets add up to 100 percent or more; they are not used."},
-    {990, 531, "The column %1 of a graph's data has the type %2, which the data class does not hold."},
+    {990, 531,
+     "The column %1 of a graph's data has the type %2, which the data class does not hold."},
     {990, 532, "No column named %1 takes the format."},
     {990, 533, "The graph template %1 could not be stored: %2."},
     {990, 534, "%1:%2: %3"},
@@ -170,7 +171,6 @@ std::string vformat(const char* format, va_list args) {
   std::vsnprintf(out.data(), out.size() + 1, format, args);
   return out;
 }
-
 
 void record(Recorded r) {
   State& s = state();

@@ -12,9 +12,9 @@
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
-#include "host/output/graph_procs.h"
 #include "host/document/document_scopes.h"
 #include "host/internal.h"
+#include "host/output/graph_procs.h"
 #include "host/output/output.h"
 
 namespace qor::host {

@@ -88,6 +88,19 @@ Status data_column(void* object, const BindingData* binding, int32_t, int32_t co
   c.width = int_of(arg_find(count, args, ARG_DISPLAY_WIDTH));
   const ArgRecord* cell = arg_find(count, args, ARG_VALUE_CELL);
   c.cell = cell != nullptr ? cell->as_ptr() : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    switch (args[i].key) {
+      case ARG_COLUMN_TYPE:
+      case ARG_DESCRIPTION:
+      case ARG_NAME:
+      case ARG_CELL_SIZE:
+      case ARG_DISPLAY_WIDTH:
+      case ARG_VALUE_CELL:
+        break;
+      default:
+        c.other.push_back(args[i]);
+    }
+  }
   if (c.type != kColumnNumeric && c.type != kColumnCharacter && c.type != 3 && c.type != 4) {
     host_message(990, 531, {c.name, std::to_string(c.type)});
     return ST_ARG_REJECTED;

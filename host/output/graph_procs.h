@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/abi/arg_record.h"
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
 
@@ -16,6 +17,9 @@ struct GraphColumn {
   std::string name, label;
   int32_t type = 0, size = 0, width = 0;
   void* cell = nullptr;
+  // Every other record of the column's 338 (value counts 341 and 342, a
+  // row-buffer offset 104, 3521, ...), kept as given.
+  std::vector<ArgRecord> other;
   bool has_format = false;
   std::string format;
   int32_t format_width = 0, format_decimals = 0;
