@@ -619,6 +619,7 @@ struct Request {
   std::string path;
   host::GraphRequest parsed;
   std::string converter;
+  int32_t converter_line = 1;
   std::string data;
   const host::RequestSection* options = nullptr;
   const host::RequestSection* chart = nullptr;
@@ -645,6 +646,7 @@ Request read_request(const std::string& path) {
         single(e);
         if (e.key == "converter") {
           r.converter = text_value(e);
+          r.converter_line = e.line;
           bool known = false;
           for (std::string_view c : kConverters) known |= c == r.converter;
           if (!known) refuse(e.line, "unknown converter '" + r.converter + "'");
@@ -671,7 +673,8 @@ Request read_request(const std::string& path) {
   if (r.converter.empty()) refuse(1, "the request names no converter");
   if (r.converter != "meter" && r.converter != "mosaic" && r.converter != "axis" &&
       r.converter != "legend") {
-    refuse(1, "the converter '" + r.converter + "' is not available in this module yet");
+    refuse(r.converter_line,
+           "the converter '" + r.converter + "' is not available in this module yet");
   }
   if ((r.converter == "meter" || r.converter == "mosaic") &&
       (!r.axes.empty() || !r.legends.empty())) {
