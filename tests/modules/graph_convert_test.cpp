@@ -286,7 +286,7 @@ TEST_F(GraphConvertTest, AThousandConversionsLeaveNothingBehind) {
 
 // The graph options written into the root, one case per block setting.
 TEST_F(GraphConvertTest, OptionsIntoRootAttributes) {
-  GraphLibraryEntry* entry = host::graph_library_install("__RPX_GSUBLIB", "", {});
+  GraphLibraryEntry* entry = host::graph_library_install(kGraphLibrarySlot, "", {});
   ASSERT_NE(entry, nullptr);
   GraphOptionsBlock* b = graph_options_block_open(0);
   ASSERT_NE(b, nullptr);

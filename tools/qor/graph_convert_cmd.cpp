@@ -981,7 +981,7 @@ int run_graph_convert(const Args& args) {
   void* cell[1] = {nullptr};
   host_graphics_init(cell, 15);
   if (graph_library_entry_find(nullptr) == nullptr)
-    host::graph_library_install("__RPX_GSUBLIB", "", {});
+    host::graph_library_install(kGraphLibrarySlot, "", {});
   if (host::object_new("rpx", "graph_output", &run.output) < 0) return 1;
   host::graph_proc_sink_set(&sink, &run);
   host::context_step_begin(true);
