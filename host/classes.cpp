@@ -11,6 +11,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/internal.h"
+#include "host/output/graph_procs.h"
 #include "host/services.h"
 #include "host/store/store.h"
 
@@ -377,6 +378,7 @@ Status root_create(void* first, const BindingData*, int32_t, int32_t count, ArgR
 Status root_destroy(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
   if (object == nullptr) return ST_OK;
   release_owned(object);
+  object_blocks_release(object);
   heap_pool_forget(object);
   host_allocator()->free(host_allocator(), object, 0, FREE_UNSIZED);
   --registry().live_objects;

@@ -168,7 +168,12 @@ Status collection_get(void* object, const BindingData* data, int32_t, int32_t co
         answer = r;
       }
     }
-    if (key == nullptr) return ST_ARG_REJECTED;
+    // An entry asked for as {507 its name, 287 its value out}.
+    if (key == nullptr) {
+      key = arg_find(count, args, ARG_ENTRY_NAME);
+      if (key == nullptr || !name_of(*key, &name)) return ST_ARG_REJECTED;
+      if (answer == nullptr) answer = arg_find(count, args, ARG_VALUE);
+    }
     auto it = c->by_name.find(name);
     if (it != c->by_name.end()) found = &c->items[it->second];
   }

@@ -1,5 +1,7 @@
 // The task's context record: the object that finds the task's output
 // objects by name (method 5586) and the current step's mode text.
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,8 +20,10 @@ struct Context {
   std::mutex mutex;
   std::map<std::string, void*> outputs;  // upper-case names
   std::string step_mode;
-  HostContext record{};
+  // The step record: the context record, then the step's name counters.
+  StepRecord record{};
   void* object = nullptr;
+  bool absent = false;  // a step run without a context (tests of its absence)
 };
 Context& context() {
   static Context c;
@@ -63,6 +67,36 @@ void output_objects_clear() {
   context().outputs.clear();
 }
 
+void context_step_begin(bool with_context) {
+  context_step_end();
+  std::lock_guard lock(context().mutex);
+  context().absent = !with_context;
+}
+
+void context_step_end() {
+  void* counters = nullptr;
+  {
+    std::lock_guard lock(context().mutex);
+    counters = context().record.counters;
+    context().record.counters = nullptr;
+    context().record.pending_name.length = 0;
+    context().absent = false;
+  }
+  if (counters != nullptr) object_destroy(counters);
+}
+
+void context_pending_name_set(std::string_view name) {
+  std::lock_guard lock(context().mutex);
+  CountedName<256>& p = context().record.pending_name;
+  p.length = static_cast<int16_t>(std::min<size_t>(name.size(), sizeof p.text));
+  std::memcpy(p.text, name.data(), static_cast<size_t>(p.length));
+}
+
+int32_t context_pending_name_length() {
+  std::lock_guard lock(context().mutex);
+  return context().record.pending_name.length;
+}
+
 void context_step_mode_set(std::string_view mode) {
   std::lock_guard lock(context().mutex);
   context().step_mode.assign(mode);
@@ -74,12 +108,14 @@ namespace qor::hostimpl {
 
 HostContext* host_context_get(void*) {
   host::Context& c = host::context();
+  if (c.absent) return nullptr;
   if (c.object == nullptr) {
     if (host::object_new("rpx", "task_context", &c.object) < 0) return nullptr;
   }
   std::lock_guard lock(c.mutex);
-  c.record = HostContext{c.object, c.step_mode.data(), static_cast<int32_t>(c.step_mode.size()), 0};
-  return &c.record;
+  c.record.head =
+      HostContext{c.object, c.step_mode.data(), static_cast<int32_t>(c.step_mode.size()), 0};
+  return &c.record.head;
 }
 
 }  // namespace qor::hostimpl

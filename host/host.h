@@ -234,5 +234,11 @@ void document_output_folder_set(std::string_view folder);
 void output_object_register(std::string_view name, void* object);
 void output_objects_clear();
 void context_step_mode_set(std::string_view mode);
+// A host step of graph procedures: begun with or without a context record
+// (name counters and the pending name live in it until the step ends).
+void context_step_begin(bool with_context);
+void context_step_end();
+void context_pending_name_set(std::string_view name);
+int32_t context_pending_name_length();
 
 }  // namespace qor::host

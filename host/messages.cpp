@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/output/graph_procs.h"
 #include "host/services.h"
 
 namespace qor::host {
@@ -66,6 +67,14 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 692, "%1 expression %2 could not be compiled."},
     {580, 788, "Importing the stylesheet %1."},
     {580, 1070, "The layout %1 was still open at the end of the document; it is closed."},
+    {139, 4, "The step has no context record; the graph cannot be converted."},
+    {203, 61, "Tick values given by the procedure are used for the axis."},
+    {203, 63, "The axis offsets add up to 100 percent or more; they are not used."},
+    {990, 531,
+     "The column %1 of a graph's data has the type %2, which the data class does not hold."},
+    {990, 532, "No column named %1 takes the format."},
+    {990, 533, "The graph template %1 could not be stored: %2."},
+    {990, 534, "%1:%2: %3"},
     // Tagset destinations.
     {205, 95, "ERROR"},
     {205, 96, "NOTE"},
@@ -202,19 +211,6 @@ std::string vformat(const char* format, va_list args) {
   return out;
 }
 
-std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts) {
-  std::vector<std::string> out;
-  if (inserts == nullptr || count <= 0) return out;
-  for (int32_t i = 0; i < count; ++i) {
-    if (inserts[i].text == nullptr) {
-      out.emplace_back();
-    } else {
-      out.emplace_back(inserts[i].text, inserts[i].length);
-    }
-  }
-  return out;
-}
-
 void record(Recorded r) {
   State& s = state();
   std::lock_guard lock(s.mutex);
@@ -233,6 +229,19 @@ void record(Recorded r) {
 }
 
 }  // namespace
+
+std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts) {
+  std::vector<std::string> out;
+  if (inserts == nullptr || count <= 0) return out;
+  for (int32_t i = 0; i < count; ++i) {
+    if (inserts[i].text == nullptr) {
+      out.emplace_back();
+    } else {
+      out.emplace_back(inserts[i].text, inserts[i].length);
+    }
+  }
+  return out;
+}
 
 std::string message_text(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
   const char* pattern = nullptr;

@@ -8,6 +8,7 @@
 #include "common/abi/class_node.h"
 #include "common/abi/class_register.h"
 #include "common/abi/expr_node.h"
+#include "common/abi/graph_procs.h"
 #include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
 #include "common/abi/parse.h"

@@ -18,6 +18,11 @@ mkdir -p out
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_table.events --out out
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_document.events \
   --out out/document --owner
+# Graph procedures: a tile chart and a KPI chart converted, stored and shown.
+./build/tools/qor/qor graph-convert examples/graph/tiles.req examples/graph/kpi.req --store out/store
+./build/tools/qor/qor graph-convert examples/graph/tiles.req examples/graph/kpi.req --store out/graphs \
+  --json > out/graph_convert.json
+./build/tools/qor/qor graph-template load GRAPH --store out/graphs --json > out/graph_tiles.json
 # A tagset report: a body file per region.
 ./build/tools/qor/qor run examples/sales.csv --tagset tagsets.html_table --store out/store \
   --out out/report --by region --newfile bygroup --title "Quarterly Sales" \

@@ -10,7 +10,7 @@ constexpr GraphConverterTable kGraphConverterTable = {
     {&converter_table_entry0, &vizeze_to_template, &vivaz_to_template, &v3u_to_template,
      &axis_statement_to_template, &legend_statement_to_template, &radazaru_to_template,
      &vezo_to_template, &annotate_observation_to_template, &dovere_to_template,
-     &zozudira_to_template, &ziziroze_to_template, &zuri_to_template, &zivuv_to_template}};
+     &zozudira_to_template, &ziziroze_to_template, &meter_to_template, &mosaic_to_template}};
 
 Status converter_table_entry0(void*, void* a, void* b, void* c) {
   return host_function_vector_call(kConverterVectorId, a, b, c);
@@ -26,12 +26,6 @@ Status vivaz_to_template(void*, void*, void*, void*) {
   return ST_OK;
 }
 Status v3u_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
-Status axis_statement_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
-Status legend_statement_to_template(void*, void*, void*, void*) {
   return ST_OK;
 }
 Status radazaru_to_template(void*, void*, void*, void*) {
@@ -50,12 +44,6 @@ Status zozudira_to_template(void*, void*, void*, void*) {
   return ST_OK;
 }
 Status ziziroze_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
-Status zuri_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
-Status zivuv_to_template(void*, void*, void*, void*) {
   return ST_OK;
 }
 

@@ -24,7 +24,7 @@ Status annotate_observation_to_template(void* observation, void* second, void*, 
 Status dovere_to_template(void* control, void*, void*, void*);
 Status zozudira_to_template(void* control, void*, void*, void*);
 Status ziziroze_to_template(void* control, void*, void*, void*);
-Status zuri_to_template(void* control, void*, void*, void*);
-Status zivuv_to_template(void* control, void*, void*, void*);
+Status meter_to_template(void* control, void*, void*, void*);
+Status mosaic_to_template(void* control, void*, void*, void*);
 
 }  // namespace qor::graph

@@ -14,6 +14,7 @@
 #include "host/document/document.h"
 #include "host/document/document_scopes.h"
 #include "host/internal.h"
+#include "host/output/graph_procs.h"
 #include "host/output/output.h"
 
 namespace qor::host {
@@ -301,6 +302,7 @@ void document_class_start(HostClass* cls) {
   document_stylesheet_class_start();
   document_event_table_class_start();
   context_class_start();
+  graph_procs_start();
 }
 
 }  // namespace qor::host

@@ -348,6 +348,18 @@ Status template_create(void* first, const BindingData* data, int32_t, int32_t co
   if (const ArgRecord* r = arg_find(count, args, ARG_ANONYMOUS, 1)) {
     host->anonymous = integer_of(*r) != 0 ? 1 : 0;
   }
+  // A name given to the class manager's 147 names the new template.
+  if (const ArgRecord* r = arg_find(count, args, ARG_NAME, 1)) {
+    const std::string_view text = name_text(r);
+    if (!text.empty()) {
+      // Kept as a string value: the caller's text may not outlive the call.
+      ArgRecord name =
+          arg_string(ARG_NAME, hostimpl::host_string_intern(part->string_pool, text.data(),
+                                                            static_cast<uint32_t>(text.size())));
+      const Status n = set_one(object, part, &name);
+      if (n < 0) return n;
+    }
+  }
   return s;
 }
 

@@ -1,5 +1,5 @@
 // qor graph-template build SCRIPT... --store DIR [--generic]
-// qor graph-template load NAME --store DIR [--dump] [--save DIR2] [--generic]
+// qor graph-template load NAME --store DIR [--dump | --json] [--save DIR2] [--generic]
 //
 // `build` runs scripts of method calls that build graph template trees as
 // the converters do, and stores the objects they name; `load` loads a
@@ -48,6 +48,7 @@
 #include "host/store/store.h"
 #include "host/template/template_instance.h"
 #include "tools/qor/commands.h"
+#include "tools/qor/graph_json.h"
 
 namespace qor::cli {
 namespace {
@@ -588,7 +589,7 @@ int run_build(const Args& args) {
 
 int run_load(const Args& args) {
   std::string_view name, store, save;
-  bool dump = false;
+  bool dump = false, json = false;
   bool usage_error = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--store" && i + 1 < args.size()) {
@@ -597,6 +598,8 @@ int run_load(const Args& args) {
       save = args[++i];
     } else if (args[i] == "--dump") {
       dump = true;
+    } else if (args[i] == "--json") {
+      json = true;
     } else if (args[i] == "--generic") {
       host::option_set(OPT_GENERIC, "1");
     } else if (name.empty() && args[i].substr(0, 2) != "--") {
@@ -607,7 +610,7 @@ int run_load(const Args& args) {
   }
   if (usage_error || name.empty() || store.empty()) {
     std::fprintf(stderr,
-                 "usage: qor graph-template load NAME --store DIR [--dump] [--save DIR2] "
+                 "usage: qor graph-template load NAME --store DIR [--dump | --json] [--save DIR2] "
                  "[--generic]\n");
     return 2;
   }
@@ -620,6 +623,7 @@ int run_load(const Args& args) {
     dump_object(object, 0, &text);
     std::fputs(text.c_str(), stdout);
   }
+  if (s >= 0 && json) std::printf("%s\n", graph_tree_json(object).c_str());
   if (s >= 0 && !save.empty()) {
     host::store_set_root(std::string(save));
     s = host::store_save_object(name, object);
@@ -639,7 +643,7 @@ int run_graph_template(const Args& args) {
   if (!args.empty() && args[0] == "load") return run_load(Args(args.begin() + 1, args.end()));
   std::fprintf(stderr,
                "usage: qor graph-template build SCRIPT... --store DIR [--generic]\n"
-               "       qor graph-template load NAME --store DIR [--dump] [--save DIR2] "
+               "       qor graph-template load NAME --store DIR [--dump | --json] [--save DIR2] "
                "[--generic]\n");
   return 2;
 }

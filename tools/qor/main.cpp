@@ -45,6 +45,10 @@ constexpr Command kCommands[] = {
     {"graph-template", "qor graph-template build SCRIPT... --store DIR | load NAME --store DIR",
      "build graph template trees by method calls and store them; load, dump and save one",
      &qor::cli::run_graph_template},
+    {"graph-convert",
+     "qor graph-convert REQUEST... --store DIR [--data FILE.csv] [--json] [--generic]",
+     "play a graph procedure's request through its converter; store and show the graph",
+     &qor::cli::run_graph_convert},
     {"run",
      "qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title T]... [--footnote T]... "
      "[--by COL] [--view print|table|batch] [--dest markup] [--generic] [--dump] [--trace FILE]",

@@ -1,0 +1,340 @@
+// Records that the host's classic graph procedures hand to the graph
+// module's converters (the AXIS and LEGEND statements, the METER and MOSAIC
+// control blocks), the host's character value descriptor and variable
+// record, the cells of the graph session record the converters write, and
+// the step record's name counters. The host fills and owns them; the
+// converters read them (and write the few cells their comments name).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/abi/host_types.h"
+#include "common/abi/status.h"
+
+namespace qor {
+
+// A counted name: 16-bit length and N characters.
+template <int N>
+struct CountedName {
+  int16_t length;
+  char text[N];
+};
+static_assert(sizeof(CountedName<256>) == 258);
+static_assert(sizeof(CountedName<32>) == 34);
+
+// The host's character value descriptor: a value cell of a character column.
+struct CharValueDescriptor {
+  int64_t width;   // field width (readers use the low 32 bits)
+  int64_t length;  // current length of the text
+  char* text;      // the field, `width` characters
+  uint8_t host_part[32];
+};
+static_assert(sizeof(CharValueDescriptor) == 56);
+static_assert(offsetof(CharValueDescriptor, length) == 8);
+static_assert(offsetof(CharValueDescriptor, text) == 16);
+
+// The host's variable record (192 bytes): the fields the converters read.
+struct VariableRecord {
+  int16_t name_length;
+  int16_t label_length;
+  int16_t display_width;  // character display width
+  int16_t unused;
+  const char* name;
+  const char* label;
+  uint8_t host_part[168];
+};
+static_assert(sizeof(VariableRecord) == 192);
+
+// --- AXIS statement record
+struct AxisStatement {
+  int16_t given;
+  double first_offset;
+  double second_offset;  // receives the first offset when only that is given
+  double extra_value;
+  double base_value;
+  int16_t number_for_2079;
+  int16_t style_letter;
+  int16_t number_for_1716;
+  int16_t first_block_mark;
+  int16_t second_block_mark;
+  int16_t list_mark;
+  int16_t third_mark;
+  int16_t fourth_mark;
+  uint8_t offset_flags;  // 4: first offset given; 2: second offset given
+  double lower_bound;
+  double upper_bound;
+  const uint8_t* second_block;
+  int32_t second_block_length;
+  const uint8_t* first_block;
+  int32_t first_block_length;
+  int32_t tick_mode;
+  int32_t value_list_count;
+  int32_t tick_count;
+  int32_t number_for_1528;
+  int32_t number_for_2946;
+  int32_t number_for_2947;
+  char colour_name_a[16];
+  char colour_name_b[16];
+  char colour_name_c[16];
+  char colour_name_d[16];
+  uint8_t flags_a;
+  uint8_t flags_b;
+  uint8_t flags_e;
+  uint8_t flags_d;
+  uint8_t flags_c;
+  const void* values;  // doubles, or 56-byte character entries
+  int16_t reference_line_count;
+  const void* reference_line_values;
+  char reference_line_colour[16];
+  char major_colour[16];
+  int32_t line_style;
+  int32_t major_style;
+  int32_t per_line_colour_count;
+  const char (*per_line_colours)[16];
+  int32_t per_line_style_count;
+  const int32_t* per_line_styles;
+  char value_type;  // 'F' numeric, 'C' character
+};
+static_assert(offsetof(AxisStatement, first_offset) == 8);
+static_assert(offsetof(AxisStatement, offset_flags) == 56);
+static_assert(offsetof(AxisStatement, colour_name_a) == 132);
+static_assert(offsetof(AxisStatement, flags_a) == 196);
+static_assert(offsetof(AxisStatement, values) == 208);
+static_assert(sizeof(AxisStatement) == 312);
+
+// --- LEGEND statement record
+struct LegendStatement {
+  char name_a[16];
+  char name_b[16];
+  char name_c[16];
+  int16_t number_for_1620;
+  int16_t number_for_1621;
+  int16_t number_for_1728;
+  int16_t number_for_1729;
+  int16_t number_for_2104;
+  int16_t number_for_486;
+  uint8_t flags_1;  // 0x10 switched off, 0x80 outlined
+  uint8_t flags_2;
+  uint8_t flags_3;
+  const uint8_t* first_block;
+  int32_t first_block_length;
+  const uint8_t* position_codes;
+  int32_t position_codes_length;
+  char name_d[16];
+  uint8_t position_bytes[2];
+};
+static_assert(offsetof(LegendStatement, flags_1) == 60);
+static_assert(offsetof(LegendStatement, first_block) == 64);
+static_assert(sizeof(LegendStatement) == 112);
+
+// --- METER control block
+struct MeterControl {
+  int32_t number_for_1320;
+  int32_t number_for_4812;
+  double value_for_287;
+  double value_for_789;
+  CountedName<32> text_for_269;
+  int32_t number_for_4837;
+  int32_t switch_for_3432;
+  int32_t count_for_2764;
+  int32_t switch_for_4817;
+  int32_t switch_for_4818;
+  const void* list_for_5010;
+  const void* list_for_4813;
+  const void* list_for_4815;
+  int32_t count_for_4816;
+  int32_t count_for_4814;
+  char description[256];
+  char text_for_4856[256];
+  char text_for_5591[256];
+  int32_t length_for_4856;
+  int32_t switch_for_5591;
+  int32_t number_for_788;
+  CountedName<32> short_texts[4];  // 4859, 4860, 1986, 6298
+  CountedName<256> long_texts[4];  // 4857, 4858, 3238, 6297
+  double values[4];                // 4861, 4862, 4863, 6299
+  char unit_letters[4];
+  char default_name[8];
+  CountedName<256> chart_name;
+  CountedName<32> variable_name;
+  char alignment_letter;
+  void* output_object;
+  int32_t switch_for_6296;
+};
+static_assert(offsetof(MeterControl, text_for_269) == 24);
+static_assert(offsetof(MeterControl, description) == 112);
+static_assert(offsetof(MeterControl, values) == 2064);
+static_assert(sizeof(MeterControl) == 2424);
+
+// --- MOSAIC control block
+struct MosaicControl {
+  int32_t identification_count;
+  const int32_t* identification_types;  // 1 numeric
+  int32_t colour_type;
+  const int32_t* format_flags;
+  const int32_t* format_widths;
+  const int32_t* format_decimals;
+  int32_t colour_format[3];  // flag, width, decimals
+  int32_t size_format[3];
+  int32_t number_for_4822;
+  int32_t tile_count;
+  int32_t number_for_4894;
+  int32_t rewrite_flag;
+  int32_t legend_count;  // set to 0 after use
+  int32_t layout_code;
+  const double* tile_values;
+  double* numeric_cells;
+  double colour_cell;
+  double size_cell;
+  double lower_limit;
+  double upper_limit;
+  double value_for_4895;
+  int32_t number_for_4896;
+  int32_t colour_value_mode;
+  CharValueDescriptor* character_cells;
+  CharValueDescriptor colour_descriptor;
+  char description[256];
+  char default_name[8];
+  char text_for_4925[16];
+  char text_for_1469[16];
+  const char (*tile_texts)[16];
+  CountedName<256> chart_name;
+  const CountedName<32>* identification_names;
+  CountedName<32> colour_name;
+  CountedName<32> size_name;
+  void* procedure;  // rewrite handle and rows handle
+  void* row_companion;
+  const VariableRecord* variables;
+  VariableRecord colour_variable;
+  VariableRecord size_variable;
+  uint8_t legend_switch;
+  void* creator;
+  void* output_object;
+  void** legend_list;  // the cell that holds the legend array
+  const int32_t* identification_format_ids;
+  int32_t size_format_id;
+  int32_t colour_format_id;
+};
+static_assert(offsetof(MosaicControl, tile_values) == 96);
+static_assert(offsetof(MosaicControl, character_cells) == 160);
+static_assert(offsetof(MosaicControl, description) == 224);
+static_assert(sizeof(MosaicControl) == 1328);
+
+// --- the graph session record (the library entry's first record): cells
+// that the converters read or write, by position.
+inline constexpr size_t kSessionFlags = 50;  // bit 1: name rewrite of the bar and pie converter
+inline constexpr size_t kSessionLastTemplate = 800;  // the last template root (never read)
+inline constexpr size_t kSessionFontAliases = 808;   // head of the font alias chain
+inline constexpr size_t kSessionGraphSetting = 816;  // the byte handed on as 4936
+
+struct FontAliasNode {
+  FontAliasNode* next;
+  char alias[8];
+  int16_t length;
+  char replacement[258];
+};
+
+// --- the step record behind host_context_get: the host's context record
+// followed by the name counters of the step.
+struct StepRecord {
+  HostContext head;
+  CountedName<256> pending_name;  // used once by the next template name
+  void* counters;                 // associative array of name use counts
+};
+static_assert(offsetof(StepRecord, pending_name) == sizeof(HostContext));
+
+}  // namespace qor
+
+namespace qor {
+
+// --- the rows handle of a procedure's input observations. `read` reads
+// the next observation into the value cells the control block names and
+// points `current_row` at it (null at the end); a handle that asks to be
+// read from its start is read with host_rows_first first.
+struct RowsHandle;
+using RowsRead = Status (*)(RowsHandle* handle, void* cursor);
+struct RowsHandle {
+  int32_t from_start;
+  int32_t option;
+  RowsRead read;
+  void* cursor;
+  void* first_row;
+  void* current_row;
+  void* host;  // the host's reader
+};
+static_assert(sizeof(RowsHandle) == 48);
+
+// The rows option the row transfer sets.
+inline constexpr int32_t kRowsOptionTransfer = 66;
+
+// --- methods of the data object and the output object
+inline constexpr int32_t MID_DATA_COLUMN = 338;
+inline constexpr int32_t MID_DATA_COLUMN_FORMAT = 346;
+inline constexpr int32_t MID_DATA_ROW = 329;
+inline constexpr int32_t MID_GRAPH_OUTPUT_PREPARE = 435;
+inline constexpr int32_t MID_GRAPH_OUTPUT_COMPLETE = 428;
+
+// Argument keys of those methods.
+inline constexpr int16_t ARG_COLUMN_TYPE = 103;
+inline constexpr int16_t ARG_DESCRIPTION = 296;
+inline constexpr int16_t ARG_CELL_SIZE = 133;
+inline constexpr int16_t ARG_DISPLAY_WIDTH = 289;
+inline constexpr int16_t ARG_VALUE_CELL = 285;
+inline constexpr int16_t ARG_FORMAT_COLUMN = 348;
+inline constexpr int16_t ARG_FORMAT_NAME = 340;
+inline constexpr int16_t ARG_FORMAT_WIDTH = 272;
+inline constexpr int16_t ARG_FORMAT_DECIMALS = 270;
+inline constexpr int16_t ARG_OUTPUT_LABEL = 310;
+inline constexpr int16_t ARG_TEMPLATE_ROOT = 339;
+inline constexpr int16_t ARG_OBJECT_HANDLE = 139;
+inline constexpr int16_t ARG_ZERO_162 = 162;
+inline constexpr int16_t ARG_CREATE_FLAG = 148;
+
+// Column types of MID_DATA_COLUMN.
+inline constexpr int32_t kColumnNumeric = 5;
+inline constexpr int32_t kColumnCharacter = 20;
+
+// --- attributes the converters set (the host's numbering)
+// Template root.
+inline constexpr int16_t GA_ROOT_CONVERTED = 444, GA_ROOT_LABEL = 616;
+inline constexpr int16_t GA_OPT_774 = 774, GA_OPT_DEVICE = 771, GA_OPT_1444 = 1444,
+                         GA_OPT_1499 = 1499, GA_OPT_1469 = 1469, GA_OPT_TEXT_HEIGHT = 2152,
+                         GA_OPT_TEXT_HEIGHT_UNIT = 2511, GA_OPT_UNIT = 2510, GA_OPT_WIDTH = 278,
+                         GA_OPT_HEIGHT = 924, GA_OPT_IMAGE = 2650, GA_OPT_IMAGE_POSITION = 3217,
+                         GA_OPT_3320 = 3320, GA_OPT_2169 = 2169;
+// Chart and chart data.
+inline constexpr int16_t GA_CHART_DATA_NAME = 1430, GA_CHART_DATA_SETTING = 4936,
+                         GA_DATA_REF1 = 1818, GA_DATA_REF2 = 1886, GA_DATA_REF3 = 1887;
+// Axis and reference lines.
+inline constexpr int16_t GA_AXIS_GIVEN = 2627, GA_AXIS_LOWER = 1599, GA_AXIS_UPPER = 1523,
+                         GA_AXIS_1686 = 1686, GA_AXIS_VALUE_TYPE = 1996, GA_AXIS_VALUE_COUNT = 1998,
+                         GA_AXIS_VALUE_LIST = 1997,
+
+                         GA_AXIS_REVERSED = 1530, GA_AXIS_1532 = 1532, GA_AXIS_2513 = 2513,
+                         GA_AXIS_2512 = 2512, GA_AXIS_1506 = 1506, GA_AXIS_2121 = 2121,
+                         GA_AXIS_2122 = 2122, GA_AXIS_2123 = 2123, GA_AXIS_2124 = 2124,
+                         GA_AXIS_1989 = 1989, GA_AXIS_BASE = 1516, GA_AXIS_1517 = 1517,
+                         GA_AXIS_2946 = 2946, GA_AXIS_2947 = 2947, GA_AXIS_EXTRA = 289,
+                         GA_AXIS_OFFSET1 = 2957, GA_AXIS_OFFSET2 = 2958, GA_AXIS_COLOUR_B = 1988,
+                         GA_AXIS_COLOUR_B2 = 1986, GA_AXIS_COLOUR_C = 1684, GA_AXIS_COLOUR_D = 1685;
+// Legend.
+inline constexpr int16_t GA_LEGEND_X = 1748, GA_LEGEND_Y = 1749, GA_LEGEND_SHOWN = 1535,
+                         GA_LEGEND_2120 = 2120, GA_LEGEND_1621 = 1621, GA_LEGEND_4656 = 4656,
+                         GA_LEGEND_2387 = 2387, GA_LEGEND_427 = 427, GA_LEGEND_668 = 668,
+                         GA_LEGEND_2714 = 2714;
+// KPI chart.
+inline constexpr int16_t GA_KPI_4812 = 4812, GA_KPI_788 = 788, GA_KPI_1320 = 1320,
+                         GA_KPI_5591 = 5591, GA_KPI_269 = 269, GA_KPI_4837 = 4837, GA_KPI_789 = 789,
+                         GA_KPI_3432 = 3432, GA_KPI_4856 = 4856, GA_KPI_4818 = 4818,
+                         GA_KPI_4817 = 4817, GA_KPI_6296 = 6296, GA_KPI_ALIGN = 4997;
+inline constexpr int16_t kKpiLongTexts[4] = {4857, 4858, 3238, 6297};
+inline constexpr int16_t kKpiShortTexts[4] = {4859, 4860, 1986, 6298};
+inline constexpr int16_t kKpiValues[4] = {4861, 4862, 4863, 6299};
+inline constexpr int16_t kKpiUnits[4] = {4864, 4865, 4866, 6300};
+// Tile chart.
+inline constexpr int16_t GA_TILE_4822 = 4822, GA_TILE_4894 = 4894, GA_TILE_4895 = 4895,
+                         GA_TILE_4896 = 4896, GA_TILE_LOWER = 5326, GA_TILE_LOWER_GIVEN = 5327,
+                         GA_TILE_UPPER = 5328, GA_TILE_UPPER_GIVEN = 5329, GA_TILE_LAYOUT = 4821,
+                         GA_TILE_4925 = 4925;
+
+}  // namespace qor

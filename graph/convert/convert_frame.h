@@ -1,0 +1,66 @@
+// The conversion frame every converter follows: the template name, the
+// graph options written into the root, the hand-over of template and data
+// to the output object and the row transfer.
+#pragma once
+#include <cstdint>
+
+#include "common/abi/graph_procs.h"
+#include "common/abi/graphics.h"
+#include "common/abi/host_types.h"
+
+namespace qor::graph {
+
+// One conversion's objects, kept from the first frame step to the last.
+struct ConvertFrame {
+  GraphLibraryEntry* entry = nullptr;
+  GraphOptionsBlock* options = nullptr;
+  void* output = nullptr;  // the procedure's output object
+  void* root = nullptr;
+  void* data = nullptr;
+  void* names = nullptr;  // the unique-name set
+  void* item = nullptr;   // the graph output item of 422
+  HostString* description = nullptr;
+  const char* short_name = nullptr;
+};
+
+// The template name of a graph, made unique within the host step.
+HostString* graph_template_name_make(void* rewrite, void* array_maker, int32_t rewrite_flag,
+                                     const CountedName<256>& chart_name, const char* default_name);
+void graph_options_to_template(void* root);
+
+// Frame steps 1 to 8: names, root on `creator`, data object on the output
+// object, the root's 444 and 616 and the options. `describe_root` passes
+// the description to the root's create too.
+void frame_begin(ConvertFrame* f, void* creator, void* output, void* rewrite, int32_t rewrite_flag,
+                 const CountedName<256>& chart_name, const char* default_name,
+                 const char* description, const char* label, const char* short_name,
+                 bool describe_root);
+// A name made unique within the conversion (limit 32).
+HostString* frame_unique(ConvertFrame* f, const char* text, int32_t length);
+// Step 9's chart and chart data with 1430 and 4936.
+void* frame_chart(ConvertFrame* f, int32_t kind, void** out_chart_data);
+// Step 10: data references when the inline-data flag is clear.
+void frame_data_references(ConvertFrame* f, void* chart_data);
+bool frame_inline_data(const ConvertFrame* f);
+// Steps 11 to 13.
+void frame_hand_over(ConvertFrame* f);
+// Step 14's rows: `refresh` runs before each 329.
+void frame_rows(ConvertFrame* f, RowsHandle* rows, void* companion, void (*refresh)(void* context),
+                void* context);
+// Steps 15 to 17; `keep_last` writes the session's last-template cell.
+void frame_end(ConvertFrame* f, bool keep_last);
+
+// Attribute sets that test no status, as converters do.
+void set_int(void* object, int16_t id, int32_t v);
+void set_double(void* object, int16_t id, double v);
+void set_byte(void* object, int16_t id, uint8_t v);
+void set_text(void* object, int16_t id, const char* text, int32_t length);
+void set_string(void* object, int16_t id, HostString* v);
+void set_pointer(void* object, int16_t id, void* p);
+void set_object(void* object, int16_t id, void* o);
+// A 16-character field given when its first byte is neither NUL nor blank.
+bool field_given(const char* field);
+// Text of a blank-padded field without trailing blanks, as a string value.
+HostString* trimmed_string(const char* field, int32_t width);
+
+}  // namespace qor::graph

@@ -1,0 +1,515 @@
+// What the classic graph procedures need of the host around a conversion:
+// the data class ("rpx", "data") whose columns read the converter's value
+// cells at every row, the graph procedures' output object (435, 422, 428)
+// with its graph output items, the rows and catalogue services of a
+// procedure's input, format names, unit conversion, catalogue texts and the
+// blocks that belong to an object.
+#include "common/abi/graph_procs.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/output/graph_procs.h"
+#include "host/services.h"
+#include "host/store/store.h"
+
+namespace qor::host {
+namespace {
+
+std::mutex g_mutex;
+GraphProcSink g_sink = nullptr;
+void* g_sink_context = nullptr;
+
+void log_call(GraphData* d, int32_t method) {
+  if (d == nullptr) return;
+  if (!d->calls.empty() && d->calls.back().method == method) {
+    ++d->calls.back().count;
+  } else {
+    d->calls.push_back({method, 1});
+  }
+}
+
+std::string text_of(const ArgRecord* r) {
+  std::string_view t;
+  return r != nullptr && record_text(r, &t) ? std::string(t) : std::string();
+}
+
+int32_t int_of(const ArgRecord* r) {
+  return r != nullptr ? r->as_int() : 0;
+}
+
+// --- the data class
+
+struct DataPart {
+  GraphData* data;
+};
+
+GraphData* data_of(void* object, const BindingData* binding) {
+  return instance_part<DataPart>(object, binding)->data;
+}
+
+Status data_create(void* first, const BindingData* binding, int32_t, int32_t count,
+                   ArgRecord* args) {
+  void* object = nullptr;
+  Status s = create_through_parent(first, binding, count, args, &object);
+  if (s < 0) return s;
+  auto* d = new GraphData();
+  d->name = text_of(arg_find(count, args, ARG_NAME));
+  d->description = text_of(arg_find(count, args, ARG_DESCRIPTION));
+  instance_part<DataPart>(object, binding)->data = d;
+  return s;
+}
+
+Status data_destroy(void* object, const BindingData* binding, int32_t, int32_t count,
+                    ArgRecord* args) {
+  delete data_of(object, binding);
+  return destroy_through_parent(object, binding, count, args);
+}
+
+// 338: a column and the cell it reads at each row.
+Status data_column(void* object, const BindingData* binding, int32_t, int32_t count,
+                   ArgRecord* args) {
+  GraphData* d = data_of(object, binding);
+  log_call(d, MID_DATA_COLUMN);
+  GraphColumn c;
+  c.type = int_of(arg_find(count, args, ARG_COLUMN_TYPE));
+  c.label = text_of(arg_find(count, args, ARG_DESCRIPTION));
+  c.name = text_of(arg_find(count, args, ARG_NAME));
+  c.size = int_of(arg_find(count, args, ARG_CELL_SIZE));
+  c.width = int_of(arg_find(count, args, ARG_DISPLAY_WIDTH));
+  const ArgRecord* cell = arg_find(count, args, ARG_VALUE_CELL);
+  c.cell = cell != nullptr ? cell->as_ptr() : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    switch (args[i].key) {
+      case ARG_COLUMN_TYPE:
+      case ARG_DESCRIPTION:
+      case ARG_NAME:
+      case ARG_CELL_SIZE:
+      case ARG_DISPLAY_WIDTH:
+      case ARG_VALUE_CELL:
+        break;
+      default:
+        c.other.push_back(args[i]);
+    }
+  }
+  if (c.type != kColumnNumeric && c.type != kColumnCharacter && c.type != 3 && c.type != 4) {
+    host_message(990, 531, {c.name, std::to_string(c.type)});
+    return ST_ARG_REJECTED;
+  }
+  d->columns.push_back(std::move(c));
+  return ST_OK;
+}
+
+// 346: a format attached to a column by name.
+Status data_format(void* object, const BindingData* binding, int32_t, int32_t count,
+                   ArgRecord* args) {
+  GraphData* d = data_of(object, binding);
+  log_call(d, MID_DATA_COLUMN_FORMAT);
+  const std::string name = text_of(arg_find(count, args, ARG_FORMAT_COLUMN));
+  for (GraphColumn& c : d->columns) {
+    if (c.name != name) continue;
+    c.has_format = true;
+    c.format = text_of(arg_find(count, args, ARG_FORMAT_NAME));
+    c.format_width = int_of(arg_find(count, args, ARG_FORMAT_WIDTH));
+    c.format_decimals = int_of(arg_find(count, args, ARG_FORMAT_DECIMALS));
+    return ST_OK;
+  }
+  host_message(990, 532, {name});
+  return ST_NOT_FOUND;
+}
+
+Status data_start(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
+  GraphData* d = data_of(object, binding);
+  log_call(d, MID_PROC_START);
+  d->started = true;
+  return ST_OK;
+}
+
+// 329: every column's cell as it is now. A character cell gives the text of
+// its current length, never more than its field.
+Status data_row(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
+  GraphData* d = data_of(object, binding);
+  log_call(d, MID_DATA_ROW);
+  std::vector<GraphValue>& row = d->rows.emplace_back();
+  row.reserve(d->columns.size());
+  for (const GraphColumn& c : d->columns) {
+    GraphValue v;
+    if (c.cell == nullptr) {
+      v.is_text = c.type == kColumnCharacter;
+    } else if (c.type == kColumnCharacter) {
+      const auto* cell = static_cast<const CharValueDescriptor*>(c.cell);
+      const int64_t width = static_cast<int32_t>(cell->width);
+      int64_t n = cell->length;
+      if (n < 0) n = 0;
+      if (n > width) n = width;
+      v.is_text = true;
+      if (cell->text != nullptr && n > 0) v.text.assign(cell->text, static_cast<size_t>(n));
+    } else if (c.type == 3 || c.type == 4) {
+      int32_t i = 0;
+      std::memcpy(&i, c.cell, sizeof i);
+      v.number = i;
+    } else {
+      std::memcpy(&v.number, c.cell, sizeof v.number);
+    }
+    row.push_back(std::move(v));
+  }
+  return ST_OK;
+}
+
+Status data_end(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
+  GraphData* d = data_of(object, binding);
+  log_call(d, MID_PROC_END);
+  d->ended = true;
+  return ST_OK;
+}
+
+constexpr HostMethod kDataMethods[] = {
+    {MID_CREATE, &data_create},      {MID_DESTROY, &data_destroy},
+    {MID_DATA_COLUMN, &data_column}, {MID_DATA_COLUMN_FORMAT, &data_format},
+    {MID_PROC_START, &data_start},   {MID_DATA_ROW, &data_row},
+    {MID_PROC_END, &data_end},
+};
+
+// --- the graph procedures' output object and its graph output items
+
+struct OutputPart {
+  std::vector<void*>* items;  // graph output items, each owning its data object
+  void* current_data;         // the data object made last, whose log takes 435
+};
+struct ItemPart {
+  void* data;  // the data object, owned from 422 on
+  void* root;  // the template root until 428
+  std::string* description;
+  std::string* label;
+};
+
+std::vector<void*>*& items_of(void* object, const BindingData* binding) {
+  return instance_part<OutputPart>(object, binding)->items;
+}
+
+Status output_create(void* first, const BindingData* binding, int32_t, int32_t count,
+                     ArgRecord* args) {
+  void* object = nullptr;
+  Status s = create_through_parent(first, binding, count, args, &object);
+  if (s < 0) return s;
+  items_of(object, binding) = new std::vector<void*>();
+  return s;
+}
+
+Status output_destroy(void* object, const BindingData* binding, int32_t, int32_t count,
+                      ArgRecord* args) {
+  std::vector<void*>* items = items_of(object, binding);
+  for (void* item : *items) object_destroy(item);
+  delete items;
+  return destroy_through_parent(object, binding, count, args);
+}
+
+// 147 on the output object: it makes objects as the class manager does (the
+// data object, the template root, the name counters).
+Status output_new_object(void* object, const BindingData* binding, int32_t, int32_t count,
+                         ArgRecord* args) {
+  Status s = invoke_method(class_manager(), nullptr, MID_NEW_OBJECT, count, args);
+  const ArgRecord* out = arg_find(count, args, ARG_OUT_OBJECT);
+  if (s >= 0 && out != nullptr && graph_data_of(out->as_ptr()) != nullptr) {
+    instance_part<OutputPart>(object, binding)->current_data = out->as_ptr();
+  }
+  return s;
+}
+
+GraphData* item_data(void* data_object) {
+  return graph_data_of(data_object);
+}
+
+Status output_prepare(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
+  log_call(item_data(instance_part<OutputPart>(object, binding)->current_data),
+           MID_GRAPH_OUTPUT_PREPARE);
+  return ST_OK;
+}
+
+// 422: a graph output item for the template and its data object, which the
+// item owns from now on; the item comes back in the first record.
+Status output_add_graph(void* object, const BindingData* binding, int32_t, int32_t count,
+                        ArgRecord* args) {
+  if (count < 2 || args == nullptr) {
+    host_message(990, 4, {std::to_string(MID_ADD_GRAPH_OUTPUT)});
+    return ST_ARG_REJECTED;
+  }
+  void* item = nullptr;
+  Status s = object_new("rpx", "graph_output_item", &item);
+  if (s < 0) return s;
+  auto* part = reinterpret_cast<ItemPart*>(static_cast<uint8_t*>(item) + kInstanceDataOffset);
+  part->data = args[1].type == AT_OBJECT ? args[1].as_ptr() : nullptr;
+  const ArgRecord* root = arg_find(count, args, ARG_TEMPLATE_ROOT);
+  part->root = root != nullptr ? root->as_ptr() : nullptr;
+  part->description = new std::string(text_of(arg_find(count, args, ARG_DESCRIPTION)));
+  part->label = new std::string(text_of(arg_find(count, args, ARG_OUTPUT_LABEL)));
+  log_call(item_data(part->data), MID_ADD_GRAPH_OUTPUT);
+  instance_part<OutputPart>(object, binding)->current_data = nullptr;
+  items_of(object, binding)->push_back(item);
+  args[0] = arg_object(args[0].key, item);
+  return ST_OK;
+}
+
+// 428: the graph is complete. The root is stored under its name and handed
+// to the sink before the converter destroys it.
+Status output_complete(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* item =
+      count >= 1 && args != nullptr && args[0].type == AT_OBJECT ? args[0].as_ptr() : nullptr;
+  if (item == nullptr) {
+    host_message(990, 4, {std::to_string(MID_GRAPH_OUTPUT_COMPLETE)});
+    return ST_ARG_REJECTED;
+  }
+  auto* part = reinterpret_cast<ItemPart*>(static_cast<uint8_t*>(item) + kInstanceDataOffset);
+  GraphData* d = item_data(part->data);
+  log_call(d, MID_GRAPH_OUTPUT_COMPLETE);
+  Status s = ST_OK;
+  if (part->root != nullptr) {
+    const std::string name = object_name_text(part->root);
+    s = store_save_object(name, part->root);
+    if (s < 0) host_message(990, 533, {name, status_text(s)});
+  }
+  GraphProcSink sink;
+  void* context;
+  {
+    std::lock_guard lock(g_mutex);
+    sink = g_sink;
+    context = g_sink_context;
+  }
+  if (sink != nullptr) sink(context, part->root, part->data, *part->label, s);
+  part->root = nullptr;
+  return s;
+}
+
+constexpr HostMethod kOutputMethods[] = {
+    {MID_CREATE, &output_create},
+    {MID_DESTROY, &output_destroy},
+    {MID_NEW_OBJECT, &output_new_object},
+    {MID_GRAPH_OUTPUT_PREPARE, &output_prepare},
+    {MID_ADD_GRAPH_OUTPUT, &output_add_graph},
+    {MID_GRAPH_OUTPUT_COMPLETE, &output_complete},
+};
+
+Status item_destroy(void* object, const BindingData* binding, int32_t, int32_t count,
+                    ArgRecord* args) {
+  auto* part = instance_part<ItemPart>(object, binding);
+  if (part->data != nullptr) object_destroy(part->data);
+  delete part->description;
+  delete part->label;
+  *part = ItemPart{};
+  return destroy_through_parent(object, binding, count, args);
+}
+
+constexpr HostMethod kItemMethods[] = {{MID_DESTROY, &item_destroy}};
+
+// --- blocks that belong to an object
+
+const std::vector<std::string>*& symbol_names() {
+  static const std::vector<std::string>* names = nullptr;
+  return names;
+}
+
+std::map<void*, std::vector<void*>>& owned_blocks() {
+  static std::map<void*, std::vector<void*>> m;
+  return m;
+}
+
+}  // namespace
+
+std::vector<std::string> GraphData::call_texts() const {
+  std::vector<std::string> out;
+  out.reserve(calls.size());
+  for (const CallRun& r : calls) {
+    out.push_back(std::to_string(r.method) + (r.count > 1 ? "x" + std::to_string(r.count) : ""));
+  }
+  return out;
+}
+
+GraphData* graph_data_of(void* data_object) {
+  if (data_object == nullptr) return nullptr;
+  const char *family = nullptr, *name = nullptr;
+  int32_t fl = 0, nl = 0;
+  if (hostimpl::host_object_class_name(data_object, &family, &fl, &name, &nl) < 0) return nullptr;
+  if (upper(std::string_view(name, static_cast<size_t>(nl))) != "DATA") return nullptr;
+  return reinterpret_cast<DataPart*>(static_cast<uint8_t*>(data_object) + kInstanceDataOffset)
+      ->data;
+}
+
+int32_t symbol_name_id(std::string_view name) {
+  std::lock_guard lock(g_mutex);
+  static std::vector<std::string>& names = *new std::vector<std::string>();
+  const std::string u = upper(name);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == u) return static_cast<int32_t>(i) + 1;
+  }
+  names.push_back(u);
+  symbol_names() = &names;
+  return static_cast<int32_t>(names.size());
+}
+
+std::string symbol_name_of(int32_t id) {
+  std::lock_guard lock(g_mutex);
+  const std::vector<std::string>* names = symbol_names();
+  if (names == nullptr || id < 1 || static_cast<size_t>(id) > names->size()) return {};
+  return (*names)[static_cast<size_t>(id) - 1];
+}
+
+std::string object_name_text(void* object) {
+  ArgRecord r = arg_empty(ARG_NAME);
+  if (object == nullptr || object_get_attributes(object, 1, &r) < 0) return {};
+  std::string_view text;
+  return record_text(&r, &text) ? std::string(text) : std::string();
+}
+
+void graph_proc_sink_set(GraphProcSink sink, void* context) {
+  std::lock_guard lock(g_mutex);
+  g_sink = sink;
+  g_sink_context = context;
+}
+
+void graph_procs_start() {
+  host_class_define({"RPX", "DATA", "RPX.RPX", sizeof(DataPart), kDataMethods,
+                     static_cast<uint32_t>(std::size(kDataMethods))});
+  host_class_define({"RPX", "GRAPH_OUTPUT", "RPX.RPX", sizeof(OutputPart), kOutputMethods,
+                     static_cast<uint32_t>(std::size(kOutputMethods))});
+  host_class_define({"RPX", "GRAPH_OUTPUT_ITEM", "RPX.RPX", sizeof(ItemPart), kItemMethods,
+                     static_cast<uint32_t>(std::size(kItemMethods))});
+}
+
+void object_blocks_release(void* object) {
+  std::vector<void*> blocks;
+  {
+    std::lock_guard lock(g_mutex);
+    auto& m = owned_blocks();
+    if (m.empty()) return;
+    auto it = m.find(object);
+    if (it == m.end()) return;
+    blocks = std::move(it->second);
+    m.erase(it);
+  }
+  for (void* b : blocks) host_allocator()->free(host_allocator(), b, 0, FREE_UNSIZED);
+}
+
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+
+Status host_text_translate(void*, char*, int32_t* length) {
+  return length != nullptr ? ST_OK : ST_ARG_REJECTED;
+}
+
+// Format names by symbol id: the host's names of the formats a request
+// names, registered by the procedure that fills the control block.
+Status host_symbol_name(void*, int32_t id, char* out) {
+  if (out == nullptr) return ST_ARG_REJECTED;
+  std::memset(out, ' ', 32);
+  const std::string name = host::symbol_name_of(id);
+  std::memcpy(out, name.data(), std::min<size_t>(name.size(), 32));
+  return name.empty() ? ST_NOT_FOUND : ST_OK;
+}
+
+// Unit codes of the conversion and their length in centimetres (the table
+// in docs/graph-convert.md); 3, percent of the graph, is not converted. A
+// height in centimetres (0) becomes cells (2) as the fallback without a
+// library entry does: divided by 0.43.
+double host_unit_convert(void*, int32_t from, int32_t to, double value) {
+  auto in_cm = [](int32_t unit) {
+    switch (unit) {
+      case 0:
+        return 1.0;
+      case 1:
+      case 5:
+        return 2.54;
+      case 2:
+      case 4:
+        return 0.43;
+      case 6:
+        return 2.54 / 72.0;
+      case 7:
+        return 2.54 / 6.0;
+      default:
+        return 0.0;
+    }
+  };
+  const double f = in_cm(from);
+  const double t = in_cm(to);
+  if (f == 0.0 || t == 0.0) return value;
+  return value * f / t;
+}
+
+int32_t host_message_text(char* buffer, int32_t size, int32_t group, int32_t number,
+                          int32_t insert_count, const TextInsert* inserts) {
+  if (buffer == nullptr || size <= 0) return 0;
+  const std::string text =
+      host::message_text(group, number, host::to_strings(insert_count, inserts));
+  const auto n = static_cast<int32_t>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
+  std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+HostString* host_message_text_value(int32_t group, int32_t number, int32_t insert_count,
+                                    const TextInsert* inserts) {
+  const std::string text =
+      host::message_text(group, number, host::to_strings(insert_count, inserts));
+  return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
+}
+
+int32_t host_message_text_args(char* buffer, int32_t size, int32_t group, int32_t number,
+                               int32_t count, const char* const* texts) {
+  std::vector<TextInsert> inserts;
+  for (int32_t i = 0; i < count && texts != nullptr; ++i) {
+    const char* t = texts[i] != nullptr ? texts[i] : "";
+    inserts.push_back(TextInsert{t, static_cast<uint32_t>(std::strlen(t)), 0});
+  }
+  return host_message_text(buffer, size, group, number, static_cast<int32_t>(inserts.size()),
+                           inserts.data());
+}
+
+Status host_graphics_term(void*, uint32_t) {
+  return ST_OK;
+}
+
+Status host_rows_option(RowsHandle* handle, int32_t option) {
+  if (handle == nullptr) return ST_ARG_REJECTED;
+  handle->option = option;
+  return ST_OK;
+}
+
+// The first row: the handle's cursor read from its start.
+Status host_rows_first(void* cursor) {
+  auto* handle = static_cast<RowsHandle*>(cursor);
+  if (handle == nullptr || handle->read == nullptr) return ST_ARG_REJECTED;
+  handle->from_start = 0;
+  Status s = handle->read(handle, handle->cursor);
+  handle->first_row = handle->current_row;
+  return s;
+}
+
+Status host_rows_next(void*, int32_t) {
+  return ST_OK;
+}
+
+Status host_catalog_member_init(void* cursor, int32_t) {
+  return cursor != nullptr ? ST_OK : ST_ARG_REJECTED;
+}
+
+void* host_object_block_alloc(void* object, uint64_t size) {
+  if (object == nullptr || size == 0 || size > (1ull << 31)) return nullptr;
+  void* block = host::host_allocator()->allocate(host::host_allocator(), size, ALLOC_BYTES, 0);
+  if (block == nullptr) return nullptr;
+  std::memset(block, 0, size);
+  std::lock_guard lock(host::g_mutex);
+  host::owned_blocks()[object].push_back(block);
+  return block;
+}
+
+}  // namespace qor::hostimpl

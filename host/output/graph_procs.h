@@ -1,0 +1,70 @@
+// The host's side of the graph procedure conversion: the data a data object
+// collected, the sink that sees each graph as it is completed, and the
+// format names a procedure registers for its columns.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/abi/arg_record.h"
+#include "common/abi/host_types.h"
+#include "common/abi/status.h"
+
+namespace qor::host {
+
+struct GraphColumn {
+  std::string name, label;
+  int32_t type = 0, size = 0, width = 0;
+  void* cell = nullptr;
+  // Every other record of the column's 338 (value counts 341 and 342, a
+  // row-buffer offset 104, 3521, ...), kept as given.
+  std::vector<ArgRecord> other;
+  bool has_format = false;
+  std::string format;
+  int32_t format_width = 0, format_decimals = 0;
+};
+struct GraphValue {
+  bool is_text = false;
+  double number = 0;
+  std::string text;
+};
+// What a data object ("rpx", "data") holds, and the data and output
+// objects' methods in the order they were called.
+struct GraphData {
+  std::string name, description;
+  std::vector<GraphColumn> columns;
+  std::vector<std::vector<GraphValue>> rows;
+  // Methods in call order, a run of one method counted once.
+  struct CallRun {
+    int32_t method;
+    size_t count;
+  };
+  std::vector<CallRun> calls;
+  // The calls as texts: "329" once, "329x12" for a run.
+  std::vector<std::string> call_texts() const;
+  bool started = false, ended = false;
+};
+GraphData* graph_data_of(void* data_object);
+
+// Called at 428 with the template root (before the converter destroys it),
+// the data object, the 310 label and the status of storing the root.
+using GraphProcSink = void (*)(void* context, void* root, void* data, const std::string& label,
+                               Status stored);
+void graph_proc_sink_set(GraphProcSink sink, void* context);
+void graph_procs_start();
+
+// Blocks that belong to an object (host_object_block_alloc), released when
+// it is destroyed.
+void object_blocks_release(void* object);
+
+// Format names by symbol id, for host_symbol_name.
+int32_t symbol_name_id(std::string_view name);
+std::string symbol_name_of(int32_t id);
+
+// The value of an object's attribute 138 as text ("" when none).
+std::string object_name_text(void* object);
+
+std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts);
+
+}  // namespace qor::host

@@ -1,0 +1,1041 @@
+// qor graph-convert REQUEST... --store DIR [--data FILE.csv] [--json] [--generic]
+//
+// Plays a classic graph procedure: each request file holds the records the
+// procedure hands its converter (the format in docs/graph-convert.md). The
+// stand-in procedure fills the control block from the request and the CSV
+// file, calls the converter's entry of the graph module's converter table
+// and prints what was made: one line per request, or with --json one JSON
+// document of every conversion. All requests run in one host step, so
+// their template names are counted together (GRAPH, GRAPH1, ...).
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/abi/graph_procs.h"
+#include "common/abi/graph_template.h"
+#include "common/abi/module_frame.h"
+#include "common/abi/vocabulary.h"
+#include "common/graph_options.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "common/support.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/output/graph_procs.h"
+#include "host/output/graph_request.h"
+#include "host/output/json.h"
+#include "host/output/listing.h"
+#include "host/store/store.h"
+#include "tools/qor/commands.h"
+#include "tools/qor/graph_json.h"
+
+namespace qor::cli {
+namespace {
+
+// --- fields of the records a request fills
+
+enum class Kind : uint8_t {
+  I16,
+  I32,
+  U32,
+  U8,
+  F64,
+  Letter,    // one character
+  Letter16,  // one character in a 16-bit field
+  Letters,   // `width` characters, one per list item
+  Field,     // `width` characters, blank padded
+  Counted,   // 16-bit length and `width` characters
+  ListF64,   // address of doubles; `count` is beside it
+  ListI32,
+  ListSlot16,  // address of 16-byte slots
+  Values,      // doubles, or 56-byte character entries for texts
+  Block,       // address and 32-bit length of the text's bytes
+  Pair16,      // two 16-bit numbers
+  PairU8,      // two bytes (numbers or characters)
+};
+
+constexpr int32_t kNone = -1;
+
+struct FieldSpec {
+  const char* key;
+  Kind kind;
+  int32_t offset;
+  int32_t width = 0;      // characters of a text field
+  int32_t count = kNone;  // offset of the count beside a list
+  Kind count_kind = Kind::I32;
+  int32_t given = kNone;  // offset of a given-flag byte
+  uint8_t given_bit = 0;
+  int32_t length = kNone;  // offset of a 32-bit length that defaults to the text's
+};
+
+#define AT(T, F) static_cast<int32_t>(offsetof(T, F))
+
+constexpr FieldSpec kAxisFields[] = {
+    {"given", Kind::I16, AT(AxisStatement, given)},
+    {"first_offset", Kind::F64, AT(AxisStatement, first_offset), 0, kNone, Kind::I32,
+     AT(AxisStatement, offset_flags), 4},
+    {"second_offset", Kind::F64, AT(AxisStatement, second_offset), 0, kNone, Kind::I32,
+     AT(AxisStatement, offset_flags), 2},
+    {"extra_value", Kind::F64, AT(AxisStatement, extra_value)},
+    {"base_value", Kind::F64, AT(AxisStatement, base_value)},
+    {"number_for_2079", Kind::I16, AT(AxisStatement, number_for_2079)},
+    {"style_letter", Kind::Letter16, AT(AxisStatement, style_letter)},
+    {"number_for_1716", Kind::I16, AT(AxisStatement, number_for_1716)},
+    {"first_block_mark", Kind::I16, AT(AxisStatement, first_block_mark)},
+    {"second_block_mark", Kind::I16, AT(AxisStatement, second_block_mark)},
+    {"list_mark", Kind::I16, AT(AxisStatement, list_mark)},
+    {"third_mark", Kind::I16, AT(AxisStatement, third_mark)},
+    {"fourth_mark", Kind::I16, AT(AxisStatement, fourth_mark)},
+    {"offset_flags", Kind::U8, AT(AxisStatement, offset_flags)},
+    {"lower_bound", Kind::F64, AT(AxisStatement, lower_bound)},
+    {"upper_bound", Kind::F64, AT(AxisStatement, upper_bound)},
+    {"second_block", Kind::Block, AT(AxisStatement, second_block)},
+    {"first_block", Kind::Block, AT(AxisStatement, first_block)},
+    {"tick_mode", Kind::I32, AT(AxisStatement, tick_mode)},
+    {"value_list_count", Kind::I32, AT(AxisStatement, value_list_count)},
+    {"tick_count", Kind::I32, AT(AxisStatement, tick_count)},
+    {"number_for_1528", Kind::I32, AT(AxisStatement, number_for_1528)},
+    {"number_for_2946", Kind::I32, AT(AxisStatement, number_for_2946)},
+    {"number_for_2947", Kind::I32, AT(AxisStatement, number_for_2947)},
+    {"colour_name_a", Kind::Field, AT(AxisStatement, colour_name_a), 16},
+    {"colour_name_b", Kind::Field, AT(AxisStatement, colour_name_b), 16},
+    {"colour_name_c", Kind::Field, AT(AxisStatement, colour_name_c), 16},
+    {"colour_name_d", Kind::Field, AT(AxisStatement, colour_name_d), 16},
+    {"flags_a", Kind::U8, AT(AxisStatement, flags_a)},
+    {"flags_b", Kind::U8, AT(AxisStatement, flags_b)},
+    {"flags_e", Kind::U8, AT(AxisStatement, flags_e)},
+    {"flags_d", Kind::U8, AT(AxisStatement, flags_d)},
+    {"flags_c", Kind::U8, AT(AxisStatement, flags_c)},
+    {"values", Kind::Values, AT(AxisStatement, values)},
+    {"reference_line_count", Kind::I16, AT(AxisStatement, reference_line_count)},
+    {"reference_line_values", Kind::Values, AT(AxisStatement, reference_line_values), 0,
+     AT(AxisStatement, reference_line_count), Kind::I16},
+    {"reference_line_colour", Kind::Field, AT(AxisStatement, reference_line_colour), 16},
+    {"major_colour", Kind::Field, AT(AxisStatement, major_colour), 16},
+    {"line_style", Kind::I32, AT(AxisStatement, line_style)},
+    {"major_style", Kind::I32, AT(AxisStatement, major_style)},
+    {"per_line_colour_count", Kind::I32, AT(AxisStatement, per_line_colour_count)},
+    {"per_line_colours", Kind::ListSlot16, AT(AxisStatement, per_line_colours), 0,
+     AT(AxisStatement, per_line_colour_count)},
+    {"per_line_style_count", Kind::I32, AT(AxisStatement, per_line_style_count)},
+    {"per_line_styles", Kind::ListI32, AT(AxisStatement, per_line_styles), 0,
+     AT(AxisStatement, per_line_style_count)},
+    {"value_type", Kind::Letter, AT(AxisStatement, value_type)},
+};
+
+constexpr FieldSpec kLegendFields[] = {
+    {"name_a", Kind::Field, AT(LegendStatement, name_a), 16},
+    {"name_b", Kind::Field, AT(LegendStatement, name_b), 16},
+    {"name_c", Kind::Field, AT(LegendStatement, name_c), 16},
+    {"number_for_1620", Kind::I16, AT(LegendStatement, number_for_1620)},
+    {"number_for_1621", Kind::I16, AT(LegendStatement, number_for_1621)},
+    {"first_number_pair", Kind::Pair16, AT(LegendStatement, number_for_1728)},
+    {"number_for_2104", Kind::I16, AT(LegendStatement, number_for_2104)},
+    {"number_for_486", Kind::I16, AT(LegendStatement, number_for_486)},
+    {"flags_1", Kind::U8, AT(LegendStatement, flags_1)},
+    {"flags_2", Kind::U8, AT(LegendStatement, flags_2)},
+    {"flags_3", Kind::U8, AT(LegendStatement, flags_3)},
+    {"first_block", Kind::Block, AT(LegendStatement, first_block)},
+    {"position_codes", Kind::Block, AT(LegendStatement, position_codes)},
+    {"name_d", Kind::Field, AT(LegendStatement, name_d), 16},
+    {"position_bytes", Kind::PairU8, AT(LegendStatement, position_bytes)},
+};
+
+constexpr FieldSpec kMeterFields[] = {
+    {"number_for_1320", Kind::I32, AT(MeterControl, number_for_1320)},
+    {"number_for_4812", Kind::I32, AT(MeterControl, number_for_4812)},
+    {"value_for_287", Kind::F64, AT(MeterControl, value_for_287)},
+    {"value_for_789", Kind::F64, AT(MeterControl, value_for_789)},
+    {"text_for_269", Kind::Counted, AT(MeterControl, text_for_269), 32},
+    {"number_for_4837", Kind::I32, AT(MeterControl, number_for_4837)},
+    {"switch_for_3432", Kind::I32, AT(MeterControl, switch_for_3432)},
+    {"count_for_2764", Kind::I32, AT(MeterControl, count_for_2764)},
+    {"switch_for_4817", Kind::I32, AT(MeterControl, switch_for_4817)},
+    {"switch_for_4818", Kind::I32, AT(MeterControl, switch_for_4818)},
+    {"list_for_5010", Kind::ListF64, AT(MeterControl, list_for_5010), 0,
+     AT(MeterControl, count_for_2764)},
+    {"list_for_4813", Kind::ListSlot16, AT(MeterControl, list_for_4813), 0,
+     AT(MeterControl, count_for_4814)},
+    {"list_for_4815", Kind::ListSlot16, AT(MeterControl, list_for_4815), 0,
+     AT(MeterControl, count_for_4816)},
+    {"count_for_4816", Kind::I32, AT(MeterControl, count_for_4816)},
+    {"count_for_4814", Kind::I32, AT(MeterControl, count_for_4814)},
+    {"description", Kind::Field, AT(MeterControl, description), 256},
+    {"text_for_4856", Kind::Field, AT(MeterControl, text_for_4856), 256, kNone, Kind::I32, kNone, 0,
+     AT(MeterControl, length_for_4856)},
+    {"text_for_5591", Kind::Field, AT(MeterControl, text_for_5591), 256},
+    {"length_for_4856", Kind::I32, AT(MeterControl, length_for_4856)},
+    {"switch_for_5591", Kind::I32, AT(MeterControl, switch_for_5591)},
+    {"number_for_788", Kind::I32, AT(MeterControl, number_for_788)},
+    {"text_for_4859", Kind::Counted, AT(MeterControl, short_texts[0]), 32},
+    {"text_for_4860", Kind::Counted, AT(MeterControl, short_texts[1]), 32},
+    {"text_for_1986", Kind::Counted, AT(MeterControl, short_texts[2]), 32},
+    {"text_for_6298", Kind::Counted, AT(MeterControl, short_texts[3]), 32},
+    {"text_for_4857", Kind::Counted, AT(MeterControl, long_texts[0]), 256},
+    {"text_for_4858", Kind::Counted, AT(MeterControl, long_texts[1]), 256},
+    {"text_for_3238", Kind::Counted, AT(MeterControl, long_texts[2]), 256},
+    {"text_for_6297", Kind::Counted, AT(MeterControl, long_texts[3]), 256},
+    {"value_for_4861", Kind::F64, AT(MeterControl, values[0])},
+    {"value_for_4862", Kind::F64, AT(MeterControl, values[1])},
+    {"value_for_4863", Kind::F64, AT(MeterControl, values[2])},
+    {"value_for_6299", Kind::F64, AT(MeterControl, values[3])},
+    {"unit_letters", Kind::Letters, AT(MeterControl, unit_letters), 4},
+    {"default_name", Kind::Field, AT(MeterControl, default_name), 8},
+    {"chart_name", Kind::Counted, AT(MeterControl, chart_name), 256},
+    {"alignment_letter", Kind::Letter, AT(MeterControl, alignment_letter)},
+    {"switch_for_6296", Kind::I32, AT(MeterControl, switch_for_6296)},
+};
+
+constexpr FieldSpec kMosaicFields[] = {
+    {"number_for_4822", Kind::I32, AT(MosaicControl, number_for_4822)},
+    {"tile_list_count", Kind::I32, AT(MosaicControl, tile_count)},
+    {"number_for_4894", Kind::I32, AT(MosaicControl, number_for_4894)},
+    {"rewrite_flag", Kind::I32, AT(MosaicControl, rewrite_flag)},
+    {"layout_code", Kind::I32, AT(MosaicControl, layout_code)},
+    {"tile_values", Kind::ListF64, AT(MosaicControl, tile_values), 0,
+     AT(MosaicControl, tile_count)},
+    {"lower_limit", Kind::F64, AT(MosaicControl, lower_limit)},
+    {"upper_limit", Kind::F64, AT(MosaicControl, upper_limit)},
+    {"value_for_4895", Kind::F64, AT(MosaicControl, value_for_4895)},
+    {"number_for_4896", Kind::I32, AT(MosaicControl, number_for_4896)},
+    {"colour_value_mode", Kind::I32, AT(MosaicControl, colour_value_mode)},
+    {"description", Kind::Field, AT(MosaicControl, description), 256},
+    {"default_name", Kind::Field, AT(MosaicControl, default_name), 8},
+    {"text_for_4925", Kind::Field, AT(MosaicControl, text_for_4925), 16},
+    {"text_for_1469", Kind::Field, AT(MosaicControl, text_for_1469), 16},
+    {"tile_texts", Kind::ListSlot16, AT(MosaicControl, tile_texts), 0,
+     AT(MosaicControl, tile_count)},
+    {"chart_name", Kind::Counted, AT(MosaicControl, chart_name), 256},
+    {"legend_switch", Kind::U8, AT(MosaicControl, legend_switch)},
+};
+
+#define OPT(F) static_cast<int32_t>(offsetof(GraphOptionsBlock, F))
+constexpr FieldSpec kOptionFields[] = {
+    {"horizontal_size_in_inches", Kind::F64, OPT(width_inches)},
+    {"vertical_size_in_inches", Kind::F64, OPT(height_inches)},
+    {"text_height", Kind::F64, OPT(text_height)},
+    {"device_name", Kind::Field, OPT(device), 8},
+    {"first_16_character_name_field", Kind::Field, OPT(colour_name), 16},
+    {"second_16_character_name_field", Kind::Field, OPT(template_name), 16},
+    {"font_name", Kind::Field, OPT(font_name), 8},
+    {"graph_unit_code", Kind::I16, OPT(unit_612)},
+    {"text_height_unit_code", Kind::I16, OPT(text_height_unit)},
+    {"flags_byte", Kind::U8, OPT(flags_758)},
+    {"horizontal_size_in_pixels", Kind::U32, OPT(width_pixels)},
+    {"vertical_size_in_pixels", Kind::U32, OPT(height_pixels)},
+    {"flag_byte_for_attribute_1499", Kind::U8, OPT(option_2445)},
+    {"long_font_name", Kind::Counted, OPT(long_font_length), 256},
+    {"first_8_character_name_field", Kind::Field, OPT(name_4391), 8},
+    {"first_data_reference_text", Kind::Counted, 4400, 256},
+    {"inline_data_flag", Kind::U8, OPT(byte_4658)},
+    {"second_data_reference_text", Kind::Counted, 4668, 256},
+    {"third_data_reference_text", Kind::Counted, 4926, 256},
+    {"counted_text_for_attribute_2169", Kind::Counted, OPT(text_5444_length), 256},
+    {"position_code", Kind::U32, OPT(image_setting)},
+    {"flag_byte_for_attribute_3320", Kind::U8, OPT(option_6356)},
+};
+
+// --- a failure in a request: its file and line
+
+struct RequestError {
+  int32_t line;
+  std::string message;
+};
+
+[[noreturn]] void refuse(int32_t line, std::string message) {
+  throw RequestError{line, std::move(message)};
+}
+
+// Storage of what a filled record points to; it lives for the conversion.
+struct Arena {
+  std::deque<std::vector<uint8_t>> blocks;
+  std::vector<std::shared_ptr<void>> objects;  // destroyed with the arena
+  uint8_t* make(size_t size) { return blocks.emplace_back(size, 0).data(); }
+  template <class T>
+  T* own() {
+    auto p = std::make_shared<T>();
+    objects.push_back(p);
+    return p.get();
+  }
+};
+
+template <class T>
+void put(uint8_t* record, int32_t offset, T v) {
+  std::memcpy(record + offset, &v, sizeof v);
+}
+
+double number_value(const host::RequestEntry& e, size_t i = 0) {
+  const host::RequestValue& v = e.values[i];
+  if (v.is_text) refuse(e.line, "the value of '" + e.key + "' is a number, not a text");
+  if (v.missing) return missing_value_nan();
+  return v.number;
+}
+
+int64_t integer_value(const host::RequestEntry& e, size_t i, int64_t low, int64_t high) {
+  const double d = number_value(e, i);
+  if (d != d || d < static_cast<double>(low) || d > static_cast<double>(high) ||
+      d != static_cast<double>(static_cast<int64_t>(d))) {
+    refuse(e.line, "the value of '" + e.key + "' is not an integer from " + std::to_string(low) +
+                       " to " + std::to_string(high));
+  }
+  return static_cast<int64_t>(d);
+}
+
+const std::string& text_value(const host::RequestEntry& e, size_t i = 0) {
+  const host::RequestValue& v = e.values[i];
+  if (!v.is_text) refuse(e.line, "the value of '" + e.key + "' is a text, not a number");
+  return v.text;
+}
+
+char letter_value(const host::RequestEntry& e, size_t i = 0) {
+  const std::string& t = text_value(e, i);
+  if (t.size() != 1) refuse(e.line, "'" + e.key + "' takes one character");
+  return t[0];
+}
+
+void single(const host::RequestEntry& e) {
+  if (e.values.size() != 1) refuse(e.line, "'" + e.key + "' takes one value, not a list");
+}
+
+void set_count(uint8_t* record, const FieldSpec& f, int32_t n) {
+  if (f.count_kind == Kind::I16) {
+    put<int16_t>(record, f.count, static_cast<int16_t>(n));
+  } else {
+    put<int32_t>(record, f.count, n);
+  }
+}
+
+// Writes one entry into its field; `given` collects the keys given, so that
+// a count beside a list given explicitly is not replaced by its length.
+void fill_field(uint8_t* record, const FieldSpec& f, const host::RequestEntry& e, Arena* arena) {
+  switch (f.kind) {
+    case Kind::I16:
+      single(e);
+      put<int16_t>(record, f.offset, static_cast<int16_t>(integer_value(e, 0, -32768, 32767)));
+      break;
+    case Kind::I32:
+      single(e);
+      put<int32_t>(record, f.offset,
+                   static_cast<int32_t>(integer_value(e, 0, INT32_MIN, INT32_MAX)));
+      break;
+    case Kind::U32:
+      single(e);
+      put<uint32_t>(record, f.offset, static_cast<uint32_t>(integer_value(e, 0, 0, UINT32_MAX)));
+      break;
+    case Kind::U8:
+      single(e);
+      put<uint8_t>(record, f.offset, static_cast<uint8_t>(integer_value(e, 0, 0, 255)));
+      break;
+    case Kind::F64:
+      single(e);
+      put<double>(record, f.offset, number_value(e));
+      break;
+    case Kind::Letter:
+      single(e);
+      put<char>(record, f.offset, letter_value(e));
+      break;
+    case Kind::Letter16:
+      single(e);
+      put<int16_t>(record, f.offset, static_cast<int16_t>(static_cast<uint8_t>(letter_value(e))));
+      break;
+    case Kind::Letters:
+      if (e.values.size() > static_cast<size_t>(f.width)) {
+        refuse(e.line, "'" + e.key + "' takes at most " + std::to_string(f.width) + " letters");
+      }
+      for (size_t i = 0; i < e.values.size(); ++i) {
+        put<char>(record, f.offset + static_cast<int32_t>(i), letter_value(e, i));
+      }
+      break;
+    case Kind::Field: {
+      single(e);
+      const std::string& t = text_value(e);
+      if (t.size() > static_cast<size_t>(f.width)) {
+        refuse(e.line, "the text of '" + e.key + "' is longer than its " + std::to_string(f.width) +
+                           " characters");
+      }
+      std::memset(record + f.offset, ' ', static_cast<size_t>(f.width));
+      std::memcpy(record + f.offset, t.data(), t.size());
+      if (f.length != kNone) put<int32_t>(record, f.length, static_cast<int32_t>(t.size()));
+      break;
+    }
+    case Kind::Counted: {
+      single(e);
+      const std::string& t = text_value(e);
+      if (t.size() > static_cast<size_t>(f.width)) {
+        refuse(e.line, "the text of '" + e.key + "' is longer than its " + std::to_string(f.width) +
+                           " characters");
+      }
+      put<int16_t>(record, f.offset, static_cast<int16_t>(t.size()));
+      std::memset(record + f.offset + 2, ' ', static_cast<size_t>(f.width));
+      std::memcpy(record + f.offset + 2, t.data(), t.size());
+      break;
+    }
+    case Kind::ListF64: {
+      auto* v = reinterpret_cast<double*>(arena->make(e.values.size() * sizeof(double)));
+      for (size_t i = 0; i < e.values.size(); ++i) v[i] = number_value(e, i);
+      put<void*>(record, f.offset, v);
+      if (f.count != kNone) set_count(record, f, static_cast<int32_t>(e.values.size()));
+      break;
+    }
+    case Kind::ListI32: {
+      auto* v = reinterpret_cast<int32_t*>(arena->make(e.values.size() * sizeof(int32_t)));
+      for (size_t i = 0; i < e.values.size(); ++i) {
+        v[i] = static_cast<int32_t>(integer_value(e, i, INT32_MIN, INT32_MAX));
+      }
+      put<void*>(record, f.offset, v);
+      if (f.count != kNone) set_count(record, f, static_cast<int32_t>(e.values.size()));
+      break;
+    }
+    case Kind::ListSlot16: {
+      uint8_t* v = arena->make(e.values.size() * 16);
+      for (size_t i = 0; i < e.values.size(); ++i) {
+        const std::string& t = text_value(e, i);
+        if (t.size() > 16) refuse(e.line, "a text of '" + e.key + "' is longer than 16 characters");
+        std::memset(v + i * 16, ' ', 16);
+        std::memcpy(v + i * 16, t.data(), t.size());
+        if (t.size() < 16) v[i * 16 + t.size()] = '\0';
+      }
+      put<void*>(record, f.offset, v);
+      if (f.count != kNone) set_count(record, f, static_cast<int32_t>(e.values.size()));
+      break;
+    }
+    case Kind::Values: {
+      const bool texts = !e.values.empty() && e.values[0].is_text;
+      if (texts) {
+        uint8_t* v = arena->make(e.values.size() * sizeof(CharValueDescriptor));
+        for (size_t i = 0; i < e.values.size(); ++i) {
+          const std::string& t = text_value(e, i);
+          char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
+          std::memcpy(copy, t.data(), t.size());
+          auto* d = reinterpret_cast<CharValueDescriptor*>(v + i * sizeof(CharValueDescriptor));
+          d->width = static_cast<int64_t>(t.size());
+          d->length = static_cast<int64_t>(t.size());
+          d->text = copy;
+        }
+        put<void*>(record, f.offset, v);
+      } else {
+        auto* v = reinterpret_cast<double*>(arena->make(e.values.size() * sizeof(double)));
+        for (size_t i = 0; i < e.values.size(); ++i) v[i] = number_value(e, i);
+        put<void*>(record, f.offset, v);
+      }
+      if (f.count != kNone) set_count(record, f, static_cast<int32_t>(e.values.size()));
+      break;
+    }
+    case Kind::Block: {
+      single(e);
+      const std::string& t = text_value(e);
+      uint8_t* v = arena->make(t.size() + 1);
+      std::memcpy(v, t.data(), t.size());
+      put<void*>(record, f.offset, v);
+      put<int32_t>(record, f.offset + 8, static_cast<int32_t>(t.size()));
+      break;
+    }
+    case Kind::Pair16:
+      if (e.values.size() != 2) refuse(e.line, "'" + e.key + "' takes two numbers");
+      put<int16_t>(record, f.offset, static_cast<int16_t>(integer_value(e, 0, -32768, 32767)));
+      put<int16_t>(record, f.offset + 2, static_cast<int16_t>(integer_value(e, 1, -32768, 32767)));
+      break;
+    case Kind::PairU8:
+      if (e.values.size() != 2) refuse(e.line, "'" + e.key + "' takes two bytes");
+      for (int i = 0; i < 2; ++i) {
+        const host::RequestValue& v = e.values[static_cast<size_t>(i)];
+        const uint8_t b =
+            v.is_text ? static_cast<uint8_t>(letter_value(e, static_cast<size_t>(i)))
+                      : static_cast<uint8_t>(integer_value(e, static_cast<size_t>(i), 0, 255));
+        put<uint8_t>(record, f.offset + i, b);
+      }
+      break;
+  }
+  if (f.given != kNone) record[f.given] |= f.given_bit;
+}
+
+// Blank characters of a fresh record: texts and letters are blank when unset.
+template <size_t N>
+void blank_fields(uint8_t* record, const FieldSpec (&fields)[N]) {
+  for (const FieldSpec& f : fields) {
+    if (f.kind == Kind::Field || f.kind == Kind::Letters) {
+      std::memset(record + f.offset, ' ', static_cast<size_t>(f.width));
+    } else if (f.kind == Kind::Letter) {
+      record[f.offset] = ' ';
+    }
+  }
+}
+
+template <size_t N>
+void fill_section(uint8_t* record, const FieldSpec (&fields)[N], const host::RequestSection& s,
+                  Arena* arena, const std::vector<std::string>& extra_keys = {}) {
+  // Counts given explicitly win over the length of their lists.
+  std::vector<const host::RequestEntry*> counts;
+  for (const host::RequestEntry& e : s.entries) {
+    const FieldSpec* spec = nullptr;
+    for (const FieldSpec& f : fields) {
+      if (e.key == f.key) spec = &f;
+    }
+    if (spec == nullptr) {
+      bool extra = false;
+      for (const std::string& k : extra_keys) extra |= k == e.key;
+      if (!extra) refuse(e.line, "unknown key '" + e.key + "' in [" + s.kind + "]");
+      continue;
+    }
+    if (e.values.empty()) refuse(e.line, "'" + e.key + "' has no value");
+    fill_field(record, *spec, e, arena);
+    for (const FieldSpec& f : fields) {
+      if (f.count == spec->offset) counts.push_back(&e);
+    }
+  }
+  for (const host::RequestEntry* e : counts) {
+    for (const FieldSpec& f : fields) {
+      if (e->key == f.key) fill_field(record, f, *e, arena);
+    }
+  }
+}
+
+const host::RequestEntry* find_entry(const host::RequestSection& s, std::string_view key) {
+  for (const host::RequestEntry& e : s.entries) {
+    if (e.key == key) return &e;
+  }
+  return nullptr;
+}
+
+// --- one request
+
+struct Conversion {
+  std::string converter;
+  std::string template_name;
+  std::vector<std::pair<int32_t, int32_t>> messages;
+  std::vector<std::string> calls;
+  std::string tree = "null";
+  std::string data = "null";
+  int32_t charts = 0;
+  size_t columns = 0, rows = 0;
+  Status stored = ST_OK;
+  std::string object;  // AXIS and LEGEND requests: the object's class and name
+};
+
+struct Run {
+  std::vector<Conversion> conversions;
+  const GraphConverterTable* table = nullptr;
+  void* output = nullptr;
+  bool failed = false;
+};
+
+void sink(void* context, void* root, void* data, const std::string&, Status stored) {
+  auto* run = static_cast<Run*>(context);
+  Conversion& c = run->conversions.back();
+  c.template_name = host::object_name_text(root);
+  c.tree = graph_tree_json(root);
+  c.data = graph_data_json(data);
+  if (const host::GraphData* d = host::graph_data_of(data)) {
+    c.calls = d->call_texts();
+    c.columns = d->columns.size();
+    c.rows = d->rows.size();
+  }
+  ArgRecord n = arg_empty(GA_CHART_COUNT, AT_INT);
+  if (root != nullptr) object_get_attributes(root, 1, &n);
+  c.charts = n.as_int();
+  c.stored = stored;
+}
+
+// The CSV records fed through a rows handle into the control block's cells.
+struct CsvRows {
+  RowsHandle handle{};
+  const host::Listing* listing = nullptr;
+  size_t next = 1;
+  struct Target {
+    const host::ListingColumn* column;
+    double* number;
+    CharValueDescriptor* text;
+  };
+  std::vector<Target> targets;
+};
+
+Status csv_read(RowsHandle* h, void*) {
+  auto* rows = reinterpret_cast<CsvRows*>(h);
+  if (rows->next >= rows->listing->data.records()) {
+    h->current_row = nullptr;
+    return ST_NOT_FOUND;
+  }
+  for (const CsvRows::Target& t : rows->targets) {
+    const host::ListingCell cell = rows->listing->cell(rows->next, *t.column);
+    if (t.number != nullptr) *t.number = cell.missing ? missing_value_nan() : cell.value;
+    if (t.text != nullptr) {
+      const auto width = static_cast<size_t>(t.text->width);
+      const size_t n = std::min(width, cell.text.size());
+      std::memset(t.text->text, ' ', width);
+      std::memcpy(t.text->text, cell.text.data(), n);
+      t.text->length = static_cast<int64_t>(n);
+    }
+  }
+  ++rows->next;
+  h->current_row = h;
+  return ST_OK;
+}
+
+struct Variable {
+  std::string label;
+  bool has_format = false;
+  std::string format;
+  int32_t width = 0, decimals = 0;
+};
+
+// "num10.2" -> NUM, 10, 2.
+Variable variable_of(const host::RequestSection& s) {
+  Variable v;
+  for (const host::RequestEntry& e : s.entries) {
+    single(e);
+    if (e.key == "label") {
+      v.label = text_value(e);
+    } else if (e.key == "format") {
+      const std::string& t = e.values[0].is_text ? e.values[0].text : std::string();
+      size_t i = 0;
+      while (i < t.size() && (std::isalpha(static_cast<unsigned char>(t[i])) != 0 || t[i] == '$'))
+        ++i;
+      const size_t dot = t.find('.', i);
+      if (i == 0 || dot == std::string::npos) refuse(e.line, "a format is written as num10.2");
+      try {
+        v.width = i < dot ? std::stoi(t.substr(i, dot - i)) : 0;
+        v.decimals = dot + 1 < t.size() ? std::stoi(t.substr(dot + 1)) : 0;
+      } catch (...) {
+        refuse(e.line, "a format is written as num10.2");
+      }
+      v.format = t.substr(0, i);
+      v.has_format = true;
+    } else {
+      refuse(e.line, "unknown key '" + e.key + "' in [variable]");
+    }
+  }
+  return v;
+}
+
+struct Request {
+  std::string path;
+  host::GraphRequest parsed;
+  std::string converter;
+  int32_t converter_line = 1;
+  std::string data;
+  const host::RequestSection* options = nullptr;
+  const host::RequestSection* chart = nullptr;
+  std::vector<const host::RequestSection*> axes, legends;
+  std::map<std::string, Variable> variables;  // upper-case column names
+};
+
+constexpr std::string_view kConverters[] = {"tally", "curve",  "terrain", "isoline",
+                                            "meter", "mosaic", "axis",    "legend"};
+
+Request read_request(const std::string& path) {
+  Request r;
+  r.path = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) refuse(0, "cannot be read");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  int32_t line = 0;
+  if (!host::graph_request_parse(text.str(), &r.parsed, &error, &line)) refuse(line, error);
+  for (const host::RequestSection& s : r.parsed.sections) {
+    if (s.kind.empty()) {
+      for (const host::RequestEntry& e : s.entries) {
+        single(e);
+        if (e.key == "converter") {
+          r.converter = text_value(e);
+          r.converter_line = e.line;
+          bool known = false;
+          for (std::string_view c : kConverters) known |= c == r.converter;
+          if (!known) refuse(e.line, "unknown converter '" + r.converter + "'");
+        } else if (e.key == "data") {
+          r.data = (std::filesystem::path(path).parent_path() / text_value(e)).string();
+        } else {
+          refuse(e.line, "unknown key '" + e.key + "' before the first section");
+        }
+      }
+    } else if (s.kind == "options") {
+      r.options = &s;
+    } else if (s.kind == "chart") {
+      r.chart = &s;
+    } else if (s.kind == "axis") {
+      r.axes.push_back(&s);
+    } else if (s.kind == "legend") {
+      r.legends.push_back(&s);
+    } else if (s.kind == "variable") {
+      r.variables[host::upper(s.name)] = variable_of(s);
+    } else {
+      refuse(s.line, "[" + s.kind + "] is not read by this converter");
+    }
+  }
+  if (r.converter.empty()) refuse(1, "the request names no converter");
+  if (r.converter != "meter" && r.converter != "mosaic" && r.converter != "axis" &&
+      r.converter != "legend") {
+    refuse(r.converter_line,
+           "the converter '" + r.converter + "' is not available in this module yet");
+  }
+  if ((r.converter == "meter" || r.converter == "mosaic") &&
+      (!r.axes.empty() || !r.legends.empty())) {
+    refuse((!r.axes.empty() ? r.axes[0] : r.legends[0])->line,
+           "the " + r.converter + " converter reads no [axis] or [legend] section");
+  }
+  return r;
+}
+
+// The options of a request change a fresh default block.
+void options_apply(const Request& r, Arena* arena) {
+  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+  GraphOptionsBlock* b = entry != nullptr ? graph_options_block_get(entry, nullptr) : nullptr;
+  if (b == nullptr) return;
+  void* table = b->name_table;
+  std::memset(b, 0, sizeof *b);
+  graph_options_block_defaults(b);
+  b->name_table = table;
+  if (r.options != nullptr)
+    fill_section(reinterpret_cast<uint8_t*>(b), kOptionFields, *r.options, arena);
+}
+
+const host::ListingColumn& csv_column(const host::Listing& listing, const std::string& name,
+                                      int32_t line) {
+  for (const host::ListingColumn& c : listing.columns) {
+    if (host::upper(c.name) == host::upper(name)) return c;
+  }
+  refuse(line, "the data has no column '" + name + "'");
+}
+
+VariableRecord variable_record(const Request& r, const host::ListingColumn& c, Arena* arena) {
+  VariableRecord v{};
+  auto it = r.variables.find(host::upper(c.name));
+  const std::string label = it != r.variables.end() ? it->second.label : std::string();
+  char* name = reinterpret_cast<char*>(arena->make(c.name.size() + 1));
+  std::memcpy(name, c.name.data(), c.name.size());
+  char* text = reinterpret_cast<char*>(arena->make(label.size() + 1));
+  std::memcpy(text, label.data(), label.size());
+  v.name = name;
+  v.name_length = static_cast<int16_t>(c.name.size());
+  v.label = text;
+  v.label_length = static_cast<int16_t>(label.size());
+  v.display_width = static_cast<int16_t>(c.width);
+  return v;
+}
+
+void counted_name(CountedName<32>* out, const std::string& name, int32_t line) {
+  if (name.size() > 32) refuse(line, "the column name '" + name + "' is longer than 32 characters");
+  out->length = static_cast<int16_t>(name.size());
+  std::memset(out->text, ' ', sizeof out->text);
+  std::memcpy(out->text, name.data(), name.size());
+}
+
+CharValueDescriptor text_cell(const host::ListingColumn& c, Arena* arena) {
+  CharValueDescriptor d{};
+  d.width = c.width > 0 ? c.width : 1;
+  d.text = reinterpret_cast<char*>(arena->make(static_cast<size_t>(d.width)));
+  std::memset(d.text, ' ', static_cast<size_t>(d.width));
+  return d;
+}
+
+void run_mosaic(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  auto* m = reinterpret_cast<MosaicControl*>(arena->make(sizeof(MosaicControl)));
+  blank_fields(reinterpret_cast<uint8_t*>(m), kMosaicFields);
+  std::memset(m->colour_descriptor.host_part, 0, sizeof m->colour_descriptor.host_part);
+  if (r.chart != nullptr) {
+    fill_section(reinterpret_cast<uint8_t*>(m), kMosaicFields, *r.chart, arena,
+                 {"identification", "colour", "size"});
+  }
+  const int32_t chart_line = r.chart != nullptr ? r.chart->line : 1;
+  const host::RequestEntry* ids =
+      r.chart != nullptr ? find_entry(*r.chart, "identification") : nullptr;
+  const host::RequestEntry* colour = r.chart != nullptr ? find_entry(*r.chart, "colour") : nullptr;
+  const host::RequestEntry* size = r.chart != nullptr ? find_entry(*r.chart, "size") : nullptr;
+  if (size == nullptr) refuse(chart_line, "a tile chart names its size column ('size')");
+  if (listing == nullptr) refuse(chart_line, "a tile chart reads a data file ('data' or --data)");
+  auto* rows = arena->own<CsvRows>();
+  rows->listing = listing;
+  rows->handle.read = &csv_read;
+  rows->handle.cursor = &rows->handle;
+  const size_t n = ids != nullptr ? ids->values.size() : 0;
+  auto* types = reinterpret_cast<int32_t*>(arena->make(n * 4 + 4));
+  auto* flags = reinterpret_cast<int32_t*>(arena->make(n * 4 + 4));
+  auto* widths = reinterpret_cast<int32_t*>(arena->make(n * 4 + 4));
+  auto* decimals = reinterpret_cast<int32_t*>(arena->make(n * 4 + 4));
+  auto* format_ids = reinterpret_cast<int32_t*>(arena->make(n * 4 + 4));
+  auto* numbers = reinterpret_cast<double*>(arena->make(n * 8 + 8));
+  auto* texts =
+      reinterpret_cast<CharValueDescriptor*>(arena->make((n + 1) * sizeof(CharValueDescriptor)));
+  auto* names = reinterpret_cast<CountedName<32>*>(arena->make((n + 1) * sizeof(CountedName<32>)));
+  auto* variables =
+      reinterpret_cast<VariableRecord*>(arena->make((n + 1) * sizeof(VariableRecord)));
+  auto format_of = [&](const host::ListingColumn& c, int32_t* flag, int32_t* w, int32_t* d,
+                       int32_t* id) {
+    auto it = r.variables.find(host::upper(c.name));
+    if (it == r.variables.end() || !it->second.has_format) return;
+    *flag = 1;
+    *w = it->second.width;
+    *d = it->second.decimals;
+    *id = host::symbol_name_id(it->second.format);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const host::ListingColumn& c = csv_column(*listing, text_value(*ids, i), ids->line);
+    counted_name(&names[i], c.name, ids->line);
+    variables[i] = variable_record(r, c, arena);
+    types[i] = c.numeric ? 1 : 2;
+    format_of(c, &flags[i], &widths[i], &decimals[i], &format_ids[i]);
+    if (c.numeric) {
+      rows->targets.push_back({&c, &numbers[i], nullptr});
+    } else {
+      texts[i] = text_cell(c, arena);
+      rows->targets.push_back({&c, nullptr, &texts[i]});
+    }
+  }
+  m->identification_count = static_cast<int32_t>(n);
+  m->identification_types = types;
+  m->format_flags = flags;
+  m->format_widths = widths;
+  m->format_decimals = decimals;
+  m->identification_format_ids = format_ids;
+  m->numeric_cells = numbers;
+  m->character_cells = texts;
+  m->identification_names = names;
+  m->variables = variables;
+  if (colour != nullptr) {
+    single(*colour);
+    const host::ListingColumn& c = csv_column(*listing, text_value(*colour), colour->line);
+    counted_name(&m->colour_name, c.name, colour->line);
+    m->colour_variable = variable_record(r, c, arena);
+    m->colour_type = c.numeric ? 1 : 2;
+    format_of(c, &m->colour_format[0], &m->colour_format[1], &m->colour_format[2],
+              &m->colour_format_id);
+    if (c.numeric) {
+      rows->targets.push_back({&c, &m->colour_cell, nullptr});
+    } else {
+      m->colour_descriptor = text_cell(c, arena);
+      rows->targets.push_back({&c, nullptr, &m->colour_descriptor});
+    }
+  }
+  single(*size);
+  const host::ListingColumn& sc = csv_column(*listing, text_value(*size), size->line);
+  if (!sc.numeric) refuse(size->line, "the size column '" + sc.name + "' is not numeric");
+  counted_name(&m->size_name, sc.name, size->line);
+  m->size_variable = variable_record(r, sc, arena);
+  format_of(sc, &m->size_format[0], &m->size_format[1], &m->size_format[2], &m->size_format_id);
+  rows->targets.push_back({&sc, &m->size_cell, nullptr});
+  m->procedure = &rows->handle;
+  m->creator = run->output;
+  m->output_object = run->output;
+  auto* legends = reinterpret_cast<void**>(arena->make(sizeof(void*)));
+  m->legend_list = legends;
+  run->table->entries[13](m, nullptr, nullptr, nullptr);
+}
+
+void run_meter(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  auto* m = reinterpret_cast<MeterControl*>(arena->make(sizeof(MeterControl)));
+  blank_fields(reinterpret_cast<uint8_t*>(m), kMeterFields);
+  if (r.chart != nullptr) {
+    fill_section(reinterpret_cast<uint8_t*>(m), kMeterFields, *r.chart, arena, {"variable_name"});
+  }
+  const host::RequestEntry* variable =
+      r.chart != nullptr ? find_entry(*r.chart, "variable_name") : nullptr;
+  if (variable != nullptr) {
+    single(*variable);
+    std::string name = text_value(*variable);
+    if (listing != nullptr) name = csv_column(*listing, name, variable->line).name;
+    counted_name(&m->variable_name, name, variable->line);
+  }
+  m->output_object = run->output;
+  run->table->entries[12](m, nullptr, nullptr, nullptr);
+}
+
+// The messages issued since record `before`, as the conversion's.
+void messages_since(size_t before, Conversion* c) {
+  const auto& records = host::host_records();
+  for (size_t k = before; k < records.size(); ++k) {
+    if (records[k].kind == host::RecordKind::Message) {
+      c->messages.emplace_back(records[k].group, records[k].number);
+    }
+  }
+}
+
+// AXIS and LEGEND requests: each section converted in turn; nothing stored.
+void run_statements(Run* run, const Request& r, Arena* arena) {
+  const bool axis = r.converter == "axis";
+  const auto& sections = axis ? r.axes : r.legends;
+  int32_t number = 0;
+  for (const host::RequestSection* s : sections) {
+    ++number;
+    if (number > 1) {
+      run->conversions.emplace_back();
+      run->conversions.back().converter = r.converter;
+    }
+    Conversion& c = run->conversions.back();
+    const size_t before = host::host_records().size();
+    void* object = nullptr;
+    if (axis) {
+      auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
+      blank_fields(reinterpret_cast<uint8_t*>(a), kAxisFields);
+      fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields, *s, arena);
+      run->table->entries[4](run->output, a, &object,
+                             reinterpret_cast<void*>(static_cast<intptr_t>(number)));
+      c.template_name = s->name.empty() ? "AXIS" : s->name;
+      c.object = "TEMPLATE.AXIS " + host::object_name_text(object);
+      c.tree = graph_tree_json(object);
+      messages_since(before, &c);
+      if (object != nullptr) host::object_destroy(object);
+    } else {
+      auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
+      blank_fields(reinterpret_cast<uint8_t*>(l), kLegendFields);
+      fill_section(reinterpret_cast<uint8_t*>(l), kLegendFields, *s, arena);
+      int32_t count = 0;
+      void** list = nullptr;
+      run->table->entries[5](run->output, l, &count, &list);
+      object = count > 0 && list != nullptr ? list[count - 1] : nullptr;
+      c.template_name = s->name.empty() ? "LEGEND" : s->name;
+      c.object = "TEMPLATE.LEGEND " + host::object_name_text(object);
+      c.tree = graph_tree_json(object);
+      messages_since(before, &c);
+      if (object != nullptr) host::object_destroy(object);
+    }
+  }
+  if (sections.empty()) {
+    refuse(1,
+           std::string("an ") + r.converter + " request holds [" + r.converter + " NAME] sections");
+  }
+}
+
+std::string calls_json(const std::vector<std::string>& calls) {
+  std::string out = "[";
+  for (size_t i = 0; i < calls.size(); ++i) out += (i > 0 ? ",\"" : "\"") + calls[i] + "\"";
+  return out + "]";
+}
+
+void print_json(const Run& run) {
+  std::string out = "{\"conversions\":[";
+  for (size_t i = 0; i < run.conversions.size(); ++i) {
+    const Conversion& c = run.conversions[i];
+    if (i > 0) out += ",";
+    out += "{\"converter\":\"" + c.converter + "\",\"template\":";
+    host::json_append_string(out, c.template_name);
+    out += ",\"messages\":[";
+    for (size_t k = 0; k < c.messages.size(); ++k) {
+      if (k > 0) out += ",";
+      out += "[" + std::to_string(c.messages[k].first) + "," +
+             std::to_string(c.messages[k].second) + "]";
+    }
+    out +=
+        "],\"calls\":" + calls_json(c.calls) + ",\"tree\":" + c.tree + ",\"data\":" + c.data + "}";
+  }
+  out += "]}\n";
+  std::fputs(out.c_str(), stdout);
+}
+
+}  // namespace
+
+int run_graph_convert(const Args& args) {
+  std::vector<std::string> requests;
+  std::string store, data;
+  bool json = false, usage_error = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--store" && i + 1 < args.size()) {
+      store = args[++i];
+    } else if (args[i] == "--data" && i + 1 < args.size()) {
+      data = args[++i];
+    } else if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--generic") {
+      host::option_set(OPT_GENERIC, "1");
+    } else if (args[i].substr(0, 2) == "--") {
+      usage_error = true;
+    } else {
+      requests.emplace_back(args[i]);
+    }
+  }
+  if (usage_error || requests.empty() || store.empty()) {
+    std::fprintf(stderr,
+                 "usage: qor graph-convert REQUEST... --store DIR [--data FILE.csv] [--json] "
+                 "[--generic]\n");
+    return 2;
+  }
+  // Every request is read before anything is converted: a faulty one stores nothing.
+  std::vector<Request> parsed;
+  for (const std::string& path : requests) {
+    try {
+      parsed.push_back(read_request(path));
+    } catch (const RequestError& e) {
+      host::host_message_list(990, 534, {path, std::to_string(e.line), e.message});
+      return 1;
+    }
+  }
+  if (host::modules_load_default() < 0) return 1;
+  host::store_set_root(store);
+  if (json) host::host_set_echo(nullptr);
+  Run run;
+  const void* table = nullptr;
+  void* module_data = nullptr;
+  if (!host::function_vector(kConverterVectorId, &table, &module_data)) {
+    std::fprintf(stderr, "qor: the graph module published no converter table\n");
+    return 1;
+  }
+  run.table = static_cast<const GraphConverterTable*>(table);
+  // The task's graphics state: the control block and a library entry.
+  void* cell[1] = {nullptr};
+  host_graphics_init(cell, 15);
+  if (graph_library_entry_find(nullptr) == nullptr)
+    host::graph_library_install(kGraphLibrarySlot, "", {});
+  if (host::object_new("rpx", "graph_output", &run.output) < 0) return 1;
+  host::graph_proc_sink_set(&sink, &run);
+  host::context_step_begin(true);
+  int result = 0;
+  for (const Request& r : parsed) {
+    Arena arena;
+    host::Listing listing;
+    const std::string csv = !data.empty() ? data : r.data;
+    try {
+      if (!csv.empty() && host::listing_build(csv, "", {}, {}, &listing) < 0) {
+        result = 1;
+        continue;
+      }
+      options_apply(r, &arena);
+      const size_t before = host::host_records().size();
+      run.conversions.emplace_back();
+      run.conversions.back().converter = r.converter;
+      if (r.converter == "mosaic") {
+        run_mosaic(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "meter") {
+        run_meter(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else {
+        run_statements(&run, r, &arena);
+      }
+      if (r.converter == "mosaic" || r.converter == "meter") {
+        messages_since(before, &run.conversions.back());
+      }
+    } catch (const RequestError& e) {
+      host::host_message_list(990, 534, {r.path, std::to_string(e.line), e.message});
+      run.conversions.pop_back();
+      result = 1;
+      continue;
+    }
+    for (const Conversion& c : run.conversions) {
+      if (c.stored < 0) result = 1;
+    }
+  }
+  host::context_step_end();
+  host::graph_proc_sink_set(nullptr, nullptr);
+  host::object_destroy(run.output);
+  if (json) {
+    print_json(run);
+  } else {
+    for (const Conversion& c : run.conversions) {
+      if (!c.object.empty()) {
+        std::printf("%s %s: %s\n", c.converter.c_str(), c.template_name.c_str(), c.object.c_str());
+        continue;
+      }
+      std::printf("%s %s: %d chart%s, %zu column%s, %zu row%s\n", c.converter.c_str(),
+                  c.template_name.c_str(), c.charts, c.charts == 1 ? "" : "s", c.columns,
+                  c.columns == 1 ? "" : "s", c.rows, c.rows == 1 ? "" : "s");
+    }
+  }
+  return result;
+}
+
+}  // namespace qor::cli
