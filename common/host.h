@@ -13,6 +13,7 @@
 #include "common/abi/expr_node.h"
 #include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
+#include "common/abi/media.h"
 #include "common/abi/parse.h"
 #include "common/abi/status.h"
 #include "common/abi/store.h"

@@ -310,8 +310,8 @@ struct GenericDocumentPart {
   uint8_t association_flag;
   uint8_t unused0[3];
   int32_t style_scope_depth;  // 803 scopes open
-  int32_t unused1;
-  double layout_width;  // the current layout region's usable size
+  int32_t layout_region;      // the current layout region's index; negative when none
+  double layout_width;        // the current layout region's usable size in pixels
   double layout_height;
   void* scope_state;      // the host's style scopes and event tables of the document
   int32_t table_columns;  // 391: the columns of the last container table

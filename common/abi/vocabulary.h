@@ -106,6 +106,12 @@ inline constexpr int32_t OPT_GENERIC = 7101;
 // COMPILED_SCRIPTS: a script template stored with BINARY keeps a compiled
 // chunk (off: the text, with a warning). A host number of its own.
 inline constexpr int32_t OPT_COMPILED_SCRIPTS = 7102;
+// GSTYLE: graphs take their colours from the style (a flag); APPLETLOC:
+// where applets lie. Host numbers of their own.
+inline constexpr int32_t OPT_GSTYLE = 7103;
+inline constexpr int32_t OPT_APPLETLOC = 7104;
+// The markup options of graph images, replaced while an XHTML graph is made.
+inline constexpr int32_t OPT_GRAPH_MARKUP = 4325;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

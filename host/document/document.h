@@ -82,6 +82,8 @@ Status document_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_prepare_text(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_layout_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_image_size(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_length_pixels(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 // --- container tables (document_tables.cpp)
 Status document_container_table_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);

@@ -9,6 +9,7 @@
 
 #include "common/abi/document.h"
 #include "common/abi/event_record.h"
+#include "common/abi/media.h"
 #include "common/abi/vocabulary.h"
 
 namespace qor::host {
@@ -27,6 +28,8 @@ constexpr MethodName kMethodNames[] = {
     {"line_break", MID_LINE_BREAK},
     {"anchor", MID_ANCHOR},
     {"image", MID_IMAGE},
+    {"video", MID_VIDEO},
+    {"audio", MID_AUDIO},
     {"write_text", MID_WRITE_TEXT},
     {"flush", MID_FLUSH},
     {"style_push", MID_STYLE_PUSH},
@@ -109,6 +112,8 @@ constexpr FieldName kFieldNames[] = {
     {"layouts", ScriptField::Layouts},
     {"table_format", ScriptField::TableFormat},
     {"mode", ScriptField::Mode},
+    {"region", ScriptField::Region},
+    {"image_records", ScriptField::ImageRecords},
 };
 
 char lower(char c) {
@@ -364,7 +369,12 @@ bool read_pairs(std::string_view line, size_t at, ScriptCall* out, std::string* 
     } else if (!read_key(key, &a.key, error)) {
       return false;
     }
-    if (!read_value(word.substr(eq + 1), &a.value, error)) return false;
+    if (out->kind == ScriptCall::Kind::Set && a.key == static_cast<int16_t>(ScriptField::Region)) {
+      a.value.kind = ScriptValue::Kind::Text;
+      a.value.text = std::string(word.substr(eq + 1));
+    } else if (!read_value(word.substr(eq + 1), &a.value, error)) {
+      return false;
+    }
     out->arguments.push_back(std::move(a));
   }
 }
@@ -408,6 +418,22 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
       *error = "unknown document kind " + std::string(word);
       return false;
     }
+    return no_more(line, at, error);
+  } else if (equal_nocase(word, "fileref")) {
+    out->kind = ScriptCall::Kind::Fileref;
+    std::string_view path;
+    ScriptValue v;
+    if (!next_word(line, &at, &word, &comment) || !next_word(line, &at, &path, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    if (word.empty() || word.size() > 8 || path.empty() || !read_value(path, &v, error) ||
+        v.kind != ScriptValue::Kind::Text) {
+      if (error->empty()) *error = "a fileref line names a reference (8 characters) and a path";
+      return false;
+    }
+    out->name = std::string(word);
+    out->text = v.text;
     return no_more(line, at, error);
   } else if (equal_nocase(word, "style")) {
     out->kind = ScriptCall::Kind::Style;
@@ -462,7 +488,12 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
     }
     ScriptArgument a;
     if (!read_key(word.substr(0, eq), &a.key, error)) return false;
-    if (!read_value(word.substr(eq + 1), &a.value, error)) return false;
+    if (out->kind == ScriptCall::Kind::Set && a.key == static_cast<int16_t>(ScriptField::Region)) {
+      a.value.kind = ScriptValue::Kind::Text;
+      a.value.text = std::string(word.substr(eq + 1));
+    } else if (!read_value(word.substr(eq + 1), &a.value, error)) {
+      return false;
+    }
     out->arguments.push_back(std::move(a));
   }
 }

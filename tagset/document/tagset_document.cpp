@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "common/abi/media.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
@@ -57,9 +58,9 @@ constexpr MethodSpec kMethods[] = {
     {MID_MAP_START, &tagset_document_plain_event},
     {MID_MAP_END, &tagset_document_plain_event},
     {MID_MAP_AREA, &tagset_document_map_area},
-    {MID_IMAGE, nullptr, D},
-    {6281, nullptr, D},
-    {6287, nullptr, D},
+    {MID_IMAGE, &tagset_document_image},
+    {MID_VIDEO, &tagset_document_media},
+    {MID_AUDIO, &tagset_document_media},
     {MID_FRAME_START, &tagset_document_frame_start},
     {1786, nullptr, D},
     {MID_PARAGRAPH, &tagset_document_plain_event},

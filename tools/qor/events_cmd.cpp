@@ -5,7 +5,9 @@
 // entry ("map XX TEXT", XX the byte in lower-case hex); then destroys it.
 //
 // qor events TAGSET --store DIR --script FILE --out DIR [--generic]
-// [--trace-hooks] [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...:
+// [--trace-hooks] [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...
+// [--system-option NAME=VALUE]... (host options) [--settings FILE] (the
+// host's settings store):
 // makes a body document writing DIR/body.EXT (with --owner, all the run's
 // documents have a fake output driver as their owner), runs the script's
 // lines on it and on the documents it makes (docs/events.md, "Event
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/media.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -115,6 +118,7 @@ struct Run {
   void* target = nullptr;
 
   std::vector<host::ScriptCall> styles;  // every document has the styles described
+  bool image_records = false;            // print the records posted
 
   Status make(int32_t kind, void** out, bool owned = true) {
     std::vector<ArgRecord> extra = {
@@ -142,6 +146,42 @@ struct Run {
     if (shared != nullptr) host::object_destroy(shared);
   }
 };
+
+constexpr uint32_t kImageRecordFlag = 0x100;
+
+Status attr_int(void* object, int16_t key, int32_t value) {
+  ArgRecord r = arg_int(key, value);
+  return object_set_attributes(object, 1, &r);
+}
+
+// `set region=WxH` makes a layout region current with that usable size;
+// `set region=none` leaves none current.
+bool region_set(GenericDocumentPart* g, const std::string& text) {
+  if (text == "none") {
+    g->layout_region = -1;
+    g->layout_width = g->layout_height = 0;
+    return true;
+  }
+  unsigned w = 0, h = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &rest) != 2 || w > 100000 || h > 100000) {
+    return false;
+  }
+  g->layout_region = 0;
+  g->layout_width = w;
+  g->layout_height = h;
+  return true;
+}
+
+// The records the host was posted since the last call, as hex bytes.
+void print_posted(int line) {
+  for (const std::vector<uint8_t>& record : host::posted_records_take()) {
+    std::printf("%d record", line);
+    for (size_t i = 0; i < record.size(); ++i)
+      std::printf("%s%02x", i % 4 == 0 ? " " : "", record[i]);
+    std::printf("\n");
+  }
+}
 
 // What a line that is not a call or an event does; false with the reason
 // in `error` when it cannot.
@@ -176,6 +216,9 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
       run->target = d;
       return true;
     }
+    case host::ScriptCall::Kind::Fileref:
+      host::fileref_set(call.name, call.text);
+      return true;
     case host::ScriptCall::Kind::Style:
       run->styles.push_back(call);
       for (void* d : run->documents) Run::describe_style(d, call);
@@ -189,6 +232,13 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
         const auto field = static_cast<host::ScriptField>(a.key);
         if (field == host::ScriptField::Mode) {
           host::context_step_mode_set(v.kind == host::ScriptValue::Kind::Text ? v.text : "");
+          continue;
+        }
+        if (field == host::ScriptField::Region) {
+          if (!region_set(g, v.text)) {
+            *error = "a region is WxH in whole pixels, or none";
+            return false;
+          }
           continue;
         }
         if (!number) {
@@ -217,6 +267,21 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
               return false;
             }
             g->open_layout_count = v.integer - 1;
+            break;
+          case host::ScriptField::ImageRecords:
+            // The owner stands for the output object that asks for the
+            // records of image files.
+            if (run->owner == nullptr) {
+              *error = "no owner (run with --owner)";
+              return false;
+            }
+            g->flags = v.integer != 0 ? g->flags | kImageRecordFlag : g->flags & ~kImageRecordFlag;
+            g->output_object = v.integer != 0 ? run->owner : nullptr;
+            if (attr_int(run->owner, ARG_OUTPUT_OBJECT, v.integer != 0 ? 1 : 0) < 0) {
+              *error = "the owner has no attribute 4975";
+              return false;
+            }
+            run->image_records = v.integer != 0;
             break;
           case host::ScriptField::TableFormat:
             if (host::document_table_format_set(run->target, v.integer) < 0) {
@@ -264,6 +329,7 @@ int run_script(Run* run, const std::string& file, const std::string& text, Trace
         invoke_method(run->target, nullptr, method, static_cast<int32_t>(records.size()),
                       records.empty() ? nullptr : records.data());
     if (s < 0) {
+      if (run->image_records) print_posted(number);
       const std::string what = (call.kind == host::ScriptCall::Kind::Event ? "event " : "call ") +
                                (call.by_number && call.kind == host::ScriptCall::Kind::Event
                                     ? std::to_string(call.number)
@@ -282,6 +348,7 @@ int run_script(Run* run, const std::string& file, const std::string& text, Trace
       const ArgRecord& answer = records[call.number == MID_IS_MARKUP ? 1 : 0];
       std::printf("%d answer %s\n", number, value_text(answer).c_str());
     }
+    if (run->image_records) print_posted(number);
   }
   return 0;
 }
@@ -305,13 +372,15 @@ Status set_option(void* document, std::string_view name, std::string_view value)
 constexpr char kUsage[] =
     "usage: qor events TAGSET --store DIR --describe [--generic]\n"
     "       qor events TAGSET --store DIR --script FILE --out DIR [--generic] [--trace-hooks]\n"
-    "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n";
+    "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n"
+    "                  [--system-option NAME=VALUE]... [--settings FILE]\n";
 
 }  // namespace
 
 int run_events(const Args& args) {
   std::string_view name, store, script, out;
-  std::vector<std::string_view> mvars, options;
+  std::vector<std::string_view> mvars, options, system_options;
+  std::string_view settings_file;
   bool describe_it = false, generic = false, trace_hooks = false, usage_error = false;
   bool with_owner = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -334,6 +403,10 @@ int run_events(const Args& args) {
       mvars.push_back(args[++i]);
     } else if (args[i] == "--option" && more) {
       options.push_back(args[++i]);
+    } else if (args[i] == "--system-option" && more) {
+      system_options.push_back(args[++i]);
+    } else if (args[i] == "--settings" && more) {
+      settings_file = args[++i];
     } else if (name.empty() && args[i].substr(0, 2) != "--") {
       name = args[i];
     } else {
@@ -344,6 +417,8 @@ int run_events(const Args& args) {
   std::string_view setting_name, setting_value;
   for (std::string_view m : mvars) usage_error |= !split_setting(m, &setting_name, &setting_value);
   for (std::string_view o : options)
+    usage_error |= !split_setting(o, &setting_name, &setting_value);
+  for (std::string_view o : system_options)
     usage_error |= !split_setting(o, &setting_name, &setting_value);
   if (usage_error || name.empty() || store.empty() || describe_it == scripted ||
       (describe_it && (!script.empty() || !out.empty() || with_owner))) {
@@ -373,6 +448,21 @@ int run_events(const Args& args) {
   if (host::modules_load_default() < 0) return 1;
   host::store_set_root(std::string(store));
   if (generic) host::option_set(OPT_GENERIC, "1");
+  for (std::string_view o : system_options) {
+    split_setting(o, &setting_name, &setting_value);
+    if (host::option_set_by_name(setting_name, setting_value) < 0) {
+      std::fprintf(stderr, "qor: %.*s is not a system option\n",
+                   static_cast<int>(setting_name.size()), setting_name.data());
+      return 2;
+    }
+  }
+  if (!settings_file.empty()) {
+    std::string error;
+    if (!host::settings_load_file(std::string(settings_file), &error)) {
+      std::fprintf(stderr, "qor: the settings cannot be read: %s\n", error.c_str());
+      return 1;
+    }
+  }
   for (std::string_view m : mvars) {
     split_setting(m, &setting_name, &setting_value);
     host::macro_variable_set(setting_name, setting_value);
@@ -417,6 +507,7 @@ int run_events(const Args& args) {
   if (trace_hooks) host::event_trace_set(&print_trace, &trace);
   if (rc == 0) rc = run_script(&run, std::string(script), script_text, &trace);
   host::event_trace_set(nullptr, nullptr);
+  host::temporary_filerefs_clear();
   return rc;
 }
 

@@ -778,4 +778,62 @@ DEFINE TAGSET tagsets.trace;
       put ' colspan=' COLSPAN /if exists(COLSPAN);
       put NL;
   END;
+  DEFINE EVENT image;
+    start:
+      put 'image start';
+      put ' url=' URL /if exists(URL);
+      put ' name=' NAME /if exists(NAME);
+      put ' image_type=' IMAGE_TYPE /if exists(IMAGE_TYPE);
+      put ' alt=' ALT /if exists(ALT);
+      put ' basename=' BASENAME /if exists(BASENAME);
+      put ' nobase=' NOBASE /if exists(NOBASE);
+      put ' ref_id=' REF_ID /if exists(REF_ID);
+      put ' style=' STYLE /if exists(STYLE);
+      put ' width=' OUTPUTWIDTH /if exists(OUTPUTWIDTH);
+      put ' height=' OUTPUTHEIGHT /if exists(OUTPUTHEIGHT);
+      put ' border=' BORDERWIDTH /if exists(BORDERWIDTH);
+      put ' bordercolor=' BORDERCOLOR /if exists(BORDERCOLOR);
+      put ' flyover=' FLYOVER /if exists(FLYOVER);
+      put NL;
+  END;
+  DEFINE EVENT video;
+    start:
+      put 'video start';
+      put ' style=' STYLE /if exists(STYLE);
+      put ' basename=' BASENAME /if exists(BASENAME);
+      put ' alt=' ALT /if exists(ALT);
+      put ' width=' OUTPUTWIDTH /if exists(OUTPUTWIDTH);
+      put ' height=' OUTPUTHEIGHT /if exists(OUTPUTHEIGHT);
+      put NL;
+    finish:
+      put 'video finish';
+      put NL;
+  END;
+  DEFINE EVENT video_file;
+    start:
+      put 'video_file start';
+      put ' url=' URL /if exists(URL);
+      put ' type=' TYPE /if exists(TYPE);
+      put NL;
+  END;
+  DEFINE EVENT audio;
+    start:
+      put 'audio start';
+      put ' style=' STYLE /if exists(STYLE);
+      put ' basename=' BASENAME /if exists(BASENAME);
+      put ' alt=' ALT /if exists(ALT);
+      put ' width=' OUTPUTWIDTH /if exists(OUTPUTWIDTH);
+      put ' height=' OUTPUTHEIGHT /if exists(OUTPUTHEIGHT);
+      put NL;
+    finish:
+      put 'audio finish';
+      put NL;
+  END;
+  DEFINE EVENT audio_file;
+    start:
+      put 'audio_file start';
+      put ' url=' URL /if exists(URL);
+      put ' type=' TYPE /if exists(TYPE);
+      put NL;
+  END;
 END;

@@ -1,0 +1,160 @@
+// Pictures in markup documents: the records and keys of images, video and
+// audio, the lengths and colours they carry, the image file record posted
+// to the host, and the map areas a graph renderer reports.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "common/abi/arg_record.h"
+#include "common/abi/document.h"
+
+namespace qor {
+
+// Methods.
+inline constexpr int32_t MID_VIDEO = 6281;
+inline constexpr int32_t MID_AUDIO = 6287;
+inline constexpr int32_t MID_IMAGE_SIZE = 4833;     // generic document: an image's pixel size
+inline constexpr int32_t MID_LENGTH_PIXELS = 5662;  // generic document: a length in pixels
+
+// Keys of the media methods and their events.
+inline constexpr int16_t ARG_IMAGE_EXTRA = 773;   // a text passed on (809); the collector (graphs)
+inline constexpr int16_t ARG_IMAGE_FILE = 2023;   // the image file's name
+inline constexpr int16_t ARG_ALT_TEXT = 2982;     // the description
+inline constexpr int16_t ARG_IMAGE_HEIGHT = 924;  // the requested height (width is EVK_WIDTH)
+inline constexpr int16_t ARG_BORDER_WIDTH = 667;
+inline constexpr int16_t ARG_BORDER_COLOUR = 427;
+inline constexpr int16_t ARG_REF_ID = 2755;
+inline constexpr int16_t ARG_IMAGE_TYPE = 5612;
+inline constexpr int16_t ARG_BASENAME = 3921;      // the owner's base name
+inline constexpr int16_t ARG_OUTPUT_WIDTH = 675;   // the written width (a length record)
+inline constexpr int16_t ARG_OUTPUT_HEIGHT = 690;  // the written height
+inline constexpr int16_t ARG_MEDIA_SOURCE = 772;   // a video or audio source
+inline constexpr int16_t ARG_MEDIA_FILE = 6282;    // a video's own file (may be FILEREF:name)
+inline constexpr int16_t ARG_MEDIA_TEXT = 6283;    // a text passed on
+inline constexpr int16_t ARG_MEDIA_NUMBERS[3] = {6284, 6285, 6286};  // passed on when not -1
+inline constexpr int16_t ARG_FLYOVER = 789;
+
+// A text that begins with a URL scheme ("http:", "data:", ...: two or more
+// letters, digits, "+", "-" or "." from a letter, then ":"): a reference that
+// is never a file of this host and is never fetched.
+constexpr bool text_has_url_scheme(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon < 2) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!(letter || (i > 0 && other))) return false;
+  }
+  return true;
+}
+static_assert(text_has_url_scheme("https://h/a.png") && !text_has_url_scheme("C:/a.png"));
+
+// A length: a value and its unit. A caller's whole number travels with unit
+// 0 (pixels, written bare); sizes the document computes have unit 4.
+struct LengthRecord {
+  double value;
+  int32_t unit;
+  int32_t unused;
+  uint64_t unused2;
+};
+static_assert(sizeof(LengthRecord) == 24);
+
+// Unit codes of a length and how they are written after the number. One
+// table for the host's conversion to pixels and the event variables.
+enum LengthUnit : int32_t {
+  LU_NONE = 0,
+  LU_POINTS = 1,
+  LU_INCHES = 2,
+  LU_CENTIMETRES = 3,
+  LU_PIXELS = 4,
+  LU_MILLIMETRES = 5,
+  LU_PICAS = 6,
+  LU_PERCENT = 7,
+  LU_EM = 8,
+  LU_EX = 9,
+};
+struct LengthUnitName {
+  const char* suffix;
+  int32_t unit;
+};
+inline constexpr LengthUnitName kLengthUnitNames[] = {
+    {"", LU_NONE},     {"pt", LU_POINTS},      {"in", LU_INCHES}, {"cm", LU_CENTIMETRES},
+    {"px", LU_PIXELS}, {"mm", LU_MILLIMETRES}, {"pc", LU_PICAS},  {"%", LU_PERCENT},
+    {"em", LU_EM},     {"ex", LU_EX},
+};
+static_assert(std::size(kLengthUnitNames) == LU_EX + 1);
+
+// A colour: the four colour bytes as the colour parser returns them, and
+// "#RRGGBB" in upper-case hexadecimal.
+struct MarkupColour {
+  uint8_t zero[8];
+  uint8_t bytes[4];
+  uint8_t zero1;
+  char hash[7];  // not terminated
+  uint8_t zero2[4];
+};
+static_assert(sizeof(MarkupColour) == 24);
+static_assert(offsetof(MarkupColour, hash) == 13);
+
+// The image file record posted to the host (host_record_post): this head,
+// then the name, a zero byte, the type, a zero byte, the third text and a
+// zero byte. Offsets count from the first byte of the name.
+struct ImageFileRecordHead {
+  uint32_t total_size;  // the three texts' lengths plus 35
+  uint32_t name_type_length;
+  uint32_t zero0;
+  uint32_t zero1;
+  uint32_t type_offset;  // name length + 1
+  uint32_t zero2;
+  uint32_t third_offset;  // name length + type length + 2
+};
+static_assert(sizeof(ImageFileRecordHead) == 28);
+inline constexpr uint32_t kImageFileRecordExtra = 35;
+// The descriptor the record is posted with.
+struct RecordPostDescriptor {
+  int32_t kind;
+  int32_t flags;
+  int32_t size;
+};
+inline constexpr RecordPostDescriptor kImageFileRecordPost = {8, 0x200000, 64};
+
+// What host_fileref_info answers for item 9: the device (8 characters,
+// blank padded) and the physical path.
+inline constexpr int32_t FILEREF_INFO_PATH = 9;
+inline constexpr int32_t kFilerefNameLength = 8;
+inline constexpr int32_t kPathLimit = 260;
+inline constexpr char kDeviceDisk[] = "DISK    ";
+inline constexpr char kDeviceTemp[] = "TEMP    ";
+
+// Style keywords that an event's own records answer before the style does:
+// the keyword's event style number, the key read (last record wins) and a
+// key read when that one is absent. A length record is written as "600px"
+// (unit 0 bare), a colour record as its "#RRGGBB".
+struct EventStyleAnswer {
+  const char* keyword;
+  int32_t style_number;
+  int16_t key;
+  int16_t second_key;
+};
+inline constexpr EventStyleAnswer kEventStyleAnswers[] = {
+    {"URL", 110, ARG_URL, ARG_MEDIA_SOURCE},  {"FLYOVER", 104, ARG_FLYOVER, 0},
+    {"OUTPUTWIDTH", 8, ARG_OUTPUT_WIDTH, 0},  {"OUTPUTHEIGHT", 9, ARG_OUTPUT_HEIGHT, 0},
+    {"BORDERWIDTH", 85, ARG_BORDER_WIDTH, 0}, {"BORDERCOLOR", 134, ARG_BORDER_COLOUR, 0},
+};
+
+// The answer of host_context_object_query: lists of records.
+struct ContextAnswerList {
+  int32_t count;
+  int32_t unused;
+  ArgRecord* records;
+};
+struct ContextAnswer {
+  int32_t list_count;
+  int32_t unused;
+  ContextAnswerList* lists;
+};
+
+}  // namespace qor
