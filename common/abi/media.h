@@ -52,6 +52,51 @@ constexpr bool text_has_url_scheme(std::string_view text) {
 }
 static_assert(text_has_url_scheme("https://h/a.png") && !text_has_url_scheme("C:/a.png"));
 
+// Keys of the graph applet and control methods (2910, 2911) and of their
+// options object.
+inline constexpr int16_t ARG_CLASS_ID = 1586;
+inline constexpr int16_t ARG_APPLET_ARCHIVE = 1645;
+inline constexpr int16_t ARG_APPLET_CODE = 1646;  // the class, or the graph's description (2911)
+inline constexpr int16_t ARG_DEVICE = 771;
+inline constexpr int16_t ARG_BORDER_FLAG = 1026;
+inline constexpr int16_t ARG_APPLET_HEIGHT = 785;  // the width is EVK_COLWIDTH
+inline constexpr int16_t ARG_OPTIONS_OBJECT = 5669;
+inline constexpr int16_t ARG_APPLET_PARAMETER = 1031;  // a name; the next record its value
+inline constexpr int16_t ARG_MAX_OBS = 3522;
+inline constexpr int16_t ARG_DESCRIPTION_EVENT = 3812;
+inline constexpr int16_t ARG_CODE_BASE = 1030;
+inline constexpr int16_t ARG_APPLET_ATTRIBUTES = 621;   // a parameter list
+inline constexpr int16_t ARG_APPLET_PARAMETERS = 1893;  // a parameter list
+inline constexpr int16_t ARG_CLIENT = 1139;
+inline constexpr int16_t ARG_CLIENT_FLAG = 2396;
+inline constexpr int16_t ARG_STYLE_FLAG = 2342;
+inline constexpr int16_t ARG_POP_SCOPE = 2442;  // 0: the finish keeps the style scope
+
+// A parameter list: a count of texts (names and values together, so n pairs
+// count 2n) and the pairs.
+struct ParameterText {
+  uint64_t unused;
+  uint64_t length;
+  const char* text;
+};
+struct ParameterPair {
+  ParameterText name;
+  ParameterText value;
+};
+static_assert(sizeof(ParameterPair) == 48);
+struct ParameterList {
+  int32_t count;
+  int32_t unused;
+  ParameterPair* pairs;
+};
+static_assert(sizeof(ParameterList) == 16);
+
+// The archive an applet names when nothing else names one, and the
+// metacode viewer's archive and class.
+inline constexpr char kDefaultAppletArchive[] = "qorgraph.jar";
+inline constexpr char kMetacodeArchive[] = "qormeta.jar";
+inline constexpr char kMetacodeClass[] = "QorMetacodeViewer";
+
 // A length: a value and its unit. A caller's whole number travels with unit
 // 0 (pixels, written bare); sizes the document computes have unit 4.
 struct LengthRecord {

@@ -419,6 +419,18 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
       return false;
     }
     return no_more(line, at, error);
+  } else if (equal_nocase(word, "object")) {
+    out->kind = ScriptCall::Kind::Object;
+    if (!next_word(line, &at, &word, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    if (word.empty() || word.find('=') != std::string_view::npos) {
+      *error = "an object line names its object first";
+      return false;
+    }
+    out->name = std::string(word);
+    return read_pairs(line, at, out, error);
   } else if (equal_nocase(word, "fileref")) {
     out->kind = ScriptCall::Kind::Fileref;
     std::string_view path;

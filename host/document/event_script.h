@@ -46,7 +46,9 @@ struct ScriptCall {
   // document of a file kind; Set: fields of the target document (keys are
   // ScriptField values); Style: the entries of a style element (keys are
   // style attribute numbers).
-  // Fileref: a file reference `name` to the path in `text`.
+  // Fileref: a file reference `name` to the path in `text`. Object: an
+  // options object (or client) `name` with the attributes given; a call's
+  // text value `@name` stands for it.
   enum class Kind : uint8_t {
     None,
     Event,
@@ -55,7 +57,8 @@ struct ScriptCall {
     Document,
     Set,
     Style,
-    Fileref
+    Fileref,
+    Object
   } kind = Kind::None;
   // The event or method: a name (events; methods by their name) or a number.
   std::string name;

@@ -22,11 +22,6 @@ namespace qor::tagset {
 namespace {
 
 constexpr std::string_view kFilerefPrefix = "FILEREF:";
-constexpr int32_t EV_IMAGE = 50;
-constexpr int32_t EV_VIDEO = 306;
-constexpr int32_t EV_VIDEO_FILE = 307;
-constexpr int32_t EV_AUDIO = 308;
-constexpr int32_t EV_AUDIO_FILE = 309;
 constexpr uint32_t kImageRecordFlag = 0x100;
 constexpr int32_t kImageRecordKinds = 0x31;
 constexpr int32_t kMaxImageRecords = 20;

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +121,40 @@ struct Run {
 
   std::vector<host::ScriptCall> styles;  // every document has the styles described
   bool image_records = false;            // print the records posted
+  // The options objects and clients of `object` lines, by name, with the
+  // parameter lists and texts their attributes point to.
+  std::map<std::string, void*> objects;
+  std::list<std::vector<ParameterPair>> pair_lists;
+  std::list<ParameterList> lists;
+  std::list<std::string> texts;
+
+  // A parameter list from "N1=V1|N2=V2".
+  const ParameterList* parameter_list(const std::string& text) {
+    std::vector<ParameterPair> pairs;
+    size_t at = 0;
+    while (at <= text.size() && !text.empty()) {
+      const size_t bar = text.find('|', at);
+      const std::string item = text.substr(at, bar == std::string::npos ? bar : bar - at);
+      const size_t eq = item.find('=');
+      const std::string& name = texts.emplace_back(item.substr(0, eq));
+      const std::string& value =
+          texts.emplace_back(eq == std::string::npos ? std::string() : item.substr(eq + 1));
+      pairs.push_back({{0, name.size(), name.c_str()}, {0, value.size(), value.c_str()}});
+      if (bar == std::string::npos) break;
+      at = bar + 1;
+    }
+    std::vector<ParameterPair>& kept = pair_lists.emplace_back(std::move(pairs));
+    return &lists.emplace_back(
+        ParameterList{static_cast<int32_t>(kept.size() * 2), 0, kept.data()});
+  }
+  // `@name` for an object of the run.
+  void* object_named(const host::ScriptValue& v) {
+    if (v.kind != host::ScriptValue::Kind::Text || v.text.size() < 2 || v.text[0] != '@') {
+      return nullptr;
+    }
+    auto it = objects.find(v.text.substr(1));
+    return it == objects.end() ? nullptr : it->second;
+  }
 
   Status make(int32_t kind, void** out, bool owned = true) {
     std::vector<ArgRecord> extra = {
@@ -139,6 +175,7 @@ struct Run {
     host::document_style_describe(document, call.name, entries);
   }
   ~Run() {
+    for (auto& [name, object] : objects) testing::fake_owner_destroy(object);
     for (void* d : documents) {
       if (d != nullptr) host::object_destroy(d);
     }
@@ -183,6 +220,26 @@ void print_posted(int line) {
   }
 }
 
+// The attributes of an `owner` or `object` line: `@name` is an object of
+// the run, a text under 621 or 1893 a parameter list.
+bool set_attributes(Run* run, void* object, const std::string& what, const host::ScriptCall& call,
+                    std::string* error) {
+  for (const host::ScriptArgument& a : call.arguments) {
+    ArgRecord r = host::event_script_value_record(a.key, a.value);
+    if (void* other = run->object_named(a.value)) {
+      r = arg_object(a.key, other);
+    } else if ((a.key == ARG_APPLET_ATTRIBUTES || a.key == ARG_APPLET_PARAMETERS) &&
+               a.value.kind == host::ScriptValue::Kind::Text) {
+      r = arg_pointer(a.key, const_cast<ParameterList*>(run->parameter_list(a.value.text)));
+    }
+    if (object_set_attributes(object, 1, &r) < 0) {
+      *error = what + " has no attribute " + std::to_string(a.key) + " of that type";
+      return false;
+    }
+  }
+  return true;
+}
+
 // What a line that is not a call or an event does; false with the reason
 // in `error` when it cannot.
 bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
@@ -192,14 +249,7 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
         *error = "no owner (run with --owner)";
         return false;
       }
-      for (const host::ScriptArgument& a : call.arguments) {
-        ArgRecord r = host::event_script_value_record(a.key, a.value);
-        if (object_set_attributes(run->owner, 1, &r) < 0) {
-          *error = "the owner has no attribute " + std::to_string(a.key) + " of that type";
-          return false;
-        }
-      }
-      return true;
+      return set_attributes(run, run->owner, "the owner", call, error);
     }
     case host::ScriptCall::Kind::Document: {
       void*& d = run->documents[call.file_kind];
@@ -215,6 +265,15 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
       }
       run->target = d;
       return true;
+    }
+    case host::ScriptCall::Kind::Object: {
+      void*& object = run->objects[call.name];
+      if (object == nullptr) object = testing::fake_owner_new();
+      if (object == nullptr) {
+        *error = "the object could not be made";
+        return false;
+      }
+      return set_attributes(run, object, "the object", call, error);
     }
     case host::ScriptCall::Kind::Fileref:
       host::fileref_set(call.name, call.text);
@@ -324,6 +383,10 @@ int run_script(Run* run, const std::string& file, const std::string& text, Trace
       continue;
     }
     std::vector<ArgRecord> records = host::event_script_records(call);
+    for (size_t i = 0; i < call.arguments.size(); ++i) {
+      ArgRecord& r = records[records.size() - call.arguments.size() + i];
+      if (void* object = run->object_named(call.arguments[i].value)) r = arg_object(r.key, object);
+    }
     const int32_t method = call.kind == host::ScriptCall::Kind::Event ? MID_EVENT : call.number;
     const Status s =
         invoke_method(run->target, nullptr, method, static_cast<int32_t>(records.size()),
