@@ -327,7 +327,7 @@ struct GenericDocumentPart {
   double layout_height;
   void* scope_state;      // the host's style scopes and event tables of the document
   int32_t table_columns;  // 391: the columns of the last container table
-  int32_t unused2;
+  int32_t graph_pending;  // nonzero: the host holds a graph for method 5729 to write
 };
 static_assert(offsetof(GenericDocumentPart, owner) == 8);
 static_assert(offsetof(GenericDocumentPart, file_path) == 104);

@@ -97,6 +97,63 @@ inline constexpr char kDefaultAppletArchive[] = "qorgraph.jar";
 inline constexpr char kMetacodeArchive[] = "qormeta.jar";
 inline constexpr char kMetacodeClass[] = "QorMetacodeViewer";
 
+// Graph images (5729 and 1786) and their keys.
+inline constexpr int32_t MID_GRAPH_IMAGE = 5729;
+inline constexpr int32_t MID_STORED_GRAPH_IMAGE = 1786;
+inline constexpr int16_t ARG_GRAPH_NAME = 1791;
+inline constexpr int16_t ARG_GRAPH_299 = 299;
+inline constexpr int16_t ARG_OUTPUT_MEMBER = 774;  // the renderer's member name (8)
+inline constexpr int16_t ARG_OUTPUT_PATH = 1012;
+inline constexpr int16_t ARG_OUTPUT_KIND = 1882;
+inline constexpr int16_t ARG_OUTPUT_PATH_2 = 1870;
+inline constexpr int16_t ARG_OUTPUT_KIND_2 = 1880;
+inline constexpr int16_t ARG_PHYSICAL_PATH = 4911;  // nonzero: 772 is a physical path
+inline constexpr int16_t ARG_GRAPH_BORDER = 6788;
+inline constexpr int16_t ARG_GRAPH_WRITING = 5757;  // the owner's mark while a graph is written
+inline constexpr int16_t ARG_OUTPUT_TEXT = 527;
+inline constexpr int16_t ARG_SOURCE_FLAG = 1993;
+inline constexpr int16_t ARG_SVG_INLINE = 5962;    // tagset settings: "inline" writes the graph
+inline constexpr int16_t ARG_IMAGE_INLINE = 5963;  // into the document
+inline constexpr int32_t kOutputKindWeb = 526;
+// The map-area record a renderer hands the collector's callback, the
+// collector and the nodes it keeps (newest first).
+inline constexpr int32_t kMapAreaPointLimit = 100;
+struct MapAreaRecord {
+  double point_count;
+  double points[2 * kMapAreaPointLimit];
+  double text_length;
+  const char* text;
+  char shape[4];
+  int32_t unused;
+  void* collector;
+};
+struct MapAreaNode {
+  MapAreaNode* next;
+  int32_t text_length;
+  int32_t unused;
+  char* text;
+  char shape[4];
+  int32_t count;
+  double points[1];  // count pairs
+};
+static_assert(offsetof(MapAreaNode, points) == 32);
+struct MapCollector {
+  uint64_t zero[2];
+  void* callback;  // from host_callback_make: called with the MapAreaRecord
+  HostAllocator* allocator;
+  MapAreaNode* head;
+};
+using MapAreaCollect = Status (*)(const MapAreaRecord* area);
+// What a collector's callback answers when it could not keep an area.
+inline constexpr Status kMapAreaNoMemory = static_cast<Status>(0x80000000u);
+
+// The description a renderer answers under 2982: a 16-bit length and the text.
+struct GraphDescriptionText {
+  uint16_t length;
+  char text[254];
+};
+static_assert(sizeof(GraphDescriptionText) == 256);
+
 // A length: a value and its unit. A caller's whole number travels with unit
 // 0 (pixels, written bare); sizes the document computes have unit 4.
 struct LengthRecord {

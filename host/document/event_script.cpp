@@ -29,6 +29,7 @@ constexpr MethodName kMethodNames[] = {
     {"anchor", MID_ANCHOR},
     {"image", MID_IMAGE},
     {"video", MID_VIDEO},
+    {"graph_image", MID_GRAPH_IMAGE},
     {"audio", MID_AUDIO},
     {"write_text", MID_WRITE_TEXT},
     {"flush", MID_FLUSH},
@@ -379,6 +380,50 @@ bool read_pairs(std::string_view line, size_t at, ScriptCall* out, std::string* 
   }
 }
 
+// `graph [LIB.CATALOG.ENTRY] "TITLE" LABEL=VALUE... [border]`.
+bool read_graph(std::string_view line, size_t at, ScriptCall* out, std::string* error) {
+  std::string_view word;
+  bool comment = false;
+  bool titled = false;
+  for (;;) {
+    if (!next_word(line, &at, &word, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    if (word.empty()) break;
+    if (!titled && (word[0] == '"' || word[0] == '\'')) {
+      ScriptValue v;
+      if (!read_value(word, &v, error)) return false;
+      out->text = v.text;
+      titled = true;
+      continue;
+    }
+    if (!titled && out->name.empty() && word.find('=') == std::string_view::npos) {
+      out->name = std::string(word);
+      continue;
+    }
+    if (titled && equal_nocase(word, "border")) {
+      out->border = true;
+      continue;
+    }
+    const size_t eq = word.find('=');
+    ScriptValue v;
+    if (!titled || eq == std::string_view::npos || eq == 0 ||
+        !read_value(word.substr(eq + 1), &v, error) ||
+        (v.kind != ScriptValue::Kind::Integer && v.kind != ScriptValue::Kind::Double)) {
+      if (error->empty()) *error = "a graph line is [NAME] \"TITLE\" LABEL=NUMBER... [border]";
+      return false;
+    }
+    out->bars.emplace_back(std::string(word.substr(0, eq)),
+                           v.kind == ScriptValue::Kind::Integer ? v.integer : v.number);
+  }
+  if (!titled) {
+    *error = "a graph line names its title";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t event_script_method(std::string_view name) {
@@ -419,6 +464,9 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
       return false;
     }
     return no_more(line, at, error);
+  } else if (equal_nocase(word, "graph")) {
+    out->kind = ScriptCall::Kind::Graph;
+    return read_graph(line, at, out, error);
   } else if (equal_nocase(word, "object")) {
     out->kind = ScriptCall::Kind::Object;
     if (!next_word(line, &at, &word, &comment)) {

@@ -46,6 +46,7 @@ struct ScriptCall {
   // document of a file kind; Set: fields of the target document (keys are
   // ScriptField values); Style: the entries of a style element (keys are
   // style attribute numbers).
+  // Graph: a graph for the document to write (5729), or a stored one.
   // Fileref: a file reference `name` to the path in `text`. Object: an
   // options object (or client) `name` with the attributes given; a call's
   // text value `@name` stands for it.
@@ -58,7 +59,8 @@ struct ScriptCall {
     Set,
     Style,
     Fileref,
-    Object
+    Object,
+    Graph
   } kind = Kind::None;
   // The event or method: a name (events; methods by their name) or a number.
   std::string name;
@@ -66,7 +68,11 @@ struct ScriptCall {
   bool by_number = false;
   int32_t part = -1;      // events: -1 fired in one call, 0 start, 1 finish
   int32_t file_kind = 0;  // Document: 1 body ... 7 data
-  std::string text;       // Fileref: the path
+  std::string text;       // Fileref: the path; Graph: the title
+  // Graph: the bars, LABEL=VALUE in order, and whether a border is drawn;
+  // `name` is the stored graph's LIB.CATALOG.ENTRY, empty for the pending one.
+  std::vector<std::pair<std::string, double>> bars;
+  bool border = false;
   std::vector<ScriptArgument> arguments;
 };
 

@@ -2,6 +2,7 @@
 
 #include <libxml/xmlreader.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -191,6 +192,35 @@ bool svg_size(const uint8_t* data, size_t size, double region_width, double regi
   return size_ok(w, h, out, error);
 }
 
+// A gzip-compressed SVG: inflated (to a bounded size) and read as SVG.
+constexpr size_t kInflatedLimit = 4u << 20;
+bool svgz_size(const uint8_t* data, size_t size, double region_width, double region_height,
+               ImageSize* out, std::string* error) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
+    *error = "no memory to read it";
+    return false;
+  }
+  std::vector<uint8_t> text;
+  uint8_t chunk[16384];
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  int r = Z_OK;
+  while (r == Z_OK && text.size() < kInflatedLimit) {
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    r = inflate(&z, Z_NO_FLUSH);
+    text.insert(text.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    if (r == Z_BUF_ERROR && z.avail_in == 0) break;
+  }
+  inflateEnd(&z);
+  if (r != Z_STREAM_END) {
+    *error = "it is not a sound compressed SVG file";
+    return false;
+  }
+  return svg_size(text.data(), text.size(), region_width, region_height, out, error);
+}
+
 bool starts_with(const uint8_t* data, size_t size, std::string_view sig) {
   return size >= sig.size() && std::memcmp(data, sig.data(), sig.size()) == 0;
 }
@@ -264,6 +294,9 @@ bool image_size_of_bytes(const uint8_t* data, size_t size, double region_width,
   if (starts_with(data, size, "\xFF\xD8\xFF")) return jpeg_size(data, size, out, error);
   if (starts_with(data, size, "GIF87a") || starts_with(data, size, "GIF89a")) {
     return gif_size(data, size, out, error);
+  }
+  if (starts_with(data, size, "\x1F\x8B")) {
+    return svgz_size(data, size, region_width, region_height, out, error);
   }
   if (looks_xml(data, size)) return svg_size(data, size, region_width, region_height, out, error);
   *error = "it is not a PNG, JPEG, GIF or SVG image";

@@ -25,8 +25,8 @@ Status tagset_document_noop(void*, const BindingData*, int32_t, int32_t, ArgReco
 // generic document's method of the same number serves until then.
 constexpr MethodKind D = MethodKind::DeclaredOnly;
 
-// In registration order: the 69 method rows. Method 5729 (a graph image)
-// is bound without a row once its body is built.
+// In registration order: the 69 method rows, then method 5729 (a graph
+// image), bound without a row.
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &tagset_document_create},
     {MID_DERIVED_SETUP, &tagset_document_noop},
@@ -97,8 +97,9 @@ constexpr MethodSpec kMethods[] = {
     {MID_PROLOGUE, &tagset_document_noop},
     {MID_NOOP_5045, &tagset_document_noop},
     {MID_DESTROY, &tagset_document_destroy},
+    {MID_GRAPH_IMAGE, &tagset_document_graph_image, MethodKind::BoundNoRow},
 };
-static_assert(row_count(kMethods) == 69, "69 method rows");
+static_assert(row_count(kMethods) == 70, "69 method rows and 5729 bound without one");
 
 #define TD(field) static_cast<int32_t>(kTagsetDocumentOffset + offsetof(TagsetDocumentPart, field))
 // In registration order; the texts are owned by the instance.

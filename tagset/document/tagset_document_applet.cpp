@@ -51,17 +51,6 @@ ArgRecord none() {
   return arg_empty(0, AT_NONE);
 }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         host_text_equal_nocase(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                static_cast<int32_t>(b.size())) != 0;
-}
-
-std::string_view trimmed(std::string_view t) {
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t;
-}
-
 std::string_view default_555(void* self) {
   const OwnedText& t = doc_generic(self)->default_text_555;
   return std::string_view(t.address != nullptr ? t.address : "", t.length);
@@ -134,13 +123,13 @@ std::string device_choice(const Options& o, std::string_view caller) {
       device = caller;
     }
   }
-  device = trimmed(device);
+  device = trailing_blanks_cut(device);
   return std::string(device.substr(0, kDeviceField));
 }
 
 Form form_of(std::string_view device) {
   if (device == "ACTIVEX") return Form::ActiveX;
-  if (device.size() >= 4 && equal_nocase(device.substr(0, 4), "JAVA")) return Form::Java;
+  if (device.size() >= 4 && texts_equal_nocase(device.substr(0, 4), "JAVA")) return Form::Java;
   return Form::Plain;
 }
 
@@ -165,7 +154,7 @@ std::string applet_location(const Options& o, bool* from_options) {
   const char* option = host_option_get_string("APPLETLOC", &status);
   if (status < 0 || option == nullptr || *option == '\0') return {};
   std::string_view value(option);
-  if (value.size() >= 8 && equal_nocase(value.substr(0, 8), "!QORROOT")) {
+  if (value.size() >= 8 && texts_equal_nocase(value.substr(0, 8), "!QORROOT")) {
     std::string_view r(root, static_cast<size_t>(root_length));
     if (!r.empty() && r.front() == '/') r.remove_prefix(1);
     return cut(std::string(r) + std::string(value.substr(8)), kPathLimit);
@@ -280,13 +269,13 @@ Status applet_body(void* self, int32_t count, ArgRecord* args) {
     const std::string_view name = text_of(o.attributes->pairs[i].name);
     const std::string_view value = text_of(o.attributes->pairs[i].value);
     const bool java = form == Form::Java;
-    if (equal_nocase(name, "WIDTH")) {
+    if (texts_equal_nocase(name, "WIDTH")) {
       t.width = cut(value, kSizeField);
       handled_width |= java;
-    } else if (equal_nocase(name, "HEIGHT")) {
+    } else if (texts_equal_nocase(name, "HEIGHT")) {
       t.height = cut(value, kSizeField);
       handled_height |= java;
-    } else if (equal_nocase(name, "CODEBASE")) {
+    } else if (texts_equal_nocase(name, "CODEBASE")) {
       t.codebase_param = cut(value, kPathLimit);
       handled_codebase |= java;
       has_codebase = true;
@@ -313,15 +302,15 @@ Status applet_body(void* self, int32_t count, ArgRecord* args) {
   for (int32_t i = 0; i < pairs; ++i) {
     const std::string_view name = text_of(o.attributes->pairs[i].name);
     const std::string_view value = text_of(o.attributes->pairs[i].value);
-    bool* mark = equal_nocase(name, "WIDTH")      ? &handled_width
-                 : equal_nocase(name, "HEIGHT")   ? &handled_height
-                 : equal_nocase(name, "CODEBASE") ? &handled_codebase
-                                                  : nullptr;
+    bool* mark = texts_equal_nocase(name, "WIDTH")      ? &handled_width
+                 : texts_equal_nocase(name, "HEIGHT")   ? &handled_height
+                 : texts_equal_nocase(name, "CODEBASE") ? &handled_codebase
+                                                        : nullptr;
     if (mark != nullptr) {
       if (*mark) continue;
       *mark = true;
     }
-    if (equal_nocase(name, "CLASSID")) has_classid = true;
+    if (texts_equal_nocase(name, "CLASSID")) has_classid = true;
     TRY(fire_event(
         self, form == Form::Java ? named("graph_java2_attribute") : numbered(EV_GRAPH_ATTRIBUTE),
         {one_call(), text_arg(ARG_NAME, name), text_arg(ARG_VALUE, value)}));
@@ -370,7 +359,7 @@ Status applet_body(void* self, int32_t count, ArgRecord* args) {
 Status description_body(void* self, int32_t count, ArgRecord* args) {
   Options o;
   TRY(options_read(self, count, args, false, &o));
-  const std::string_view device = trimmed(o.device);
+  const std::string_view device = trailing_blanks_cut(o.device);
   const int32_t max_obs = last_int(count, args, ARG_MAX_OBS, -1);
   if (max_obs != -1) {
     char digits[16];

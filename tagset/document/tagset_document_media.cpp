@@ -27,9 +27,7 @@ constexpr int32_t kImageRecordKinds = 0x31;
 constexpr int32_t kMaxImageRecords = 20;
 
 bool prefix_nocase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         host_text_equal_nocase(text.data(), static_cast<int32_t>(prefix.size()), prefix.data(),
-                                static_cast<int32_t>(prefix.size())) != 0;
+  return text.size() >= prefix.size() && texts_equal_nocase(text.substr(0, prefix.size()), prefix);
 }
 
 // The 8-character name after "FILEREF:" (blank padded), when the text is

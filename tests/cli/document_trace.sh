@@ -25,7 +25,11 @@ for script in "$data"/trace/*.events; do
     for file in "$out"/*; do
       [ -e "$file" ] || continue
       echo "== $(basename "$file") =="
-      cat "$file"
+      # Images are checked by their own test; here only their names count.
+      case "$file" in
+      *.png | *.svgz) echo "(image)" ;;
+      *) cat "$file" ;;
+      esac
     done
     if [ -s "$work/stdout" ]; then echo "== answers =="; cat "$work/stdout"; fi
     if [ -s "$work/stderr" ]; then echo "== messages =="; cat "$work/stderr"; fi

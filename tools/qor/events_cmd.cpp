@@ -35,6 +35,7 @@
 #include "host/document/event_trace.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/media/graph_render.h"
 #include "host/store/store.h"
 #include "tests/modules/fake_owner.h"
 #include "tools/qor/commands.h"
@@ -274,6 +275,19 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
         return false;
       }
       return set_attributes(run, object, "the object", call, error);
+    }
+    case host::ScriptCall::Kind::Graph: {
+      host::GraphDescription graph;
+      graph.title = call.text;
+      graph.border = call.border;
+      for (const auto& [label, value] : call.bars) graph.bars.push_back({label, value});
+      if (!call.name.empty()) {
+        host::graph_stored_set(call.name, graph);
+      } else {
+        host::graph_pending_set(run->target, graph);
+        generic_document_part(run->target)->graph_pending = 1;
+      }
+      return true;
     }
     case host::ScriptCall::Kind::Fileref:
       host::fileref_set(call.name, call.text);
@@ -571,6 +585,7 @@ int run_events(const Args& args) {
   if (rc == 0) rc = run_script(&run, std::string(script), script_text, &trace);
   host::event_trace_set(nullptr, nullptr);
   host::temporary_filerefs_clear();
+  host::graphs_clear();
   return rc;
 }
 
