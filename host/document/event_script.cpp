@@ -447,8 +447,11 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
     out->kind = ScriptCall::Kind::Event;
   } else if (equal_nocase(word, "call")) {
     out->kind = ScriptCall::Kind::Call;
-  } else if (equal_nocase(word, "owner") || equal_nocase(word, "set")) {
-    out->kind = equal_nocase(word, "owner") ? ScriptCall::Kind::Owner : ScriptCall::Kind::Set;
+  } else if (equal_nocase(word, "owner") || equal_nocase(word, "set") ||
+             equal_nocase(word, "setting")) {
+    out->kind = equal_nocase(word, "owner") ? ScriptCall::Kind::Owner
+                : equal_nocase(word, "set") ? ScriptCall::Kind::Set
+                                            : ScriptCall::Kind::Setting;
     return read_pairs(line, at, out, error);
   } else if (equal_nocase(word, "document")) {
     out->kind = ScriptCall::Kind::Document;

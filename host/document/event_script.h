@@ -47,6 +47,7 @@ struct ScriptCall {
   // ScriptField values); Style: the entries of a style element (keys are
   // style attribute numbers).
   // Graph: a graph for the document to write (5729), or a stored one.
+  // Setting: tagset settings for the run, by key.
   // Fileref: a file reference `name` to the path in `text`. Object: an
   // options object (or client) `name` with the attributes given; a call's
   // text value `@name` stands for it.
@@ -60,7 +61,8 @@ struct ScriptCall {
     Style,
     Fileref,
     Object,
-    Graph
+    Graph,
+    Setting
   } kind = Kind::None;
   // The event or method: a name (events; methods by their name) or a number.
   std::string name;

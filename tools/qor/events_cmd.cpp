@@ -276,6 +276,24 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
       }
       return set_attributes(run, object, "the object", call, error);
     }
+    case host::ScriptCall::Kind::Setting: {
+      // Settings that no tagset keyword sets, put on the run's tagset.
+      TagsetDocumentPart* tp = tagset_document_part(run->target);
+      for (const host::ScriptArgument& a : call.arguments) {
+        if (a.value.kind != host::ScriptValue::Kind::Text || tp->tagset == nullptr) {
+          *error = "a setting takes a text";
+          return false;
+        }
+        HostString* value = host_string_new(tp->string_pool, a.value.text.data(),
+                                            static_cast<uint32_t>(a.value.text.size()));
+        ArgRecord r = arg_string(a.key, value);
+        if (value == nullptr || object_set_attributes(tp->tagset, 1, &r) < 0) {
+          *error = "the tagset takes no setting " + std::to_string(a.key);
+          return false;
+        }
+      }
+      return true;
+    }
     case host::ScriptCall::Kind::Graph: {
       host::GraphDescription graph;
       graph.title = call.text;
