@@ -115,6 +115,22 @@ inline constexpr int16_t ARG_SOURCE_FLAG = 1993;
 inline constexpr int16_t ARG_SVG_INLINE = 5962;    // tagset settings: "inline" writes the graph
 inline constexpr int16_t ARG_IMAGE_INLINE = 5963;  // into the document
 inline constexpr int32_t kOutputKindWeb = 526;
+inline constexpr int16_t ARG_GRAPH_LIBRARY = 305;
+inline constexpr int16_t ARG_GRAPH_CATALOG = 306;
+inline constexpr int16_t ARG_GRAPH_ENTRY = 1787;
+inline constexpr int16_t ARG_GRAPH_ANSWER_4958 = 4958;
+inline constexpr int16_t ARG_GRAPH_ANSWER_3405 = 3405;
+inline constexpr int16_t ARG_GRAPH_ANSWER_3406 = 3406;
+inline constexpr int16_t ARG_GRAPH_TEMP_REF = 5964;  // a temporary reference's name (8)
+inline constexpr int16_t ARG_GRAPH_SCALE_BASE = 3351;
+inline constexpr int16_t ARG_GRAPH_STOP = 5726;  // nonzero: end after the renderer
+inline constexpr int16_t ARG_GRAPH_WEB_PATH = 6095;
+inline constexpr int16_t ARG_XHTML_GRAPH_SETTING = 6021;
+inline constexpr int16_t ARG_IMAGE_X = 1050;
+inline constexpr int16_t ARG_IMAGE_Y = 1051;
+inline constexpr int16_t ARG_CALLER_WIDTH = 3110;
+inline constexpr int16_t ARG_CALLER_3198 = 3198;
+inline constexpr int16_t ARG_PARENT_GRAPH = 5083;  // nonzero: the generic document's 1786 serves
 // The map-area record a renderer hands the collector's callback, the
 // collector and the nodes it keeps (newest first).
 inline constexpr int32_t kMapAreaPointLimit = 100;

@@ -87,6 +87,7 @@ Status document_layout_end(void*, const BindingData*, int32_t, int32_t, ArgRecor
 Status document_image_size(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_length_pixels(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_graph_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_stored_graph_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 // --- container tables (document_tables.cpp)
 Status document_container_table_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);

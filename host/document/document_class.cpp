@@ -136,6 +136,7 @@ constexpr HostMethod kMethods[] = {
     {MID_IMAGE_SIZE, &document_image_size},
     {MID_LENGTH_PIXELS, &document_length_pixels},
     {MID_GRAPH_IMAGE, &document_graph_image},
+    {MID_STORED_GRAPH_IMAGE, &document_stored_graph_image},
     {MID_ADDRESS_NOTICE, &document_address_notice},
     // Content methods whose events a derived document fires; nothing here.
     {MID_PARAGRAPH_START, &document_noop},

@@ -63,15 +63,15 @@ Status report_areas(const ArgRecord* collector_record, const std::vector<GraphAr
 
 }  // namespace
 
-// 5729: {772: out text}, {774: out text (8)}, {2982: description record},
-// {1012: path} or {526: temporary reference}, {1882: kind}, {278, 924: out
-// doubles}, {4911: out}, {773: collector}, {6788: out}.
-Status document_graph_image(void* object, const BindingData*, int32_t, int32_t count,
-                            ArgRecord* args) {
+namespace {
+
+// Draws `graph` and answers: {772: out text}, {774: out text (8)}, {2982:
+// description record}, {1012: path} or {526: temporary reference}, {278,
+// 924: out doubles}, {4911: out}, {773: collector}, {6788: out}; for stored
+// graphs also {4958: out}, {3405, 3406: out doubles} and {5964: out (8)}.
+Status render_answering(void* object, const GraphDescription& graph, int32_t count,
+                        ArgRecord* args) {
   GenericDocumentPart* part = document_part(object);
-  GraphDescription graph;
-  part->graph_pending = 0;
-  if (!graph_pending_take(object, &graph)) return ST_OK;
   std::string_view device;
   if (part->owner != nullptr) {
     ArgRecord d = arg_empty(ARG_DEVICE, AT_TEXT);
@@ -119,7 +119,45 @@ Status document_graph_image(void* object, const BindingData*, int32_t, int32_t c
   if (ArgRecord* r = arg_find(count, args, ARG_GRAPH_BORDER)) {
     *r = arg_int(r->key, graph.border ? 1 : 0);
   }
+  for (int16_t key : {ARG_GRAPH_ANSWER_4958}) {
+    if (ArgRecord* r = arg_find(count, args, key)) *r = arg_int(key, 0);
+  }
+  for (int16_t key : {ARG_GRAPH_ANSWER_3405, ARG_GRAPH_ANSWER_3406}) {
+    if (ArgRecord* r = arg_find(count, args, key)) *r = arg_double(key, 0);
+  }
+  answer_text(arg_find(count, args, ARG_GRAPH_TEMP_REF), std::string(kFilerefNameLength, ' '));
   return report_areas(arg_find(count, args, ARG_IMAGE_EXTRA), areas);
+}
+
+}  // namespace
+
+// 5729: the graph the host holds for the document.
+Status document_graph_image(void* object, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  GraphDescription graph;
+  document_part(object)->graph_pending = 0;
+  if (!graph_pending_take(object, &graph)) return ST_OK;
+  return render_answering(object, graph, count, args);
+}
+
+// 1786: the stored graph {305: library}, {306: catalog}, {1787: entry}.
+Status document_stored_graph_image(void* object, const BindingData*, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  std::string name;
+  for (int16_t key : {ARG_GRAPH_LIBRARY, ARG_GRAPH_CATALOG, ARG_GRAPH_ENTRY}) {
+    std::string_view level;
+    record_text(arg_find(count, args, key), &level);
+    while (!level.empty() && level.back() == ' ') level.remove_suffix(1);
+    if (level.empty()) continue;
+    if (!name.empty()) name += ".";
+    name += level;
+  }
+  GraphDescription graph;
+  if (!graph_stored_get(name, &graph)) {
+    host_message(990, 466, {name, "no graph is stored under that name"});
+    return ST_NOT_FOUND;
+  }
+  return render_answering(object, graph, count, args);
 }
 
 }  // namespace qor::host

@@ -30,6 +30,7 @@ constexpr MethodName kMethodNames[] = {
     {"image", MID_IMAGE},
     {"video", MID_VIDEO},
     {"graph_image", MID_GRAPH_IMAGE},
+    {"stored_graph_image", MID_STORED_GRAPH_IMAGE},
     {"audio", MID_AUDIO},
     {"write_text", MID_WRITE_TEXT},
     {"flush", MID_FLUSH},

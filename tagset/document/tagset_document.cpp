@@ -62,7 +62,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_VIDEO, &tagset_document_media},
     {MID_AUDIO, &tagset_document_media},
     {MID_FRAME_START, &tagset_document_frame_start},
-    {1786, nullptr, D},
+    {MID_STORED_GRAPH_IMAGE, &tagset_document_stored_graph_image},
     {MID_PARAGRAPH, &tagset_document_plain_event},
     {MID_PARAGRAPH_START, &tagset_document_plain_event},
     {MID_PARAGRAPH_END, &tagset_document_plain_event},

@@ -57,6 +57,7 @@ Status tagset_document_format_section(void*, const BindingData*, int32_t, int32_
 Status tagset_document_map_area(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_media(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_stored_graph_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_graph_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_graph_applet(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_graph_description(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
