@@ -136,6 +136,9 @@ Status document_graph_image(void* object, const BindingData*, int32_t, int32_t c
                             ArgRecord* args) {
   GraphDescription graph;
   document_part(object)->graph_pending = 0;
+  if (GraphRendererOverride renderer = graph_renderer_current()) {
+    return renderer(object, count, args);
+  }
   if (!graph_pending_take(object, &graph)) return ST_OK;
   return render_answering(object, graph, count, args);
 }

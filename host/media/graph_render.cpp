@@ -227,6 +227,21 @@ bool graph_stored_get(std::string_view name, GraphDescription* out) {
   return true;
 }
 
+namespace {
+GraphRendererOverride& renderer_cell() {
+  static GraphRendererOverride renderer = nullptr;
+  return renderer;
+}
+}  // namespace
+
+void graph_renderer_override(GraphRendererOverride renderer) {
+  renderer_cell() = renderer;
+}
+
+GraphRendererOverride graph_renderer_current() {
+  return renderer_cell();
+}
+
 void graphs_clear() {
   std::lock_guard lock(graphs().mutex);
   graphs().pending.clear();

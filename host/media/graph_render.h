@@ -45,4 +45,10 @@ void graph_stored_set(std::string_view name, const GraphDescription& graph);
 bool graph_stored_get(std::string_view name, GraphDescription* out);
 void graphs_clear();
 
+// A renderer that stands in for the drawing behind 5729 (benchmarks and
+// tests): it answers the method's records itself. Null puts the host's back.
+using GraphRendererOverride = int32_t (*)(void* document, int32_t count, void* args);
+void graph_renderer_override(GraphRendererOverride renderer);
+GraphRendererOverride graph_renderer_current();
+
 }  // namespace qor::host
