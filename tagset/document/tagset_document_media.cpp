@@ -107,9 +107,10 @@ Status post_image_record(void* self, std::string_view name, std::string_view typ
   std::memset(bytes, 0, total);
   std::memcpy(bytes, &head, sizeof head);
   uint8_t* texts = bytes + sizeof head;
-  std::memcpy(texts, name.data(), name.size());
-  std::memcpy(texts + head.type_offset, type.data(), type.size());
-  std::memcpy(texts + head.third_offset, third.data(), third.size());
+  // Empty texts may have no address: only the bytes there are are copied.
+  if (!name.empty()) std::memcpy(texts, name.data(), name.size());
+  if (!type.empty()) std::memcpy(texts + head.type_offset, type.data(), type.size());
+  if (!third.empty()) std::memcpy(texts + head.third_offset, third.data(), third.size());
   const Status s = host_record_post(bytes, &kImageFileRecordPost);
   pool_free(allocator, bytes, total, 0x2006);
   return s;
