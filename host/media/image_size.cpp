@@ -25,8 +25,10 @@ constexpr double kPixelsPerInch = 96.0;
 
 bool size_ok(double w, double h, ImageSize* out, std::string* error) {
   if (!(w >= 1 && h >= 1) || w > kImageSizeLimit || h > kImageSizeLimit) {
-    *error = "its size " + std::to_string(static_cast<long long>(w)) + "x" +
-             std::to_string(static_cast<long long>(h)) + " is not one an image can have";
+    // Written as %g: an SVG may claim any number, far past a whole number's range.
+    char size[64];
+    std::snprintf(size, sizeof size, "%gx%g", w, h);
+    *error = std::string("its size ") + size + " is not one an image can have";
     return false;
   }
   out->width = static_cast<int32_t>(w);
