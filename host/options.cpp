@@ -28,6 +28,9 @@ constexpr OptionDef kOptions[] = {
     {OPT_GSTYLE, "GSTYLE", ""},
     {OPT_APPLETLOC, "APPLETLOC", ""},
     {OPT_GRAPH_MARKUP, "GRAPHMARKUP", "default"},
+    {OPT_BYLINE, "BYLINE", "1"},
+    {OPT_LABEL, "LABEL", ""},
+    {OPT_ACCESSIBLE_CAPTION, "ACCESSIBLE_CAPTION", ""},
 };
 
 struct Options {

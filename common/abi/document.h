@@ -33,6 +33,20 @@ inline constexpr int32_t MID_PROLOGUE = 1896;
 inline constexpr int32_t MID_NOOP_5045 = 5045;
 inline constexpr int32_t MID_PUSH_VALUE = 5110;
 inline constexpr int32_t MID_OUTPUT_BY_NAME = 5586;
+// What a driver and the script document ask of the generic document beyond
+// its tables and streams; a plain markup document has nothing to do for
+// them.
+inline constexpr int32_t MID_SIDE_BLOCK_START = 1627;
+inline constexpr int32_t MID_SIDE_BLOCK_END = 1632;
+inline constexpr int32_t MID_DOC_STYLE_SET = 1894;  // {380: style object} {443: driver}
+inline constexpr int32_t MID_DOC_STYLE_CHANGE = 1895;
+inline constexpr int32_t MID_DEST_CLOSE = 5605;
+inline constexpr int32_t MID_SECTION_CLOSE = 438;
+inline constexpr int32_t MID_PAGE_BOUNDARY = 2920;
+inline constexpr int32_t MID_OUTPUT_DONE = 5763;  // after an output's end
+inline constexpr int32_t MID_FONT_NAME = 5187;    // {2328: font name}
+inline constexpr int32_t MID_FONT_READY = 4988;
+
 // Document start and end, the companion files' starts and the content
 // methods of a markup document.
 inline constexpr int32_t MID_INITIALIZE = 5162;
@@ -90,6 +104,7 @@ enum MarkupEvent : int32_t {
   EV_ASSOCIATION = 6,
   EV_AUTH_OPER = 7,
   EV_BODY_FRAME = 8,
+  EV_BRANCH = 9,
   EV_BREAKLINE = 10,
   EV_CENTER = 16,
   EV_CODE_BODY = 17,
@@ -120,11 +135,14 @@ enum MarkupEvent : int32_t {
   EV_GRAPH_PARAMETER = 47,
   EV_IMAGE = 50,
   EV_JAVASCRIPT = 53,
+  EV_LEAF = 54,
   EV_LINE = 55,
   EV_LIST = 56,
   EV_LIST_ENTRY = 57,
   EV_MAP = 58,
   EV_OUTPUT_OBJECT = 62,
+  EV_PAGEBREAK = 63,
+  EV_PROC = 64,
   EV_ROW = 66,
   EV_SHORTSTYLES = 68,
   EV_SHUTDOWN_FUNCTION = 69,
@@ -145,12 +163,18 @@ enum MarkupEvent : int32_t {
   EV_VERBATIM = 89,
   EV_WINDOWLOAD = 91,
   EV_EMBEDDED_STYLESHEET = 100,
+  EV_BYGROUP = 101,
   EV_DATA_BODY = 115,
   EV_DATA_FILE = 116,
   EV_DATA_HEAD = 117,
   EV_DATA_META = 118,
   EV_DATA_TITLE = 119,
   EV_DATA_STYLESHEET_LINK = 120,
+  EV_PAGE_SETUP = 125,
+  EV_START_GENERIC_TAG = 127,
+  EV_END_GENERIC_TAG = 128,
+  EV_GENERIC_ATTRIBUTE = 129,
+  EV_GENERIC_DATA = 130,
   EV_CONTENTS_LIST = 131,
   EV_PUT_VALUE = 132,
   EV_MAP_AREA = 143,
@@ -160,7 +184,10 @@ enum MarkupEvent : int32_t {
   EV_CONTENTS_AUTH_OPER = 147,
   EV_CODE_AUTH_OPER = 148,
   EV_DATA_AUTH_OPER = 149,
+  EV_PAGE_ANCHOR = 150,
+  EV_PROC_BRANCH = 177,
   EV_PUT_VALUE_CR = 182,
+  EV_BYGROUP_END = 185,
   EV_NO_TOP = 186,
   EV_NO_BOTTOM = 187,
   EV_DATA_NOTE = 223,
@@ -186,6 +213,12 @@ inline constexpr int32_t MID_HOOK_OUTPUT = 5036;
 
 // Attributes and creation keys of the documents.
 inline constexpr int16_t ARG_OWNER = 443;
+// What a driver reads of a document's layout.
+inline constexpr int16_t ARG_FILE_NAME_KEY = 1973;     // 526 file reference, 527 path, 1866
+inline constexpr int16_t ARG_LAYOUT_RECORD = 2842;     // the page-layout record
+inline constexpr int16_t ARG_COMPANION_OBJECT = 5727;  // an object of its own
+inline constexpr int16_t ARG_LAYOUT_FLAGS_887 = 887;
+inline constexpr int16_t ARG_LINK_KIND_2914 = 2914;
 inline constexpr int16_t ARG_DEFAULT_TAGSET = 2752;
 inline constexpr int16_t ARG_FILE_KIND = 3324;
 inline constexpr int16_t ARG_IMAGE_FORMATS = 3203;
@@ -217,6 +250,13 @@ inline constexpr int16_t ARG_REPORT_WIDTHS = 5725;
 inline constexpr int16_t ARG_ONE_CALL = 2712;
 inline constexpr int16_t ARG_FOUND_SHARED = 907;
 inline constexpr int16_t ARG_SCOPE_ELEMENT = 380;
+// Attributes a driver reads of its documents. The document's start state
+// has the number of the open-file method (708).
+inline constexpr int16_t ARG_DOCUMENT_STARTED = 708;
+inline constexpr int16_t ARG_DOCUMENT_URL = 2023;
+inline constexpr int16_t ARG_DOCUMENT_LOCALE = 2578;
+inline constexpr int16_t ARG_STYLE_CHANGEABLE = 4943;
+inline constexpr int16_t ARG_GENERIC_FLAVOUR = 5083;  // views and managers take their generic forms
 
 // Keys of document start and end, the companion files and content methods.
 inline constexpr int16_t ARG_SCOPE_FLAG = 425;
@@ -322,11 +362,13 @@ struct GenericDocumentPart {
   uint8_t association_flag;
   uint8_t unused0[3];
   int32_t style_scope_depth;  // 803 scopes open
-  int32_t layout_region;      // the current layout region's index; negative when none
-  double layout_width;        // the current layout region's usable size in pixels
+  int32_t started;            // attribute 708: the document's start (805) has run
+  double layout_width;        // the current layout region's usable size
   double layout_height;
-  void* scope_state;      // the host's style scopes and event tables of the document
-  int32_t table_columns;  // 391: the columns of the last container table
+  void* scope_state;         // the host's style scopes and event tables of the document
+  int32_t table_columns;     // 391: the columns of the last container table
+  int32_t style_changeable;  // attribute 4943: the style may be changed (1 unless refused)
+  int32_t layout_region;  // the current layout region's index; negative when none
   int32_t graph_pending;  // nonzero: the host holds a graph for method 5729 to write
 };
 static_assert(offsetof(GenericDocumentPart, owner) == 8);

@@ -106,10 +106,16 @@ inline constexpr int32_t OPT_GENERIC = 7101;
 // COMPILED_SCRIPTS: a script template stored with BINARY keeps a compiled
 // chunk (off: the text, with a warning). A host number of its own.
 inline constexpr int32_t OPT_COMPILED_SCRIPTS = 7102;
+// Output options a destination's driver reads: the byline of a by-group
+// (on unless switched off), item labels for contents entries, and
+// accessible captions of graphs (4712).
+inline constexpr int32_t OPT_BYLINE = 7103;
+inline constexpr int32_t OPT_LABEL = 7104;
+inline constexpr int32_t OPT_ACCESSIBLE_CAPTION = 4712;
 // GSTYLE: graphs take their colours from the style (a flag); APPLETLOC:
 // where applets lie. Host numbers of their own.
-inline constexpr int32_t OPT_GSTYLE = 7103;
-inline constexpr int32_t OPT_APPLETLOC = 7104;
+inline constexpr int32_t OPT_GSTYLE = 7460;
+inline constexpr int32_t OPT_APPLETLOC = 7461;
 // The markup options of graph images, replaced while an XHTML graph is made.
 inline constexpr int32_t OPT_GRAPH_MARKUP = 4325;
 // Host options of the graphics system, read by name.

@@ -6,10 +6,15 @@
 // the host methods 263, 264, 265 and 163 find and add nested definitions.
 #include "host/template/template_instance.h"
 
+#include <cctype>
 #include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/abi/vocabulary.h"
+#include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/internal.h"
@@ -30,8 +35,18 @@ void release(void* block) {
   a->free(a, block, 0, FREE_UNSIZED);
 }
 
+// Names of one list often differ only at their end ("e1", "e2"): two plain
+// ASCII last characters that differ in any case settle it at once.
+bool differ_at_end(std::string_view a, std::string_view b) {
+  const auto x = static_cast<unsigned char>(a.back());
+  const auto y = static_cast<unsigned char>(b.back());
+  return x < 0x80 && y < 0x80 && std::tolower(x) != std::tolower(y);
+}
+
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return !differ_at_end(a, b) &&
          hostimpl::host_text_equal_nocase(a.data(), static_cast<int32_t>(a.size()), b.data(),
                                           static_cast<int32_t>(b.size())) != 0;
 }
@@ -360,6 +375,8 @@ void release_scratch(TemplatePart* part) {
   part->scratch = nullptr;
 }
 
+void nested_index_free(TemplatePart* part);
+
 Status template_destroy(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
   TemplatePart* part = template_part(object);
@@ -377,6 +394,7 @@ Status template_destroy(void* object, const BindingData* data, int32_t, int32_t 
     e = next;
   }
   part->nested = nullptr;
+  nested_index_free(part);
   for (TemplateRefEntry* e = part->references; e != nullptr;) {
     TemplateRefEntry* next = e->next;
     release(e);
@@ -401,11 +419,59 @@ Status template_destroy(void* object, const BindingData* data, int32_t, int32_t 
 
 // --- nested definitions
 
+// The nested definitions of a template by their names folded as names
+// compare, and the last of the chain: a table with thousands of nested
+// columns finds and adds each at constant cost. Made at the first add, freed
+// with the chain; only 265 adds to the chain.
+struct NestedIndex {
+  std::unordered_map<std::string, TemplateNestedEntry*> by_name;
+  TemplateNestedEntry* last = nullptr;
+};
+
+std::string folded_name(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(g_host->upper_table[static_cast<uint8_t>(c)]);
+  return key;
+}
+
+NestedIndex* nested_index(TemplatePart* part) {
+  return static_cast<NestedIndex*>(template_host_fields(part)->nested_index);
+}
+
+void nested_index_free(TemplatePart* part) {
+  delete nested_index(part);
+  template_host_fields(part)->nested_index = nullptr;
+}
+
 TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
+  if (const NestedIndex* index = nested_index(part); index != nullptr) {
+    const auto it = index->by_name.find(folded_name(name));
+    return it != index->by_name.end() ? it->second : nullptr;
+  }
   for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
     if (same_name(name_text(&e->record), name)) return e;
   }
   return nullptr;
+}
+
+// Appends a new entry named `name` to the chain; null when out of memory.
+TemplateNestedEntry* nested_append(TemplatePart* part, std::string_view name) {
+  NestedIndex* index = nested_index(part);
+  if (index == nullptr) {
+    index = new (std::nothrow) NestedIndex;
+    if (index == nullptr) return nullptr;
+    for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
+      index->by_name.emplace(folded_name(name_text(&e->record)), e);
+      index->last = e;
+    }
+    template_host_fields(part)->nested_index = index;
+  }
+  auto* e = allocate_zeroed<TemplateNestedEntry>();
+  if (e == nullptr) return nullptr;
+  (index->last != nullptr ? index->last->next : part->nested) = e;
+  index->last = e;
+  index->by_name.emplace(folded_name(name), e);
+  return e;
 }
 
 // 264: {0, name}, {0, type 12, out}: the nested definition of that name, or
@@ -431,11 +497,8 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   TemplateNestedEntry* e = nested_find(part, name_text(&args[0]));
   const bool added = e == nullptr;
   if (added) {
-    e = allocate_zeroed<TemplateNestedEntry>();
+    e = nested_append(part, name_text(&args[0]));
     if (e == nullptr) return ST_NO_MEMORY;
-    TemplateNestedEntry** link = &part->nested;
-    while (*link != nullptr) link = &(*link)->next;
-    *link = e;
   } else if (e->object != child && e->object != part->parent_template) {
     destroy_object(e->object);
   }
@@ -532,6 +595,11 @@ void template_class_start(HostClass* cls) {
   cls->attributes.assign(std::begin(kSwitchRows), std::end(kSwitchRows));
   cls->node.set_attributes = {&template_attributes, &cls->binding};
   cls->node.get_attributes = {&template_attributes, &cls->binding};
+}
+
+bool template_owns_attribute_object(const ArgRecord& record) {
+  return record.type == AT_OBJECT &&
+         (owned_object_key(record.key) || is_collection(record.value.ptr));
 }
 
 }  // namespace qor::host

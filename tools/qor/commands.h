@@ -17,6 +17,7 @@ int run_colour(const Args& args);
 int run_events(const Args& args);
 int run_graph_template(const Args& args);
 int run_run(const Args& args);
+int run_measure(const Args& args);
 
 // Compiles every definition of a text, storing each that compiles when
 // `stored` is given (its name added there); the number that failed.

@@ -1,6 +1,10 @@
 // qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...
 //   [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]
-//   [--generic] [--dump] [--trace FILE]
+//   [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...
+//   [--style NAME] [--generic] [--dump] [--trace FILE]
+// qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]
+//   [--event-log FILE] [...]: a PDF, DIR/<data name>.pdf, drawn by the host's
+//   page writer (--png: also <data name>-001.png, ... at 96 dpi).
 // The print procedure: reads the CSV file into a listing (titles, footnotes,
 // by-groups) and plays it through the destination's output driver. --dump
 // prints the listing as JSON and plays nothing; --trace FILE logs every
@@ -9,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/abi/vocabulary.h"
@@ -16,6 +21,7 @@
 #include "common/invoke.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/measured/markup_document.h"
 #include "host/output/listing.h"
 #include "host/output/play.h"
 #include "host/store/store.h"
@@ -31,13 +37,30 @@ namespace {
 constexpr const char* kUsage =
     "usage: qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...\n"
     "         [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]\n"
-    "         [--generic] [--dump] [--trace FILE]\n";
+    "         [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...\n"
+    "         [--style NAME] [--generic] [--dump] [--trace FILE]\n"
+    "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
+    "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n";
+
+// The new-file interval words and their option values.
+struct NewFileWord {
+  const char* word;
+  int32_t value;
+};
+constexpr NewFileWord kNewFileWords[] = {
+    {"none", 0}, {"proc", 1}, {"table", 2}, {"page", 3}, {"bygroup", 5}};
 
 struct RunArgs {
-  std::string data, tagset, store = QOR_DEFAULT_STORE, out, by, trace;
+  std::string data, tagset, store = QOR_DEFAULT_STORE, out, by, trace, event_log;
+  std::string paper = "letter";
+  bool measured = false, png = false;
   std::vector<std::string> titles, footnotes;
   host::PlayView view = host::PlayView::Print;
   bool generic = false, dump = false, tagset_given = false, out_given = false;
+  int32_t new_file = -1;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::string style;
+  bool bad_new_file = false;
 };
 
 bool parse(const Args& args, RunArgs* r) {
@@ -46,6 +69,8 @@ bool parse(const Args& args, RunArgs* r) {
     const bool has_value = i + 1 < args.size();
     if (a == "--generic") {
       r->generic = true;
+    } else if (a == "--png") {
+      r->png = true;
     } else if (a == "--dump") {
       r->dump = true;
     } else if (!has_value && a.substr(0, 2) == "--") {
@@ -78,8 +103,35 @@ bool parse(const Args& args, RunArgs* r) {
       } else {
         return false;
       }
+    } else if (a == "--newfile") {
+      const std::string_view w = args[++i];
+      r->new_file = -2;
+      for (const NewFileWord& n : kNewFileWords) {
+        if (w == n.word) r->new_file = n.value;
+      }
+      if (r->new_file == -2) {
+        host::host_message(990, 432, {std::string(w)});
+        r->bad_new_file = true;
+        return false;
+      }
+    } else if (a == "--option") {
+      const std::string_view pair = args[++i];
+      const size_t eq = pair.find('=');
+      if (eq == std::string_view::npos || eq == 0) return false;
+      r->options.emplace_back(std::string(pair.substr(0, eq)), std::string(pair.substr(eq + 1)));
+    } else if (a == "--style") {
+      r->style = args[++i];
+      if (r->style.empty()) return false;
     } else if (a == "--dest") {
-      if (args[++i] != "markup") return false;
+      const std::string_view dest = args[++i];
+      if (dest != "markup" && dest != "measured") return false;
+      r->measured = dest == "measured";
+    } else if (a == "--paper") {
+      r->paper = args[++i];
+      if (r->paper != "letter" && r->paper != "a4") return false;
+    } else if (a == "--event-log") {
+      r->event_log = args[++i];
+      if (r->event_log.empty()) return false;
     } else if (r->data.empty() && a.substr(0, 2) != "--") {
       r->data = a;
     } else {
@@ -87,6 +139,7 @@ bool parse(const Args& args, RunArgs* r) {
     }
   }
   if (r->data.empty()) return false;
+  if (r->measured) return r->dump || (r->out_given && !r->out.empty() && !r->tagset_given);
   return r->dump || (r->tagset_given && r->out_given && !r->tagset.empty() && !r->out.empty());
 }
 
@@ -137,12 +190,46 @@ bool tagset_output_type(const std::string& name, std::string* type) {
   return true;
 }
 
+// Plays the listing and prints the files it wrote; 1 when it failed.
+int play_and_report(const host::Listing& listing, const host::PlayOptions& play) {
+  std::vector<std::string> written;
+  const Status s = host::play_listing(listing, play, &written);
+  for (const std::string& file : written) std::printf("%s\n", file.c_str());
+  if (status_failed(s)) {
+    std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// The measured destination: the host's page writer draws the play into
+// OUT/<data name>.pdf.
+int run_measured(const RunArgs& r, const host::Listing& listing) {
+  if (!out_folder_ready(r.out)) return 1;
+  if (status_failed(host::modules_load_default())) return 1;
+  host::measured::MeasuredOutputSettings settings;
+  settings.png = r.png;
+  settings.event_log = r.event_log;
+  settings.paper = r.paper;
+  host::measured::measured_output_configure(settings);
+  host::PlayOptions play;
+  play.out = r.out;
+  play.view = r.view;
+  play.trace = r.trace;
+  play.family = "MEASURED";
+  play.output_type = "pdf";
+  play.body_file =
+      (std::filesystem::path(r.out) / (std::filesystem::path(r.data).stem().string() + ".pdf"))
+          .string();
+  return play_and_report(listing, play);
+}
+
 }  // namespace
 
 int run_run(const Args& args) {
   RunArgs r;
   if (!parse(args, &r)) {
-    std::fputs(kUsage, stderr);
+    if (!r.bad_new_file) std::fputs(kUsage, stderr);
     return 2;
   }
   if (r.generic) host::option_set_by_name("GENERIC", "1");
@@ -152,6 +239,7 @@ int run_run(const Args& args) {
     std::fputs(host::listing_json(listing).c_str(), stdout);
     return 0;
   }
+  if (r.measured) return run_measured(r, listing);
   host::store_set_root(r.store);
   std::filesystem::path item;
   if (status_failed(host::store_item_path(r.tagset, &item))) return 1;
@@ -169,14 +257,10 @@ int run_run(const Args& args) {
   play.view = r.view;
   play.trace = r.trace;
   play.output_type = output_type;
-  std::vector<std::string> written;
-  const Status s = host::play_listing(listing, play, &written);
-  for (const std::string& file : written) std::printf("%s\n", file.c_str());
-  if (status_failed(s)) {
-    std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
-    return 1;
-  }
-  return 0;
+  play.new_file = r.new_file;
+  play.option_pairs = r.options;
+  play.style = r.style;
+  return play_and_report(listing, play);
 }
 
 }  // namespace qor::cli
