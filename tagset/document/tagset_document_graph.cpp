@@ -15,6 +15,7 @@
 #include "common/abi/script_template.h"
 #include "common/abi/vocabulary.h"
 #include "common/colour.h"
+#include "common/graph_options.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
@@ -90,14 +91,19 @@ Status write_map(void* self, const MapCollector& c, std::string_view name) {
   return invoke_method(self, nullptr, MID_MAP_END, 0, nullptr);
 }
 
-// The border: white unless GSTYLE leaves the colour to the style.
-Status border_start(void* self, MarkupColour* colour) {
-  if (host_option_get_flag("GSTYLE", 0) != 0) {
+// The border's colour: the graphics options block's colour name (8
+// characters used); a blank one is white unless GSTYLE leaves the colour
+// to the style.
+Status border_start(void* self, const GraphOptionsBlock* block, MarkupColour* colour) {
+  char name[16];
+  std::memset(name, ' ', sizeof name);
+  if (block != nullptr) std::memcpy(name, block->colour_name, 8);
+  const bool blank = trailing_blanks_cut(std::string_view(name, sizeof name)).empty();
+  if (blank && host_option_get_flag("GSTYLE", 0) != 0) {
     return fire_named(self, "graph_border",
                       {text_arg(ARG_STYLE_ELEMENT, "graph"), arg_int(ARG_STYLE_FLAG, 1)});
   }
-  char name[16];
-  blank_pad_copy("CXFFFFFF", 8, name, 16);
+  if (blank) blank_pad_copy("CXFFFFFF", 8, name, 16);
   ResolvedColour resolved{};
   graph_colour_resolve(name, &resolved, 16);
   *colour = MarkupColour{};
@@ -218,7 +224,7 @@ Status graph_body(void* self, const BindingData* data, GraphCall* call) {
             text_arg(ARG_TYPE, device), text_arg(TAG_PATH, u2)}));
   TRY(fire_named(self, "align_output", {text_arg(ARG_STYLE_ELEMENT, "graph")}));
   MarkupColour colour{};
-  if (border) TRY(border_start(self, &colour));
+  if (border) TRY(border_start(self, graph_options_block_open(0), &colour));
   ArgRecord image[13];
   int32_t n = 0;
   image[n++] = text_arg(0, u2);
@@ -342,17 +348,23 @@ Status stored_body(void* self, const BindingData* data, int32_t count, ArgRecord
   c.allocator = g->allocator;
   TRY(host_callback_make(reinterpret_cast<void*>(&map_area_collect), &c.callback, nullptr,
                          g_module_data));
-  // No graphics options block in this host: no border, no size, no
-  // description flag.
-  const bool border_flag = false;
+  // The graphics options block: the border flag and the size in pixels.
+  const GraphOptionsBlock* block = graph_options_block_open(0);
+  const bool border_flag = block != nullptr && (block->flags_758 & 0x20) != 0;
+  const int32_t block_width = block != nullptr ? block->width_pixels : 0;
+  const int32_t block_height = block != nullptr ? block->height_pixels : 0;
   const bool metacode = device.size() >= 8 && device.substr(0, 8) == "JAVAMETA";
   if (metacode) {
     TRY(fire_named(self, "align_output", {text_arg(ARG_STYLE_ELEMENT, "graph")}));
+    if (border_flag) {
+      TRY(fire_named(self, "graph_border",
+                     {text_arg(ARG_STYLE_ELEMENT, "graph"), arg_int(ARG_STYLE_FLAG, 1)}));
+    }
     ArgRecord applet[7] = {text_arg(ARG_APPLET_ARCHIVE, kMetacodeArchive),
                            text_arg(ARG_APPLET_CODE, kMetacodeClass),
                            arg_int(ARG_BORDER_FLAG, 0),
-                           arg_int(EVK_COLWIDTH, 0),
-                           arg_int(ARG_APPLET_HEIGHT, 0),
+                           arg_int(EVK_COLWIDTH, block_width),
+                           arg_int(ARG_APPLET_HEIGHT, block_height),
                            text_arg(ARG_STYLE_ELEMENT, "Graph"),
                            text_arg(ARG_DEVICE, device)};
     TRY(invoke_method(self, nullptr, MID_GRAPH_APPLET, 7, applet));
@@ -428,6 +440,7 @@ Status stored_body(void* self, const BindingData* data, int32_t count, ArgRecord
     TRY(fire_named(self, "java_unsupported"));
     ArgRecord d = arg_int(ARG_BORDER_FLAG, 0);
     TRY(invoke_method(self, nullptr, MID_GRAPH_DESCRIPTION, 1, &d));
+    if (border_flag) TRY(fire_named(self, "graph_border", {}, Part::Finish));
     TRY(fire_named(self, "align_output", {}, Part::Finish));
     return fire(self, EV_OUTPUT_OBJECT, {}, Part::Finish);
   }
@@ -440,7 +453,11 @@ Status stored_body(void* self, const BindingData* data, int32_t count, ArgRecord
     TRY(write_map(self, c, map_name));
   }
   TRY(fire_named(self, "align_output", {text_arg(ARG_STYLE_ELEMENT, "graph")}));
-  const std::string_view desc;  // the description flag of the options block is off
+  MarkupColour colour{};
+  if (border_flag) TRY(border_start(self, block, &colour));
+  // The options block keeps no description flag here: the description is
+  // not passed on.
+  const std::string_view desc;
   ArgRecord image[20];
   int32_t n = 0;
   image[n++] = text_arg(0, call->u2);
@@ -456,6 +473,7 @@ Status stored_body(void* self, const BindingData* data, int32_t count, ArgRecord
   image[n++] = arg_int(ARG_ITEM_POSITION, 1);
   image[n++] = text_arg(ARG_STYLE_ELEMENT, "Graph");
   if (!border_flag) image[n++] = arg_int(ARG_BORDER_WIDTH, 0);
+  if (border_flag && colour.hash[0] == '#') image[n++] = arg_pointer(ARG_BORDER_COLOUR, &colour);
   image[n++] = arg_int(ARG_IMAGE_X, static_cast<int32_t>(r[10].as_double()));
   image[n++] = arg_int(ARG_IMAGE_Y, static_cast<int32_t>(r[11].as_double()));
   image[n++] = arg_int(EVK_WIDTH, static_cast<int32_t>(r[12].as_double()));
@@ -471,6 +489,7 @@ Status stored_body(void* self, const BindingData* data, int32_t count, ArgRecord
     if (a->key == ARG_CALLER_3198 && n < 20) image[n++] = arg_int(ARG_CALLER_3198, a->as_int());
   }
   TRY(invoke_method(self, nullptr, MID_IMAGE, n, image));
+  if (border_flag) TRY(fire_named(self, "graph_border", {}, Part::Finish));
   TRY(fire_named(self, "align_output", {}, Part::Finish));
   return fire(self, EV_OUTPUT_OBJECT, {}, Part::Finish);
 }
