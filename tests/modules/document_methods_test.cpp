@@ -288,3 +288,54 @@ TEST_F(GraphImageTest, MapAreasWithPointCountsOutOfBoundsAreLeftOut) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+class XhtmlGraphTest : public DocumentFixture {
+ protected:
+  void TearDown() override {
+    host::option_reset(OPT_GRAPH_MARKUP);
+    host::graphs_clear();
+    DocumentFixture::TearDown();
+  }
+  // An XHTML document whose tagset's 6021 is `setting`.
+  void* xhtml_document(std::string_view setting) {
+    store_tagset("XHTML", "OUTPUT_TYPE = 'txt';\n");
+    void* d = named_document("XHTML");
+    TagsetDocumentPart* tp = tagset_document_part(d);
+    HostString* value =
+        host_string_new(tp->string_pool, setting.data(), static_cast<uint32_t>(setting.size()));
+    ArgRecord r = arg_string(ARG_XHTML_GRAPH_SETTING, value);
+    EXPECT_EQ(object_set_attributes(tp->tagset, 1, &r), ST_OK);
+    return d;
+  }
+  static std::string option_text() {
+    char buffer[64];
+    int32_t length = sizeof buffer;
+    host_option_get_text(nullptr, OPT_GRAPH_MARKUP, buffer, &length, nullptr);
+    return std::string(buffer, static_cast<size_t>(length));
+  }
+};
+
+// Setting 6021 replaces option 4325 while a stored graph is made, and the
+// option is put back afterwards; with "default" the option is left alone,
+// a value of the user's included.
+TEST_F(XhtmlGraphTest, OptionIsReplacedWhileTheGraphIsMadeAndPutBackOnlyThen) {
+  host::graph_stored_set("LIB.CAT.G", host::GraphDescription{"G", {{"A", 1}}, false});
+  const struct {
+    const char* setting;
+    const char* before;
+  } cases[] = {{"xhtml-graphs", "mine"}, {"default", "mine"}, {"DEFAULT", "mine"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    void* d = xhtml_document(c.setting);
+    host::option_set(OPT_GRAPH_MARKUP, c.before);
+    ArgRecord name = arg_text(ARG_GRAPH_NAME, "lib.cat.g", 9);
+    ASSERT_EQ(invoke_method(d, nullptr, MID_STORED_GRAPH_IMAGE, 1, &name), ST_OK);
+    EXPECT_EQ(option_text(), c.before);
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing
