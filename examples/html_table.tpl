@@ -142,6 +142,25 @@ DEFINE TAGSET tagsets.html_table;
     set $more 'yes';
   END;
 
+  /* An image: its file, its size (a length as the document fitted it), its
+     description and the map it uses. */
+  DEFINE EVENT image;
+    put '<img src="' URL '"';
+    put ' width="' OUTPUTWIDTH '"' /if exists(OUTPUTWIDTH);
+    put ' height="' OUTPUTHEIGHT '"' /if exists(OUTPUTHEIGHT);
+    put ' alt="' ALT '"';
+    put ' usemap="#' NAME '"' /if exists(NAME);
+    put '>' NL;
+  END;
+
+  /* A graph: a block of its own. */
+  DEFINE EVENT output_object;
+    start:
+      put '<div class="graph">' NL;
+    finish:
+      put '</div>' NL;
+  END;
+
   /* The contents file: a head, a title and the list of the body's parts. */
   DEFINE EVENT Contents;
     start:

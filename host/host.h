@@ -76,6 +76,7 @@ Status script_source(void* object, std::string* out);
 Status option_set(int32_t number, std::string_view text);
 Status option_set_by_name(std::string_view name, std::string_view text);
 int32_t option_number(std::string_view name);  // -1 when unknown
+Status option_reset(int32_t number);           // back to its initial value
 // The host's macro variables (names without regard to case); a value read
 // stays valid until the variable is set again or cleared.
 void macro_variable_set(std::string_view name, std::string_view value);
@@ -89,6 +90,14 @@ void fileref_set(std::string_view name, std::string_view path);
 void filerefs_clear();
 // The path of a reference; false when none is given.
 bool fileref_get(std::string_view name, std::string* out);
+// Pictures in documents (host/media/): a text that begins with a URL scheme;
+// the records posted so far (taken); temporary file references, removed.
+bool url_scheme_present(std::string_view text);
+std::vector<std::vector<uint8_t>> posted_records_take();
+// Keeps a copy of a record posted through host_record_post.
+void posted_record_keep(const void* record, uint32_t size);
+void temporary_filerefs_clear();
+bool temporary_fileref(std::string_view name);
 
 // --- class system
 struct HostClass;  // host/classes.h
@@ -213,6 +222,8 @@ void settings_set(std::string_view key_path, std::string_view name, int32_t type
 // `name = hex:RRGGBB`; false with `error` set on the first bad line.
 bool settings_load_text(std::string_view text, std::string* error);
 bool settings_load_file(const std::string& path, std::string* error);
+// The text values of a key, by value name.
+std::vector<std::string> settings_texts(std::string_view key_path);
 int32_t settings_open_handles();
 
 // --- clock: a fixed time for the graph entry names, or the system clock

@@ -172,6 +172,13 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 365, "Method %1 of a companion file needs a document with an owner."},
     {990, 366, "The owner did not take the stylesheet's address after %1 attempts."},
     {990, 367, "Method %1 of the document needs %2."},
+    {990, 460, "The file reference cannot point at %1: it is not a file of this host."},
+    {990, 461, "No temporary file could be made for the file reference %1."},
+    {990, 462, "No file reference is named %1."},
+    {990, 463, "The name %1 has a level longer than its field."},
+    {990, 464, "The image %1 cannot be measured: %2."},
+    {990, 465, "A map area with %1 points is left out: an area has 0 to 100 points."},
+    {990, 466, "The graph %1 cannot be drawn: %2."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
     {992, 1, "Line %1, column %2: syntax error at %3; expected %4."},
     {992, 2, "Line %1, column %2: the quoted string does not end."},
@@ -335,15 +342,18 @@ Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
 
 // A posted record is kept as it came: its descriptor's words as inserts
 // and its bytes as the text.
-Status host_record_post(void*, const uint32_t* descriptor, const void* record) {
+Status host_record_post(void*, const RecordPostDescriptor* descriptor, const void* record) {
   if (descriptor == nullptr || record == nullptr) return ST_ARG_REJECTED;
   uint32_t size = 0;
   std::memcpy(&size, record, sizeof size);
   if (size < sizeof size || size > (1u << 20)) return ST_ARG_REJECTED;
   Recorded r{RecordKind::Post};
-  for (int i = 0; i < 3; ++i) r.inserts.push_back(std::to_string(descriptor[i]));
+  for (int32_t word : {descriptor->kind, descriptor->flags, descriptor->size}) {
+    r.inserts.push_back(std::to_string(static_cast<uint32_t>(word)));
+  }
   r.text.assign(static_cast<const char*>(record), size);
   host::record(std::move(r));
+  host::posted_record_keep(record, size);
   return ST_OK;
 }
 

@@ -27,6 +27,9 @@ constexpr OptionDef kOptions[] = {
     {OPT_TEXTURELOC, "TEXTURELOC", ""},
     {OPT_GENERIC, "GENERIC", ""},
     {OPT_COMPILED_SCRIPTS, "COMPILED_SCRIPTS", ""},
+    {OPT_GSTYLE, "GSTYLE", ""},
+    {OPT_APPLETLOC, "APPLETLOC", ""},
+    {OPT_GRAPH_MARKUP, "GRAPHMARKUP", "default"},
     {OPT_BYLINE, "BYLINE", "1"},
     {OPT_LABEL, "LABEL", ""},
     {OPT_ACCESSIBLE_CAPTION, "ACCESSIBLE_CAPTION", ""},
@@ -62,6 +65,18 @@ int32_t option_number(std::string_view name) {
 Status option_set(int32_t number, std::string_view text) {
   std::lock_guard lock(options().mutex);
   options().values[number] = std::string(text);
+  return ST_OK;
+}
+
+Status option_reset(int32_t number) {
+  std::lock_guard lock(options().mutex);
+  for (const OptionDef& d : kOptions) {
+    if (d.number == number) {
+      options().values[number] = d.initial;
+      return ST_OK;
+    }
+  }
+  options().values.erase(number);
   return ST_OK;
 }
 

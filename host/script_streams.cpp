@@ -24,6 +24,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "common/abi/media.h"
 #include "common/abi/script_template.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -66,14 +67,7 @@ FlatFilePart* stream_part(void* object) {
 // "scheme://...": a URL, which the host never fetches a script from.
 bool is_url(std::string_view text) {
   const size_t colon = text.find("://");
-  if (colon == std::string_view::npos || colon == 0) return false;
-  for (size_t i = 0; i < colon; ++i) {
-    const char c = text[i];
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!(letter || (i > 0 && other))) return false;
-  }
-  return true;
+  return colon != std::string_view::npos && text_has_url_scheme(text.substr(0, colon + 1));
 }
 
 Status stream_create(void* first, const BindingData* data, int32_t, int32_t count,

@@ -11,6 +11,7 @@
 #include "common/abi/graph_procs.h"
 #include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
+#include "common/abi/media.h"
 #include "common/abi/parse.h"
 #include "common/abi/status.h"
 #include "common/abi/store.h"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "host/host.h"
 #include "host/internal.h"
@@ -112,6 +113,17 @@ void settings_set(std::string_view key_path, std::string_view name, int32_t type
   std::lock_guard lock(settings().mutex);
   SettingKey* k = key_walk(&settings().root, key_path, true);
   k->values[std::string(name)] = SettingValue{type, std::string(bytes)};
+}
+
+std::vector<std::string> settings_texts(std::string_view key_path) {
+  std::lock_guard lock(settings().mutex);
+  std::vector<std::string> out;
+  SettingKey* k = key_walk(&settings().root, key_path, false);
+  if (k == nullptr) return out;
+  for (const auto& [name, value] : k->values) {
+    if (value.type == SETTING_TEXT) out.push_back(value.bytes);
+  }
+  return out;
 }
 
 bool settings_load_text(std::string_view text, std::string* error) {

@@ -98,6 +98,8 @@ inline constexpr int32_t MID_COLSPECS_END = 828;
 enum MarkupEvent : int32_t {
   EV_CONTENTS = 0,
   EV_PARAGRAPH = 1,
+  EV_ACTIVEX_GRAPH = 2,
+  EV_ACTIVEX_UNSUPPORTED = 3,
   EV_ANCHOR = 4,
   EV_ASSOCIATION = 6,
   EV_AUTH_OPER = 7,
@@ -125,14 +127,20 @@ enum MarkupEvent : int32_t {
   EV_DOC_TITLE = 37,
   EV_DYNAMIC = 38,
   EV_FORMAT = 41,
+  EV_GRAPH_ATTRIBUTE = 42,
   EV_GRAPH_FILLIN_BLOCK = 43,
+  EV_GRAPH_FXD_ATTRIBUTES = 44,
+  EV_GRAPH_FXD_PARAMETERS = 45,
   EV_GRAPH_ONLOAD = 46,
+  EV_GRAPH_PARAMETER = 47,
+  EV_IMAGE = 50,
   EV_JAVASCRIPT = 53,
   EV_LEAF = 54,
   EV_LINE = 55,
   EV_LIST = 56,
   EV_LIST_ENTRY = 57,
   EV_MAP = 58,
+  EV_OUTPUT_OBJECT = 62,
   EV_PAGEBREAK = 63,
   EV_PROC = 64,
   EV_ROW = 66,
@@ -183,6 +191,10 @@ enum MarkupEvent : int32_t {
   EV_NO_TOP = 186,
   EV_NO_BOTTOM = 187,
   EV_DATA_NOTE = 223,
+  EV_VIDEO = 306,
+  EV_VIDEO_FILE = 307,
+  EV_AUDIO = 308,
+  EV_AUDIO_FILE = 309,
   EV_HEADING = 330,
 };
 
@@ -356,6 +368,8 @@ struct GenericDocumentPart {
   void* scope_state;         // the host's style scopes and event tables of the document
   int32_t table_columns;     // 391: the columns of the last container table
   int32_t style_changeable;  // attribute 4943: the style may be changed (1 unless refused)
+  int32_t layout_region;  // the current layout region's index; negative when none
+  int32_t graph_pending;  // nonzero: the host holds a graph for method 5729 to write
 };
 static_assert(offsetof(GenericDocumentPart, owner) == 8);
 static_assert(offsetof(GenericDocumentPart, file_path) == 104);

@@ -68,4 +68,13 @@ struct GfxFontMetrics {
 };
 static_assert(sizeof(GfxFontMetrics) == 96);
 
+// How a record posted to the host (host_record_post) is described: its kind,
+// flag word and size limit.
+struct RecordPostDescriptor {
+  int32_t kind;
+  int32_t flags;
+  int32_t size;
+};
+static_assert(sizeof(RecordPostDescriptor) == 12);
+
 }  // namespace qor

@@ -112,6 +112,12 @@ inline constexpr int32_t OPT_COMPILED_SCRIPTS = 7102;
 inline constexpr int32_t OPT_BYLINE = 7103;
 inline constexpr int32_t OPT_LABEL = 7104;
 inline constexpr int32_t OPT_ACCESSIBLE_CAPTION = 4712;
+// GSTYLE: graphs take their colours from the style (a flag); APPLETLOC:
+// where applets lie. Host numbers of their own.
+inline constexpr int32_t OPT_GSTYLE = 7460;
+inline constexpr int32_t OPT_APPLETLOC = 7461;
+// The markup options of graph images, replaced while an XHTML graph is made.
+inline constexpr int32_t OPT_GRAPH_MARKUP = 4325;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

@@ -37,6 +37,8 @@ inline std::string_view owned_text_view(const OwnedText& t) {
 
 // The folder that new documents write their files into ("." until set).
 void document_output_folder_set(std::string_view folder);
+// Where documents write their files when they are given no folder.
+std::string document_output_folder();
 // The name of stream 1 to 7 ("body", "contents", ...); empty for any other code.
 std::string_view document_stream_name(int32_t code);
 // The file a stream writes: FOLDER/NAME.EXT, EXT the output type in lower
@@ -82,6 +84,10 @@ Status document_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_prepare_text(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_layout_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_image_size(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_length_pixels(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_graph_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_stored_graph_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 // --- container tables (document_tables.cpp)
 Status document_container_table_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);

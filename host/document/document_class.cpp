@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/abi/event_record.h"
+#include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -63,6 +64,7 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
   }
   part->current_stream = part->file_kind;
   part->open_layout_count = -1;
+  part->layout_region = -1;
   // The pool that serves as the tagset's when none is given, and the style
   // object that set-up tells the style mode.
   ArgRecord pool[] = {arg_text(ARG_FAMILY, "rpx"), arg_text(ARG_CLASS, "string_manager"),
@@ -140,6 +142,10 @@ constexpr HostMethod kMethods[] = {
     {MID_HOOK_OUTPUT, &document_hook_output},
     {MID_HOOK_END, &document_hook_end},
     {MID_LAYOUT_END, &document_layout_end},
+    {MID_IMAGE_SIZE, &document_image_size},
+    {MID_LENGTH_PIXELS, &document_length_pixels},
+    {MID_GRAPH_IMAGE, &document_graph_image},
+    {MID_STORED_GRAPH_IMAGE, &document_stored_graph_image},
     {MID_ADDRESS_NOTICE, &document_address_notice},
     // Content methods whose events a derived document fires; nothing here.
     {MID_PARAGRAPH_START, &document_noop},

@@ -5,12 +5,15 @@
 // macro variables and the current style attributes. The interpreter's state
 // (memory variables, streams, blocked events, indentation) lives as long as
 // the document.
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "common/abi/event_record.h"
+#include "common/abi/media.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -144,12 +147,48 @@ class DocumentEvents final : public EventDocument {
   }
 
   bool style_value(int32_t number, EventScalar* out) override {
+    for (size_t i = 0; i < std::size(kEventStyleAnswers); ++i) {
+      if (kEventStyleAnswers[i].style_number == number) {
+        if (event_answer(kEventStyleAnswers[i], &answers_[i], out)) return true;
+        break;
+      }
+    }
     const ArgRecord* style = document_part(document_)->style_record;
     if (style == nullptr || number < 1 || number >= kStyleRecordEntries) return false;
     return style[number].type != AT_NONE && scalar_of(style[number], out);
   }
 
  private:
+  // The event's own record of a style keyword that events answer: a text, a
+  // whole number, a length record or a colour record.
+  bool event_answer(const EventStyleAnswer& a, std::string* buffer, EventScalar* out) {
+    const ArgRecord* found = nullptr;
+    for (int16_t key : {a.key, a.second_key}) {
+      if (key == 0 || found != nullptr) continue;
+      ArgScan scan(caller_count_, caller_args_, 1);
+      for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+        if (r->key == key) found = r;
+      }
+    }
+    if (found == nullptr) return false;
+    if (found->type != AT_POINTER) return scalar_of(*found, out);
+    if (found->as_ptr() == nullptr) return false;
+    if (a.key == ARG_BORDER_COLOUR) {
+      const auto* colour = static_cast<const MarkupColour*>(found->as_ptr());
+      buffer->assign(colour->hash, sizeof colour->hash);
+    } else {
+      const auto* length = static_cast<const LengthRecord*>(found->as_ptr());
+      char text[64];
+      std::snprintf(text, sizeof text, "%.15g", length->value);
+      buffer->assign(text);
+      for (const LengthUnitName& u : kLengthUnitNames) {
+        if (u.unit == length->unit) buffer->append(u.suffix);
+      }
+    }
+    *out = EventScalar{EventScalar::Kind::Text, 0, *buffer};
+    return true;
+  }
+
   void read_map() {
     state_->map_read = true;
     CharacterMap map{};
@@ -189,6 +228,7 @@ class DocumentEvents final : public EventDocument {
   EventVariableRecord* record_;
   ArgRecord* caller_args_;
   int32_t caller_count_;
+  std::array<std::string, std::size(kEventStyleAnswers)> answers_;
 };
 
 Status run_event(void* document, void* event, std::string_view name, EventRunPart part,

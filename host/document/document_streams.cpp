@@ -102,6 +102,10 @@ void document_output_folder_set(std::string_view folder) {
   default_folder() = folder.empty() ? "." : std::string(folder);
 }
 
+std::string document_output_folder() {
+  return default_folder();
+}
+
 std::string_view document_stream_name(int32_t code) {
   return code >= 1 && code <= kStreamCount ? kStreamNames[code] : std::string_view();
 }

@@ -9,6 +9,7 @@
 
 #include "common/abi/document.h"
 #include "common/abi/event_record.h"
+#include "common/abi/media.h"
 #include "common/abi/vocabulary.h"
 
 namespace qor::host {
@@ -27,6 +28,10 @@ constexpr MethodName kMethodNames[] = {
     {"line_break", MID_LINE_BREAK},
     {"anchor", MID_ANCHOR},
     {"image", MID_IMAGE},
+    {"video", MID_VIDEO},
+    {"graph_image", MID_GRAPH_IMAGE},
+    {"stored_graph_image", MID_STORED_GRAPH_IMAGE},
+    {"audio", MID_AUDIO},
     {"write_text", MID_WRITE_TEXT},
     {"flush", MID_FLUSH},
     {"style_push", MID_STYLE_PUSH},
@@ -109,6 +114,8 @@ constexpr FieldName kFieldNames[] = {
     {"layouts", ScriptField::Layouts},
     {"table_format", ScriptField::TableFormat},
     {"mode", ScriptField::Mode},
+    {"region", ScriptField::Region},
+    {"image_records", ScriptField::ImageRecords},
 };
 
 char lower(char c) {
@@ -364,9 +371,58 @@ bool read_pairs(std::string_view line, size_t at, ScriptCall* out, std::string* 
     } else if (!read_key(key, &a.key, error)) {
       return false;
     }
-    if (!read_value(word.substr(eq + 1), &a.value, error)) return false;
+    if (out->kind == ScriptCall::Kind::Set && a.key == static_cast<int16_t>(ScriptField::Region)) {
+      a.value.kind = ScriptValue::Kind::Text;
+      a.value.text = std::string(word.substr(eq + 1));
+    } else if (!read_value(word.substr(eq + 1), &a.value, error)) {
+      return false;
+    }
     out->arguments.push_back(std::move(a));
   }
+}
+
+// `graph [LIB.CATALOG.ENTRY] "TITLE" LABEL=VALUE... [border]`.
+bool read_graph(std::string_view line, size_t at, ScriptCall* out, std::string* error) {
+  std::string_view word;
+  bool comment = false;
+  bool titled = false;
+  for (;;) {
+    if (!next_word(line, &at, &word, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    if (word.empty()) break;
+    if (!titled && (word[0] == '"' || word[0] == '\'')) {
+      ScriptValue v;
+      if (!read_value(word, &v, error)) return false;
+      out->text = v.text;
+      titled = true;
+      continue;
+    }
+    if (!titled && out->name.empty() && word.find('=') == std::string_view::npos) {
+      out->name = std::string(word);
+      continue;
+    }
+    if (titled && equal_nocase(word, "border")) {
+      out->border = true;
+      continue;
+    }
+    const size_t eq = word.find('=');
+    ScriptValue v;
+    if (!titled || eq == std::string_view::npos || eq == 0 ||
+        !read_value(word.substr(eq + 1), &v, error) ||
+        (v.kind != ScriptValue::Kind::Integer && v.kind != ScriptValue::Kind::Double)) {
+      if (error->empty()) *error = "a graph line is [NAME] \"TITLE\" LABEL=NUMBER... [border]";
+      return false;
+    }
+    out->bars.emplace_back(std::string(word.substr(0, eq)),
+                           v.kind == ScriptValue::Kind::Integer ? v.integer : v.number);
+  }
+  if (!titled) {
+    *error = "a graph line names its title";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -392,8 +448,11 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
     out->kind = ScriptCall::Kind::Event;
   } else if (equal_nocase(word, "call")) {
     out->kind = ScriptCall::Kind::Call;
-  } else if (equal_nocase(word, "owner") || equal_nocase(word, "set")) {
-    out->kind = equal_nocase(word, "owner") ? ScriptCall::Kind::Owner : ScriptCall::Kind::Set;
+  } else if (equal_nocase(word, "owner") || equal_nocase(word, "set") ||
+             equal_nocase(word, "setting")) {
+    out->kind = equal_nocase(word, "owner") ? ScriptCall::Kind::Owner
+                : equal_nocase(word, "set") ? ScriptCall::Kind::Set
+                                            : ScriptCall::Kind::Setting;
     return read_pairs(line, at, out, error);
   } else if (equal_nocase(word, "document")) {
     out->kind = ScriptCall::Kind::Document;
@@ -408,6 +467,37 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
       *error = "unknown document kind " + std::string(word);
       return false;
     }
+    return no_more(line, at, error);
+  } else if (equal_nocase(word, "graph")) {
+    out->kind = ScriptCall::Kind::Graph;
+    return read_graph(line, at, out, error);
+  } else if (equal_nocase(word, "object")) {
+    out->kind = ScriptCall::Kind::Object;
+    if (!next_word(line, &at, &word, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    if (word.empty() || word.find('=') != std::string_view::npos) {
+      *error = "an object line names its object first";
+      return false;
+    }
+    out->name = std::string(word);
+    return read_pairs(line, at, out, error);
+  } else if (equal_nocase(word, "fileref")) {
+    out->kind = ScriptCall::Kind::Fileref;
+    std::string_view path;
+    ScriptValue v;
+    if (!next_word(line, &at, &word, &comment) || !next_word(line, &at, &path, &comment)) {
+      *error = "a quote does not close";
+      return false;
+    }
+    if (word.empty() || word.size() > 8 || path.empty() || !read_value(path, &v, error) ||
+        v.kind != ScriptValue::Kind::Text) {
+      if (error->empty()) *error = "a fileref line names a reference (8 characters) and a path";
+      return false;
+    }
+    out->name = std::string(word);
+    out->text = v.text;
     return no_more(line, at, error);
   } else if (equal_nocase(word, "style")) {
     out->kind = ScriptCall::Kind::Style;
@@ -462,7 +552,12 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
     }
     ScriptArgument a;
     if (!read_key(word.substr(0, eq), &a.key, error)) return false;
-    if (!read_value(word.substr(eq + 1), &a.value, error)) return false;
+    if (out->kind == ScriptCall::Kind::Set && a.key == static_cast<int16_t>(ScriptField::Region)) {
+      a.value.kind = ScriptValue::Kind::Text;
+      a.value.text = std::string(word.substr(eq + 1));
+    } else if (!read_value(word.substr(eq + 1), &a.value, error)) {
+      return false;
+    }
     out->arguments.push_back(std::move(a));
   }
 }

@@ -29,9 +29,11 @@ enum class ScriptField : int16_t {
   Dynamic,
   StreamNotice,
   Association,
-  Layouts,      // the number of open layout levels
-  TableFormat,  // entry 18 of the current table's row
-  Mode,         // the step's mode text
+  Layouts,       // the number of open layout levels
+  TableFormat,   // entry 18 of the current table's row
+  Mode,          // the step's mode text
+  Region,        // the current layout region's usable size, WxH in pixels
+  ImageRecords,  // image file records are posted (and printed)
 };
 
 struct ScriptArgument {
@@ -44,13 +46,35 @@ struct ScriptCall {
   // document of a file kind; Set: fields of the target document (keys are
   // ScriptField values); Style: the entries of a style element (keys are
   // style attribute numbers).
-  enum class Kind : uint8_t { None, Event, Call, Owner, Document, Set, Style } kind = Kind::None;
+  // Graph: a graph for the document to write (5729), or a stored one.
+  // Setting: tagset settings for the run, by key.
+  // Fileref: a file reference `name` to the path in `text`. Object: an
+  // options object (or client) `name` with the attributes given; a call's
+  // text value `@name` stands for it.
+  enum class Kind : uint8_t {
+    None,
+    Event,
+    Call,
+    Owner,
+    Document,
+    Set,
+    Style,
+    Fileref,
+    Object,
+    Graph,
+    Setting
+  } kind = Kind::None;
   // The event or method: a name (events; methods by their name) or a number.
   std::string name;
   int32_t number = 0;
   bool by_number = false;
   int32_t part = -1;      // events: -1 fired in one call, 0 start, 1 finish
   int32_t file_kind = 0;  // Document: 1 body ... 7 data
+  std::string text;       // Fileref: the path; Graph: the title
+  // Graph: the bars, LABEL=VALUE in order, and whether a border is drawn;
+  // `name` is the stored graph's LIB.CATALOG.ENTRY, empty for the pending one.
+  std::vector<std::pair<std::string, double>> bars;
+  bool border = false;
   std::vector<ScriptArgument> arguments;
 };
 

@@ -12,6 +12,7 @@
 
 #include "common/abi/document.h"
 #include "common/abi/measured.h"
+#include "common/abi/media.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -308,6 +309,20 @@ Status driver_body_relative(void* driver, const BindingData*, int32_t, int32_t c
             .string();
     auto* state = static_cast<DriverState*>(part(driver)->state);
     const std::string& text = state->texts.emplace_back(name);
+    args[0] = arg_text(args[0].key, text.data(), static_cast<uint32_t>(text.size()));
+    return ST_OK;
+  }
+  // {527: a graph's output text}: its path in the output folder (with 2023)
+  // or its file name (with 309).
+  if (std::string_view graph; record_text(arg_find(count, args, ARG_OUTPUT_TEXT), &graph)) {
+    if (graph.size() >= 2 && graph.front() == '\'' && graph.back() == '\'') {
+      graph = graph.substr(1, graph.size() - 2);
+    }
+    const std::string name = std::filesystem::path(std::string(graph)).filename().string();
+    const bool path = arg_find(count, args, ARG_IMAGE_FILE) != nullptr;
+    auto* state = static_cast<DriverState*>(part(driver)->state);
+    const std::string& text =
+        state->texts.emplace_back(path ? document_output_folder() + "/" + name : name);
     args[0] = arg_text(args[0].key, text.data(), static_cast<uint32_t>(text.size()));
     return ST_OK;
   }

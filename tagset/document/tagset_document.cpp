@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "common/abi/media.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
@@ -24,8 +25,8 @@ Status tagset_document_noop(void*, const BindingData*, int32_t, int32_t, ArgReco
 // generic document's method of the same number serves until then.
 constexpr MethodKind D = MethodKind::DeclaredOnly;
 
-// In registration order: the 69 method rows. Method 5729 (a graph image)
-// is bound without a row once its body is built.
+// In registration order: the 69 method rows, then method 5729 (a graph
+// image), bound without a row.
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &tagset_document_create},
     {MID_DERIVED_SETUP, &tagset_document_noop},
@@ -57,11 +58,11 @@ constexpr MethodSpec kMethods[] = {
     {MID_MAP_START, &tagset_document_plain_event},
     {MID_MAP_END, &tagset_document_plain_event},
     {MID_MAP_AREA, &tagset_document_map_area},
-    {MID_IMAGE, nullptr, D},
-    {6281, nullptr, D},
-    {6287, nullptr, D},
+    {MID_IMAGE, &tagset_document_image},
+    {MID_VIDEO, &tagset_document_media},
+    {MID_AUDIO, &tagset_document_media},
     {MID_FRAME_START, &tagset_document_frame_start},
-    {1786, nullptr, D},
+    {MID_STORED_GRAPH_IMAGE, &tagset_document_stored_graph_image},
     {MID_PARAGRAPH, &tagset_document_plain_event},
     {MID_PARAGRAPH_START, &tagset_document_plain_event},
     {MID_PARAGRAPH_END, &tagset_document_plain_event},
@@ -77,8 +78,8 @@ constexpr MethodSpec kMethods[] = {
     {MID_SPLIT_TEXT, &tagset_document_marker_text},
     {MID_BLANK_TEXT, &tagset_document_marker_text},
     {MID_TAGSET_SETTING, &tagset_document_tagset_setting},
-    {MID_GRAPH_APPLET, nullptr, D},
-    {MID_GRAPH_DESCRIPTION, nullptr, D},
+    {MID_GRAPH_APPLET, &tagset_document_graph_applet},
+    {MID_GRAPH_DESCRIPTION, &tagset_document_graph_description},
     {MID_ASSOCIATION_START, &tagset_document_association},
     {MID_ASSOCIATION_END, &tagset_document_association},
     {MID_CONTAINER_START, &tagset_document_container_start},
@@ -96,8 +97,9 @@ constexpr MethodSpec kMethods[] = {
     {MID_PROLOGUE, &tagset_document_noop},
     {MID_NOOP_5045, &tagset_document_noop},
     {MID_DESTROY, &tagset_document_destroy},
+    {MID_GRAPH_IMAGE, &tagset_document_graph_image, MethodKind::BoundNoRow},
 };
-static_assert(row_count(kMethods) == 69, "69 method rows");
+static_assert(row_count(kMethods) == 70, "69 method rows and 5729 bound without one");
 
 #define TD(field) static_cast<int32_t>(kTagsetDocumentOffset + offsetof(TagsetDocumentPart, field))
 // In registration order; the texts are owned by the instance.

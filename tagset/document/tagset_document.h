@@ -57,6 +57,12 @@ Status tagset_document_is_markup(void*, const BindingData*, int32_t, int32_t, Ar
 Status tagset_document_list(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_format_section(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_map_area(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_media(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_stored_graph_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_graph_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_graph_applet(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_document_graph_description(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_item_text(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_styles(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_style_part(void*, const BindingData*, int32_t, int32_t, ArgRecord*);

@@ -41,8 +41,9 @@ Status fire(void* document, int32_t number, std::initializer_list<ArgRecord> rec
   return fire_records(document, arg_int(0, number), records, part);
 }
 
-Status fire_named(void* document, std::string_view name, std::initializer_list<ArgRecord> records) {
-  return fire_records(document, text_arg(0, name), records, Part::Start);
+Status fire_named(void* document, std::string_view name, std::initializer_list<ArgRecord> records,
+                  Part part) {
+  return fire_records(document, text_arg(0, name), records, part);
 }
 
 ArgRecord* last_record(int32_t count, ArgRecord* args, int16_t key) {
@@ -98,6 +99,17 @@ Status owner_int(void* owner, int16_t key, int32_t* out) {
   const Status s = object_get_attributes(owner, 1, &r);
   if (s >= 0) *out = r.as_int();
   return s;
+}
+
+bool texts_equal_nocase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         host_text_equal_nocase(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                static_cast<int32_t>(b.size())) != 0;
+}
+
+std::string_view trailing_blanks_cut(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace qor::tagset

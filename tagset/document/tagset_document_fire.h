@@ -31,7 +31,7 @@ enum class Part : uint8_t { Start, Finish };
 Status fire(void* document, int32_t number, std::initializer_list<ArgRecord> records = {},
             Part part = Part::Start);
 Status fire_named(void* document, std::string_view name,
-                  std::initializer_list<ArgRecord> records = {});
+                  std::initializer_list<ArgRecord> records = {}, Part part = Part::Start);
 
 inline ArgRecord one_call() {
   return arg_int(ARG_ONE_CALL, 1);
@@ -58,5 +58,9 @@ std::string_view record_text_of(const ArgRecord& r);
 // when the attribute holds none.
 Status owner_texts(void* owner, std::initializer_list<int16_t> keys, std::string_view* out);
 Status owner_int(void* owner, int16_t key, int32_t* out);
+
+// Two texts equal without regard to case; a text less its trailing blanks.
+bool texts_equal_nocase(std::string_view a, std::string_view b);
+std::string_view trailing_blanks_cut(std::string_view text);
 
 }  // namespace qor::tagset

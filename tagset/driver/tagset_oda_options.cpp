@@ -796,8 +796,8 @@ constexpr ContentKind kContentKinds[] = {{"HTML", 0x8},     {"HTM", 0x8},     {"
                                          {"CSV", 0x80000},  {"XLS", 0x4000},  {"WML", 0x10000},
                                          {"RTF", 0x40},     {"LATEX", 0x400}, {"TROFF", 0x20000},
                                          {"TEXT", 0x40000}, {"PYX", 0x100000}};
-constexpr uint32_t kMarkKind = 8;
-constexpr uint32_t kMarkLimit = 256;
+constexpr int32_t kMarkKind = 8;
+constexpr int32_t kMarkLimit = 256;
 constexpr uint32_t kParentMarkFlag = 0x100;
 
 // Step 11: the mark record posted to the host, then the "mark" event.
@@ -822,8 +822,8 @@ Status mark_post(void* self, std::string_view mark) {
                                0};
     std::memcpy(record.data(), words, sizeof words);
     std::memcpy(record.data() + sizeof words, mark.data(), mark.size());
-    const uint32_t descriptor[3] = {kMarkKind, flag, kMarkLimit};
-    TRY(host_record_post(document, descriptor, record.data()));
+    const RecordPostDescriptor descriptor{kMarkKind, static_cast<int32_t>(flag), kMarkLimit};
+    TRY(host_record_post(document, &descriptor, record.data()));
   }
   return body_event_named(self, "mark", {text_arg(ARG_VALUE, mark)});
 }

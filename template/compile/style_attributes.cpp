@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "common/abi/media.h"
 #include "common/host.h"
 
 namespace qor::tmpl {
@@ -114,6 +115,22 @@ constexpr bool tables_agree() {
   return true;
 }
 static_assert(tables_agree());
+
+// The style keywords that events answer from their own records have the
+// event style numbers the host reads them under.
+constexpr bool event_answers_agree() {
+  constexpr IdPair kKeywords[] = {{6014, 110}, {6007, 104}, {5979, 8},
+                                  {5980, 9},   {5977, 85},  {254, 134}};
+  for (const IdPair& k : kKeywords) {
+    const int16_t attribute = kStyleAttributeAliasTable[k.from - kStyleIdFirst];
+    if (kEventStyleNumberTable[attribute - kStyleIdFirst] != k.to) return false;
+    bool listed = false;
+    for (const EventStyleAnswer& a : kEventStyleAnswers) listed |= a.style_number == k.to;
+    if (!listed) return false;
+  }
+  return true;
+}
+static_assert(event_answers_agree());
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Whole documents through the trace tagset: each script of
 # tests/data/events/trace runs with qor events --generic (and the flags its
-# "# flags:" line gives); the files it wrote, its printed answers and its
+# "# flags:" line gives, in the environment its "# env:" line adds); the files it wrote, its printed answers and its
 # messages must equal the script's golden. QOR_UPDATE_GOLDENS=1 rewrites
 # the goldens instead.
 set -eu
@@ -16,15 +16,20 @@ failed=0
 for script in "$data"/trace/*.events; do
   name="$(basename "$script" .events)"
   flags="$(sed -n 's/^# flags: //p' "$script")"
+  environment="$(sed -n 's/^# env: //p' "$script")"
   out="$work/out/$name"
   # shellcheck disable=SC2086
-  "$qor" events tagsets.trace --store "$work/store" --script "$name.events" --out "$out" --generic \
+  env $environment "$qor" events tagsets.trace --store "$work/store" --script "$name.events" --out "$out" --generic \
     $flags >"$work/stdout" 2>"$work/stderr" || echo "exit $?" >>"$work/stderr"
   {
     for file in "$out"/*; do
       [ -e "$file" ] || continue
       echo "== $(basename "$file") =="
-      cat "$file"
+      # Images are checked by their own test; here only their names count.
+      case "$file" in
+      *.png | *.svgz) echo "(image)" ;;
+      *) cat "$file" ;;
+      esac
     done
     if [ -s "$work/stdout" ]; then echo "== answers =="; cat "$work/stdout"; fi
     if [ -s "$work/stderr" ]; then echo "== messages =="; cat "$work/stderr"; fi

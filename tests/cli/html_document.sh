@@ -17,4 +17,4 @@ for name in body contents frame; do
   lint="$(xmllint --html --noout "$file" 2>&1)" || { echo "xmllint failed on $name: $lint"; exit 1; }
   [ -z "$lint" ] || { echo "xmllint printed for $name: $lint"; exit 1; }
 done
-[ "$(ls "$work/out" | wc -l)" -eq 3 ] || { echo "unexpected files:"; ls "$work/out"; exit 1; }
+[ "$(ls "$work/out" | wc -l)" -eq 4 ] && [ -s "$work/out/graph.png" ] || { echo "unexpected files:"; ls "$work/out"; exit 1; }

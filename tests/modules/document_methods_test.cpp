@@ -5,15 +5,19 @@
 // common attributes and text for the current text item.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
+#include "host/internal.h"
+#include "host/media/graph_render.h"
 #include "tests/modules/document_fixture.h"
 #include "tests/modules/fake_owner.h"
 
@@ -225,6 +229,112 @@ TEST_F(DocumentMethodsTest, ItemTextGoesToTheCurrentTextItem) {
   EXPECT_EQ(got[1].as_int(), 4);
   generic_document_part(d)->current_text_item = nullptr;
   host::object_destroy(item);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// A renderer that reports areas whose point counts are out of bounds, then
+// one sound area, and answers a base name and a type.
+int32_t bad_counts(void*, int32_t count, void* records) {
+  auto* args = static_cast<ArgRecord*>(records);
+  ArgRecord* base = arg_find(count, args, ARG_MEDIA_SOURCE);
+  std::memcpy(const_cast<char*>(base->text()), "g", 1);
+  *base = arg_text(base->key, base->text(), 1);
+  auto* c = static_cast<MapCollector*>(arg_find(count, args, ARG_IMAGE_EXTRA)->as_ptr());
+  auto fn = reinterpret_cast<MapAreaCollect>(host::callback_function(c->callback));
+  MapAreaRecord area{};
+  area.text = "t";
+  area.text_length = 1;
+  std::memcpy(area.shape, "POLY", 4);
+  area.collector = c;
+  for (double n : {101.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e300, 2.0}) {
+    area.point_count = n;
+    if (fn(&area) != ST_OK) return ST_ARG_REJECTED;
+  }
+  return ST_OK;
+}
+
+class GraphImageTest : public DocumentFixture {
+ protected:
+  void TearDown() override {
+    host::graph_renderer_override(nullptr);
+    DocumentFixture::TearDown();
+  }
+};
+
+// Counts outside 0 to 100 (and counts that are no number) are left out
+// with a message before anything is copied; the sound area makes the map.
+TEST_F(GraphImageTest, MapAreasWithPointCountsOutOfBoundsAreLeftOut) {
+  store_tagset("tagsets.maps",
+               "OUTPUT_TYPE = 'txt';\n"
+               "DEFINE EVENT map; start: put 'map ' NAME NL; END;\n"
+               "DEFINE EVENT map_area; start: put 'area ' SHAPE ' ' VALUE NL; END;\n");
+  void* d = named_document("tagsets.maps");
+  host::graph_renderer_override(&bad_counts);
+  generic_document_part(d)->graph_pending = 1;
+  ASSERT_EQ(invoke_method(d, nullptr, MID_GRAPH_IMAGE, 0, nullptr), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_FLUSH, 0, nullptr), ST_OK);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), "map g_map\narea POLY t\n");
+  int32_t left_out = 0;
+  for (const host::Recorded& m : messages()) left_out += m.group == 990 && m.number == 465;
+  EXPECT_EQ(left_out, 4);
+  // Without a pending graph nothing is drawn or written.
+  ASSERT_EQ(invoke_method(d, nullptr, MID_GRAPH_IMAGE, 0, nullptr), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+class XhtmlGraphTest : public DocumentFixture {
+ protected:
+  void TearDown() override {
+    host::option_reset(OPT_GRAPH_MARKUP);
+    host::graphs_clear();
+    DocumentFixture::TearDown();
+  }
+  // An XHTML document whose tagset's 6021 is `setting`.
+  void* xhtml_document(std::string_view setting) {
+    store_tagset("XHTML", "OUTPUT_TYPE = 'txt';\n");
+    void* d = named_document("XHTML");
+    TagsetDocumentPart* tp = tagset_document_part(d);
+    HostString* value =
+        host_string_new(tp->string_pool, setting.data(), static_cast<uint32_t>(setting.size()));
+    ArgRecord r = arg_string(ARG_XHTML_GRAPH_SETTING, value);
+    EXPECT_EQ(object_set_attributes(tp->tagset, 1, &r), ST_OK);
+    return d;
+  }
+  static std::string option_text() {
+    char buffer[64];
+    int32_t length = sizeof buffer;
+    host_option_get_text(nullptr, OPT_GRAPH_MARKUP, buffer, &length, nullptr);
+    return std::string(buffer, static_cast<size_t>(length));
+  }
+};
+
+// Setting 6021 replaces option 4325 while a stored graph is made, and the
+// option is put back afterwards; with "default" the option is left alone,
+// a value of the user's included.
+TEST_F(XhtmlGraphTest, OptionIsReplacedWhileTheGraphIsMadeAndPutBackOnlyThen) {
+  host::graph_stored_set("LIB.CAT.G", host::GraphDescription{"G", {{"A", 1}}, false});
+  const struct {
+    const char* setting;
+    const char* before;
+  } cases[] = {{"xhtml-graphs", "mine"}, {"default", "mine"}, {"DEFAULT", "mine"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    void* d = xhtml_document(c.setting);
+    host::option_set(OPT_GRAPH_MARKUP, c.before);
+    ArgRecord name = arg_text(ARG_GRAPH_NAME, "lib.cat.g", 9);
+    ASSERT_EQ(invoke_method(d, nullptr, MID_STORED_GRAPH_IMAGE, 1, &name), ST_OK);
+    EXPECT_EQ(option_text(), c.before);
+  }
 }
 
 }  // namespace

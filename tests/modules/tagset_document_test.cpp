@@ -48,7 +48,8 @@ TEST_F(TagsetDocumentTest, RegisteredWithItsRowsAndTheChainsSize) {
     EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), number), info.bound.end()) << number;
   }
   EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), 708), info.bound.end());
-  EXPECT_EQ(std::find(info.bound.begin(), info.bound.end(), 809), info.bound.end());
+  EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), 809), info.bound.end());
+  EXPECT_NE(std::find(info.bound.begin(), info.bound.end(), 1786), info.bound.end());
 }
 
 // --- set-up

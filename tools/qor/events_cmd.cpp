@@ -5,7 +5,9 @@
 // entry ("map XX TEXT", XX the byte in lower-case hex); then destroys it.
 //
 // qor events TAGSET --store DIR --script FILE --out DIR [--generic]
-// [--trace-hooks] [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...:
+// [--trace-hooks] [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...
+// [--system-option NAME=VALUE]... (host options) [--settings FILE] (the
+// host's settings store):
 // makes a body document writing DIR/body.EXT (with --owner, all the run's
 // documents have a fake output driver as their owner), runs the script's
 // lines on it and on the documents it makes (docs/events.md, "Event
@@ -15,11 +17,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/media.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -30,6 +35,7 @@
 #include "host/document/event_trace.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/media/graph_render.h"
 #include "host/store/store.h"
 #include "tests/modules/fake_owner.h"
 #include "tools/qor/commands.h"
@@ -115,6 +121,41 @@ struct Run {
   void* target = nullptr;
 
   std::vector<host::ScriptCall> styles;  // every document has the styles described
+  bool image_records = false;            // print the records posted
+  // The options objects and clients of `object` lines, by name, with the
+  // parameter lists and texts their attributes point to.
+  std::map<std::string, void*> objects;
+  std::list<std::vector<ParameterPair>> pair_lists;
+  std::list<ParameterList> lists;
+  std::list<std::string> texts;
+
+  // A parameter list from "N1=V1|N2=V2".
+  const ParameterList* parameter_list(const std::string& text) {
+    std::vector<ParameterPair> pairs;
+    size_t at = 0;
+    while (at <= text.size() && !text.empty()) {
+      const size_t bar = text.find('|', at);
+      const std::string item = text.substr(at, bar == std::string::npos ? bar : bar - at);
+      const size_t eq = item.find('=');
+      const std::string& name = texts.emplace_back(item.substr(0, eq));
+      const std::string& value =
+          texts.emplace_back(eq == std::string::npos ? std::string() : item.substr(eq + 1));
+      pairs.push_back({{0, name.size(), name.c_str()}, {0, value.size(), value.c_str()}});
+      if (bar == std::string::npos) break;
+      at = bar + 1;
+    }
+    std::vector<ParameterPair>& kept = pair_lists.emplace_back(std::move(pairs));
+    return &lists.emplace_back(
+        ParameterList{static_cast<int32_t>(kept.size() * 2), 0, kept.data()});
+  }
+  // `@name` for an object of the run.
+  void* object_named(const host::ScriptValue& v) {
+    if (v.kind != host::ScriptValue::Kind::Text || v.text.size() < 2 || v.text[0] != '@') {
+      return nullptr;
+    }
+    auto it = objects.find(v.text.substr(1));
+    return it == objects.end() ? nullptr : it->second;
+  }
 
   Status make(int32_t kind, void** out, bool owned = true) {
     std::vector<ArgRecord> extra = {
@@ -135,6 +176,7 @@ struct Run {
     host::document_style_describe(document, call.name, entries);
   }
   ~Run() {
+    for (auto& [name, object] : objects) testing::fake_owner_destroy(object);
     for (void* d : documents) {
       if (d != nullptr) host::object_destroy(d);
     }
@@ -142,6 +184,62 @@ struct Run {
     if (shared != nullptr) host::object_destroy(shared);
   }
 };
+
+constexpr uint32_t kImageRecordFlag = 0x100;
+
+Status attr_int(void* object, int16_t key, int32_t value) {
+  ArgRecord r = arg_int(key, value);
+  return object_set_attributes(object, 1, &r);
+}
+
+// `set region=WxH` makes a layout region current with that usable size;
+// `set region=none` leaves none current.
+bool region_set(GenericDocumentPart* g, const std::string& text) {
+  if (text == "none") {
+    g->layout_region = -1;
+    g->layout_width = g->layout_height = 0;
+    return true;
+  }
+  unsigned w = 0, h = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &rest) != 2 || w > 100000 || h > 100000) {
+    return false;
+  }
+  g->layout_region = 0;
+  g->layout_width = w;
+  g->layout_height = h;
+  return true;
+}
+
+// The records the host was posted since the last call, as hex bytes.
+void print_posted(int line) {
+  for (const std::vector<uint8_t>& record : host::posted_records_take()) {
+    std::printf("%d record", line);
+    for (size_t i = 0; i < record.size(); ++i)
+      std::printf("%s%02x", i % 4 == 0 ? " " : "", record[i]);
+    std::printf("\n");
+  }
+}
+
+// The attributes of an `owner` or `object` line: `@name` is an object of
+// the run, a text under 621 or 1893 a parameter list.
+bool set_attributes(Run* run, void* object, const std::string& what, const host::ScriptCall& call,
+                    std::string* error) {
+  for (const host::ScriptArgument& a : call.arguments) {
+    ArgRecord r = host::event_script_value_record(a.key, a.value);
+    if (void* other = run->object_named(a.value)) {
+      r = arg_object(a.key, other);
+    } else if ((a.key == ARG_APPLET_ATTRIBUTES || a.key == ARG_APPLET_PARAMETERS) &&
+               a.value.kind == host::ScriptValue::Kind::Text) {
+      r = arg_pointer(a.key, const_cast<ParameterList*>(run->parameter_list(a.value.text)));
+    }
+    if (object_set_attributes(object, 1, &r) < 0) {
+      *error = what + " has no attribute " + std::to_string(a.key) + " of that type";
+      return false;
+    }
+  }
+  return true;
+}
 
 // What a line that is not a call or an event does; false with the reason
 // in `error` when it cannot.
@@ -152,14 +250,7 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
         *error = "no owner (run with --owner)";
         return false;
       }
-      for (const host::ScriptArgument& a : call.arguments) {
-        ArgRecord r = host::event_script_value_record(a.key, a.value);
-        if (object_set_attributes(run->owner, 1, &r) < 0) {
-          *error = "the owner has no attribute " + std::to_string(a.key) + " of that type";
-          return false;
-        }
-      }
-      return true;
+      return set_attributes(run, run->owner, "the owner", call, error);
     }
     case host::ScriptCall::Kind::Document: {
       void*& d = run->documents[call.file_kind];
@@ -176,6 +267,49 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
       run->target = d;
       return true;
     }
+    case host::ScriptCall::Kind::Object: {
+      void*& object = run->objects[call.name];
+      if (object == nullptr) object = testing::fake_owner_new();
+      if (object == nullptr) {
+        *error = "the object could not be made";
+        return false;
+      }
+      return set_attributes(run, object, "the object", call, error);
+    }
+    case host::ScriptCall::Kind::Setting: {
+      // Settings that no tagset keyword sets, put on the run's tagset.
+      TagsetDocumentPart* tp = tagset_document_part(run->target);
+      for (const host::ScriptArgument& a : call.arguments) {
+        if (a.value.kind != host::ScriptValue::Kind::Text || tp->tagset == nullptr) {
+          *error = "a setting takes a text";
+          return false;
+        }
+        HostString* value = host_string_new(tp->string_pool, a.value.text.data(),
+                                            static_cast<uint32_t>(a.value.text.size()));
+        ArgRecord r = arg_string(a.key, value);
+        if (value == nullptr || object_set_attributes(tp->tagset, 1, &r) < 0) {
+          *error = "the tagset takes no setting " + std::to_string(a.key);
+          return false;
+        }
+      }
+      return true;
+    }
+    case host::ScriptCall::Kind::Graph: {
+      host::GraphDescription graph;
+      graph.title = call.text;
+      graph.border = call.border;
+      for (const auto& [label, value] : call.bars) graph.bars.push_back({label, value});
+      if (!call.name.empty()) {
+        host::graph_stored_set(call.name, graph);
+      } else {
+        host::graph_pending_set(run->target, graph);
+        generic_document_part(run->target)->graph_pending = 1;
+      }
+      return true;
+    }
+    case host::ScriptCall::Kind::Fileref:
+      host::fileref_set(call.name, call.text);
+      return true;
     case host::ScriptCall::Kind::Style:
       run->styles.push_back(call);
       for (void* d : run->documents) Run::describe_style(d, call);
@@ -189,6 +323,13 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
         const auto field = static_cast<host::ScriptField>(a.key);
         if (field == host::ScriptField::Mode) {
           host::context_step_mode_set(v.kind == host::ScriptValue::Kind::Text ? v.text : "");
+          continue;
+        }
+        if (field == host::ScriptField::Region) {
+          if (!region_set(g, v.text)) {
+            *error = "a region is WxH in whole pixels, or none";
+            return false;
+          }
           continue;
         }
         if (!number) {
@@ -217,6 +358,21 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
               return false;
             }
             g->open_layout_count = v.integer - 1;
+            break;
+          case host::ScriptField::ImageRecords:
+            // The owner stands for the output object that asks for the
+            // records of image files.
+            if (run->owner == nullptr) {
+              *error = "no owner (run with --owner)";
+              return false;
+            }
+            g->flags = v.integer != 0 ? g->flags | kImageRecordFlag : g->flags & ~kImageRecordFlag;
+            g->output_object = v.integer != 0 ? run->owner : nullptr;
+            if (attr_int(run->owner, ARG_OUTPUT_OBJECT, v.integer != 0 ? 1 : 0) < 0) {
+              *error = "the owner has no attribute 4975";
+              return false;
+            }
+            run->image_records = v.integer != 0;
             break;
           case host::ScriptField::TableFormat:
             if (host::document_table_format_set(run->target, v.integer) < 0) {
@@ -259,11 +415,16 @@ int run_script(Run* run, const std::string& file, const std::string& text, Trace
       continue;
     }
     std::vector<ArgRecord> records = host::event_script_records(call);
+    for (size_t i = 0; i < call.arguments.size(); ++i) {
+      ArgRecord& r = records[records.size() - call.arguments.size() + i];
+      if (void* object = run->object_named(call.arguments[i].value)) r = arg_object(r.key, object);
+    }
     const int32_t method = call.kind == host::ScriptCall::Kind::Event ? MID_EVENT : call.number;
     const Status s =
         invoke_method(run->target, nullptr, method, static_cast<int32_t>(records.size()),
                       records.empty() ? nullptr : records.data());
     if (s < 0) {
+      if (run->image_records) print_posted(number);
       const std::string what = (call.kind == host::ScriptCall::Kind::Event ? "event " : "call ") +
                                (call.by_number && call.kind == host::ScriptCall::Kind::Event
                                     ? std::to_string(call.number)
@@ -282,6 +443,7 @@ int run_script(Run* run, const std::string& file, const std::string& text, Trace
       const ArgRecord& answer = records[call.number == MID_IS_MARKUP ? 1 : 0];
       std::printf("%d answer %s\n", number, value_text(answer).c_str());
     }
+    if (run->image_records) print_posted(number);
   }
   return 0;
 }
@@ -305,13 +467,15 @@ Status set_option(void* document, std::string_view name, std::string_view value)
 constexpr char kUsage[] =
     "usage: qor events TAGSET --store DIR --describe [--generic]\n"
     "       qor events TAGSET --store DIR --script FILE --out DIR [--generic] [--trace-hooks]\n"
-    "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n";
+    "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n"
+    "                  [--system-option NAME=VALUE]... [--settings FILE]\n";
 
 }  // namespace
 
 int run_events(const Args& args) {
   std::string_view name, store, script, out;
-  std::vector<std::string_view> mvars, options;
+  std::vector<std::string_view> mvars, options, system_options;
+  std::string_view settings_file;
   bool describe_it = false, generic = false, trace_hooks = false, usage_error = false;
   bool with_owner = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -334,6 +498,10 @@ int run_events(const Args& args) {
       mvars.push_back(args[++i]);
     } else if (args[i] == "--option" && more) {
       options.push_back(args[++i]);
+    } else if (args[i] == "--system-option" && more) {
+      system_options.push_back(args[++i]);
+    } else if (args[i] == "--settings" && more) {
+      settings_file = args[++i];
     } else if (name.empty() && args[i].substr(0, 2) != "--") {
       name = args[i];
     } else {
@@ -344,6 +512,8 @@ int run_events(const Args& args) {
   std::string_view setting_name, setting_value;
   for (std::string_view m : mvars) usage_error |= !split_setting(m, &setting_name, &setting_value);
   for (std::string_view o : options)
+    usage_error |= !split_setting(o, &setting_name, &setting_value);
+  for (std::string_view o : system_options)
     usage_error |= !split_setting(o, &setting_name, &setting_value);
   if (usage_error || name.empty() || store.empty() || describe_it == scripted ||
       (describe_it && (!script.empty() || !out.empty() || with_owner))) {
@@ -373,6 +543,21 @@ int run_events(const Args& args) {
   if (host::modules_load_default() < 0) return 1;
   host::store_set_root(std::string(store));
   if (generic) host::option_set(OPT_GENERIC, "1");
+  for (std::string_view o : system_options) {
+    split_setting(o, &setting_name, &setting_value);
+    if (host::option_set_by_name(setting_name, setting_value) < 0) {
+      std::fprintf(stderr, "qor: %.*s is not a system option\n",
+                   static_cast<int>(setting_name.size()), setting_name.data());
+      return 2;
+    }
+  }
+  if (!settings_file.empty()) {
+    std::string error;
+    if (!host::settings_load_file(std::string(settings_file), &error)) {
+      std::fprintf(stderr, "qor: the settings cannot be read: %s\n", error.c_str());
+      return 1;
+    }
+  }
   for (std::string_view m : mvars) {
     split_setting(m, &setting_name, &setting_value);
     host::macro_variable_set(setting_name, setting_value);
@@ -417,6 +602,8 @@ int run_events(const Args& args) {
   if (trace_hooks) host::event_trace_set(&print_trace, &trace);
   if (rc == 0) rc = run_script(&run, std::string(script), script_text, &trace);
   host::event_trace_set(nullptr, nullptr);
+  host::temporary_filerefs_clear();
+  host::graphs_clear();
   return rc;
 }
 

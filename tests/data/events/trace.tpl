@@ -778,4 +778,216 @@ DEFINE TAGSET tagsets.trace;
       put ' colspan=' COLSPAN /if exists(COLSPAN);
       put NL;
   END;
+  DEFINE EVENT image;
+    start:
+      put 'image start';
+      put ' url=' URL /if exists(URL);
+      put ' name=' NAME /if exists(NAME);
+      put ' image_type=' IMAGE_TYPE /if exists(IMAGE_TYPE);
+      put ' alt=' ALT /if exists(ALT);
+      put ' basename=' BASENAME /if exists(BASENAME);
+      put ' nobase=' NOBASE /if exists(NOBASE);
+      put ' ref_id=' REF_ID /if exists(REF_ID);
+      put ' style=' STYLE /if exists(STYLE);
+      put ' width=' OUTPUTWIDTH /if exists(OUTPUTWIDTH);
+      put ' height=' OUTPUTHEIGHT /if exists(OUTPUTHEIGHT);
+      put ' border=' BORDERWIDTH /if exists(BORDERWIDTH);
+      put ' bordercolor=' BORDERCOLOR /if exists(BORDERCOLOR);
+      put ' flyover=' FLYOVER /if exists(FLYOVER);
+      put NL;
+  END;
+  DEFINE EVENT video;
+    start:
+      put 'video start';
+      put ' style=' STYLE /if exists(STYLE);
+      put ' basename=' BASENAME /if exists(BASENAME);
+      put ' alt=' ALT /if exists(ALT);
+      put ' width=' OUTPUTWIDTH /if exists(OUTPUTWIDTH);
+      put ' height=' OUTPUTHEIGHT /if exists(OUTPUTHEIGHT);
+      put NL;
+    finish:
+      put 'video finish';
+      put NL;
+  END;
+  DEFINE EVENT video_file;
+    start:
+      put 'video_file start';
+      put ' url=' URL /if exists(URL);
+      put ' type=' TYPE /if exists(TYPE);
+      put NL;
+  END;
+  DEFINE EVENT audio;
+    start:
+      put 'audio start';
+      put ' style=' STYLE /if exists(STYLE);
+      put ' basename=' BASENAME /if exists(BASENAME);
+      put ' alt=' ALT /if exists(ALT);
+      put ' width=' OUTPUTWIDTH /if exists(OUTPUTWIDTH);
+      put ' height=' OUTPUTHEIGHT /if exists(OUTPUTHEIGHT);
+      put NL;
+    finish:
+      put 'audio finish';
+      put NL;
+  END;
+  DEFINE EVENT audio_file;
+    start:
+      put 'audio_file start';
+      put ' url=' URL /if exists(URL);
+      put ' type=' TYPE /if exists(TYPE);
+      put NL;
+  END;
+  DEFINE EVENT output_object;
+    start:
+      put 'output_object start';
+      put ' style=' STYLE /if exists(STYLE);
+      put ' type=' TYPE /if exists(TYPE);
+      put ' path=' PATH /if exists(PATH);
+      put NL;
+    finish:
+      put 'output_object finish';
+      put NL;
+  END;
+  DEFINE EVENT align_output;
+    start:
+      put 'align_output start';
+      put ' style=' STYLE /if exists(STYLE);
+      put NL;
+    finish:
+      put 'align_output finish';
+      put NL;
+  END;
+  DEFINE EVENT html3_center;
+    start:
+      put 'html3_center start';
+      put ' style=' STYLE /if exists(STYLE);
+      put NL;
+    finish:
+      put 'html3_center finish';
+      put NL;
+  END;
+  DEFINE EVENT graph_border;
+    start:
+      put 'graph_border start';
+      put ' style=' STYLE /if exists(STYLE);
+      put ' bordercolor=' BORDERCOLOR /if exists(BORDERCOLOR);
+      put NL;
+    finish:
+      put 'graph_border finish';
+      put NL;
+  END;
+  DEFINE EVENT activex_graph;
+    start:
+      put 'activex_graph start';
+      put ' ref_id=' REF_ID /if exists(REF_ID);
+      put ' width=' COLWIDTH /if exists(COLWIDTH);
+      put ' height=' DEPTH /if exists(DEPTH);
+      put ' style=' STYLE /if exists(STYLE);
+      put ' border=' BORDERWIDTH /if exists(BORDERWIDTH);
+      put NL;
+    finish:
+      put 'activex_graph finish';
+      put NL;
+  END;
+  DEFINE EVENT java2_graph;
+    start:
+      put 'java2_graph start';
+      put ' ref_id=' REF_ID /if exists(REF_ID);
+      put ' code=' CODE /if exists(CODE);
+      put ' codebase=' CODEBASE /if exists(CODEBASE);
+      put ' archive=' ARCHIVE /if exists(ARCHIVE);
+      put ' width=' COLWIDTH /if exists(COLWIDTH);
+      put ' height=' DEPTH /if exists(DEPTH);
+      put ' style=' STYLE /if exists(STYLE);
+      put ' border=' BORDERWIDTH /if exists(BORDERWIDTH);
+      put NL;
+    finish:
+      put 'java2_graph finish';
+      put NL;
+  END;
+  DEFINE EVENT graph_attribute;
+    start:
+      put 'graph_attribute start';
+      put ' name=' NAME /if exists(NAME);
+      put ' value=' VALUE /if exists(VALUE);
+      put NL;
+  END;
+  DEFINE EVENT graph_java2_attribute;
+    start:
+      put 'graph_java2_attribute start';
+      put ' name=' NAME /if exists(NAME);
+      put ' value=' VALUE /if exists(VALUE);
+      put NL;
+  END;
+  DEFINE EVENT graph_fxd_attributes;
+    start:
+      put 'graph_fxd_attributes start';
+      put ' width=' COLWIDTH /if exists(COLWIDTH);
+      put ' height=' DEPTH /if exists(DEPTH);
+      put ' style=' STYLE /if exists(STYLE);
+      put ' border=' BORDERWIDTH /if exists(BORDERWIDTH);
+      put NL;
+    finish:
+      put 'graph_fxd_attributes finish';
+      put NL;
+  END;
+  DEFINE EVENT graph_java2_fxd_attributes;
+    start:
+      put 'graph_java2_fxd_attributes start';
+      put NL;
+  END;
+  DEFINE EVENT graph_parameter;
+    start:
+      put 'graph_parameter start';
+      put ' name=' NAME /if exists(NAME);
+      put ' value=' VALUE /if exists(VALUE);
+      put NL;
+  END;
+  DEFINE EVENT java2_parameters;
+    start:
+      put 'java2_parameters start';
+      put NL;
+  END;
+  DEFINE EVENT graph_fxd_parameters;
+    start:
+      put 'graph_fxd_parameters start';
+      put NL;
+  END;
+  DEFINE EVENT graph_description;
+    start:
+      put 'graph_description start';
+      put ' value=' VALUE /if exists(VALUE);
+      put NL;
+  END;
+  DEFINE EVENT activex_unsupported;
+    start:
+      put 'activex_unsupported start';
+      put ' value=' VALUE /if exists(VALUE);
+      put NL;
+  END;
+  DEFINE EVENT RPXTAG_ZQJ;
+    start:
+      put 'RPXTAG_ZQJ start';
+      put ' value=' VALUE /if exists(VALUE);
+      put ' anchor=' ANCHOR /if exists(ANCHOR);
+      put NL;
+    finish:
+      put 'RPXTAG_ZQJ finish';
+      put NL;
+  END;
+  DEFINE EVENT metacode_parameter;
+    start:
+      put 'metacode_parameter start';
+      put NL;
+    finish:
+      put 'metacode_parameter finish';
+      put NL;
+  END;
+  DEFINE EVENT java_unsupported;
+    start:
+      put 'java_unsupported start';
+      put NL;
+    finish:
+      put 'java_unsupported finish';
+      put NL;
+  END;
 END;

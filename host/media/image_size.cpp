@@ -1,0 +1,320 @@
+#include "host/media/image_size.h"
+
+#include <libxml/xmlreader.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "common/abi/media.h"
+
+namespace qor::host {
+namespace {
+
+constexpr double kPixelsPerInch = 96.0;
+
+bool size_ok(double w, double h, ImageSize* out, std::string* error) {
+  if (!(w >= 1 && h >= 1) || w > kImageSizeLimit || h > kImageSizeLimit) {
+    // Written as %g: an SVG may claim any number, far past a whole number's range.
+    char size[64];
+    std::snprintf(size, sizeof size, "%gx%g", w, h);
+    *error = std::string("its size ") + size + " is not one an image can have";
+    return false;
+  }
+  out->width = static_cast<int32_t>(w);
+  out->height = static_cast<int32_t>(h);
+  return true;
+}
+
+// --- PNG: the IHDR chunk through libpng, reading from memory.
+
+struct PngInput {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+void png_read_memory(png_structp png, png_bytep out, png_size_t n) {
+  auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (n > in->size - in->at) png_error(png, "the file ends inside a chunk");
+  std::memcpy(out, in->data + in->at, n);
+  in->at += n;
+}
+
+void png_quiet(png_structp, png_const_charp) {}
+
+void png_fail(png_structp png, png_const_charp message) {
+  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+  if (error != nullptr) *error = message != nullptr ? message : "a bad chunk";
+  png_longjmp(png, 1);
+}
+
+bool png_size(const uint8_t* data, size_t size, ImageSize* out, std::string* error) {
+  std::string reason;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, png_fail, png_quiet);
+  if (png == nullptr) {
+    *error = "no memory to read it";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  PngInput in{data, size, 0};
+  volatile png_uint_32 w = 0, h = 0;
+  volatile bool ok = false;
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_set_user_limits(png, kImageSizeLimit, kImageSizeLimit);
+    png_set_read_fn(png, &in, png_read_memory);
+    png_read_info(png, info);
+    w = png_get_image_width(png, info);
+    h = png_get_image_height(png, info);
+    ok = true;
+  }
+  png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+  if (!ok) {
+    *error = "it is not a sound PNG file (" + reason + ")";
+    return false;
+  }
+  return size_ok(w, h, out, error);
+}
+
+// --- JPEG: the frame header through libjpeg-turbo.
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+};
+
+void jpeg_fail(j_common_ptr info) {
+  auto* e = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, e->text);
+  std::longjmp(e->jump, 1);
+}
+
+void jpeg_quiet(j_common_ptr, int) {}
+
+bool jpeg_size(const uint8_t* data, size_t size, ImageSize* out, std::string* error) {
+  jpeg_decompress_struct info{};
+  JpegError e{};
+  info.err = jpeg_std_error(&e.mgr);
+  e.mgr.error_exit = jpeg_fail;
+  e.mgr.emit_message = jpeg_quiet;
+  double w = 0, h = 0;
+  bool ok = false;
+  if (setjmp(e.jump) == 0) {
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    w = info.image_width;
+    h = info.image_height;
+    ok = true;
+  }
+  jpeg_destroy_decompress(&info);
+  if (!ok) {
+    *error = std::string("it is not a sound JPEG file (") + e.text + ")";
+    return false;
+  }
+  return size_ok(w, h, out, error);
+}
+
+// --- GIF: the logical screen descriptor after the six-byte signature.
+
+bool gif_size(const uint8_t* data, size_t size, ImageSize* out, std::string* error) {
+  if (size < 13) {
+    *error = "it is not a sound GIF file (it ends inside its screen descriptor)";
+    return false;
+  }
+  const double w = data[6] | (data[7] << 8);
+  const double h = data[8] | (data[9] << 8);
+  return size_ok(w, h, out, error);
+}
+
+// --- SVG: the root element's width and height, else its viewBox.
+
+bool svg_size(const uint8_t* data, size_t size, double region_width, double region_height,
+              ImageSize* out, std::string* error) {
+  // No network, no DTD loading and no entity substitution: the reader sees
+  // the document's own text only.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  xmlTextReaderPtr reader = xmlReaderForMemory(reinterpret_cast<const char*>(data),
+                                               static_cast<int>(size), nullptr, nullptr, options);
+  if (reader == nullptr) {
+    *error = "it is not a sound SVG file";
+    return false;
+  }
+  std::string width, height, view_box;
+  bool root = false;
+  int r;
+  while ((r = xmlTextReaderRead(reader)) == 1) {
+    if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+    const xmlChar* name = xmlTextReaderConstLocalName(reader);
+    root = name != nullptr && std::strcmp(reinterpret_cast<const char*>(name), "svg") == 0;
+    const auto attribute = [&](const char* n, std::string* v) {
+      xmlChar* a = xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(n));
+      if (a != nullptr) *v = reinterpret_cast<const char*>(a);
+      xmlFree(a);
+    };
+    if (root) {
+      attribute("width", &width);
+      attribute("height", &height);
+      attribute("viewBox", &view_box);
+    }
+    break;
+  }
+  xmlFreeTextReader(reader);
+  if (!root) {
+    *error = "it is not a sound SVG file (no svg root element could be read)";
+    return false;
+  }
+  double vb[4] = {0, 0, 0, 0};
+  bool has_view_box = false;
+  if (!view_box.empty()) {
+    std::string t = view_box;
+    for (char& c : t) {
+      if (c == ',') c = ' ';
+    }
+    has_view_box = std::sscanf(t.c_str(), "%lf %lf %lf %lf", &vb[0], &vb[1], &vb[2], &vb[3]) == 4;
+  }
+  double w = 0, h = 0;
+  if (width.empty() || !svg_length_pixels(width, region_width, &w)) {
+    w = has_view_box ? vb[2] : 0;
+  }
+  if (height.empty() || !svg_length_pixels(height, region_height, &h)) {
+    h = has_view_box ? vb[3] : 0;
+  }
+  return size_ok(w, h, out, error);
+}
+
+// A gzip-compressed SVG: inflated (to a bounded size) and read as SVG.
+constexpr size_t kInflatedLimit = 4u << 20;
+bool svgz_size(const uint8_t* data, size_t size, double region_width, double region_height,
+               ImageSize* out, std::string* error) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
+    *error = "no memory to read it";
+    return false;
+  }
+  std::vector<uint8_t> text;
+  uint8_t chunk[16384];
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  int r = Z_OK;
+  while (r == Z_OK && text.size() < kInflatedLimit) {
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    r = inflate(&z, Z_NO_FLUSH);
+    text.insert(text.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    if (r == Z_BUF_ERROR && z.avail_in == 0) break;
+  }
+  inflateEnd(&z);
+  if (r != Z_STREAM_END) {
+    *error = "it is not a sound compressed SVG file";
+    return false;
+  }
+  return svg_size(text.data(), text.size(), region_width, region_height, out, error);
+}
+
+bool starts_with(const uint8_t* data, size_t size, std::string_view sig) {
+  return size >= sig.size() && std::memcmp(data, sig.data(), sig.size()) == 0;
+}
+
+// Text that begins, after blanks, with "<": taken for XML.
+bool looks_xml(const uint8_t* data, size_t size) {
+  size_t i = starts_with(data, size, "\xEF\xBB\xBF") ? 3 : 0;
+  while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
+    ++i;
+  }
+  return i < size && data[i] == '<';
+}
+
+}  // namespace
+
+bool length_to_pixels(double value, int32_t unit, double whole, double* out) {
+  switch (unit) {
+    case LU_NONE:
+    case LU_PIXELS:
+      *out = value;
+      return true;
+    case LU_POINTS:
+      *out = value * kPixelsPerInch / 72.0;
+      return true;
+    case LU_INCHES:
+      *out = value * kPixelsPerInch;
+      return true;
+    case LU_CENTIMETRES:
+      *out = value * kPixelsPerInch / 2.54;
+      return true;
+    case LU_MILLIMETRES:
+      *out = value * kPixelsPerInch / 25.4;
+      return true;
+    case LU_PICAS:
+      *out = value * kPixelsPerInch / 6.0;
+      return true;
+    case LU_PERCENT:
+      *out = value * whole / 100.0;
+      return true;
+    case LU_EM:
+      *out = value * 16.0;
+      return true;
+    case LU_EX:
+      *out = value * 8.0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool svg_length_pixels(const std::string& text, double whole, double* out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (end == begin) return false;
+  std::string suffix(end);
+  while (!suffix.empty() && (suffix.back() == ' ' || suffix.back() == '\t')) suffix.pop_back();
+  for (const LengthUnitName& u : kLengthUnitNames) {
+    if (suffix == u.suffix) return length_to_pixels(value, u.unit, whole, out);
+  }
+  return false;
+}
+
+bool image_size_of_bytes(const uint8_t* data, size_t size, double region_width,
+                         double region_height, ImageSize* out, std::string* error) {
+  if (data == nullptr || size == 0) {
+    *error = "it is empty";
+    return false;
+  }
+  if (starts_with(data, size, "\x89PNG\r\n\x1A\n")) return png_size(data, size, out, error);
+  if (starts_with(data, size, "\xFF\xD8\xFF")) return jpeg_size(data, size, out, error);
+  if (starts_with(data, size, "GIF87a") || starts_with(data, size, "GIF89a")) {
+    return gif_size(data, size, out, error);
+  }
+  if (starts_with(data, size, "\x1F\x8B")) {
+    return svgz_size(data, size, region_width, region_height, out, error);
+  }
+  if (looks_xml(data, size)) return svg_size(data, size, region_width, region_height, out, error);
+  *error = "it is not a PNG, JPEG, GIF or SVG image";
+  return false;
+}
+
+bool image_size_of_file(const std::string& path, double region_width, double region_height,
+                        ImageSize* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "it cannot be read";
+    return false;
+  }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  return image_size_of_bytes(bytes.data(), bytes.size(), region_width, region_height, out, error);
+}
+
+}  // namespace qor::host

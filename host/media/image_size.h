@@ -1,0 +1,32 @@
+// The pixel size of an image file, read from its header by the real
+// libraries: PNG (libpng), JPEG (libjpeg-turbo), GIF (its logical screen
+// descriptor) and SVG (libxml2's reader, without network or external
+// entities). Sizes outside 1 to kImageSizeLimit are refused.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qor::host {
+
+inline constexpr int32_t kImageSizeLimit = 100000;
+
+struct ImageSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The image in `data`, its kind told by its first bytes; the region's usable
+// size gives SVG percentages. False with the reason in `error`.
+bool image_size_of_bytes(const uint8_t* data, size_t size, double region_width,
+                         double region_height, ImageSize* out, std::string* error);
+bool image_size_of_file(const std::string& path, double region_width, double region_height,
+                        ImageSize* out, std::string* error);
+
+// A length of a unit (LengthUnit) in pixels at 96 to the inch; percentages
+// of `whole`. False for an unknown unit.
+bool length_to_pixels(double value, int32_t unit, double whole, double* out);
+// An SVG length text ("600", "12.5cm", "50%") in pixels.
+bool svg_length_pixels(const std::string& text, double whole, double* out);
+
+}  // namespace qor::host

@@ -1,0 +1,226 @@
+// Host services of pictures in documents: file references assigned at run
+// time (a path on disk, or a new temporary file), the file name of a path,
+// posted records, dotted names cut into levels, an option put back, and the
+// settings query "MARKUP".
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/abi/media.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/services.h"
+
+namespace qor::host {
+namespace {
+
+struct MediaState {
+  std::mutex mutex;
+  std::map<std::string, std::string> temporary;  // reference name -> its file
+  int32_t next_name = 1;
+  std::vector<std::vector<uint8_t>> posted;
+};
+MediaState& media() {
+  static MediaState m;
+  return m;
+}
+
+std::string trimmed_name(const char* name) {
+  std::string n(name, kFilerefNameLength);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  return upper(n);
+}
+
+}  // namespace
+
+bool url_scheme_present(std::string_view text) {
+  return text_has_url_scheme(text);
+}
+
+void posted_record_keep(const void* record, uint32_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(record);
+  std::lock_guard lock(media().mutex);
+  media().posted.emplace_back(bytes, bytes + size);
+}
+
+std::vector<std::vector<uint8_t>> posted_records_take() {
+  std::lock_guard lock(media().mutex);
+  std::vector<std::vector<uint8_t>> out;
+  out.swap(media().posted);
+  return out;
+}
+
+void temporary_filerefs_clear() {
+  std::lock_guard lock(media().mutex);
+  for (const auto& [name, path] : media().temporary) {
+    std::remove(path.c_str());
+    fileref_set(name, "");
+  }
+  media().temporary.clear();
+}
+
+bool temporary_fileref(std::string_view name) {
+  std::lock_guard lock(media().mutex);
+  return media().temporary.count(upper(name)) != 0;
+}
+
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+
+Status host_fileref_assign(void*, char* name, const char* device, const char* path,
+                           int32_t path_length) {
+  if (name == nullptr || device == nullptr || path_length < 0 ||
+      (path == nullptr && path_length > 0)) {
+    return ST_ARG_REJECTED;
+  }
+  const bool temp = std::memcmp(device, kDeviceTemp, kFilerefNameLength) == 0;
+  if (!temp && std::memcmp(device, kDeviceDisk, kFilerefNameLength) != 0) return ST_ARG_REJECTED;
+  std::string file(path != nullptr ? path : "", static_cast<size_t>(path_length));
+  if (!temp && (file.empty() || host::url_scheme_present(file))) {
+    host::host_message(990, 460, {file});
+    return ST_ARG_REJECTED;
+  }
+  std::string ref = host::trimmed_name(name);
+  std::lock_guard lock(host::media().mutex);
+  if (ref.empty()) {
+    char made[kFilerefNameLength + 1];
+    std::snprintf(made, sizeof made, "#LN%05u",
+                  static_cast<unsigned>(host::media().next_name++) % 100000u);
+    ref = made;
+    std::memcpy(name, made, kFilerefNameLength);
+  }
+  if (temp) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qorXXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      host::host_message(990, 461, {ref});
+      return ST_STORE_IO;
+    }
+    close(fd);
+    auto old = host::media().temporary.find(ref);
+    if (old != host::media().temporary.end()) std::remove(old->second.c_str());
+    host::media().temporary[ref] = pattern;
+    file = pattern;
+  }
+  host::fileref_set(ref, file);
+  return ST_OK;
+}
+
+Status host_fileref_info(const char* name, int32_t item, char* out_device, char* out_path,
+                         int32_t size, int32_t* out_length) {
+  if (name == nullptr || item != FILEREF_INFO_PATH || out_path == nullptr || size <= 0) {
+    return ST_ARG_REJECTED;
+  }
+  const std::string ref = host::trimmed_name(name);
+  std::string path;
+  if (ref.empty() || !host::fileref_get(ref, &path)) {
+    host::host_message(990, 462, {ref});
+    return ST_NOT_FOUND;
+  }
+  const bool temp = host::temporary_fileref(ref);
+  if (out_device != nullptr) {
+    std::memcpy(out_device, temp ? kDeviceTemp : kDeviceDisk, kFilerefNameLength);
+  }
+  const int32_t n = std::min<int32_t>(size, static_cast<int32_t>(path.size()));
+  std::memcpy(out_path, path.data(), static_cast<size_t>(n));
+  if (out_length != nullptr) *out_length = n;
+  return n < static_cast<int32_t>(path.size()) ? ST_FIELD_OVERFLOW : ST_OK;
+}
+
+Status host_fileref_free(const char* name) {
+  if (name == nullptr) return ST_ARG_REJECTED;
+  const std::string ref = host::trimmed_name(name);
+  {
+    std::lock_guard lock(host::media().mutex);
+    auto it = host::media().temporary.find(ref);
+    if (it != host::media().temporary.end()) {
+      std::remove(it->second.c_str());
+      host::media().temporary.erase(it);
+    }
+  }
+  host::fileref_set(ref, "");
+  return ST_OK;
+}
+
+Status host_path_split(const char* path, int32_t length, char* out_first, int32_t size,
+                       int32_t* out_length) {
+  if (path == nullptr || length < 0 || out_first == nullptr || size <= 0) return ST_ARG_REJECTED;
+  std::string_view p(path, static_cast<size_t>(length));
+  const size_t slash = p.find_last_of('/');
+  if (slash != std::string_view::npos) p.remove_prefix(slash + 1);
+  const int32_t n = std::min<int32_t>(size, static_cast<int32_t>(p.size()));
+  std::memcpy(out_first, p.data(), static_cast<size_t>(n));
+  if (out_length != nullptr) *out_length = n;
+  return ST_OK;
+}
+
+
+Status host_name_split_levels(const char* text, int32_t length, int32_t limit, char* levels,
+                              int32_t* lengths, int32_t* out_count) {
+  if (text == nullptr || length < 0 || limit <= 0 || levels == nullptr || lengths == nullptr ||
+      out_count == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  std::string_view rest(text, static_cast<size_t>(length));
+  while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+  int32_t n = 0;
+  while (n < 3) {
+    const size_t dot = n < 2 ? rest.find('.') : std::string_view::npos;
+    std::string_view piece = rest.substr(0, dot);
+    while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+    if (static_cast<int32_t>(piece.size()) > limit) {
+      host::host_message(990, 463, {std::string(text, static_cast<size_t>(length))});
+      return ST_FIELD_OVERFLOW;
+    }
+    std::memcpy(levels + static_cast<size_t>(n) * static_cast<size_t>(limit), piece.data(),
+                piece.size());
+    lengths[n++] = static_cast<int32_t>(piece.size());
+    if (dot == std::string_view::npos) break;
+    rest.remove_prefix(dot + 1);
+  }
+  *out_count = n;
+  return ST_OK;
+}
+
+Status host_option_reset(const char* name, int32_t number) {
+  if (name != nullptr) number = host::option_number(name);
+  if (number < 0) return ST_NOT_FOUND;
+  return host::option_reset(number);
+}
+
+Status host_context_object_query(void*, int32_t count, const ArgRecord* query, void* pool,
+                                 ContextAnswer* out_answer) {
+  if (count < 1 || query == nullptr || pool == nullptr || out_answer == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  *out_answer = ContextAnswer{};
+  std::string_view name;
+  if (!host::record_text(&query[0], &name) || host::upper(name) != "MARKUP") return ST_NOT_FOUND;
+  const std::vector<std::string> texts = host::settings_texts("MARKUP");
+  if (texts.empty()) return ST_OK;
+  auto* list =
+      static_cast<ContextAnswerList*>(host_heap_pool_alloc(pool, sizeof(ContextAnswerList)));
+  auto* records =
+      static_cast<ArgRecord*>(host_heap_pool_alloc(pool, sizeof(ArgRecord) * texts.size()));
+  if (list == nullptr || records == nullptr) return ST_NO_MEMORY;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    auto* copy = static_cast<char*>(host_heap_pool_alloc(pool, texts[i].size() + 1));
+    if (copy == nullptr) return ST_NO_MEMORY;
+    std::memcpy(copy, texts[i].data(), texts[i].size());
+    records[i] = arg_text(0, copy, static_cast<uint32_t>(texts[i].size()));
+  }
+  *list = ContextAnswerList{static_cast<int32_t>(texts.size()), 0, records};
+  *out_answer = ContextAnswer{1, 0, list};
+  return ST_OK;
+}
+
+}  // namespace qor::hostimpl
