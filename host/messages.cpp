@@ -22,6 +22,8 @@ struct CatalogueEntry {
 
 // The host's wording of every message the modules and the host issue.
 constexpr CatalogueEntry kCatalogue[] = {
+    // The heading of a listing's observation-number column.
+    {247, 13, "Obs"},
     {249, 121, "The colour %1 was converted to the gray level %2."},
     {280, 5, "The colour %1 is not known; the graph's default colour is used instead."},
     {280, 71, "A colour of this graph is not known; gray is used instead."},

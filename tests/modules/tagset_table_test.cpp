@@ -1,0 +1,371 @@
+// The tagset table, row, cell and environment classes driven on a recording
+// document: every event they fire is kept as its call-log line.
+#include "common/abi/tagset_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/output/output.h"
+#include "host/output/trace.h"
+#include "tagset/driver/base64.h"
+#include "tests/modules/module_test_support.h"
+
+namespace qor {
+namespace {
+
+std::vector<std::string>& events() {
+  static std::vector<std::string> kept;
+  return kept;
+}
+
+// Keeps the event without the receiver and method number.
+Status recording_event(void* document, const BindingData*, int32_t number, int32_t count,
+                       ArgRecord* args) {
+  const std::string line = host::call_log_line(document, number, count, args);
+  events().push_back(line.substr(line.find(" {") + 1));
+  return ST_OK;
+}
+
+// A view that answers the table's column specifications with a code of its own.
+Status delegate_colspecs(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return 7;
+}
+
+void define_recording_classes() {
+  host::ClassInfo info;
+  if (host::class_info("TREC.DOCUMENT", &info)) return;
+  static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &recording_event}};
+  static constexpr host::HostMethod kView[] = {{MID_COLSPECS_WRITE, &delegate_colspecs}};
+  host::host_class_define({"TREC", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 1});
+  host::host_class_define({"TREC", "VIEW", "BASE.OBJECT", 0, kView, 1});
+}
+
+class TagsetTableTest : public testing::ModulesTest {
+ protected:
+  void SetUp() override {
+    ModulesTest::SetUp();
+    define_recording_classes();
+    ASSERT_EQ(host::object_new("TREC", "DOCUMENT", &document_), ST_OK);
+    events().clear();
+  }
+  void TearDown() override {
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) host::object_destroy(*it);
+    host::object_destroy(document_);
+  }
+  void* table(int32_t kind, std::vector<ArgRecord> extra = {}) {
+    std::vector<ArgRecord> records = {arg_object(ARG_DOCUMENT, document_),
+                                      arg_int(ARG_TABLE_KIND, kind)};
+    records.insert(records.end(), extra.begin(), extra.end());
+    void* t = nullptr;
+    EXPECT_EQ(host::object_new("tagset", "table", &t, static_cast<int32_t>(records.size()),
+                               records.data()),
+              ST_OK);
+    if (t != nullptr) {
+      objects_.push_back(t);
+      tagset_record(t)->generic.context.document = document_;
+    }
+    return t;
+  }
+  static TagsetTableRecord* tagset_record(void* t) {
+    return reinterpret_cast<TagsetTableRecord*>(static_cast<uint8_t*>(t) + kInstanceDataOffset);
+  }
+  static Status call(void* object, int32_t number, std::vector<ArgRecord> records = {}) {
+    return invoke_method(object, nullptr, number, static_cast<int32_t>(records.size()),
+                         records.data());
+  }
+  // The event numbers fired, "N" for a start and "N/" for a finish.
+  static std::string fired() {
+    std::string out;
+    for (const std::string& e : events()) {
+      const size_t end = e.find('}');
+      out += e.substr(3, end - 3);
+      if (e.find("{458:1}") != std::string::npos) out += "/";
+      out += " ";
+    }
+    events().clear();
+    return out;
+  }
+
+  void* document_ = nullptr;
+  std::vector<void*> objects_;
+};
+
+TEST(TableKindEventTable, IsAContractOf32RowsOf24Words) {
+  static_assert(sizeof(kTableKindEventTable) == 32 * 24 * 4);
+  for (const TableEventRow& row : kTableKindEventTable) {
+    for (int32_t word : row.reserved) EXPECT_EQ(word, 0);
+  }
+  // Rows 8 and 9 repeat row 4's events and are rows of their own.
+  EXPECT_EQ(std::memcmp(&kTableKindEventTable[8], &kTableKindEventTable[4], sizeof(TableEventRow)),
+            0);
+  EXPECT_NE(&table_kind_event_row(34), &table_kind_event_row(3));
+  EXPECT_EQ(kTableKindEventTable[13].events[TEC_CONTAINER], -1);
+  EXPECT_EQ(kTableKindEventTable[31].events[TEC_CONTAINER], -1);
+}
+
+TEST_F(TagsetTableTest, KindsWithoutARowOfTheirOwnFireThePlainTablesEvents) {
+  for (int32_t kind : {1, 17, 18, 25, 27, 28, 35, 0, -5, 39}) {
+    void* t = table(kind);
+    ASSERT_NE(t, nullptr);
+    // The module holds its own copy of the table: the row is compared by its words.
+    ASSERT_NE(tagset_record(t)->own.event_row, nullptr);
+    EXPECT_EQ(std::memcmp(tagset_record(t)->own.event_row, &kTableKindEventTable[kPlainTableRow],
+                          sizeof(TableEventRow)),
+              0)
+        << kind;
+    events().clear();
+    ASSERT_EQ(call(t, MID_TABLE_OPEN), ST_OK);
+    ASSERT_EQ(call(t, MID_HEAD_OPEN), ST_OK);
+    ASSERT_EQ(call(t, MID_HEAD_CLOSE), ST_OK);
+    ASSERT_EQ(call(t, MID_BODY_OPEN), ST_OK);
+    ASSERT_EQ(call(t, MID_FOOT_CLOSE), ST_OK);
+    ASSERT_EQ(call(t, MID_TABLE_CLOSE), ST_OK);
+    // The group column of a plain table is sent as -1 all the same.
+    EXPECT_EQ(fired(), "-1 79 82 82/ 80 81/ 79/ -1/ ") << kind;
+  }
+}
+
+TEST_F(TagsetTableTest, SystemTitlesOpenTheirGroupThenTheirContainer) {
+  void* t = table(TABLE_KIND_TITLES);
+  ASSERT_EQ(call(t, MID_TABLE_OPEN), ST_OK);
+  ASSERT_EQ(call(t, MID_COLSPECS_OPEN), ST_OK);
+  ASSERT_EQ(call(t, MID_TABLE_CLOSE), ST_OK);
+  EXPECT_EQ(fired(), "112 133 134 -1 133/ 112/ ");
+  // The container start's records, in their order.
+  ASSERT_EQ(call(t, MID_TABLE_OPEN, {arg_int(9, 9)}), ST_OK);
+  EXPECT_EQ(events()[1], "{0:133} {103:\"table\"} {309:1} {5312:true} {9:9}");
+}
+
+TEST_F(TagsetTableTest, CellStartChoosesTheEventTheCellKeeps) {
+  void* t = table(TABLE_KIND_PLAIN);
+  void* row = host::table_row_add(t, SECTION_BODY);
+  ASSERT_NE(row, nullptr);
+  void* cell = host::table_cell_add(row, host::CellContent{});
+  ASSERT_NE(cell, nullptr);
+  struct Case {
+    std::vector<ArgRecord> records;
+    int32_t event;
+  };
+  const Case cases[] = {
+      {{arg_int(ARG_HEADER_CELL, 1)}, 48},
+      {{arg_int(ARG_HEADER_CELL, 1), arg_int(ARG_CELL_EVENT, 223)}, 223},
+      {{arg_int(ARG_CELL_EVENT, -1)}, 32},
+      {{}, 32},
+  };
+  for (const Case& c : cases) {
+    std::vector<ArgRecord> records = c.records;
+    records.insert(records.begin(), arg_object(ARG_MAIN, cell));
+    ASSERT_EQ(call(t, MID_CELL_START, records), ST_OK);
+    EXPECT_EQ(reinterpret_cast<TagsetCellRecord*>(static_cast<uint8_t*>(cell) + kInstanceDataOffset)
+                  ->own.cell_event,
+              c.event);
+  }
+}
+
+TEST_F(TagsetTableTest, ColumnSpecificationsSplitTheGroupAfterTheHeaderColumns) {
+  void* t = table(TABLE_KIND_PLAIN);
+  host::table_column_add(t, "region", 8, 'L', 1, 0);
+  host::table_column_add(t, "item", 6, 'L', 1, 0);
+  host::table_column_add(t, "amount", 9, 'R', 2, 2);
+  tagset_record(t)->generic.header_columns = 2;
+  ASSERT_EQ(call(t, MID_COLSPECS_WRITE), ST_OK);
+  EXPECT_EQ(events()[2],
+            "{0:25} {2712:1} {2541:1} {840:1} {3772:8} {273:\"L\"} {103:1} {138:\"region\"}");
+  EXPECT_EQ(fired(), "26 23 25 99 25 23/ 23 99 25 23/ 26/ ");
+  tagset_record(t)->generic.header_columns = 0;
+  ASSERT_EQ(call(t, MID_COLSPECS_WRITE), ST_OK);
+  EXPECT_EQ(fired(), "26 23 25 99 25 99 25 23/ 26/ ");
+  // One column: no separator.
+  void* one = table(TABLE_KIND_PLAIN);
+  host::table_column_add(one, "only", 4, 'L', 1, 0);
+  ASSERT_EQ(call(one, MID_COLSPECS_WRITE), ST_OK);
+  EXPECT_EQ(fired(), "26 23 25 23/ 26/ ");
+}
+
+TEST_F(TagsetTableTest, ADelegateViewWritesTheColumnSpecifications) {
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("TREC", "VIEW", &view), ST_OK);
+  objects_.insert(objects_.begin(), view);
+  void* t = table(TABLE_KIND_PLAIN, {arg_object(ARG_DELEGATE_VIEW, view)});
+  host::table_column_add(t, "a", 1, 'L', 1, 0);
+  EXPECT_EQ(call(t, MID_COLSPECS_WRITE), 7);
+  EXPECT_EQ(fired(), "");
+}
+
+TEST_F(TagsetTableTest, ColumnExtentIsRewrittenOnlyWhenTheContextAsks) {
+  void* t = table(TABLE_KIND_PLAIN);
+  std::vector<ArgRecord> records = {arg_int(ARG_MAIN, 5), arg_int(ARG_COLUMN_SOURCE_EXTENT, 40)};
+  ASSERT_EQ(call(t, MID_TABLE_COLUMN, records), ST_OK);
+  ArgRecord kept[] = {arg_int(ARG_MAIN, 5), arg_int(ARG_COLUMN_SOURCE_EXTENT, 40)};
+  ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_COLUMN, 2, kept), ST_OK);
+  EXPECT_EQ(kept[0].key, ARG_MAIN);
+  tagset_record(t)->generic.context.flag = 1;
+  ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_COLUMN, 2, kept), ST_OK);
+  EXPECT_EQ(kept[0].key, ARG_COLUMN_EXTENT);
+  EXPECT_EQ(kept[0].as_int(), 40);
+}
+
+// A table whose start failed has no event row: its methods fail instead of
+// reading one.
+TEST_F(TagsetTableTest, ATableWithoutAnEventRowAnswersWithAFailure) {
+  void* t = table(TABLE_KIND_PLAIN);
+  tagset_record(t)->own.event_row = nullptr;
+  for (int32_t method : {MID_TABLE_OPEN, MID_TABLE_CLOSE, MID_COLSPECS_OPEN, MID_COLSPECS_WRITE,
+                         MID_COLSPEC_ENTRY, MID_HEAD_OPEN, MID_CELL_START, MID_CELL_OPEN}) {
+    EXPECT_EQ(call(t, method), ST_OUTPUT_FAILED) << method;
+  }
+  EXPECT_EQ(fired(), "");
+}
+
+TEST_F(TagsetTableTest, RowsFireTheirEventWithOnlyTheRecordsGiven) {
+  void* t = table(TABLE_KIND_PLAIN);
+  void* row = host::table_row_add(t, SECTION_BODY);
+  ASSERT_EQ(call(row, MID_ROW_START, {arg_int(ARG_CELL_EVENT, 66), arg_int(ARG_ROW_VALUE, 4)}),
+            ST_OK);
+  ASSERT_EQ(call(row, MID_ROW_OPEN), ST_OK);
+  ASSERT_EQ(call(row, MID_ROW_OPEN,
+                 {arg_int(ARG_ROW_VALUE, 3), arg_text(ARG_STYLE_ELEMENT, ""),
+                  arg_text(ARG_STYLE_ELEMENT, "Data"), arg_flag(ARG_JUST, 'R')}),
+            ST_OK);
+  ASSERT_EQ(call(row, MID_ROW_CLOSE), ST_OK);
+  EXPECT_EQ(events(), (std::vector<std::string>{"{0:66} {858:2}",
+                                                "{0:66} {858:2} {785:3} {380:\"Data\"} {273:\"R\"}",
+                                                "{0:66} {458:1} {858:2}"}));
+  // No cells: nothing is opened.
+  events().clear();
+  EXPECT_EQ(call(row, MID_ROW_CELLS), ST_OK);
+  EXPECT_EQ(fired(), "");
+}
+
+// The raw value of a stored number: 12 base64 characters of its 8 bytes, or
+// the letter of a missing value with an empty text.
+TEST_F(TagsetTableTest, RawValuesAreBase64OrAMissingLetter) {
+  void* t = table(TABLE_KIND_PLAIN);
+  void* cell = host::table_cell_add(host::table_row_add(t, SECTION_BODY), host::CellContent{});
+  auto bits_of = [](uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  };
+  struct Case {
+    const char* name;
+    bool has_number;
+    double value;
+    int32_t bytes;
+    std::string text;
+    char letter;
+  };
+  const uint8_t widened[3] = {0x40, 0x09, 0x21};  // 3.14111328125
+  const Case cases[] = {
+      {"no number", false, 0, 8, "", '.'},
+      {"ordinary missing", true, bits_of(0xFFFFD10000000000ull), 8, "", '.'},
+      {"missing with '-'", true, bits_of(0xFFFFD20000000000ull), 8, "", '_'},
+      {"infinity", true, std::numeric_limits<double>::infinity(), 8, "", '\0'},
+      {"one", true, 1.0, 8, "AAAAAAAA8D8=", '#'},
+      {"three bytes", true, 0, 3, "AAAAAAAhCUA=", '#'},
+  };
+  for (const Case& c : cases) {
+    char letter = '#';
+    ArgRecord records[2] = {arg_text(ARG_MAIN, nullptr, 0), arg_text(ARG_MAIN, &letter, 0)};
+    if (c.has_number) {
+      records[0].address = c.bytes == 3 ? const_cast<uint8_t*>(widened)
+                                        : static_cast<void*>(const_cast<double*>(&c.value));
+      records[0].length = static_cast<uint64_t>(c.bytes);
+    }
+    ASSERT_EQ(invoke_method(cell, nullptr, MID_CELL_RAW_VALUE, 2, records), ST_OK) << c.name;
+    EXPECT_EQ(std::string(records[0].text(), records[0].text_length()), c.text) << c.name;
+    EXPECT_EQ(records[0].type, AT_TEXT);
+    EXPECT_EQ(letter, c.letter) << c.name;
+    EXPECT_EQ(records[1].text_length(), c.text.empty() ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(Base64, EncodesAsRfc4648WithAndWithoutLineBreaks) {
+  struct Case {
+    std::string input;
+    bool breaks;
+    std::string output;
+  };
+  const std::string bytes57(57, 'x');
+  const Case cases[] = {
+      {"Man", false, "TWFu"}, {"Ma", false, "TWE="},
+      {"M", false, "TQ=="},   {"", false, ""},
+      {"", true, "\n"},       {bytes57, true, std::string(76 / 4, 'x') + "\n\n"},
+  };
+  for (const Case& c : cases) {
+    char out[200];
+    int64_t n = -1;
+    ASSERT_EQ(
+        tagset::base64_encode(reinterpret_cast<const uint8_t*>(c.input.data()),
+                              static_cast<int64_t>(c.input.size()), out, sizeof out, &n, c.breaks),
+        0);
+    std::string got(out, static_cast<size_t>(n));
+    if (c.input.size() == 57) {
+      EXPECT_EQ(got.size(), 78u);
+      EXPECT_EQ(got.substr(0, 4), "eHh4");
+      EXPECT_EQ(got.substr(76), "\n\n");
+      EXPECT_EQ(out[78], '\0');
+    } else {
+      EXPECT_EQ(got, c.output) << c.input;
+    }
+  }
+  char small[3];
+  int64_t n = 0;
+  EXPECT_EQ(tagset::base64_encode(reinterpret_cast<const uint8_t*>("Man"), 3, small, 3, &n, false),
+            -1);
+  EXPECT_EQ(tagset::base64_encode(nullptr, 3, small, 3, &n, false), -1);
+}
+
+TEST_F(TagsetTableTest, FontSizesBecomeCssSizeWords) {
+  void* manager = nullptr;
+  ASSERT_EQ(host::object_new("tagset", "env_mgr", &manager), ST_OK);
+  objects_.push_back(manager);
+  struct Case {
+    double size;
+    int32_t unit;
+    const char* word;
+  };
+  const Case cases[] = {{0, 0, "small"},     {1, 0, "xx-small"},  {3.5, 0, "small"},
+                        {7, 0, "xx-large"},  {12, 0, "xx-large"}, {-2, 0, "xx-small"},
+                        {2.9, 0, "x-small"}, {4, 1, nullptr}};
+  for (const Case& c : cases) {
+    FontRecord source{};
+    FontRecord target{};
+    source.id[0] = 11;
+    source.size_kind = 1;
+    source.size = c.size;
+    source.unit = c.unit;
+    ASSERT_EQ(call(manager, MID_ENV_RESOLVE,
+                   {arg_pointer(ARG_TARGET_FONT, &target), arg_pointer(ARG_SOURCE_FONT, &source)}),
+              ST_OK);
+    EXPECT_EQ(target.id[0], 11u);
+    if (c.word == nullptr) {
+      EXPECT_EQ(target.size_word.text, nullptr);
+    } else {
+      EXPECT_EQ(std::string(target.size_word.text, target.size_word.length), c.word) << c.size;
+    }
+  }
+  FontRecord source{};
+  FontRecord target{};
+  ASSERT_EQ(call(manager, MID_ENV_RESOLVE,
+                 {arg_pointer(ARG_TARGET_FONT, &target), arg_pointer(ARG_SOURCE_FONT, &source)}),
+            ST_OK);
+  EXPECT_EQ(target.size_kind, 7);
+  // Without a document the font's style is written nowhere.
+  FontRecord font{};
+  EXPECT_EQ(call(manager, MID_FONT_STYLE, {arg_text(ARG_MAIN, "Arial"), arg_pointer(0, &font)}),
+            ST_OK);
+  EXPECT_EQ(std::string(font.name.text(), font.name.text_length()), "Arial");
+  EXPECT_EQ(fired(), "");
+}
+
+}  // namespace
+}  // namespace qor
