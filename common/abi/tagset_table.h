@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "common/abi/output.h"
 
@@ -51,7 +52,7 @@ inline constexpr int16_t ARG_ROW_VALUE_2 = 5384;
 inline constexpr int16_t ARG_CELL_INDEX = 211;
 inline constexpr int16_t ARG_ROW_STYLE_FLAGS = 4885;
 inline constexpr int16_t ARG_VJUST = 274;
-inline constexpr int16_t ARG_STYLE_OVERRIDE = 1830;
+inline constexpr int16_t ARG_STYLE_OBJECT_1830 = 1830;  // a style object sent with a style element
 inline constexpr int16_t ARG_ROW_TEXT_1 = 3916;
 inline constexpr int16_t ARG_ROW_TEXT_2 = 3939;
 inline constexpr int16_t ARG_SPAN_FLAG = 2442;
@@ -71,7 +72,7 @@ inline constexpr int16_t ARG_OVERRIDDEN_VALUE = 396;
 inline constexpr int16_t ARG_STRING_HANDLE = 645;
 inline constexpr int16_t ARG_HEADER_POSITION = 209;  // "top" on a column heading
 inline constexpr int16_t ARG_STYLED_DATA = 2392;
-inline constexpr int16_t ARG_VIEW_OBJECT_1007 = 1007;
+inline constexpr int16_t ARG_PAGES_DOCUMENT = 1007;
 inline constexpr int16_t ARG_NO_VIEW_2753 = 2753;
 inline constexpr int16_t ARG_BUSINESS_REPORT = 3047;
 inline constexpr int16_t ARG_INNER_DOCUMENT = 776;
@@ -316,7 +317,7 @@ static_assert(sizeof(TagsetCellRecord) == 296);
 // kept at set-up.
 struct TagsetTableViewPart {
   void* contents_object;  // the owner's 295
-  void* object_1007;      // the owner's 1007
+  void* pages_document;   // the owner's 1007
 };
 struct TagsetTableViewRecord {
   GendocViewRecord generic;

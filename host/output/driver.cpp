@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -569,6 +570,7 @@ void driver_attributes(HostClass* cls) {
   const Row rows[] = {
       {ARG_DOCUMENT, offsetof(GendocOdaPart, document), AT_OBJECT},
       {ARG_CONTENTS_DOCUMENT, offsetof(GendocOdaPart, contents_document), AT_OBJECT},
+      {ARG_PAGES_DOCUMENT, offsetof(GendocOdaPart, pages_document), AT_OBJECT},
       {ARG_TAGSET_NAME, offsetof(GendocOdaPart, tagset_name), AT_TEXT},
       {ARG_STYLE_NAME, offsetof(GendocOdaPart, style_name), AT_TEXT},
       {ARG_ANCHOR_BASE, offsetof(GendocOdaPart, anchor_base), AT_TEXT},

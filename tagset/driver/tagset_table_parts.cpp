@@ -83,7 +83,7 @@ Status row_open(void* row, const BindingData*, int32_t, int32_t count, ArgRecord
       case ARG_VJUST:
         vjust = a->value.flag;
         break;
-      case ARG_STYLE_OVERRIDE:
+      case ARG_STYLE_OBJECT_1830:
         style_override = a;
         break;
       case ARG_ROW_TEXT_1:

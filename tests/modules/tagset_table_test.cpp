@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/host.h"
@@ -26,11 +30,26 @@ std::vector<std::string>& events() {
   return kept;
 }
 
+// An event whose line starts with this text fails (empty: none fails).
+std::string& failing_event() {
+  static std::string text;
+  return text;
+}
+
 // Keeps the event without the receiver and method number.
 Status recording_event(void* document, const BindingData*, int32_t number, int32_t count,
                        ArgRecord* args) {
   const std::string line = host::call_log_line(document, number, count, args);
   events().push_back(line.substr(line.find(" {") + 1));
+  if (!failing_event().empty() && events().back().rfind(failing_event(), 0) == 0) {
+    return ST_OUTPUT_FAILED;
+  }
+  return ST_OK;
+}
+
+// Style scopes opened and closed on the document.
+Status recording_scope(void*, const BindingData*, int32_t number, int32_t, ArgRecord*) {
+  events().push_back(number == MID_STYLE_PUSH ? "push" : "pop");
   return ST_OK;
 }
 
@@ -42,9 +61,11 @@ Status delegate_colspecs(void*, const BindingData*, int32_t, int32_t, ArgRecord*
 void define_recording_classes() {
   host::ClassInfo info;
   if (host::class_info("TREC.DOCUMENT", &info)) return;
-  static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &recording_event}};
+  static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &recording_event},
+                                                   {MID_STYLE_PUSH, &recording_scope},
+                                                   {MID_STYLE_POP, &recording_scope}};
   static constexpr host::HostMethod kView[] = {{MID_COLSPECS_WRITE, &delegate_colspecs}};
-  host::host_class_define({"TREC", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 1});
+  host::host_class_define({"TREC", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 3});
   host::host_class_define({"TREC", "VIEW", "BASE.OBJECT", 0, kView, 1});
 }
 
@@ -55,8 +76,10 @@ class TagsetTableTest : public testing::ModulesTest {
     define_recording_classes();
     ASSERT_EQ(host::object_new("TREC", "DOCUMENT", &document_), ST_OK);
     events().clear();
+    failing_event().clear();
   }
   void TearDown() override {
+    failing_event().clear();
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) host::object_destroy(*it);
     host::object_destroy(document_);
   }
@@ -365,6 +388,162 @@ TEST_F(TagsetTableTest, FontSizesBecomeCssSizeWords) {
             ST_OK);
   EXPECT_EQ(std::string(font.name.text(), font.name.text_length()), "Arial");
   EXPECT_EQ(fired(), "");
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// A table view over six columns: two row headers, a heading spanning
+// columns 2 to 4 on the only header level, and a column with a stacked
+// sub-column.
+class TagsetTableViewTest : public TagsetTableTest {
+ protected:
+  void SetUp() override {
+    TagsetTableTest::SetUp();
+    ASSERT_EQ(host::object_new("tagset", "table_view", &view_), ST_OK);
+    ASSERT_EQ(host::object_new("GENDOC", "TITLE_RESOLVER", &resolver_), ST_OK);
+    ASSERT_EQ(host::object_new("GENDOC", "HEADER_LEVEL", &level_), ST_OK);
+    ASSERT_EQ(host::object_new("GENDOC", "HEADER_ROWS", &rows_), ST_OK);
+    const char* names[] = {"region", "item", "units", "price", "amount", "share"};
+    for (int i = 0; i < 7; ++i) {
+      TableViewColumn& c = columns_[i];
+      const char* name = i < 6 ? names[i] : "share_sub";
+      c.label = CountedText{std::strlen(name), name};
+      c.names[0] = host::intern_text(name);
+      c.data_style = host::intern_text("Data");
+      c.header_style = host::intern_text("Header");
+      c.type = i < 2 ? 1 : 2;
+      c.raw_width = 6 + i;
+      c.width3 = 8;
+      c.format_code = i < 2 ? 0 : 8;
+      std::memset(c.format_name, ' ', sizeof c.format_name);
+      std::memcpy(c.format_name, i < 2 ? "$" : "COMMA", i < 2 ? 1 : 5);
+      c.number = i + 1;
+      c.data_just = i < 2 ? 'L' : 'C';
+      c.flags = TVC_HEADER_SHOWN | (i < 2 ? TVC_ROW_HEADER : 0);
+      if (i > 0 && i < 6) columns_[i - 1].next = &c;
+    }
+    columns_[5].next = nullptr;
+    columns_[6].number = 6;
+    columns_[5].stacked = &columns_[6];
+    span_.label = CountedText{5, "Sales"};
+    span_.first = &columns_[1];
+    span_.last = &columns_[3];
+    span_.style = host::intern_text("Header");
+    entries_[0] = {&columns_[0], 1, 1};
+    for (int i = 1; i < 4; ++i) entries_[i] = {&span_, 2, 1};
+    entries_[4] = {&columns_[4], 1, 1};
+    entries_[5] = {&columns_[5], 1, 1};
+    auto* level =
+        reinterpret_cast<HeaderLevelRecord*>(static_cast<uint8_t*>(level_) + kInstanceDataOffset);
+    level->entries = entries_;
+    level->count = 6;
+    auto* rows =
+        reinterpret_cast<HeaderRowsRecord*>(static_cast<uint8_t*>(rows_) + kInstanceDataOffset);
+    rows->levels = level_;
+    rows->count = 1;
+    GendocViewRecord* v = record();
+    v->document = document_;
+    v->string_service = resolver_;
+    v->header_rows = rows_;
+    v->first_column = columns_;
+    v->column_count = 6;
+    v->row_header_count = 2;
+    v->view_style = host::intern_text("Table");
+  }
+  void TearDown() override {
+    GendocViewRecord* v = record();
+    v->header_rows = nullptr;
+    v->first_column = nullptr;
+    v->string_service = nullptr;
+    for (void* o : {view_, rows_, level_, resolver_}) host::object_destroy(o);
+    TagsetTableTest::TearDown();
+  }
+  GendocViewRecord* record() {
+    return reinterpret_cast<GendocViewRecord*>(static_cast<uint8_t*>(view_) + kInstanceDataOffset);
+  }
+
+  void* view_ = nullptr;
+  void* resolver_ = nullptr;
+  void* level_ = nullptr;
+  void* rows_ = nullptr;
+  TableViewColumn columns_[7]{};
+  SpanningHeading span_{};
+  HeaderLevelEntry entries_[6]{};
+};
+
+TEST_F(TagsetTableViewTest, ColumnSpecificationsMatchTheGoldenTrace) {
+  ASSERT_EQ(call(view_, MID_COLSPECS_WRITE), ST_OK);
+  std::string trace;
+  for (const std::string& e : events()) trace += e + "\n";
+  const std::string golden =
+      std::string(QOR_SOURCE_DIR) + "/tests/data/output/table_view_colspecs.log";
+  if (std::getenv("QOR_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << trace;
+  std::ifstream in(golden);
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(trace, expected.str());
+  // Centred numbers went right.
+  EXPECT_EQ(columns_[2].data_just, 'R');
+}
+
+TEST_F(TagsetTableViewTest, FormatsAndTheEncodingName) {
+  struct Case {
+    int32_t type;
+    int32_t code;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {2, 99, "{3359:\"BEST\"}"},
+      {2, 98, "{2713:3} {3359:\"D\"}"},
+      {2, 85, "{2713:5} {3359:\"D\"}"},
+      {3, 8, "{2713:8} {3359:\"COMMA\"}"},
+      {2, 50, ""},
+      {1, 12, "{2713:12} {3359:\"$\"}"},
+  };
+  for (const Case& c : cases) {
+    columns_[2].type = c.type;
+    columns_[2].format_code = c.code;
+    events().clear();
+    ASSERT_EQ(call(view_, MID_VIEW_COLUMN_SPEC,
+                   {arg_pointer(0, &columns_[2]), arg_int(0, EV_COLSPEC_ENTRY), arg_int(0, 0)}),
+              ST_OK);
+    ASSERT_EQ(events().size(), 1u);
+    const std::string& line = events()[0];
+    const size_t at = line.find("{2541:1} {");
+    const std::string tail = line.substr(line.find("{3034:0}") + 8);
+    EXPECT_EQ(tail.empty() ? "" : tail.substr(1), c.expected) << c.code;
+    (void)at;
+  }
+  events().clear();
+  ASSERT_EQ(call(view_, MID_COLSPECS_WRITE), ST_OK);
+  EXPECT_EQ(events()[1], "{0:102} {287:\"utf-8\"}");
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// A colspecs write that fails after its style scope opened closes the scope
+// again; the span pass and the header walk go on past their failures.
+TEST_F(TagsetTableViewTest, AFailingColspecsWriteClosesItsStyleScope) {
+  failing_event() = "{0:102} {458:1}";
+  EXPECT_EQ(call(view_, MID_COLSPECS_WRITE), ST_OUTPUT_FAILED);
+  EXPECT_EQ(events().front(), "push");
+  EXPECT_EQ(events().back(), "pop");
+  failing_event() = "{0:110}";
+  events().clear();
+  EXPECT_EQ(call(view_, MID_COLSPECS_WRITE), ST_OK);
+  // The span group's range failed at its first column: the pass ended there
+  // and the header tree was written all the same.
+  std::string fired;
+  for (const std::string& e : events()) fired += e.substr(0, e.find('}') + 1) + " ";
+  EXPECT_NE(fired.find("{0:111} {0:110} {0:104}"), std::string::npos) << fired;
 }
 
 }  // namespace
