@@ -341,4 +341,13 @@ struct TagsetReportViewRecord {
 };
 static_assert(offsetof(TagsetReportViewRecord, own) == 1120);
 
+// The style of a report's table (967's fifth record): a counted name (its
+// 16-bit length, then the text) and the style object.
+struct ReportStyleDescription {
+  uint16_t name_length;
+  char name[30];
+  void* style_object;
+};
+static_assert(sizeof(ReportStyleDescription) == 40);
+
 }  // namespace qor

@@ -17,6 +17,7 @@
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/host.h"
+#include "host/output/listing.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
 #include "tagset/driver/base64.h"
@@ -58,15 +59,29 @@ Status delegate_colspecs(void*, const BindingData*, int32_t, int32_t, ArgRecord*
   return 7;
 }
 
+// An owner's page set-up, kept as "page".
+Status owner_page_setup(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  events().push_back("page");
+  return ST_OK;
+}
+
+// A print view whose headings may stand vertically.
+Status vertical_allowed(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count > 0) args[0] = arg_yesno(args[0].key, true);
+  return ST_OK;
+}
+
 void define_recording_classes() {
   host::ClassInfo info;
   if (host::class_info("TREC.DOCUMENT", &info)) return;
   static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &recording_event},
                                                    {MID_STYLE_PUSH, &recording_scope},
                                                    {MID_STYLE_POP, &recording_scope}};
-  static constexpr host::HostMethod kView[] = {{MID_COLSPECS_WRITE, &delegate_colspecs}};
+  static constexpr host::HostMethod kView[] = {{MID_COLSPECS_WRITE, &delegate_colspecs},
+                                               {MID_PAGE_SETUP, &owner_page_setup}};
+
   host::host_class_define({"TREC", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 3});
-  host::host_class_define({"TREC", "VIEW", "BASE.OBJECT", 0, kView, 1});
+  host::host_class_define({"TREC", "VIEW", "BASE.OBJECT", 0, kView, 2});
 }
 
 class TagsetTableTest : public testing::ModulesTest {
@@ -544,6 +559,147 @@ TEST_F(TagsetTableViewTest, AFailingColspecsWriteClosesItsStyleScope) {
   std::string fired;
   for (const std::string& e : events()) fired += e.substr(0, e.find('}') + 1) + " ";
   EXPECT_NE(fired.find("{0:111} {0:110} {0:104}"), std::string::npos) << fired;
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+class TagsetViewsTest : public TagsetTableTest {
+ protected:
+  void* make(const char* family, const char* cls) {
+    void* v = nullptr;
+    EXPECT_EQ(host::object_new(family, cls, &v), ST_OK);
+    objects_.push_back(v);
+    record(v)->document = document_;
+    return v;
+  }
+  static GendocViewRecord* record(void* view) {
+    return reinterpret_cast<GendocViewRecord*>(static_cast<uint8_t*>(view) + kInstanceDataOffset);
+  }
+  // Hands one line (carriage control first) of a kind to the batch view.
+  static void line(void* view, char kind, const std::string& text) {
+    auto* f = view_kind_fields<BatchViewFields>(record(view));
+    f->kind = kind;
+    f->line = text.data();
+    f->line_length = static_cast<int32_t>(text.size());
+    EXPECT_EQ(invoke_method(view, nullptr, MID_VIEW_LINE, 0, nullptr), ST_OK);
+    f->line = nullptr;
+    f->line_length = 0;
+  }
+  // The events by name or number, "/" for a finish; "page" for a page set-up.
+  static std::string names() {
+    std::string out;
+    for (const std::string& e : events()) {
+      if (e == "page") {
+        out += "page ";
+        continue;
+      }
+      const size_t end = e.find('}');
+      std::string name = e.substr(3, end - 3);
+      if (!name.empty() && name.front() == '"') name = name.substr(1, name.size() - 2);
+      const size_t value = e.find("{287:");
+      if (value != std::string::npos)
+        name += "=" + e.substr(value + 5, e.find('}', value) - value - 5);
+      out += name + (e.find("{458:1}") != std::string::npos ? "/ " : " ");
+    }
+    events().clear();
+    return out;
+  }
+};
+
+TEST_F(TagsetViewsTest, BatchLinesGoIntoVerbatimBlocks) {
+  void* owner = nullptr;
+  ASSERT_EQ(host::object_new("TREC", "VIEW", &owner), ST_OK);
+  void* view = make("tagset", "batch_view");
+  record(view)->owner = owner;
+  line(view, 'd', " first");
+  line(view, 'd', "0second");
+  line(view, 'd', "-third");
+  EXPECT_EQ(names(),
+            "verbatim_container verbatim verbatim_text=\"first\" verbatim_text "
+            "verbatim_text=\"second\" verbatim_text verbatim_text verbatim_text=\"third\" ");
+  // A new page after text lines: the block closes, the page is set up and a
+  // new block opens.
+  line(view, 'd', "1page two");
+  EXPECT_EQ(names(),
+            "verbatim/ verbatim_container/ page verbatim_container verbatim "
+            "verbatim_text=\"page two\" ");
+  // A "t" line closes the block; a "k" line asks for a page: the next line
+  // opens a new block after one.
+  line(view, 't', " ");
+  EXPECT_EQ(names(), "verbatim/ verbatim_container/ ");
+  line(view, 'k', " ");
+  line(view, 'f', " ");
+  EXPECT_EQ(names(), "");
+  line(view, 'd', " after");
+  EXPECT_EQ(names(), "page verbatim_container verbatim verbatim_text=\"after\" ");
+  // A line of length 0 is an empty line.
+  line(view, 'd', "");
+  EXPECT_EQ(names(), "verbatim_text=\"\" ");
+  line(view, 't', " ");
+  EXPECT_EQ(names(), "verbatim/ verbatim_container/ ");
+  line(view, 'd', " last");
+  names();
+  // Destroying the view with a block open finishes it.
+  objects_.pop_back();
+  host::object_destroy(view);
+  host::object_destroy(owner);
+  EXPECT_EQ(names(), "verbatim/ verbatim_container/ ");
+}
+
+TEST_F(TagsetViewsTest, PrintHeadingsNameFormatsAndStandVerticallyWhenAsked) {
+  const std::string csv = std::string(::testing::TempDir()) + "/print_view.csv";
+  std::ofstream(csv) << "name,Age\nann,31\n";
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build(csv, "", {}, {}, &listing), ST_OK);
+  // A print view of the tagset's whose headings may stand vertically.
+  host::ClassInfo info;
+  if (!host::class_info("TREC.PRINT_VIEW", &info)) {
+    void* plain = make("tagset", "print_view");
+    ASSERT_NE(plain, nullptr);
+    static constexpr host::HostMethod kPrint[] = {{MID_PRINT_COLUMNS, &vertical_allowed}};
+    host::host_class_define({"TREC", "PRINT_VIEW", "TAGSET.PRINT_VIEW", 0, kPrint, 1});
+  }
+  void* view = make("TREC", "PRINT_VIEW");
+  ASSERT_NE(view, nullptr);
+  record(view)->document = nullptr;
+  record(view)->listing = &listing;
+  ASSERT_EQ(invoke_method(view, nullptr, MID_VIEW_WRITE, 0, nullptr), ST_OK);
+  record(view)->document = document_;
+  auto* columns = reinterpret_cast<ListingColumnsRecord*>(
+      static_cast<uint8_t*>(record(view)->column_attributes) + kInstanceDataOffset);
+  columns->vertical = 1;
+  events().clear();
+  ASSERT_EQ(invoke_method(view, nullptr, MID_PRINT_HEADINGS, 0, nullptr), ST_OK);
+  const std::vector<std::string> fired = events();
+  EXPECT_EQ(names(),
+            "102 103 104 175 132=\"n\" 10 132=\"a\" 10 132=\"m\" 10 132=\"e\" 175/ 104/ "
+            "104 175 132=\"A\" 10 132=\"g\" 10 132=\"e\" 175/ 104/ 103/ 102/ ");
+  // A character column: "L" and its raw width; a numeric column: "D" and
+  // width 8 (the listing gives its numbers a format of their own).
+  EXPECT_NE(fired[2].find("{273:\"L\"} {103:20} {138:\"name\"}"), std::string::npos) << fired[2];
+  EXPECT_NE(fired[13].find("{273:\"D\"} {103:5} {138:\"Age\"}"), std::string::npos) << fired[13];
+  record(view)->listing = nullptr;
+}
+
+TEST_F(TagsetViewsTest, ReportViewsGapAndBusinessReportMode) {
+  void* view = make("tagset", "report_view");
+  auto* own =
+      reinterpret_cast<TagsetReportViewRecord*>(static_cast<uint8_t*>(view) + kInstanceDataOffset);
+  // Without a business-report mode the set-up is the generic one.
+  void* owner = nullptr;
+  ASSERT_EQ(host::object_new("tagset", "oda", &owner), ST_OK);
+  ArgRecord init = arg_object(ARG_MAIN, owner);
+  EXPECT_EQ(invoke_method(view, nullptr, MID_VIEW_INIT, 1, &init), ST_OK);
+  EXPECT_EQ(own->own.business_view, nullptr);
+  EXPECT_EQ(own->own.pool, nullptr);
+  host::object_destroy(owner);
+  // The gap: four line breaks on the document.
+  own->own.document = nullptr;
+  EXPECT_EQ(invoke_method(view, nullptr, MID_REPORT_GAP, 0, nullptr), ST_OK);
 }
 
 }  // namespace
