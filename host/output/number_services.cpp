@@ -1,4 +1,4 @@
-// Services of numbers, characters, the session encoding and message texts
+// Services of numbers, characters and the session encoding
 // that the destinations' table classes and views ask of the host.
 #include <algorithm>
 #include <cstring>
@@ -56,18 +56,6 @@ Status host_context_encoding_get(void*, const EncodingRecord** out_record) {
   if (out_record == nullptr) return ST_ARG_REJECTED;
   static constexpr EncodingRecord kSession = {20, 0, "utf-8", "Unicode (UTF-8)"};
   *out_record = &kSession;
-  return ST_OK;
-}
-
-Status host_message_text_get(int32_t group, int32_t number, char* buffer, int32_t capacity,
-                             int32_t* out_length) {
-  if (buffer == nullptr || out_length == nullptr || capacity < 0) return ST_ARG_REJECTED;
-  // The catalogue's text without the line's "ERROR G-N: " prefix.
-  std::string text = host::message_text(group, number, {});
-  if (const size_t at = text.find(": "); at != std::string::npos) text.erase(0, at + 2);
-  const auto n = static_cast<int32_t>(std::min<size_t>(text.size(), static_cast<size_t>(capacity)));
-  std::memcpy(buffer, text.data(), static_cast<size_t>(n));
-  *out_length = n;
   return ST_OK;
 }
 
