@@ -27,7 +27,9 @@ HostVector* host_start();
 HostVector* host_vector();
 
 // --- messages and the record of what the modules reported
-enum class RecordKind { Message, Inserts, Status, Trace, Log, Abort };
+// Post: a record a module posted to the host (kind, flag and size in the
+// inserts, the bytes in the text); not echoed.
+enum class RecordKind { Message, Inserts, Status, Trace, Log, Abort, Post };
 struct Recorded {
   RecordKind kind;
   int32_t group = 0;

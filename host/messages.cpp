@@ -96,6 +96,7 @@ constexpr CatalogueEntry kCatalogue[] = {
      "must be followed by its value."},
     {990, 432, "The new-file interval %1 is not known: none, proc, table, page or bygroup."},
     {990, 433, "The option %1 names a file or path and takes a text that is not empty."},
+    {990, 434, "The option %1 takes a number."},
     {990, 1, "Class %1 is not known to the host or to any loaded module."},
     {990, 380, "The font %1 is not known; the face %2 is used instead."},
     {990, 381, "The face file %1 cannot be read: %2."},
@@ -321,6 +322,20 @@ Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
   Recorded r{RecordKind::Message, group, number};
   r.inserts = host::to_strings(insert_count, inserts);
   r.text = host::message_text(group, number, r.inserts);
+  host::record(std::move(r));
+  return ST_OK;
+}
+
+// A posted record is kept as it came: its descriptor's words as inserts
+// and its bytes as the text.
+Status host_record_post(void*, const uint32_t* descriptor, const void* record) {
+  if (descriptor == nullptr || record == nullptr) return ST_ARG_REJECTED;
+  uint32_t size = 0;
+  std::memcpy(&size, record, sizeof size);
+  if (size < sizeof size || size > (1u << 20)) return ST_ARG_REJECTED;
+  Recorded r{RecordKind::Post};
+  for (int i = 0; i < 3; ++i) r.inserts.push_back(std::to_string(descriptor[i]));
+  r.text.assign(static_cast<const char*>(record), size);
   host::record(std::move(r));
   return ST_OK;
 }

@@ -3,7 +3,10 @@
 // each (proc_branch, bygroup, branch, leaf) with their links, the contents
 // entries of 953 and 957, the by-group start, the generic tags, the anchor
 // event and the layout calls.
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tagset/driver/tagset_oda_internal.h"
@@ -170,6 +173,46 @@ Status contents_link(void* self, void* item) {
   return ST_OK;
 }
 
+// The by-variables as substitution values for the companion output's
+// byline: "_BYVAR_"/"_BYVAL_" for the first, "_BYVAR<n>_"/"_BYVAL<n>_" for
+// each.
+Status by_variables_publish(void* self) {
+  void* values = gen(self)->substitution_values;
+  void* array = own(self)->by_variables;
+  if (array == nullptr) return ST_OK;
+  ArgRecord make = arg_object(0, nullptr);
+  TRY(invoke_method(array, nullptr, MID_ITERATOR, 1, &make));
+  void* it = make.as_ptr();
+  if (it == nullptr) return ST_OK;
+  Status s = ST_OK;
+  auto put = [&](const std::string& name, std::string_view value) {
+    HostString* interned =
+        host_string_intern(own(self)->string_pool, name.data(), static_cast<uint32_t>(name.size()));
+    if (interned == nullptr) return ST_NO_MEMORY;
+    return object_call(values, MID_PUT,
+                       {arg_string(ARG_ATTRIBUTE_NAME, interned), text_arg(ARG_VALUE, value)});
+  };
+  for (int32_t n = 1; s >= 0 && n < 1 << 16; ++n) {
+    ArgRecord end = arg_yesno(0, true);
+    if ((s = invoke_method(it, nullptr, MID_ITER_AT_END, 1, &end)) < 0 || end.as_yes()) break;
+    ArgRecord name = arg_text(0, nullptr, 0);
+    ArgRecord value = arg_text(0, nullptr, 0);
+    if ((s = invoke_method(it, nullptr, MID_ITER_NAME, 1, &name)) < 0) break;
+    if ((s = invoke_method(it, nullptr, MID_ITER_ITEM, 1, &value)) < 0) break;
+    const std::string var(record_text_of(name));
+    const std::string val(record_text_of(value));
+    if (n == 1 && ((s = put("_BYVAR_", var)) < 0 || (s = put("_BYVAL_", val)) < 0)) break;
+    char key[256];
+    std::snprintf(key, sizeof key, "_BYVAR%d_", n);
+    if ((s = put(key, var)) < 0) break;
+    std::snprintf(key, sizeof key, "_BYVAL%d_", n);
+    if ((s = put(key, val)) < 0) break;
+    s = invoke_method(it, nullptr, MID_ITERATOR_NEXT, 0, nullptr);
+  }
+  destroy_object(it);
+  return s < 0 ? s : ST_OK;
+}
+
 }  // namespace
 
 // 733 (output object, view).
@@ -188,6 +231,15 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
     if (same_nocase(part, k.part)) kind = &k;
   }
   const char* word = kind != nullptr ? kind->word : "Object";
+  // Graphs take their name from the first part of the name source.
+  if (t->attr_5559 != 0 && kind != nullptr && (kind->graph_mode == 1 || kind->graph_mode == 2) &&
+      g->shared_output != nullptr) {
+    char* name = g->shared_output->graph_name;
+    std::memset(name, ' ', sizeof g->shared_output->graph_name);
+    std::string_view source = view_of(g->graph_name_source);
+    source = source.substr(0, source.find('.'));
+    std::memcpy(name, source.data(), std::min(source.size(), sizeof g->shared_output->graph_name));
+  }
   int32_t titles_flag = 0;
   if (kind != nullptr) {
     t->graph_mode = kind->graph_mode;
@@ -219,7 +271,19 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
   const bool byline_option = host_option_get_flag("BYLINE", 0) != 0;
   bool byline = byline_option && g->byline_wanted != 0 && g->page_state == 0;
   if (!byline && g->companion_flag != 0) {
-    byline = g->bygroup_info != nullptr && layout != nullptr;
+    const bool companion = g->companion_object != nullptr ||
+                           (g->shared_output != nullptr && g->shared_output->companion != nullptr);
+    if (!companion) {
+      byline = g->bygroup_info != nullptr && layout != nullptr;
+    } else if (g->bygroup_info != nullptr) {
+      if (g->substitution_values != nullptr) {
+        TRY(self_call(self, MID_BY_VARIABLES));
+        TRY(by_variables_publish(self));
+        byline = true;
+      } else {
+        byline = layout != nullptr;
+      }
+    }
   }
   if (g->document != nullptr && g->anchor_name.length > 0 && g->page_state == 0 &&
       (titles_flag != 0 || t->page_layout_done != 0) && t->view_anchor_done == 0) {

@@ -2,6 +2,7 @@
 // files and their lists, the shared resources of the documents, the
 // settings hook, the style, and the documents made and started for the
 // files named in the call, with the events the options ask for.
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -86,12 +87,16 @@ struct Call {
   std::string_view tagset_name;
   std::string_view style_name;
   bool style_named = false;
+  void* style_object = nullptr;  // a style given as an object (380, through its 1848)
   std::string_view mark;
   bool mark_given = false;
   int32_t orientation_6109 = 0;
   bool orientation_given = false;
   std::deque<std::string> kept;  // texts made here that records point at
   std::vector<ArgRecord> statements;
+  ~Call() {
+    if (style_object != nullptr) destroy_object(style_object);
+  }
 };
 
 bool key_in(int16_t key, const int16_t* list, size_t n) {
@@ -296,10 +301,50 @@ Status url_record(void* self, Call* c, const ArgRecord& r) {
   return ST_OK;
 }
 
+// The whole number of a numeric option (an integer, flag, yes/no or
+// double); anything else is refused with a message.
+bool option_number(const ArgRecord& r, int32_t* out) {
+  switch (r.type) {
+    case AT_INT:
+      *out = r.as_int();
+      return true;
+    case AT_FLAG:
+      *out = r.value.flag;
+      return true;
+    case AT_YESNO:
+      *out = r.as_yes() ? 1 : 0;
+      return true;
+    case AT_DOUBLE:
+      if (r.as_double() >= INT32_MIN && r.as_double() <= INT32_MAX) {
+        *out = static_cast<int32_t>(r.as_double());
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  message_990(434, {std::to_string(r.key)});
+  return false;
+}
+
 // Step 3: one option record.
 Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t* i) {
   ArgRecord& r = args[*i];
   const int16_t key = r.key;
+  int32_t number = 0;
+  switch (key) {
+    case ARG_ORIENTATION_ANY:
+    case ARG_BODY_ATTRIBUTE_2280:
+    case ARG_STYLE_ATTRIBUTE_6280:
+    case 5764:
+    case ARG_NEW_FILE:
+    case ARG_QUIET:
+    case 3035:
+      if (!option_number(r, &number)) return ST_ARG_REJECTED;
+      break;
+    default:
+      break;
+  }
   for (int32_t role = 1; role <= kOdaRoles; ++role) {
     const FileKeys& k = kFiles[role];
     const int16_t keys[3] = {k.path, k.fileref, k.third};
@@ -333,17 +378,17 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
                          {text_arg(0, name), text_arg(0, text_of_record(r))});
     }
     case ARG_ORIENTATION_ANY:
-      c->orientation_6109 = r.as_int();
+      c->orientation_6109 = number;
       c->orientation_given = true;
       if (gen(self)->document != nullptr) {
-        return set_int(gen(self)->document, ARG_ORIENTATION_ANY, r.as_int());
+        return set_int(gen(self)->document, ARG_ORIENTATION_ANY, number);
       }
       return ST_OK;
     case ARG_BODY_ATTRIBUTE_2280:
-      own(self)->body_attribute_2280 = r.as_int();
+      own(self)->body_attribute_2280 = number;
       return ST_OK;
     case ARG_STYLE_ATTRIBUTE_6280:
-      own(self)->document_attribute_6280 = r.as_int();
+      own(self)->document_attribute_6280 = number;
       return ST_OK;
     case ARG_URL:
       return url_record(self, c, r);
@@ -407,6 +452,14 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
         append_current(c, r);
         return ST_OK;
       }
+      if (r.type == AT_OBJECT && r.as_ptr() != nullptr) {
+        ArgRecord ask[] = {arg_object(0, nullptr), arg_yesno(169, true)};
+        TRY(invoke_method(r.as_ptr(), nullptr, MID_STYLE_OBJECT, 2, ask));
+        if (c->style_object != nullptr) destroy_object(c->style_object);
+        c->style_object = ask[0].as_ptr();
+        c->style_named = c->style_object != nullptr;
+        return ST_OK;
+      }
       if (r.type == AT_TEXT || r.type == AT_STRING) {
         c->style_name = text_of_record(r);
         c->style_named = true;
@@ -423,7 +476,7 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
       if (c->current == kStatementList) append_current(c, r);
       return ST_OK;
     case 5764:
-      own(self)->dom_value = r.as_int();
+      own(self)->dom_value = number;
       return ST_OK;
     case 5765: {
       // The DOM file: the flag is in the following record, read only when
@@ -442,21 +495,21 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
       c->mark_given = true;
       return ST_OK;
     case ARG_NEW_FILE:
-      own(self)->new_file_interval = r.as_int();
+      own(self)->new_file_interval = number;
       return ST_OK;
     case ARG_TYPE:
       c->tagset_name = text_of_record(r);
       media_from_tagset(self, c, c->tagset_name);
       return ST_OK;
     case ARG_QUIET:
-      c->quiet = r.type == AT_YESNO ? r.as_yes() : r.as_int() != 0;
+      c->quiet = number != 0;
       return ST_OK;
     case 3035:
       if (own(self)->option_3035_set != 0 && gen(self)->document != nullptr) {
         message_580(576);
         return ST_OK;
       }
-      own(self)->option_3035 = r.as_int();
+      own(self)->option_3035 = number;
       own(self)->option_3035_set = 1;
       return ST_OK;
     default:
@@ -500,6 +553,65 @@ Status style_find(std::string_view name, void** out) {
   return s >= 0 && *out != nullptr ? ST_OK : ST_NOT_FOUND;
 }
 
+// A style object of another class than a style is no style.
+bool is_style(void* object) {
+  const char* family = nullptr;
+  const char* part = nullptr;
+  int32_t family_length = 0, part_length = 0;
+  if (host_object_class_name(object, &family, &family_length, &part, &part_length) < 0) {
+    return false;
+  }
+  return host_mbcs_compare_padded_nocase(part, part_length, "STYLE", 5, 0) == 0;
+}
+
+// The style asked for: an object given, the name as given or behind
+// "Styles.", an earlier style record of the call, else "Styles.Default";
+// `taken` is its name. Not found while a style is current: the current one
+// stays (null answer, `kept`).
+Status style_lookup(void* self, Call* c, ArgRecord* args, int32_t count, std::string_view wanted,
+                    void** style, std::string* taken, bool* kept) {
+  *style = nullptr;
+  *kept = false;
+  taken->assign(wanted);
+  if (c->style_object != nullptr) {
+    *style = c->style_object;
+    c->style_object = nullptr;
+    if (is_style(*style)) return ST_OK;
+    destroy_object(*style);
+    *style = nullptr;
+    taken->assign("Styles.Default");
+    if (style_find("Styles.Default", style) >= 0) return ST_OK;
+    message_580(226);
+    return ST_OK;
+  }
+  if (style_find(wanted, style) >= 0) return ST_OK;
+  if (own(self)->style != nullptr) {
+    message_580(225, {wanted, view_of(gen(self)->style_name)});
+    if (gen(self)->document != nullptr) {
+      TRY(set_int(gen(self)->document, ARG_STYLE_CHANGEABLE, 0));
+    }
+    *kept = true;
+    return ST_OK;
+  }
+  // The earlier style records of the call, from the last to the first.
+  for (int32_t i = count - 1; i >= 1; --i) {
+    if (args[i].key != ARG_STYLE_ELEMENT || args[i].type != AT_TEXT) continue;
+    const std::string_view earlier = text_of_record(args[i]);
+    if (earlier == wanted) continue;
+    if (style_find(earlier, style) >= 0) {
+      message_580(225, {wanted, earlier});
+      taken->assign(earlier);
+      return ST_OK;
+    }
+  }
+  if (wanted != "Styles.Default" && wanted != "Default") {
+    message_580(225, {wanted, "Styles.Default"});
+  }
+  taken->assign("Styles.Default");
+  if (style_find("Styles.Default", style) < 0) message_580(226);
+  return ST_OK;
+}
+
 Status style_resolve(void* self, Call* c, ArgRecord* args, int32_t count,
                      std::string_view default_name) {
   TagsetOdaPart* t = own(self);
@@ -507,6 +619,11 @@ Status style_resolve(void* self, Call* c, ArgRecord* args, int32_t count,
   if (!named && (default_name.empty() || t->style != nullptr)) return ST_OK;
   const std::string_view wanted = named ? c->style_name : default_name;
   void* document = gen(self)->document;
+  void* style = nullptr;
+  std::string taken;
+  bool kept = false;
+  TRY(style_lookup(self, c, args, count, wanted, &style, &taken, &kept));
+  if (kept) return ST_OK;
   // The current style stays alive while documents may refer to it.
   if (t->style != nullptr) {
     const bool keep_alive =
@@ -514,37 +631,18 @@ Status style_resolve(void* self, Call* c, ArgRecord* args, int32_t count,
         (document != nullptr &&
          (t->new_file_interval == 0 || get_int(document, ARG_DOCUMENT_STARTED) != 0));
     if (keep_alive) {
-      TRY(object_call(t->style_list, MID_PUT, {arg_object(0, t->style)}));
+      const Status s = object_call(t->style_list, MID_PUT, {arg_object(0, t->style)});
+      if (s < 0) {
+        if (style != nullptr) destroy_object(style);
+        return s;
+      }
     } else {
       object_call(document, MID_DOC_STYLE_CHANGE);
       destroy_object(t->style);
     }
     t->style = nullptr;
   }
-  void* style = nullptr;
-  std::string taken(wanted);
-  if (style_find(wanted, &style) < 0) {
-    // The earlier style records of the call, from the last to the first.
-    for (int32_t i = count - 1; i >= 1 && style == nullptr; --i) {
-      if (args[i].key != ARG_STYLE_ELEMENT || args[i].type != AT_TEXT) continue;
-      const std::string_view earlier = text_of_record(args[i]);
-      if (earlier == wanted) continue;
-      if (style_find(earlier, &style) >= 0) {
-        message_580(225, {wanted, earlier});
-        taken = earlier;
-      }
-    }
-    if (style == nullptr) {
-      if (wanted != "Styles.Default" && wanted != "Default") {
-        message_580(225, {wanted, "Styles.Default"});
-      }
-      taken = "Styles.Default";
-      if (style_find("Styles.Default", &style) < 0) {
-        message_580(226);
-        return ST_OK;
-      }
-    }
-  }
+  if (style == nullptr) return ST_OK;
   t->style = style;
   TRY(set_text(self, ARG_STYLE_NAME, taken));
   if (document != nullptr) {
@@ -689,6 +787,47 @@ Status document_properties(void* self) {
   return ST_OK;
 }
 
+// The content kinds of the mark record by the body document's content type.
+struct ContentKind {
+  const char* type;
+  uint32_t flag;
+};
+constexpr ContentKind kContentKinds[] = {{"HTML", 0x8},     {"HTM", 0x8},     {"XML", 0x100},
+                                         {"CSV", 0x80000},  {"XLS", 0x4000},  {"WML", 0x10000},
+                                         {"RTF", 0x40},     {"LATEX", 0x400}, {"TROFF", 0x20000},
+                                         {"TEXT", 0x40000}, {"PYX", 0x100000}};
+constexpr uint32_t kMarkKind = 8;
+constexpr uint32_t kMarkLimit = 256;
+constexpr uint32_t kParentMarkFlag = 0x100;
+
+// Step 11: the mark record posted to the host, then the "mark" event.
+Status mark_post(void* self, std::string_view mark) {
+  GendocOdaPart* g = gen(self);
+  void* document = g->document;
+  if (g->parent_flags != nullptr && (*g->parent_flags & kParentMarkFlag) != 0) {
+    const std::string type = get_text(document, ARG_DEFAULT_TAGSET);
+    uint32_t flag = g->content_flag;
+    for (const ContentKind& k : kContentKinds) {
+      if (host_mbcs_compare_padded_nocase(type.data(), static_cast<int32_t>(type.size()), k.type,
+                                          static_cast<int32_t>(std::strlen(k.type)), 0) == 0) {
+        flag = k.flag;
+        break;
+      }
+    }
+    // Size, the file's naming key, the encoding (0: the session's), 0, the
+    // mark and a terminating zero, in a block of the mark's length and 21.
+    const uint32_t size = static_cast<uint32_t>(mark.size()) + 21;
+    std::vector<uint8_t> record(size, 0);
+    const uint32_t words[4] = {size, static_cast<uint32_t>(get_int(document, ARG_FILE_NAME_KEY)), 0,
+                               0};
+    std::memcpy(record.data(), words, sizeof words);
+    std::memcpy(record.data() + sizeof words, mark.data(), mark.size());
+    const uint32_t descriptor[3] = {kMarkKind, flag, kMarkLimit};
+    TRY(host_record_post(document, descriptor, record.data()));
+  }
+  return body_event_named(self, "mark", {text_arg(ARG_VALUE, mark)});
+}
+
 // Step 12: each statement with its records and one flag record.
 Status statements_fire(void* self, Call* c) {
   std::vector<ArgRecord>& l = c->lists[kStatementList];
@@ -722,6 +861,42 @@ Status statements_fire(void* self, Call* c) {
                         call.data()));
     }
     i = end;
+  }
+  return ST_OK;
+}
+
+// Step 13: a title given as a statement named "999999999": a title item
+// handed to the contents list, then destroyed.
+Status option_titles(void* self, int32_t count, ArgRecord* args) {
+  for (int32_t i = 2; i < count; ++i) {
+    const ArgRecord& title = args[i];
+    const ArgRecord& mark = args[i - 1];
+    if (title.key != ARG_TITLE_TEXT || mark.key != ARG_STATEMENT) continue;
+    const std::string_view m = text_of_record(mark);
+    if (m.size() != 9 || host_text_equal_nocase(m.data(), 9, kTitleMark, 9) == 0) continue;
+    if (text_of_record(title).empty()) continue;
+    ArgRecord make[] = {arg_text(ARG_FAMILY, "template"),
+                        arg_text(ARG_CLASS, "title"),
+                        arg_object(ARG_OUT_OBJECT, nullptr),
+                        arg_int(148, -1),
+                        arg_text(2343, "B"),
+                        text_arg(ARG_TITLE_TEXT, text_of_record(title)),
+                        arg_text(ARG_STYLE_ELEMENT, "UserText"),
+                        arg_text(ARG_NAME, "Text")};
+    if (invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 8, make) < 0 ||
+        make[2].as_ptr() == nullptr) {
+      continue;
+    }
+    void* item = make[2].as_ptr();
+    void* items[1] = {item};
+    TitleItemList one{1, 0, items};
+    const Status s = self_call(
+        self, MID_CONTENTS_LIST,
+        {arg_object(0, own(self)->string_pool), arg_pointer(0, &one), arg_int(ARG_TITLE_MARK, 0),
+         arg_yesno(ARG_TITLE_NOTES, true), arg_yesno(ARG_TITLE_CONTENTS, false),
+         arg_yesno(ARG_TITLE_TEXT_KIND, true), arg_handle(ARG_TITLE_LIST_510, nullptr)});
+    destroy_object(item);
+    TRY(s);
   }
   return ST_OK;
 }
@@ -823,8 +998,9 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
     TRY(object_call(t->tagset, MID_TAGSET_OPTIONS, {arg_object(0, t->options)}));
     TRY(body_event_named(self, "options_set", {one_call()}));
   }
-  if (c.mark_given) TRY(body_event_named(self, "mark", {text_arg(ARG_VALUE, c.mark)}));
+  if (c.mark_given) TRY(mark_post(self, c.mark));
   TRY(statements_fire(self, &c));
+  TRY(option_titles(self, count, args));
   if (!log_text.empty())
     host_log_printf("%.*s", static_cast<int>(log_text.size()), log_text.data());
   return ST_OK;

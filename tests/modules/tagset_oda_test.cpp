@@ -24,12 +24,31 @@ Status recd_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
 }
 
+// 4002 of a by-group: its one by-variable into the array given.
+Status recd_by_variables(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count < 1 || args[0].as_ptr() == nullptr) return ST_ARG_REJECTED;
+  ArgRecord put[] = {arg_text(0, "region"), arg_text(0, "East")};
+  return invoke_method(args[0].as_ptr(), nullptr, MID_PUT, 2, put);
+}
+
+// 1848 of a style source: a new list, which is no style.
+Status recd_style_object(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* list = nullptr;
+  if (count < 1 || host::object_new("collection", "list", &list) < 0) return ST_ARG_REJECTED;
+  args[0] = arg_object(0, list);
+  return ST_OK;
+}
+
 void define_recording_document() {
   host::ClassInfo info;
   if (host::class_info("RECD.DOCUMENT", &info)) return;
   static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &recd_event}};
   host::host_class_define({"RECD", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 1});
   host::host_class_define({"RECD", "TABLE", "ZODIR.TABLE", 0, nullptr, 0});
+  static constexpr host::HostMethod kStyler[] = {{MID_STYLE_OBJECT, &recd_style_object}};
+  host::host_class_define({"RECD", "STYLER", "RPX.RPX", 0, kStyler, 1});
+  static constexpr host::HostMethod kByGroup[] = {{MID_BY_VARIABLES, &recd_by_variables}};
+  host::host_class_define({"RECD", "BYGROUP", "RPX.RPX", 0, kByGroup, 1});
   host::host_class_define({"RECD", "TROW", "ZODIR.TROW", 0, nullptr, 0});
   host::host_class_define({"RECD", "TCELL", "ZODIR.TCELL", 0, nullptr, 0});
   // Views whose class parts the view set-up classifies.
@@ -343,6 +362,19 @@ TEST_F(TagsetOdaTest, ViewClassesAreClassifiedByTheirWholeClassPart) {
     EXPECT_EQ(record()->tagset.output_pending, 1);
     host::object_destroy(view);
   }
+  // With 5559 a graph view names graphs from the source's first part.
+  record()->tagset.attr_5559 = 1;
+  static const char kSource[] = "salesgraphs.q1";
+  record()->gendoc.graph_name_source = CountedText{sizeof kSource - 1, kSource};
+  for (const Case& c : {Case{"graph_view", "salesgra", 2}, Case{"graph_viewx", "salesgra", 0}}) {
+    std::memcpy(record()->gendoc.shared_output->graph_name, "xxxxxxxx", 8);
+    void* view = nullptr;
+    ASSERT_EQ(host::object_new("recd", c.part, &view), ST_OK);
+    EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, nullptr), arg_object(0, view)}), ST_OK);
+    const std::string name(record()->gendoc.shared_output->graph_name, 8);
+    EXPECT_EQ(name, c.graph_mode == 2 ? c.word : "xxxxxxxx") << c.part;
+    host::object_destroy(view);
+  }
 }
 
 TEST_F(TagsetOdaTest, AContentsItemIsWrittenOnce) {
@@ -526,6 +558,18 @@ TEST_F(TagsetOdaTest, BadOptionsLeaveNoDocumentOpen) {
   }
   EXPECT_TRUE(refused);
   EXPECT_TRUE(exit_message);
+  // An interval given as a text.
+  host::host_records_clear();
+  EXPECT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_NEW_FILE, "bygroup"),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str())}),
+      static_cast<Status>(0x8012213f));
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  EXPECT_EQ(record()->tagset.new_file_interval, 0);
+  const std::vector<host::Recorded> said = messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const host::Recorded& m) {
+    return m.group == 990 && m.number == 434;
+  }));
   // A URL before any file is dropped; after the contents file it is the
   // contents file's, behind the URL base.
   host::host_records_clear();
@@ -570,6 +614,125 @@ TEST_F(TagsetOdaTest, ReplacedStylesLiveUntilTheDriverGoes) {
   driver_ = nullptr;
   // The driver, its four collections and the parent's title resolver.
   EXPECT_EQ(host::live_object_count(), before - 6);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, AStyleThatIsNoStyleOrCannotBeFoundGivesWay) {
+  void* styler = nullptr;
+  ASSERT_EQ(host::object_new("recd", "styler", &styler), ST_OK);
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                                     arg_object(ARG_STYLE_ELEMENT, styler)}),
+      ST_OK);
+  // The list the object answered is no style: the default style instead.
+  ASSERT_NE(record()->tagset.style, nullptr);
+  EXPECT_EQ(host::object_class_text(record()->tagset.style), "TEMPLATE.STYLE");
+  EXPECT_EQ(text_attr(driver_, ARG_STYLE_NAME), "Styles.Default");
+  // A style that does not exist while one is current: the current stays.
+  void* current = record()->tagset.style;
+  host::host_records_clear();
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_STYLE_ELEMENT, "Nope")}),
+      ST_OK);
+  EXPECT_EQ(record()->tagset.style, current);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages().front().number, 225);
+  EXPECT_EQ(messages().front().inserts, (std::vector<std::string>{"Nope", "Styles.Default"}));
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  host::object_destroy(styler);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, AMarkIsPostedWithTheContentKindOfTheBody) {
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body.csv").c_str())}),
+      ST_OK);
+  set_text(record()->gendoc.document, ARG_DEFAULT_TAGSET, "csv");
+  record()->gendoc.parent_flags_word |= 0x100;
+  host::host_records_clear();
+  log_start();
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_MARK_TEXT, "m1")}),
+            ST_OK);
+  const std::string log = log_take();
+  EXPECT_NE(log.find("TAGSET.DOCUMENT 2535 {0:\"mark\"} {287:\"m1\"}"), std::string::npos) << log;
+  const host::Recorded* post = nullptr;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Post) post = &r;
+  }
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->inserts, (std::vector<std::string>{"8", std::to_string(0x80000), "256"}));
+  ASSERT_EQ(post->text.size(), 23u);
+  EXPECT_EQ(post->text.substr(16, 3), std::string("m1\0", 3));
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, ACompanionOutputGetsTheByVariablesAsSubstitutionValues) {
+  record()->gendoc.document = recording();
+  void* companion = nullptr;
+  void* values = nullptr;
+  void* group = nullptr;
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("collection", "list", &companion), ST_OK);
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &values), ST_OK);
+  ASSERT_EQ(host::object_new("recd", "bygroup", &group), ST_OK);
+  ASSERT_EQ(host::object_new("recd", "graph_viewx", &view), ST_OK);
+  record()->gendoc.companion_flag = 1;
+  record()->gendoc.companion_object = companion;
+  record()->gendoc.substitution_values = values;
+  record()->gendoc.bygroup_info = group;
+  EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, nullptr), arg_object(0, view)}), ST_OK);
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"_BYVAR_", "region"},
+                                    {"_BYVAL_", "East"},
+                                    {"_BYVAR1_", "region"},
+                                    {"_BYVAL1_", "East"}}) {
+    ArgRecord get[] = {arg_text(0, name), arg_text(0, nullptr, 0)};
+    ASSERT_EQ(invoke_method(values, nullptr, MID_GET, 2, get), ST_OK) << name;
+    EXPECT_EQ(text_of(get[1]), value) << name;
+  }
+  record()->gendoc.companion_object = record()->gendoc.substitution_values = nullptr;
+  record()->gendoc.bygroup_info = nullptr;
+  for (void* o : {companion, values, group, view}) host::object_destroy(o);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, ATitleStatementHandsATitleItemToTheContentsList) {
+  log_start();
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                  arg_text(ARG_STATEMENT, "999999999"), arg_text(ARG_TITLE_TEXT, "Report")}),
+            ST_OK);
+  const std::string log = log_take();
+  EXPECT_NE(log.find("TAGSET.ODA 292 {0:null} {0:pointer} {2460:0} {358:true} {292:false} "
+                     "{5447:true} {510:null}"),
+            std::string::npos)
+      << log;
+  // "999999999" names no statement event.
+  EXPECT_EQ(log.find("{0:\"999999999\"}"), std::string::npos);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
 }
 
 }  // namespace
