@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/abi/document.h"
-#include "common/abi/tagset_table.h"
 #include "common/abi/measured.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
