@@ -702,5 +702,50 @@ TEST_F(TagsetViewsTest, ReportViewsGapAndBusinessReportMode) {
   EXPECT_EQ(invoke_method(view, nullptr, MID_REPORT_GAP, 0, nullptr), ST_OK);
 }
 
+// A line break on a business-report document, kept as "break".
+Status business_line_break(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  events().push_back("break");
+  return ST_OK;
+}
+
+// A document in business-report mode (3047) whose business-report view
+// class does not exist: the set-up answers a status and releases the pool
+// it made; the gap writes four line breaks.
+TEST_F(TagsetViewsTest, ABusinessReportViewThatDoesNotExistIsAStatus) {
+  host::ClassInfo info;
+  if (!host::class_info("TREC.BIZDOC", &info)) {
+    static const AttrRow kDocAttrs[] = {
+        host::host_attr_row(ARG_BUSINESS_REPORT, 0, ATTR_PLAIN, AT_INT)};
+    static const AttrRow kOwnerAttrs[] = {
+        host::host_attr_row(ARG_DOCUMENT, 0, ATTR_PLAIN, AT_OBJECT)};
+    static constexpr host::HostMethod kDoc[] = {{MID_LINE_BREAK, &business_line_break}};
+    host::host_class_define({"TREC", "BIZDOC", "BASE.OBJECT", 8, kDoc, 1, kDocAttrs, 1});
+    host::host_class_define({"TREC", "BIZOWNER", "BASE.OBJECT", 8, nullptr, 0, kOwnerAttrs, 1});
+  }
+  void* document = nullptr;
+  void* owner = nullptr;
+  ASSERT_EQ(host::object_new("TREC", "BIZDOC", &document), ST_OK);
+  ASSERT_EQ(host::object_new("TREC", "BIZOWNER", &owner), ST_OK);
+  ArgRecord flag = arg_int(ARG_BUSINESS_REPORT, 1);
+  ASSERT_EQ(object_set_attributes(document, 1, &flag), ST_OK);
+  ArgRecord doc = arg_object(ARG_DOCUMENT, document);
+  ASSERT_EQ(object_set_attributes(owner, 1, &doc), ST_OK);
+  void* view = make("tagset", "report_view");
+  auto* own =
+      reinterpret_cast<TagsetReportViewRecord*>(static_cast<uint8_t*>(view) + kInstanceDataOffset);
+  ArgRecord init = arg_object(ARG_MAIN, owner);
+  EXPECT_LT(invoke_method(view, nullptr, MID_VIEW_INIT, 1, &init), 0);
+  EXPECT_EQ(own->own.business_report, 1);
+  EXPECT_EQ(own->own.business_view, nullptr);
+  EXPECT_EQ(own->own.pool, nullptr);
+  events().clear();
+  EXPECT_EQ(invoke_method(view, nullptr, MID_REPORT_GAP, 0, nullptr), ST_OK);
+  EXPECT_EQ(events(), (std::vector<std::string>{"break", "break", "break", "break"}));
+  objects_.pop_back();
+  host::object_destroy(view);
+  host::object_destroy(owner);
+  host::object_destroy(document);
+}
+
 }  // namespace
 }  // namespace qor
