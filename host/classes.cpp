@@ -117,15 +117,34 @@ struct FoundAttr {
   const MethodClosure* accessor = nullptr;
 };
 
+FoundAttr found_in(HostClass* c, uint32_t index) {
+  const AttrRow& row = c->attributes[index];
+  auto acc = c->accessors.find(row.number);
+  return {&row, c, acc != c->accessors.end() ? acc->second : nullptr};
+}
+
+// Attributes are read per event by the documents' variable hooks: each
+// class keeps where its chain holds each number, found once by a walk.
 FoundAttr find_attribute(HostClass* cls, int32_t number) {
+  size_t rows = 0;
+  for (HostClass* c = cls; c != nullptr; c = c->parent) rows += c->attributes.size();
+  if (rows != cls->attr_cache_rows) {
+    cls->attr_cache.clear();
+    cls->attr_cache_rows = rows;
+  }
+  if (auto hit = cls->attr_cache.find(number); hit != cls->attr_cache.end()) {
+    return hit->second.first != nullptr ? found_in(hit->second.first, hit->second.second)
+                                        : FoundAttr{};
+  }
   for (HostClass* c = cls; c != nullptr; c = c->parent) {
-    for (const AttrRow& row : c->attributes) {
-      if (row.number == number) {
-        auto acc = c->accessors.find(number);
-        return {&row, c, acc != c->accessors.end() ? acc->second : nullptr};
+    for (uint32_t i = 0; i < c->attributes.size(); ++i) {
+      if (c->attributes[i].number == number) {
+        cls->attr_cache.emplace(number, std::make_pair(c, i));
+        return found_in(c, i);
       }
     }
   }
+  cls->attr_cache.emplace(number, std::make_pair(nullptr, 0u));
   return {};
 }
 

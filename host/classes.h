@@ -5,6 +5,8 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/abi/class_node.h"
@@ -26,6 +28,11 @@ struct HostClass {
   std::vector<AttrRow> attributes;
   std::vector<OwnedRow> owned;
   std::map<int32_t, const MethodClosure*> accessors;
+  // Where each attribute number was found in the class chain (the class and
+  // the row's index; no class: none has it), valid while the chain's rows
+  // number attr_cache_rows: rows are only ever added.
+  std::unordered_map<int32_t, std::pair<HostClass*, uint32_t>> attr_cache;
+  size_t attr_cache_rows = 0;
   uint32_t instance_size = 0;
   uint32_t flags = 0;
   ClassDescriptor descriptor{};

@@ -26,6 +26,8 @@ struct CatalogueEntry {
 // The host's wording of every message the modules and the host issue.
 constexpr CatalogueEntry kCatalogue[] = {
     {205, 121, "Titles in the session language"},
+    // The heading of a listing's observation-number column.
+    {247, 13, "Obs"},
     {249, 121, "The colour %1 was converted to the gray level %2."},
     {580, 781, "A style given as text is ignored while a page is being written."},
     {580, 874, "Only %1 text columns fit on the page."},

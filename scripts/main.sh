@@ -25,8 +25,14 @@ mkdir -p out
 ./build/tools/qor/qor graph-template load GRAPH --store out/graphs --json > out/graph_tiles.json
 # A tagset report: a body file per region.
 ./build/tools/qor/qor run examples/sales.csv --tagset tagsets.html_table --store out/store \
-  --out out/report --by region --newfile bygroup --title "Quarterly Sales" \
+  --out out/files --by region --newfile bygroup --title "Quarterly Sales" \
   --footnote "Figures in dollars"
+# The HTML report: a table per region with titles, bylines, footnotes and
+# a table of contents.
+./build/tools/qor/qor compile examples/html.tpl --store out/store
+./build/tools/qor/qor run examples/report.csv --tagset tagsets.html --store out/store \
+  --out out/report --by region --title "Quarterly Sales & Returns" \
+  --footnote "Figures in dollars <USD>"
 # A measured document: the sales listing as a PDF with its first page as PNG.
 ./build/tools/qor/qor run examples/sales.csv --dest measured --out out --png \
   --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events

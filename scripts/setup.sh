@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 # clang and its runtime libraries (libFuzzer, sanitizers) build the fuzz targets;
 # xmllint (libxml2-utils) checks the HTML the tests write; Lua 5.4 compiles
 # stored scripts; FreeType, fontconfig and cairo with the Liberation and
 # DejaVu faces measure and draw measured pages, which poppler-utils
 # (pdftotext, pdfinfo, pdffonts) read back in tests; libpng, libjpeg-turbo,
-# libxml2 and zlib read and write images.
+# libxml2 and zlib read and write images. Chromium loads the HTML reports in
+# the tests (headless); Node's npm (part of nodejs) installs html-validate,
+# which checks them; Jinja2 renders the HTML bench's template.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev clang
           libclang-rt-dev libxml2-utils liblua5.4-dev libfreetype-dev libfontconfig1-dev
           libcairo2-dev fonts-dejavu-core fonts-liberation2 poppler-utils pkg-config libpng-dev
-          libjpeg62-turbo-dev libxml2-dev zlib1g-dev)
+          libjpeg62-turbo-dev libxml2-dev zlib1g-dev chromium nodejs python3-jinja2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -22,4 +25,9 @@ if ((${#missing[@]})); then
   fi
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
+fi
+# html-validate from npm, at a fixed version, in the tree's .tools folder.
+validator=.tools/node_modules/.bin/html-validate
+if [ ! -x "$validator" ]; then
+  npm install --silent --no-audit --no-fund --prefix .tools html-validate@10.17.0
 fi

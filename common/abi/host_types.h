@@ -13,6 +13,14 @@ struct TextInsert {
 };
 static_assert(sizeof(TextInsert) == 16);
 
+// The task's encoding as the host describes it (host_context_encoding_get).
+struct EncodingRecord {
+  int32_t code;
+  int32_t unused;
+  const char* short_name;  // "utf-8"
+  const char* long_name;
+};
+
 // A host string value (type 66 in an argument record). Equal texts interned
 // in one pool give the same value; values compare by their number.
 struct HostString {

@@ -149,9 +149,7 @@ inline constexpr int16_t ATTR_VJUST = 274;
 // Parts of a template's source: the head (596) and the body (0).
 inline constexpr int32_t PART_HEAD = 596;
 inline constexpr int32_t PART_BODY = 0;
-// A container's table kind value and its header columns.
+// A container's table kind value.
 inline constexpr int16_t ARG_CONTAINER_KIND_VALUE = 2;
-inline constexpr int16_t ARG_CONTAINER_COLUMNS = 391;
-inline constexpr int16_t ARG_HEADER_COLUMNS = 1612;
 
 }  // namespace qor

@@ -53,8 +53,8 @@ void column_format(void* data, HostString* column, int32_t id, int32_t width, in
   host_symbol_name(current_task_handle(), id, name);
   ArgRecord r[4] = {
       arg_string(ARG_FORMAT_COLUMN, column),
-      arg_text(ARG_FORMAT_NAME, name, static_cast<uint32_t>(trimmed_length(name, 32))),
-      arg_int(ARG_FORMAT_WIDTH, width), arg_int(ARG_FORMAT_DECIMALS, decimals)};
+      arg_text(ARG_DATA_FORMAT_NAME, name, static_cast<uint32_t>(trimmed_length(name, 32))),
+      arg_int(ARG_DATA_FORMAT_WIDTH, width), arg_int(ARG_FORMAT_DECIMALS, decimals)};
   invoke_method(data, nullptr, MID_DATA_COLUMN_FORMAT, 4, r);
 }
 

@@ -13,6 +13,7 @@
 #include "common/abi/document.h"
 #include "common/abi/measured.h"
 #include "common/abi/media.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -680,6 +681,8 @@ void driver_attributes(HostClass* cls) {
       host_attr_row(ARG_DOCUMENT, offsetof(GendocOdaPart, document), ATTR_PLAIN, AT_OBJECT));
   cls->attributes.push_back(host_attr_row(
       ARG_CONTENTS_DOCUMENT, offsetof(GendocOdaPart, contents_document), ATTR_PLAIN, AT_OBJECT));
+  cls->attributes.push_back(host_attr_row(
+      ARG_PAGES_DOCUMENT, offsetof(GendocOdaPart, pages_document), ATTR_PLAIN, AT_OBJECT));
   // The texts are copied when set: a caller's text need not outlive the call.
   for (const TextField& f : kTextFields) {
     cls->attributes.push_back(host_attr_row(f.number, -1, ATTR_PLAIN, AT_TEXT));

@@ -118,8 +118,8 @@ Status data_format(void* object, const BindingData* binding, int32_t, int32_t co
   for (GraphColumn& c : d->columns) {
     if (c.name != name) continue;
     c.has_format = true;
-    c.format = text_of(arg_find(count, args, ARG_FORMAT_NAME));
-    c.format_width = int_of(arg_find(count, args, ARG_FORMAT_WIDTH));
+    c.format = text_of(arg_find(count, args, ARG_DATA_FORMAT_NAME));
+    c.format_width = int_of(arg_find(count, args, ARG_DATA_FORMAT_WIDTH));
     c.format_decimals = int_of(arg_find(count, args, ARG_FORMAT_DECIMALS));
     return ST_OK;
   }

@@ -630,6 +630,7 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TABLE", MID_ROW_OPEN, &table_row_step},
     {"ZODIR.TABLE", MID_ROW_CLOSE, &table_row_step},
     {"ZODIR.TABLE", MID_CELL_OPEN, &table_row_step},
+    {"ZODIR.TABLE", MID_CELL_CLOSE, &table_row_step},
     {"ZODIR.TROW", MID_ROW_START, &row_start},
     {"ZODIR.TROW", MID_ROW_END, &method_nothing},
     {"ZODIR.TROW", MID_ROW_OPEN, &method_nothing},

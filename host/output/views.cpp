@@ -452,6 +452,11 @@ void view_classes_bind(HostClass* cls) {
     cls->attributes.push_back(
         host_attr_row(ARG_LEVEL_COUNT, offsetof(HeaderRowsRecord, count), ATTR_PLAIN, AT_INT));
   }
+  // A level's entry count, the positions it has.
+  if (cls->full == "GENDOC.HEADER_LEVEL") {
+    cls->attributes.push_back(
+        host_attr_row(ARG_LEVEL_COUNT, offsetof(HeaderLevelRecord, count), ATTR_PLAIN, AT_INT));
+  }
   if (cls->full == "GENDOC.PRINT_STYLE") {
     cls->attributes.push_back(
         host_attr_row(ARG_NAME, offsetof(PrintStyleRecord, name), ATTR_PLAIN, AT_TEXT));

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "common/abi/tagset_table.h"
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -453,7 +454,7 @@ Status tagset_document_container_start(void* self, const BindingData* data, int3
     s = parent(self, data, MID_TABLE_COLUMN, 3, column);
   }
   if (s >= 0) {
-    ArgRecord columns = arg_int(ARG_CONTAINER_COLUMNS, 1);
+    ArgRecord columns = arg_int(ARG_TABLE_COLUMNS, 1);
     s = parent(self, data, MID_COLSPECS_END, 1, &columns);
   }
   if (s >= 0) s = parent(self, data, MID_SECTION_START, 0, nullptr);
@@ -492,7 +493,7 @@ Status tagset_document_data_note(void* self, const BindingData*, int32_t number,
     TRY(invoke_method(self, nullptr, MID_CELL_END, 1, &cell));
     return invoke_method(self, nullptr, MID_ROW_END, 0, nullptr);
   }
-  ArgRecord columns = arg_int(ARG_CONTAINER_COLUMNS, 0);
+  ArgRecord columns = arg_int(ARG_TABLE_COLUMNS, 0);
   TRY(object_get_attributes(self, 1, &columns));
   const int32_t n = columns.as_int();
   ArgScan scan(count, args);

@@ -66,7 +66,7 @@ TEST_F(GraphProcsTest, RowsCopyEveryCellAsItIsAtTheRow) {
 TEST_F(GraphProcsTest, UnknownTypesAndFormatsOfUnknownColumnsAreRefused) {
   double cell = 0;
   EXPECT_LT(column(99, "X", &cell), 0);
-  ArgRecord f[2] = {arg_text(ARG_FORMAT_COLUMN, "NOWHERE"), arg_text(ARG_FORMAT_NAME, "NUM")};
+  ArgRecord f[2] = {arg_text(ARG_FORMAT_COLUMN, "NOWHERE"), arg_text(ARG_DATA_FORMAT_NAME, "NUM")};
   EXPECT_LT(invoke_method(data_, nullptr, MID_DATA_COLUMN_FORMAT, 2, f), 0);
   std::vector<int32_t> numbers;
   for (const host::Recorded& r : host::host_records()) {
