@@ -66,6 +66,8 @@ Status host_log_printf(const char* format, ...);
 // Formats at most `size` characters into an interned string value.
 Status host_string_printf(void* pool, HostString** out_value, int32_t size, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// host_text_vprintf: at most `size` characters; %k puts a string value's text.
+Status host_text_printf(void* pool, HostString** out_value, int32_t size, const char* format, ...);
 // The record writer and reader of the template store: one value (or, for a
 // counted letter, a count and an address) per format letter.
 Status host_store_write(void* writer, const char* format, ...);

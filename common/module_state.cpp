@@ -55,4 +55,12 @@ Status host_string_printf(void* pool, HostString** out_value, int32_t size, cons
   return s;
 }
 
+Status host_text_printf(void* pool, HostString** out_value, int32_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Status s = host_text_vprintf(pool, out_value, size, format, args);
+  va_end(args);
+  return s;
+}
+
 }  // namespace qor

@@ -71,4 +71,8 @@ std::string upper(std::string_view text);
 // for any other record (and for a text whose address is missing).
 bool record_text(const ArgRecord* r, std::string_view* out);
 
+// A style gradient text as gradient notation; false for a text that is no
+// gradient text.
+bool gradient_spec_notation(std::string_view spec, std::string* out);
+
 }  // namespace qor::host

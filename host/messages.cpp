@@ -118,6 +118,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 242, "Events nest too deeply; the event is not run."},
     {990, 243, "Script %1, line %2: %3."},
     {990, 244, "Script %1, line %2: %3 failed."},
+    {990, 350,
+     "Stylesheet %1 (media \"%2\") was not imported: stylesheet import is not available."},
     {990, 365, "Method %1 of a companion file needs a document with an owner."},
     {990, 366, "The owner did not take the stylesheet's address after %1 attempts."},
     {990, 367, "Method %1 of the document needs %2."},

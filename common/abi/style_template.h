@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/abi/class_node.h"
 #include "common/abi/expr_node.h"
 #include "common/abi/host_types.h"
 #include "common/abi/template_part.h"
@@ -25,6 +26,9 @@ inline constexpr int16_t ATTR_STYLE_CLASS = 146;
 inline constexpr int16_t ATTR_STYLE_CONTEXT = 226;
 inline constexpr int16_t ATTR_STYLE_SCHEME = 5624;
 inline constexpr int16_t ATTR_LIGHT_ON_DARK = 5891;
+// The style attribute of a background image, whose gradient texts the
+// source writes back as gradient notation.
+inline constexpr int32_t ATTR_STYLE_BACKGROUND_IMAGE = 678;
 
 // The kind of value a setting holds (stored, and read by the source writer).
 enum StyleValueKind : int32_t {
@@ -170,6 +174,15 @@ static_assert(offsetof(StylePart, scheme_element) == 48);
 inline StylePart* style_part_of(TemplatePart* part) {
   return reinterpret_cast<StylePart*>(reinterpret_cast<uint8_t*>(part) + sizeof(TemplatePart));
 }
+
+// The style part of a style template or element object.
+inline StylePart* style_part_of_object(void* object) {
+  return style_part_of(
+      reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(object) + kInstanceDataOffset));
+}
+
+// Records of the style frame in the record stream.
+inline constexpr int16_t TAG_STYLE_FROM = 1649;  // "i" the index of the from-name
 
 // The option record of an attribute-list parse (1825).
 struct StyleOptionRecord {

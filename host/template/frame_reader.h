@@ -52,10 +52,11 @@ struct FrameReader {
   }
 };
 
-// Runs the parent's load, then reads this class's frame record by record.
+// Runs the parent's load, then reads this class's frame record by record;
+// `header_words` further 32-bit words follow the frame's version.
 template <class Fn>
 Status load_frame(void* object, const BindingData* data, int32_t count, ArgRecord* args,
-                  Fn&& record) {
+                  Fn&& record, int32_t header_words = 0) {
   if (args == nullptr || count < 2) return ST_ARG_REJECTED;
   Status s = invoke_method(object, data->parent, MID_LOAD, count, args);
   if (s < 0) return s;
@@ -70,6 +71,7 @@ Status load_frame(void* object, const BindingData* data, int32_t count, ArgRecor
     s = reader_get_i16(reader, &tag);
     if (s >= 0 && tag != TAG_FRAME_BEGIN) return ST_LOAD_FAILED;
     if (s >= 0) s = reader_get_i32(reader, &version);
+    for (int32_t i = 0; s >= 0 && i < header_words; ++i) s = reader_get_i32(reader, &version);
     while (s >= 0) {
       s = reader_get_i16(reader, &tag);
       if (s < 0 || tag == TAG_FRAME_END) break;

@@ -20,10 +20,13 @@
 #include "host/expr/expr.h"
 #include "host/internal.h"
 #include "host/services.h"
+#include "host/template/frame_reader.h"
 #include "host/template/template_instance.h"
 
 namespace qor::host {
 namespace {
+
+bool flag_of(void* object, int16_t attribute);
 
 StylePart* style_part(void* object) {
   return style_part_of(template_part(object));
@@ -150,6 +153,182 @@ Status style_destroy(void* object, const BindingData* data, int32_t, int32_t cou
     st->media = nullptr;
   }
   return destroy_through_parent(object, data, count, args);
+}
+
+// --- the load (184): the style frame after the base template's
+
+Status read_short(const FrameReader& f, int32_t* out) {
+  int16_t v = 0;
+  const Status s = reader_get_i16(f.r, &v);
+  *out = v;
+  return s;
+}
+
+Status read_unit(const FrameReader& f, int32_t* out) {
+  Status s = read_short(f, out);
+  return s >= 0 && (*out < 0 || *out >= kStyleUnitCount) ? ST_LOAD_FAILED : s;
+}
+
+// A small code (weight, style, width, switch, justification letter).
+Status read_code(const FrameReader& f, int32_t* out) {
+  return read_short(f, out);
+}
+
+Status read_reference(const FrameReader& f, StyleAttributeSetting* s) {
+  int32_t argument = 0, zero = 0;
+  Status st = f.string(&s->value.string);
+  if (st >= 0) st = reader_get_i32(f.r, &argument);
+  if (st >= 0) st = reader_get_i32(f.r, &zero);
+  if (st >= 0) st = read_short(f, &s->reference_kind);
+  if (st < 0) return st;
+  if (argument < 0) {
+    s->referenced_attribute = -argument;
+  } else {
+    st = load_context_value(*f.strings, argument, &s->argument.string);
+  }
+  if (st < 0 || s->reference_kind != SRK_EXPRESSION) return st;
+  // An expression that was never compiled is stored empty.
+  int32_t total = 0, chunks = 0;
+  const int32_t at = f.r->position;
+  st = reader_get_i32(f.r, &total);
+  if (st >= 0) st = reader_get_i32(f.r, &chunks);
+  if (st < 0) return st;
+  if (total == 0 && chunks == 0) return ST_OK;
+  f.r->position = at;
+  return f.expression(&s->unit.compiled);
+}
+
+Status read_literal(const FrameReader& f, StyleAttributeSetting* s) {
+  int32_t kind = 0;
+  Status st = f.string(&s->value.string);
+  if (st >= 0) st = read_short(f, &kind);
+  if (st < 0) return st;
+  s->argument.string = nullptr;
+  s->argument.colour[4] = static_cast<uint8_t>(kind);
+  if (kind != kStyleColourValid && kind != 0) return ST_OK;
+  for (int i = 0; st >= 0 && i < 4; ++i) {
+    int32_t byte = 0;
+    st = read_short(f, &byte);
+    s->argument.colour[i] = static_cast<uint8_t>(byte);
+  }
+  return st;
+}
+
+Status read_value(const FrameReader& f, StyleAttributeSetting* s) {
+  Status st = ST_OK;
+  switch (s->value_kind) {
+    case SVK_REFERENCE:
+      return read_reference(f, s);
+    case SVK_LITERAL:
+      return read_literal(f, s);
+    case SVK_FONT:
+      st = f.string(&s->value.string);
+      if (st >= 0) st = f.string(&s->number_text);
+      if (st >= 0) st = reader_get_f64(f.r, &s->number);
+      if (st >= 0) st = read_unit(f, &s->unit.unit);
+      if (st >= 0) st = read_code(f, &s->weight);
+      if (st >= 0) st = read_code(f, &s->style);
+      if (st >= 0) st = read_code(f, &s->width);
+      return st;
+    case SVK_LENGTH:
+      st = reader_get_f64(f.r, &s->number);
+      if (st >= 0) st = f.string(&s->number_text);
+      if (st >= 0) st = read_unit(f, &s->unit.unit);
+      return st;
+    case SVK_TEXT: {
+      uint8_t unquoted = 0;
+      st = f.string(&s->value.string);
+      if (st >= 0) st = reader_get_u8(f.r, &unquoted);
+      s->reference_kind = unquoted;
+      return st;
+    }
+    case SVK_SWITCH:
+    case SVK_JUST:
+      return read_code(f, &s->value.number);
+    case SVK_WEIGHT:
+      return read_code(f, &s->weight);
+    case SVK_STYLE:
+      return read_code(f, &s->style);
+    case SVK_WIDTH:
+      return read_code(f, &s->width);
+    case SVK_FORMAT:
+      return f.string(&s->value.string);
+    default:
+      return ST_OK;
+  }
+}
+
+Status read_setting(const FrameReader& f, StyleAttributeSetting* s) {
+  int32_t kind = 0, id = 0;
+  uint8_t marked = 0, literal = 0;
+  Status st = read_short(f, &kind);
+  if (st >= 0) st = reader_get_u8(f.r, &marked);
+  if (st >= 0) st = reader_get_u8(f.r, &literal);
+  if (st >= 0) st = reader_get_i32(f.r, &id);
+  if (st < 0) return st;
+  const bool named = kind < 0;
+  s->value_kind = named ? -kind : kind;
+  if (s->value_kind >= kStyleValueKindCount) return ST_LOAD_FAILED;
+  s->marked = marked;
+  s->literal = literal;
+  if (named) {
+    st = load_context_value(*f.strings, id, &s->attribute_name);
+    if (st >= 0 && s->attribute_name == nullptr) st = ST_LOAD_FAILED;
+  } else {
+    s->attribute = id;
+  }
+  return st < 0 ? st : read_value(f, s);
+}
+
+// Both lists in stored order: the first list's settings, then the second's.
+Status read_settings(const FrameReader& f, StylePart* style) {
+  int32_t first = 0, second = 0, references = 0, tag = 0;
+  Status s = reader_get_i32(f.r, &first);
+  if (s >= 0) s = reader_get_i32(f.r, &second);
+  if (s >= 0) s = reader_get_i32(f.r, &references);
+  if (s >= 0) s = read_short(f, &tag);
+  if (s >= 0) s = f.count(first);
+  if (s >= 0) s = f.count(second);
+  if (s >= 0 &&
+      (tag != TAG_ATTRIBUTES || style->settings != nullptr || style->named_settings != nullptr)) {
+    s = ST_LOAD_FAILED;
+  }
+  StyleAttributeSetting** links[2] = {&style->settings, &style->named_settings};
+  for (int32_t i = 0; s >= 0 && i < first + second; ++i) {
+    StyleAttributeSetting* setting = setting_new();
+    if (setting == nullptr) return ST_NO_MEMORY;
+    std::memset(setting, 0, sizeof *setting);
+    s = read_setting(f, setting);
+    if (s < 0) {
+      setting_release(setting);
+      break;
+    }
+    const int list = i < first ? 0 : 1;
+    *links[list] = setting;
+    links[list] = &setting->next;
+    ++(list == 0 ? style->setting_count : style->named_count);
+  }
+  return s;
+}
+
+Status style_load(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  StylePart* style = style_part(object);
+  const Status s = load_frame(
+      object, data, count, args,
+      [style](const FrameReader& f, int16_t tag) {
+        if (tag == TAG_STYLE_FROM) return f.string(&style->from_name);
+        if (tag == TAG_COUNTS) return read_settings(f, style);
+        return ST_LOAD_FAILED;
+      },
+      1);
+  if (s < 0) return s;
+  // The scheme element is one of the elements the base frame brought back.
+  for (const TemplateNestedEntry* e = template_part(object)->nested; e != nullptr; e = e->next) {
+    if (e->object != nullptr && is_style(e->object) && flag_of(e->object, ATTR_STYLE_SCHEME)) {
+      style->scheme_element = e->object;
+    }
+  }
+  return ST_OK;
 }
 
 // The yes/no attributes of a style element, kept in the base template's
@@ -316,6 +495,7 @@ std::string style_dump(void* object, int depth) {
 void style_class_start(HostClass* cls) {
   host_bind(cls, MID_STYLE_SET_SETTING, &style_set_setting);
   host_bind(cls, MID_DESTROY, &style_destroy);
+  host_bind(cls, MID_LOAD, &style_load);
   cls->attributes.assign(std::begin(kStyleSwitchRows), std::end(kStyleSwitchRows));
 }
 

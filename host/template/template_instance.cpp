@@ -6,6 +6,7 @@
 // the host methods 263, 264, 265 and 163 find and add nested definitions.
 #include "host/template/template_instance.h"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -30,8 +31,18 @@ void release(void* block) {
   a->free(a, block, 0, FREE_UNSIZED);
 }
 
+// Names of one list often differ only at their end ("e1", "e2"): two plain
+// ASCII last characters that differ in any case settle it at once.
+bool differ_at_end(std::string_view a, std::string_view b) {
+  const auto x = static_cast<unsigned char>(a.back());
+  const auto y = static_cast<unsigned char>(b.back());
+  return x < 0x80 && y < 0x80 && std::tolower(x) != std::tolower(y);
+}
+
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return !differ_at_end(a, b) &&
          hostimpl::host_text_equal_nocase(a.data(), static_cast<int32_t>(a.size()), b.data(),
                                           static_cast<int32_t>(b.size())) != 0;
 }
@@ -428,13 +439,20 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   TemplatePart* part = template_part(object);
   void* child = args[1].as_ptr();
   const ArgRecord* in_place = arg_find(count, args, ARG_IN_PLACE, 2);
-  TemplateNestedEntry* e = nested_find(part, name_text(&args[0]));
+  // One walk finds the name or the end of the list.
+  const std::string_view name = name_text(&args[0]);
+  TemplateNestedEntry** link = &part->nested;
+  TemplateNestedEntry* e = nullptr;
+  for (; *link != nullptr; link = &(*link)->next) {
+    if (same_name(name_text(&(*link)->record), name)) {
+      e = *link;
+      break;
+    }
+  }
   const bool added = e == nullptr;
   if (added) {
     e = allocate_zeroed<TemplateNestedEntry>();
     if (e == nullptr) return ST_NO_MEMORY;
-    TemplateNestedEntry** link = &part->nested;
-    while (*link != nullptr) link = &(*link)->next;
     *link = e;
   } else if (e->object != child && e->object != part->parent_template) {
     destroy_object(e->object);
@@ -532,6 +550,11 @@ void template_class_start(HostClass* cls) {
   cls->attributes.assign(std::begin(kSwitchRows), std::end(kSwitchRows));
   cls->node.set_attributes = {&template_attributes, &cls->binding};
   cls->node.get_attributes = {&template_attributes, &cls->binding};
+}
+
+bool template_owns_attribute_object(const ArgRecord& record) {
+  return record.type == AT_OBJECT &&
+         (owned_object_key(record.key) || is_collection(record.value.ptr));
 }
 
 }  // namespace qor::host

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/abi/arg_record.h"
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
 #include "common/abi/template_part.h"
@@ -31,6 +32,10 @@ bool object_derives_from(const void* object, std::string_view family, std::strin
 // such an object has the template's data region.
 bool is_template(const void* object);
 TemplateHostFields* template_host_fields(TemplatePart* part);
+// Whether the template releases an object held as the value of an
+// attribute record set under this (positive) key: a style block, or a
+// collection.
+bool template_owns_attribute_object(const ArgRecord& record);
 
 // Binds the base template's host methods and attribute entries.
 void template_class_start(HostClass* cls);

@@ -208,6 +208,13 @@ Status read_attributes(Load& l) {
       drop_value(record);
       return s;
     }
+    // An object that the template would not release under this key is a
+    // damaged record: kept, it would be lost.
+    if (record.type == AT_OBJECT && record.as_ptr() != nullptr &&
+        !template_owns_attribute_object(record)) {
+      drop_value(record);
+      return ST_STORE_DAMAGED;
+    }
     ArgRecord records[2] = {record, arg_int(ARG_VALUE_FORM, form)};
     s = object_set_attributes(l.object, 2, records);
   }

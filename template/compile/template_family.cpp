@@ -386,7 +386,8 @@ Status store_expression(HostAllocator* allocator, void* context, void* writer, v
     total += c->length;
     ++count;
   }
-  s = host_store_write(writer, "sii", tag, total, count);
+  s = tag != 0 ? host_store_write(writer, "sii", tag, total, count)
+               : host_store_write(writer, "ii", total, count);
   while (chunks != nullptr) {
     ExprChunk* next = chunks->next;
     if (s >= 0) s = host_store_write(writer, "*b", chunks->length, chunks->bytes);

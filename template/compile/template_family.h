@@ -118,8 +118,9 @@ Status parent_source(void* instance, const BindingData* data, const SourceArgs& 
 inline constexpr int32_t SOURCE_PART_HEAD = 596;
 inline constexpr int32_t SOURCE_PART_TEXT = 577;
 
-// Writes an expression's stored form: "sii" tag, total length, chunks; one
-// "*b" per chunk (each chunk freed as it is written).
+// Writes an expression's stored form: "sii" tag, total length, chunks (for
+// tag 0 "ii" without it); one "*b" per chunk (each chunk freed as it is
+// written).
 Status store_expression(HostAllocator* allocator, void* context, void* writer, void* table,
                         ExprNode* expression, int16_t tag);
 

@@ -6,9 +6,12 @@
 // the style elements the statement names (868).
 #include "template/compile/template_style.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/abi/parse.h"
 #include "common/abi/style_template.h"
@@ -23,6 +26,8 @@
 #include "template/compile/template_completion.h"
 #include "template/compile/template_pool.h"
 #include "template/compile/template_shared.h"
+#include "template/compile/template_style_store.h"
+#include "template/css/css_import.h"
 
 namespace qor::tmpl {
 
@@ -81,11 +86,6 @@ std::string_view unquoted_of(Token* t) {
   int32_t length = 0;
   if (host_token_text(t, &text, &length) < 0) return raw_of(t);
   return {text, static_cast<size_t>(length)};
-}
-
-StylePart* style_of_object(void* object) {
-  return style_part_of(
-      reinterpret_cast<TemplatePart*>(static_cast<uint8_t*>(object) + kInstanceDataOffset));
 }
 
 // --- the parse state
@@ -289,6 +289,16 @@ Status op_colour(const Action& a) {
 
 // --- op 17: texts
 
+constexpr std::string_view kGradientNotations[] = {"linear-gradient", "repeating-linear-gradient",
+                                                   "radial-gradient", "repeating-radial-gradient"};
+
+bool is_gradient_notation(std::string_view text) {
+  for (std::string_view n : kGradientNotations) {
+    if (text.size() >= n.size() && equal_nocase(text.substr(0, n.size()), n)) return true;
+  }
+  return false;
+}
+
 Status op_text(const Action& a) {
   StyleAttributeSetting& s = a.st->setting;
   s.value_kind = SVK_TEXT;
@@ -303,8 +313,18 @@ Status op_text(const Action& a) {
     text = raw_of(a.token);
   }
   s.reference_kind = (s.reference_kind & ~0xFF) | (unquoted ? 1 : 0);
-  // A gradient keeps its text as written: no gradient reader is linked into
-  // this module, and a text it could not read must not be lost.
+  // A gradient notation of a background image becomes the gradient text
+  // when the reader reads it; a text it cannot read is kept as written,
+  // not lost.
+  char converted[css::kCssGradientBuffer] = {};
+  if (a.options != nullptr && a.options->gradient_conversion != 0 &&
+      s.attribute == ATTR_STYLE_BACKGROUND_IMAGE && is_gradient_notation(text)) {
+    const std::string terminated(text);
+    if (css::css_parse_gradient(terminated.c_str(), converted) != nullptr && converted[0] != '\0') {
+      converted[sizeof converted - 1] = '\0';
+      text = converted;
+    }
+  }
   s.value.string = intern(a, text);
   if (a.a1 == kOperandWhole) name_clear(a.st);
   return ST_OK;
@@ -455,7 +475,7 @@ Status create_element(const Action& a, HostString* name, void** out) {
 }
 
 Status mark_element(void* element, HostString* name, int16_t attribute) {
-  style_of_object(element)->from_name = name;
+  style_part_of_object(element)->from_name = name;
   ArgRecord mark = arg_yesno(attribute, true);
   return object_set_attributes(element, 1, &mark);
 }
@@ -504,6 +524,10 @@ Status name_element(const Action& a) {
       set_error(a);
       return ST_OK;
     }
+    // The template's list knows the element by its name too.
+    for (TemplateNestedEntry* e = a.part->nested; e != nullptr; e = e->next) {
+      if (e->object == st->scheme_element) e->record = arg_string(e->record.key, name);
+    }
     st->elements[slot] = st->scheme_element;
     return ST_OK;
   }
@@ -542,7 +566,7 @@ Status element_from(const Action& a) {
   const bool self = equal_nocase(written, "_SELF_");
   for (int32_t i = 0; i < kStyleElementsMax && a.st->elements[i] != nullptr; ++i) {
     void* element = a.st->elements[i];
-    style_of_object(element)->from_name = self ? element_name(element) : v;
+    style_part_of_object(element)->from_name = self ? element_name(element) : v;
   }
   return ST_OK;
 }
@@ -588,10 +612,19 @@ Status media_append(const Action& a) {
   return ST_OK;
 }
 
+void media_clear(const Action& a) {
+  template_free(a.part, a.st->media);
+  a.st->media = nullptr;
+  a.st->media_length = 0;
+}
+
+// Each medium goes to the import as a record of its own; every IMPORT
+// statement starts with no media.
 Status op_import(const Action& a) {
   StyleParseState* st = a.st;
   if (a.a1 == 0) return media_append(a);
   if (a.a1 == 1) {
+    media_clear(a);
     message_text(788, raw_of(a.token));
     HostString* name = intern(a, unquoted_of(a.token));
     if (name == nullptr) return ST_NO_MEMORY;
@@ -601,14 +634,61 @@ Status op_import(const Action& a) {
     return ST_OK;
   }
   if (a.a1 != 2) return ST_OK;
-  ArgRecord args[3] = {arg_text(0, st->import_name != nullptr ? st->import_name : "",
-                                static_cast<uint32_t>(st->import_length)),
-                       arg_int(ARG_IMPORT_FILEREF, st->import_fileref),
-                       arg_text(ARG_IMPORT_MEDIA, st->media != nullptr ? st->media : "",
-                                static_cast<uint32_t>(st->media_length))};
-  const Status s = invoke_method(a.instance, nullptr, MID_STYLE_IMPORT, 3, args);
-  if (s != 0) host_status_report(part_context(a.part), s);
+  std::vector<ArgRecord> args = {arg_text(0, st->import_name != nullptr ? st->import_name : "",
+                                          static_cast<uint32_t>(st->import_length)),
+                                 arg_int(ARG_IMPORT_FILEREF, st->import_fileref)};
+  const std::string_view media(st->media != nullptr ? st->media : "",
+                               static_cast<size_t>(st->media_length));
+  for (size_t at = 0; at < media.size();) {
+    const size_t comma = std::min(media.find(',', at), media.size());
+    args.push_back(
+        arg_text(ARG_IMPORT_MEDIA, media.data() + at, static_cast<uint32_t>(comma - at)));
+    at = comma + 1;
+  }
+  const Status s = invoke_method(a.instance, nullptr, MID_STYLE_IMPORT,
+                                 static_cast<int32_t>(args.size()), args.data());
+  media_clear(a);
+  // A sheet that was not read fails the definition: it is not stored
+  // without the sheet.
+  if (s != 0) {
+    host_status_report(part_context(a.part), s);
+    set_error(a);
+  }
   return ST_OK;
+}
+
+// --- 4251: the stylesheet import
+
+Status template_style_import(void* instance, const BindingData* data, int32_t, int32_t count,
+                             ArgRecord* args) {
+  const TemplateTraceScope scope(instance);
+  if (args == nullptr || count < 1 || args[0].text() == nullptr) return ST_ARG_REJECTED;
+  auto* part = instance_part<TemplatePart>(instance, data);
+  std::string media;
+  bool fileref = false;
+  for (int32_t i = 1; i < count; ++i) {
+    if (args[i].key == ARG_IMPORT_MEDIA && args[i].text() != nullptr && args[i].text_length() > 0) {
+      media.append(args[i].text(), args[i].text_length());
+      media += ',';
+    }
+    if (args[i].key == ARG_IMPORT_FILEREF) fileref = args[i].as_int() == 1;
+  }
+  host_text_lower(media.data(), static_cast<int32_t>(media.size()));
+  css::CssImportTarget target{instance, nullptr, data, nullptr};
+  css::CssReadOptions options{};
+  options.allocator = part->allocator;
+  options.name_pool = part_pool(part);
+  const char* media_text = media.empty() ? nullptr : media.c_str();
+  const auto media_length = static_cast<int32_t>(media.size());
+  if (fileref) {
+    char name[css::kCssFilerefLength];
+    std::memset(name, ' ', sizeof name);
+    std::memcpy(name, args[0].text(),
+                std::min<size_t>(args[0].text_length(), css::kCssFilerefLength));
+    return css::css_import_fileref(name, media_text, media_length, &options, &target, nullptr);
+  }
+  return css::css_import_file(args[0].text(), static_cast<int32_t>(args[0].text_length()),
+                              media_text, media_length, &options, &target, nullptr);
 }
 
 Status run_operation(const Action& a, int16_t op) {
@@ -938,6 +1018,9 @@ constexpr MethodSpec kMethods[] = {
     {MID_COMPILE, &template_style_compile},
     {MID_STYLE_READ_BLOCK, &template_style_parse_attributes},
     {MID_GRAMMAR_ACTION, &template_style_grammar_action},
+    {MID_SAVE, &template_style_save},
+    {MID_STYLE_IMPORT, &template_style_import},
+    {MID_WRITE_SOURCE, &template_style_write_source},
 };
 
 }  // namespace

@@ -428,7 +428,8 @@ Status put_block_end(void* list) {
 // compiles back to the same nested definition.
 Status put_define_header(void* instance, void* list, const TemplatePart* part, void* object) {
   ArgRecord name;
-  object_attribute(object, KEY_NAME, AT_STRING, &name);
+  // A loaded object whose name is no string value (damaged records) has none.
+  if (!object_attribute(object, KEY_NAME, AT_STRING, &name)) name = arg_string(KEY_NAME, nullptr);
   Status s = put_mark(list, MARK_BLOCK);
   if (s >= 0) s = put_word(list, "define", 6);
   bool listed = false;
@@ -720,7 +721,8 @@ Status template_base_write_attributes(void* instance, const BindingData* data, i
       continue;
     }
     if (key == ARG_STYLE_OVERRIDE) {
-      style_override = e;
+      // Only an object writes itself (a damaged load may hold anything).
+      if (e->record.type == AT_OBJECT && e->record.as_ptr() != nullptr) style_override = e;
     } else if (key == ARG_STYLE_ELEMENT && e->record.type != AT_REF) {
       style_element = e;
     } else if (has_keyword(key)) {

@@ -1,4 +1,5 @@
-// Fuzz target for the loads of the table family: seed templates of every
+// Fuzz target for the loads of the table family and of style templates
+// (their settings, and style blocks in a tree): seed templates of every
 // class are compiled and stored once; each input picks one and gives its
 // "_def_" records, which the class's load reads with the seed's string
 // values. A load either fails with a status or gives a template whose
@@ -39,6 +40,14 @@ constexpr Seed kSeeds[] = {
     {"crosstabs", "TEMPLATE", "CROSSTABS",
      "DYNAMIC dv; CELLVALUE a b.c; HEADER dv h; FOOTER f; STYLE = T;"
      " DEFINE HEADER h; TEXT 'x' / _COL_NAME_ = 'y'; END;"},
+    {"style", "TEMPLATE", "STYLE",
+     "PARENT = p; LIGHT_ON_DARK; SCHEME 'S' / ACCENT1 = red; STYLE a FROM b 't' /"
+     " COLOR = #ff00ff FONT = (\"A\", 2pt, bold italic wide) MARGINLEFT = * WIDTH = 3em"
+     " PRETEXT = 'x' FRAME = box ASIS = on JUST = c FONTWEIGHT = bold FONTSTYLE = italic"
+     " FONTWIDTH = wide FONTSIZE = best12. VJUST = _undef_ BORDERCOLOR = SYMGET('s')"
+     " LINKCOLOR = EXPRESSION('1 + 2') OUTLINECOLOR = f(color) 'n' =| 'v';"
+     " CLASS k; CONTEXT 'c.d' / FONT = heading_font;"},
+    {"tree", "TEMPLATE", "TREE", "STYLE = Data [ COLOR = red FONT = (\"A\", 9pt) ];"},
 };
 constexpr size_t kSeedCount = sizeof kSeeds / sizeof kSeeds[0];
 

@@ -1,7 +1,8 @@
-// The fuzz target of the table family's loads, shared by the libFuzzer
-// entry and the bounded random-input driver: the first byte picks a stored
-// template (a title, table, column, cell value, crosstab heading or
-// crosstabs), the rest replaces its records.
+// The fuzz target of the table family's and the style template's loads,
+// shared by the libFuzzer entry and the bounded random-input driver: the
+// first byte picks a stored template (a title, table, column, cell value,
+// crosstab heading, crosstabs, style, or tree with a style block), the rest
+// replaces its records.
 #pragma once
 #include <cstddef>
 #include <cstdint>

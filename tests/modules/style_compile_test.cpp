@@ -370,13 +370,12 @@ TEST_F(StyleCompileTest, LimitsOfTheNameBufferAndOfElementsPerStatement) {
 
 TEST_F(StyleCompileTest, ImportIsAnnouncedAndHandedToTheTemplate) {
   host::host_records_clear();
-  // No stylesheet reader is bound: the import reports its status, the
-  // compile goes on.
+  // The stylesheet reader is not there yet: the import reports that it is
+  // not available, and the definition fails rather than go on without it.
   std::string dump;
-  EXPECT_EQ(compile("IMPORT 'sheet.css' screen, print;\nSTYLE a / COLOR = red;\nEND;", &dump),
-            ST_OK);
+  EXPECT_LT(compile("IMPORT 'sheet.css' screen, print;\nSTYLE a / COLOR = red;\nEND;", &dump), 0);
   EXPECT_TRUE(issued(580, 788));
-  EXPECT_NE(dump.find("element style a"), std::string::npos);
+  EXPECT_TRUE(issued(990, 350));
 }
 
 // --- the attribute-list parse (1825)
