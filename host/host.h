@@ -87,6 +87,11 @@ void fileref_set(std::string_view name, std::string_view path);
 void filerefs_clear();
 // The path of a reference; false when none is given.
 bool fileref_get(std::string_view name, std::string* out);
+// Tests: every record stream fails its reads after that many records
+// (negative: never).
+void record_stream_fail_after(int32_t records);
+// Tests: the allocation after `count` more succeed fails (negative: none).
+void allocation_fail_after(int64_t count);
 
 // --- class system
 struct HostClass;  // host/classes.h

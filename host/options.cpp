@@ -25,6 +25,7 @@ constexpr OptionDef kOptions[] = {
     {OPT_TEXTURELOC, "TEXTURELOC", ""},
     {OPT_GENERIC, "GENERIC", ""},
     {OPT_COMPILED_SCRIPTS, "COMPILED_SCRIPTS", ""},
+    {OPT_URL_IMPORT, "URL_IMPORT", ""},
 };
 
 struct Options {
@@ -96,6 +97,10 @@ bool generic_option_on() {
 
 bool compiled_scripts_on() {
   return flag_on(OPT_COMPILED_SCRIPTS);
+}
+
+bool url_import_on() {
+  return flag_on(OPT_URL_IMPORT);
 }
 
 Status option_set_by_name(std::string_view name, std::string_view text) {

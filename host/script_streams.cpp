@@ -63,19 +63,6 @@ FlatFilePart* stream_part(void* object) {
   return instance_part<FlatFilePart>(object, &stream_class()->binding);
 }
 
-// "scheme://...": a URL, which the host never fetches a script from.
-bool is_url(std::string_view text) {
-  const size_t colon = text.find("://");
-  if (colon == std::string_view::npos || colon == 0) return false;
-  for (size_t i = 0; i < colon; ++i) {
-    const char c = text[i];
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!(letter || (i > 0 && other))) return false;
-  }
-  return true;
-}
-
 Status stream_create(void* first, const BindingData* data, int32_t, int32_t count,
                      ArgRecord* args) {
   std::string_view text;
@@ -288,6 +275,18 @@ Status luac_compile(void*, const BindingData*, int32_t, int32_t count, ArgRecord
 constexpr HostMethod kLuacMethods[] = {{MID_SCRIPT_COMPILE, &luac_compile}};
 
 }  // namespace
+
+bool is_url(std::string_view text) {
+  const size_t colon = text.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!(letter || (i > 0 && other))) return false;
+  }
+  return true;
+}
 
 void fileref_set(std::string_view name, std::string_view path) {
   std::lock_guard lock(filerefs().mutex);

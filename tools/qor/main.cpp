@@ -49,6 +49,10 @@ constexpr Command kCommands[] = {
      "qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title T]... [--footnote T]... "
      "[--by COL] [--view print|table|batch] [--dest markup] [--generic] [--dump] [--trace FILE]",
      "play a CSV listing through a destination; --dump prints it as JSON", &qor::cli::run_run},
+    {"css",
+     "qor css FILE.css --store DIR [--name NAME] [--media M]... [--fileref] [--assign REF=PATH]... "
+     "[--generic] [--diagnostics] [--dump]",
+     "import a stylesheet into a stored style template", &qor::cli::run_css},
     {"help", "qor help", "show this help", &run_help},
 };
 
