@@ -87,6 +87,9 @@ void fileref_set(std::string_view name, std::string_view path);
 void filerefs_clear();
 // The path of a reference; false when none is given.
 bool fileref_get(std::string_view name, std::string* out);
+// Tests: every text a style element is given (3003) is appended to `out` as
+// "attribute 'text' value-type" (null: none).
+void style_text_settings_record(std::vector<std::string>* out);
 // Tests: every record stream fails its reads after that many records
 // (negative: never).
 void record_stream_fail_after(int32_t records);

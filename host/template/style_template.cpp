@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "common/abi/css.h"
 #include "common/abi/style_template.h"
@@ -221,6 +222,8 @@ bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
   return true;
 }
 
+std::vector<std::string>* g_text_settings = nullptr;
+
 // 3003: {the attribute number, counted text}, {2267, 2 for a fileref name,
 // else -1}. The text becomes the setting the definition language reads for
 // that attribute.
@@ -232,6 +235,10 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
   const bool fileref = type != nullptr && type->as_int() == kStyleValueTypeFileref;
   const std::string_view text(args[0].text() != nullptr ? args[0].text() : "",
                               args[0].text_length());
+  if (g_text_settings != nullptr) {
+    g_text_settings->push_back(std::to_string(args[0].key) + " '" + std::string(text) + "' " +
+                               std::to_string(type != nullptr ? type->as_int() : 0));
+  }
   void* pool = template_part(object)->string_pool;
   const auto intern = [&](std::string_view t) {
     return hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
@@ -646,6 +653,10 @@ std::string element_head(void* element) {
 }
 
 }  // namespace
+
+void style_text_settings_record(std::vector<std::string>* out) {
+  g_text_settings = out;
+}
 
 bool is_style(const void* object) {
   return object_derives_from(object, "TEMPLATE", "STYLE");

@@ -88,17 +88,18 @@ void read_import(SheetState* st, char* statement) {
     p = css_skip_blanks(c, p + 3);
     if (*p == '(') {
       p = css_skip_blanks(c, p + 1);
-      const bool quoted = *p == '"' || *p == '\'';
-      if (quoted) ++p;
+      const char quote = *p == '"' || *p == '\'' ? *p : '\0';
+      if (quote != '\0') ++p;
       location = p;
-      while (*p != '\0' && *p != ')') ++p;
+      // A quoted location ends at its closing quote, whatever blanks stand
+      // before the ')'.
+      while (*p != '\0' && *p != ')' && (quote == '\0' || *p != quote)) ++p;
       char* end = p;
-      if (quoted) {
-        if (end > location) --end;
-      } else {
+      if (quote == '\0') {
         while (end > location && end[-1] == ' ') --end;
       }
       location_length = static_cast<int32_t>(end - location);
+      while (*p != '\0' && *p != ')') ++p;
       if (*p == ')') ++p;
     }
   } else if (css_starts_with(p, "fileref")) {
@@ -348,7 +349,7 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
       }
     }
     if (advance) ++st.write;
-    if (st.write >= length) {
+    if (i < length && st.write >= length) {
       if (st.comment_start >= 0) {
         st.write = st.comment_start;
         st.comment_start = -1;
