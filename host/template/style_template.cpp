@@ -322,7 +322,7 @@ Status style_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   style->setting_count = style->named_count = 0;
   // What the compile state owns besides the base template's record, which
   // the base template releases.
-  if (part->scratch != nullptr) {
+  if (part->scratch != nullptr && part->scratch->record_size == sizeof(StyleParseState)) {
     auto* st = reinterpret_cast<StyleParseState*>(part->scratch);
     if (owns_expression(st->setting)) expr_free(st->setting.unit.compiled);
     st->setting.unit.compiled = nullptr;
@@ -499,6 +499,8 @@ Status style_load(void* object, const BindingData* data, int32_t, int32_t count,
       },
       1);
   if (s < 0) return s;
+  // A style declares no variables: declarations in its frame are damage.
+  if (template_part(object)->scratch != nullptr) return ST_LOAD_FAILED;
   // The scheme element is one of the elements the base frame brought back.
   for (const TemplateNestedEntry* e = template_part(object)->nested; e != nullptr; e = e->next) {
     if (e->object != nullptr && is_style(e->object) && flag_of(e->object, ATTR_STYLE_SCHEME)) {

@@ -110,17 +110,21 @@ Status parse_state(TemplatePart* part, StyleParseState** out) {
         static_cast<StyleParseState*>(template_alloc(part, sizeof(StyleParseState), ALLOC_STATE));
     if (st == nullptr) return ST_NO_MEMORY;
     std::memset(st, 0, sizeof *st);
+    st->base.record_size = sizeof *st;
     part->scratch = &st->base;
   }
+  // A plain record that another made first (a load's) has no room for the
+  // style's state.
+  if (part->scratch->record_size != sizeof(StyleParseState)) return ST_ARG_REJECTED;
   *out = reinterpret_cast<StyleParseState*>(part->scratch);
   return ST_OK;
 }
 
 // A parse starts with no element current and no setting or value begun;
-// what the template keeps across parses (its scheme element, the media
-// list) stays.
+// what the template keeps across parses (its scheme element) stays. The
+// media list belongs to one IMPORT statement.
 void parse_state_restart(TemplatePart* part) {
-  if (part->scratch == nullptr) return;
+  if (part->scratch == nullptr || part->scratch->record_size != sizeof(StyleParseState)) return;
   auto* st = reinterpret_cast<StyleParseState*>(part->scratch);
   setting_clear(&st->setting);
   name_clear(st);
