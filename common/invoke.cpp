@@ -4,23 +4,31 @@
 
 namespace qor {
 
+const MethodEntry* method_find(const ClassNode* start, int32_t number) {
+  for (const ClassNode* node = start; node != nullptr; node = node->parent) {
+    for (const MethodEntry* e = node->buckets[static_cast<uint32_t>(number) & node->hash_mask];
+         e != nullptr; e = e->next) {
+      if (e->number == number) return e;
+    }
+  }
+  return nullptr;
+}
+
+Status method_call(const MethodEntry* entry, void* object, int32_t number, int32_t count,
+                   ArgRecord* args) {
+  if (entry == nullptr) return ST_NO_METHOD;
+  // A closure made without a value of its own hands the method the number
+  // it was invoked under, so one body bound under two numbers knows which
+  // one was called.
+  const int32_t value = entry->closure->value != 0 ? entry->closure->value : number;
+  return entry->closure->fn(object, entry->data, value, count, args);
+}
+
 Status invoke_method(void* object, const ClassNode* start, int32_t number, int32_t count,
                      ArgRecord* args) {
   if (start == nullptr && object == nullptr) return ST_NO_METHOD;
-  const ClassNode* node = start != nullptr ? start : object_class(object);
-  for (; node != nullptr; node = node->parent) {
-    for (const MethodEntry* e = node->buckets[static_cast<uint32_t>(number) & node->hash_mask];
-         e != nullptr; e = e->next) {
-      if (e->number == number) {
-        // A closure made without a value of its own hands the method the
-        // number it was invoked under, so one body bound under two numbers
-        // knows which one was called.
-        const int32_t value = e->closure->value != 0 ? e->closure->value : number;
-        return e->closure->fn(object, e->data, value, count, args);
-      }
-    }
-  }
-  return ST_NO_METHOD;
+  return method_call(method_find(start != nullptr ? start : object_class(object), number), object,
+                     number, count, args);
 }
 
 void find_pst_property(ArgRecord* out, void* property_set, void* name_value, bool climb) {

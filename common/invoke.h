@@ -16,6 +16,14 @@ namespace qor {
 Status invoke_method(void* object, const ClassNode* start, int32_t number, int32_t count,
                      ArgRecord* args);
 
+// The two halves of invoke_method, for a caller that invokes the same
+// numbers on objects of one class again and again: the entry that binds
+// `number` for `start` and its ancestors (null when none does), and the call
+// through it.
+const MethodEntry* method_find(const ClassNode* start, int32_t number);
+Status method_call(const MethodEntry* entry, void* object, int32_t number, int32_t count,
+                   ArgRecord* args);
+
 // Looks a property up by name in a property set (a host collection) and, when
 // `climb` is set, in its chain of parent property sets ("^P_S_T^"). Fills `out`
 // with the property's record, or clears it.

@@ -608,11 +608,7 @@ void* class_manager() {
   return registry().class_manager;
 }
 uint64_t live_object_count() {
-  return registry().live_objects.load();
-}
-
-void live_object_count_adjust(int64_t delta) {
-  registry().live_objects += static_cast<uint64_t>(delta);
+  return registry().live_objects.load() - text_builder_free_count();
 }
 
 bool class_info(std::string_view full, ClassInfo* out) {

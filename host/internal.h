@@ -25,9 +25,9 @@ void heap_pool_forget(void* object);
 void heap_pool_attach(void* object, void* pool);
 void collections_start();
 void text_builder_start();
-// An object kept on a free list for reuse no longer counts as live (-1) and
-// counts again when it is handed out (+1).
-void live_object_count_adjust(int64_t delta);
+// How many text builders wait on the free list for reuse: they are not
+// live objects, although their memory is kept.
+uint64_t text_builder_free_count();
 void string_manager_start();
 void host_classes_start();
 

@@ -60,6 +60,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 1041, "The expression %1 does not compile; the value is not set."},
     {580, 1070, "The layout %1 was still open at the end of the document; it is closed."},
     {990, 1, "Class %1 is not known to the host or to any loaded module."},
+    {990, 380, "The font %1 is not known; the face %2 is used instead."},
+    {990, 381, "The face file %1 cannot be read: %2."},
+    {990, 382, "The measured document could not be written to %1: %2."},
     {990, 2, "Attribute %1 of class %2 is not known."},
     {990, 3, "Attribute %1 of class %2 takes type %3, not type %4."},
     {990, 4, "The argument array of method %1 is missing or too short."},
@@ -194,8 +197,9 @@ void record(Recorded r) {
     r.text += " (line " + std::to_string(r.line) + ", column " + std::to_string(r.column) + ")";
     s.pending_line = s.pending_column = 0;
   }
-  if (s.echo != nullptr && (r.kind == RecordKind::Message || r.kind == RecordKind::Log ||
-                            r.kind == RecordKind::Trace || r.kind == RecordKind::Abort)) {
+  if (s.echo != nullptr &&
+      (r.kind == RecordKind::Message || r.kind == RecordKind::Status || r.kind == RecordKind::Log ||
+       r.kind == RecordKind::Trace || r.kind == RecordKind::Abort)) {
     std::fprintf(s.echo, "%s\n", r.text.c_str());
   }
   s.records.push_back(std::move(r));

@@ -99,13 +99,18 @@ Status builder_create(void* first, const BindingData* data, int32_t op, int32_t 
   void* builder = nullptr;
   if (b.free_count > 0) {
     builder = b.free_list[--b.free_count];
-    live_object_count_adjust(1);
   } else {
     const Status s = object_new("rpx", "genstr", &builder, 0, nullptr);
     if (s < 0) return s;
   }
   instance_part<TextBuilderPart>(builder, data)->reusable = 1;
-  args[0] = arg_object(args[0].key, builder);
+  // The answer field by field: its reader comes at once.
+  ArgRecord& out = args[0];
+  out.type = AT_OBJECT;
+  std::memset(out.unused, 0, sizeof out.unused);
+  out.value.ptr = builder;
+  out.length = 0;
+  out.address = nullptr;
   return ST_OK;
 }
 
@@ -116,7 +121,6 @@ Status builder_destroy(void* object, const BindingData* data, int32_t op, int32_
       b.free_count < kFreeListMax) {
     text_clear(object, data, 0, 0, nullptr);
     b.free_list[b.free_count++] = object;
-    live_object_count_adjust(-1);
     return ST_OK;
   }
   return b.destroy.fn(object, b.destroy.data, op, count, args);
@@ -152,11 +156,14 @@ Status builder_get_attributes(void* object, const BindingData* data, int32_t op,
 
 }  // namespace
 
+uint64_t text_builder_free_count() {
+  return builder_class().free_count;
+}
+
 void text_builder_free_list_release() {
   BuilderClass& b = builder_class();
   while (b.free_count > 0) {
     void* object = b.free_list[--b.free_count];
-    live_object_count_adjust(1);
     instance_part<TextBuilderPart>(object, &b.cls->binding)->reusable = 0;
     b.destroy.fn(object, b.destroy.data, OP_DESTROY, 0, nullptr);
   }

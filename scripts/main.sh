@@ -18,3 +18,7 @@ mkdir -p out
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_table.events --out out
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_document.events \
   --out out/document --owner
+# A measured document: the sales listing as a PDF with its first page as PNG.
+./build/tools/qor/qor run examples/sales.csv --dest measured --out out --png \
+  --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events
+./build/tools/qor/qor measure --font Times --size 12 "Quarterly Sales"

@@ -9,18 +9,19 @@ namespace qor {
 // Type codes of an ArgRecord.
 enum ArgType : uint8_t {
   AT_NONE = 0,
-  AT_FLAG = 1,     // a flag or byte, in the value's first byte
-  AT_INT16 = 2,    // signed 16-bit integer, in the value's first two bytes
-  AT_INT = 3,      // signed 32-bit integer, in the value's first four bytes
-  AT_DOUBLE = 5,   // double
-  AT_POINTER = 7,  // address of a record or buffer
-  AT_OBJECT = 12,  // instance address
-  AT_YESNO = 13,   // 32-bit integer in bytes 12 to 15, nonzero for yes
-  AT_HANDLE = 17,  // opaque host handle
-  AT_BUFFER = 26,  // out buffer: length and address in the third and fourth words
-  AT_TEXT = 20,    // counted text: length and address in the third and fourth words
-  AT_REF = 28,     // reference to another record or, under ARG_MORE, a further array
-  AT_STRING = 66,  // host string value
+  AT_FLAG = 1,        // a flag or byte, in the value's first byte
+  AT_INT16 = 2,       // signed 16-bit integer, in the value's first two bytes
+  AT_INT = 3,         // signed 32-bit integer, in the value's first four bytes
+  AT_DOUBLE = 5,      // double
+  AT_POINTER = 7,     // address of a record or buffer
+  AT_OBJECT = 12,     // instance address
+  AT_YESNO = 13,      // 32-bit integer in bytes 12 to 15, nonzero for yes
+  AT_HANDLE = 17,     // opaque host handle
+  AT_BUFFER = 26,     // out buffer: length and address in the third and fourth words
+  AT_TEXT = 20,       // counted text: length and address in the third and fourth words
+  AT_REF = 28,        // reference to another record or, under ARG_MORE, a further array
+  AT_DIMENSION = 30,  // a length: the double value and, in `length`, its unit code
+  AT_STRING = 66,     // host string value
 };
 
 struct ArgRecord {
@@ -89,6 +90,13 @@ inline ArgRecord arg_int(int16_t key, int32_t v) {
 inline ArgRecord arg_double(int16_t key, double v) {
   ArgRecord r = arg_empty(key, AT_DOUBLE);
   r.value.dbl = v;
+  return r;
+}
+// A length: unit 0 twips, 1 points (others as the measured style says).
+inline ArgRecord arg_dimension(int16_t key, double v, int32_t unit) {
+  ArgRecord r = arg_empty(key, AT_DIMENSION);
+  r.value.dbl = v;
+  r.length = static_cast<uint32_t>(unit);
   return r;
 }
 inline ArgRecord arg_pointer(int16_t key, void* p) {

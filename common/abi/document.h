@@ -33,6 +33,20 @@ inline constexpr int32_t MID_PROLOGUE = 1896;
 inline constexpr int32_t MID_NOOP_5045 = 5045;
 inline constexpr int32_t MID_PUSH_VALUE = 5110;
 inline constexpr int32_t MID_OUTPUT_BY_NAME = 5586;
+// What a driver and the script document ask of the generic document beyond
+// its tables and streams; a plain markup document has nothing to do for
+// them.
+inline constexpr int32_t MID_SIDE_BLOCK_START = 1627;
+inline constexpr int32_t MID_SIDE_BLOCK_END = 1632;
+inline constexpr int32_t MID_DOC_STYLE_SET = 1894;  // {380: style object} {443: driver}
+inline constexpr int32_t MID_DOC_STYLE_CHANGE = 1895;
+inline constexpr int32_t MID_DEST_CLOSE = 5605;
+inline constexpr int32_t MID_SECTION_CLOSE = 438;
+inline constexpr int32_t MID_PAGE_BOUNDARY = 2920;
+inline constexpr int32_t MID_OUTPUT_DONE = 5763;  // after an output's end
+inline constexpr int32_t MID_FONT_NAME = 5187;    // {2328: font name}
+inline constexpr int32_t MID_FONT_READY = 4988;
+
 // Document start and end, the companion files' starts and the content
 // methods of a markup document.
 inline constexpr int32_t MID_INITIALIZE = 5162;
@@ -205,6 +219,13 @@ inline constexpr int16_t ARG_REPORT_WIDTHS = 5725;
 inline constexpr int16_t ARG_ONE_CALL = 2712;
 inline constexpr int16_t ARG_FOUND_SHARED = 907;
 inline constexpr int16_t ARG_SCOPE_ELEMENT = 380;
+// Attributes a driver reads of its documents. The document's start state
+// has the number of the open-file method (708).
+inline constexpr int16_t ARG_DOCUMENT_STARTED = 708;
+inline constexpr int16_t ARG_DOCUMENT_URL = 2023;
+inline constexpr int16_t ARG_DOCUMENT_LOCALE = 2578;
+inline constexpr int16_t ARG_STYLE_CHANGEABLE = 4943;
+inline constexpr int16_t ARG_GENERIC_FLAVOUR = 5083;  // views and managers take their generic forms
 
 // Keys of document start and end, the companion files and content methods.
 inline constexpr int16_t ARG_SCOPE_FLAG = 425;
@@ -310,12 +331,12 @@ struct GenericDocumentPart {
   uint8_t association_flag;
   uint8_t unused0[3];
   int32_t style_scope_depth;  // 803 scopes open
-  int32_t unused1;
-  double layout_width;  // the current layout region's usable size
+  int32_t started;            // attribute 708: the document's start (805) has run
+  double layout_width;        // the current layout region's usable size
   double layout_height;
-  void* scope_state;      // the host's style scopes and event tables of the document
-  int32_t table_columns;  // 391: the columns of the last container table
-  int32_t unused2;
+  void* scope_state;         // the host's style scopes and event tables of the document
+  int32_t table_columns;     // 391: the columns of the last container table
+  int32_t style_changeable;  // attribute 4943: the style may be changed (1 unless refused)
 };
 static_assert(offsetof(GenericDocumentPart, owner) == 8);
 static_assert(offsetof(GenericDocumentPart, file_path) == 104);

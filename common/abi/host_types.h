@@ -51,3 +51,21 @@ struct HostContext {
 static_assert(sizeof(HostContext) == 24);
 
 }  // namespace qor
+
+namespace qor {
+
+// What host_gfx_font_metrics fills for a measuring font (twips at its size).
+struct GfxFontMetrics {
+  int32_t ascent;
+  int32_t descent;
+  int32_t line_height;
+  int32_t em_width;
+  int32_t space_width;
+  int32_t x_height;
+  int32_t char_set;  // 0: the face's own
+  int32_t face_name_length;
+  char face_name[64];  // the face's family name (not terminated)
+};
+static_assert(sizeof(GfxFontMetrics) == 96);
+
+}  // namespace qor

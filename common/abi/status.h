@@ -18,6 +18,8 @@ inline constexpr Status ST_FIELD_OVERFLOW = static_cast<Status>(0x8000200Du);
 inline constexpr Status ST_LOAD_FAILED = static_cast<Status>(0x80122018u);
 inline constexpr Status ST_STORE_FAILED = static_cast<Status>(0x80122019u);
 inline constexpr Status ST_BAD_AM_OPTION = static_cast<Status>(0x80040803u);
+// Output that could not be measured or placed (the measured destination).
+inline constexpr Status ST_OUTPUT_FAILED = static_cast<Status>(0x8012213Fu);
 inline constexpr Status ST_WRITER_REFUSED = static_cast<Status>(0x80000805u);
 // A definition did not compile: the parse reported its errors as messages.
 inline constexpr Status ST_PARSE_FAILED = static_cast<Status>(0x80045800u);

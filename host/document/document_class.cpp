@@ -34,6 +34,7 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
   GenericDocumentPart* part = document_part(object);
   part->allocator = host_allocator();
   part->file_kind = STREAM_BODY;
+  part->style_changeable = 1;
   ArgScan scan(count, args);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
     if (r == &args[0]) continue;
@@ -70,6 +71,8 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
 Status document_destroy(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
   GenericDocumentPart* part = document_part(object);
+  document_tables_release(object);
+  part->current_table = nullptr;
   document_streams_release(part);
   if (part->event_state != nullptr && part->event_state_release != nullptr) {
     part->event_state_release(part->event_state);
@@ -153,6 +156,18 @@ constexpr HostMethod kMethods[] = {
     {MID_TEXT_ITEM, &document_cell_method},
     {MID_CELL_START, &document_container_cell},
     {MID_CELL_END, &document_container_cell},
+    {MID_LENGTH_CONVERT, &length_convert_method},
+    // Asked of every document; a plain markup document has nothing to do.
+    {MID_SIDE_BLOCK_START, &document_noop},
+    {MID_SIDE_BLOCK_END, &document_noop},
+    {MID_DOC_STYLE_SET, &document_noop},
+    {MID_DOC_STYLE_CHANGE, &document_noop},
+    {MID_DEST_CLOSE, &document_noop},
+    {MID_SECTION_CLOSE, &document_noop},
+    {MID_PAGE_BOUNDARY, &document_noop},
+    {MID_OUTPUT_DONE, &document_noop},
+    {MID_FONT_NAME, &document_noop},
+    {MID_FONT_READY, &document_noop},
 };
 
 #define DOC_FIELD(field) static_cast<int32_t>(kPart + offsetof(GenericDocumentPart, field))
@@ -164,6 +179,9 @@ const AttrRow kAttributes[] = {
     host_attr_row(ARG_IMAGE_FORMATS, DOC_FIELD(image_formats), ATTR_OWNED, AT_TEXT),
     host_attr_row(ARG_OUTPUT_TYPE, DOC_FIELD(output_type), ATTR_OWNED, AT_TEXT),
     host_attr_row(ARG_STYLE_ELEMENT_TEXT, DOC_FIELD(style_element_text), ATTR_OWNED, AT_TEXT),
+    host_attr_row(ARG_DOCUMENT_STARTED, DOC_FIELD(started), ATTR_PLAIN, AT_INT),
+    host_attr_row(ARG_STYLE_CHANGEABLE, DOC_FIELD(style_changeable), ATTR_PLAIN, AT_INT),
+    host_attr_row(ARG_GENERIC_FLAVOUR, DOC_FIELD(setting_5083), ATTR_PLAIN, AT_INT),
     host_attr_row(EVK_COLCOUNT_ALIAS, DOC_FIELD(table_columns), ATTR_PLAIN, AT_INT),
 };
 #undef DOC_FIELD
@@ -214,11 +232,32 @@ TagsetDocumentPart* document_tagset_part(void* object) {
   return nullptr;
 }
 
+namespace {
+
+// 2023 (the document's URL: the path of its own file) and 2578 (its locale
+// text) are read, never set: the document owns both texts.
+Status document_text_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                               ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  const GenericDocumentPart* part = document_part(object);
+  const std::string_view text =
+      owned_text_view(record->key == ARG_DOCUMENT_URL ? part->file_path : part->text_2578);
+  *record = arg_text(record->key, text.data(), static_cast<uint32_t>(text.size()));
+  return ST_OK;
+}
+constexpr MethodClosure kTextAccessor{&document_text_attribute, 0, 0};
+
+}  // namespace
+
 void document_class_start(HostClass* cls) {
   for (const HostMethod& m : kMethods) host_bind(cls, m.number, m.fn);
   for (const AttrRow& row : kAttributes) {
     cls->attributes.push_back(row);
     if ((row.flags & ATTR_OWNED_BIT) != 0) cls->owned.push_back({ATTR_OWNED_BIT, row.offset});
+  }
+  for (int16_t key : {ARG_DOCUMENT_URL, ARG_DOCUMENT_LOCALE}) {
+    cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_TEXT));
+    cls->accessors[key] = &kTextAccessor;
   }
   // The manager makes objects by 145 as by 147.
   const ClassNode* manager = object_class(class_manager());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/abi/output.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/document/document.h"
@@ -156,10 +157,32 @@ void document_streams_release(GenericDocumentPart* part) {
   part->streams = nullptr;
 }
 
-// 708: opens the file of the document's own kind.
-Status document_open_file(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+// 708: opens the file of the document's own kind. A path under 527 names
+// the file: the kind's file open so far is completed and closed first, so
+// that a driver moves its body on to its next file.
+Status document_open_file(void* object, const BindingData*, int32_t, int32_t count,
+                          ArgRecord* args) {
+  GenericDocumentPart* part = document_part(object);
   StreamFile* f = nullptr;
-  return open_stream(object, document_part(object)->file_kind, &f);
+  std::string_view path;
+  if (!record_text(arg_find(count, args, ARG_BODY_FILE), &path) || path.empty()) {
+    return open_stream(object, part->file_kind, &f);
+  }
+  if (part->file_kind < 1 || part->file_kind > kStreamCount) return ST_ARG_REJECTED;
+  StreamFile& stream = streams_of(part)->streams[part->file_kind];
+  if (stream.file != nullptr) {
+    const bool drained = drain(stream);
+    if (std::fclose(stream.file) != 0 || !drained) host_message(990, 131, {stream.path});
+    stream = StreamFile{};
+  }
+  stream.file = std::fopen(std::string(path).c_str(), "wb");
+  if (stream.file == nullptr) {
+    host_message(990, 130, {std::string(path)});
+    return ST_WRITER_REFUSED;
+  }
+  stream.path = path;
+  stream.pending.reserve(kStreamBuffer);
+  return owned_text_set(&part->file_path, path);
 }
 
 // 494 {3324: stream number}: later writes go to that stream.

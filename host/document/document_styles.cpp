@@ -114,10 +114,12 @@ Status document_style_pop(void* object, const BindingData*, int32_t, int32_t, Ar
 }
 
 // 805: nothing is written before the tagset's own start events; the base
-// style record is current from here.
+// style record is current from here, and the document has started
+// (attribute 708).
 Status document_start(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
   GenericDocumentPart* part = document_part(object);
   if (part->style_record == nullptr) part->style_record = top_record(document_scopes(object));
+  part->started = 1;
   return ST_OK;
 }
 

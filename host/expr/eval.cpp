@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "common/support.h"
@@ -58,20 +59,29 @@ int compare(const ExprValue& a, const ExprValue& b, bool prefix, bool nocase) {
   return expr_compare(view_of(a), view_of(b), prefix, nocase);
 }
 
-bool like(const std::string& text, const std::string& pattern, size_t ti = 0, size_t pi = 0) {
-  while (pi < pattern.size()) {
-    if (pattern[pi] == '%') {
-      for (size_t k = ti; k <= text.size(); ++k) {
-        if (like(text, pattern, k, pi + 1)) return true;
-      }
+// `%` matches any run of characters (none too), `_` one character. Matched
+// left to right, going back only to the last `%` seen: a pattern of many
+// `%` costs at most text length times pattern length, never the exponential
+// time of trying every split for every `%`.
+bool like(std::string_view text, std::string_view pattern) {
+  size_t ti = 0, pi = 0;
+  size_t star = std::string_view::npos, resume = 0;
+  while (ti < text.size()) {
+    if (pi < pattern.size() && pattern[pi] == '%') {
+      star = pi++;
+      resume = ti;
+    } else if (pi < pattern.size() && (pattern[pi] == '_' || pattern[pi] == text[ti])) {
+      ++ti;
+      ++pi;
+    } else if (star != std::string_view::npos) {
+      pi = star + 1;
+      ti = ++resume;
+    } else {
       return false;
     }
-    if (ti >= text.size()) return false;
-    if (pattern[pi] != '_' && pattern[pi] != text[ti]) return false;
-    ++ti;
-    ++pi;
   }
-  return ti == text.size();
+  while (pi < pattern.size() && pattern[pi] == '%') ++pi;
+  return pi == pattern.size();
 }
 
 // The operands' values of one operator node: in place for the usual few,

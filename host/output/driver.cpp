@@ -18,6 +18,7 @@
 #include "host/internal.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
+#include "host/output/trace.h"
 
 namespace qor::host {
 namespace {
@@ -26,9 +27,11 @@ struct DriverState {
   std::deque<std::string> texts;
   std::vector<void*> title_items;  // the procedure title's TEMPLATE.TITLE items
   TitleItemList title_list{};
-  void* by_group = nullptr;  // the by-group object of the last 529
-  bool page_due = false;     // a by-group or the procedure started a page
-  std::string last_address;  // the last 4291
+  std::vector<std::string> entries;  // what each 4748 handed over, as the call log writes it
+  void* by_group = nullptr;          // the by-group view of the last 733 with one (bygroup_info)
+  int32_t bygroups = 0;              // by-groups begun
+  bool page_due = false;             // a by-group or the procedure started a page
+  std::string last_address;          // the last 4291
 };
 
 GendocOdaPart* part(void* driver) {
@@ -66,6 +69,22 @@ Status driver_create(void* first, const BindingData* data, int32_t, int32_t coun
   return status_failed(s) ? s : ST_OK;
 }
 
+// MARKUP.ODA's part: its flag pointer addresses its own word; a measured
+// document reads the resolutions, which start at twips and screen dots.
+Status markup_driver_create(void* first, const BindingData* data, int32_t, int32_t count,
+                            ArgRecord* args) {
+  void* driver = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &driver);
+  if (status_failed(s) || driver == nullptr) return s;
+  auto* m = reinterpret_cast<MarkupOdaPart*>(part(driver) + 1);
+  m->driver_flags = &m->driver_flags_word;
+  m->skip_lines = -1;
+  m->resolution = 1440.0;
+  m->image_resolution = 96.0;
+  m->footnotes_372 = 1;
+  return s;
+}
+
 Status driver_destroy(void* driver, const BindingData* data, int32_t, int32_t count,
                       ArgRecord* args) {
   if (part(driver)->state != nullptr) title_items_release(driver);
@@ -93,15 +112,16 @@ Status driver_options(void* driver, const BindingData*, int32_t, int32_t count, 
   return ST_OK;
 }
 
-// Writes lines as a table of `kind` on the body document, a row per line.
+// Writes lines as a table of `kind` on the body document, a row per line,
+// at the contents depth given (-1: the driver's).
 Status write_lines(void* driver, int32_t kind, const std::vector<std::string>& lines,
-                   std::string_view style) {
+                   std::string_view style, int32_t depth = -1) {
   void* document = part(driver)->document;
   if (document == nullptr || lines.empty()) return ST_OK;
   void* table = nullptr;
   TableStart start;
   start.kind = kind;
-  start.depth = part(driver)->contents_depth;
+  start.depth = depth >= 0 ? depth : part(driver)->contents_depth;
   Status s = table_start(document, start, &table);
   if (status_failed(s) || table == nullptr) return s;
   int32_t width = 1;
@@ -118,23 +138,25 @@ Status write_lines(void* driver, int32_t kind, const std::vector<std::string>& l
   return table_end(document, table);
 }
 
-// 779: the job's titles (kind 4) or footnotes (kind 5) as a table; 2778
-// answers whether footnotes were written.
+// 779: the job's titles (kind 4, or 6 their set-up form) or footnotes (5,
+// or 7) as a table of that kind at the depth of 2538; 2778 answers whether
+// footnotes were written.
 Status driver_system_titles(void* driver, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   const Listing* listing = listing_of(driver);
-  const int32_t kind = [&] {
-    const ArgRecord* r = arg_find(count, args, ARG_TABLE_KIND);
-    return r != nullptr && r->type == AT_INT ? r->as_int() : TABLE_KIND_TITLES;
-  }();
-  if (listing == nullptr || (kind != TABLE_KIND_TITLES && kind != TABLE_KIND_FOOTNOTES)) {
+  const ArgRecord* kind_record = arg_find(count, args, ARG_TABLE_KIND);
+  const int32_t kind = kind_record != nullptr && kind_record->type == AT_INT ? kind_record->as_int()
+                                                                             : TABLE_KIND_TITLES;
+  if (listing == nullptr || kind < TABLE_KIND_TITLES || kind > TABLE_KIND_FOOTNOTE_SETUP) {
     return ST_OK;
   }
-  const bool footnotes = kind == TABLE_KIND_FOOTNOTES;
+  const bool footnotes = kind == TABLE_KIND_FOOTNOTES || kind == TABLE_KIND_FOOTNOTE_SETUP;
   const std::vector<std::string>& lines = footnotes ? listing->footnotes : listing->titles;
-  const Status s = write_lines(driver, kind, lines, footnotes ? "SystemFooter" : "SystemTitle");
+  const ArgRecord* depth = arg_find(count, args, ARG_DEPTH);
+  const Status s = write_lines(driver, kind, lines, footnotes ? "SystemFooter" : "SystemTitle",
+                               depth != nullptr && depth->type == AT_INT ? depth->as_int() : -1);
   if (status_failed(s)) return s;
-  if (footnotes && !lines.empty() && part(driver)->document != nullptr) {
+  if (kind == TABLE_KIND_FOOTNOTES && !lines.empty() && part(driver)->document != nullptr) {
     part(driver)->footnotes_written = 1;
     if (ArgRecord* r = arg_find(count, args, ARG_FOOTNOTES_WRITTEN); r != nullptr) {
       *r = arg_int(ARG_FOOTNOTES_WRITTEN, 1);
@@ -196,28 +218,34 @@ Status driver_byline_table(void* driver, const BindingData*, int32_t, int32_t co
 }
 
 // 444: the by-group object's byline, through 5549 on the driver itself.
-Status driver_byline(void* driver, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  const ArgRecord* r = arg_find(count, args, ARG_MAIN);
-  if (r == nullptr || r->type != AT_OBJECT || r->as_ptr() == nullptr) return ST_OK;
+Status driver_byline(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  void* group = static_cast<DriverState*>(part(driver)->state)->by_group;
+  if (group == nullptr) return ST_OK;
   ArgRecord text = arg_text(ARG_BYLINE_TEXT, "", 0);
-  if (status_failed(object_get_attributes(r->as_ptr(), 1, &text))) return ST_OK;
+  if (status_failed(object_get_attributes(group, 1, &text))) return ST_OK;
   ArgRecord records[] = {arg_object(ARG_MAIN, part(driver)->document),
                          arg_int(ARG_DEPTH, part(driver)->contents_depth + 1), text};
   return invoke_method(driver, nullptr, MID_BYLINE_TABLE, 3, records);
 }
 
-// 529: the pending by-group entry: its name, label "COL=value" and link.
+// 529 {0: contents item}: an item with the by-group flag (0x1000) begins a
+// by-group: the pending by-group entry takes a name of its own, the item's
+// label "COL=value" and a link to the current anchor, and a page is due.
 Status driver_bygroup_start(void* driver, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   const ArgRecord* r = arg_find(count, args, ARG_MAIN);
   if (r == nullptr || r->type != AT_OBJECT || r->as_ptr() == nullptr) return ST_OK;
-  const auto* group = part_of<ByGroupRecord>(r->as_ptr());
+  if (class_of(object_class(r->as_ptr()))->full != "RPX.CONTENTS_ITEM") return ST_OK;
+  const auto* item = part_of<ContentsItemRecord>(r->as_ptr());
+  if ((item->flags & CONTENTS_BYGROUP) == 0) return ST_OK;
   auto* state = static_cast<DriverState*>(part(driver)->state);
-  state->by_group = r->as_ptr();
   state->page_due = true;
+  ++state->bygroups;
   driver_text_set(driver, &GendocOdaPart::pending_bygroup_name,
-                  "ByGroup" + std::to_string(group->number));
-  driver_text_set(driver, &GendocOdaPart::pending_bygroup_label, text_of(group->byline));
+                  "ByGroup" + std::to_string(state->bygroups));
+  driver_text_set(driver, &GendocOdaPart::pending_bygroup_label,
+                  std::string_view(item->names + item->name_length + 1,
+                                   static_cast<size_t>(item->label_length)));
   driver_text_set(driver, &GendocOdaPart::pending_bygroup_link,
                   "#" + std::string(text_of(part(driver)->anchor_name)));
   return ST_OK;
@@ -285,6 +313,21 @@ Status driver_body_relative(void* driver, const BindingData*, int32_t, int32_t c
   return ST_OK;
 }
 
+// 5113 (document, value, file role): a document ends (806 with {103:
+// value}) and the role's stream is selected again for what follows.
+Status driver_document_close(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 3 || args[0].type != AT_OBJECT || args[0].as_ptr() == nullptr) {
+    return ST_OK;
+  }
+  void* document = args[0].as_ptr();
+  ArgRecord end = arg_int(ARG_TYPE, args[1].as_int());
+  Status s = invoke_method(document, nullptr, MID_DOC_END, 1, &end);
+  if (status_failed(s) && s != ST_NO_METHOD) return s;
+  ArgRecord role = arg_int(ARG_FILE_KIND, args[2].as_int());
+  s = invoke_method(document, nullptr, MID_STREAM_CHANGE, 1, &role);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
 // 4291 {0: address}: the driver keeps the last address a document gave it.
 Status driver_address_notice(void* driver, const BindingData*, int32_t, int32_t count,
                              ArgRecord* args) {
@@ -298,10 +341,10 @@ Status driver_address_notice(void* driver, const BindingData*, int32_t, int32_t 
 // 5473: ends the body document by the driver's document close.
 Status driver_body_file_end(void* driver, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
+  // (kind, document, flag): the document given, else the body document.
   void* document = part(driver)->document;
-  if (const ArgRecord* r = arg_find(count, args, ARG_MAIN);
-      r != nullptr && r->type == AT_OBJECT && r->as_ptr() != nullptr) {
-    document = r->as_ptr();
+  for (int32_t i = 0; args != nullptr && i < count; ++i) {
+    if (args[i].type == AT_OBJECT && args[i].as_ptr() != nullptr) document = args[i].as_ptr();
   }
   if (document == nullptr) return ST_OK;
   ArgRecord records[] = {arg_object(ARG_MAIN, document), arg_int(ARG_MAIN, 0),
@@ -310,12 +353,13 @@ Status driver_body_file_end(void* driver, const BindingData*, int32_t, int32_t c
   return s == ST_NO_METHOD ? ST_OK : s;
 }
 
-// 5468: opens the next body file, named from the base name, the file
-// sequence and the extension, by the body document's 708.
+// 5468: opens the next body file by the body document's 708, named from
+// the base name, the file sequence (which the caller has advanced; 0 names
+// the first file) and the extension.
 Status driver_body_file_start(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   GendocOdaPart* p = part(driver);
-  ++p->file_sequence;
-  const std::string name = std::string(text_of(p->body_base)) + std::to_string(p->file_sequence) +
+  const std::string name = std::string(text_of(p->body_base)) +
+                           (p->file_sequence > 0 ? std::to_string(p->file_sequence) : "") +
                            std::string(text_of(p->body_extension));
   driver_text_set(driver, &GendocOdaPart::body_file, name);
   if (p->document == nullptr) return ST_OK;
@@ -361,7 +405,10 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
   GendocOdaPart* p = part(driver);
   p->proc_open = 1;
   p->generic_page_open = 0;
-  p->contents_depth = 1;  // the procedure's folder
+  std::string_view label;
+  if (record_text(arg_find(count, args, ARG_NAME), &label)) {
+    driver_text_set(driver, &GendocOdaPart::procedure_label, label);
+  }
   // The procedure's stored title line, a title item: "Listing of FILE".
   auto* state = static_cast<DriverState*>(p->state);
   title_items_release(driver);
@@ -385,39 +432,83 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
   return ST_OK;
 }
 
-// 733: a view other than a by-group's starts the page that a procedure or
+// 733 (output item, view): a by-group's view becomes the by-group object
+// the bylines read; any other view starts the page that a procedure or
 // by-group start made due, with the by-group's byline.
 Status driver_view_init(void* driver, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   auto* state = static_cast<DriverState*>(part(driver)->state);
-  void* view = nullptr;
-  ArgScan scan(count, args);
-  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
-    if (r->type == AT_OBJECT && r->as_ptr() != part(driver)->output) view = r->as_ptr();
+  // (output item, view)
+  void* view =
+      args != nullptr && count >= 2 && args[1].type == AT_OBJECT ? args[1].as_ptr() : nullptr;
+  if (view == nullptr) return ST_OK;
+  // The output's folders are open: the contents level is the innermost's
+  // (a destination's driver writes them with 780, which leaves it so).
+  if (args[0].type == AT_OBJECT && args[0].as_ptr() != nullptr &&
+      class_of(object_class(args[0].as_ptr()))->full == "RPX.OUTPUT") {
+    const auto* out = part_of<OutputObjectRecord>(args[0].as_ptr());
+    if (out->item_count > 0) {
+      part(driver)->contents_depth =
+          part_of<ContentsItemRecord>(out->items[out->item_count - 1])->depth;
+    }
   }
-  if (view == nullptr || !state->page_due) return ST_OK;
-  if (class_of(object_class(view))->name == "BY_VIEW") return ST_OK;
+  if (class_of(object_class(view))->name == "BY_VIEW") {
+    state->by_group = view;
+    return ST_OK;
+  }
+  if (!state->page_due) return ST_OK;
   state->page_due = false;
   ArgRecord page = arg_int(ARG_NEW_PAGE, 1);
   Status s = invoke_method(driver, nullptr, MID_PAGE_SETUP, 1, &page);
-  if (status_failed(s) || state->by_group == nullptr) return s;
-  ArgRecord group = arg_object(ARG_MAIN, state->by_group);
-  return invoke_method(driver, nullptr, MID_BYLINE, 1, &group);
+  if (status_failed(s) || state->by_group == nullptr || part(driver)->byline_wanted == 0) return s;
+  return invoke_method(driver, nullptr, MID_BYLINE, 0, nullptr);
 }
 
-// 431: the by-group has ended; its object goes with it.
+// 431: the by-group has ended; its view goes with it.
 Status driver_bygroup_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   static_cast<DriverState*>(part(driver)->state)->by_group = nullptr;
   return ST_OK;
 }
 
-// 644 of the title resolver: the text of 507 into 646.
+// 644 of the resolver (a driver's title items, a table view's column
+// names): each value of 507 (a text or a host string; none is empty) is
+// answered as a text in the record after it when that is a 153 record, else
+// in the 646 record.
 Status title_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  std::string_view text;
-  const ArgRecord* value = arg_find(count, args, ARG_RESOLVE_VALUE);
-  ArgRecord* out = arg_find(count, args, ARG_NAME_TEXT);
-  if (value == nullptr || out == nullptr || !record_text(value, &text)) return ST_ARG_REJECTED;
-  *out = arg_text(ARG_NAME_TEXT, text.data(), static_cast<uint32_t>(text.size()));
+  bool answered = false;
+  for (int32_t i = 0; args != nullptr && i < count; ++i) {
+    if (args[i].key != ARG_RESOLVE_VALUE) continue;
+    std::string_view text;
+    if (!record_text(&args[i], &text)) text = {};
+    ArgRecord* out = i + 1 < count && args[i + 1].key == ARG_TEXT
+                         ? &args[i + 1]
+                         : arg_find(count, args, ARG_NAME_TEXT);
+    if (out == nullptr) continue;
+    *out = arg_text(out->key, text.data(), static_cast<uint32_t>(text.size()));
+    answered = true;
+  }
+  return answered ? ST_OK : ST_ARG_REJECTED;
+}
+
+// 4748: the entries a driver hands to the output (contents, archive and
+// byline entries) are recorded; the generic output keeps no archive.
+Status driver_output_entry(void* driver, const BindingData*, int32_t number, int32_t count,
+                           ArgRecord* args) {
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  std::string line = call_log_line(driver, number, count, args);
+  state->entries.push_back(line.substr(line.find(' ') + 1));
   return ST_OK;
+}
+
+// 435: the anchor of the current output on the body document (a body file
+// started at a table or by-group boundary begins with it).
+Status driver_anchor_output(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GendocOdaPart* p = part(driver);
+  if (p->document == nullptr || p->anchor_name.length == 0) return ST_OK;
+  ArgRecord records[] = {
+      arg_int(ARG_MAIN, EV_ANCHOR), arg_int(ARG_ONE_CALL, 1),
+      arg_text(ARG_NAME, p->anchor_name.text, static_cast<uint32_t>(p->anchor_name.length))};
+  const Status s = invoke_method(p->document, nullptr, MID_EVENT, 3, records);
+  return s == ST_NO_METHOD ? ST_OK : s;
 }
 
 Status driver_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
@@ -447,16 +538,25 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_BODY_FILE_END, &driver_body_file_end},
     {MID_BODY_FILE_START, &driver_body_file_start},
     {MID_PAGE_SETUP, &driver_page_setup},
-    {MID_OUTPUT_ENTRY, &driver_nothing},
+    {MID_OUTPUT_ENTRY, &driver_output_entry},
     {MID_VIEW_INIT, &driver_view_init},
     {MID_OUTPUT_START, &driver_nothing},
     {MID_OUTPUT_END, &driver_nothing},
     {MID_ADD_GRAPH_OUTPUT, &driver_nothing},
     {MID_BYGROUP_END, &driver_bygroup_end},
     {MID_OUTPUT_CLOSE, &driver_nothing},
-    {MID_DOCUMENT_CLOSE, &driver_nothing},
+    {MID_DOCUMENT_CLOSE, &driver_document_close},
     {MID_BY_VARIABLES, &driver_nothing},
     {MID_BY_SUBSTITUTE, &driver_nothing},
+    {MID_ANCHOR_OUTPUT, &driver_anchor_output},
+    // The contents tree and its links, and layouts, are the destination's:
+    // the generic driver has nothing to add.
+    {MID_CONTENTS_LIST, &driver_nothing},
+    {MID_CONTENTS_ENTRY_START, &driver_nothing},
+    {MID_CONTENTS_ENTRY_END, &driver_nothing},
+    {MID_CONTENTS_LINK, &driver_nothing},
+    {MID_LAYOUT_START, &driver_nothing},
+    {MID_LAYOUT_END, &driver_nothing},
 };
 
 // The driver's attributes: its documents, output object and texts.
@@ -484,7 +584,17 @@ void driver_attributes(HostClass* cls) {
 }  // namespace
 
 GendocOdaPart* driver_part(void* driver) {
-  return driver == nullptr ? nullptr : part(driver);
+  if (driver == nullptr) return nullptr;
+  for (const HostClass* c = class_of(object_class(driver)); c != nullptr; c = c->parent) {
+    if (c->full == "GENDOC.ODA") return part(driver);
+  }
+  return nullptr;
+}
+
+std::vector<std::string> driver_entries(void* driver) {
+  const GendocOdaPart* p = driver_part(driver);
+  if (p == nullptr || p->state == nullptr) return {};
+  return static_cast<const DriverState*>(p->state)->entries;
 }
 
 void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::string_view text) {
@@ -496,6 +606,7 @@ void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::strin
 
 void driver_classes_bind(HostClass* cls) {
   if (cls->full == "GENDOC.TITLE_RESOLVER") host_bind(cls, MID_TITLE_RESOLVE, &title_resolve);
+  if (cls->full == "MARKUP.ODA") host_bind(cls, MID_CREATE, &markup_driver_create);
   if (cls->full != "GENDOC.ODA") return;
   for (const DriverMethodRow& m : kDriverMethods) host_bind(cls, m.number, m.fn);
   driver_attributes(cls);

@@ -32,6 +32,9 @@ void view_classes_bind(HostClass* cls);
 void play_classes_bind(HostClass* cls);
 void environment_classes_bind(HostClass* cls);
 
+// A host string value of a text (interned: it lives as long as the host).
+const void* intern_text(std::string_view text);
+
 // --- the generic table
 
 // What a table is made from (the records of a document's table start).
@@ -51,6 +54,8 @@ Status document_table_start(void* document, int32_t count, ArgRecord* args, void
 // The table end of a document (825): plays the table and destroys it; a
 // null table ends the document's innermost one.
 Status document_table_end(void* document, void* table);
+// A document that goes discards the tables it still has open, unwritten.
+void document_tables_release(void* document);
 // The document's innermost open table, or null.
 void* document_table_current(void* document);
 // The generic document's table methods, rows of its method table: they
@@ -92,10 +97,19 @@ struct CellContent {
 };
 void* table_cell_add(void* row, const CellContent& content);
 
+// 5662 of the environment manager and the generic document: a length (a
+// pointer to its double) into the last of four records, in the generic
+// destination's units, which are the length's own.
+Status length_convert_method(void* object, const BindingData* data, int32_t number, int32_t count,
+                             ArgRecord* args);
+
 // --- the output driver's part
 
 // The GENDOC.ODA part of a driver, null when the object is not a driver.
 GendocOdaPart* driver_part(void* driver);
+// The entries handed to the driver's 4748 so far, each "NUMBER {KEY:VALUE}..."
+// as the call log writes a call.
+std::vector<std::string> driver_entries(void* driver);
 // Sets one of the part's texts (kept in the driver's storage).
 void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::string_view text);
 

@@ -45,15 +45,20 @@ const char* view_part(PlayView view) {
   }
 }
 
-// --- the by-group object: its byline (444), its column (768), the
-// by-variables (4002) and their substitution into a text (3352)
+// --- the by-group object: its byline (444), the number of by-variables
+// (768), the by-variables put into an associative array (4002) and their
+// substitution into a text (3352)
 
+// 4002 {0: associative array}: the by-column's name and the group's value.
 Status bygroup_variables(void* group, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   const auto* g = part_of<ByGroupRecord>(group);
-  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
-  args[0] = arg_text(args[0].key, g->column.text, static_cast<uint32_t>(g->column.length));
-  args[1] = arg_text(args[1].key, g->value.text, static_cast<uint32_t>(g->value.length));
-  return ST_OK;
+  const ArgRecord* array = arg_find(count, args, ARG_MAIN);
+  if (array == nullptr || array->type != AT_OBJECT || array->as_ptr() == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  ArgRecord put[] = {arg_text(ARG_MAIN, g->column.text, static_cast<uint32_t>(g->column.length)),
+                     arg_text(ARG_MAIN, g->value.text, static_cast<uint32_t>(g->value.length))};
+  return invoke_method(array->as_ptr(), nullptr, MID_PUT, 2, put);
 }
 
 // Replaces "#BYVAR1" and "#BYVAL1" (in any case) in the first record's text
@@ -80,6 +85,27 @@ Status bygroup_substitute(void* group, const BindingData*, int32_t, int32_t coun
   return ST_OK;
 }
 
+// A by-group view answers for its by-group object: the same methods and
+// attributes.
+void* view_group(void* view) {
+  return part_of<GendocViewRecord>(view)->by_group;
+}
+Status by_view_forward(void* view, const BindingData*, int32_t number, int32_t count,
+                       ArgRecord* args) {
+  void* group = view_group(view);
+  return group != nullptr ? invoke_method(group, nullptr, number, count, args) : ST_OK;
+}
+Status by_view_attribute(void* view, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  void* group = view_group(view);
+  if (group == nullptr) {
+    *record = record->key == ARG_BY_COUNT ? arg_int(record->key, 0) : arg_text(record->key, "", 0);
+    return ST_OK;
+  }
+  return object_get_attributes(group, 1, record);
+}
+constexpr MethodClosure kByViewAccessor{&by_view_attribute, 0, 0};
+
 // The files of a folder with their times, to tell what a play wrote.
 std::map<std::string, std::filesystem::file_time_type> folder_files(const std::string& folder) {
   std::map<std::string, std::filesystem::file_time_type> files;
@@ -93,13 +119,14 @@ std::map<std::string, std::filesystem::file_time_type> folder_files(const std::s
 struct Player {
   const Listing& listing;
   const PlayOptions& options;
-  void* output = nullptr;
+  void* output = nullptr;     // the current output's item
+  void* by_output = nullptr;  // the current by-group view's item
   void* driver = nullptr;
+  void* resolver = nullptr;  // turns the items' string values into texts
   std::string name = "Print";
   std::string body;
-  std::vector<std::string> bylines;
   std::vector<void*> contents;    // every contents item made, destroyed at the end
-  std::deque<std::string> names;  // their name and label texts
+  std::deque<std::string> names;  // their name and label texts, the bylines
   std::vector<void*> items;       // the current output's item list
 
   Status call(void* object, int32_t number, std::vector<ArgRecord> records) {
@@ -117,6 +144,7 @@ struct Player {
     r->flags = flags;
     r->id = static_cast<int32_t>(contents.size());
     r->parent = parent;
+    r->root = parent != nullptr ? part_of<ContentsItemRecord>(parent)->root : item;
     r->depth = parent != nullptr ? part_of<ContentsItemRecord>(parent)->depth + 1 : 1;
     r->name_length = static_cast<int32_t>(name.size());
     r->label_length = static_cast<int32_t>(label.size());
@@ -124,16 +152,37 @@ struct Player {
     return item;
   }
 
+  // An output item of a view kind, with its resolver and texts.
+  Status output_item(std::string_view kind, std::string_view label, std::string_view link,
+                     void** item) {
+    Status s = object_new("RPX", "OUTPUT", item);
+    if (status_failed(s)) return s;
+    auto* r = part_of<OutputObjectRecord>(*item);
+    r->resolver = resolver;
+    r->label = intern_text(label);
+    r->name = intern_text(name);
+    r->link = intern_text(link);
+    r->kind = intern_text(kind);
+    r->driver = driver;
+    r->listing = const_cast<Listing*>(&listing);
+    return s;
+  }
+
   Status play_output(int32_t group, void* folder) {
-    OutputObjectRecord* out = part_of<OutputObjectRecord>(output);
     Status s = call(driver, MID_NEXT_ANCHOR, {});
     if (status_failed(s)) return s;
     void* leaf = contents_item(CONTENTS_LEAF, folder, name);
     if (leaf == nullptr) return ST_CREATE_FAILED;
-    if (const GendocOdaPart* p = driver_part(driver); p != nullptr) {
-      part_of<ContentsItemRecord>(leaf)->anchor = p->anchor_name;
-      out->anchor = p->anchor_name;
-    }
+    CountedText anchor{};
+    if (const GendocOdaPart* p = driver_part(driver); p != nullptr) anchor = p->anchor_name;
+    part_of<ContentsItemRecord>(leaf)->anchor = anchor;
+    const std::string& link =
+        names.emplace_back("#" + std::string(anchor.text != nullptr ? anchor.text : "",
+                                             anchor.text != nullptr ? anchor.length : 0));
+    s = output_item(upper(view_part(options.view)), name, link, &output);
+    if (status_failed(s)) return s;
+    OutputObjectRecord* out = part_of<OutputObjectRecord>(output);
+    out->anchor = anchor;
     out->contents = leaf;
     items.clear();
     for (void* up = part_of<ContentsItemRecord>(leaf)->parent; up != nullptr;
@@ -159,48 +208,62 @@ struct Player {
     if (!status_failed(s)) s = call(driver, MID_CONTENTS_CLOSE, {arg_object(ARG_MAIN, leaf)});
     out->view = nullptr;
     destroy_object(view);
+    destroy_object(output);
+    output = nullptr;
     return s;
   }
 
+  // A by-group: its contents folder starts it (529); its view, which
+  // answers for its by-group object, is set up with an item of kind
+  // "BY_VIEW" (733, 422); its outputs play; the folder closes (530), the
+  // item ends (428) and the by-group ends (431).
   Status play_group(int32_t index, void* top) {
     const ListingGroup& group = listing.groups[static_cast<size_t>(index)];
     if (!listing.has_by) return play_output(index, top);
     void* by_group = nullptr;
     Status s = object_new("RPX", "BYGROUP", &by_group);
     if (status_failed(s)) return s;
-    const std::string& byline = bylines.emplace_back(listing.byline(group));
+    const std::string& byline = names.emplace_back(listing.byline(group));
     auto* g = part_of<ByGroupRecord>(by_group);
     g->byline = counted(byline);
     g->column = counted(listing.by.name);
     g->value = counted(group.value);
     g->number = index + 1;
+    g->variable_count = 1;
     void* folder = contents_item(CONTENTS_BYGROUP, top, byline);
     void* by_view = nullptr;
-    s = call(driver, MID_BYGROUP_START, {arg_object(ARG_MAIN, by_group)});
+    s = call(driver, MID_BYGROUP_START, {arg_object(ARG_MAIN, folder)});
     if (!status_failed(s)) s = view_new(options.family, "by_view", &by_view);
     if (!status_failed(s)) {
-      s = call(driver, MID_VIEW_INIT,
-               {arg_object(ARG_MAIN, output), arg_object(ARG_MAIN, by_view)});
+      part_of<GendocViewRecord>(by_view)->by_group = by_group;
+      s = output_item("BY_VIEW", byline, "", &by_output);
     }
-    if (!status_failed(s)) s = call(driver, MID_ADD_GRAPH_OUTPUT, {arg_object(ARG_MAIN, by_view)});
+    if (!status_failed(s)) {
+      part_of<OutputObjectRecord>(by_output)->view = by_view;
+      part_of<OutputObjectRecord>(by_output)->group = index;
+      s = call(driver, MID_VIEW_INIT,
+               {arg_object(ARG_MAIN, by_output), arg_object(ARG_MAIN, by_view)});
+    }
+    if (!status_failed(s))
+      s = call(driver, MID_ADD_GRAPH_OUTPUT, {arg_object(ARG_MAIN, by_output)});
     if (!status_failed(s)) s = play_output(index, folder);
     if (!status_failed(s)) s = call(driver, MID_CONTENTS_CLOSE, {arg_object(ARG_MAIN, folder)});
-    if (!status_failed(s)) s = call(driver, MID_OUTPUT_END, {arg_object(ARG_MAIN, by_view)});
-    if (!status_failed(s)) s = call(driver, MID_BYGROUP_END, {arg_object(ARG_MAIN, by_group)});
+    if (!status_failed(s)) s = call(driver, MID_OUTPUT_END, {arg_object(ARG_MAIN, by_output)});
+    if (!status_failed(s)) s = call(driver, MID_BYGROUP_END, {});
+    if (by_output != nullptr) destroy_object(by_output);
+    by_output = nullptr;
     if (by_view != nullptr) destroy_object(by_view);
     destroy_object(by_group);
     return s;
   }
 
   Status play() {
-    Status s = object_new("RPX", "OUTPUT", &output);
+    Status s = object_new("GENDOC", "TITLE_RESOLVER", &resolver);
     if (status_failed(s)) return s;
-    OutputObjectRecord* out = part_of<OutputObjectRecord>(output);
-    out->listing = const_cast<Listing*>(&listing);
-    out->name = counted(name);
     s = object_new(options.family, "oda", &driver);
     if (status_failed(s)) return s;
-    out->driver = driver;
+    // The procedure writes a byline with each by-group's view.
+    if (GendocOdaPart* p = driver_part(driver); p != nullptr) p->byline_wanted = 1;
     // The tagset's name, through the driver's attribute set; the text lives
     // as long as the play.
     ArgRecord tagset = arg_text(ARG_TAGSET_NAME, options.tagset.data(),
@@ -209,9 +272,14 @@ struct Player {
       s = object_set_attributes(driver, 1, &tagset);
       if (status_failed(s)) return s;
     }
+    // The output request: an item of the procedure, which the driver keeps.
+    void* request = nullptr;
+    s = output_item("PRINT", name, "", &request);
+    if (status_failed(s)) return s;
+    request_item = request;
     s = call(
         driver, MID_DESTINATION_OPTIONS,
-        {arg_object(ARG_MAIN, output),
+        {arg_object(ARG_MAIN, request),
          arg_text(ARG_TYPE, options.tagset.data(), static_cast<uint32_t>(options.tagset.size())),
          arg_text(ARG_BODY_FILE, body.data(), static_cast<uint32_t>(body.size()))});
     if (!status_failed(s)) s = call(driver, MID_PROC_START, {arg_text(ARG_NAME, "Print")});
@@ -224,10 +292,14 @@ struct Player {
     return status_failed(s) ? s : close;
   }
 
+  void* request_item = nullptr;
+
   ~Player() {
     for (void* item : contents) destroy_object(item);
     if (driver != nullptr) destroy_object(driver);
-    if (output != nullptr) destroy_object(output);
+    for (void* o : {output, by_output, request_item, resolver}) {
+      if (o != nullptr) destroy_object(o);
+    }
   }
 };
 
@@ -251,7 +323,10 @@ Status play_listing(const Listing& listing, const PlayOptions& options,
   const auto before = folder_files(options.out);
   {
     Player player{listing, options};
-    player.body = (std::filesystem::path(options.out) / ("index." + options.output_type)).string();
+    player.body =
+        !options.body_file.empty()
+            ? options.body_file
+            : (std::filesystem::path(options.out) / ("index." + options.output_type)).string();
     s = player.play();
   }
   if (trace != nullptr) {
@@ -272,7 +347,15 @@ void play_classes_bind(HostClass* cls) {
     cls->attributes.push_back(
         host_attr_row(ARG_BYLINE_TEXT, offsetof(ByGroupRecord, byline), ATTR_PLAIN, AT_TEXT));
     cls->attributes.push_back(
-        host_attr_row(ARG_BY_COLUMN, offsetof(ByGroupRecord, column), ATTR_PLAIN, AT_TEXT));
+        host_attr_row(ARG_BY_COUNT, offsetof(ByGroupRecord, variable_count), ATTR_PLAIN, AT_INT));
+  } else if (cls->full == "GENDOC.BY_VIEW") {
+    host_bind(cls, MID_BY_VARIABLES, &by_view_forward);
+    host_bind(cls, MID_BY_SUBSTITUTE, &by_view_forward);
+    for (int16_t key : {ARG_BYLINE_TEXT, ARG_BY_COUNT}) {
+      cls->attributes.push_back(
+          host_attr_row(key, -1, ATTR_PLAIN, key == ARG_BY_COUNT ? AT_INT : AT_TEXT));
+      cls->accessors[key] = &kByViewAccessor;
+    }
   }
 }
 

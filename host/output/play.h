@@ -20,6 +20,7 @@ struct PlayOptions {
   std::string trace;                 // a file for the call log; empty: none
   std::string family = "TAGSET";     // the driver's family
   std::string output_type = "html";  // the body file's extension
+  std::string body_file;             // the body file; empty: OUT/index.TYPE
 };
 
 // Plays the listing; `written` gets the files the destination wrote.

@@ -3,6 +3,7 @@
 // table start, filled with columns, rows and cells, and at the table end
 // played through its numbered methods, each invoked on the object itself so
 // that a destination's table, row and cell classes see every step.
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -83,14 +84,18 @@ Status table_destroy(void* table, const BindingData* data, int32_t, int32_t coun
 }
 
 // The table start: kind, number, label, enclosing table, delegate view,
-// depth and document from the records.
+// depth and document from the records. A start without a record keeps what
+// the table has: a destination's table open runs this start once more with
+// none of them.
 Status table_start_method(void* table, const BindingData*, int32_t, int32_t count,
                           ArgRecord* args) {
   auto* t = part_of<ZodirTablePart>(table);
-  t->kind = int_record(count, args, ARG_TABLE_KIND, TABLE_KIND_PLAIN);
-  t->number = int_record(count, args, ARG_TABLE_NUMBER, 0);
-  t->depth = int_record(count, args, ARG_DEPTH, 0);
+  const bool first = state_of(table) == nullptr || !state_of(table)->started;
+  t->kind = int_record(count, args, ARG_TABLE_KIND, first ? TABLE_KIND_PLAIN : t->kind);
+  t->number = int_record(count, args, ARG_TABLE_NUMBER, t->number);
+  t->depth = int_record(count, args, ARG_DEPTH, t->depth);
   if (void* e = object_record(count, args, ARG_ENCLOSING_TABLE); e != nullptr) t->enclosing = e;
+  if (void* v = object_record(count, args, ARG_DELEGATE_VIEW); v != nullptr) t->delegate = v;
   if (void* d = object_record(count, args, ARG_DOCUMENT); d != nullptr) t->context.document = d;
   std::string_view label;
   if (record_text(arg_find(count, args, ARG_TABLE_LABEL), &label) && state_of(table) != nullptr) {
@@ -126,6 +131,16 @@ Status table_row_step(void* table, const BindingData*, int32_t number, int32_t c
 
 Status method_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
+}
+
+// 5168: the table's delegate view, when it has one, writes the column
+// specifications (the table view its colspecs, the print view its
+// headings); a view that writes none is no step.
+Status table_colspecs(void* table, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  void* delegate = part_of<ZodirTablePart>(table)->delegate;
+  if (delegate == nullptr) return ST_OK;
+  const Status s = invoke_method(delegate, nullptr, MID_COLSPECS_WRITE, 0, nullptr);
+  return s == ST_NO_METHOD ? ST_OK : s;
 }
 
 // --- ZODIR.TROW
@@ -172,6 +187,8 @@ Status cell_start(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
 Status cell_open(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   auto* c = part_of<ZodirCellPart>(cell);
   if (c->document == nullptr) return ST_OK;
+  // A cell that no cell start reached fires the header or data cell's event.
+  if (c->event < 0) c->event = c->header != 0 ? EVENT_HEADER_CELL : EVENT_DATA_CELL;
   const bool numeric =
       c->header == 0 && (c->numeric != 0 || (c->column != nullptr && c->column->type == 2));
   std::vector<ArgRecord> records = {
@@ -316,13 +333,32 @@ void* document_table_current(void* document) {
 Status document_table_end(void* document, void* table) {
   auto& stacks = table_stacks();
   auto it = stacks.find(document);
-  if (it == stacks.end() || it->second.empty()) return ST_OK;
+  const bool stacked = it != stacks.end() && !it->second.empty();
+  if (table == nullptr && !stacked) return ST_OK;
   if (table == nullptr) table = it->second.back();
-  std::erase(it->second, table);
-  if (it->second.empty()) stacks.erase(it);
+  // A table the document's caller took off the stack (held back to be
+  // written later) is still the document's current table; any other object
+  // is no table of this document.
+  const bool on_stack =
+      stacked && std::find(it->second.begin(), it->second.end(), table) != it->second.end();
+  const GenericDocumentPart* part = document != nullptr ? generic_document_part(document) : nullptr;
+  if (!on_stack && (part == nullptr || part->current_table != table)) return ST_OK;
+  if (on_stack) {
+    std::erase(it->second, table);
+    if (it->second.empty()) stacks.erase(it);
+  }
   const Status s = play_table(table);
   destroy_object(table);
   return s;
+}
+
+void document_tables_release(void* document) {
+  auto& stacks = table_stacks();
+  auto it = stacks.find(document);
+  if (it == stacks.end()) return;
+  const std::vector<void*> open = std::move(it->second);
+  stacks.erase(it);
+  for (auto t = open.rbegin(); t != open.rend(); ++t) destroy_object(*t);
 }
 
 Status table_start(void* document, const TableStart& start, void** table) {
@@ -360,6 +396,9 @@ TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t 
   c.just = just;
   c.type = type;
   c.decimals = decimals;
+  c.row_span = c.column_span = 1;
+  c.column_group = -1;
+  c.panel = -1;
   const std::string& kept = state->texts.emplace_back(name);
   void* column = nullptr;
   const CountedText text{kept.size(), kept.data()};
@@ -368,7 +407,11 @@ TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t 
     state->column_objects.push_back(column);
   }
   c.column_object = column;
-  if (state->columns.size() > 1) state->columns[state->columns.size() - 2].next = &c;
+  if (state->columns.size() > 1) {
+    state->columns[state->columns.size() - 2].next = &c;
+    state->columns[state->columns.size() - 2].grid_next = &c;
+    state->columns[state->columns.size() - 2].panel_next = &c;
+  }
   if (t->first_column == nullptr) t->first_column = &c;
   t->current_column = &c;
   t->column_count = static_cast<int32_t>(state->columns.size());
@@ -389,6 +432,8 @@ void* table_row_add(void* table, int32_t section) {
   r->document = t->context.document;
   r->context = &t->context;
   r->number = ++t->row_count;
+  if (section == SECTION_HEAD) ++t->head_count;
+  if (section == SECTION_BODY) ++t->body_count;
   std::vector<void*>& cells = state->cells.emplace_back();
   r->state = &cells;
   state->rows[section - 1].push_back(row);
@@ -495,6 +540,11 @@ Status document_table_end_method(void* document, const BindingData*, int32_t, in
                                  ArgRecord* args) {
   const ArgRecord* given = arg_find(count, args, ARG_MAIN);
   void* table = given != nullptr && given->type == AT_OBJECT ? given->as_ptr() : nullptr;
+  // {788: 0} writes the document's current table, which its caller may have
+  // held back from the stack of open tables.
+  if (table == nullptr && arg_find(count, args, MID_RENDER) != nullptr) {
+    table = generic_document_part(document)->current_table;
+  }
   const Status s = document_table_end(document, table);
   generic_document_part(document)->current_table = current_table(document);
   return s;
@@ -569,7 +619,7 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TABLE", MID_TABLE_OPEN, &method_nothing},
     {"ZODIR.TABLE", MID_TABLE_CLOSE, &method_nothing},
     {"ZODIR.TABLE", MID_TABLE_COLUMN, &method_nothing},
-    {"ZODIR.TABLE", MID_COLSPECS_WRITE, &method_nothing},
+    {"ZODIR.TABLE", MID_COLSPECS_WRITE, &table_colspecs},
     {"ZODIR.TABLE", MID_HEAD_OPEN, &method_nothing},
     {"ZODIR.TABLE", MID_HEAD_CLOSE, &method_nothing},
     {"ZODIR.TABLE", MID_BODY_OPEN, &method_nothing},

@@ -84,8 +84,11 @@ std::string object_class_text(const void* object) {
 std::string call_log_value(const ArgRecord& r) {
   std::string out;
   switch (r.type) {
-    case AT_FLAG:
-      return r.value.flag != 0 ? "true" : "false";
+    case AT_FLAG: {  // a byte: a letter such as a justification
+      const char byte = static_cast<char>(r.value.flag);
+      json_append_string(out, std::string_view(&byte, 1));
+      return out;
+    }
     case AT_YESNO:
       return r.as_yes() ? "true" : "false";
     case AT_INT:

@@ -1,7 +1,7 @@
 // The call log of a destination: a line per method invoked on the
 // destination's objects, "CLASS NUMBER {KEY:VALUE}...", the receiver's class
 // first, records in order with continuations flattened; integers in
-// decimal, flags true/false, texts JSON strings, objects @CLASS; a call made
+// decimal, flags true/false, texts and bytes JSON strings, objects @CLASS; a call made
 // inside another is indented two spaces deeper. While the log is on, the
 // method entries of the named families' classes call through a logging
 // closure; when it is off the entries are as bound, so it costs nothing.

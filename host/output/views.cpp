@@ -15,6 +15,7 @@
 #include "host/classes.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/measured/markup_document.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
 #include "host/services.h"
@@ -24,6 +25,26 @@ namespace {
 
 GendocViewRecord* record(void* view) {
   return part_of<GendocViewRecord>(view);
+}
+
+// Every view's creation: its trace flags point at its own byte (clear), and
+// a batch view marks itself as one.
+Status view_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  void* view = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &view);
+  if (status_failed(s)) return s;
+  GendocViewRecord* v = record(view);
+  v->trace_flags = &v->trace_byte;
+  return s;
+}
+
+Status batch_view_create(void* first, const BindingData* data, int32_t, int32_t count,
+                         ArgRecord* args) {
+  void* view = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &view);
+  if (status_failed(s)) return s;
+  view_kind_fields<BatchViewFields>(record(view))->batch_flag = 1;
+  return s;
 }
 
 // 733 on the view: its owner, and the owner's document.
@@ -51,7 +72,7 @@ Status view_step(void* view, int32_t number, int32_t count, ArgRecord* args) {
 
 // The listing's group as one table on the view's document.
 // `delegate`: the view that writes the table's column specifications (the
-// table view), or null (the print view, whose headings come from 4831).
+// table view its colspecs, the print view its headings through 4831).
 Status play_listing_table(void* view, void* delegate) {
   GendocViewRecord* v = record(view);
   const auto* listing = static_cast<const Listing*>(v->listing);
@@ -71,10 +92,6 @@ Status play_listing_table(void* view, void* delegate) {
   for (const ListingColumn& c : listing->columns) {
     table_column_add(table, c.name, c.numeric ? c.width : c.line_width, c.just, c.numeric ? 2 : 1,
                      c.decimals);
-  }
-  if (delegate == nullptr) {
-    ArgRecord record_table = arg_object(ARG_MAIN, table);
-    s = view_step(view, MID_PRINT_HEADINGS, 1, &record_table);
   }
   if (void* head = status_failed(s) ? nullptr : table_row_add(table, SECTION_HEAD)) {
     for (const ListingColumn& c : listing->columns) {
@@ -195,8 +212,7 @@ void print_view_prepare(void* view) {
   r->columns = kept;
   for (const ListingColumn& c : listing->columns) {
     ListedColumn& e = kept->columns.emplace_back();
-    e.name =
-        hostimpl::host_string_intern(nullptr, c.name.data(), static_cast<uint32_t>(c.name.size()));
+    e.name = intern_text(c.name);
     e.type = c.numeric ? AT_DOUBLE : AT_TEXT;
     e.format_width = c.width;
     e.index = static_cast<int32_t>(kept->columns.size());
@@ -232,6 +248,7 @@ Status print_view_vertical(void*, const BindingData*, int32_t, int32_t count, Ar
 // view reads them
 
 struct TableViewStorage {
+  void* resolver = nullptr;  // the view's string service, when it made one
   std::deque<TableViewColumn> columns;
   std::vector<HeaderLevelEntry> entries;
   void* header_rows = nullptr;
@@ -244,11 +261,21 @@ void table_view_prepare(void* view) {
   if (listing == nullptr || v->columns_storage != nullptr) return;
   auto* kept = new TableViewStorage;
   v->columns_storage = kept;
+  // The names of the columns resolve through a resolver of the view's own;
+  // data and header cells take the "Data" and "Header" styles.
+  if (v->string_service == nullptr &&
+      !status_failed(object_new("GENDOC", "TITLE_RESOLVER", &kept->resolver))) {
+    v->string_service = kept->resolver;
+  }
+  const void* data_style = intern_text("Data");
+  const void* header_style = intern_text("Header");
+  if (v->view_style == nullptr) v->view_style = intern_text("Table");
   for (const ListingColumn& c : listing->columns) {
     TableViewColumn& t = kept->columns.emplace_back();
     t.label = CountedText{c.name.size(), c.name.data()};
-    t.names[0] =
-        hostimpl::host_string_intern(nullptr, c.name.data(), static_cast<uint32_t>(c.name.size()));
+    t.names[0] = intern_text(c.name);
+    t.data_style = data_style;
+    t.header_style = header_style;
     t.type = c.numeric ? 2 : 1;
     t.raw_width = c.numeric ? c.width : c.line_width;
     t.width2 = t.raw_width;
@@ -284,6 +311,10 @@ Status table_view_destroy(void* view, const BindingData* data, int32_t, int32_t 
                           ArgRecord* args) {
   GendocViewRecord* v = record(view);
   if (auto* kept = static_cast<TableViewStorage*>(v->columns_storage); kept != nullptr) {
+    if (kept->resolver != nullptr) {
+      destroy_object(kept->resolver);
+      v->string_service = nullptr;
+    }
     if (kept->header_rows != nullptr) destroy_object(kept->header_rows);
     if (kept->level != nullptr) destroy_object(kept->level);
     delete kept;
@@ -327,9 +358,16 @@ Status table_view_play(void* view, const BindingData*, int32_t, int32_t, ArgReco
   return invoke_method(view, nullptr, MID_VIEW_COLUMNS, 1, &delegate);
 }
 
+// The print view is its table's delegate: at the table's column
+// specifications it writes the listing's headings (4831, with the table).
 Status print_view_play(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
   print_view_prepare(view);
-  return play_listing_table(view, nullptr);
+  return play_listing_table(view, view);
+}
+
+Status print_view_colspecs(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  ArgRecord table = arg_object(ARG_MAIN, record(view)->table);
+  return view_step(view, MID_PRINT_HEADINGS, 1, &table);
 }
 
 // The batch view's lines, each through 767 on the view itself.
@@ -340,12 +378,23 @@ Status batch_view_play(void* view, const BindingData*, int32_t, int32_t, ArgReco
       static_cast<size_t>(v->group) >= listing->groups.size()) {
     return ST_OK;
   }
+  // The current line as a destination's view reads it from the record: the
+  // carriage control first, then the text; the records say the same.
+  BatchViewFields* fields = view_kind_fields<BatchViewFields>(v);
+  std::string current;
   for (const BatchLine& line :
        listing_batch_lines(*listing, listing->groups[static_cast<size_t>(v->group)])) {
+    current.assign(1, line.control);
+    current += line.text;
+    fields->kind = line.kind;
+    fields->line = current.data();
+    fields->line_length = static_cast<int32_t>(current.size());
     ArgRecord records[] = {
         arg_text(ARG_TYPE, &line.kind, 1), arg_text(ARG_MAIN, &line.control, 1),
         arg_text(ARG_VALUE, line.text.data(), static_cast<uint32_t>(line.text.size()))};
     const Status s = view_step(view, MID_VIEW_LINE, 3, records);
+    fields->line = nullptr;
+    fields->line_length = 0;
     if (status_failed(s)) return s;
     ++v->line_count;
   }
@@ -362,7 +411,9 @@ struct ViewMethodRow {
   MethodFn fn;
 };
 constexpr ViewMethodRow kViewMethods[] = {
+    {"RPX.VIEW", MID_CREATE, &view_create},
     {"RPX.VIEW", MID_VIEW_INIT, &view_set_up},
+    {"GENDOC.BATCH_VIEW", MID_CREATE, &batch_view_create},
     {"RPX.VIEW", MID_VIEW_WRITE, &view_nothing},
     {"GENDOC.TABLE_VIEW", MID_VIEW_WRITE, &table_view_play},
     {"GENDOC.TABLE_VIEW", MID_VIEW_COLUMNS, &table_view_make_table},
@@ -382,6 +433,7 @@ constexpr ViewMethodRow kViewMethods[] = {
     {"GENDOC.LISTING_COLUMNS", MID_COLUMN_FORMAT, &columns_attributes},
     {"GENDOC.LISTING_COLUMNS", MID_DESTROY, &columns_destroy},
     {"GENDOC.PRINT_VIEW", MID_PRINT_HEADINGS, &view_nothing},
+    {"GENDOC.PRINT_VIEW", MID_COLSPECS_WRITE, &print_view_colspecs},
     {"GENDOC.BATCH_VIEW", MID_VIEW_WRITE, &batch_view_play},
     {"GENDOC.BATCH_VIEW", MID_VIEW_LINE, &view_nothing},
 };
@@ -408,12 +460,17 @@ void view_classes_bind(HostClass* cls) {
   }
 }
 
+const void* intern_text(std::string_view text) {
+  return hostimpl::host_string_intern(nullptr, text.data(), static_cast<uint32_t>(text.size()));
+}
+
 void output_class_start(HostClass* cls) {
   table_classes_bind(cls);
   driver_classes_bind(cls);
   view_classes_bind(cls);
   play_classes_bind(cls);
   environment_classes_bind(cls);
+  measured::measured_classes_bind(cls);
 }
 
 }  // namespace qor::host

@@ -8,9 +8,13 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/abi/vocabulary.h"
+#include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/internal.h"
@@ -371,6 +375,8 @@ void release_scratch(TemplatePart* part) {
   part->scratch = nullptr;
 }
 
+void nested_index_free(TemplatePart* part);
+
 Status template_destroy(void* object, const BindingData* data, int32_t, int32_t count,
                         ArgRecord* args) {
   TemplatePart* part = template_part(object);
@@ -388,6 +394,7 @@ Status template_destroy(void* object, const BindingData* data, int32_t, int32_t 
     e = next;
   }
   part->nested = nullptr;
+  nested_index_free(part);
   for (TemplateRefEntry* e = part->references; e != nullptr;) {
     TemplateRefEntry* next = e->next;
     release(e);
@@ -412,11 +419,59 @@ Status template_destroy(void* object, const BindingData* data, int32_t, int32_t 
 
 // --- nested definitions
 
+// The nested definitions of a template by their names folded as names
+// compare, and the last of the chain: a table with thousands of nested
+// columns finds and adds each at constant cost. Made at the first add, freed
+// with the chain; only 265 adds to the chain.
+struct NestedIndex {
+  std::unordered_map<std::string, TemplateNestedEntry*> by_name;
+  TemplateNestedEntry* last = nullptr;
+};
+
+std::string folded_name(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(g_host->upper_table[static_cast<uint8_t>(c)]);
+  return key;
+}
+
+NestedIndex* nested_index(TemplatePart* part) {
+  return static_cast<NestedIndex*>(template_host_fields(part)->nested_index);
+}
+
+void nested_index_free(TemplatePart* part) {
+  delete nested_index(part);
+  template_host_fields(part)->nested_index = nullptr;
+}
+
 TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
+  if (const NestedIndex* index = nested_index(part); index != nullptr) {
+    const auto it = index->by_name.find(folded_name(name));
+    return it != index->by_name.end() ? it->second : nullptr;
+  }
   for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
     if (same_name(name_text(&e->record), name)) return e;
   }
   return nullptr;
+}
+
+// Appends a new entry named `name` to the chain; null when out of memory.
+TemplateNestedEntry* nested_append(TemplatePart* part, std::string_view name) {
+  NestedIndex* index = nested_index(part);
+  if (index == nullptr) {
+    index = new (std::nothrow) NestedIndex;
+    if (index == nullptr) return nullptr;
+    for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
+      index->by_name.emplace(folded_name(name_text(&e->record)), e);
+      index->last = e;
+    }
+    template_host_fields(part)->nested_index = index;
+  }
+  auto* e = allocate_zeroed<TemplateNestedEntry>();
+  if (e == nullptr) return nullptr;
+  (index->last != nullptr ? index->last->next : part->nested) = e;
+  index->last = e;
+  index->by_name.emplace(folded_name(name), e);
+  return e;
 }
 
 // 264: {0, name}, {0, type 12, out}: the nested definition of that name, or
@@ -439,21 +494,11 @@ Status template_add_nested(void* object, const BindingData*, int32_t, int32_t co
   TemplatePart* part = template_part(object);
   void* child = args[1].as_ptr();
   const ArgRecord* in_place = arg_find(count, args, ARG_IN_PLACE, 2);
-  // One walk finds the name or the end of the list.
-  const std::string_view name = name_text(&args[0]);
-  TemplateNestedEntry** link = &part->nested;
-  TemplateNestedEntry* e = nullptr;
-  for (; *link != nullptr; link = &(*link)->next) {
-    if (same_name(name_text(&(*link)->record), name)) {
-      e = *link;
-      break;
-    }
-  }
+  TemplateNestedEntry* e = nested_find(part, name_text(&args[0]));
   const bool added = e == nullptr;
   if (added) {
-    e = allocate_zeroed<TemplateNestedEntry>();
+    e = nested_append(part, name_text(&args[0]));
     if (e == nullptr) return ST_NO_MEMORY;
-    *link = e;
   } else if (e->object != child && e->object != part->parent_template) {
     destroy_object(e->object);
   }

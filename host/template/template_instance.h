@@ -22,6 +22,7 @@ struct TemplateHostFields {
   HostString* kind_text;        // attribute 1815: the text the creator handed over
   TemplateAttrEntry* last_set;  // the entry a following {633, form} applies to
   void* loaded_parent;          // the PARENT template the host loaded for this one
+  void* nested_index;           // NestedIndex: the nested definitions by folded name
 };
 static_assert(sizeof(TemplateHostFields) <= sizeof(TemplatePart{}.host_reserved));
 

@@ -1,23 +1,14 @@
-// The markup events of the built-in vocabulary: 332 names whose position is
-// their event number, a contract between every module that fires events by
-// number; and the DocumentEventTable a document builds from them.
+// The DocumentEventTable a document builds from the built-in event names
+// (common/event_names.h).
 #pragma once
 #include <cstdint>
 #include <string_view>
 
 #include "common/abi/document.h"
 #include "common/abi/status.h"
+#include "common/event_names.h"
 
 namespace qor::tagset {
-
-struct EventName {
-  const char* text;  // NUL terminated; readers use the length
-  uint64_t length;
-};
-
-// The names by event number. The module's two readers (the document and the
-// output driver) both build their tables from this one list.
-extern const EventName kEventNames[kEventNameCount];
 
 // Fills a DocumentEventTable of kEventNameCount entries: each built-in name,
 // its length and no cached event.

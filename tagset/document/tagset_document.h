@@ -32,6 +32,8 @@ Status tagset_document_push_value(void*, const BindingData*, int32_t, int32_t, A
 // The event engine (2535) and the owner's variables of an event (5106).
 Status tagset_document_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_contribute(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+// The slots of the event variable record that method 5106 may write.
+void tagset_document_contributed_slots(const int16_t** slots, int32_t* count);
 // Fills the variables that the document itself gives an event (its texts,
 // dates, flags) into a record of kEventRecordSlots slots.
 void event_record_document_fill(void* document, const BindingData* data, EventVariableRecord* out);

@@ -195,7 +195,7 @@ Status tagset_document_tagset_setting(void* object, const BindingData*, int32_t,
 
 Status tagset_document_character_map(void* object, const BindingData*, int32_t, int32_t count,
                                      ArgRecord* args) {
-  if (args == nullptr || count < 1 || args[0].as_ptr() == nullptr) {
+  if (args == nullptr || count < 1 || args[0].type != AT_POINTER || args[0].as_ptr() == nullptr) {
     return refuse(MID_CHARACTER_MAP, "the address of a character map");
   }
   auto* map = static_cast<CharacterMap*>(args[0].as_ptr());

@@ -2,6 +2,8 @@
 // the output driver that owns the document (its companion files' names,
 // addresses and titles, its counts and style). Without an owner it does
 // nothing.
+#include <array>
+
 #include "common/abi/event_record.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -44,11 +46,29 @@ constexpr bool slots_match() {
 }
 static_assert(slots_match(), "each owner value fills the slot that the slot table gives its key");
 
+// Every slot the method writes: the owner's values, the defaults, the
+// style sheet title and the charset flag.
+constexpr std::array<int16_t, kOwnerValueCount + 5> contributed_slots() {
+  std::array<int16_t, kOwnerValueCount + 5> slots{};
+  int32_t n = 0;
+  for (const OwnerValue& v : kOwnerValues) slots[n++] = v.slot;
+  for (const OwnerValue& v : kOwnerDefaults) slots[n++] = v.slot;
+  slots[n++] = 100;
+  slots[n++] = 128;
+  return slots;
+}
+constexpr auto kContributedSlots = contributed_slots();
+
 bool held(const ArgRecord& r, uint8_t type) {
   return r.type == type && arg_not_held(r) == 0;
 }
 
 }  // namespace
+
+void tagset_document_contributed_slots(const int16_t** slots, int32_t* count) {
+  *slots = kContributedSlots.data();
+  *count = static_cast<int32_t>(kContributedSlots.size());
+}
 
 Status tagset_document_contribute(void* object, const BindingData*, int32_t, int32_t count,
                                   ArgRecord* args) {

@@ -196,6 +196,42 @@ struct EventSettings {
   int32_t extras_dropped = 0;
 };
 
+// The methods the engine invokes on a document, found once per class of
+// document: every event invokes most of them, and a class keeps its
+// bindings for the whole run.
+constexpr int32_t kHookNumbers[] = {MID_HOOK_RESOLVE,    MID_HOOK_PREPARE, MID_HOOK_FILTER,
+                                    MID_HOOK_CONTRIBUTE, MID_HOOK_START,   MID_HOOK_POST_PASS,
+                                    MID_HOOK_OUTPUT,     MID_HOOK_END,     MID_HOOK_NUMBER,
+                                    MID_HOOK_YESNO,      MID_FLUSH};
+constexpr int32_t kHookCount = sizeof(kHookNumbers) / sizeof(kHookNumbers[0]);
+constexpr int32_t kHookClasses = 8;
+
+struct HookEntries {
+  const ClassNode* cls;
+  const MethodEntry* entry[kHookCount];
+  uint32_t found;  // a bit per hook looked up
+};
+HookEntries g_hook_entries[kHookClasses];
+int32_t g_hook_next;
+
+HookEntries* hook_entries(const ClassNode* cls) {
+  for (HookEntries& h : g_hook_entries) {
+    if (h.cls == cls) return &h;
+  }
+  HookEntries& h = g_hook_entries[g_hook_next];
+  g_hook_next = (g_hook_next + 1) % kHookClasses;
+  h.cls = cls;
+  h.found = 0;
+  return &h;
+}
+
+constexpr int32_t hook_index(int32_t method) {
+  for (int32_t i = 0; i < kHookCount; ++i) {
+    if (kHookNumbers[i] == method) return i;
+  }
+  return -1;
+}
+
 // One event in progress.
 struct Event {
   void* document;
@@ -213,13 +249,20 @@ struct Event {
   ArgRecord* caller_args;
 
   bool tracing;  // the host keeps a trace of the methods invoked
+  HookEntries* hooks;
 
   void trace(int32_t method) const {
     if (tracing) host_event_trace_method(document, method);
   }
   Status invoke(int32_t method, int32_t count, ArgRecord* args) {
     trace(method);
-    return invoke_method(document, nullptr, method, count, args);
+    const int32_t i = hook_index(method);
+    if (i < 0) return invoke_method(document, nullptr, method, count, args);
+    if ((hooks->found & (1u << i)) == 0) {
+      hooks->entry[i] = method_find(hooks->cls, method);
+      hooks->found |= 1u << i;
+    }
+    return method_call(hooks->entry[i], document, method, count, args);
   }
 };
 
@@ -280,14 +323,26 @@ const char* event_type_name_text(const ArgRecord& r) {
   }
 }
 
+// The whole number a record holds in any numeric form (a double cut toward
+// zero and held within the 32-bit range); other types read their first
+// value word, as an integer argument does.
 int32_t whole_value(const ArgRecord& r) {
   switch (r.type) {
     case AT_FLAG:
       return r.value.flag;
+    case AT_INT16: {
+      int16_t v;
+      std::memcpy(&v, &r.value, sizeof v);
+      return v;
+    }
     case AT_YESNO:
       return r.as_yes() ? 1 : 0;
-    case AT_DOUBLE:
-      return static_cast<int32_t>(r.as_double());
+    case AT_DOUBLE: {
+      const double d = r.as_double();
+      if (!(d > -2147483648.0)) return d < 0 ? INT32_MIN : 0;  // NaN gives 0
+      if (!(d < 2147483648.0)) return INT32_MAX;
+      return static_cast<int32_t>(d);
+    }
     default:
       return r.as_int();
   }
@@ -389,20 +444,26 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       slot_text(f, slot, key, text_of_record(*r, f, slot));
       return ST_OK;
     case KeyRule::CopyInt:
-      slot_int(f, slot, key, r->as_int());
+      slot_int(f, slot, key, whole_value(*r));
       return ST_OK;
     case KeyRule::CopyIntNotM1:
-      if (r->as_int() != -1) slot_int(f, slot, key, r->as_int());
+      if (whole_value(*r) != -1) slot_int(f, slot, key, whole_value(*r));
       return ST_OK;
     case KeyRule::CopyIntAbove0:
-      if (r->as_int() > 0) slot_int(f, slot, key, r->as_int());
+      if (whole_value(*r) > 0) slot_int(f, slot, key, whole_value(*r));
       return ST_OK;
     case KeyRule::CopyIntNot0:
-      if (r->as_int() != 0) slot_int(f, slot, key, r->as_int());
+      if (whole_value(*r) != 0) slot_int(f, slot, key, whole_value(*r));
       return ST_OK;
     case KeyRule::CopyDouble: {
+      // A whole number is the same number as a double; a double's eight
+      // bytes are copied as they are.
       ArgRecord d = arg_double(key, 0.0);
-      d.value.bits = r->value.bits;
+      if (r->type == AT_INT || r->type == AT_INT16 || r->type == AT_FLAG) {
+        d.value.dbl = whole_value(*r);
+      } else {
+        d.value.bits = r->value.bits;
+      }
       slot_put(f, slot, d);
       return ST_OK;
     }
@@ -450,7 +511,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       if (r->type == AT_TEXT) {
         slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
-        slot_int(f, slot, key, r->as_int());
+        slot_int(f, slot, key, whole_value(*r));
       }
       return ST_OK;
     case KeyRule::PositionChar:
@@ -467,14 +528,14 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       if (r->type == AT_TEXT) {
         slot_text(f, slot, key, text_of_record(*r, f, slot));
       } else {
-        s.section_code = r->as_int();
+        s.section_code = whole_value(*r);
       }
       return ST_OK;
     case KeyRule::Finish:
-      s.finish_mode = r->as_int();
+      s.finish_mode = whole_value(*r);
       return ST_OK;
     case KeyRule::PopMode:
-      s.pop_mode = r->as_int();
+      s.pop_mode = whole_value(*r);
       return ST_OK;
     case KeyRule::Style:
       if (r->type == AT_TEXT) {
@@ -489,33 +550,33 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       s.style_reset = r->type == AT_YESNO ? r->as_yes() : whole_value(*r) != 0;
       return ST_OK;
     case KeyRule::OneCall:
-      s.v2712 = r->as_int();
+      s.v2712 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value2724:
-      s.v2724 = r->as_int();
+      s.v2724 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value2761:
-      s.v2761 = r->as_int();
+      s.v2761 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value2541:
-      s.v2541 = r->as_int();
+      s.v2541 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value4924:
-      s.v4924 = r->as_int();
+      s.v4924 = whole_value(*r);
       return ST_OK;
     case KeyRule::Split:
-      s.v396 = r->as_int();
+      s.v396 = whole_value(*r);
       s.seen_396 = true;
       return ST_OK;
     case KeyRule::Value917:
-      s.v917 = r->as_int();
+      s.v917 = whole_value(*r);
       return ST_OK;
     case KeyRule::Value1779:
-      s.v1779 = r->as_int();
+      s.v1779 = whole_value(*r);
       extra_add(e, *r);
       return ST_OK;
     case KeyRule::PostPassOff:
-      s.post_pass_off = r->as_int();
+      s.post_pass_off = whole_value(*r);
       return ST_OK;
     case KeyRule::Width675:
       if (!nested && r->type == AT_INT) s.v675 = r->as_int();
@@ -614,8 +675,16 @@ void fill_owner_variables(Event& e) {
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
   e.invoke(MID_HOOK_CONTRIBUTE, 1, &rec);
-  // A derived class's 5106, or the owner's values, may write any slot.
-  if (e.g->owner != nullptr || object_class(e.document) != e.data->bound_class) frame_scan(e.f);
+  // A derived class's 5106 may write any slot; this class's writes the
+  // owner's values into slots of its own list.
+  if (object_class(e.document) != e.data->bound_class) {
+    frame_scan(e.f);
+  } else if (e.g->owner != nullptr) {
+    const int16_t* slots = nullptr;
+    int32_t n = 0;
+    tagset_document_contributed_slots(&slots, &n);
+    for (int32_t i = 0; i < n; ++i) slot_mark(e.f, slots[i]);
+  }
   if (e.g->owner == nullptr) return;
   constexpr int16_t kKeys[4] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209, EVK_OWNER_2834};
   ArgRecord recs[4];
@@ -972,6 +1041,8 @@ void event_record_document_fill(void* document, const BindingData* data, EventVa
           nullptr,
           nullptr,
           0,
+          nullptr,
+          false,
           nullptr};
   fill_document_variables(e);
   put_owned(e, 58, EVK_PROC_NAME, e.tp->text_946);
@@ -997,16 +1068,39 @@ Status tagset_document_event(void* object, const BindingData* data, int32_t, int
   EventFrame* f = frame_at(g_depth);
   if (f == nullptr) return ST_NO_MEMORY;
   frame_clear(f);
+  // An event that a TRIGGER fires clears the variable-lookup fields for
+  // itself; the event that fired it gets its own back afterwards.
+  void* const outer_lookup[3] = {tp->variable_lookup_fn, tp->variable_lookup_context,
+                                 tp->variable_dictionary};
   tp->variable_lookup_fn = nullptr;
   tp->variable_lookup_context = nullptr;
   tp->variable_dictionary = nullptr;
   const bool tracing = host_event_trace_begin(object) != 0;
-  Event e{
-      object, data,   doc_generic(object), tp, f, {}, {}, nullptr, 1, 1, 0, nullptr, nullptr, count,
-      args,   tracing};
+  Event e{object,
+          data,
+          doc_generic(object),
+          tp,
+          f,
+          {},
+          {},
+          nullptr,
+          1,
+          1,
+          0,
+          nullptr,
+          nullptr,
+          count,
+          args,
+          tracing,
+          hook_entries(object_class(object))};
   ++g_depth;
   const Status s = run_event(e);
   --g_depth;
+  if (g_depth > 0) {
+    tp->variable_lookup_fn = outer_lookup[0];
+    tp->variable_lookup_context = outer_lookup[1];
+    tp->variable_dictionary = outer_lookup[2];
+  }
   if (tracing) {
     char number[16];
     const std::string_view label = event_label(e, number);

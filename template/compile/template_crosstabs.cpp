@@ -220,17 +220,21 @@ Status template_crosstabs_declare_names(void* instance, const BindingData* data,
   return s;
 }
 
+// What 2330 answers for a name of each list.
+constexpr int32_t kListAnswers[] = {LIST_KIND_CELLVALUE, LIST_KIND_XTABHEADER,
+                                    LIST_KIND_XTABFOOTER};
+
 Status template_crosstabs_list_kind(void* instance, const BindingData* data, int32_t, int32_t count,
                                     ArgRecord* args) {
   const TemplateTraceScope scope(instance);
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
   const auto* name = static_cast<const HostString*>(args[0].as_ptr());
   CrosstabsPart* x = crosstabs_part(instance, data);
-  static constexpr int16_t kAnswers[] = {LIST_KIND_CELLVALUE, LIST_KIND_XTABHEADER,
-                                         LIST_KIND_XTABFOOTER};
   int32_t kind = 0;
-  for (int32_t i = 0; i < kCrosstabsListCount && kind == 0; ++i) {
-    if (name != nullptr && list_holds(x->lists[i], name)) kind = kAnswers[i];
+  if (!ListKindScope::find(instance, name, &kind)) {
+    for (int32_t i = 0; i < kCrosstabsListCount && kind == 0; ++i) {
+      if (name != nullptr && list_holds(x->lists[i], name)) kind = kListAnswers[i];
+    }
   }
   args[0] = arg_int(0, kind);
   return ST_OK;
@@ -287,6 +291,7 @@ Status template_crosstabs_write_source(void* instance, const BindingData* data, 
   if (s < 0) return s;
   static constexpr int32_t kWritten[] = {380,  1138, 4266, 4259, 4260, 4261, 4263, 4269,
                                          4271, 1824, 4277, 4273, 4274, 4275, 4276, 4278};
+  const ListKindScope kinds_of_names(instance, part, x->lists, kListAnswers, kCrosstabsListCount);
   return parent_source(instance, data, a, kWritten, 16);
 }
 

@@ -1,6 +1,9 @@
 #include "template/compile/template_family.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/abi/store.h"
@@ -115,8 +118,14 @@ Status template_text_insert(TemplatePart* part, TextBuffer* buffer, const char* 
     }
   }
   const auto room = static_cast<int32_t>(piece.size());
+  // An empty piece (TEXT '') adds nothing; the buffer may have no text yet.
+  if (room == 0) return buffer->length;
   if (buffer->length + room > buffer->capacity) {
-    const int32_t capacity = buffer->capacity + room;
+    // Grown geometrically, so that a text of many pieces is not copied piece by piece.
+    const int64_t wanted =
+        std::max<int64_t>(int64_t{buffer->length} + room, int64_t{buffer->capacity} * 2);
+    if (wanted > INT32_MAX) return ST_NO_MEMORY;
+    const auto capacity = static_cast<int32_t>(wanted);
     auto* grown = static_cast<char*>(template_alloc(part, static_cast<uint64_t>(capacity), 0));
     if (grown == nullptr) return ST_NO_MEMORY;
     if (buffer->length > 0) std::memcpy(grown, buffer->text, static_cast<size_t>(buffer->length));
@@ -456,16 +465,49 @@ Status nested_block_end(const GrammarCall& a, const TableScratch* d, int32_t cou
   return s;
 }
 
+namespace {
+
+std::string_view text_view(const HostString* s) {
+  return s != nullptr ? std::string_view(s->text, s->length) : std::string_view();
+}
+
+// The nested definitions by name (the last of a name wins, as a walk of the
+// chain finds it), or only those written in place: made once per list, so
+// that a list of thousands of names beside thousands of nested definitions
+// is not walked name by name.
+std::unordered_map<std::string_view, void*> nested_by_name(const TemplatePart* part,
+                                                           bool in_place_only) {
+  std::unordered_map<std::string_view, void*> out;
+  for (const TemplateNestedEntry* n = part->nested; n != nullptr; n = n->next) {
+    if (in_place_only && (n->in_place == 0 || n->object == nullptr)) continue;
+    const auto* name = static_cast<const HostString*>(n->record.as_ptr());
+    if (name == nullptr) continue;
+    if (in_place_only) {
+      out.emplace(text_view(name), n->object);  // the first, as in_place_nested finds it
+    } else {
+      out.insert_or_assign(text_view(name), n->object);
+    }
+  }
+  return out;
+}
+
+void* find_object(const std::unordered_map<std::string_view, void*>& map, const HostString* name) {
+  if (name == nullptr) return nullptr;
+  const auto it = map.find(text_view(name));
+  return it != map.end() ? it->second : nullptr;
+}
+
+thread_local ListKindScope* g_list_kind_scope = nullptr;
+
+}  // namespace
+
 Status register_list_names(void* table, const TemplatePart* part, TemplateListEntry* cell,
                            int16_t kind) {
   TemplateListEntry* first = list_first(cell);
+  if (first == nullptr) return ST_OK;
+  const auto nested = nested_by_name(part, false);
   for (TemplateListEntry* e = first; e != nullptr;) {
-    void* object = nullptr;
-    for (const TemplateNestedEntry* n = part->nested; n != nullptr; n = n->next) {
-      if (same_text(static_cast<const HostString*>(n->record.as_ptr()), e->name))
-        object = n->object;
-    }
-    ArgRecord rec = arg_object(kind, object);
+    ArgRecord rec = arg_object(kind, find_object(nested, e->name));
     const Status s = template_name_table_put(table, e->name, &rec, 1);
     if (s < 0) return s;
     e = e->next == first ? nullptr : e->next;
@@ -477,15 +519,51 @@ Status put_name_list(void* list, const TemplatePart* part, TemplateListEntry* ce
                      const char* word, int32_t indentation) {
   if (count == 0) return ST_OK;
   Status s = put_word(list, word, std::strlen(word));
+  const auto in_place = nested_by_name(part, true);
   TemplateListEntry* first = list_first(cell);
   for (TemplateListEntry* e = first; s >= 0 && e != nullptr;) {
-    void* object = in_place_nested(part, e->name);
+    void* object = find_object(in_place, e->name);
     s = object != nullptr ? write_object_source(object, list, indentation, SOURCE_PART_TEXT)
                           : put_word(list, entry_name(e));
     e = e->next == first ? nullptr : e->next;
   }
   if (s >= 0) s = put_mark(list, MARK_END_STATEMENT);
   return s;
+}
+
+ListKindScope::ListKindScope(const void* instance, const TemplatePart* part,
+                             TemplateListEntry* const* lists, const int32_t* kinds, int32_t count)
+    : instance_(instance), outer_(g_list_kind_scope) {
+  // The names asked about are those of the nested definitions, far fewer
+  // than the names listed: only they are indexed, and the lists walked once.
+  for (const TemplateNestedEntry* n = part->nested; n != nullptr; n = n->next) {
+    const auto* name = static_cast<const HostString*>(n->record.as_ptr());
+    if (name != nullptr) kinds_.emplace(text_view(name), 0);
+  }
+  for (int32_t i = 0; i < count && !kinds_.empty(); ++i) {
+    TemplateListEntry* first = list_first(lists[i]);
+    for (TemplateListEntry* e = first; e != nullptr;) {
+      const auto it = kinds_.find(text_view(e->name));
+      if (it != kinds_.end() && it->second == 0) it->second = kinds[i];  // the first list wins
+      e = e->next == first ? nullptr : e->next;
+    }
+  }
+  g_list_kind_scope = this;
+}
+
+ListKindScope::~ListKindScope() {
+  g_list_kind_scope = outer_;
+}
+
+bool ListKindScope::find(const void* instance, const HostString* name, int32_t* kind) {
+  for (const ListKindScope* s = g_list_kind_scope; s != nullptr; s = s->outer_) {
+    if (s->instance_ != instance) continue;
+    const auto it = name != nullptr ? s->kinds_.find(text_view(name)) : s->kinds_.end();
+    if (it == s->kinds_.end()) return false;
+    *kind = it->second;
+    return true;
+  }
+  return false;
 }
 
 Status save_frame_begin(void* instance, const BindingData* data, int32_t count, ArgRecord* args,

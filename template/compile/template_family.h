@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
@@ -142,6 +144,28 @@ Status nested_block_end(const GrammarCall& a, const TableScratch* d, int32_t cou
 // with the nested definition of that name when there is one.
 Status register_list_names(void* table, const TemplatePart* part, TemplateListEntry* cell,
                            int16_t kind);
+// While a table or a crosstabs writes its source, the base's writer asks it
+// (2330) for the list kind of every nested definition. A scope opened around
+// that write answers for the nested definitions' names from one walk of the
+// lists, not by walking every list for every definition. The lists and the
+// nested definitions must not change while it is open.
+class ListKindScope {
+ public:
+  // `lists` in the order they are searched, with the kind each answers.
+  ListKindScope(const void* instance, const TemplatePart* part, TemplateListEntry* const* lists,
+                const int32_t* kinds, int32_t count);
+  ~ListKindScope();
+  ListKindScope(const ListKindScope&) = delete;
+  ListKindScope& operator=(const ListKindScope&) = delete;
+  // The kind of the first list holding `name` (0 for none); false when no
+  // scope of `instance` is open or `name` is not a nested definition's.
+  static bool find(const void* instance, const HostString* name, int32_t* kind);
+
+ private:
+  const void* instance_;
+  ListKindScope* outer_;
+  std::unordered_map<std::string_view, int32_t> kinds_;
+};
 // Writes a list statement: the word, then each name (a nested definition
 // written in place writes its own text), then the end of the statement.
 Status put_name_list(void* list, const TemplatePart* part, TemplateListEntry* cell, int16_t count,

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/abi/store.h"
@@ -293,19 +294,23 @@ Status template_table_declare_names(void* instance, const BindingData* data, int
   return s;
 }
 
+// The lists 2330 searches for a name, in order.
+constexpr int32_t kListKindOrder[] = {TABLE_LIST_COLUMN, TABLE_LIST_ROW, TABLE_LIST_CELL,
+                                      TABLE_LIST_HEADER, TABLE_LIST_FOOTER};
+
 Status template_table_list_kind(void* instance, const BindingData* data, int32_t, int32_t count,
                                 ArgRecord* args) {
   const TemplateTraceScope scope(instance);
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
   const auto* name = static_cast<const HostString*>(args[0].as_ptr());
   TablePart* table = table_part(instance, data);
-  static constexpr int32_t kOrder[] = {TABLE_LIST_COLUMN, TABLE_LIST_ROW, TABLE_LIST_CELL,
-                                       TABLE_LIST_HEADER, TABLE_LIST_FOOTER};
   int32_t kind = 0;
-  for (int32_t i : kOrder) {
-    if (name != nullptr && list_holds(table->lists[i], name)) {
-      kind = kTableListKinds[i];
-      break;
+  if (!ListKindScope::find(instance, name, &kind)) {
+    for (int32_t i : kListKindOrder) {
+      if (name != nullptr && list_holds(table->lists[i], name)) {
+        kind = kTableListKinds[i];
+        break;
+      }
     }
   }
   args[0] = arg_int(0, kind);
@@ -379,6 +384,14 @@ Status template_table_write_source(void* instance, const BindingData* data, int3
   }
   if (s < 0) return s;
   part->nested_switch = NESTED_ASK_OWNER;
+  TemplateListEntry* lists[std::size(kListKindOrder)];
+  int32_t kinds[std::size(kListKindOrder)];
+  for (size_t i = 0; i < std::size(kListKindOrder); ++i) {
+    lists[i] = table->lists[kListKindOrder[i]];
+    kinds[i] = kTableListKinds[kListKindOrder[i]];
+  }
+  const ListKindScope kinds_of_names(instance, part, lists, kinds,
+                                     static_cast<int32_t>(std::size(kListKindOrder)));
   return invoke_method(instance, data->parent, MID_WRITE_SOURCE, count, args);
 }
 

@@ -70,6 +70,9 @@ bad 'line 2: a quote does not close' "event row start value='abc"
 bad 'line 2: bad number 12x' 'event row start value=12x'
 bad 'line 2: unknown method no_such_method' 'call no_such_method'
 bad 'line 2: call 9999 failed' 'call 9999'
+# A script's integer is never taken for an address.
+bad 'line 2: call character_map failed' 'call character_map 0=12345'
+bad 'line 3: event row failed' 'event row start' 'event row finish 3885=12345'
 # An event the tagset does not have is no error.
 printf '%s\n' "event doc start" "event no_such_event" "event 12" "event doc finish" >"$work/ok.events"
 "$qor" events tagsets.html_table --store "$work/store" --script "$work/ok.events" --out "$work/k" \

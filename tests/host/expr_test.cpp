@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
@@ -177,6 +178,14 @@ TEST_F(ExprTest, Evaluation) {
       {"e_0 =: 'Hel'", V::of(1)},
       {"e_0 like 'H%o'", V::of(1)},
       {"e_0 like 'H_o'", V::of(0)},
+      {"e_0 like 'H___o'", V::of(1)},
+      {"e_0 like '%l%l%'", V::of(1)},
+      {"e_0 like '%%%'", V::of(1)},
+      {"e_0 like '%lo%x'", V::of(0)},
+      {"e_0 like 'Hello%'", V::of(1)},
+      {"e_0 like '_%_%_%_%_%_'", V::of(0)},
+      {"'' like '%'", V::of(1)},
+      {"'' like '_'", V::of(0)},
       {"e_0 ? 'ell'", V::of(1)},
       {"n in (1, 4)", V::of(1)},
       {"n between 5 and 9", V::of(0)},
@@ -202,6 +211,16 @@ TEST_F(ExprTest, Evaluation) {
       EXPECT_EQ(v.text, c.expected.text) << c.text;
     }
   }
+}
+
+// A pattern of many "%" that cannot match is refused at once: each "%"
+// does not retry every split of the text.
+TEST_F(ExprTest, LikeWithManyPercentSignsTakesLinearTime) {
+  const std::string text = "'" + std::string(200, 'a') + "' like '" + std::string(60, '%') +
+                           std::string(30, 'a') + "%b'";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(evaluate(text).number, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(ExprTest, UnknownFunctionFailsTheEvaluation) {

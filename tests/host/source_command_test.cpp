@@ -233,6 +233,41 @@ TEST_F(SourceCommandTest, TableTemplatesRoundTripThroughSource) {
   }
 }
 
+// A definition that fails is passed over whole: its nested definitions are
+// neither compiled nor stored as definitions of their own, and the
+// definitions after it compile.
+TEST_F(SourceCommandTest, AFailedDefinitionStoresNoneOfItsNestedDefinitions) {
+  struct Case {
+    const char* title;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a bad list entry before nested columns",
+       "DEFINE table bad; ROW 'q';\n  DEFINE COLUMN a; HEADER = 'A'; END;\n"
+       "  DEFINE COLUMN b; WIDTH = 3; END;\nEND;\n"},
+      {"a failure inside a nested definition",
+       "DEFINE table bad; COLUMN a b;\n  DEFINE COLUMN a; COMPUTE AS ; END;\n"
+       "  DEFINE COLUMN b; WIDTH = 3; END;\n  DEFINE HEADER h; TEXT 'x'; END;\nEND;\n"},
+      {"a tagset whose first event fails",
+       "DEFINE TAGSET bad;\n  DEFINE EVENT e1; = 'a'; END;\n"
+       "  DEFINE EVENT e2; put 'b'; END;\nEND;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove_all(dir_ / "s");
+    write(dir_ / "bad.tpl", std::string(c.text) + "DEFINE tree after; REPEAT = 2; END;\n");
+    const DriverRun run =
+        run_qor("compile " + (dir_ / "bad.tpl").string() + " --store " + store("s"));
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.out.find("1 definitions compiled, 1 failed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stored after"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("expected DEFINE"), std::string::npos) << run.out;
+    for (const char* item : {"bad.qit", "a.qit", "b.qit", "h.qit", "e2.qit"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "s" / item)) << item;
+    }
+  }
+}
+
 TEST_F(SourceCommandTest, BadInputLeavesTheGoodItem) {
   write(dir_ / "good.tpl", "DEFINE tree t; REPEAT = 2; END;\n");
   ASSERT_EQ(run_qor("compile " + (dir_ / "good.tpl").string() + " --store " + store("s")).status,

@@ -3,6 +3,7 @@
 // what the engine hands them, can fail or ask to skip, and otherwise run the
 // real hooks of the document. The methods the engine invokes come from the
 // host's engine trace, so the style pop (804, bound further up) shows too.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -26,7 +27,9 @@ constexpr char kEngineTagset[] =
     "DEFINE EVENT proc; put 'p'; END;\n"
     "DEFINE EVENT outer; start: put EVENT_NAME '/' STATE '/' VALUE; trigger inner finish;\n"
     "  put EVENT_NAME '/' STATE '/' VALUE; END;\n"
-    "DEFINE EVENT inner; finish: put '[' EVENT_NAME '/' STATE ']'; END;\n";
+    "DEFINE EVENT inner; finish: put '[' EVENT_NAME '/' STATE ']'; END;\n"
+    "DEFINE EVENT charset; put '[' SUPPRESS_CHARSET ']'; END;\n"
+    "DEFINE EVENT stamp; put '[' TAGSET '|' OUTPUT_TYPE ']'; END;\n";
 
 // A slot as a hook saw it, its text copied.
 struct Seen {
@@ -81,6 +84,10 @@ struct Hooks {
   std::vector<std::vector<int32_t>> post_pass_values;
   // Seen by 168 (the options of key 3885).
   void* options_given = nullptr;
+  // When not 0, 5036 first fires this event on the document (once), as a
+  // hook may, and then keeps the dictionary the document holds.
+  int32_t nested_event = 0;
+  void* dictionary_after_nested = nullptr;
 };
 
 Hooks& hooks() {
@@ -118,6 +125,12 @@ Status hook(void* object, const BindingData* data, int32_t closure, int32_t coun
     const auto* extra = static_cast<const ArgRecord*>(args[1].address);
     for (uint64_t i = 0; i < args[1].length; ++i) h.extras.push_back(seen(extra[i]));
     h.output.assign(args, args + count);
+    if (h.nested_event != 0) {
+      ArgRecord nested = arg_int(0, h.nested_event);
+      h.nested_event = 0;
+      invoke_method(object, nullptr, MID_EVENT, 1, &nested);
+      h.dictionary_after_nested = tagset_document_part(object)->variable_dictionary;
+    }
     if (!h.run_output) return ST_OK;
   }
   if constexpr (N == MID_HOOK_POST_PASS) {
@@ -319,6 +332,11 @@ TEST_F(EventEngineTest, ArgumentsFillTheirSlots) {
       {"811 = 0 is ignored", {arg_int(811, 0)}, 23, 0, AT_NONE, nullptr},
       {"2713 = -1 is ignored", {arg_int(2713, -1)}, 20, 0, AT_NONE, nullptr},
       {"2754 = -1 is ignored", {arg_int(2754, -1)}, 40, 0, AT_NONE, nullptr},
+      {"1989 = -1 is ignored", {arg_int(1989, -1)}, 19, 0, AT_NONE, nullptr},
+      {"1989 = 2 through 5114", {arg_int(1989, 2)}, 19, 1989, AT_DOUBLE, nullptr},
+      {"3894 = 0 is ignored", {arg_int(3894, 0)}, 119, 0, AT_NONE, nullptr},
+      {"3889 = 0 is ignored", {arg_int(3889, 0)}, 133, 0, AT_NONE, nullptr},
+      {"3889 = 2", {arg_int(3889, 2)}, 133, 3889, AT_INT, nullptr},
       {"1371 is an integer", {arg_int(1371, 4)}, 14, 1371, AT_INT, nullptr},
       {"231 as an integer", {arg_int(231, 2)}, 110, 231, AT_INT, nullptr},
       {"2539 only as a text", {arg_int(2539, 2)}, 16, 0, AT_NONE, nullptr},
@@ -331,6 +349,10 @@ TEST_F(EventEngineTest, ArgumentsFillTheirSlots) {
       {"268 as an integer", {arg_int(268, 5)}, 3, 268, AT_TEXT, "5"},
       {"268 as a pointer", {arg_pointer(268, &bytes)}, 3, 268, AT_TEXT, ""},
       {"2211 as a yes/no", {arg_yesno(2211, true)}, 17, 2211, AT_TEXT, ""},
+      // Whole numbers in any numeric form; a number as a double.
+      {"1371 as a double", {arg_double(1371, 4.9)}, 14, 1371, AT_INT, nullptr},
+      {"3895 as a huge double", {arg_double(3895, 1e20)}, 163, 3895, AT_INT, nullptr},
+      {"5466 as an integer", {arg_int(5466, 7)}, 194, 5466, AT_DOUBLE, nullptr},
       // Keys the engine ignores or keeps aside do not reach a slot.
       {"key 139 is ignored", {arg_text(139, "x")}, ES_NAME, 0, AT_NONE, nullptr},
   };
@@ -346,6 +368,14 @@ TEST_F(EventEngineTest, ArgumentsFillTheirSlots) {
       EXPECT_EQ(s.length, std::strlen(c.text));
     }
   }
+  // The numbers those forms hold.
+  ASSERT_EQ(fire34({arg_double(1371, 4.9), arg_double(3895, 1e20), arg_int(5466, 7),
+                    arg_double(458, 1.0)}),
+            ST_OK);
+  EXPECT_EQ(slot(14).integer, 4);
+  EXPECT_EQ(slot(163).integer, INT32_MAX);
+  EXPECT_DOUBLE_EQ(slot(194).number, 7.0);
+  EXPECT_EQ(slot(ES_STATE).text, "finish");
 }
 
 TEST_F(EventEngineTest, EveryNumberGivenAsATextKeepsItsText) {
@@ -474,6 +504,10 @@ TEST_F(EventEngineTest, EventSettingsReachTheHooks) {
   EXPECT_EQ(hooks().output.at(8).as_int(), 6);
   EXPECT_EQ(hooks().output.at(7).as_int(), 7);
   EXPECT_TRUE(slot(ES_EMPTY).yes);
+  // A host string value under 380 gives its text as the style text.
+  HostString* pooled = host_string_intern(nullptr, "Pooled", 6);
+  ASSERT_EQ(fire34({arg_string(380, pooled)}), ST_OK);
+  EXPECT_EQ(hooks().start.at(4).text, "Pooled");
   // A style reset clears the style text and object and makes 2761 1.
   std::vector<ArgRecord> reset = settings;
   reset.push_back(arg_yesno(5312, true));
@@ -790,10 +824,14 @@ TEST_F(EventEngineTest, SkipsAndFailuresEndTheEventAsTheirStepSays) {
     c.arrange(hooks());
     tp()->value_count = c.stack;
     for (int32_t i = 0; i < c.stack; ++i) tp()->value_stack[i] = 1;
+    // Each 804 closes one style scope of the document, never more.
+    GenericDocumentPart* g = generic_document_part(doc_);
+    g->style_scope_depth = 5;
     host::host_records_clear();
     EXPECT_EQ(fire34(c.arguments), c.status);
     EXPECT_EQ(methods(), c.methods);
     EXPECT_EQ(tp()->value_count, c.count_after);
+    EXPECT_EQ(g->style_scope_depth, 5 - std::count(c.methods.begin(), c.methods.end(), 804));
   }
   // When both failed, the output's status was reported.
   bool reported = false;
@@ -854,6 +892,42 @@ TEST_F(EventEngineTest, OwnersVariablesFillTheirSlots) {
   free_owner(o);
 }
 
+TEST_F(EventEngineTest, OwnersValuesOfOneEventAreGoneAtTheNext) {
+  // A plain tagset document: its own 5106 writes the owner's values.
+  Owner o = make_owner("tagsets.engine");
+  void* d = document({arg_object(ARG_OWNER, o.object)});
+  ASSERT_NE(d, nullptr);
+  ArgRecord charset = arg_int(3489, 1);
+  ArgRecord name = arg_text(0, "charset");
+  ASSERT_EQ(object_set_attributes(o.object, 1, &charset), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &name), ST_OK);
+  charset = arg_int(3489, 0);
+  ASSERT_EQ(object_set_attributes(o.object, 1, &charset), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &name), ST_OK);
+  host::object_destroy(d);
+  forget(d);
+  free_owner(o);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), "[1][]");
+}
+
+TEST_F(EventEngineTest, DocumentsVariablesOfOneEventAreGoneWhenTheNextHasNone) {
+  // Plain tagset documents: the first writes its variables; an event the
+  // tagset lacks comes between; with setting 6766 = 1 the slots are empty.
+  void* d = named_document("tagsets.engine");
+  ASSERT_NE(d, nullptr);
+  ArgRecord stamp = arg_text(0, "stamp");
+  ArgRecord none = arg_text(0, "nosuch");
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &none), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  ArgRecord on = arg_int(6766, 1);
+  ASSERT_EQ(object_set_attributes(d, 1, &on), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  host::object_destroy(d);
+  forget(d);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), "[tagsets.engine|][tagsets.engine|][|]");
+}
+
 TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
   ArgRecord style[kStyleRecordEntries] = {};
   style[152] = arg_int(152, 11);
@@ -892,6 +966,20 @@ TEST_F(EventEngineTest, TriggerLeavesTheOuterEventItsVariables) {
   host::object_destroy(doc_);
   forget(doc_);
   EXPECT_EQ(file(dir_ + "/out/body.txt"), "outer/start/v[inner/finish]outer/start/v");
+}
+
+TEST_F(EventEngineTest, NestedEventLeavesTheOuterItsLookupFields) {
+  void* dictionary = nullptr;
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &dictionary), ST_OK);
+  hooks().nested_event = kEventDocBody;
+  ASSERT_EQ(fire34({arg_object(3027, dictionary)}), ST_OK);
+  EXPECT_EQ(hooks().dictionary_after_nested, dictionary);
+  // After the outermost event the fields stay until the next event.
+  EXPECT_EQ(tp()->variable_dictionary, dictionary);
+  ASSERT_EQ(fire34(), ST_OK);
+  EXPECT_EQ(tp()->variable_dictionary, nullptr);
+  host::object_destroy(dictionary);
+  tp()->value_count = 0;
 }
 
 TEST_F(EventEngineTest, DocumentWhoseTagsetItemIsGoneIgnoresEvents) {

@@ -54,9 +54,12 @@ class TableFamilyTest : public StoreModulesTest {
     const auto* s = static_cast<const HostString*>(r.as_ptr());
     return std::string(s->text, s->length);
   }
+  // Messages as "group/number inserts", reported statuses as their text
+  // ("ERROR 0x80045817").
   static std::vector<std::string> messages() {
     std::vector<std::string> out;
     for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Status) out.push_back(r.text);
       if (r.kind == host::RecordKind::Message) {
         std::string m = std::to_string(r.group) + "/" + std::to_string(r.number);
         for (const std::string& i : r.inserts) m += " " + i;
@@ -104,6 +107,8 @@ TEST_F(TableFamilyTest, TitleTextsAreStoredWithPercentDoubledAndWrittenBack) {
        "text2 \"Sum \" total 8.2;"},
       {"NMVAR n; TEXT3 n;", 579, "%(*n)", "text3 n;"},
       {"DYNAMIC d; TEXT d 'x';", 577, "%(d)x", "text d \"x\";"},
+      // An empty piece adds nothing, first or later.
+      {"TEXT '' 'a' '';", 577, "a", "text \"a\";"},
       // A doubled "%" before "(" is a literal: the reference after it is
       // still a reference.
       {"DYNAMIC x; TEXT 'a%(b)' x;", 577, "a%%(b)%(x)", "text %nrstr(\"a%%%(b%)\") x;"},
@@ -232,6 +237,18 @@ TEST_F(TableFamilyTest, ListsAreAnsweredAsCountedArrays) {
   const auto* names = static_cast<const ArgRecord*>(recs[0].address);
   EXPECT_EQ(std::string(static_cast<const HostString*>(names[1].as_ptr())->text, 1), "b");
   EXPECT_EQ(recs[1].length, 1u);
+  // The crosstabs' three lists the same way.
+  void* xt = nullptr;
+  ASSERT_EQ(compile("crosstabs", "DYNAMIC dv; CELLVALUE f f p; HEADER dv; FOOTER e;", &xt), ST_OK);
+  ArgRecord lists[3] = {arg_empty(ATTR_CELLVALUE_LIST), arg_empty(ATTR_HEADER_LIST),
+                        arg_empty(ATTR_FOOTER_LIST)};
+  ASSERT_EQ(invoke_method(xt, nullptr, MID_GET_ATTRIBUTE, 3, lists), ST_OK);
+  ASSERT_EQ(lists[0].type, AT_REF);
+  EXPECT_EQ(lists[0].length, 3u);
+  const auto* values = static_cast<const ArgRecord*>(lists[0].address);
+  EXPECT_EQ(std::string(static_cast<const HostString*>(values[2].as_ptr())->text, 1), "p");
+  EXPECT_EQ(lists[1].length, 1u);
+  EXPECT_EQ(lists[2].length, 1u);
 }
 
 TEST_F(TableFamilyTest, AnonymousNumbersResumeAfterTheLargestStoredOne) {
@@ -345,7 +362,9 @@ TEST_F(TableFamilyTest, HeadingLines) {
       {"TEXT 'a' / other = 1;", true, "line \"a\" / (other = 1)\n", "580/32 other"},
       // A failed statement fails the compile: no later line is made.
       {"TEXT 'a' nosuch; TEXT 'b';", false, "", "580/33 nosuch DYNAMIC"},
-      {"TEXT 'a' / ;", false, "", ""},
+      // An empty condition fails the statement with 0x80045817.
+      {"TEXT 'a' / ;", false, "", "ERROR 0x80045817"},
+      {"TEXT '' / ;", false, "", "ERROR 0x80045817"},
       {"TEXT 'one'; TEXT 'two'; TEXT 'three';", true,
        "line \"one\" / 1 (default)\nline \"two\" / 1 (default)\nline \"three\" / 1 (default)\n",
        ""},
@@ -399,6 +418,92 @@ TEST_F(TableFamilyTest, CrosstabsListsAndHeadings) {
   EXPECT_NE(src.find("style = Table;"), std::string::npos) << src;
   EXPECT_NE(src.find("row_total_style = Total;"), std::string::npos) << src;
   EXPECT_NE(src.find("define h1;"), std::string::npos) << src;
+}
+
+// Only DYNAMIC names become anonymous headings: a name that the compile
+// name table holds as an MVAR or NMVAR variable gives 580/34 and is left out.
+TEST_F(TableFamilyTest, CrosstabsHeadingsOfVariablesOtherThanDynamic) {
+  struct Case {
+    int16_t kind;
+    const char* dump;
+    const char* message;
+  };
+  const Case cases[] = {
+      {596, "header list ^def^ttl^1^\n", ""},
+      {544, "", "580/34 HEADER HEADER"},
+      {625, "", "580/34 HEADER HEADER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    void* xt = nullptr;
+    ASSERT_EQ(host::object_new("template", "crosstabs", &xt), ST_OK);
+    objects_.push_back(xt);
+    void* table = nullptr;
+    host::object_new("collection", "associativeArray", &table);
+    objects_.push_back(table);
+    HostString* name = host_string_intern(nullptr, "v", 1);
+    ArgRecord put[2] = {arg_string(0, name), arg_object(c.kind, nullptr)};
+    ASSERT_EQ(invoke_method(table, nullptr, MID_PUT, 2, put), ST_OK);
+    host::host_records_clear();
+    ASSERT_EQ(compile_text(xt, table, "HEADER v;\nEND;"), ST_OK);
+    EXPECT_EQ(host::table_family_dump(xt, 0), c.dump);
+    if (*c.message != '\0') {
+      EXPECT_TRUE(has_message(c.message)) << ::testing::PrintToString(messages());
+    } else {
+      EXPECT_EQ(text(nested(xt, "^def^ttl^1^"), 577), "%(v)");
+    }
+  }
+}
+
+// The eight style statements keep the element named and the block in braces
+// or brackets (a style object under the statement's _OVERRIDE attribute);
+// the source writes the element, then the block in braces.
+TEST_F(TableFamilyTest, CrosstabsStyleStatementsKeepTheirElementAndBlock) {
+  void* xt = nullptr;
+  ASSERT_EQ(compile("crosstabs",
+                    "CELL_STYLE = DataCell { BACKGROUNDCOLOR = red FONT_SIZE = 12pt };\n"
+                    "STYLE = Table; LEGEND_STYLE = [ COLOR = blue ];\n"
+                    "ROW_TOTAL_STYLE = Total ROW_VAR_STYLE = RowVar;",
+                    &xt),
+            ST_OK);
+  const std::string dump = host::template_dump(xt);
+  EXPECT_NE(dump.find("  attribute CELL_STYLE = \"DataCell\" (text)\n"
+                      "  attribute CELL_STYLE_OVERRIDE = (object)\n"
+                      "    setting BACKGROUND kind=2 value=red rgba=FF0000FF\n"
+                      "    setting FONTSIZE kind=4 number=12 unit=pt\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("  attribute LEGEND_STYLE_OVERRIDE = (object)\n"
+                      "    setting FOREGROUND kind=2 value=blue rgba=0000FFFF\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_EQ(dump.find("LEGEND_STYLE ="), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("  attribute STYLE_OVERRIDE"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  attribute ROW_VAR_STYLE = \"RowVar\" (text)\n"), std::string::npos)
+      << dump;
+  const std::string src = source(xt, "crosstabs");
+  EXPECT_NE(src.find("   cell_style = DataCell {\n"), std::string::npos) << src;
+  EXPECT_NE(src.find("   legend_style = {\n"), std::string::npos) << src;
+  EXPECT_NE(src.find("   style = Table;\n"), std::string::npos) << src;
+  EXPECT_NE(src.find("   row_total_style = Total;\n"), std::string::npos) << src;
+  // In the order the crosstabs write them.
+  EXPECT_LT(src.find("style = Table"), src.find("cell_style"));
+  EXPECT_LT(src.find("row_total_style"), src.find("row_var_style"));
+  EXPECT_LT(src.find("row_var_style"), src.find("legend_style"));
+}
+
+// A list counts its names in 16 bits: a statement naming more than 32,767
+// fails with a status, and nothing of it is kept.
+TEST_F(TableFamilyTest, AListPastItsCountFailsTheDefinition) {
+  std::string names;
+  for (int i = 0; i < 32768; ++i) names += " c" + std::to_string(i);
+  void* table = nullptr;
+  EXPECT_LT(compile("table", "COLUMN" + names + ";", &table), 0);
+  EXPECT_TRUE(has_message("ERROR 0x8000200D")) << ::testing::PrintToString(messages());
+  ASSERT_EQ(compile("table", "COLUMN" + names.substr(0, names.rfind(' ')) + ";", &table), ST_OK);
+  ArgRecord list = arg_empty(ATTR_COLUMN_LIST);
+  ASSERT_EQ(invoke_method(table, nullptr, MID_GET_ATTRIBUTE, 1, &list), ST_OK);
+  EXPECT_EQ(list.length, 32767u);
 }
 
 // --- the store

@@ -19,6 +19,7 @@ int run_colour(const Args& args);
 int run_events(const Args& args);
 int run_graph_template(const Args& args);
 int run_run(const Args& args);
+int run_measure(const Args& args);
 int run_css(const Args& args);
 
 // Makes a named template of a kind with a string pool of its own, as a

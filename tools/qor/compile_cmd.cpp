@@ -62,6 +62,46 @@ void skip_body(void* track) {
   }
 }
 
+// The offset just past the END statement that closes the definition whose
+// DEFINE stands at `start` of the text, counting the DEFINE, DEF and EDIT
+// blocks inside it; the text's length when no END closes it.
+uint32_t definition_end(const std::string& text, uint32_t start) {
+  void* scan = nullptr;
+  host_tokens_create(nullptr, &scan);
+  host_tokens_set_text(scan, text.data() + start, static_cast<int32_t>(text.size() - start));
+  auto end = static_cast<uint32_t>(text.size());
+  int depth = 0;
+  for (;;) {
+    Token* t = host_tokens_next(scan, 0, nullptr, 0);
+    if (t->kind == TK_END) break;
+    const std::string word =
+        t->kind == TK_NAME ? std::string(t->text, static_cast<size_t>(t->length)) : "";
+    if (word == "DEFINE" || word == "DEF" || word == "EDIT") ++depth;
+    host_tokens_skip_statement(scan, -1, 0);
+    if (word == "END" && --depth <= 0) {
+      const Token* after = host_tokens_peek(scan);
+      if (after != nullptr && after->kind != TK_END) end = start + after->offset;
+      break;
+    }
+  }
+  host_tokens_destroy(scan);
+  return end;
+}
+
+// After a definition failed, the compile may have stopped anywhere inside
+// it: the rest of it, nested definitions included, is passed over up to its
+// own END, so that nothing of it is compiled or stored as a definition of
+// its own.
+void skip_failed_definition(void* track, const std::string& text, uint32_t start) {
+  const uint32_t end = definition_end(text, start);
+  for (;;) {
+    const Token* next = host_tokens_peek(track);
+    if (next == nullptr || next->kind == TK_END || next->offset >= end) return;
+    host_tokens_next(track, 0, nullptr, 0);
+    host_tokens_skip_statement(track, -1, 0);
+  }
+}
+
 struct Header {
   std::string kind, name;
   Token at;  // the DEFINE keyword
@@ -189,6 +229,7 @@ int compile_text(const std::string& text, int* compiled, std::vector<std::string
       ++*compiled;
     } else {
       ++failures;
+      skip_failed_definition(track, text, h.at.offset);
     }
   }
   host_tokens_destroy(track);

@@ -49,6 +49,9 @@ constexpr Command kCommands[] = {
      "qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title T]... [--footnote T]... "
      "[--by COL] [--view print|table|batch] [--dest markup] [--generic] [--dump] [--trace FILE]",
      "play a CSV listing through a destination; --dump prints it as JSON", &qor::cli::run_run},
+    {"measure", "qor measure [--font NAME] [--size PT] [--bold] [--italic] [--pdf FILE] TEXT...",
+     "print each text's width and line height in twips and the face file; --pdf draws them",
+     &qor::cli::run_measure},
     {"css",
      "qor css FILE.css --store DIR [--name NAME] [--media M]... [--fileref] [--assign REF=PATH]... "
      "[--generic] [--diagnostics] [--dump]",

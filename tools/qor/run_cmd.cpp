@@ -1,6 +1,9 @@
 // qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...
 //   [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]
 //   [--generic] [--dump] [--trace FILE]
+// qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]
+//   [--event-log FILE] [...]: a PDF, DIR/<data name>.pdf, drawn by the host's
+//   page writer (--png: also <data name>-001.png, ... at 96 dpi).
 // The print procedure: reads the CSV file into a listing (titles, footnotes,
 // by-groups) and plays it through the destination's output driver. --dump
 // prints the listing as JSON and plays nothing; --trace FILE logs every
@@ -16,6 +19,7 @@
 #include "common/invoke.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/measured/markup_document.h"
 #include "host/output/listing.h"
 #include "host/output/play.h"
 #include "host/store/store.h"
@@ -31,10 +35,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...\n"
     "         [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]\n"
-    "         [--generic] [--dump] [--trace FILE]\n";
+    "         [--generic] [--dump] [--trace FILE]\n"
+    "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
+    "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n";
 
 struct RunArgs {
-  std::string data, tagset, store = QOR_DEFAULT_STORE, out, by, trace;
+  std::string data, tagset, store = QOR_DEFAULT_STORE, out, by, trace, event_log;
+  std::string paper = "letter";
+  bool measured = false, png = false;
   std::vector<std::string> titles, footnotes;
   host::PlayView view = host::PlayView::Print;
   bool generic = false, dump = false, tagset_given = false, out_given = false;
@@ -46,6 +54,8 @@ bool parse(const Args& args, RunArgs* r) {
     const bool has_value = i + 1 < args.size();
     if (a == "--generic") {
       r->generic = true;
+    } else if (a == "--png") {
+      r->png = true;
     } else if (a == "--dump") {
       r->dump = true;
     } else if (!has_value && a.substr(0, 2) == "--") {
@@ -79,7 +89,15 @@ bool parse(const Args& args, RunArgs* r) {
         return false;
       }
     } else if (a == "--dest") {
-      if (args[++i] != "markup") return false;
+      const std::string_view dest = args[++i];
+      if (dest != "markup" && dest != "measured") return false;
+      r->measured = dest == "measured";
+    } else if (a == "--paper") {
+      r->paper = args[++i];
+      if (r->paper != "letter" && r->paper != "a4") return false;
+    } else if (a == "--event-log") {
+      r->event_log = args[++i];
+      if (r->event_log.empty()) return false;
     } else if (r->data.empty() && a.substr(0, 2) != "--") {
       r->data = a;
     } else {
@@ -87,6 +105,7 @@ bool parse(const Args& args, RunArgs* r) {
     }
   }
   if (r->data.empty()) return false;
+  if (r->measured) return r->dump || (r->out_given && !r->out.empty() && !r->tagset_given);
   return r->dump || (r->tagset_given && r->out_given && !r->tagset.empty() && !r->out.empty());
 }
 
@@ -137,6 +156,40 @@ bool tagset_output_type(const std::string& name, std::string* type) {
   return true;
 }
 
+// Plays the listing and prints the files it wrote; 1 when it failed.
+int play_and_report(const host::Listing& listing, const host::PlayOptions& play) {
+  std::vector<std::string> written;
+  const Status s = host::play_listing(listing, play, &written);
+  for (const std::string& file : written) std::printf("%s\n", file.c_str());
+  if (status_failed(s)) {
+    std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// The measured destination: the host's page writer draws the play into
+// OUT/<data name>.pdf.
+int run_measured(const RunArgs& r, const host::Listing& listing) {
+  if (!out_folder_ready(r.out)) return 1;
+  if (status_failed(host::modules_load_default())) return 1;
+  host::measured::MeasuredOutputSettings settings;
+  settings.png = r.png;
+  settings.event_log = r.event_log;
+  settings.paper = r.paper;
+  host::measured::measured_output_configure(settings);
+  host::PlayOptions play;
+  play.out = r.out;
+  play.view = r.view;
+  play.trace = r.trace;
+  play.family = "MEASURED";
+  play.output_type = "pdf";
+  play.body_file =
+      (std::filesystem::path(r.out) / (std::filesystem::path(r.data).stem().string() + ".pdf"))
+          .string();
+  return play_and_report(listing, play);
+}
+
 }  // namespace
 
 int run_run(const Args& args) {
@@ -152,6 +205,7 @@ int run_run(const Args& args) {
     std::fputs(host::listing_json(listing).c_str(), stdout);
     return 0;
   }
+  if (r.measured) return run_measured(r, listing);
   host::store_set_root(r.store);
   std::filesystem::path item;
   if (status_failed(host::store_item_path(r.tagset, &item))) return 1;
@@ -169,14 +223,7 @@ int run_run(const Args& args) {
   play.view = r.view;
   play.trace = r.trace;
   play.output_type = output_type;
-  std::vector<std::string> written;
-  const Status s = host::play_listing(listing, play, &written);
-  for (const std::string& file : written) std::printf("%s\n", file.c_str());
-  if (status_failed(s)) {
-    std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
-    return 1;
-  }
-  return 0;
+  return play_and_report(listing, play);
 }
 
 }  // namespace qor::cli

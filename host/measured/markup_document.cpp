@@ -1,0 +1,724 @@
+#include "host/measured/markup_document.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/abi/measured.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/document/document.h"
+#include "host/fonts/fonts.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/measured/escape_convert.h"
+#include "host/measured/page_writer.h"
+#include "host/output/output.h"
+#include "host/services.h"
+
+namespace qor::host::measured {
+namespace {
+
+using StyleArray = std::array<ArgRecord, kStyleRecordEntries>;
+
+// The host's own state of a markup document.
+struct HostDocState {
+  MeasuredDocState state{};
+  std::deque<StyleArray> styles;        // every style record handed out
+  std::vector<ArgRecord*> style_stack;  // the scopes' records, innermost last
+  std::vector<void*> handles;           // objects named by handle texts
+  uint32_t handle_check = 0;
+  std::string converted;  // what 915 and 918 left
+  std::string image_types = "PNG JPEG GIF";
+  std::array<uint8_t, 256> special{};  // bytes escaped by the conversion
+  EventSink sink;
+  int32_t layout_depth = -1;  // 4991
+  int32_t page_setups = 0;
+  PageStyle page = default_page_style();
+  fonts::MeasuringFont* device = nullptr;  // the measuring device's default font (1856)
+};
+
+HostDocState* state_of(void* document) {
+  return static_cast<HostDocState*>(markup_document_part(document)->host_state);
+}
+
+// --- the viewport (ZODIR.VIEWPORT): a stack of frames
+
+struct ViewportPart {
+  std::vector<std::array<int32_t, 4>>* frames;
+};
+
+Status viewport_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                        ArgRecord* args) {
+  delete part_of<ViewportPart>(object)->frames;
+  part_of<ViewportPart>(object)->frames = nullptr;
+  return destroy_through_parent(object, data, count, args);
+}
+
+std::vector<std::array<int32_t, 4>>& frames_of(void* viewport) {
+  auto*& f = part_of<ViewportPart>(viewport)->frames;
+  if (f == nullptr) f = new std::vector<std::array<int32_t, 4>>;
+  return *f;
+}
+
+// 218: a frame of four integers (x, y, width, height; -2 the page's own).
+Status viewport_push(void* viewport, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  std::array<int32_t, 4> frame{-2, -2, -2, -2};
+  int n = 0;
+  for (int32_t i = 0; args != nullptr && i < count && n < 4; ++i) {
+    if (args[i].key == ARG_MAIN && args[i].type == AT_INT)
+      frame[static_cast<size_t>(n++)] = args[i].as_int();
+  }
+  frames_of(viewport).push_back(frame);
+  return ST_OK;
+}
+
+Status viewport_pop(void* viewport, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  auto& f = frames_of(viewport);
+  if (!f.empty()) f.pop_back();
+  return ST_OK;
+}
+
+// 196: back to no frame at all.
+Status viewport_reset(void* viewport, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  frames_of(viewport).clear();
+  return ST_OK;
+}
+
+// --- the string builder ("Rpx", "Gentext") the measured classes make
+
+struct GentextPart {
+  OwnedText text;
+};
+
+Status gentext_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                       ArgRecord* args) {
+  owned_text_free(&part_of<GentextPart>(object)->text);
+  return destroy_through_parent(object, data, count, args);
+}
+
+std::string_view gentext_text(void* object) {
+  const OwnedText& t = part_of<GentextPart>(object)->text;
+  return t.address != nullptr ? std::string_view(static_cast<const char*>(t.address), t.length)
+                              : std::string_view();
+}
+
+Status gentext_append(void* object, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  std::string text(gentext_text(object));
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    std::string_view piece;
+    if (record_text(r, &piece)) text += piece;
+  }
+  return owned_text_set(&part_of<GentextPart>(object)->text, text);
+}
+
+// 1707 on a builder: {0 out: the style mark object}, {0: the builder with
+// ESC "S=" OPEN spec CLOSE}, 284, 5572, 1776 the document, 381 out: 1 when
+// the specification gave a style. The style is a record of the document's
+// current style that the mark names by a handle of the document's table.
+Status gentext_style_mark(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
+  void* builder = args[1].type == AT_OBJECT ? args[1].as_ptr() : nullptr;
+  const ArgRecord* doc_record = arg_find(count, args, ARG_DOCUMENT_OBJECT);
+  void* document = doc_record != nullptr ? doc_record->as_ptr() : nullptr;
+  ArgRecord* flag = arg_find(count, args, ARG_LENGTH_381);
+  if (flag != nullptr) *flag = arg_int(ARG_LENGTH_381, 0);
+  if (builder == nullptr || document == nullptr || state_of(document) == nullptr) return ST_OK;
+  HostDocState* st = state_of(document);
+  const MarkupDocumentPart* m = markup_document_part(document);
+  const std::string_view text = gentext_text(builder);
+  if (text.size() < 5 || text[0] != m->escape_char || text.substr(1, 2) != "S=" ||
+      text[3] != m->open_char || text.back() != m->close_char) {
+    return ST_OK;
+  }
+  const std::string_view spec = text.substr(4, text.size() - 5);
+  if (spec.find_first_not_of(' ') == std::string_view::npos) return ST_OK;
+  StyleArray& style = st->styles.emplace_back();
+  if (m->style_record != nullptr) {
+    std::memcpy(style.data(), m->style_record, sizeof(StyleArray));
+  } else {
+    for (size_t i = 0; i < style.size(); ++i) style[i] = arg_empty(static_cast<int16_t>(i));
+  }
+  char handle[16];
+  Status s = hostimpl::host_handle_to_text(document, style.data(), handle);
+  if (status_failed(s)) return s;
+  void* mark = nullptr;
+  s = object_new("RPX", "GENTEXT", &mark);
+  if (status_failed(s)) return s;
+  std::string mark_text = {kMarkLead, 'S', ':'};
+  mark_text.append(handle, 16);
+  s = owned_text_set(&part_of<GentextPart>(mark)->text, mark_text);
+  if (status_failed(s)) {
+    destroy_object(mark);
+    return s;
+  }
+  args[0] = arg_object(args[0].key, mark);
+  if (flag != nullptr) *flag = arg_int(ARG_LENGTH_381, 1);
+  return ST_OK;
+}
+
+// --- MARKUP.DOCUMENT
+
+ArgRecord* new_style(HostDocState* st, const ArgRecord* from) {
+  StyleArray& style = st->styles.emplace_back();
+  for (size_t i = 0; i < style.size(); ++i) {
+    style[i] = from != nullptr ? from[i] : arg_empty(static_cast<int16_t>(i));
+  }
+  return style.data();
+}
+
+Status doc_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  void* doc = nullptr;
+  Status s = create_through_parent(first, data, count, args, &doc);
+  if (status_failed(s) || doc == nullptr) return s;
+  auto* st = new HostDocState;
+  MarkupDocumentPart* m = markup_document_part(doc);
+  m->host_state = st;
+  GenericDocumentPart* g = generic_document_part(doc);
+  m->output_driver = g->owner;
+  m->string_pool = g->default_string_pool;
+  m->escape_char = '^';
+  m->open_char = '{';
+  m->close_char = '}';
+  m->doc_kind = ' ';
+  m->accepted_image_types = CountedText{st->image_types.size(), st->image_types.data()};
+  st->handle_check = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(doc) >> 4) * 2654435761u;
+  // The page of the measured style, all of it beyond zero offsets.
+  MeasuredDocState& ds = st->state;
+  ds.document = doc;
+  ds.margin_top = st->page.margin_top;
+  ds.margin_bottom = st->page.margin_bottom;
+  ds.margin_left = st->page.margin_left;
+  ds.margin_right = st->page.margin_right;
+  ds.body_width = st->page.page_width - st->page.margin_left - st->page.margin_right;
+  ds.body_height = st->page.page_height - st->page.margin_top - st->page.margin_bottom;
+  ds.spacing_height = 30.0 * 20;  // a thirtieth: one point
+  ds.current_region = 0;
+  m->doc_state = &ds;
+  m->style_record = new_style(st, nullptr);
+  st->style_stack.push_back(m->style_record);
+  st->device = fonts::default_data_font();
+  const std::string family = class_of(object_class(doc))->family;
+  s = object_new("ZODIR", "VIEWPORT", &m->viewport);
+  if (status_failed(s)) return s;
+  // The environment manager of the document's family, else the generic one.
+  const ClassNode* manager_class = nullptr;
+  s = status_failed(class_find(family, "env_mgr", &manager_class, true))
+          ? object_new("ZODIR", "ENV_MGR", &m->env_manager)
+          : object_new(family, "env_mgr", &m->env_manager);
+  if (status_failed(s)) return s;
+  part_of<EnvManagerPart>(m->env_manager)->document = doc;
+  // A manager that numbers fonts and colours counts in the document's state.
+  if (attribute_row_find(m->env_manager, ARG_DOC_STATE) != nullptr) {
+    ArgRecord state = arg_pointer(ARG_DOC_STATE, &ds);
+    object_set_attributes(m->env_manager, 1, &state);
+  }
+  return ST_OK;
+}
+
+Status doc_destroy(void* doc, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  MarkupDocumentPart* m = markup_document_part(doc);
+  if (m->env_manager != nullptr) {
+    ArgRecord tables = arg_int(ARG_DESTROY_TABLES, 1);
+    // The manager's destroy with 573 empties the document's font and
+    // colour tables.
+    invoke_method(m->env_manager, nullptr, MID_DESTROY, 1, &tables);
+    m->env_manager = nullptr;
+  }
+  if (m->viewport != nullptr) destroy_object(m->viewport);
+  m->viewport = nullptr;
+  delete state_of(doc);
+  m->host_state = nullptr;
+  m->doc_state = nullptr;
+  m->style_record = nullptr;
+  return destroy_through_parent(doc, data, count, args);
+}
+
+Status doc_event(void* doc, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  PageEvent event;
+  if (!page_event_read(count, args, &event)) {
+    host_message(990, 4, {std::to_string(MID_EVENT)});
+    return ST_ARG_REJECTED;
+  }
+  HostDocState* st = state_of(doc);
+  if (st == nullptr || !st->sink) return ST_OK;
+  return st->sink(event);
+}
+
+Status doc_ok(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+// 803: a style scope whose record starts as the current one; 852 (when
+// given) receives it.
+Status doc_style_push(void* doc, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  HostDocState* st = state_of(doc);
+  MarkupDocumentPart* m = markup_document_part(doc);
+  ArgRecord* style = new_style(st, m->style_record);
+  st->style_stack.push_back(style);
+  m->style_record = style;
+  for (int32_t i = 0; args != nullptr && i < count; ++i) {
+    if (args[i].key == ARG_STYLE_ARRAY) args[i] = arg_pointer(ARG_STYLE_ARRAY, style);
+  }
+  return ST_OK;
+}
+
+Status doc_style_pop(void* doc, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  HostDocState* st = state_of(doc);
+  MarkupDocumentPart* m = markup_document_part(doc);
+  if (st->style_stack.size() > 1) st->style_stack.pop_back();
+  m->style_record = st->style_stack.back();
+  return ST_OK;
+}
+
+// 915 {0: text}: the converted text in converted_text; 918 likewise into
+// the prepared text.
+Status doc_convert(void* doc, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
+  std::string_view text;
+  if (args == nullptr || count < 1 || !record_text(&args[0], &text)) {
+    host_message(990, 4, {std::to_string(number)});
+    return ST_ARG_REJECTED;
+  }
+  HostDocState* st = state_of(doc);
+  MarkupDocumentPart* m = markup_document_part(doc);
+  st->converted =
+      escape_convert(text, EscapeSyntax{m->escape_char, m->open_char, m->close_char}, &st->special);
+  if (number == MID_CONVERT_TEXT) {
+    m->converted_text = CountedText{st->converted.size(), st->converted.data()};
+  } else {
+    generic_document_part(doc)->prepared_text =
+        TextInsert{st->converted.data(), static_cast<uint32_t>(st->converted.size()), 0};
+  }
+  return ST_OK;
+}
+
+// 5662 {0: a length}, {0: 1778 value}, {0}, {0 out: a double}: twips.
+Status doc_to_twips(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 4) return ST_ARG_REJECTED;
+  double v = 0;
+  int32_t unit = 0;
+  if (args[0].type == AT_DIMENSION) {
+    v = args[0].as_double();
+    unit = static_cast<int32_t>(args[0].length);
+  } else if (args[0].type == AT_DOUBLE) {
+    v = args[0].as_double();
+  } else if (args[0].type == AT_INT) {
+    v = args[0].as_int();
+  }
+  // Unit codes: 0 twips, 1 points, 2 inches, 3 centimetres, 4 millimetres,
+  // 5 pixels at 96 an inch.
+  constexpr double kScale[] = {1.0, 20.0, 1440.0, 1440.0 / 2.54, 144.0 / 2.54, 15.0};
+  const double scale =
+      unit >= 0 && unit < static_cast<int32_t>(std::size(kScale)) ? kScale[unit] : 1.0;
+  args[3] = arg_double(args[3].key, std::isfinite(v) ? v * scale : v);
+  return ST_OK;
+}
+
+// 2358: the page set-up of the parent: a document's first set-up restarts
+// with the body style, each later one with a new body page.
+Status doc_page_setup(void* doc, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  MarkupDocumentPart* m = markup_document_part(doc);
+  HostDocState* st = state_of(doc);
+  m->restart_flags |= st->page_setups++ == 0 ? RESTART_BODY_STYLE : RESTART_NEW_BODY;
+  return ST_OK;
+}
+
+// 823 and 825: the generic table, between a "table" event's two parts.
+Status doc_table_start(void* doc, const BindingData* data, int32_t number, int32_t count,
+                       ArgRecord* args) {
+  const ArgRecord* kind = arg_find(count, args, ARG_TABLE_KIND);
+  const ArgRecord* style = arg_find(count, args, ARG_STYLE_ELEMENT);
+  std::string_view style_text;
+  record_text(style, &style_text);
+  ArgRecord event[] = {
+      arg_text(ARG_MAIN, "table"),
+      arg_int(ARG_TABLE_KIND, kind != nullptr && kind->type == AT_INT ? kind->as_int() : 0),
+      arg_text(ARG_STYLE_ELEMENT, style_text.data(), static_cast<uint32_t>(style_text.size()))};
+  Status s = invoke_method(doc, nullptr, MID_EVENT, 3, event);
+  if (!status_failed(s)) s = document_table_start_method(doc, data, number, count, args);
+  return s;
+}
+
+Status doc_table_end(void* doc, const BindingData* data, int32_t number, int32_t count,
+                     ArgRecord* args) {
+  Status s = document_table_end_method(doc, data, number, count, args);
+  ArgRecord event[] = {arg_text(ARG_MAIN, "table"), arg_int(ARG_FINISH, 1)};
+  const Status e = invoke_method(doc, nullptr, MID_EVENT, 2, event);
+  return status_failed(s) ? s : e;
+}
+
+// Attributes the document computes: 802 and 1777 (the document itself),
+// 1856 (the measuring device), 4991 (the layout depth, -1 outside layouts).
+Status doc_computed(void* doc, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  HostDocState* st = state_of(doc);
+  if (st == nullptr) return ST_ARG_REJECTED;
+  if (op == OP_SET_ATTRIBUTES) {
+    if (record->key != ARG_LAYOUT_DEPTH) return ST_ARG_REJECTED;
+    st->layout_depth = record->as_int();
+    return ST_OK;
+  }
+  switch (record->key) {
+    case ARG_STYLE_CELLS:
+    case ARG_OUTPUT_TARGET:
+      *record = arg_object(record->key, doc);
+      return ST_OK;
+    case ARG_MEASURING_DEVICE:
+      *record = arg_pointer(record->key, st->device);
+      return ST_OK;
+    case ARG_LAYOUT_DEPTH:
+      *record = arg_int(record->key, st->layout_depth);
+      return ST_OK;
+    default:
+      return ST_ARG_REJECTED;
+  }
+}
+constexpr MethodClosure kDocComputed{&doc_computed, 0, 0};
+
+constexpr HostMethod kDocMethods[] = {
+    {MID_CREATE, &doc_create},
+    {MID_DESTROY, &doc_destroy},
+    {MID_EVENT, &doc_event},
+    {MID_MEASURING_SETUP, &doc_ok},
+    {MID_STYLE_PUSH, &doc_style_push},
+    {MID_STYLE_POP, &doc_style_pop},
+    {MID_DOC_START, &doc_ok},
+    {MID_DOC_END, &doc_ok},
+    {MID_DOC_ENCODING, &doc_ok},
+    {MID_CONVERT_TEXT, &doc_convert},
+    {MID_PREPARE_TEXT, &doc_convert},
+    {MID_TEXT_BLOCK, &doc_ok},
+    {MID_INLINE_FUNCTION, &doc_ok},
+    {MID_PARENT_3171, &doc_ok},
+    {MID_LAYOUT_START, &doc_ok},
+    {MID_LAYOUT_END, &doc_ok},
+    {MID_LAYOUT_REGION, &doc_ok},
+    {MID_DIMENSION_TO_TWIPS, &doc_to_twips},
+    {MID_DOC_PAGE_SETUP, &doc_page_setup},
+    {MID_TABLE_START, &doc_table_start},
+    {MID_TABLE_END, &doc_table_end},
+};
+
+// --- MARKUP.ODA: the attributes a measured document reads and sets, and
+// the document it opens for a play.
+
+struct MeasuredPlay {
+  std::unique_ptr<PageWriter> writer;
+  std::FILE* log = nullptr;
+  void* document = nullptr;
+  std::string pdf;
+  bool finished = false;
+};
+
+std::map<void*, std::unique_ptr<MeasuredPlay>>& plays() {
+  static std::map<void*, std::unique_ptr<MeasuredPlay>> m;
+  return m;
+}
+
+MeasuredOutputSettings& settings() {
+  static MeasuredOutputSettings s;
+  return s;
+}
+
+Status play_finish(void* driver) {
+  auto it = plays().find(driver);
+  if (it == plays().end() || it->second->finished) return ST_OK;
+  MeasuredPlay& play = *it->second;
+  play.finished = true;
+  Status s = ST_OK;
+  if (play.document != nullptr) {
+    s = invoke_method(play.document, nullptr, MID_DOC_END, 0, nullptr);
+  }
+  std::vector<std::string> written;
+  const Status w = play.writer != nullptr ? play.writer->finish(&written) : ST_OK;
+  if (play.log != nullptr) {
+    std::fclose(play.log);
+    play.log = nullptr;
+  }
+  return status_failed(s) ? s : w;
+}
+
+void play_release(void* driver) {
+  auto it = plays().find(driver);
+  if (it == plays().end()) return;
+  play_finish(driver);
+  if (it->second->document != nullptr) {
+    if (GendocOdaPart* g = driver_part(driver);
+        g != nullptr && g->document == it->second->document) {
+      g->document = nullptr;
+    }
+    destroy_object(it->second->document);
+  }
+  plays().erase(it);
+}
+
+Status oda_destroy(void* driver, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
+  play_release(driver);
+  return destroy_through_parent(driver, data, count, args);
+}
+
+// 525: the parent's options, then the document of the driver's family with
+// its sink: the page writer on the body file, and the event log.
+Status oda_options(void* driver, const BindingData* data, int32_t number, int32_t count,
+                   ArgRecord* args) {
+  Status s = invoke_method(driver, data->parent, number, count, args);
+  if (status_failed(s)) return s;
+  const std::string family = class_of(object_class(driver))->family;
+  if (family == "MARKUP" || plays().count(driver) != 0) return s;
+  auto play = std::make_unique<MeasuredPlay>();
+  GendocOdaPart* g = driver_part(driver);
+  play->pdf =
+      std::string(g->body_file.text != nullptr ? g->body_file.text : "", g->body_file.length);
+  PageWriterOptions options;
+  options.pdf = play->pdf;
+  options.style = page_style_for(settings().paper);
+  if (settings().png) {
+    const std::string base =
+        play->pdf.size() > 4 && play->pdf.substr(play->pdf.size() - 4) == ".pdf"
+            ? play->pdf.substr(0, play->pdf.size() - 4)
+            : play->pdf;
+    options.png_base = base;
+  }
+  play->writer = std::make_unique<PageWriter>(options);
+  if (!settings().event_log.empty()) {
+    play->log = std::fopen(settings().event_log.c_str(), "w");
+    if (play->log == nullptr) {
+      host_message(990, 230, {settings().event_log});
+      return ST_ARG_REJECTED;
+    }
+  }
+  ArgRecord owner = arg_object(ARG_OWNER, driver);
+  s = object_new(family, "document", &play->document, 1, &owner);
+  if (status_failed(s)) return s;
+  MeasuredPlay* kept = play.get();
+  markup_document_sink_set(play->document, [kept](const PageEvent& e) {
+    if (kept->log != nullptr) std::fprintf(kept->log, "%s\n", page_event_line(e).c_str());
+    return kept->writer->event(e);
+  });
+  g->document = play->document;
+  plays()[driver] = std::move(play);
+  ArgRecord start = arg_int(ARG_MEASURE_MODE, 1);
+  return invoke_method(kept->document, nullptr, MID_DOC_START, 1, &start);
+}
+
+// 2963: the document ends and the files are finished before the parent's close.
+Status oda_close(void* driver, const BindingData* data, int32_t number, int32_t count,
+                 ArgRecord* args) {
+  const Status s = play_finish(driver);
+  const Status p = invoke_method(driver, data->parent, number, count, args);
+  return status_failed(s) ? s : p == ST_NO_METHOD ? ST_OK : p;
+}
+
+Status oda_record_373(void* driver, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  *record = arg_pointer(record->key, markup_oda_part(driver)->record_373);
+  return ST_OK;
+}
+constexpr MethodClosure kRecord373{&oda_record_373, 0, 0};
+
+void oda_attributes(HostClass* cls) {
+  struct Row {
+    int32_t number;
+    size_t offset;
+    uint8_t type;
+    bool owned;
+  };
+#define ODA(field) (kMarkupOdaOffset + offsetof(MarkupOdaPart, field))
+  const Row rows[] = {
+      {ARG_RESOLUTION, ODA(resolution), AT_DOUBLE, false},
+      {3351, ODA(image_resolution), AT_DOUBLE, false},
+      {ARG_ROW_SPACING, ODA(row_spacing), AT_INT, false},
+      {ARG_DEVICE_SET, ODA(device_set), AT_INT, false},
+      {ARG_DEVICE_NAME, ODA(device_name), AT_TEXT, true},
+      {ARG_FOOTNOTES_WANTED, ODA(footnotes_wanted), AT_INT, false},
+      {ARG_FOOTNOTES_372, ODA(footnotes_372), AT_INT, false},
+      {ARG_STARTED_4287, ODA(started_4287), AT_INT, false},
+      {ARG_SETTINGS_VALUE, ODA(settings_5004), AT_INT, false},
+      {ARG_REGIONS_ON, ODA(regions_on), AT_INT, false},
+      {ARG_DOC_TITLE, ODA(title_292), AT_TEXT, true},
+      {ARG_DRIVER_TEXT_2608, ODA(text_2608), AT_TEXT, true},
+      {ARG_DRIVER_TEXT_2611, ODA(text_2611), AT_TEXT, true},
+      {ARG_CODE_META, ODA(code_meta), AT_TEXT, true},
+      {ARG_CODE_HEAD, ODA(code_head), AT_TEXT, true},
+      {ARG_CODE_TITLE, ODA(code_title), AT_TEXT, true},
+  };
+#undef ODA
+  for (const Row& r : rows) {
+    const int32_t offset = static_cast<int32_t>(r.offset);
+    cls->attributes.push_back(
+        host_attr_row(r.number, offset, r.owned ? ATTR_OWNED : ATTR_PLAIN, r.type));
+    if (r.owned) cls->owned.push_back({ATTR_OWNED_BIT, offset});
+  }
+  cls->attributes.push_back(host_attr_row(ARG_DRIVER_RECORD_373, -1, ATTR_PLAIN, AT_POINTER));
+  cls->accessors[ARG_DRIVER_RECORD_373] = &kRecord373;
+}
+
+constexpr HostMethod kGentextMethods[] = {{MID_DESTROY, &gentext_destroy},
+                                          {MID_STRING_APPEND, &gentext_append},
+                                          {MID_STYLE_MARK, &gentext_style_mark}};
+constexpr HostMethod kViewportMethods[] = {{MID_DESTROY, &viewport_destroy},
+                                           {MID_VIEWPORT_PUSH, &viewport_push},
+                                           {MID_VIEWPORT_POP, &viewport_pop},
+                                           {MID_VIEWPORT_RESET, &viewport_reset}};
+
+}  // namespace
+
+void markup_document_sink_set(void* document, EventSink sink) {
+  if (HostDocState* st = state_of(document); st != nullptr) st->sink = std::move(sink);
+}
+
+void measured_output_configure(const MeasuredOutputSettings& s) {
+  settings() = s;
+}
+
+void measured_classes_bind(HostClass* cls) {
+  if (cls->full == "MARKUP.DOCUMENT") {
+    for (const HostMethod& m : kDocMethods) host_bind(cls, m.number, m.fn);
+    for (int16_t key :
+         {ARG_STYLE_CELLS, ARG_OUTPUT_TARGET, ARG_MEASURING_DEVICE, ARG_LAYOUT_DEPTH}) {
+      cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN,
+                                              key == ARG_LAYOUT_DEPTH       ? AT_INT
+                                              : key == ARG_MEASURING_DEVICE ? AT_POINTER
+                                                                            : AT_OBJECT));
+      cls->accessors[key] = &kDocComputed;
+    }
+    static const AttrRow kGentextRows[] = {host_attr_row(ARG_MAIN, 0, ATTR_OWNED, AT_TEXT),
+                                           host_attr_row(ARG_NAME_TEXT, 0, ATTR_OWNED, AT_TEXT)};
+    host_class_define({"RPX", "GENTEXT", "RPX.RPX", sizeof(GentextPart), kGentextMethods,
+                       static_cast<uint32_t>(std::size(kGentextMethods)), kGentextRows, 2});
+    host_class_define({"ZODIR", "VIEWPORT", "RPX.RPX", sizeof(ViewportPart), kViewportMethods,
+                       static_cast<uint32_t>(std::size(kViewportMethods))});
+  } else if (cls->full == "MARKUP.ODA") {
+    host_bind(cls, MID_DESTROY, &oda_destroy);
+    host_bind(cls, MID_DESTINATION_OPTIONS, &oda_options);
+    host_bind(cls, MID_OUTPUT_CLOSE, &oda_close);
+    oda_attributes(cls);
+  }
+}
+
+}  // namespace qor::host::measured
+
+namespace qor::hostimpl {
+namespace {
+
+struct EncodingRow {
+  const char* name;
+  int32_t id, language, code_page, dbcs;
+};
+constexpr EncodingRow kEncodings[] = {
+    {"utf-8", 1, 1033, 65001, 0},  {"utf8", 1, 1033, 65001, 0},
+    {"wlatin1", 2, 1033, 1252, 0}, {"windows-1252", 2, 1033, 1252, 0},
+    {"latin1", 3, 1033, 28591, 0}, {"iso-8859-1", 3, 1033, 28591, 0},
+};
+
+host::measured::HostDocState* doc_state_checked(void* document) {
+  if (document == nullptr) return nullptr;
+  return host::measured::state_of(document);
+}
+
+}  // namespace
+
+Status host_encoding_find(const char* name, int32_t length, int32_t* out_encoding) {
+  if (out_encoding == nullptr) return ST_ARG_REJECTED;
+  *out_encoding = 0;
+  if (name == nullptr || length <= 0) return ST_NOT_FOUND;
+  for (const EncodingRow& e : kEncodings) {
+    if (host_text_equal_nocase(name, length, e.name, static_cast<int32_t>(std::strlen(e.name))) !=
+        0) {
+      *out_encoding = e.id;
+      return ST_OK;
+    }
+  }
+  return ST_NOT_FOUND;
+}
+
+Status host_encoding_info_get(int32_t encoding, int32_t* out_language, int32_t* out_code_page,
+                              int32_t* out_dbcs) {
+  for (const EncodingRow& e : kEncodings) {
+    if (e.id == encoding) {
+      if (out_language != nullptr) *out_language = e.language;
+      if (out_code_page != nullptr) *out_code_page = e.code_page;
+      if (out_dbcs != nullptr) *out_dbcs = e.dbcs;
+      return ST_OK;
+    }
+  }
+  return ST_NOT_FOUND;
+}
+
+// Handle texts: "H", the table index in 7 hexadecimal digits, then a check
+// of 8 digits that only this document's table gives for that index.
+Status host_handle_to_text(void* document, void* object, char* out_sixteen) {
+  host::measured::HostDocState* st = doc_state_checked(document);
+  if (st == nullptr || out_sixteen == nullptr || object == nullptr) return ST_ARG_REJECTED;
+  size_t index = 0;
+  while (index < st->handles.size() && st->handles[index] != object) ++index;
+  if (index == st->handles.size()) {
+    if (index >= 0xFFFFFFF) return ST_NO_MEMORY;
+    st->handles.push_back(object);
+  }
+  char text[24];
+  std::snprintf(
+      text, sizeof text, "H%07X%08X", static_cast<unsigned>(index),
+      static_cast<unsigned>(st->handle_check ^ (static_cast<uint32_t>(index) * 2246822519u)));
+  std::memcpy(out_sixteen, text, 16);
+  return ST_OK;
+}
+
+Status host_handle_from_text(void* document, const char* text, int32_t length, void** out_object) {
+  if (out_object == nullptr) return ST_ARG_REJECTED;
+  *out_object = nullptr;
+  host::measured::HostDocState* st = doc_state_checked(document);
+  if (st == nullptr || text == nullptr || length < 16 || text[0] != 'H') return ST_NOT_FOUND;
+  uint32_t index = 0, check = 0;
+  for (int i = 1; i < 16; ++i) {
+    const char c = text[i];
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    if (v < 0) return ST_NOT_FOUND;
+    if (i < 8) {
+      index = index * 16 + static_cast<uint32_t>(v);
+    } else {
+      check = check * 16 + static_cast<uint32_t>(v);
+    }
+  }
+  if (index >= st->handles.size() || check != (st->handle_check ^ (index * 2246822519u))) {
+    return ST_NOT_FOUND;
+  }
+  *out_object = st->handles[index];
+  return ST_OK;
+}
+
+Status host_gfx_text_extent(void*, void* font, const char* text, int32_t length,
+                            int32_t* out_width) {
+  if (out_width == nullptr || font == nullptr || length < 0 || (text == nullptr && length > 0)) {
+    return ST_ARG_REJECTED;
+  }
+  *out_width = host::fonts::text_width(static_cast<const host::fonts::MeasuringFont*>(font), text,
+                                       static_cast<size_t>(length));
+  return ST_OK;
+}
+
+Status host_gfx_font_metrics(void* font, int32_t, GfxFontMetrics* out) {
+  if (font == nullptr || out == nullptr) return ST_ARG_REJECTED;
+  const host::fonts::FontFacts f =
+      host::fonts::font_facts(static_cast<const host::fonts::MeasuringFont*>(font));
+  *out = GfxFontMetrics{};
+  out->ascent = f.ascent;
+  out->descent = f.descent;
+  out->line_height = f.line_height;
+  out->em_width = f.em_width;
+  out->space_width = f.space_width;
+  out->x_height = f.x_height;
+  out->face_name_length =
+      static_cast<int32_t>(std::min<size_t>(f.family.size(), sizeof out->face_name));
+  std::memcpy(out->face_name, f.family.data(), static_cast<size_t>(out->face_name_length));
+  return ST_OK;
+}
+
+}  // namespace qor::hostimpl

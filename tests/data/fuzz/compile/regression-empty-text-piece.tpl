@@ -1,0 +1,21 @@
+DEFINE table t.sales;
+  NOTES 'A table & its columns';
+  DYNAMIC dv; MVAR mv;
+  COLUMN (a b) * (c d) (e f);
+  ROW r1 r2;
+  HEADER 'Top & 50%' _LABEL_ dv mv named;
+  STYLE = Table;
+  DEFINE COLUMN c2; WIDTH = 3; END;
+  DEFINE HEADER h1; TEXT ''H; END;
+  DEFINE column other / NOLIST; END;
+  DEFINE column 'my col'n; HEADER = 'h'; END;E
+ND;
+DEFINE crosstabs t.xt;
+  DYNAMIC dv; CELLVALUE freq freq pct c1; HEADER dv c1 h1; FOOTER f1;
+  STYLE = Table; ROW_TOTãããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããããAL_STYLE = Total;
+  DEFINE HEADER h1; TEXT 'H' / _ROW_NAME_ = 'a'; END;
+  DEFINE Footer f2; TEXT 'F'; END;
+END;
+DEFINE column t.col; COMPUTE AS a >= 2 || 'x'; WIDTH = 3; END;
+DEFINE xtabheader t.title; DYNAMIC d; TEXT 'Row ' _ROW_LABEL_ 8.2; TEXT d / d >= 3 & _COL_NAME_ = 'x'; END;
+DEF / _ROW_NAME_ = 'a'; EDEER = 'Pct'; PRINT; DATA_FORMAT_OVERRIDE; END;
