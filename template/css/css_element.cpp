@@ -45,12 +45,20 @@ void* media_list(CssReaderContext* context) {
 // The label's number in the template's list, appended when new; 0 when the
 // list cannot say.
 int32_t label_number(CssReaderContext* context, CssMediaCondition* label) {
+  // Every rule of a block asks for the same label.
+  if (label == context->numbered_label && context->numbered_value != 0) {
+    return context->numbered_value;
+  }
   void* list = media_list(context);
   if (list == nullptr) return 0;
   for (int32_t round = 0; round < 2; ++round) {
     ArgRecord ask[2] = {arg_pointer(0, label), arg_int(0, 0)};
     if (invoke_method(list, nullptr, MID_INDEX_OF, 2, ask) < 0) return 0;
-    if (ask[1].as_int() != 0 || round == 1) return ask[1].as_int();
+    if (ask[1].as_int() != 0 || round == 1) {
+      context->numbered_label = label;
+      context->numbered_value = ask[1].as_int();
+      return ask[1].as_int();
+    }
     ArgRecord put = arg_pointer(0, label);
     if (invoke_method(list, nullptr, MID_PUT, 1, &put) < 0) return 0;
   }

@@ -109,7 +109,7 @@ bool css_starts_with(const char* text, const char* keyword, int32_t length) {
 }
 
 void css_report(const CssReaderContext* context, const char* message, const char* text) {
-  if (debug_list_match("css_import") == 0) return;
+  if (context->diagnostics == 0) return;
   host_log_printf("%s (%s) on line %d", message, text != nullptr ? text : "",
                   context->base_line + context->line);
 }

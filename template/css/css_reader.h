@@ -25,6 +25,11 @@ struct CssReaderContext {
   void* name_pool;
   CssMediaCondition* media_rule_label;
   char* gradient_out;
+  // The reader's own: whether the debug list names css_import (asked once
+  // per sheet), and the number the template's list gave the last label.
+  int32_t diagnostics;
+  int32_t numbered_value;
+  const CssMediaCondition* numbered_label;
 };
 
 // A character cut to NUL for the duration of a scope.

@@ -2,6 +2,7 @@
 // selectors, the style element it names, and its declarations handed to the
 // property handlers of CssPropertyTable. A selector of more compounds than
 // the chain holds is dropped whole and reported.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -176,22 +177,14 @@ constexpr const char* kQuietList[] = {
 static_assert(sizeof(kQuietList) / sizeof(kQuietList[0]) == 20);
 
 bool is_quiet(const char* declaration) {
+  const char c = static_cast<char>(*declaration | 0x20);
   for (const char* name : kQuietList) {
-    if (css_starts_with(declaration, name)) return true;
+    if (name[0] == c && css_starts_with(declaration, name)) return true;
   }
   return false;
 }
 
-const CssPropertyRow* find_property(const char* p) {
-  const char first = static_cast<char>(g_host->upper_table[static_cast<uint8_t>(*p)]);
-  for (const CssPropertyRow& row : CssPropertyTable) {
-    if (static_cast<char>(g_host->upper_table[static_cast<uint8_t>(row.name[0])]) != first) {
-      continue;
-    }
-    if (css_starts_with(p, row.name)) return &row;
-  }
-  return nullptr;
-}
+const CssPropertyRow* find_property(const char* p, int32_t* out_length);
 
 char* read_declarations(CssReaderContext* c, char* declarations) {
   char* p = declarations;
@@ -201,8 +194,9 @@ char* read_declarations(CssReaderContext* c, char* declarations) {
     if (!css_is_letter(*p)) {
       ++p;
     } else {
-      const CssPropertyRow* row = find_property(p);
-      char* q = row != nullptr ? css_skip_blanks(c, p + std::strlen(row->name)) : p;
+      int32_t name_length = 0;
+      const CssPropertyRow* row = find_property(p, &name_length);
+      char* q = row != nullptr ? css_skip_blanks(c, p + name_length) : p;
       if (row == nullptr || *q != ':' || row->handler == nullptr) {
         p = css_ignore_declaration(c, p);
       } else {
@@ -371,7 +365,7 @@ char* css_parse_rule(CssReaderContext* context, char* selector, char* declaratio
 // The properties the reader knows, searched in this order: no name begins
 // with the name of an earlier row. Rows without a handler are read by
 // css_ignore_declaration until their handlers are built.
-const CssPropertyRow CssPropertyTable[126] = {
+constexpr CssPropertyRow CssPropertyTable[126] = {
     {"alt-color", nullptr},
     {"alt-text-color", nullptr},
     {"background-color", nullptr},
@@ -499,5 +493,43 @@ const CssPropertyRow CssPropertyTable[126] = {
     {"stop-opacity", nullptr},
     {"gradient-transform", nullptr},
 };
+
+namespace {
+
+// The rows by the lower-case first letter of their names, in table order,
+// so that a declaration is compared with the rows it can match only.
+struct PropertyIndex {
+  std::array<std::array<int16_t, 48>, 26> rows{};
+  std::array<int16_t, 26> counts{};
+  std::array<int16_t, 126> lengths{};
+};
+constexpr PropertyIndex kPropertyIndex = [] {
+  PropertyIndex x;
+  for (int16_t i = 0; i < 126; ++i) {
+    const int letter = CssPropertyTable[i].name[0] - 'a';
+    x.rows[letter][x.counts[letter]++] = i;
+    int16_t n = 0;
+    while (CssPropertyTable[i].name[n] != '\0') ++n;
+    x.lengths[i] = n;
+  }
+  return x;
+}();
+
+const CssPropertyRow* find_property(const char* p, int32_t* out_length) {
+  const char c = static_cast<char>(*p | 0x20);
+  if (c < 'a' || c > 'z') return nullptr;
+  const PropertyIndex& x = kPropertyIndex;
+  const int letter = c - 'a';
+  for (int16_t k = 0; k < x.counts[letter]; ++k) {
+    const int16_t i = x.rows[letter][k];
+    if (css_starts_with(p, CssPropertyTable[i].name, x.lengths[i])) {
+      *out_length = x.lengths[i];
+      return &CssPropertyTable[i];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 }  // namespace qor::css

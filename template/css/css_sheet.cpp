@@ -4,9 +4,11 @@
 // sets go to the rule parser; @media blocks and @import media lists to the
 // media-query routine; @import rules read further sheets; @page, @font-face
 // and every other at-rule are passed over.
+#include <array>
 #include <cstring>
 
 #include "common/host.h"
+#include "common/support.h"
 #include "template/css/css_reader.h"
 
 namespace qor::css {
@@ -15,6 +17,16 @@ namespace {
 constexpr uint32_t kWorkFlags = 0x2006;
 constexpr uint32_t kFreeFlags = 4;
 constexpr int32_t kAtNameSaved = 16;
+
+// The characters the copy loop looks at; every other one is only copied.
+constexpr auto kHasRole = [] {
+  std::array<bool, 256> t{};
+  for (const char c :
+       {'\0', '\n', '\r', '"', '\'', '*', '/', '<', '-', '>', '@', ' ', ';', '{', '}'}) {
+    t[static_cast<uint8_t>(c)] = true;
+  }
+  return t;
+}();
 
 enum StatementEnd { END_NONE, END_RULE_SET, END_OTHER };
 
@@ -44,7 +56,10 @@ struct SheetState {
 
 // The label this sheet made is given up when its block or @import ends.
 void label_done(SheetState* st) {
-  css_label_release(st->context, st->owned_label);
+  // A label this sheet numbered stays with the template's list.
+  if (st->owned_label != nullptr && st->context->numbered_label != st->owned_label) {
+    css_label_release(st->context, st->owned_label);
+  }
   st->owned_label = nullptr;
 }
 
@@ -225,6 +240,7 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
   context.allocator = options->allocator != nullptr ? options->allocator : g_host->allocator;
   context.name_pool = options->name_pool;
   context.media_rule_label = media_rule_label;
+  context.diagnostics = debug_list_match("css_import") != 0 ? 1 : 0;
   if (media == nullptr) {
     media = "screen";
     media_length = 6;
@@ -244,6 +260,11 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
   for (int32_t i = 0; i <= length; ++i) {
     const char ch = text[i];
     st.buffer[st.write] = ch;
+    // Most characters have no role: copied, and the statement goes on.
+    if (!kHasRole[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
+      ++st.write;
+      continue;
+    }
     bool advance = ch != '\r';
     const bool in_comment = st.comment_start >= 0;
     const bool plain = st.quote == 0 && !st.page_block && !st.font_face_block;
