@@ -8,6 +8,7 @@
 // bytes with the setting.
 #include "host/template/style_template.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -170,11 +171,17 @@ constexpr TextFormRow kTextForms[] = {
     {3916, TF_KEYWORD},
 };
 
+// The forms by attribute number, for the numbers the table uses.
+constexpr int32_t kTextFormLimit = 6078;
+constexpr auto kTextFormIndex = [] {
+  std::array<uint8_t, kTextFormLimit> index{};
+  for (const TextFormRow& r : kTextForms) index[static_cast<size_t>(r.attribute)] = r.form;
+  return index;
+}();
+
 TextForm text_form(int32_t attribute) {
-  for (const TextFormRow& r : kTextForms) {
-    if (r.attribute == attribute) return r.form;
-  }
-  return TF_TEXT;
+  if (attribute <= 0 || attribute >= kTextFormLimit) return TF_TEXT;
+  return static_cast<TextForm>(kTextFormIndex[static_cast<size_t>(attribute)]);
 }
 
 // Length units as the stylesheet reader writes them, with their codes.
@@ -205,17 +212,20 @@ bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
   size_t b = a;
   if (b < text.size() && (text[b] == '-' || text[b] == '+')) ++b;
   while (b < text.size() && ((text[b] >= '0' && text[b] <= '9') || text[b] == '.')) ++b;
-  const std::string number(text.substr(a, b - a));
+  const std::string_view number = text.substr(a, b - a);
   const std::string_view unit = text.substr(b);
-  if (number.empty() || number == "-" || number == "+") return false;
+  if (number.empty() || number == "-" || number == "+" || number.size() > 63) return false;
   int32_t code = -1;
   if (unit.empty()) code = SU_NONE;
   for (const UnitWord& u : kLengthUnits) {
     if (unit == u.word) code = u.unit;
   }
   if (code < 0) return false;
+  char digits[64];
+  std::memcpy(digits, number.data(), number.size());
+  digits[number.size()] = '\0';
   s->value_kind = SVK_LENGTH;
-  s->number = std::strtod(number.c_str(), nullptr);
+  s->number = std::strtod(digits, nullptr);
   s->unit.unit = code;
   s->number_text =
       hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));

@@ -126,22 +126,17 @@ void css_selector_text(void* pool, const CssCompoundSelector* subject, std::stri
 void css_rule_to_style_element(CssReaderContext* context, CssCompoundSelector* subject) {
   CssImportTarget* target = context->target;
   if (target == nullptr || target->style == nullptr) return;
-  std::string text;
-  css_selector_text(context->name_pool, subject, &text);
-  const auto size = static_cast<int32_t>(text.size() + 32);
-  HostString* name = nullptr;
-  const int width = static_cast<int>(text.size());
+  std::string text = "!";
+  std::string selector;
+  css_selector_text(context->name_pool, subject, &selector);
+  text += selector;
+  // "!%*s", or "!%*s /*mq-%d*/" under a numbered label.
   if (context->media_rule_label != nullptr) {
     const int32_t number = label_number(context, context->media_rule_label);
-    if (number != 0) {
-      host_string_printf(context->name_pool, &name, size, "!%*s /*mq-%d*/", width, text.c_str(),
-                         number);
-    } else {
-      host_string_printf(context->name_pool, &name, size, "!%*s", width, text.c_str());
-    }
-  } else {
-    host_string_printf(context->name_pool, &name, size, "!%*s", width, text.c_str());
+    if (number != 0) text += " /*mq-" + std::to_string(number) + "*/";
   }
+  HostString* name =
+      host_string_intern(context->name_pool, text.data(), static_cast<uint32_t>(text.size()));
   if (name == nullptr) return;
   ArgRecord find[2] = {arg_string(0, name), arg_object(0, nullptr)};
   if (invoke_method(target->style, nullptr, MID_FIND_NESTED, 2, find) < 0) return;

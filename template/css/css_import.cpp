@@ -97,17 +97,6 @@ bool css_is_letter(char c) {
   return (g_host->class_table[static_cast<uint8_t>(c)] & (CC_ALNUM & ~CC_DIGIT)) != 0;
 }
 
-bool css_starts_with(const char* text, const char* keyword, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    const auto a = static_cast<uint8_t>(text[i]);
-    if (g_host->upper_table[a] != g_host->upper_table[static_cast<uint8_t>(keyword[i])]) {
-      return false;
-    }
-    if (a == 0) return false;
-  }
-  return true;
-}
-
 void css_report(const CssReaderContext* context, const char* message, const char* text) {
   if (context->diagnostics == 0) return;
   host_log_printf("%s (%s) on line %d", message, text != nullptr ? text : "",

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/abi/css.h"
+#include "common/host.h"
 #include "template/css/css_import.h"
 
 namespace qor::css {
@@ -134,7 +135,18 @@ void css_report(const CssReaderContext* context, const char* message, const char
 bool css_is_blank(const char* position);
 char* css_skip_blanks(CssReaderContext* context, char* position);
 // Case-insensitive: does the text begin with the keyword (over its length)?
-bool css_starts_with(const char* text, const char* keyword, int32_t length);
+// Keywords are compared a great many times: this is inline and rejects on
+// the first character at once.
+inline bool css_starts_with(const char* text, const char* keyword, int32_t length) {
+  const uint8_t* upper = g_host->upper_table;
+  for (int32_t i = 0; i < length; ++i) {
+    const auto a = static_cast<uint8_t>(text[i]);
+    const auto b = static_cast<uint8_t>(keyword[i]);
+    if (a == b) continue;
+    if (a == 0 || upper[a] != upper[b]) return false;
+  }
+  return true;
+}
 inline bool css_starts_with(const char* text, const char* keyword) {
   int32_t n = 0;
   while (keyword[n] != '\0') ++n;
