@@ -494,6 +494,22 @@ constexpr CssPropertyRow CssPropertyTable[126] = {
     {"gradient-transform", nullptr},
 };
 
+// The search takes the first row whose name begins the declaration: no
+// row's name may begin with the name of an earlier row.
+constexpr bool kRowsReachable = [] {
+  for (int i = 0; i < 126; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const char* a = CssPropertyTable[i].name;
+      const char* b = CssPropertyTable[j].name;
+      int k = 0;
+      while (b[k] != '\0' && a[k] == b[k]) ++k;
+      if (b[k] == '\0') return false;
+    }
+  }
+  return true;
+}();
+static_assert(kRowsReachable, "a property row is hidden by an earlier row that begins it");
+
 namespace {
 
 // The rows by the lower-case first letter of their names, in table order,
