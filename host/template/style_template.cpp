@@ -164,11 +164,10 @@ constexpr TextFormRow kTextForms[] = {
     {673, TF_LENGTH},   {6077, TF_LENGTH},  {3919, TF_LENGTH},  {3410, TF_LENGTH},
     {2927, TF_LENGTH},  {1716, TF_LENGTH},  {3945, TF_LENGTH},  {3974, TF_LENGTH},
     {273, TF_JUST},     {274, TF_JUST},     {3411, TF_WEIGHT},  {3412, TF_STYLE},
-    {770, TF_KEYWORD},  {1845, TF_KEYWORD}, {2833, TF_KEYWORD}, {3581, TF_KEYWORD},
-    {3582, TF_KEYWORD}, {3583, TF_KEYWORD}, {3584, TF_KEYWORD}, {3946, TF_KEYWORD},
-    {3898, TF_KEYWORD}, {3902, TF_KEYWORD}, {3903, TF_KEYWORD}, {3922, TF_KEYWORD},
-    {3932, TF_KEYWORD}, {4476, TF_KEYWORD}, {5880, TF_KEYWORD}, {5881, TF_KEYWORD},
-    {3916, TF_KEYWORD},
+    {770, TF_KEYWORD},  {2833, TF_KEYWORD}, {3581, TF_KEYWORD}, {3582, TF_KEYWORD},
+    {3583, TF_KEYWORD}, {3584, TF_KEYWORD}, {3946, TF_KEYWORD}, {3898, TF_KEYWORD},
+    {3902, TF_KEYWORD}, {3903, TF_KEYWORD}, {3922, TF_KEYWORD}, {3932, TF_KEYWORD},
+    {4476, TF_KEYWORD}, {5880, TF_KEYWORD}, {5881, TF_KEYWORD}, {3916, TF_KEYWORD},
 };
 
 // The forms by attribute number, for the numbers the table uses.
@@ -265,9 +264,15 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
   } else {
     switch (text_form(s.attribute)) {
       case TF_COLOUR:
-      case TF_KEYWORD:
         s.value_kind = SVK_LITERAL;
         s.value.string = intern(text);
+        held = !text.empty();
+        break;
+      case TF_KEYWORD:
+        // A keyword of the attribute's set: an unquoted text.
+        s.value_kind = SVK_TEXT;
+        s.value.string = intern(text);
+        s.reference_kind = 1;
         held = !text.empty();
         break;
       case TF_LENGTH:

@@ -17,6 +17,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/host.h"
+#include "host/store/store.h"
 #include "tests/modules/definition_test_support.h"
 
 namespace qor::testing {
@@ -477,6 +478,101 @@ TEST_F(CssImportTest, BadInputEnds) {
   // A long class name keeps its whole name.
   ASSERT_EQ(import("." + long_name + " { width: 1pt }"), ST_OK);
   EXPECT_EQ(elements(), std::vector<std::string>{"!." + long_name});
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// Every text the reader gives an element (3003) becomes a setting whose
+// source compiles back to the same records.
+TEST_F(CssImportTest, TextSettingsCompileBack) {
+  const std::pair<int16_t, const char*> cases[] = {
+      {675, "  12.5pt"},
+      {690, " -1.25cm"},
+      {3908, "0"},
+      {3906, "2em"},
+      {3909, "3ex"},
+      {3907, "1in"},
+      {3947, "4mm"},
+      {3948, "1pc"},
+      {3949, "50%"},
+      {3950, "7px"},
+      {2079, "2px"},
+      {2273, "3px"},
+      {2893, "5pt"},
+      {3585, "1px"},
+      {5883, "4px"},
+      {673, "2px"},
+      {6077, "3px"},
+      {3919, "-1em"},
+      {3410, "14pt"},
+      {3410, "7"},
+      {2927, " 0.333"},
+      {1716, "15"},
+      {3945, "2"},
+      {3974, "3"},
+      {666, "#FF0000"},
+      {427, "RGBA00000000"},
+      {2080, "RGBAFF000080"},
+      {3577, "ButtonFace"},
+      {273, "center"},
+      {273, "left"},
+      {274, "middle"},
+      {3411, "bold"},
+      {3411, "extra_light"},
+      {3412, "italic"},
+      {770, "inline_block"},
+      {770, "_undef_"},
+      {1845, "yes"},
+      {2833, "pre_wrap"},
+      {3581, "dashed"},
+      {3946, "dotted"},
+      {3898, "line_through"},
+      {3902, "top_right"},
+      {3903, "no_repeat"},
+      {3922, "collapse"},
+      {3932, "e_resize"},
+      {4476, "inter_word"},
+      {5880, "hidden"},
+      {3916, "decimal_leading_zero"},
+      {3409, "Times New Roman"},
+      {3926, "it's \"quoted\""},
+      {694, "before"},
+      {678, "a b.png"},
+      {385, "_undef_"},
+      {5560, "skin"},
+      {3897, "rotate(45)"},
+      {3201, "#00FF00"},
+      {2925, "#0000FF"},
+      {3939, "list.png"},
+      {4855, "*"},
+      {2032, "round"},
+  };
+  for (const auto& [attribute, text] : cases) {
+    SCOPED_TRACE(std::to_string(attribute) + " '" + text + "'");
+    void* object = nullptr;
+    ASSERT_EQ(compile("style", "CONTEXT 'x';", &object), ST_OK);
+    style_ = object;
+    void* e = element("!x");
+    ASSERT_NE(e, nullptr);
+    ArgRecord args[2] = {arg_text(attribute, text), arg_int(ARG_STYLE_VALUE_TYPE, -1)};
+    ASSERT_EQ(invoke_method(e, nullptr, MID_SET_STYLE_ATTRIBUTE, 2, args), ST_OK);
+    ASSERT_EQ(host::store_save_object("set", object), ST_OK);
+    const std::string body = source(object, "style");
+    const size_t start = body.find(";\n") + 2;
+    const size_t end = body.rfind("end;");
+    void* again = nullptr;
+    const Status compiled = compile("style", body.substr(start, end - start), &again);
+    EXPECT_EQ(compiled, ST_OK) << body;
+    if (compiled != ST_OK) continue;
+    ASSERT_EQ(host::store_save_object("again", again), ST_OK);
+    const std::string one = records("set");
+    const std::string two = records("again");
+    EXPECT_EQ(one.substr(one.find('\n')), two.substr(two.find('\n'))) << body;
+  }
 }
 
 }  // namespace

@@ -165,7 +165,9 @@ std::vector<std::string> grammar_attribute_keywords() {
 
 TEST_F(StyleCompileTest, EveryAttributeKeywordSetsAnAttribute) {
   const std::vector<std::string> keywords = grammar_attribute_keywords();
-  ASSERT_EQ(keywords.size(), 160u);
+  // 160, and three for attributes that only an imported stylesheet sets
+  // (ALTCOLOR, GRADIENTTRANSFORM, BACKGROUNDATTACHMENT).
+  ASSERT_EQ(keywords.size(), 163u);
   for (const std::string& k : keywords) {
     const std::string got = setting_of("STYLE a / " + k + " = _undef_;");
     EXPECT_EQ(got.find("setting 0 "), std::string::npos) << k << ": " << got;
