@@ -161,11 +161,13 @@ void css_rule_to_style_element(CssReaderContext* context, CssCompoundSelector* s
     target->element = element;
   }
   StylePart* style = style_part_of_object(element);
+  // A context element inherits from its own name. An element the reader
+  // reached before has its flag already.
+  const bool marked = style->name == name && style->from_name != nullptr;
   style->name = name;
-  // A context element inherits from its own name.
   if (style->from_name == nullptr) style->from_name = name;
   ArgRecord context_flag = arg_yesno(ATTR_STYLE_CONTEXT, true);
-  if (object_set_attributes(element, 1, &context_flag) < 0) return;
+  if (!marked && object_set_attributes(element, 1, &context_flag) < 0) return;
   if (context->media_rule_label != nullptr) style->media_queries = context->media_rule_label;
   target->selector = subject;
 }
