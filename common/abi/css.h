@@ -14,6 +14,11 @@ namespace qor {
 inline constexpr int32_t MID_SET_STYLE_ATTRIBUTE = 3003;
 inline constexpr int16_t ARG_STYLE_VALUE_TYPE = 2267;
 inline constexpr int32_t kStyleValueTypeFileref = 2;
+// The record of a value form handed to a style element (868) is the style
+// setting itself: kind 11 with the format, or kind 1 with the function name,
+// its argument, the function code and, for an expression, its compiled tree.
+// (StyleAttributeSetting, common/abi/style_template.h.)
+
 // A style element's media-rule label: the CssMediaCondition chain its rules
 // were read under (a pointer).
 inline constexpr int16_t ARG_MEDIA_RULE_LABEL = -4252;
