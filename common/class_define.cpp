@@ -90,6 +90,10 @@ void class_descriptor_fill(const ClassSpec& spec, ClassRequest* request, ClassDe
   out->owned = owned_count > 0 ? owned : nullptr;
 }
 
+Status method_return_zero(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
 Status class_define(ClassRequest* request, const ClassSpec& spec) {
   if (!spec.host_owned && request->registration == nullptr) {
     // The host takes what it needs during the call; the rows live only here.
@@ -131,6 +135,11 @@ Status class_define(ClassRequest* request, const ClassSpec& spec) {
   for (uint32_t i = 0; i < spec.method_count; ++i) {
     const MethodSpec& m = spec.methods[i];
     if (m.kind == MethodKind::DeclaredOnly) continue;
+    if (m.kind == MethodKind::ContextClosure) {
+      host_class_bind_method(request, m.number, host_bind_context_closure(bind, m.number),
+                             BIND_METHOD, bind);
+      continue;
+    }
     if (m.kind == MethodKind::NoBody || m.fn == nullptr) {
       host_class_bind_method(request, m.number, nullptr, BIND_METHOD, bind);
       continue;

@@ -14,6 +14,9 @@ enum class MethodKind : uint8_t {
   DeclaredOnly,  // a row, not bound: the parent's body serves
   NoBody,        // a row, bound with a null closure
   BoundNoRow,    // bound without a row of its own
+  // A row, bound to the closure the host keeps for the number in the
+  // binding context (a host-supplied body a derived class may replace).
+  ContextClosure,
 };
 
 struct MethodSpec {
@@ -60,6 +63,11 @@ constexpr uint32_t row_count(const T (&)[N]) {
 void class_descriptor_fill(const ClassSpec& spec, ClassRequest* request, ClassDescriptor* out,
                            MethodRow* methods, AttrRow* attributes, OwnedRow* owned,
                            const char* const* module_list, const char* const* parent_list);
+
+// An operation that does nothing and returns 0: bound to methods that a
+// derived class may override or that must answer without effect.
+Status method_return_zero(void* instance, const BindingData* data, int32_t method, int32_t count,
+                          ArgRecord* args);
 
 // Registers (unless already registered) and binds the class of a ClassSpec.
 // Returns 0 or the negative status of host_class_register.

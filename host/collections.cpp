@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/abi/host_types.h"
+#include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -105,8 +106,10 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
   Collection* c = collection_of(object, data);
   ArgRecord* main = arg_find(count, args, ARG_MAIN);
   ArgRecord* value = arg_find(count, args, ARG_ITEM);
-  // An entry given as {507 its name, 287 its value}.
+  // An entry given as {507 its name, 287 its value}, or as a property
+  // {311 its name, 287 its value}.
   if (main == nullptr) main = arg_find(count, args, ARG_ENTRY_NAME);
+  if (main == nullptr) main = arg_find(count, args, ARG_ATTRIBUTE_NAME);
   if (value == nullptr) value = arg_find(count, args, ARG_VALUE);
   const bool associative = class_of(object_class(object))->name == "ASSOCIATIVEARRAY";
   if (!associative) {

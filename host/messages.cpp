@@ -1,9 +1,11 @@
 // Messages, error inserts, status reports, trace and log lines. Everything is
 // recorded so that tests can assert the group, number and inserts; the
 // wording comes from the host's own catalogue.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -59,6 +61,34 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 788, "Importing the stylesheet %1."},
     {580, 1041, "The expression %1 does not compile; the value is not set."},
     {580, 1070, "The layout %1 was still open at the end of the document; it is closed."},
+    // Tagset destinations.
+    {205, 95, "ERROR"},
+    {205, 96, "NOTE"},
+    {205, 97, "WARNING"},
+    {205, 98, "FATAL"},
+    {580, 225, "The style %1 was not found; the style %2 is used instead."},
+    {580, 226, "The style Styles.Default was not found; the documents have no style."},
+    {580, 233,
+     "A body file given as a file reference cannot start new files at an interval; NEWFILE is "
+     "switched off."},
+    {580, 508, "%1 writes the frame file %2."},
+    {580, 509, "%1 writes the contents file %2."},
+    {580, 510, "%1 writes the code file %2."},
+    {580, 511, "%1 writes the body file %2."},
+    {580, 512, "The destination %1 could not be opened or written; it is closed."},
+    {580, 513, "%1 writes the stylesheet file %2."},
+    {580, 541, "The %1 file reference name %2 is longer than 8 characters; it is ignored."},
+    {580, 576, "This option can be given only once while the destination is open; it is ignored."},
+    {580, 578, "%1 writes the data file %2."},
+    {580, 618, "%1 writes the pages file %2."},
+    {580, 713, "Procedure"},
+    {580, 757, "The output of the destination %1 is gone; its documents are not ended."},
+    {990, 430, "Contents entries nest at most %1 deep; the entry is refused."},
+    {990, 431,
+     "The value of argument %1 of a generic tag must be TRUE or FALSE, or an attribute "
+     "must be followed by its value."},
+    {990, 432, "The new-file interval %1 is not known: none, proc, table, page or bygroup."},
+    {990, 433, "The option %1 names a file or path and takes a text that is not empty."},
     {990, 1, "Class %1 is not known to the host or to any loaded module."},
     {990, 380, "The font %1 is not known; the face %2 is used instead."},
     {990, 381, "The face file %1 cannot be read: %2."},
@@ -297,6 +327,19 @@ Status host_message_issue(int32_t group, int32_t number, int32_t insert_count,
   return ST_OK;
 }
 
+// The catalogue's wording of a message, without inserts or prefix.
+Status host_message_text_get(int32_t group, int32_t number, char* buffer, int32_t size,
+                             int32_t* out_length) {
+  if (buffer == nullptr || size < 0 || out_length == nullptr) return ST_ARG_REJECTED;
+  std::string text = host::message_text(group, number, {});
+  const size_t colon = text.find(": ");
+  if (colon != std::string::npos) text.erase(0, colon + 2);
+  const size_t n = std::min(text.size(), static_cast<size_t>(size));
+  std::memcpy(buffer, text.data(), n);
+  *out_length = static_cast<int32_t>(n);
+  return ST_OK;
+}
+
 Status host_error_set_inserts(int32_t insert_count, const TextInsert* inserts) {
   Recorded r{RecordKind::Inserts};
   r.inserts = host::to_strings(insert_count, inserts);
@@ -323,6 +366,16 @@ void host_abort(int32_t code, int32_t detail) {
   host::record(std::move(r));
   std::fflush(nullptr);
   std::abort();
+}
+
+// The step ends: the request is recorded and the caller returns the
+// failure it was handed; the process goes on.
+Status host_abort_ctx(void*, int32_t code) {
+  Recorded r{RecordKind::Abort};
+  r.number = code;
+  r.text = "ABORT " + std::to_string(code);
+  host::record(std::move(r));
+  return ST_OK;
 }
 
 Status host_trace_vprintf(const char* format, va_list args) {

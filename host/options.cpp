@@ -25,6 +25,9 @@ constexpr OptionDef kOptions[] = {
     {OPT_TEXTURELOC, "TEXTURELOC", ""},
     {OPT_GENERIC, "GENERIC", ""},
     {OPT_COMPILED_SCRIPTS, "COMPILED_SCRIPTS", ""},
+    {OPT_BYLINE, "BYLINE", "1"},
+    {OPT_LABEL, "LABEL", ""},
+    {OPT_ACCESSIBLE_CAPTION, "ACCESSIBLE_CAPTION", ""},
     {OPT_URL_IMPORT, "URL_IMPORT", ""},
 };
 

@@ -18,6 +18,10 @@ mkdir -p out
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_table.events --out out
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_document.events \
   --out out/document --owner
+# A tagset report: a body file per region.
+./build/tools/qor/qor run examples/sales.csv --tagset tagsets.html_table --store out/store \
+  --out out/report --by region --newfile bygroup --title "Quarterly Sales" \
+  --footnote "Figures in dollars"
 # A measured document: the sales listing as a PDF with its first page as PNG.
 ./build/tools/qor/qor run examples/sales.csv --dest measured --out out --png \
   --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events

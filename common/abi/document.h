@@ -102,6 +102,7 @@ enum MarkupEvent : int32_t {
   EV_ASSOCIATION = 6,
   EV_AUTH_OPER = 7,
   EV_BODY_FRAME = 8,
+  EV_BRANCH = 9,
   EV_BREAKLINE = 10,
   EV_CENTER = 16,
   EV_CODE_BODY = 17,
@@ -127,10 +128,13 @@ enum MarkupEvent : int32_t {
   EV_GRAPH_FILLIN_BLOCK = 43,
   EV_GRAPH_ONLOAD = 46,
   EV_JAVASCRIPT = 53,
+  EV_LEAF = 54,
   EV_LINE = 55,
   EV_LIST = 56,
   EV_LIST_ENTRY = 57,
   EV_MAP = 58,
+  EV_PAGEBREAK = 63,
+  EV_PROC = 64,
   EV_ROW = 66,
   EV_SHORTSTYLES = 68,
   EV_SHUTDOWN_FUNCTION = 69,
@@ -151,12 +155,18 @@ enum MarkupEvent : int32_t {
   EV_VERBATIM = 89,
   EV_WINDOWLOAD = 91,
   EV_EMBEDDED_STYLESHEET = 100,
+  EV_BYGROUP = 101,
   EV_DATA_BODY = 115,
   EV_DATA_FILE = 116,
   EV_DATA_HEAD = 117,
   EV_DATA_META = 118,
   EV_DATA_TITLE = 119,
   EV_DATA_STYLESHEET_LINK = 120,
+  EV_PAGE_SETUP = 125,
+  EV_START_GENERIC_TAG = 127,
+  EV_END_GENERIC_TAG = 128,
+  EV_GENERIC_ATTRIBUTE = 129,
+  EV_GENERIC_DATA = 130,
   EV_CONTENTS_LIST = 131,
   EV_PUT_VALUE = 132,
   EV_MAP_AREA = 143,
@@ -166,7 +176,10 @@ enum MarkupEvent : int32_t {
   EV_CONTENTS_AUTH_OPER = 147,
   EV_CODE_AUTH_OPER = 148,
   EV_DATA_AUTH_OPER = 149,
+  EV_PAGE_ANCHOR = 150,
+  EV_PROC_BRANCH = 177,
   EV_PUT_VALUE_CR = 182,
+  EV_BYGROUP_END = 185,
   EV_NO_TOP = 186,
   EV_NO_BOTTOM = 187,
   EV_DATA_NOTE = 223,
@@ -188,6 +201,12 @@ inline constexpr int32_t MID_HOOK_OUTPUT = 5036;
 
 // Attributes and creation keys of the documents.
 inline constexpr int16_t ARG_OWNER = 443;
+// What a driver reads of a document's layout.
+inline constexpr int16_t ARG_FILE_NAME_KEY = 1973;     // 526 file reference, 527 path, 1866
+inline constexpr int16_t ARG_LAYOUT_RECORD = 2842;     // the page-layout record
+inline constexpr int16_t ARG_COMPANION_OBJECT = 5727;  // an object of its own
+inline constexpr int16_t ARG_LAYOUT_FLAGS_887 = 887;
+inline constexpr int16_t ARG_LINK_KIND_2914 = 2914;
 inline constexpr int16_t ARG_DEFAULT_TAGSET = 2752;
 inline constexpr int16_t ARG_FILE_KIND = 3324;
 inline constexpr int16_t ARG_IMAGE_FORMATS = 3203;

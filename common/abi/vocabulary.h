@@ -108,9 +108,15 @@ inline constexpr int32_t OPT_GENERIC = 7101;
 // COMPILED_SCRIPTS: a script template stored with BINARY keeps a compiled
 // chunk (off: the text, with a warning). A host number of its own.
 inline constexpr int32_t OPT_COMPILED_SCRIPTS = 7102;
+// Output options a destination's driver reads: the byline of a by-group
+// (on unless switched off), item labels for contents entries, and
+// accessible captions of graphs (4712).
+inline constexpr int32_t OPT_BYLINE = 7103;
+inline constexpr int32_t OPT_LABEL = 7104;
+inline constexpr int32_t OPT_ACCESSIBLE_CAPTION = 4712;
 // URL_IMPORT: a stylesheet location with a scheme other than "file:" may be
 // assigned (off: refused). Nothing is ever fetched. A host number of its own.
-inline constexpr int32_t OPT_URL_IMPORT = 7103;
+inline constexpr int32_t OPT_URL_IMPORT = 7440;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

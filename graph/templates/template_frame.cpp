@@ -79,10 +79,6 @@ Status method_destroy_pass_to_parent(void* instance, const BindingData* data, in
   return ST_OK;
 }
 
-Status method_return_zero(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  return ST_OK;
-}
-
 // --- children, lists and attributes
 
 Status graph_new_object(const char* family, const char* class_name, uint32_t class_length,

@@ -68,8 +68,6 @@ Status method_load_pass_to_parent(void* instance, const BindingData* data, int32
                                   int32_t count, ArgRecord* args);
 Status method_destroy_pass_to_parent(void* instance, const BindingData* data, int32_t method,
                                      int32_t count, ArgRecord* args);
-Status method_return_zero(void* instance, const BindingData* data, int32_t method, int32_t count,
-                          ArgRecord* args);
 
 // The method table of the classes that only pass calls on (wall, legend
 // entry, reference line, pattern, symbol and seven chart kinds).

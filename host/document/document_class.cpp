@@ -51,6 +51,11 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
           part->file_kind = r->as_int();
         }
         break;
+      case ARG_BODY_FILE:
+        // A path in the file's list (a driver's creation records) names the
+        // document's own file.
+        if (record_text(r, &text) && !text.empty()) owned_text_set(&part->file_path, text);
+        break;
       default:
         break;
     }
@@ -247,6 +252,31 @@ Status document_text_attribute(void* object, const BindingData*, int32_t op, int
 }
 constexpr MethodClosure kTextAccessor{&document_text_attribute, 0, 0};
 
+// What an output driver reads of a plain markup document's layout: 1973
+// the key its file was named under (527, a path, once it has one), 2842 its
+// page-layout record and 5727 its companion object (none here), 887 and
+// 2914 (0).
+Status document_layout_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                                 ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  switch (record->key) {
+    case ARG_FILE_NAME_KEY:
+      *record = arg_int(record->key, document_part(object)->file_path.length > 0 ? 527 : 0);
+      break;
+    case ARG_LAYOUT_RECORD:
+      *record = arg_pointer(record->key, nullptr);
+      break;
+    case ARG_COMPANION_OBJECT:
+      *record = arg_object(record->key, nullptr);
+      break;
+    default:
+      *record = arg_int(record->key, 0);
+      break;
+  }
+  return ST_OK;
+}
+constexpr MethodClosure kLayoutAccessor{&document_layout_attribute, 0, 0};
+
 }  // namespace
 
 void document_class_start(HostClass* cls) {
@@ -258,6 +288,11 @@ void document_class_start(HostClass* cls) {
   for (int16_t key : {ARG_DOCUMENT_URL, ARG_DOCUMENT_LOCALE}) {
     cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[key] = &kTextAccessor;
+  }
+  for (int16_t key : {ARG_FILE_NAME_KEY, ARG_LAYOUT_RECORD, ARG_COMPANION_OBJECT,
+                      ARG_LAYOUT_FLAGS_887, ARG_LINK_KIND_2914}) {
+    cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_INT));
+    cls->accessors[key] = &kLayoutAccessor;
   }
   // The manager makes objects by 145 as by 147.
   const ClassNode* manager = object_class(class_manager());

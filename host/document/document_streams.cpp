@@ -108,6 +108,9 @@ std::string_view document_stream_name(int32_t code) {
 
 std::string document_stream_path(void* document, int32_t code) {
   GenericDocumentPart* part = document_part(document);
+  if (code == part->file_kind && part->file_path.length > 0) {
+    return std::string(owned_text_view(part->file_path));
+  }
   return streams_of(part)->folder + "/" + std::string(document_stream_name(code)) + "." +
          extension_of(document);
 }

@@ -125,6 +125,8 @@ Status document_start(void* object, const BindingData*, int32_t, int32_t, ArgRec
 
 // 806: what the document wrote reaches its files.
 Status document_end(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  // Ended: a driver's later close ends it no second time (attribute 708).
+  document_part(object)->started = 0;
   return document_streams_flush(object);
 }
 

@@ -3,8 +3,10 @@
 // the pending by-group entry, the contents level, body file names) and
 // writes the job's titles, footnotes, stored title lines and bylines as
 // tables on the body document.
+#include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,9 @@ struct DriverState {
   int32_t bygroups = 0;              // by-groups begun
   bool page_due = false;             // a by-group or the procedure started a page
   std::string last_address;          // the last 4291
+  // The destination's option attributes a derived driver sets directly and
+  // its documents read: each kept as set, its text copied.
+  std::map<int16_t, ArgRecord> options;
 };
 
 GendocOdaPart* part(void* driver) {
@@ -240,6 +245,7 @@ Status driver_bygroup_start(void* driver, const BindingData*, int32_t, int32_t c
   if ((item->flags & CONTENTS_BYGROUP) == 0) return ST_OK;
   auto* state = static_cast<DriverState*>(part(driver)->state);
   state->page_due = true;
+  part(driver)->page_state = 1;  // a destination's next view set-up starts the page
   ++state->bygroups;
   driver_text_set(driver, &GendocOdaPart::pending_bygroup_name,
                   "ByGroup" + std::to_string(state->bygroups));
@@ -369,12 +375,23 @@ Status driver_body_file_start(void* driver, const BindingData*, int32_t, int32_t
   return s == ST_NO_METHOD ? ST_OK : s;
 }
 
+// A destination's driver that binds the page set-up itself writes its own
+// titles and footnotes through 779.
+bool destination_sets_pages(void* driver) {
+  for (const HostClass* c = class_of(object_class(driver)); c != nullptr && c->full != "GENDOC.ODA";
+       c = c->parent) {
+    if (std::find(c->bound.begin(), c->bound.end(), MID_PAGE_SETUP) != c->bound.end()) return true;
+  }
+  return false;
+}
+
 // 948: a page: the ending page's footnotes, then titles, the stored title
 // lines and the byline of the current by-group.
 Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t count,
                          ArgRecord* args) {
   GendocOdaPart* p = part(driver);
   Status s = ST_OK;
+  if (destination_sets_pages(driver)) return s;
   auto titles = [&](int32_t kind) {
     ArgRecord records[] = {arg_int(ARG_TABLE_KIND, kind), arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
     return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
@@ -394,7 +411,9 @@ Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t coun
 Status driver_proc_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   GendocOdaPart* p = part(driver);
   p->proc_open = 0;
-  if (p->generic_page_open == 0 || p->footnotes_written != 0) return ST_OK;
+  if (p->generic_page_open == 0 || p->footnotes_written != 0 || destination_sets_pages(driver)) {
+    return ST_OK;
+  }
   ArgRecord records[] = {arg_int(ARG_TABLE_KIND, TABLE_KIND_FOOTNOTES),
                          arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
   return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
@@ -413,6 +432,7 @@ Status driver_proc_start(void* driver, const BindingData*, int32_t, int32_t coun
   auto* state = static_cast<DriverState*>(p->state);
   title_items_release(driver);
   state->page_due = true;
+  p->page_state = 1;
   state->by_group = nullptr;
   const Listing* listing = listing_of(driver);
   if (listing == nullptr) return ST_OK;
@@ -466,6 +486,9 @@ Status driver_view_init(void* driver, const BindingData*, int32_t, int32_t count
 // 431: the by-group has ended; its view goes with it.
 Status driver_bygroup_end(void* driver, const BindingData*, int32_t, int32_t, ArgRecord*) {
   static_cast<DriverState*>(part(driver)->state)->by_group = nullptr;
+  // The by-group's view goes with its by-group: a destination's driver
+  // keeps it no longer.
+  part(driver)->bygroup_info = nullptr;
   return ST_OK;
 }
 
@@ -559,25 +582,90 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_LAYOUT_END, &driver_nothing},
 };
 
+// The option attributes of every destination: kept by the driver as they
+// are set (texts copied); one never set reads as the empty value of the
+// type asked for.
+constexpr int16_t kOptionAttributes[] = {
+    // texts
+    4950, 4958, 3068, 479, 6770, 1881, 552, 1014, 1023, 555, 2608, 2611, 771, 1012, 1870, 6095,
+    3921, 1877, 1878, 292, 2701, 4849, 4850, 4851, 4753, 897, 898, 2578, 2020, 1792, 1989, 4951,
+    380,
+    // numbers
+    945, 2962, 435, 2965, 951, 3489, 1882, 1880, 5726, 5757, 5725, 3351, 4314, 4748, 5068, 5069,
+    5071, 6749, 2700, 554, 5011, 5204, 5942, 1815, 946,
+    // objects
+    1139, 443, 907};
+
+Status driver_option_attribute(void* driver, const BindingData*, int32_t op, int32_t,
+                               ArgRecord* record) {
+  auto* state = static_cast<DriverState*>(part(driver)->state);
+  if (state == nullptr) return ST_ARG_REJECTED;
+  if (op == OP_SET_ATTRIBUTES) {
+    ArgRecord kept = *record;
+    std::string_view text;
+    if ((record->type == AT_TEXT || record->type == AT_STRING) && record_text(record, &text)) {
+      const std::string& copy = state->texts.emplace_back(text);
+      kept = arg_text(record->key, copy.data(), static_cast<uint32_t>(copy.size()));
+    }
+    state->options[record->key] = kept;
+    return ST_OK;
+  }
+  auto it = state->options.find(record->key);
+  if (it != state->options.end()) {
+    *record = it->second;
+    return ST_OK;
+  }
+  const int16_t key = record->key;
+  const uint8_t type = record->type;
+  *record = type == AT_TEXT ? arg_text(key, "", 0) : arg_empty(key, type);
+  return ST_OK;
+}
+constexpr MethodClosure kOptionAccessor{&driver_option_attribute, 0, 0};
+
+// The driver's texts kept in its part, each by its attribute.
+struct TextField {
+  int16_t number;
+  CountedText GendocOdaPart::*field;
+};
+constexpr TextField kTextFields[] = {
+    {ARG_TAGSET_NAME, &GendocOdaPart::tagset_name},
+    {ARG_STYLE_NAME, &GendocOdaPart::style_name},
+    {ARG_ANCHOR_BASE, &GendocOdaPart::anchor_base},
+    {ARG_BODY_BASE, &GendocOdaPart::body_base},
+    {ARG_BODY_EXTENSION, &GendocOdaPart::body_extension},
+};
+
+Status driver_text_field(void* driver, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  for (const TextField& f : kTextFields) {
+    if (f.number != record->key) continue;
+    if (op == OP_SET_ATTRIBUTES) {
+      std::string_view text;
+      if (!record_text(record, &text)) text = {};
+      driver_text_set(driver, f.field, text);
+      return ST_OK;
+    }
+    const CountedText& t = part(driver)->*f.field;
+    *record = arg_text(record->key, t.text, static_cast<uint32_t>(t.length));
+    return ST_OK;
+  }
+  return ST_ARG_REJECTED;
+}
+constexpr MethodClosure kTextFieldAccessor{&driver_text_field, 0, 0};
+
 // The driver's attributes: its documents, output object and texts.
 void driver_attributes(HostClass* cls) {
-  struct Row {
-    int32_t number;
-    size_t offset;
-    uint8_t type;
-  };
-  const Row rows[] = {
-      {ARG_DOCUMENT, offsetof(GendocOdaPart, document), AT_OBJECT},
-      {ARG_CONTENTS_DOCUMENT, offsetof(GendocOdaPart, contents_document), AT_OBJECT},
-      {ARG_TAGSET_NAME, offsetof(GendocOdaPart, tagset_name), AT_TEXT},
-      {ARG_STYLE_NAME, offsetof(GendocOdaPart, style_name), AT_TEXT},
-      {ARG_ANCHOR_BASE, offsetof(GendocOdaPart, anchor_base), AT_TEXT},
-      {ARG_BODY_BASE, offsetof(GendocOdaPart, body_base), AT_TEXT},
-      {ARG_BODY_EXTENSION, offsetof(GendocOdaPart, body_extension), AT_TEXT},
-  };
-  for (const Row& r : rows) {
-    cls->attributes.push_back(
-        host_attr_row(r.number, static_cast<int32_t>(r.offset), ATTR_PLAIN, r.type));
+  for (int16_t key : kOptionAttributes) {
+    cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_TEXT));
+    cls->accessors[key] = &kOptionAccessor;
+  }
+  cls->attributes.push_back(
+      host_attr_row(ARG_DOCUMENT, offsetof(GendocOdaPart, document), ATTR_PLAIN, AT_OBJECT));
+  cls->attributes.push_back(host_attr_row(
+      ARG_CONTENTS_DOCUMENT, offsetof(GendocOdaPart, contents_document), ATTR_PLAIN, AT_OBJECT));
+  // The texts are copied when set: a caller's text need not outlive the call.
+  for (const TextField& f : kTextFields) {
+    cls->attributes.push_back(host_attr_row(f.number, -1, ATTR_PLAIN, AT_TEXT));
+    cls->accessors[f.number] = &kTextFieldAccessor;
   }
 }
 

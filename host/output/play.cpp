@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/abi/document.h"
+#include "common/abi/tagset_oda.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -262,8 +263,12 @@ struct Player {
     if (status_failed(s)) return s;
     s = object_new(options.family, "oda", &driver);
     if (status_failed(s)) return s;
-    // The procedure writes a byline with each by-group's view.
-    if (GendocOdaPart* p = driver_part(driver); p != nullptr) p->byline_wanted = 1;
+    // The procedure writes a byline with each by-group's view; the driver
+    // knows its destination's name from the start.
+    if (GendocOdaPart* p = driver_part(driver); p != nullptr) {
+      p->byline_wanted = 1;
+      driver_text_set(driver, &GendocOdaPart::destination_name, upper(options.tagset));
+    }
     // The tagset's name, through the driver's attribute set; the text lives
     // as long as the play.
     ArgRecord tagset = arg_text(ARG_TAGSET_NAME, options.tagset.data(),
@@ -277,11 +282,24 @@ struct Player {
     s = output_item("PRINT", name, "", &request);
     if (status_failed(s)) return s;
     request_item = request;
-    s = call(
-        driver, MID_DESTINATION_OPTIONS,
-        {arg_object(ARG_MAIN, request),
-         arg_text(ARG_TYPE, options.tagset.data(), static_cast<uint32_t>(options.tagset.size())),
-         arg_text(ARG_BODY_FILE, body.data(), static_cast<uint32_t>(body.size()))});
+    // The driver's output request, also for a destination's driver that
+    // reads its options without its parent.
+    if (GendocOdaPart* p = driver_part(driver); p != nullptr) p->output = request;
+    std::vector<ArgRecord> records = {
+        arg_object(ARG_MAIN, request),
+        arg_text(ARG_TYPE, options.tagset.data(), static_cast<uint32_t>(options.tagset.size())),
+        arg_text(ARG_BODY_FILE, body.data(), static_cast<uint32_t>(body.size()))};
+    if (options.new_file >= 0) records.push_back(arg_int(ARG_NEW_FILE, options.new_file));
+    for (const auto& [option, value] : options.option_pairs) {
+      records.push_back(
+          arg_text(ARG_OPTION_NAME, option.data(), static_cast<uint32_t>(option.size())));
+      records.push_back(arg_text(ARG_VALUE, value.data(), static_cast<uint32_t>(value.size())));
+    }
+    if (!options.style.empty()) {
+      records.push_back(arg_text(ARG_STYLE_ELEMENT, options.style.data(),
+                                 static_cast<uint32_t>(options.style.size())));
+    }
+    s = call(driver, MID_DESTINATION_OPTIONS, std::move(records));
     if (!status_failed(s)) s = call(driver, MID_PROC_START, {arg_text(ARG_NAME, "Print")});
     void* top = contents_item(0, nullptr, name);
     for (size_t g = 0; g < listing.groups.size() && !status_failed(s); ++g) {

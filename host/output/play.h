@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/abi/status.h"
@@ -21,6 +22,12 @@ struct PlayOptions {
   std::string family = "TAGSET";     // the driver's family
   std::string output_type = "html";  // the body file's extension
   std::string body_file;             // the body file; empty: OUT/index.TYPE
+  // Destination options: the new-file interval (559: 0 none, 1 proc,
+  // 2 table, 3 page, 5 bygroup; -1 not given), name/value pairs the
+  // tagset sees (288/287) and a style (380).
+  int32_t new_file = -1;
+  std::vector<std::pair<std::string, std::string>> option_pairs;
+  std::string style;
 };
 
 // Plays the listing; `written` gets the files the destination wrote.

@@ -11,6 +11,7 @@
 #include "common/abi/event_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
+#include "common/class_define.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "tagset_grammar.h"
@@ -139,10 +140,6 @@ Status template_tagset_type_name(void*, const BindingData*, int32_t, int32_t cou
   return ST_OK;
 }
 
-Status template_method_noop(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  return ST_OK;
-}
-
 // --- settings (5035)
 
 // MID_GET_ATTRIBUTE on the template for one key, answered in `answer`.
@@ -254,11 +251,11 @@ constexpr MethodSpec kMethods[] = {
     {MID_RELEASE_NESTED, &template_tagset_release_nested},
     {MID_TYPE_NAME, &template_tagset_type_name},
     {MID_TAGSET_GET, &template_tagset_get_setting},
-    {5043, &template_method_noop},
-    {5044, &template_method_noop},
-    {5038, &template_method_noop},
-    {5045, &template_method_noop},
-    {5041, &template_method_noop},
+    {5043, &method_return_zero},
+    {5044, &method_return_zero},
+    {5038, &method_return_zero},
+    {5045, &method_return_zero},
+    {5041, &method_return_zero},
 };
 static_assert(row_count(kMethods) == 11);
 

@@ -1,6 +1,7 @@
 // qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...
 //   [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]
-//   [--generic] [--dump] [--trace FILE]
+//   [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...
+//   [--style NAME] [--generic] [--dump] [--trace FILE]
 // qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]
 //   [--event-log FILE] [...]: a PDF, DIR/<data name>.pdf, drawn by the host's
 //   page writer (--png: also <data name>-001.png, ... at 96 dpi).
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/abi/vocabulary.h"
@@ -35,9 +37,18 @@ namespace {
 constexpr const char* kUsage =
     "usage: qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...\n"
     "         [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]\n"
-    "         [--generic] [--dump] [--trace FILE]\n"
+    "         [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...\n"
+    "         [--style NAME] [--generic] [--dump] [--trace FILE]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
     "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n";
+
+// The new-file interval words and their option values.
+struct NewFileWord {
+  const char* word;
+  int32_t value;
+};
+constexpr NewFileWord kNewFileWords[] = {
+    {"none", 0}, {"proc", 1}, {"table", 2}, {"page", 3}, {"bygroup", 5}};
 
 struct RunArgs {
   std::string data, tagset, store = QOR_DEFAULT_STORE, out, by, trace, event_log;
@@ -46,6 +57,10 @@ struct RunArgs {
   std::vector<std::string> titles, footnotes;
   host::PlayView view = host::PlayView::Print;
   bool generic = false, dump = false, tagset_given = false, out_given = false;
+  int32_t new_file = -1;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::string style;
+  bool bad_new_file = false;
 };
 
 bool parse(const Args& args, RunArgs* r) {
@@ -88,6 +103,25 @@ bool parse(const Args& args, RunArgs* r) {
       } else {
         return false;
       }
+    } else if (a == "--newfile") {
+      const std::string_view w = args[++i];
+      r->new_file = -2;
+      for (const NewFileWord& n : kNewFileWords) {
+        if (w == n.word) r->new_file = n.value;
+      }
+      if (r->new_file == -2) {
+        host::host_message(990, 432, {std::string(w)});
+        r->bad_new_file = true;
+        return false;
+      }
+    } else if (a == "--option") {
+      const std::string_view pair = args[++i];
+      const size_t eq = pair.find('=');
+      if (eq == std::string_view::npos || eq == 0) return false;
+      r->options.emplace_back(std::string(pair.substr(0, eq)), std::string(pair.substr(eq + 1)));
+    } else if (a == "--style") {
+      r->style = args[++i];
+      if (r->style.empty()) return false;
     } else if (a == "--dest") {
       const std::string_view dest = args[++i];
       if (dest != "markup" && dest != "measured") return false;
@@ -195,7 +229,7 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
 int run_run(const Args& args) {
   RunArgs r;
   if (!parse(args, &r)) {
-    std::fputs(kUsage, stderr);
+    if (!r.bad_new_file) std::fputs(kUsage, stderr);
     return 2;
   }
   if (r.generic) host::option_set_by_name("GENERIC", "1");
@@ -223,6 +257,9 @@ int run_run(const Args& args) {
   play.view = r.view;
   play.trace = r.trace;
   play.output_type = output_type;
+  play.new_file = r.new_file;
+  play.option_pairs = r.options;
+  play.style = r.style;
   return play_and_report(listing, play);
 }
 

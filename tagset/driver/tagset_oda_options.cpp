@@ -1,0 +1,843 @@
+// TAGSET.ODA's destination options (525): the option records, the output
+// files and their lists, the shared resources of the documents, the
+// settings hook, the style, and the documents made and started for the
+// files named in the call, with the events the options ask for.
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/support.h"
+#include "tagset/document/event_names.h"
+#include "tagset/driver/tagset_oda_internal.h"
+
+namespace qor::tagset {
+
+namespace {
+
+constexpr int32_t kNameMax = 260;
+constexpr int32_t kNumberedMax = 256;
+constexpr int32_t kUrlMax = 512;
+constexpr int32_t kItemCapacity = 1024;
+constexpr char kItemName[] = "_O_TAGS";
+constexpr char kTitleMark[] = "999999999";
+constexpr int32_t kDocumentScope = 3888;
+
+// The three keys naming each role's file (path, file reference, third
+// form) and the attributes its name, second text and URL set.
+struct FileKeys {
+  int16_t path, fileref, third, name, second, url;
+};
+constexpr FileKeys kFiles[kOdaRoles + 1] = {
+    {0, 0, 0, 0, 0, 0},
+    {527, 526, 1866, ARG_BODY_NAMED, 292, ARG_BODY_ADDRESS},
+    {973, 974, 1867, 3040, 3075, 3041},
+    {975, 976, 1868, 3038, 3074, 3039},
+    {971, 972, 1869, 971, 3076, 3042},
+    {1874, 1875, 1876, 2047, 3066, 2048},
+    {2070, 2071, 2072, 2139, 3070, 2651},
+    {3044, 3045, 3046, 268, 3072, 3037},
+};
+// The form a naming record takes in its file's list.
+constexpr int16_t kFormOf[3] = {527, 526, 1866};
+
+// The output path and the image path: lists without a document.
+struct PathKeys {
+  int16_t keys[3];
+  int16_t attribute, form_key, url_key;
+};
+constexpr PathKeys kOutputPath{{1870, 1871, 1872}, 1870, 1880, 1881};
+constexpr PathKeys kImagePath{{1012, 1013, 1873}, 1012, 1882, 1014};
+
+// Records applied as they stand through the attribute set.
+constexpr int16_t kSetDirectly[] = {5068, 5069, 5071, 6749, 2700, 897,  898,  1877, 1878,
+                                    621,  1893, 1645, 1030, 1586, 2608, 2609, 2610, 2611,
+                                    2020, 3489, 2578, 3351, 554,  1792, 771,  1989, 5011,
+                                    5204, 4020, 5209, 2834, 5559, 5942, 3921, 1815};
+// Records appended to the current list as they stand.
+constexpr int16_t kAppended[] = {772, 789, 296, 153, 845, 596};
+
+// Per-file start: the role order of creation and each role's message and
+// start call.
+struct RoleStart {
+  int32_t role;
+  int32_t message;
+  int32_t method;
+  const char* element;  // {380: element} when not null
+};
+constexpr RoleStart kEarlyRoles[] = {{STREAM_CODE, 510, MID_CODE_START, nullptr},
+                                     {STREAM_DATA, 578, MID_DATA_START, nullptr},
+                                     {STREAM_STYLESHEET, 513, MID_STYLESHEET_START, nullptr}};
+constexpr RoleStart kLateRoles[] = {{STREAM_CONTENTS, 509, MID_CONTENTS_START, "Contents"},
+                                    {STREAM_PAGES, 618, MID_CONTENTS_START, "Pages"},
+                                    {STREAM_FRAME, 508, MID_FRAME_START, "Frame"}};
+constexpr int32_t kBodyMessage = 511;
+
+enum ListCode : int32_t { kNoList = 0, kOutputList = 8, kImageList = 9, kStatementList = 10 };
+
+// What one options call collects.
+struct Call {
+  std::vector<ArgRecord> lists[11];  // by ListCode (roles 1 to 7, paths, statements)
+  bool named[kOdaRoles + 1] = {};
+  std::string_view names[kOdaRoles + 1];
+  int32_t current = kNoList;
+  bool options_given = false;
+  bool quiet = false;
+  std::string_view tagset_name;
+  std::string_view style_name;
+  bool style_named = false;
+  std::string_view mark;
+  bool mark_given = false;
+  int32_t orientation_6109 = 0;
+  bool orientation_given = false;
+  std::deque<std::string> kept;  // texts made here that records point at
+  std::vector<ArgRecord> statements;
+};
+
+bool key_in(int16_t key, const int16_t* list, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (list[i] == key) return true;
+  }
+  return false;
+}
+
+std::string_view text_of_record(const ArgRecord& r) {
+  return record_text_of(r);
+}
+
+// The current list ends with a statement: its next-to-last record is 543.
+bool statement_open(const Call& c) {
+  const std::vector<ArgRecord>& l = c.lists[kStatementList];
+  return c.current == kStatementList && l.size() >= 2 && l[l.size() - 2].key == ARG_STATEMENT;
+}
+
+void append_current(Call* c, const ArgRecord& r) {
+  if (c->current != kNoList) c->lists[c->current].push_back(r);
+}
+
+bool letter_digit_or_underscore(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         ch == '_';
+}
+
+// A file name split into its base (folder and stem), the numeric suffix at
+// the end of the base (-1 when none) and the extension with its ".".
+struct NameParts {
+  std::string base;
+  int64_t number = -1;
+  std::string extension;
+};
+
+NameParts name_split(std::string_view name) {
+  NameParts p;
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  std::string_view base = name;
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    p.extension = std::string(name.substr(dot));
+    base = name.substr(0, dot);
+  }
+  size_t digits = base.size();
+  const size_t stem_start = slash == std::string_view::npos ? 0 : slash + 1;
+  while (digits > stem_start && base[digits - 1] >= '0' && base[digits - 1] <= '9') --digits;
+  if (digits < base.size() && base.size() - digits <= 9) {
+    p.number = std::stoll(std::string(base.substr(digits)));
+    base = base.substr(0, digits);
+  }
+  p.base = std::string(base);
+  return p;
+}
+
+// A base name the driver numbers: it ends with "qorhtml" or "qorxml", as a
+// whole name or after a character other than a letter, digit or "_".
+bool default_base_name(std::string_view base) {
+  const size_t slash = base.find_last_of('/');
+  const std::string_view stem = slash == std::string_view::npos ? base : base.substr(slash + 1);
+  if (stem.size() < 6) return false;
+  for (std::string_view ending : {std::string_view("qorhtml"), std::string_view("qorxml")}) {
+    if (stem.size() < ending.size() || stem.substr(stem.size() - ending.size()) != ending) {
+      continue;
+    }
+    if (stem.size() == ending.size()) return true;
+    if (!letter_digit_or_underscore(stem[stem.size() - ending.size() - 1])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Splits a body file's name and numbers it through the shared counter
+// when its base name is a default one; the numbered name is returned.
+std::string tagset_oda_file_name_split(void* self, std::string_view name, int64_t* number,
+                                       std::string* base, std::string* extension) {
+  NameParts p = name_split(name);
+  if (default_base_name(p.base)) {
+    own(self)->body_name_numbered = 1;
+    SharedOutputRecord* shared = gen(self)->shared_output;
+    if (shared != nullptr) {
+      if (p.number >= 0) {
+        shared->file_counter = static_cast<int32_t>(p.number);
+      } else if (shared->file_counter > 0) {
+        p.number = shared->file_counter++;
+      } else {
+        ++shared->file_counter;
+      }
+    }
+  }
+  *number = p.number;
+  *base = p.base;
+  *extension = p.extension;
+  std::string numbered = p.base;
+  if (p.number >= 0) numbered += std::to_string(p.number);
+  numbered += p.extension;
+  if (numbered.size() > static_cast<size_t>(kNumberedMax)) numbered.resize(kNumberedMax);
+  return numbered;
+}
+
+// The media the tagset's name asks for.
+void media_from_tagset(void* self, Call* c, std::string_view name) {
+  auto equal = [&](std::string_view word) {
+    if (word.size() != name.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(name[i])) != word[i]) return false;
+    }
+    return true;
+  };
+  const char* media = nullptr;
+  if (name.find("LATEX") != std::string_view::npos) {
+    media = "print";
+  } else if (equal("PWRPOINT") || equal("ODP")) {
+    media = "projection";
+  } else if (equal("MSWORD") || equal("WORD") || equal("ODT")) {
+    media = "print";
+  }
+  if (media != nullptr) own(self)->media = CountedText{std::strlen(media), media};
+  (void)c;
+}
+
+namespace {
+
+// A file named under one of its three keys.
+Status name_file(void* self, Call* c, int32_t role, int32_t form, const ArgRecord& r) {
+  const std::string_view text = text_of_record(r);
+  if ((r.type != AT_TEXT && r.type != AT_STRING) || text.empty()) {
+    // A file is named by a text; anything else would name no file.
+    message_990(433, {std::to_string(r.key)});
+    return ST_ARG_REJECTED;
+  }
+  const FileKeys& k = kFiles[role];
+  const std::string_view cut = text.substr(0, std::min<size_t>(text.size(), kNameMax));
+  TRY(set_text(self, k.name, role == STREAM_BODY ? text : cut));
+  ArgRecord naming = r;
+  naming.key = kFormOf[form];
+  c->lists[role].clear();
+  c->named[role] = true;
+  c->names[role] = text;
+  c->current = role;
+  if (role == STREAM_STYLESHEET) own(self)->attr_1879 = 1;
+  if (role == STREAM_BODY) {
+    own(self)->body_file_kind = kFormOf[form];
+    if (kFormOf[form] != 526) {
+      own(self)->body_name_numbered = 0;
+      int64_t number = -1;
+      std::string base, extension;
+      const std::string numbered =
+          tagset_oda_file_name_split(self, cut, &number, &base, &extension);
+      gen(self)->file_sequence = static_cast<int32_t>(number);
+      TRY(set_text(self, ARG_BODY_BASE, base));
+      TRY(set_text(self, ARG_BODY_EXTENSION, extension));
+      if (own(self)->body_name_numbered != 0) {
+        const std::string& kept = c->kept.emplace_back(numbered);
+        naming = text_arg(naming.key, kept);
+        c->names[role] = kept;
+      }
+    }
+  }
+  c->lists[role].push_back(naming);
+  return ST_OK;
+}
+
+Status name_path(void* self, Call* c, const PathKeys& k, int32_t form, const ArgRecord& r,
+                 int32_t code) {
+  if ((r.type != AT_TEXT && r.type != AT_STRING) || text_of_record(r).empty()) {
+    message_990(433, {std::to_string(r.key)});
+    return ST_ARG_REJECTED;
+  }
+  ArgRecord naming = r;
+  naming.key = kFormOf[form];
+  c->lists[code].push_back(naming);
+  c->lists[code].push_back(arg_int(k.form_key, kFormOf[form]));
+  c->current = code;
+  return set_text(self, k.attribute, text_of_record(r));
+}
+
+Status url_record(void* self, Call* c, const ArgRecord& r) {
+  if (c->current == kNoList) return ST_OK;  // no list yet: dropped
+  const std::string_view url = text_of_record(r);
+  c->lists[c->current].push_back(r);
+  if (c->current >= 2 && c->current <= kOdaRoles) {
+    const std::string_view base = view_of(gen(self)->url_base);
+    std::string full = base.empty() ? std::string(url) : std::string(base) + std::string(url);
+    if (full.size() > static_cast<size_t>(kUrlMax)) full.resize(kUrlMax);
+    if (c->current == STREAM_STYLESHEET) own(self)->attr_1879 = 1;
+    return set_text(self, kFiles[c->current].url, full);
+  }
+  if (c->current == STREAM_BODY) {
+    TRY(set_text(self, ARG_BODY_ADDRESS, url));
+    const NameParts p = name_split(url);
+    TRY(set_text(self, 4850, p.base));
+    return set_text(self, 4851, p.extension);
+  }
+  if (c->current == kOutputList || c->current == kImageList) {
+    std::vector<ArgRecord>& l = c->lists[c->current];
+    l.back().key = c->current == kOutputList ? kOutputPath.url_key : kImagePath.url_key;
+    return object_set_attributes(self, static_cast<int32_t>(l.size()), l.data());
+  }
+  return ST_OK;
+}
+
+// Step 3: one option record.
+Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t* i) {
+  ArgRecord& r = args[*i];
+  const int16_t key = r.key;
+  for (int32_t role = 1; role <= kOdaRoles; ++role) {
+    const FileKeys& k = kFiles[role];
+    const int16_t keys[3] = {k.path, k.fileref, k.third};
+    for (int32_t form = 0; form < 3; ++form) {
+      if (key == keys[form]) return name_file(self, c, role, form, r);
+    }
+  }
+  for (int32_t form = 0; form < 3; ++form) {
+    if (key == kOutputPath.keys[form]) return name_path(self, c, kOutputPath, form, r, kOutputList);
+    if (key == kImagePath.keys[form]) return name_path(self, c, kImagePath, form, r, kImageList);
+  }
+  if (key_in(key, kSetDirectly, std::size(kSetDirectly))) return object_set_attributes(self, 1, &r);
+  if (key_in(key, kAppended, std::size(kAppended))) {
+    append_current(c, r);
+    return ST_OK;
+  }
+  switch (key) {
+    case ARG_LAYOUT_TEXT:  // applied before every other record
+    case 508:
+    case 600:
+    case ARG_STYLE_OFF:
+      return ST_OK;
+    case ARG_OPTION_NAME:
+      return ST_OK;  // taken with its value
+    case ARG_VALUE: {
+      // The name is the record before, when that is a 288 record.
+      const bool named = *i > 1 && args[*i - 1].key == ARG_OPTION_NAME;
+      const std::string_view name = named ? text_of_record(args[*i - 1]) : std::string_view();
+      c->options_given = true;
+      return object_call(own(self)->options, MID_PUT,
+                         {text_arg(0, name), text_arg(0, text_of_record(r))});
+    }
+    case ARG_ORIENTATION_ANY:
+      c->orientation_6109 = r.as_int();
+      c->orientation_given = true;
+      if (gen(self)->document != nullptr) {
+        return set_int(gen(self)->document, ARG_ORIENTATION_ANY, r.as_int());
+      }
+      return ST_OK;
+    case ARG_BODY_ATTRIBUTE_2280:
+      own(self)->body_attribute_2280 = r.as_int();
+      return ST_OK;
+    case ARG_STYLE_ATTRIBUTE_6280:
+      own(self)->document_attribute_6280 = r.as_int();
+      return ST_OK;
+    case ARG_URL:
+      return url_record(self, c, r);
+    case ARG_TITLE_CONTENTS:  // 292: the second text of the current file
+      if (c->current >= 1 && c->current <= kOdaRoles) {
+        return set_text(self, kFiles[c->current].second, text_of_record(r));
+      }
+      return ST_OK;
+    case ARG_STATEMENT:
+      if (text_of_record(r).size() == 9 &&
+          host_text_equal_nocase(text_of_record(r).data(), 9, kTitleMark, 9) != 0) {
+        c->current = kStatementList;
+        return ST_OK;
+      }
+      c->lists[kStatementList].push_back(r);
+      c->lists[kStatementList].push_back(arg_int(ARG_POST_PASS, 0));
+      c->current = kStatementList;
+      return ST_OK;
+    case ARG_TITLE_TEXT:
+      if (statement_open(*c)) {
+        ArgRecord v = r;
+        v.key = ARG_VALUE;
+        c->lists[kStatementList].push_back(v);
+      }
+      return ST_OK;
+    case 268: {
+      ArgRecord v = r;
+      v.key = ARG_NAME;
+      append_current(c, v);
+      return ST_OK;
+    }
+    case ARG_STATEMENT_START_ONLY:
+    case ARG_STATEMENT_FINISH_ONLY:
+      append_current(c, arg_int(key, 1));
+      return ST_OK;
+    case 887:
+    case 888:
+      if (c->current != kOutputList && c->current != kImageList) append_current(c, r);
+      return ST_OK;
+    case 2232:
+      c->current = STREAM_BODY;
+      c->lists[STREAM_BODY].push_back(r);
+      return ST_OK;
+    case ARG_TABLE_LABEL:  // 555: the anchor
+    {
+      ArgRecord ask = r;
+      const Status taken = invoke_method(self, nullptr, MID_ANCHOR_IN_USE, 1, &ask);
+      int32_t f = 0;
+      if (taken > 0) {
+        f = 1;
+      } else {
+        TRY(set_text(self, ARG_ANCHOR_BASE, text_of_record(r)));
+      }
+      return self_call(self, MID_NEXT_ANCHOR, {arg_int(2024, f)});
+    }
+    case MID_OUTPUT_ENTRY:  // 4748
+      if (r.type == AT_TEXT) return set_text(self, ARG_PACKAGE_NAME, text_of_record(r));
+      return ST_OK;
+    case ARG_STYLE_ELEMENT:
+      if (c->current == kStatementList) {
+        append_current(c, r);
+        return ST_OK;
+      }
+      if (r.type == AT_TEXT || r.type == AT_STRING) {
+        c->style_name = text_of_record(r);
+        c->style_named = true;
+        if (own(self)->style != nullptr && gen(self)->document != nullptr &&
+            host_mbcs_compare_padded_nocase(
+                c->style_name.data(), static_cast<int32_t>(c->style_name.size()),
+                gen(self)->style_name.text, static_cast<int32_t>(gen(self)->style_name.length),
+                0) != 0) {
+          TRY(set_int(gen(self)->document, ARG_STYLE_CHANGEABLE, 1));
+        }
+      }
+      return ST_OK;
+    case ARG_STYLE_OPTIONS:
+      if (c->current == kStatementList) append_current(c, r);
+      return ST_OK;
+    case 5764:
+      own(self)->dom_value = r.as_int();
+      return ST_OK;
+    case 5765: {
+      // The DOM file: the flag is in the following record, read only when
+      // the list holds it.
+      const bool has_flag = *i + 1 < count;
+      const bool fileref = has_flag && args[*i + 1].as_int() != 0;
+      std::memset(own(self)->dom_name, ' ', sizeof own(self)->dom_name);
+      own(self)->dom_value = 0;
+      const std::string_view t = text_of_record(r);
+      if (fileref && t.size() > sizeof own(self)->dom_name) message_580(541, {"DOM", t});
+      if (has_flag) ++*i;
+      return ST_OK;
+    }
+    case ARG_MARK_TEXT:
+      c->mark = text_of_record(r);
+      c->mark_given = true;
+      return ST_OK;
+    case ARG_NEW_FILE:
+      own(self)->new_file_interval = r.as_int();
+      return ST_OK;
+    case ARG_TYPE:
+      c->tagset_name = text_of_record(r);
+      media_from_tagset(self, c, c->tagset_name);
+      return ST_OK;
+    case ARG_QUIET:
+      c->quiet = r.type == AT_YESNO ? r.as_yes() : r.as_int() != 0;
+      return ST_OK;
+    case 3035:
+      if (own(self)->option_3035_set != 0 && gen(self)->document != nullptr) {
+        message_580(576);
+        return ST_OK;
+      }
+      own(self)->option_3035 = r.as_int();
+      own(self)->option_3035_set = 1;
+      return ST_OK;
+    default:
+      if (statement_open(*c)) c->lists[kStatementList].push_back(r);
+      return ST_OK;
+  }
+}
+
+// Step 8: the item, its string manager and the event table.
+Status shared_resources(void* self) {
+  TagsetOdaPart* t = own(self);
+  if (t->item_table == nullptr) {
+    TRY(host_item_create(self, kItemName, sizeof kItemName - 1, kItemCapacity, &t->item_table));
+    TRY(host_item_open(t->item_table, &t->item_ref));
+    t->item_ref_address = &t->item_ref;
+  }
+  if (t->item_strings == nullptr) {
+    ArgRecord r[] = {arg_text(ARG_FAMILY, "rpx"), arg_text(ARG_CLASS, "string_manager"),
+                     arg_object(ARG_OUT_OBJECT, nullptr),
+                     arg_handle(ARG_ALLOCATION, t->item_table)};
+    TRY(invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 4, r));
+    t->item_strings = r[2].as_ptr();
+  }
+  if (t->event_table == nullptr) {
+    t->event_table = event_table_build(host_pool_current());
+    if (t->event_table == nullptr) return ST_NO_MEMORY;
+    t->event_count = kEventNameCount;
+  }
+  return ST_OK;
+}
+
+// --- style
+
+// A style by name: as given, then behind "Styles.".
+Status style_find(std::string_view name, void** out) {
+  *out = nullptr;
+  Status s = host_style_element_find(nullptr, name.data(), static_cast<int32_t>(name.size()), out);
+  if (s >= 0 && *out != nullptr) return ST_OK;
+  const std::string prefixed = "Styles." + std::string(name);
+  s = host_style_element_find(nullptr, prefixed.data(), static_cast<int32_t>(prefixed.size()), out);
+  return s >= 0 && *out != nullptr ? ST_OK : ST_NOT_FOUND;
+}
+
+Status style_resolve(void* self, Call* c, ArgRecord* args, int32_t count,
+                     std::string_view default_name) {
+  TagsetOdaPart* t = own(self);
+  const bool named = c->style_named;
+  if (!named && (default_name.empty() || t->style != nullptr)) return ST_OK;
+  const std::string_view wanted = named ? c->style_name : default_name;
+  void* document = gen(self)->document;
+  // The current style stays alive while documents may refer to it.
+  if (t->style != nullptr) {
+    const bool keep_alive =
+        gen(self)->contents_document != nullptr || gen(self)->pages_document != nullptr ||
+        (document != nullptr &&
+         (t->new_file_interval == 0 || get_int(document, ARG_DOCUMENT_STARTED) != 0));
+    if (keep_alive) {
+      TRY(object_call(t->style_list, MID_PUT, {arg_object(0, t->style)}));
+    } else {
+      object_call(document, MID_DOC_STYLE_CHANGE);
+      destroy_object(t->style);
+    }
+    t->style = nullptr;
+  }
+  void* style = nullptr;
+  std::string taken(wanted);
+  if (style_find(wanted, &style) < 0) {
+    // The earlier style records of the call, from the last to the first.
+    for (int32_t i = count - 1; i >= 1 && style == nullptr; --i) {
+      if (args[i].key != ARG_STYLE_ELEMENT || args[i].type != AT_TEXT) continue;
+      const std::string_view earlier = text_of_record(args[i]);
+      if (earlier == wanted) continue;
+      if (style_find(earlier, &style) >= 0) {
+        message_580(225, {wanted, earlier});
+        taken = earlier;
+      }
+    }
+    if (style == nullptr) {
+      if (wanted != "Styles.Default" && wanted != "Default") {
+        message_580(225, {wanted, "Styles.Default"});
+      }
+      taken = "Styles.Default";
+      if (style_find("Styles.Default", &style) < 0) {
+        message_580(226);
+        return ST_OK;
+      }
+    }
+  }
+  t->style = style;
+  TRY(set_text(self, ARG_STYLE_NAME, taken));
+  if (document != nullptr) {
+    TRY(object_call(document, MID_DOC_STYLE_SET,
+                    {arg_object(ARG_STYLE_ELEMENT, style), arg_object(ARG_OWNER, self)}));
+  }
+  return ST_OK;
+}
+
+// --- documents
+
+// Creates the document of a role with its 21 records.
+Status document_create(void* self, Call* c, int32_t role, std::string_view output_type,
+                       void** out) {
+  GendocOdaPart* g = gen(self);
+  TagsetOdaPart* t = own(self);
+  const std::string text_3103(view_of(t->text_3103));
+  std::vector<ArgRecord>& list = c->lists[role];
+  const ArgRecord last = role == STREAM_BODY
+                             ? arg_int(ARG_BODY_ATTRIBUTE_2280, t->body_attribute_2280)
+                             : arg_int(ARG_CREATION_FLAG, 1);
+  ArgRecord r[] = {
+      arg_text(ARG_FAMILY, "TAGSET"),
+      arg_text(ARG_CLASS, "document"),
+      arg_object(ARG_OUT_OBJECT, nullptr),
+      arg_handle(ARG_ALLOCATION, nullptr),
+      text_arg(ARG_TYPE, output_type),
+      text_arg(ARG_TAGSET_NAME, text_3103),
+      arg_object(ARG_TAGSET, t->tagset),
+      arg_object(ARG_TAGSET_POOL, t->item_strings),
+      text_arg(898, view_of(g->document_text_898)),
+      text_arg(897, view_of(g->document_text_897)),
+      text_arg(ARG_DOCUMENT_LOCALE, view_of(g->document_text_2578)),
+      text_arg(2020, view_of(g->document_text_2020)),
+      arg_int(ARG_STYLE_OFF, t->attr_1879),
+      last,
+      arg_object(ARG_OWNER, self),
+      arg_object(ARG_STYLE_ELEMENT, t->style),
+      arg_handle(515, g->document_handle_515),
+      arg_int(ARG_FILE_KIND, role),
+      arg_int(ARG_DOCUMENT_SCOPE, kDocumentScope),
+      arg_int(ARG_STYLE_ATTRIBUTE_6280, t->document_attribute_6280),
+      arg_ref(ARG_MORE, list.data(), list.size()),
+  };
+  static_assert(std::size(r) == 21);
+  TRY(invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 21, r));
+  *out = r[2].as_ptr();
+  return *out != nullptr ? ST_OK : ST_CREATE_FAILED;
+}
+
+struct Settings {
+  int32_t options_set = 0;
+  int32_t initialised = 0;
+};
+
+// "initialize" on the first document, else "options_set" when options
+// were given.
+Status initialise_or_tell(void* self, void* document, Settings* s) {
+  if (s->initialised == 0) {
+    TRY(object_call(document, MID_INITIALIZE));
+    s->initialised = 1;
+    s->options_set = 0;
+    return ST_OK;
+  }
+  if (s->options_set != 0 && gen(self)->document != nullptr) {
+    TRY(object_call(own(self)->tagset, MID_TAGSET_OPTIONS, {arg_object(0, own(self)->options)}));
+    TRY(body_event_named(self, "options_set", {one_call()}));
+    s->options_set = 0;
+  }
+  return ST_OK;
+}
+
+Status start_role(void* self, Call* c, const RoleStart& rs, std::string_view output_type,
+                  Settings* settings) {
+  if (!c->named[rs.role]) return ST_OK;
+  if (!c->quiet) message_580(rs.message, {view_of(gen(self)->destination_name), c->names[rs.role]});
+  void** field = document_field(self, rs.role);
+  const Status s = document_create(self, c, rs.role, output_type, field);
+  if (s != ST_OK) host_status_report(nullptr, s);
+  if (s < 0) {
+    *field = nullptr;
+    return ST_OK;
+  }
+  TRY(initialise_or_tell(self, *field, settings));
+  if (rs.element != nullptr) {
+    return object_call(*field, rs.method,
+                       {arg_text(ARG_STYLE_ELEMENT, rs.element), arg_int(ARG_FILE_KIND, rs.role)});
+  }
+  return object_call(*field, rs.method, {arg_int(ARG_FILE_KIND, rs.role)});
+}
+
+// The orientation words by number; "REVSERSELANDSCAPE" is spelt as tagsets
+// match it.
+constexpr const char* kOrientations[] = {"PORTRAIT", "LANDSCAPE", "REVERSEPORTRAIT",
+                                         "REVSERSELANDSCAPE"};
+// The page geometry's attributes and the properties they put.
+struct Geometry {
+  int16_t attribute;
+  const char* property;
+};
+constexpr Geometry kGeometry[] = {{5258, "_topmargin_"},  {5259, "_bottommargin_"},
+                                  {5256, "_leftmargin_"}, {5257, "_rightmargin_"},
+                                  {5255, "_pagewidth_"},  {5254, "_pageheight_"}};
+
+Status property_put(void* self, std::string_view name, const ArgRecord& value) {
+  HostString* interned =
+      host_string_intern(own(self)->string_pool, name.data(), static_cast<uint32_t>(name.size()));
+  if (interned == nullptr) return ST_NO_MEMORY;
+  return object_call(gen(self)->document_properties, MID_PUT,
+                     {arg_string(ARG_ATTRIBUTE_NAME, interned), value});
+}
+
+bool property_held(void* self, std::string_view name) {
+  HostString* interned =
+      host_string_intern(own(self)->string_pool, name.data(), static_cast<uint32_t>(name.size()));
+  ArgRecord found;
+  find_pst_property(&found, gen(self)->document_properties, interned, false);
+  return found.type != AT_NONE;
+}
+
+// Step 7: the operator, author, orientation and page geometry as document
+// properties, when the driver has a companion output and a property set.
+Status document_properties(void* self) {
+  GendocOdaPart* g = gen(self);
+  if (g->companion_object == nullptr || g->document_properties == nullptr) return ST_OK;
+  if (g->operator_text.length > 0 && !property_held(self, "_operator_")) {
+    TRY(property_put(self, "_operator_", text_arg(ARG_VALUE, view_of(g->operator_text))));
+  }
+  if (g->author_text.length > 0 && !property_held(self, "_author_")) {
+    TRY(property_put(self, "_author_", text_arg(ARG_VALUE, view_of(g->author_text))));
+  }
+  if (g->orientation >= 0 && g->orientation < static_cast<int32_t>(std::size(kOrientations))) {
+    TRY(property_put(self, "_orientation_", arg_text(ARG_VALUE, kOrientations[g->orientation])));
+  }
+  for (const Geometry& geometry : kGeometry) {
+    const int32_t value =
+        g->page_geometry != nullptr ? get_int(g->page_geometry, geometry.attribute) : 0;
+    if (value != 0 && !property_held(self, geometry.property)) {
+      TRY(property_put(self, geometry.property, arg_int(ARG_VALUE, value)));
+    }
+  }
+  return ST_OK;
+}
+
+// Step 12: each statement with its records and one flag record.
+Status statements_fire(void* self, Call* c) {
+  std::vector<ArgRecord>& l = c->lists[kStatementList];
+  for (size_t i = 0; i < l.size();) {
+    if (l[i].key != ARG_STATEMENT) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < l.size() && l[end].key != ARG_STATEMENT) ++end;
+    std::vector<ArgRecord> call;
+    call.push_back(l[i]);
+    call.push_back(arg_int(ARG_STATEMENT_FLAG, 1));
+    bool start_only = false, finish_only = false;
+    for (size_t j = i + 1; j < end; ++j) {
+      if (l[j].key == ARG_STATEMENT_START_ONLY) start_only = true;
+      if (l[j].key == ARG_STATEMENT_FINISH_ONLY) finish_only = true;
+      if (l[j].key == ARG_STATEMENT_START_ONLY || l[j].key == ARG_STATEMENT_FINISH_ONLY) continue;
+      call.push_back(l[j]);
+    }
+    if (finish_only && !start_only) {
+      call.push_back(arg_int(ARG_FINISH, 1));
+    } else if (!(start_only && !finish_only)) {
+      call.push_back(one_call());
+    }
+    call.push_back(arg_text(ARG_EVENT_KIND, "statement"));
+    // The statement's text names the event: the 543 record is key 0.
+    call[0].key = ARG_MAIN;
+    if (gen(self)->document != nullptr) {
+      TRY(invoke_method(gen(self)->document, nullptr, MID_EVENT, static_cast<int32_t>(call.size()),
+                        call.data()));
+    }
+    i = end;
+  }
+  return ST_OK;
+}
+
+Status options_steps(void* self, int32_t count, ArgRecord* args) {
+  GendocOdaPart* g = gen(self);
+  TagsetOdaPart* t = own(self);
+  Call c;
+  t->page_counter_all = t->page_counter_main = 0;
+  if (args != nullptr && count > 0) t->output_request = args[0].as_ptr();
+  t->options_seen = 1;
+  for (int32_t i = 1; i < count; ++i) {
+    if (args[i].key == ARG_LAYOUT_TEXT) {
+      TRY(object_set_attributes(self, 1, &args[i]));
+      break;
+    }
+  }
+  for (int32_t i = 1; i < count; ++i) TRY(read_option(self, &c, args, count, &i));
+  t->attr_1879 = 1;
+  for (int32_t code : {kOutputList, kImageList}) {
+    std::vector<ArgRecord>& l = c.lists[code];
+    if (!l.empty()) TRY(object_set_attributes(self, static_cast<int32_t>(l.size()), l.data()));
+  }
+  if (g->anchor_base.length == 0) TRY(set_text(self, ARG_ANCHOR_BASE, "IDX"));
+  if (c.named[STREAM_BODY] && t->proc_named != 0) {
+    self_call(self, MID_CONTENTS_CLOSE, {arg_handle(0, nullptr)});
+    TRY(body_event(
+        self, EV_PROC,
+        {arg_int(ARG_KEEP_SCOPE, 1), arg_int(ARG_FINISH, 1), arg_int(ARG_EVENT_FLAG_2442, 0)}));
+  }
+  for (int32_t role = kOdaRoles; role >= 1; --role) {
+    if (c.named[role]) TRY(self_call(self, MID_OUTPUT_CLOSE, {arg_int(ARG_CLOSE_ROLE, role)}));
+  }
+  TRY(shared_resources(self));
+
+  // Step 9: the settings hook.
+  char default_style[64] = {};
+  char output_type[256] = {};
+  char package[64] = {};
+  ArgRecord hook[7] = {
+      text_arg(ARG_TAGSET_NAME, c.tagset_name),
+      arg_int(ARG_OPTIONS_SET, c.options_given ? 1 : 0),
+      arg_int(ARG_INITIALISED, 0),
+      arg_text(ARG_LOG_TEXT, nullptr, 0),
+      arg_text(ARG_DEFAULT_STYLE, default_style, 0),
+      arg_text(ARG_OUTPUT_TYPE_TEXT, output_type, sizeof output_type),
+      arg_text(ARG_PACKAGE_NAME, package, 0),
+  };
+  TRY(invoke_method(self, nullptr, MID_TAGSET_SETTINGS, 7, hook));
+  Settings settings{hook[1].as_int(), hook[2].as_int()};
+  const std::string type(record_text_of(hook[5]));
+  const std::string default_name(record_text_of(hook[4]));
+  const std::string log_text(record_text_of(hook[3]));
+  if (!record_text_of(hook[6]).empty()) {
+    // A package is the spreadsheet driver's; a plain tagset destination
+    // writes none.
+    return static_cast<Status>(0x8012241d);
+  }
+
+  // Part two: style, documents, events.
+  TRY(style_resolve(self, &c, args, count, default_name));
+  void* body = g->document;
+  if (body != nullptr) {
+    if (t->new_file_interval == 6) {
+      t->new_file_interval = 1;
+      TRY(self_call(self, MID_FILE_INTERVAL, {arg_int(0, 1)}));
+      t->new_file_interval = 0;
+    } else if (t->new_file_interval == 0 && get_int(body, ARG_DOCUMENT_STARTED) == 0 &&
+               !c.named[STREAM_BODY]) {
+      TRY(self_call(self, MID_FILE_INTERVAL, {arg_int(0, 0)}));
+    }
+  }
+  for (const RoleStart& rs : kEarlyRoles) TRY(start_role(self, &c, rs, type, &settings));
+  if (c.named[STREAM_BODY]) {
+    t->output_pending = t->output_carried = 0;
+    if (!c.quiet) message_580(kBodyMessage, {view_of(g->destination_name), c.names[STREAM_BODY]});
+    void* document = nullptr;
+    if (document_create(self, &c, STREAM_BODY, type, &document) < 0 || document == nullptr) {
+      g->document = nullptr;
+      return failure_exit(self, ST_CREATE_FAILED);
+    }
+    g->document = document;
+    if (c.orientation_given) TRY(set_int(document, ARG_ORIENTATION_ANY, c.orientation_6109));
+    TRY(initialise_or_tell(self, document, &settings));
+    TRY(object_call(document, MID_DOC_START, {arg_text(ARG_STYLE_ELEMENT, "Body")}));
+  } else if (c.style_named) {
+    if (g->document == nullptr) return failure_exit(self, ST_ARG_REJECTED);
+    ArgRecord all = callers(count, args);
+    TRY(invoke_method(self, nullptr, MID_DOCUMENT_OPTIONS, 1, &all));
+  }
+  if (g->document == nullptr) return failure_exit(self, ST_ARG_REJECTED);
+  TRY(document_properties(self));
+  if (get_int(g->document, ARG_FILE_NAME_KEY) == 526 && t->new_file_interval != 0) {
+    message_580(233);
+    t->new_file_interval = 0;
+  }
+  for (const RoleStart& rs : kLateRoles) TRY(start_role(self, &c, rs, type, &settings));
+  if (settings.options_set != 0) {
+    TRY(object_call(t->tagset, MID_TAGSET_OPTIONS, {arg_object(0, t->options)}));
+    TRY(body_event_named(self, "options_set", {one_call()}));
+  }
+  if (c.mark_given) TRY(body_event_named(self, "mark", {text_arg(ARG_VALUE, c.mark)}));
+  TRY(statements_fire(self, &c));
+  if (!log_text.empty())
+    host_log_printf("%.*s", static_cast<int>(log_text.size()), log_text.data());
+  return ST_OK;
+}
+
+}  // namespace
+
+Status tagset_oda_options(void* self, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  const Status s = options_steps(self, count, args);
+  if (s < 0 && gen(self)->document == nullptr && s != static_cast<Status>(0x8012213f)) {
+    return failure_exit(self, s);
+  }
+  return s;
+}
+
+}  // namespace qor::tagset

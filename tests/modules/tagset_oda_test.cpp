@@ -1,0 +1,576 @@
+// The tagset output driver TAGSET.ODA through a recording document: a test
+// class (RECD.DOCUMENT, a generic document) that answers every event, so
+// that the call log shows what the driver asks of its documents. The driver
+// is the module's own; its documents are set in its record where a case
+// needs them, or made by its options from a stored tagset.
+#include "common/abi/tagset_oda.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/classes.h"
+#include "host/output/output.h"
+#include "host/output/trace.h"
+#include "tests/modules/document_fixture.h"
+
+namespace qor::testing {
+namespace {
+
+Status recd_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+void define_recording_document() {
+  host::ClassInfo info;
+  if (host::class_info("RECD.DOCUMENT", &info)) return;
+  static constexpr host::HostMethod kDocument[] = {{MID_EVENT, &recd_event}};
+  host::host_class_define({"RECD", "DOCUMENT", "ZODIR.DOCUMENT", 0, kDocument, 1});
+  host::host_class_define({"RECD", "TABLE", "ZODIR.TABLE", 0, nullptr, 0});
+  host::host_class_define({"RECD", "TROW", "ZODIR.TROW", 0, nullptr, 0});
+  host::host_class_define({"RECD", "TCELL", "ZODIR.TCELL", 0, nullptr, 0});
+  // Views whose class parts the view set-up classifies.
+  host::host_class_define({"RECD", "GRAPH_VIEW", "RPX.RPX", 0, nullptr, 0});
+  host::host_class_define({"RECD", "GRAPH_VIEWX", "RPX.RPX", 0, nullptr, 0});
+}
+
+class TagsetOdaTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    define_recording_document();
+    ASSERT_EQ(host::object_new("tagset", "oda", &driver_), ST_OK);
+    log_path_ = dir_ + "/calls.log";
+  }
+  void TearDown() override {
+    if (host::call_log_on()) host::call_log_stop();
+    if (log_ != nullptr) std::fclose(log_);
+    if (driver_ != nullptr) {
+      // Recording documents a case left in the record are the case's.
+      for (void** d : {&record()->gendoc.document, &record()->gendoc.pages_document}) {
+        if (*d != nullptr && host::object_class_text(*d) == "RECD.DOCUMENT") {
+          host::object_destroy(*d);
+          *d = nullptr;
+        }
+      }
+      host::object_destroy(driver_);
+    }
+    host::option_set(OPT_BYLINE, "1");
+    DocumentFixture::TearDown();
+  }
+
+  TagsetOdaRecord* record() { return tagset_oda_record(driver_); }
+
+  // A recording document, started (708 = 1) unless said otherwise.
+  void* recording(bool started = true) {
+    void* d = nullptr;
+    EXPECT_EQ(host::object_new("recd", "document", &d), ST_OK);
+    if (started) EXPECT_EQ(invoke_method(d, nullptr, MID_DOC_START, 0, nullptr), ST_OK);
+    return d;
+  }
+
+  void log_start() {
+    log_ = std::fopen(log_path_.c_str(), "w");
+    host::call_log_start(log_, {"TAGSET", "RECD", "GENDOC", "ZODIR"});
+  }
+  // The log so far; logging stops.
+  std::string log_take() {
+    host::call_log_stop();
+    std::fclose(log_);
+    log_ = nullptr;
+    return file(log_path_);
+  }
+  static size_t count(const std::string& log, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  Status call(int32_t number, std::vector<ArgRecord> records = {}) {
+    return invoke_method(driver_, nullptr, number, static_cast<int32_t>(records.size()),
+                         records.empty() ? nullptr : records.data());
+  }
+
+  void* driver_ = nullptr;
+  std::string log_path_;
+  std::FILE* log_ = nullptr;
+};
+
+TEST_F(TagsetOdaTest, RegistersItsBindingsRowsAndOwnedTexts) {
+  host::ClassInfo info;
+  ASSERT_TRUE(host::class_info("TAGSET.ODA", &info));
+  EXPECT_EQ(info.parent, "GENDOC.ODA");
+  EXPECT_EQ(info.instance_size, sizeof(TagsetOdaRecord));
+  const host::HostClass* cls = host::class_of(object_class(driver_));
+  EXPECT_EQ(cls->descriptor.method_count, 36u);  // 37 rows, 3 among them
+  EXPECT_EQ(cls->descriptor.attribute_count, 53u);
+  EXPECT_EQ(cls->descriptor.owned_count, 33u);
+  EXPECT_EQ(cls->descriptor.flags & 0x801u, 0x801u);
+  // 38 bindings less the three of graph output (422, 2945, 428), which the
+  // parent serves until graphs are written.
+  EXPECT_EQ(cls->bound.size(), 35u);
+  // 5741 is bound without a row; 5112 is the binding context's closure.
+  EXPECT_EQ(cls->bound.back(), MID_PAGE_ITEMS);
+  EXPECT_EQ(call(MID_PAGE_ITEMS, {arg_int(0, 1)}), ST_OK);
+  // The collections: "options" and "byvars" are held by the properties.
+  EXPECT_NE(record()->tagset.options, nullptr);
+  EXPECT_NE(record()->tagset.style_list, nullptr);
+  ArgRecord get[] = {arg_text(0, "byvars"), arg_object(0, nullptr)};
+  ASSERT_EQ(invoke_method(record()->tagset.properties, nullptr, MID_GET, 2, get), ST_OK);
+  EXPECT_EQ(get[1].as_ptr(), record()->tagset.by_variables);
+}
+
+TEST_F(TagsetOdaTest, CloseOfOneRoleClosesOnlyItsDocument) {
+  record()->gendoc.document = recording();
+  record()->gendoc.pages_document = recording();
+  log_start();
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE, {arg_int(ARG_CLOSE_ROLE, 3)}), ST_OK);
+  const std::string log = log_take();
+  EXPECT_EQ(record()->gendoc.pages_document, nullptr);
+  EXPECT_NE(record()->gendoc.document, nullptr);
+  EXPECT_NE(log.find("TAGSET.ODA 5113 {0:@RECD.DOCUMENT} {0:0} {0:3}"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" 5605"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" 5729"), std::string::npos) << log;
+  EXPECT_EQ(count(log, "TAGSET.ODA 4568"), 2u);
+}
+
+TEST_F(TagsetOdaTest, CloseOfAllEndsTheBodyLastAndDestroysItWith772) {
+  record()->gendoc.document = recording();
+  // The output's item lives: documents are ended.
+  void* item = nullptr;
+  ASSERT_EQ(host_item_create(nullptr, "_O_TAGS", 7, 1024, &item), ST_OK);
+  ASSERT_EQ(host_item_open(item, &record()->tagset.item_ref), ST_OK);
+  record()->tagset.item_table = item;
+  log_start();
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  const std::string log = log_take();
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  const size_t open = log.find("TAGSET.ODA 4568 {4568:1}");
+  const size_t dest = log.find("RECD.DOCUMENT 5605");
+  const size_t shut = log.find("TAGSET.ODA 4568 {4568:0}");
+  const size_t close = log.find("TAGSET.ODA 5113 {0:@RECD.DOCUMENT} {0:0} {0:1}");
+  const size_t epilogue = log.find("RECD.DOCUMENT 2535 {0:\"doc_epilogue\"} {2712:1}");
+  ASSERT_NE(epilogue, std::string::npos) << log;
+  EXPECT_TRUE(open < dest && dest < shut && shut < close && close < epilogue) << log;
+}
+
+TEST_F(TagsetOdaTest, ADocumentNeverStartedIsNotEnded) {
+  void* d = recording(false);
+  log_start();
+  EXPECT_EQ(call(MID_DOCUMENT_CLOSE, {arg_object(0, d), arg_int(0, 0), arg_int(0, 1)}), ST_OK);
+  const std::string log = log_take();
+  EXPECT_EQ(log.find(" 806"), std::string::npos) << log;
+  EXPECT_EQ(log.find("doc_epilogue"), std::string::npos) << log;
+  host::object_destroy(d);
+}
+
+TEST_F(TagsetOdaTest, DestroyWithoutOptionsReleasesTheCollections) {
+  const uint64_t before = host::live_object_count();
+  host::object_destroy(driver_);
+  driver_ = nullptr;
+  // The driver, its four collections and the parent's title resolver.
+  EXPECT_EQ(host::live_object_count(), before - 6);
+}
+
+// The options make, name and number the body files.
+TEST_F(TagsetOdaTest, DefaultBodyNameIsNumberedThroughTheSharedCounter) {
+  const std::string first = dir_ + "/out/qorhtml.html";
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_BODY_FILE, first.c_str())}),
+      ST_OK);
+  EXPECT_EQ(record()->gendoc.shared_output->file_counter, 1);
+  EXPECT_NE(record()->gendoc.document, nullptr);
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_BODY_FILE, first.c_str())}),
+            ST_OK);
+  EXPECT_EQ(record()->gendoc.shared_output->file_counter, 2);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/out/qorhtml.html"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/out/qorhtml1.html"));
+  // After a hyphen the ending is numbered; after a letter it is not.
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/x-qorhtml.html").c_str())}),
+            ST_OK);
+  EXPECT_EQ(record()->gendoc.shared_output->file_counter, 3);
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/xqorhtml.html").c_str())}),
+            ST_OK);
+  EXPECT_EQ(record()->gendoc.shared_output->file_counter, 3);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/out/x-qorhtml2.html"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/out/xqorhtml.html"));
+}
+
+TEST_F(TagsetOdaTest, TheTagsetNameSetsTheMedia) {
+  struct Case {
+    const char* name;
+    const char* media;
+  };
+  for (const Case& c : {Case{"aLATEXb", "print"}, Case{"pwrpoint", "projection"}, Case{"latex", ""},
+                        Case{"word", "print"}}) {
+    record()->tagset.media = CountedText{};
+    // The tagset is not stored: the options fail after reading the name.
+    call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, c.name)});
+    const CountedText& m = record()->tagset.media;
+    EXPECT_EQ(std::string(m.text != nullptr ? m.text : "", m.length), c.media) << c.name;
+  }
+}
+
+TEST_F(TagsetOdaTest, StatementsFireWithTheirFlagRecord) {
+  log_start();
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                  arg_text(ARG_STATEMENT, "one"), arg_int(ARG_STATEMENT_START_ONLY, 1),
+                  arg_text(ARG_STATEMENT, "two"), arg_int(ARG_STATEMENT_FINISH_ONLY, 1),
+                  arg_text(ARG_STATEMENT, "three"), arg_text(ARG_TITLE_TEXT, "v"),
+                  arg_int(ARG_STATEMENT_START_ONLY, 1), arg_int(ARG_STATEMENT_FINISH_ONLY, 1),
+                  // After a flag the statement is no longer the list's end.
+                  arg_text(ARG_TITLE_TEXT, "dropped")}),
+            ST_OK);
+  const std::string log = log_take();
+  EXPECT_NE(log.find("2535 {0:\"one\"} {2724:1} {818:0} {1810:\"statement\"}"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("2535 {0:\"two\"} {2724:1} {818:0} {458:1} {1810:\"statement\"}"),
+            std::string::npos);
+  EXPECT_NE(log.find("2535 {0:\"three\"} {2724:1} {818:0} {287:\"v\"} {2712:1} "
+                     "{1810:\"statement\"}"),
+            std::string::npos);
+  EXPECT_EQ(count(log, "dropped"), 1u);  // in the options call only
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+TEST_F(TagsetOdaTest, OptionsReachTheTagsetAndAnUnknownStyleFallsBack) {
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                  arg_text(ARG_OPTION_NAME, "a"), arg_text(ARG_VALUE, "1"),
+                  arg_text(ARG_VALUE, "2"), arg_text(ARG_STYLE_ELEMENT, "Nope")}),
+            ST_OK);
+  ArgRecord get[] = {arg_text(0, "a"), arg_text(0, nullptr, 0)};
+  ASSERT_EQ(invoke_method(record()->tagset.options, nullptr, MID_GET, 2, get), ST_OK);
+  EXPECT_EQ(text_of(get[1]), "1");
+  // A value without a name puts an empty name.
+  ArgRecord empty[] = {arg_text(0, ""), arg_text(0, nullptr, 0)};
+  ASSERT_EQ(invoke_method(record()->tagset.options, nullptr, MID_GET, 2, empty), ST_OK);
+  EXPECT_EQ(text_of(empty[1]), "2");
+  bool fallback = false;
+  for (const host::Recorded& m : messages()) {
+    if (m.group == 580 && m.number == 225) {
+      fallback = m.inserts == std::vector<std::string>{"Nope", "Styles.Default"};
+    }
+  }
+  EXPECT_TRUE(fallback);
+  EXPECT_NE(record()->tagset.style, nullptr);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+// Procedure, page and contents structure on a recording document.
+TEST_F(TagsetOdaTest, ProcedureEndAtDepthThreeClosesEachLevel) {
+  record()->gendoc.document = recording();
+  record()->gendoc.contents_depth = 3;
+  log_start();
+  EXPECT_EQ(call(MID_PROC_END), ST_OK);
+  const std::string log = log_take();
+  const size_t b3 = log.find("RECD.DOCUMENT 2535 {0:9} {2538:3} {458:1}");
+  const size_t b2 = log.find("RECD.DOCUMENT 2535 {0:9} {2538:2} {458:1}");
+  const size_t pb = log.find("RECD.DOCUMENT 2535 {0:177} {2538:1} {458:1}");
+  const size_t page = log.find("TAGSET.ODA 948 {949:0} {586:1} {2989:1} {950:1}");
+  const size_t proc = log.find("RECD.DOCUMENT 2535 {0:64} {2541:1} {2442:0} {458:1}");
+  ASSERT_NE(proc, std::string::npos) << log;
+  EXPECT_TRUE(b3 < b2 && b2 < pb && pb < page && page < proc) << log;
+}
+
+TEST_F(TagsetOdaTest, Key3204SkipsTheNextProcBranchFinish) {
+  record()->gendoc.document = recording();
+  ASSERT_EQ(call(MID_PROC_START, {arg_text(ARG_NAME, "P"), arg_int(ARG_PROC_BRANCH_OFF, 1)}),
+            ST_OK);
+  record()->gendoc.contents_depth = 1;
+  log_start();
+  EXPECT_EQ(call(MID_PROC_END), ST_OK);
+  const std::string log = log_take();
+  EXPECT_EQ(log.find("{0:177}"), std::string::npos) << log;
+  EXPECT_EQ(record()->tagset.proc_branch_off, 0);
+}
+
+TEST_F(TagsetOdaTest, IntervalSixStartsOneNewFileOnly) {
+  record()->gendoc.document = recording();
+  const std::string page = dir_ + "/out/page";
+  ArgRecord base = arg_text(ARG_BODY_BASE, page.c_str());
+  ASSERT_EQ(object_set_attributes(driver_, 1, &base), ST_OK);
+  record()->tagset.new_file_interval = 6;
+  record()->tagset.output_pending = 1;
+  log_start();
+  ASSERT_EQ(call(MID_PROC_START, {arg_text(ARG_NAME, "P")}), ST_OK);
+  record()->tagset.output_pending = 1;
+  ASSERT_EQ(call(MID_PROC_START, {arg_text(ARG_NAME, "P")}), ST_OK);
+  const std::string log = log_take();
+  EXPECT_EQ(count(log, "TAGSET.ODA 5468"), 1u) << log;
+  EXPECT_EQ(record()->tagset.new_file_interval, 0);
+}
+
+TEST_F(TagsetOdaTest, FootnotesAreWrittenOnceBetweenTitles) {
+  record()->gendoc.document = recording();
+  log_start();
+  EXPECT_EQ(call(MID_SYSTEM_TITLES, {arg_int(0, 1), arg_int(0, 0)}), ST_OK);
+  EXPECT_EQ(call(MID_SYSTEM_TITLES, {arg_int(0, 1), arg_int(0, 0)}), ST_OK);
+  EXPECT_EQ(call(MID_SYSTEM_TITLES, {arg_int(0, 0), arg_int(0, 0)}), ST_OK);
+  EXPECT_EQ(call(MID_SYSTEM_TITLES, {arg_int(0, 1), arg_int(0, 0)}), ST_OK);
+  const std::string log = log_take();
+  EXPECT_EQ(count(log, "TAGSET.ODA 779 {103:1} {4119:5}"), 2u) << log;
+  EXPECT_EQ(count(log, "TAGSET.ODA 779 {103:0} {4119:4}"), 1u) << log;
+}
+
+TEST_F(TagsetOdaTest, ViewClassesAreClassifiedByTheirWholeClassPart) {
+  record()->gendoc.document = recording();
+  struct Case {
+    const char* part;
+    const char* word;
+    int32_t graph_mode;
+  };
+  for (const Case& c : {Case{"graph_view", "Graph", 2}, Case{"graph_viewx", "Object", 0}}) {
+    void* view = nullptr;
+    ASSERT_EQ(host::object_new("recd", c.part, &view), ST_OK);
+    EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, nullptr), arg_object(0, view)}), ST_OK);
+    EXPECT_EQ(text_attr(driver_, ARG_VIEW_TYPE), c.word) << c.part;
+    EXPECT_EQ(record()->tagset.graph_mode, c.graph_mode) << c.part;
+    EXPECT_EQ(record()->tagset.output_pending, 1);
+    host::object_destroy(view);
+  }
+}
+
+TEST_F(TagsetOdaTest, AContentsItemIsWrittenOnce) {
+  record()->gendoc.document = recording();
+  void* item = nullptr;
+  ASSERT_EQ(host::object_new("rpx", "contents_item", &item), ST_OK);
+  auto* r = host::part_of<ContentsItemRecord>(item);
+  static const char kNames[] = "Print\0Label";
+  r->flags = CONTENTS_LEAF;
+  r->id = 7;
+  r->names = kNames;
+  r->name_length = 5;
+  r->label_length = 5;
+  r->root = item;
+  log_start();
+  EXPECT_EQ(call(MID_CONTENTS_ITEM, {arg_handle(0, item)}), ST_OK);
+  EXPECT_EQ(call(MID_CONTENTS_ITEM, {arg_handle(0, item)}), ST_OK);
+  const std::string log = log_take();
+  EXPECT_EQ(count(log, "RECD.DOCUMENT 2535 {0:54}"), 1u) << log;
+  // Its close drains the set: the item may be written again.
+  EXPECT_EQ(call(MID_CONTENTS_CLOSE, {arg_handle(0, item)}), ST_OK);
+  EXPECT_EQ(record()->tagset.contents_seen, nullptr);
+  host::object_destroy(item);
+}
+
+TEST_F(TagsetOdaTest, ContentsEntriesNestNineDeepAndEndOnlyWhatIsOpen) {
+  record()->gendoc.document = recording();
+  record()->tagset.new_file_interval = 3;
+  log_start();
+  EXPECT_EQ(call(MID_CONTENTS_ENTRY_START, {arg_int(ARG_FOLDER, 0)}), ST_OK);
+  const std::string log = log_take();
+  EXPECT_NE(log.find("{0:54} {818:0} {380:\"ContentItem\"} {287:\"Continued\"}"), std::string::npos)
+      << log;
+  for (int i = 1; i < 9; ++i)
+    EXPECT_EQ(call(MID_CONTENTS_ENTRY_START, {arg_text(ARG_TEXT, "e")}), ST_OK);
+  EXPECT_EQ(call(MID_CONTENTS_ENTRY_START, {arg_text(ARG_TEXT, "tenth")}), ST_ARG_REJECTED);
+  EXPECT_EQ(messages().back().number, 430);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(call(MID_CONTENTS_ENTRY_END), ST_OK);
+  EXPECT_EQ(record()->tagset.contents_level_count, 0);
+  // No entry open: nothing to end.
+  EXPECT_EQ(call(MID_CONTENTS_ENTRY_END), ST_OK);
+  EXPECT_EQ(record()->tagset.contents_level_count, 0);
+}
+
+TEST_F(TagsetOdaTest, GenericTagsFireTheirEvents) {
+  record()->gendoc.document = recording();
+  log_start();
+  EXPECT_EQ(call(MID_GENERIC_START,
+                 {arg_text(ARG_GENERIC_TAG, "div"), arg_text(ARG_GENERIC_ATTRIBUTE, "a"),
+                  arg_text(ARG_GENERIC_ATTRIBUTE_VALUE, "1"), arg_text(ARG_GENERIC_ATTRIBUTE, "b"),
+                  arg_text(ARG_GENERIC_ATTRIBUTE_VALUE, "2")}),
+            ST_OK);
+  const std::string log = log_take();
+  const size_t s1 = log.find("RECD.DOCUMENT 2535 {0:127} {2968:\"div\"}");
+  const size_t a1 = log.find("RECD.DOCUMENT 2535 {0:129} {2969:\"a\"} {2970:\"1\"}");
+  const size_t a2 = log.find("RECD.DOCUMENT 2535 {0:129} {2969:\"b\"} {2970:\"2\"}");
+  const size_t s2 = log.find("RECD.DOCUMENT 2535 {0:127} {458:1}");
+  ASSERT_NE(s2, std::string::npos) << log;
+  EXPECT_TRUE(s1 < a1 && a1 < a2 && a2 < s2) << log;
+  // Bad records are refused.
+  EXPECT_EQ(
+      call(MID_GENERIC_START, {arg_text(ARG_GENERIC_TAG, "div"), arg_text(ARG_FINISH, "MAYBE")}),
+      ST_ARG_REJECTED);
+  EXPECT_EQ(call(MID_GENERIC_START,
+                 {arg_text(ARG_GENERIC_TAG, "div"), arg_text(ARG_GENERIC_ATTRIBUTE, "a")}),
+            ST_ARG_REJECTED);
+}
+
+// Title items for 439.
+class TitleItems {
+ public:
+  explicit TitleItems(const std::vector<std::string>& texts) : texts_(texts) {
+    for (const std::string& t : texts_) {
+      void* item = nullptr;
+      host::object_new("TEMPLATE", "TITLE", &item);
+      ArgRecord r = arg_text(ARG_TITLE_TEXT, t.data(), static_cast<uint32_t>(t.size()));
+      object_set_attributes(item, 1, &r);
+      items_.push_back(item);
+    }
+    list_ = TitleItemList{static_cast<int32_t>(items_.size()), 0, items_.data()};
+  }
+  ~TitleItems() {
+    for (void* i : items_) host::object_destroy(i);
+  }
+  TitleItemList* list() { return &list_; }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<void*> items_;
+  TitleItemList list_{};
+};
+
+TEST_F(TagsetOdaTest, TitleLinesWriteTenAtMostWithBannersForMessages) {
+  record()->gendoc.document = recording();
+  std::vector<std::string> twelve(12, "line");
+  TitleItems many(twelve);
+  log_start();
+  EXPECT_EQ(call(MID_TITLE_LINES, {arg_pointer(ARG_TITLE_LIST, many.list())}), ST_OK);
+  std::string log = log_take();
+  EXPECT_EQ(count(log, "RECD.DOCUMENT 839 "), 10u) << log;
+  TitleItems note({"%3zSomething", "%z"});
+  log_start();
+  EXPECT_EQ(call(MID_TITLE_LINES, {arg_pointer(ARG_TITLE_LIST, note.list())}), ST_OK);
+  log = log_take();
+  EXPECT_NE(log.find("RECD.DOCUMENT 823 {4119:12} {380:\"notecontent\"}"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("{380:\"notebanner\"} {273:\"\\u0000\"} {2538:1} {421:0} {153:\"NOTE:\"}"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(
+      log.find("{380:\"notecontent\"} {273:\"\\u0000\"} {2538:1} {421:0} {153:\"Something\"}"),
+      std::string::npos)
+      << log;
+  // Two characters are not tested for a prefix.
+  EXPECT_NE(log.find("{380:\"ProcTitle\"} {273:\"\\u0000\"} {2538:1} {421:0} {153:\"%z\"}"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(TagsetOdaTest, BylineOffStillMakesTheEntryCall) {
+  record()->gendoc.document = recording();
+  host::option_set(OPT_BYLINE, "0");
+  log_start();
+  EXPECT_EQ(call(MID_BYLINE), ST_OK);
+  const std::string log = log_take();
+  EXPECT_NE(log.find("TAGSET.ODA 4748 {4752:1} {3324:1} {3262:1}"), std::string::npos) << log;
+  EXPECT_EQ(log.find("5549"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, OrientationPropertyKeepsItsSpellingAndUnknownNumbersPutNone) {
+  void* companion = nullptr;
+  void* properties = nullptr;
+  ASSERT_EQ(host::object_new("collection", "list", &companion), ST_OK);
+  for (int32_t orientation : {3, 4}) {
+    ASSERT_EQ(host::object_new("collection", "associativeArray", &properties), ST_OK);
+    record()->gendoc.companion_object = companion;
+    record()->gendoc.document_properties = properties;
+    record()->gendoc.orientation = orientation;
+    ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                   {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                    arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str())}),
+              ST_OK);
+    ArgRecord get[] = {arg_text(0, "_orientation_"), arg_text(0, nullptr, 0)};
+    const Status s = invoke_method(properties, nullptr, MID_GET, 2, get);
+    if (orientation == 3) {
+      ASSERT_EQ(s, ST_OK);
+      EXPECT_EQ(text_of(get[1]), "REVSERSELANDSCAPE");
+    } else {
+      EXPECT_NE(s, ST_OK);
+    }
+    EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+    record()->gendoc.companion_object = record()->gendoc.document_properties = nullptr;
+    host::object_destroy(properties);
+  }
+  host::object_destroy(companion);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, BadOptionsLeaveNoDocumentOpen) {
+  // A file named by a number: refused through the failure exit.
+  EXPECT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_int(ARG_BODY_FILE, 7)}),
+      static_cast<Status>(0x8012213f));
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  bool refused = false, exit_message = false;
+  for (const host::Recorded& m : messages()) {
+    refused = refused || (m.group == 990 && m.number == 433);
+    exit_message = exit_message || (m.group == 580 && m.number == 512);
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(exit_message);
+  // A URL before any file is dropped; after the contents file it is the
+  // contents file's, behind the URL base.
+  host::host_records_clear();
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_URL, "early.html"),
+                  arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                  arg_text(973, (dir_ + "/out/toc.html").c_str()), arg_text(ARG_URL, "toc.html")}),
+            ST_OK);
+  EXPECT_EQ(text_attr(driver_, 3041), "toc.html");
+  EXPECT_EQ(text_attr(driver_, ARG_BODY_ADDRESS), "");
+  EXPECT_NE(record()->gendoc.contents_document, nullptr);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  EXPECT_EQ(record()->gendoc.contents_document, nullptr);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+TEST_F(TagsetOdaTest, ReplacedStylesLiveUntilTheDriverGoes) {
+  // The task's context object is made on first use and lives on.
+  host_context_get(driver_);
+  const uint64_t before = host::live_object_count();
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                                     arg_text(ARG_STYLE_ELEMENT, "Styles.Default")}),
+      ST_OK);
+  void* first = record()->tagset.style;
+  ASSERT_NE(first, nullptr);
+  // A style named while the body document is open: the old one is kept.
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_STYLE_ELEMENT, "Default")}),
+            ST_OK);
+  EXPECT_NE(record()->tagset.style, first);
+  EXPECT_NE(record()->tagset.style, nullptr);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  host::object_destroy(driver_);
+  driver_ = nullptr;
+  // The driver, its four collections and the parent's title resolver.
+  EXPECT_EQ(host::live_object_count(), before - 6);
+}
+
+}  // namespace
+}  // namespace qor::testing
