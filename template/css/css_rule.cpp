@@ -224,13 +224,23 @@ char* read_declarations(CssReaderContext* c, char* declarations) {
 }  // namespace
 
 char* css_ignore_declaration(CssReaderContext* context, char* declaration) {
+  // The characters that end the scan or start a quoted run.
+  static constexpr auto kStops = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {'\0', ';', '}', '"'}) t[static_cast<uint8_t>(c)] = true;
+    return t;
+  }();
   char* p = declaration;
-  while (*p != '\0' && *p != ';' && *p != '}') {
-    if (*p == '"' && (p == declaration || p[-1] != '\\')) {
+  for (;;) {
+    while (!kStops[static_cast<uint8_t>(*p)]) ++p;
+    if (*p != '"') break;
+    if (p != declaration && p[-1] == '\\') {
       ++p;
-      while (*p != '\0' && !(*p == '"' && p[-1] != '\\')) ++p;
-      if (*p == '\0') break;
+      continue;
     }
+    ++p;
+    while (*p != '\0' && !(*p == '"' && p[-1] != '\\')) ++p;
+    if (*p == '\0') break;
     ++p;
   }
   if (p != declaration && !is_quiet(declaration)) {
