@@ -260,9 +260,17 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
   for (int32_t i = 0; i <= length; ++i) {
     const char ch = text[i];
     st.buffer[st.write] = ch;
-    // Most characters have no role: copied, and the statement goes on.
+    // Most characters have no role: a run of them is copied at once, and
+    // the statement goes on.
     if (!kHasRole[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
-      ++st.write;
+      int32_t run = 1;
+      const int32_t room = length - 1 - st.write;
+      while (run < room && i + run < length && !kHasRole[static_cast<uint8_t>(text[i + run])]) {
+        ++run;
+      }
+      std::memcpy(st.buffer + st.write + 1, text + i + 1, static_cast<size_t>(run - 1));
+      st.write += run;
+      i += run - 1;
       continue;
     }
     bool advance = ch != '\r';
