@@ -24,7 +24,13 @@ struct CatalogueEntry {
 
 // The host's wording of every message the modules and the host issue.
 constexpr CatalogueEntry kCatalogue[] = {
+    {205, 121, "Titles in the session language"},
     {249, 121, "The colour %1 was converted to the gray level %2."},
+    {580, 781, "A style given as text is ignored while a page is being written."},
+    {580, 874, "Only %1 text columns fit on the page."},
+    {990, 500, "%1 line %2, column %3: %4."},
+    {990, 501, "An option entry of title line %1 points outside its text and is refused."},
+    {990, 502, "The %1 text of title line %2 is longer than 256 characters and is cut."},
     {280, 5, "The colour %1 is not known; the graph's default colour is used instead."},
     {280, 71, "A colour of this graph is not known; gray is used instead."},
     {580, 27, "A nested definition named %1 exists already; the body is compiled into it."},

@@ -1,9 +1,11 @@
 // Host options by number and by name.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "common/abi/measured.h"
 #include "common/abi/vocabulary.h"
 #include "host/host.h"
 #include "host/internal.h"
@@ -28,6 +30,11 @@ constexpr OptionDef kOptions[] = {
     {OPT_BYLINE, "BYLINE", "1"},
     {OPT_LABEL, "LABEL", ""},
     {OPT_ACCESSIBLE_CAPTION, "ACCESSIBLE_CAPTION", ""},
+    // Page furniture of paginated destinations.
+    {OPT_ORIENTATION, "ORIENTATION", "PORTRAIT"},
+    {OPT_DATE, "DATE", "1"},
+    {OPT_NUMBER, "NUMBER", "1"},
+    {OPT_LANGUAGE_CHANGE, kOptionLanguageChange, "0"},
     {OPT_URL_IMPORT, "URL_IMPORT", ""},
 };
 
@@ -161,6 +168,20 @@ const char* host_option_get_string(const char* name, Status* out_status) {
 int32_t host_option_get_flag(const char* name, int32_t number) {
   if (name != nullptr) number = host::option_number(name);
   return host::flag_on(number) ? 1 : 0;
+}
+
+// A numeric option: its whole text read as a number.
+Status host_option_get_number(const char* name, int32_t number, double* out_value) {
+  if (out_value == nullptr) return ST_ARG_REJECTED;
+  if (name != nullptr) number = host::option_number(name);
+  std::lock_guard lock(host::options().mutex);
+  auto it = host::options().values.find(number);
+  if (it == host::options().values.end() || it->second.empty()) return ST_NOT_FOUND;
+  char* end = nullptr;
+  const double v = std::strtod(it->second.c_str(), &end);
+  if (end == nullptr || *end != '\0') return ST_NOT_FOUND;
+  *out_value = v;
+  return ST_OK;
 }
 
 }  // namespace qor::hostimpl

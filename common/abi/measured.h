@@ -348,3 +348,265 @@ struct MeasuredFontPart {
 inline constexpr uint32_t kMeasuredFontOffset = sizeof(FontPart);
 
 }  // namespace qor
+
+namespace qor {
+
+// --- the measured output driver (MEASURED.ODA) and its host parent
+
+// Methods of the driver.
+inline constexpr int32_t MID_OBJECT_BEGIN = 4963;
+inline constexpr int32_t MID_TITLES_REFRESH = 5825;
+inline constexpr int32_t MID_USER_TEXT_FLUSH = 3451;
+inline constexpr int32_t MID_ROWS_PER_PAGE = 3738;
+inline constexpr int32_t MID_DOC_ATTRIBUTE_4568 = 4568;
+inline constexpr int32_t MID_DRIVER_5178 = 5178;
+inline constexpr int32_t MID_PAGE_RESET = 2749;
+inline constexpr int32_t MID_PAGE_STATE_947 = 947;
+inline constexpr int32_t MID_DOC_355 = 355;
+inline constexpr int32_t MID_STYLE_ELEMENT_665 = 665;
+inline constexpr int32_t MID_TITLE_PROVIDER_LINES = 5550;
+
+// Argument keys of the driver's methods.
+inline constexpr int16_t ARG_MAKE_FOOTNOTES = 950;
+inline constexpr int16_t ARG_SKIP_AFTER = 435;  // page set-up: a paragraph skip follows the titles
+inline constexpr int16_t ARG_FORCE_PAGE = 2726;
+inline constexpr int16_t ARG_NO_HEADER = 2355;
+inline constexpr int16_t ARG_MARKER_ONLY = 586;
+inline constexpr int16_t ARG_ANCHOR_FIRST = 2024;
+inline constexpr int16_t ARG_SETUP_2460 = 2460;
+inline constexpr int16_t ARG_PROC_END_PAGE = 299;
+inline constexpr int16_t ARG_REFRESH = 2481;
+inline constexpr int16_t ARG_NO_SETUP = 5653;
+inline constexpr int16_t ARG_OBJECT_924 = 924;
+inline constexpr int16_t ARG_START_ON = 372;  // the same number as ARG_FOOTNOTES_372
+inline constexpr int16_t ARG_START_OFF = 2703;
+inline constexpr int16_t ARG_START_NOW = 2704;
+inline constexpr int16_t ARG_START_NEVER = 5182;
+inline constexpr int16_t ARG_USER_TEXT_543 = 543;
+inline constexpr int16_t ARG_PRE_PAGE_TEXT = 3451;
+inline constexpr int16_t ARG_COLUMNS = 2280;
+inline constexpr int16_t ARG_ROWS_PER_PAGE = 3737;
+inline constexpr int16_t ARG_CONTINUING_MARKER = 4290;
+inline constexpr int16_t ARG_RESERVED_VALUE = 4853;
+inline constexpr int16_t ARG_RESERVED_UNIT = 4854;
+inline constexpr int16_t ARG_LAST_BODY_USED = 4241;
+inline constexpr int16_t ARG_KEEP_PAGE_STATE = 4287;
+inline constexpr int16_t ARG_PARSKIP_FORCE = 573;
+inline constexpr int16_t ARG_SKIP_USER_TEXT = 516;
+inline constexpr int16_t ARG_LINES_UPWARD = 1587;
+inline constexpr int16_t ARG_NO_WIDTHS = 2780;
+inline constexpr int16_t ARG_TITLE_RESERVE = 2802;
+inline constexpr int16_t ARG_GROUP_START = 2442;
+inline constexpr int16_t ARG_GROUP_SEGMENTS = 2542;
+inline constexpr int16_t ARG_CELL_WIDTH = 675;
+inline constexpr int16_t ARG_FONT_FACE = 3409;
+inline constexpr int16_t ARG_FONT_WEIGHT = 3411;
+inline constexpr int16_t ARG_FONT_STYLE = 3412;
+inline constexpr int16_t ARG_COLOUR = 666;
+inline constexpr int16_t ARG_FONT_HEIGHT = 3410;
+inline constexpr int16_t ARG_TEXT_DECORATION = 3898;
+inline constexpr int16_t ARG_BACKGROUND = 427;
+inline constexpr int16_t ARG_COLUMN_WIDTH_TEXT = 3772;
+inline constexpr int16_t ARG_STYLE_SCOPE = 132;
+inline constexpr int16_t ARG_FURNITURE_ALIGN = 2343;
+inline constexpr int16_t ARG_WIDTH_278 = 278;
+inline constexpr int16_t ARG_INSET_674 = 674;
+inline constexpr int16_t ARG_INSET_673 = 673;
+inline constexpr int16_t ARG_ELEMENT_274 = 274;
+inline constexpr int16_t ARG_PAGE_COLUMNS = 3894;
+inline constexpr int16_t ARG_PAGE_NUMBER = 3889;  // the same number as ARG_FONT_NUMBER
+inline constexpr int16_t ARG_HEADER_HEIGHT = 3585;
+inline constexpr int16_t ARG_SETUP_1022 = 1022;
+inline constexpr int16_t ARG_VIEWPORT_POP_ALL = 4496;
+inline constexpr int16_t ARG_JOB_OBJECT = 2327;
+inline constexpr int16_t ARG_GRAPHICS = 284;
+inline constexpr int16_t ARG_PAGE_NAME = 2700;
+inline constexpr int16_t ARG_TITLE_2441 = 2441;
+inline constexpr int16_t ARG_BANNER_KIND = 2634;
+inline constexpr int16_t ARG_CONTAINER_619 = 619;
+inline constexpr int16_t ARG_SKIP_371 = 371;
+inline constexpr int16_t ARG_BYLINE_MARKER = 2170;
+inline constexpr int16_t ARG_MESSAGE_LINES = 358;
+inline constexpr int16_t ARG_BYGROUP_FLAG = 292;
+inline constexpr int16_t ARG_SKIP_2418 = 2418;
+inline constexpr int16_t ARG_SKIP_2419 = 2419;
+inline constexpr int16_t ARG_TITLE_5447 = 5447;
+inline constexpr int16_t ARG_OBJECT_LIST = 510;
+inline constexpr int16_t ARG_PROVIDER_COUNT = 3379;
+inline constexpr int16_t ARG_PROVIDER_DROP = 5551;
+inline constexpr int16_t ARG_PROVIDER_OPTIONS = 1334;
+inline constexpr int16_t ARG_PROVIDER_OPTION_LENGTH = 5552;
+inline constexpr int16_t ARG_ELEMENT_JUST = 124;
+inline constexpr int16_t ARG_TOP_HEIGHT = 5021;
+inline constexpr int16_t ARG_BOTTOM_HEIGHT = 5022;
+inline constexpr int16_t ARG_SETUP_2989 = 2989;
+inline constexpr int16_t ARG_SETUP_5448 = 5448;
+inline constexpr int16_t ARG_SETUP_951 = 951;
+inline constexpr int16_t ARG_ORIENTATION_CHANGED = 4973;
+inline constexpr int16_t ARG_DOC_2648 = 2648;
+inline constexpr int16_t ARG_DOC_5444 = 5444;
+inline constexpr int16_t ARG_DOC_4568 = 4568;
+inline constexpr int16_t ARG_DOC_2232 = 2232;
+inline constexpr int16_t ARG_DRIVER_5562 = 5562;
+inline constexpr int16_t ARG_DRIVER_5563 = 5563;
+
+// Host options the driver reads.
+inline constexpr int32_t OPT_ORIENTATION = 4313;  // "PORTRAIT" or "LANDSCAPE": its length counts
+inline constexpr int32_t OPT_DATE = 4159;
+inline constexpr int32_t OPT_NUMBER = 4305;
+inline constexpr int32_t OPT_LANGUAGE_CHANGE =
+    7110;  // the host's number of "RPXLANGCHG", read by name
+inline constexpr char kOptionLanguageChange[] = "RPXLANGCHG";
+
+// Driver flag bits.
+inline constexpr uint32_t DRIVER_GRAPH_DEFAULTS = 0x40000000;
+inline constexpr uint32_t DRIVER_TITLE_PROVIDER = 0x8000000;
+
+// Numbered events of the furniture.
+enum MeasuredFurnitureEvent : int32_t {
+  EVM_ANCHOR = 4,
+  EVM_PAGEBREAK = 63,
+  EVM_SYSTEM_FOOTER = 77,
+  EVM_SYSTEM_TITLE = 78,
+  EVM_SYSTEM_TITLE_GROUP = 112,
+  EVM_SYSTEM_FOOTER_GROUP = 114,
+  EVM_SYSTEM_TITLE_SETUP = 121,
+  EVM_SYSTEM_TITLE_SETUP_GROUP = 122,
+  EVM_SYSTEM_FOOTER_SETUP = 123,
+  EVM_SYSTEM_FOOTER_SETUP_GROUP = 124,
+  EVM_PAGE_SETUP = 125,
+  EVM_TITLE_CONTAINER = 133,
+  EVM_TITLE_CONTAINER_SPECS = 134,
+  EVM_TITLE_CONTAINER_SPEC = 135,
+  EVM_TITLE_CONTAINER_ROW = 136,
+  EVM_TITLE_SETUP_CONTAINER = 137,
+  EVM_TITLE_SETUP_CONTAINER_SPECS = 138,
+  EVM_TITLE_SETUP_CONTAINER_SPEC = 139,
+  EVM_TITLE_SETUP_CONTAINER_ROW = 140,
+  EVM_TITLE_SETUP_FORMAT_SECTION = 141,
+  EVM_TITLE_FORMAT_SECTION = 142,
+  EVM_NO_SYSTEM_TITLES = 178,
+};
+
+// The output job a markup driver keeps: page numbers, flags, the object
+// the document's page set-up receives (2327) and the title provider.
+struct MarkupJobRecord {
+  int32_t page_number;
+  int32_t page_start;
+  uint32_t flags;  // bit 0x4000: titles and footnotes with every object
+  int32_t unused;
+  void* object;
+  void* title_provider;
+};
+inline constexpr uint32_t JOB_FURNITURE_ALWAYS = 0x4000;
+
+// The colour value of title segments and events (24 bytes): 8 zero
+// bytes, red, green, blue, alpha, a zero byte, "#" and six hexadecimal
+// digits.
+struct MeasuredColourValue {
+  uint8_t zero[8];
+  uint8_t red, green, blue, alpha;
+  uint8_t zero_byte;
+  char hash;
+  char hex[6];
+  uint8_t unused[4];
+};
+static_assert(sizeof(MeasuredColourValue) == 24);
+
+// Title lines: segments grouped into output lines by justification.
+struct TitleSegment {
+  int32_t kind;  // 0 new, 1 more text of its group, 2 first of an output line, 3 a further group
+  int32_t statement;
+  int32_t output_line;
+  int32_t element_length;
+  char element[16];
+  char just;
+  uint8_t bold;  // 255: "normal" from a font option
+  uint8_t italic;
+  uint8_t colour_set;
+  int32_t underline;
+  int32_t font_length;
+  char font[256];
+  int32_t link_length;
+  char link[256];
+  char* text;
+  int32_t text_length;
+  int32_t text_capacity;
+  MeasuredColourValue colour;
+  MeasuredColourValue background;
+  uint8_t background_set;
+  uint8_t height_not_own;
+  uint8_t height_set;
+  uint8_t unused;
+  int32_t height_unit;
+  double height;
+  TitleSegment* next;
+  TitleSegment* previous;
+};
+
+struct TitleLineList {
+  TitleSegment* first;
+  int32_t most_groups;  // on one output line
+  int32_t output_lines;
+  int32_t left_groups, centre_groups, right_groups;
+  int32_t unused;
+};
+
+// A queued user or pre-page text.
+struct UserTextEntry {
+  UserTextEntry* next;
+  void* text;  // a ("Rpx", "Gentext") object
+};
+
+// The measured driver's own fields, after MARKUP.ODA's part.
+struct MeasuredOdaPart {
+  uint8_t* trace_flags;  // bit 0: "Entered." and "Exited." trace lines
+  void* style;
+  void* graphics;
+  CountedText page_name;
+  int32_t landscape;
+  int32_t columns;
+  int32_t columns_in_effect;
+  int32_t column_gap;
+  int32_t title_lists_made[2];
+  int32_t footnotes_made_once;
+  int32_t anchor_done;
+  int32_t titles_cleared;
+  int32_t pages_set_up;
+  int32_t last_page_start;
+  int32_t startpage_state;
+  int32_t startpage_never;
+  int32_t bylines_on_page;
+  int32_t parskip_state;  // -1 drop the next skip; > 0 the next view skips one fewer
+  int32_t keep_page_state;
+  int32_t rows_per_page;
+  int32_t last_body_used;
+  int32_t continuing_marker;
+  int32_t reserved_unit;
+  double reserved_value;
+  int32_t table_value;
+  int32_t last_usenum;
+  int32_t last_usedate;
+  int32_t anchor_pending;
+  int32_t driver_5563;
+  int32_t driver_5562;
+  uint8_t trace_byte;
+  uint8_t unused_bytes[7];
+  UserTextEntry* user_text_queue;
+  UserTextEntry* pre_page_queue;
+  TitleLineList* title_lists[2];
+  void* announced_objects;  // a keyed set
+  int32_t byline_length;
+  char byline_text[1024];
+  int32_t unused_tail;
+};
+inline constexpr uint32_t kMeasuredOdaOffset = kMarkupOdaOffset + sizeof(MarkupOdaPart);
+inline constexpr uint32_t kMeasuredOdaChainSize = kMeasuredOdaOffset + sizeof(MeasuredOdaPart);
+static_assert(sizeof(MarkupOdaPart) % 8 == 0);
+
+inline MeasuredOdaPart* measured_oda_part(void* driver) {
+  return reinterpret_cast<MeasuredOdaPart*>(static_cast<uint8_t*>(driver) + kInstanceDataOffset +
+                                            kMeasuredOdaOffset);
+}
+
+}  // namespace qor

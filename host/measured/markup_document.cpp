@@ -37,7 +37,9 @@ struct HostDocState {
   std::string image_types = "PNG JPEG GIF";
   std::array<uint8_t, 256> special{};  // bytes escaped by the conversion
   EventSink sink;
-  int32_t layout_depth = -1;  // 4991
+  int32_t layout_depth = -1;         // 4991
+  std::map<int16_t, int32_t> plain;  // 2232, 2648, 4568, 4973, 5444
+  bool landscape = false;
   int32_t page_setups = 0;
   PageStyle page = default_page_style();
   fonts::MeasuringFont* device = nullptr;  // the measuring device's default font (1856)
@@ -325,6 +327,15 @@ Status doc_to_twips(void*, const BindingData*, int32_t, int32_t count, ArgRecord
 Status doc_page_setup(void* doc, const BindingData*, int32_t, int32_t, ArgRecord*) {
   MarkupDocumentPart* m = markup_document_part(doc);
   HostDocState* st = state_of(doc);
+  // A changed orientation turns the page: width and height change places.
+  if (int32_t& changed = st->plain[ARG_ORIENTATION_CHANGED]; changed != 0) {
+    changed = 0;
+    st->landscape = !st->landscape;
+    std::swap(st->page.page_width, st->page.page_height);
+    MeasuredDocState& ds = st->state;
+    ds.body_width = st->page.page_width - st->page.margin_left - st->page.margin_right;
+    ds.body_height = st->page.page_height - st->page.margin_top - st->page.margin_bottom;
+  }
   m->restart_flags |= st->page_setups++ == 0 ? RESTART_BODY_STYLE : RESTART_NEW_BODY;
   return ST_OK;
 }
@@ -359,11 +370,23 @@ Status doc_computed(void* doc, const BindingData*, int32_t op, int32_t, ArgRecor
   HostDocState* st = state_of(doc);
   if (st == nullptr) return ST_ARG_REJECTED;
   if (op == OP_SET_ATTRIBUTES) {
-    if (record->key != ARG_LAYOUT_DEPTH) return ST_ARG_REJECTED;
-    st->layout_depth = record->as_int();
+    if (record->key == ARG_LAYOUT_DEPTH) {
+      st->layout_depth = record->as_int();
+    } else if (record->type == AT_INT) {
+      st->plain[record->key] = record->as_int();
+    } else {
+      return ST_ARG_REJECTED;
+    }
     return ST_OK;
   }
   switch (record->key) {
+    case ARG_DOC_2232:
+    case ARG_DOC_2648:
+    case ARG_DOC_4568:
+    case ARG_ORIENTATION_CHANGED:
+    case ARG_DOC_5444:
+      *record = arg_int(record->key, st->plain[record->key]);
+      return ST_OK;
     case ARG_STYLE_CELLS:
     case ARG_OUTPUT_TARGET:
       *record = arg_object(record->key, doc);
@@ -457,8 +480,13 @@ void play_release(void* driver) {
   plays().erase(it);
 }
 
+std::map<void*, std::string>& driver_addresses();
+
 Status oda_destroy(void* driver, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
   play_release(driver);
+  driver_addresses().erase(driver);
+  delete static_cast<MarkupJobRecord*>(markup_oda_part(driver)->job);
+  markup_oda_part(driver)->job = nullptr;
   return destroy_through_parent(driver, data, count, args);
 }
 
@@ -500,7 +528,14 @@ Status oda_options(void* driver, const BindingData* data, int32_t number, int32_
     if (kept->log != nullptr) std::fprintf(kept->log, "%s\n", page_event_line(e).c_str());
     return kept->writer->event(e);
   });
+  // The document's page is the paper asked for.
+  if (HostDocState* st = state_of(play->document); st != nullptr) {
+    st->page = options.style;
+    st->state.body_width = st->page.page_width - st->page.margin_left - st->page.margin_right;
+    st->state.body_height = st->page.page_height - st->page.margin_top - st->page.margin_bottom;
+  }
   g->document = play->document;
+  kept->writer->attach_state(markup_document_part(play->document)->doc_state);
   plays()[driver] = std::move(play);
   ArgRecord start = arg_int(ARG_MEASURE_MODE, 1);
   return invoke_method(kept->document, nullptr, MID_DOC_START, 1, &start);
@@ -514,12 +549,74 @@ Status oda_close(void* driver, const BindingData* data, int32_t number, int32_t 
   return status_failed(s) ? s : p == ST_NO_METHOD ? ST_OK : p;
 }
 
+// 733: a by-group's view becomes the by-group object the driver's bylines
+// and titles read; a page that a procedure or by-group start made due gets
+// the job's next page number. The destination's page set-up writes the
+// byline itself.
+Status oda_view_init(void* driver, const BindingData* data, int32_t number, int32_t count,
+                     ArgRecord* args) {
+  MarkupOdaPart* m = markup_oda_part(driver);
+  void* view =
+      args != nullptr && count >= 2 && args[1].type == AT_OBJECT ? args[1].as_ptr() : nullptr;
+  if (view != nullptr && class_of(object_class(view))->name == "BY_VIEW") m->by_group = view;
+  const bool by_view = view != nullptr && class_of(object_class(view))->name == "BY_VIEW";
+  if (view != nullptr && !by_view && driver_page_due(driver) && m->job != nullptr) {
+    ++static_cast<MarkupJobRecord*>(m->job)->page_number;
+  }
+  GendocOdaPart* g = driver_part(driver);
+  const int32_t wanted = g->byline_wanted;
+  g->byline_wanted = 0;
+  const Status s = invoke_method(driver, data->parent, number, count, args);
+  g->byline_wanted = wanted;
+  return s;
+}
+
+// 431: the by-group has ended.
+Status oda_bygroup_end(void* driver, const BindingData* data, int32_t number, int32_t count,
+                       ArgRecord* args) {
+  markup_oda_part(driver)->by_group = nullptr;
+  return invoke_method(driver, data->parent, number, count, args);
+}
+
+// 779 in modes 3 and 4: the container of the kind is written by the
+// instance's own 779 in mode 0; 2778 tells whether it was.
+Status oda_system_titles(void* driver, const BindingData*, int32_t, int32_t count,
+                         ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_OK;
+  const int32_t mode = args[1].type == AT_INT ? args[1].as_int() : 0;
+  if (mode != 3 && mode != 4) return ST_OK;
+  ArgRecord records[] = {args[0], arg_int(ARG_MAIN, 0), arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
+  const Status s = invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 3, records);
+  for (int32_t i = 2; i < count; ++i) {
+    if (args[i].key == ARG_FOOTNOTES_WRITTEN) args[i] = records[2];
+  }
+  return s;
+}
+
 Status oda_record_373(void* driver, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
   if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
   *record = arg_pointer(record->key, markup_oda_part(driver)->record_373);
   return ST_OK;
 }
 constexpr MethodClosure kRecord373{&oda_record_373, 0, 0};
+
+// 551: the address a driver's page set-up names its anchor by.
+std::map<void*, std::string>& driver_addresses() {
+  static std::map<void*, std::string> m;
+  return m;
+}
+Status oda_address(void* driver, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  std::string& kept = driver_addresses()[driver];
+  if (op == OP_SET_ATTRIBUTES) {
+    std::string_view text;
+    record_text(record, &text);
+    kept.assign(text);
+    return ST_OK;
+  }
+  *record = arg_text(record->key, kept.data(), static_cast<uint32_t>(kept.size()));
+  return ST_OK;
+}
+constexpr MethodClosure kAddress{&oda_address, 0, 0};
 
 void oda_attributes(HostClass* cls) {
   struct Row {
@@ -556,6 +653,8 @@ void oda_attributes(HostClass* cls) {
   }
   cls->attributes.push_back(host_attr_row(ARG_DRIVER_RECORD_373, -1, ATTR_PLAIN, AT_POINTER));
   cls->accessors[ARG_DRIVER_RECORD_373] = &kRecord373;
+  cls->attributes.push_back(host_attr_row(ARG_URL, -1, ATTR_PLAIN, AT_TEXT));
+  cls->accessors[ARG_URL] = &kAddress;
 }
 
 constexpr HostMethod kGentextMethods[] = {{MID_DESTROY, &gentext_destroy},
@@ -580,11 +679,13 @@ void measured_classes_bind(HostClass* cls) {
   if (cls->full == "MARKUP.DOCUMENT") {
     for (const HostMethod& m : kDocMethods) host_bind(cls, m.number, m.fn);
     for (int16_t key :
-         {ARG_STYLE_CELLS, ARG_OUTPUT_TARGET, ARG_MEASURING_DEVICE, ARG_LAYOUT_DEPTH}) {
+         {ARG_STYLE_CELLS, ARG_OUTPUT_TARGET, ARG_MEASURING_DEVICE, ARG_LAYOUT_DEPTH, ARG_DOC_2232,
+          ARG_DOC_2648, ARG_DOC_4568, ARG_ORIENTATION_CHANGED, ARG_DOC_5444}) {
+      const bool object = key == ARG_STYLE_CELLS || key == ARG_OUTPUT_TARGET;
       cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN,
-                                              key == ARG_LAYOUT_DEPTH       ? AT_INT
-                                              : key == ARG_MEASURING_DEVICE ? AT_POINTER
-                                                                            : AT_OBJECT));
+                                              key == ARG_MEASURING_DEVICE ? AT_POINTER
+                                              : object                    ? AT_OBJECT
+                                                                          : AT_INT));
       cls->accessors[key] = &kDocComputed;
     }
     static const AttrRow kGentextRows[] = {host_attr_row(ARG_MAIN, 0, ATTR_OWNED, AT_TEXT),
@@ -597,6 +698,9 @@ void measured_classes_bind(HostClass* cls) {
     host_bind(cls, MID_DESTROY, &oda_destroy);
     host_bind(cls, MID_DESTINATION_OPTIONS, &oda_options);
     host_bind(cls, MID_OUTPUT_CLOSE, &oda_close);
+    host_bind(cls, MID_VIEW_INIT, &oda_view_init);
+    host_bind(cls, MID_BYGROUP_END, &oda_bygroup_end);
+    host_bind(cls, MID_SYSTEM_TITLES, &oda_system_titles);
     oda_attributes(cls);
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "common/abi/output.h"
@@ -37,10 +38,51 @@ struct DrawText {
   double x, y;  // baseline start, points
   std::string text;
   Rgb colour;
+  std::string link;  // a link around the text (PDF only)
 };
 struct DrawRule {
   double x0, y0, x1, y1, width;
 };
+
+// A run of a title line's cell: its text and what the segment set.
+struct TitleRun {
+  std::string text;
+  std::string font;   // 3409; empty: the slot's font
+  int bold = -1;      // 3411: 5 bold, 0 not; -1 the slot's
+  int italic = -1;    // 3412
+  double points = 0;  // 3410
+  bool colour_set = false;
+  Rgb colour;
+  bool underline = false;
+  std::string link;
+};
+struct TitleCell {
+  std::vector<TitleRun> runs;
+  int32_t width_percent = 0;  // 675; 0: the spanned columns' width
+  int32_t span = 1;
+  char just = 'C';
+  bool empty = false;
+};
+struct TitleRow {
+  std::vector<TitleCell> cells;
+};
+// A laid-out line of furniture: texts relative to the line's top.
+struct PlacedRun {
+  const fonts::MeasuringFont* font;
+  int32_t x;  // twips from the body's left edge; -1: against the right edge
+  std::string text;
+  Rgb colour;
+  bool underline;
+  std::string link;
+};
+struct FurnitureLine {
+  int32_t height = 0;
+  int32_t ascent = 0;
+  std::vector<PlacedRun> runs;
+};
+using Furniture = std::vector<FurnitureLine>;
+
+constexpr char kPageField[] = "\x03{THISPAGE}";
 
 struct TableCell {
   int32_t row;
@@ -72,12 +114,38 @@ struct PageWriter::Impl {
   int32_t table_kind = 0;
   std::vector<TableCell> cells;
   std::vector<std::string> written;
+  MeasuredDocState* doc_state = nullptr;
+  // The page's geometry ("pagebreak" sets it for the pages that follow).
+  int32_t page_w = 0, page_h = 0, m_top = 0, m_bottom = 0, m_left = 0, m_right = 0;
+  int32_t page_number = 0;    // of the open page
+  int32_t next_number = 1;    // of the next page begun
+  bool number_given = false;  // "pagebreak" gave it
+  bool body_content = false;  // the open page holds body content
+  bool titles_seen = false;   // a page set-up has made titles
+  // Furniture slots: what a "make_..." pair encloses.
+  std::string capturing;  // the open slot's name; empty: none
+  std::vector<std::string> slot_texts;
+  std::vector<int32_t> spec_widths;  // the container's column widths, percent
+  std::vector<TitleRow> rows;
+  bool cell_open = false;
+  Furniture footnotes, footnotes_new;  // the footer; the one being made
+  Furniture pending_titles;            // the titles of the current page set-up
+  std::string date_text, page_text;
+  // The header of pages from the last "titles" on; the footer of every page.
+  Furniture header, page_header;
+  int32_t header_height = 0, page_header_height = 0;
 
   const PageStyle& style() const { return options.style; }
-  int32_t body_left() const { return style().margin_left; }
-  int32_t body_right() const { return style().page_width - style().margin_right; }
-  int32_t body_top() const { return style().margin_top; }
-  int32_t body_bottom() const { return style().page_height - style().margin_bottom; }
+  int32_t body_left() const { return m_left; }
+  int32_t body_right() const { return page_w - m_right; }
+  int32_t body_top() const { return m_top + page_header_height; }
+  int32_t footer_height() const {
+    int32_t h = 0;
+    for (const FurnitureLine& l : footnotes) h += l.height;
+    return h;
+  }
+  int32_t body_bottom() const { return page_h - m_bottom - footer_height(); }
+  PageLayoutState* layout() const { return doc_state != nullptr ? doc_state->layout : nullptr; }
 
   fonts::MeasuringFont* font_of(const StyleFont& f) {
     FontChoice choice{f.name, f.deci_points, f.bold, f.italic};
@@ -93,8 +161,14 @@ struct PageWriter::Impl {
   }
 
   Status open() {
-    const double w = style().page_width / kTwipsPerPoint;
-    const double h = style().page_height / kTwipsPerPoint;
+    page_w = style().page_width;
+    page_h = style().page_height;
+    m_top = style().margin_top;
+    m_bottom = style().margin_bottom;
+    m_left = style().margin_left;
+    m_right = style().margin_right;
+    const double w = page_w / kTwipsPerPoint;
+    const double h = page_h / kTwipsPerPoint;
     pdf = cairo_pdf_surface_create(options.pdf.c_str(), w, h);
     if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
       return fail(cairo_status_to_string(cairo_surface_status(pdf)));
@@ -139,10 +213,21 @@ struct PageWriter::Impl {
     cairo_set_font_size(c, size);
     cairo_set_font_options(c, font_options);
     cairo_set_source_rgb(c, t.colour.r, t.colour.g, t.colour.b);
+    const bool link = !t.link.empty() && c == cr;
+    if (link) {
+      std::string attributes = "uri='";
+      for (char ch : t.link) {
+        if (ch == '\'' || ch == '\\') attributes.push_back('\\');
+        attributes.push_back(ch);
+      }
+      attributes += "'";
+      cairo_tag_begin(c, CAIRO_TAG_LINK, attributes.c_str());
+    }
     cairo_show_text_glyphs(c, t.text.data(), static_cast<int>(t.text.size()), glyphs.data(),
                            static_cast<int>(glyphs.size()), clusters.data(),
                            static_cast<int>(clusters.size()),
                            static_cast<cairo_text_cluster_flags_t>(0));
+    if (link) cairo_tag_end(c, CAIRO_TAG_LINK);
   }
 
   void draw_page(cairo_t* c) {
@@ -160,15 +245,51 @@ struct PageWriter::Impl {
     if (page_open) return;
     page_open = true;
     ++page_count;
+    page_number = number_given ? next_number : page_number + 1;
+    number_given = false;
+    body_content = false;
+    page_header = header;
+    page_header_height = header_height;
     x = body_left();
     y = body_top();
+  }
+
+  // Furniture lines placed from `top` down, with the page number put in.
+  void furniture_draw(const Furniture& lines, int32_t top) {
+    const std::string number = std::to_string(page_number);
+    for (const FurnitureLine& line : lines) {
+      for (const PlacedRun& r : line.runs) {
+        std::string text = r.text;
+        for (size_t at = text.find(kPageField); at != std::string::npos;
+             at = text.find(kPageField, at + number.size())) {
+          text.replace(at, sizeof kPageField - 1, number);
+        }
+        if (text.empty()) continue;
+        const int32_t left =
+            r.x >= 0 ? body_left() + r.x
+                     : body_right() - fonts::text_width(r.font, text.data(), text.size());
+        const double baseline = (top + line.ascent) / kTwipsPerPoint;
+        texts.push_back(DrawText{r.font, left / kTwipsPerPoint, baseline, text, r.colour, r.link});
+        if (r.underline) {
+          const int32_t w = fonts::text_width(r.font, text.data(), text.size());
+          const int32_t under = top + line.ascent + 40;
+          rule(left, under, left + w, under);
+        }
+      }
+      top += line.height;
+    }
   }
 
   // Draws the page on the PDF and, when asked, on a PNG image, and lets
   // its content go.
   Status page_end() {
     if (!page_open) return failure;
+    furniture_draw(page_header, m_top);
+    furniture_draw(footnotes, page_h - m_bottom - footer_height());
     page_open = false;
+    if (failure == ST_OK && pdf != nullptr) {
+      cairo_pdf_surface_set_size(pdf, page_w / kTwipsPerPoint, page_h / kTwipsPerPoint);
+    }
     if (failure == ST_OK && cr != nullptr) {
       draw_page(cr);
       cairo_show_page(cr);
@@ -176,8 +297,8 @@ struct PageWriter::Impl {
     }
     if (failure == ST_OK && !options.png_base.empty()) {
       const double k = kPngDpi / 72.0;
-      const int w = static_cast<int>(std::ceil(style().page_width / kTwipsPerPoint * k));
-      const int h = static_cast<int>(std::ceil(style().page_height / kTwipsPerPoint * k));
+      const int w = static_cast<int>(std::ceil(page_w / kTwipsPerPoint * k));
+      const int h = static_cast<int>(std::ceil(page_h / kTwipsPerPoint * k));
       cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
       cairo_t* c = cairo_create(image);
       cairo_set_source_rgb(c, 1, 1, 1);
@@ -222,6 +343,7 @@ struct PageWriter::Impl {
 
   void text_at(const fonts::MeasuringFont* f, int32_t left, int32_t top, std::string_view text) {
     if (text.empty()) return;
+    body_content = true;
     const double baseline = (top + fonts::font_facts(f).ascent) / kTwipsPerPoint;
     texts.push_back(DrawText{f, left / kTwipsPerPoint, baseline, std::string(text), Rgb{}});
   }
@@ -349,7 +471,291 @@ struct PageWriter::Impl {
     y += line_height(body_font());
   }
 
+  // --- furniture
+
+  fonts::MeasuringFont* run_font(bool footnote, const TitleRun& r) {
+    StyleFont f = footnote ? style().footnote_font : style().title_font;
+    if (!r.font.empty()) f.name = r.font;
+    if (r.bold >= 0) f.bold = r.bold == 5;
+    if (r.italic >= 0) f.italic = r.italic == 1;
+    if (r.points > 0 && r.points <= 1000) f.deci_points = static_cast<int32_t>(r.points * 10);
+    return font_of(f);
+  }
+
+  static Rgb colour_of(std::string_view record) {
+    // The colour value: 8 zero bytes, then red, green and blue.
+    if (record.size() < 11) return Rgb{};
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(record[i]) / 255.0; };
+    return Rgb{byte(8), byte(9), byte(10)};
+  }
+
+  TitleRun run_of(const PageEvent& e) {
+    TitleRun r;
+    r.text = std::string(e.text(ARG_VALUE));
+    r.font = std::string(e.text(ARG_FONT_FACE));
+    r.bold = static_cast<int>(e.integer(ARG_FONT_WEIGHT, -1));
+    r.italic = static_cast<int>(e.integer(ARG_FONT_STYLE, -1));
+    if (const EventArg* h = e.find(ARG_FONT_HEIGHT); h != nullptr && h->kind == 'u') {
+      // Points (1) and twips (0) as the document converts lengths.
+      r.points = h->unit == 1 ? h->number : h->unit == 0 ? h->number / 20.0 : h->number;
+    }
+    if (const EventArg* c = e.find(ARG_COLOUR); c != nullptr && c->kind == 't') {
+      r.colour_set = true;
+      r.colour = colour_of(c->text);
+    }
+    r.underline = e.find(ARG_TEXT_DECORATION) != nullptr;
+    r.link = std::string(e.text(ARG_URL));
+    return r;
+  }
+
+  // The rows of a title container as lines across the body.
+  Furniture container_layout(bool footnote) {
+    Furniture lines;
+    const int32_t body = body_right() - body_left();
+    std::vector<int32_t> specs = spec_widths;
+    if (specs.empty()) specs.push_back(100);
+    for (const TitleRow& row : rows) {
+      FurnitureLine line;
+      size_t column = 0;
+      for (const TitleCell& cell : row.cells) {
+        int32_t left_percent = 0, span_percent = 0;
+        for (size_t k = 0; k < column && k < specs.size(); ++k) left_percent += specs[k];
+        for (size_t k = column;
+             k < column + static_cast<size_t>(std::max(1, cell.span)) && k < specs.size(); ++k) {
+          span_percent += specs[k];
+        }
+        column += static_cast<size_t>(std::max(1, cell.span));
+        const int32_t width_percent = cell.width_percent > 0 ? cell.width_percent : span_percent;
+        const int32_t left = body * left_percent / 100;
+        const int32_t width = body * std::clamp(width_percent, 0, 100) / 100;
+        int32_t text_width = 0;
+        std::vector<std::pair<fonts::MeasuringFont*, int32_t>> measured;
+        for (const TitleRun& r : cell.runs) {
+          fonts::MeasuringFont* f = run_font(footnote, r);
+          const int32_t w = fonts::text_width(f, r.text.data(), r.text.size());
+          measured.emplace_back(f, w);
+          text_width += w;
+          const fonts::FontFacts facts = fonts::font_facts(f);
+          line.height = std::max(line.height, std::max<int32_t>(1, facts.line_height));
+          line.ascent = std::max(line.ascent, facts.ascent);
+        }
+        const char j = static_cast<char>(std::toupper(static_cast<unsigned char>(cell.just)));
+        int32_t at = j == 'L'   ? left
+                     : j == 'R' ? left + width - text_width
+                                : left + (width - text_width) / 2;
+        at = std::max(0, at);
+        for (size_t i = 0; i < cell.runs.size(); ++i) {
+          const TitleRun& r = cell.runs[i];
+          line.runs.push_back(PlacedRun{measured[i].first, at, r.text,
+                                        r.colour_set ? r.colour : Rgb{}, r.underline, r.link});
+          at += measured[i].second;
+        }
+      }
+      if (line.height == 0) {
+        const fonts::FontFacts facts = fonts::font_facts(run_font(footnote, TitleRun{}));
+        line.height = std::max<int32_t>(1, facts.line_height);
+        line.ascent = facts.ascent;
+      }
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+
+  static int32_t height_of(const Furniture& lines) {
+    int32_t h = 0;
+    for (const FurnitureLine& l : lines) h += l.height;
+    return h;
+  }
+
+  // The header of the pages from now on: the date and page-number line,
+  // then the titles.
+  void header_set() {
+    header.clear();
+    if (!date_text.empty() || !page_text.empty()) {
+      fonts::MeasuringFont* f = body_font();
+      const fonts::FontFacts facts = fonts::font_facts(f);
+      FurnitureLine line;
+      line.height = std::max<int32_t>(1, facts.line_height);
+      line.ascent = facts.ascent;
+      std::string text = date_text;
+      if (!date_text.empty() && !page_text.empty()) text += "  ";
+      text += page_text;
+      line.runs.push_back(PlacedRun{f, -1, text, Rgb{}, false, {}});
+      header.push_back(std::move(line));
+      header.push_back(FurnitureLine{line_height(f) / 2, 0, {}});
+    }
+    header.insert(header.end(), pending_titles.begin(), pending_titles.end());
+    if (!pending_titles.empty())
+      header.push_back(FurnitureLine{line_height(body_font()) / 2, 0, {}});
+    header_height = height_of(header);
+  }
+
+  void title_event(const PageEvent& e, bool footnote) {
+    const int32_t n = e.number;
+    const bool finish = e.part == EventPart::Finish;
+    if (n == EVM_TITLE_CONTAINER || n == EVM_TITLE_SETUP_CONTAINER) {
+      if (!finish) {
+        rows.clear();
+        spec_widths.clear();
+        return;
+      }
+      Furniture lines = container_layout(footnote);
+      const int32_t h = height_of(lines);
+      if (PageLayoutState* l = layout(); l != nullptr) {
+        if (l->furniture_kind == FURNITURE_TITLES) l->titles_height += h;
+        if (l->furniture_kind == FURNITURE_FOOTNOTES) l->footnotes_height += h;
+      }
+      Furniture& target = footnote ? footnotes_new : pending_titles;
+      target.insert(target.end(), lines.begin(), lines.end());
+      rows.clear();
+    } else if (n == EVM_TITLE_CONTAINER_SPEC || n == EVM_TITLE_SETUP_CONTAINER_SPEC) {
+      spec_widths.push_back(std::atoi(std::string(e.text(ARG_COLUMN_WIDTH_TEXT)).c_str()));
+    } else if ((n == EVM_TITLE_CONTAINER_ROW || n == EVM_TITLE_SETUP_CONTAINER_ROW) && !finish) {
+      rows.emplace_back();
+    } else if ((n == EVM_SYSTEM_TITLE || n == EVM_SYSTEM_FOOTER || n == EVM_SYSTEM_TITLE_SETUP ||
+                n == EVM_SYSTEM_FOOTER_SETUP) &&
+               !finish && !rows.empty()) {
+      TitleCell cell;
+      cell.span = static_cast<int32_t>(e.integer(ARG_SPAN_COLUMNS, 1));
+      if (const EventArg* w = e.find(ARG_CELL_WIDTH); w != nullptr && w->kind == 'u') {
+        cell.width_percent = static_cast<int32_t>(w->number);
+      }
+      const std::string_view j = e.text(ARG_JUST);
+      cell.just = j.empty() ? 'C' : j[0];
+      if (e.part != EventPart::One) cell.runs.push_back(run_of(e));
+      rows.back().cells.push_back(std::move(cell));
+    } else if ((n == EVM_TITLE_FORMAT_SECTION || n == EVM_TITLE_SETUP_FORMAT_SECTION) &&
+               !rows.empty() && !rows.back().cells.empty()) {
+      rows.back().cells.back().runs.push_back(run_of(e));
+    }
+  }
+
+  void capture_finish(const std::string& slot) {
+    std::string joined;
+    for (const std::string& t : slot_texts) joined += t;
+    const int32_t one_line = line_height(body_font());
+    PageLayoutState* l = layout();
+    if (slot == "make_bodydate") {
+      date_text = joined;
+      if (l != nullptr && !joined.empty()) l->header_height += one_line;
+    } else if (slot == "make_pageno") {
+      page_text = joined;
+      if (l != nullptr && !joined.empty() && date_text.empty()) l->header_height += one_line;
+    } else if (slot == "make_footnotes") {
+      footnotes = footnotes_new;
+    } else if (slot == "make_parskip") {
+      if (l != nullptr) l->parskip_height = one_line;
+    } else if (slot == "continue") {
+      if (l != nullptr) l->continued_height = one_line;
+    }
+  }
+
+  // An event between the parts of a "make_..." pair; true when it was the
+  // slot's.
+  bool captured(const PageEvent& e) {
+    const std::string& n = e.name;
+    if (capturing.empty()) {
+      if (e.part == EventPart::Start &&
+          (n == "make_titles" || n == "make_footnotes" || n == "make_bodydate" ||
+           n == "make_pageno" || n == "make_parskip" || n == "make_contents_title" ||
+           n == "continue")) {
+        capturing = n;
+        slot_texts.clear();
+        if (n == "make_titles") pending_titles.clear();
+        if (n == "make_footnotes") footnotes_new.clear();
+        return true;
+      }
+      return false;
+    }
+    if (n == capturing && e.part == EventPart::Finish) {
+      capture_finish(capturing);
+      capturing.clear();
+      return true;
+    }
+    if (capturing == "make_titles" || capturing == "make_footnotes") {
+      if (n == "pagebreak") return false;  // the page set-up's pagebreak may sit inside
+      title_event(e, capturing == "make_footnotes");
+      return true;
+    }
+    if ((n == "data" || e.number == EVENT_DATA_CELL) && e.part != EventPart::Finish) {
+      slot_texts.emplace_back(e.text(ARG_VALUE));
+    }
+    return true;
+  }
+
+  void pagebreak(const PageEvent& e) {
+    auto twips = [&](int16_t key, int32_t fallback) {
+      const EventArg* a = e.find(key);
+      if (a == nullptr || a->kind != 'u' || !std::isfinite(a->number)) return fallback;
+      return static_cast<int32_t>(std::lround(std::clamp(a->number, 0.0, 200.0) * 1440.0));
+    };
+    page_w = std::max<int32_t>(1440, twips(ARG_PAGE_WIDTH, page_w));
+    page_h = std::max<int32_t>(1440, twips(ARG_PAGE_HEIGHT, page_h));
+    m_top = twips(ARG_MARGIN_TOP, m_top);
+    m_bottom = twips(ARG_MARGIN_BOTTOM, m_bottom);
+    m_left = twips(ARG_MARGIN_LEFT, m_left);
+    m_right = twips(ARG_MARGIN_RIGHT, m_right);
+    const int64_t number = e.integer(ARG_PAGE_NUMBER, -1);
+    if (number >= 0 && number < 100000000) {
+      next_number = static_cast<int32_t>(number);
+      number_given = true;
+    }
+  }
+
+  // "titles": a new page when the open one holds body content; the header
+  // of this page and every later one.
+  void titles_event() {
+    // What the procedure wrote before its first titles (user text) stays on
+    // the first page, below the header.
+    const bool first = !titles_seen;
+    titles_seen = true;
+    if (page_open && body_content && !first) page_end();
+    header_set();
+    if (page_open) {
+      const int32_t shift = header_height - page_header_height;
+      page_header = header;
+      page_header_height = header_height;
+      if (body_content) {
+        for (DrawText& t : texts) t.y += shift / kTwipsPerPoint;
+        for (DrawRule& r : rules) {
+          r.y0 += shift / kTwipsPerPoint;
+          r.y1 += shift / kTwipsPerPoint;
+        }
+        y += shift;
+      } else {
+        y = body_top();
+        x = body_left();
+      }
+    }
+  }
+
+  void parskip() {
+    const PageLayoutState* l = layout();
+    const int32_t h =
+        l != nullptr && l->parskip_height > 0 ? l->parskip_height : line_height(body_font());
+    page_begin();
+    y += h;
+  }
+
+  // A one-cell furniture table in the body (bylines, procedure titles,
+  // user text, banners): its texts as lines.
+  void furniture_lines_draw() {
+    for (const TableCell& c : cells) {
+      fonts::MeasuringFont* f = c.style == "ByLine" || c.style.rfind("ProcTitle", 0) == 0
+                                    ? font_of(style().title_font)
+                                    : body_font();
+      const int32_t h = line_height(f);
+      room_for(h);
+      const int32_t w = fonts::text_width(f, c.text.data(), c.text.size());
+      const bool centre = c.style == "ByLine" || c.style.rfind("ProcTitle", 0) == 0;
+      text_at(f, centre ? body_left() + (body_right() - body_left() - w) / 2 : body_left(), y,
+              c.text);
+      if (!c.text.empty()) y += h;
+    }
+  }
+
   Status on_event(const PageEvent& e) {
+    if (captured(e)) return failure;
     const std::string& n = e.name;
     if (n == "addcolor") {
       colours.push_back(Rgb{e.integer(kRed, 0) / 255.0, e.integer(kGreen, 0) / 255.0,
@@ -362,13 +768,21 @@ struct PageWriter::Impl {
     } else if (n == "bodytbl") {
       body_text(e.text(ARG_VALUE));
     } else if (n == "pagebreak" && e.part != EventPart::Finish) {
-      page_end();
+      pagebreak(e);
+    } else if (n == "titles") {
+      titles_event();
+    } else if (n == "parskip") {
+      parskip();
     } else if (n == "table" && e.part == EventPart::Start) {
       in_table = true;
       table_kind = static_cast<int32_t>(e.integer(ARG_TABLE_KIND, 0));
       cells.clear();
     } else if (n == "table" && e.part == EventPart::Finish) {
-      table_draw();
+      if (!cells.empty() && table_kind == 0 && !cells.front().style.empty()) {
+        furniture_lines_draw();
+      } else {
+        table_draw();
+      }
       in_table = false;
       cells.clear();
     } else if ((e.number == EVENT_DATA_CELL || e.number == EVENT_HEADER_CELL || n == "data" ||
@@ -403,6 +817,10 @@ PageWriter::~PageWriter() = default;
 Status PageWriter::event(const PageEvent& event) {
   if (impl_->failure != ST_OK) return impl_->failure;
   return impl_->on_event(event);
+}
+
+void PageWriter::attach_state(MeasuredDocState* state) {
+  impl_->doc_state = state;
 }
 
 int32_t PageWriter::pages() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/measured.h"
 #include "common/abi/status.h"
 #include "host/fonts/fonts.h"
 #include "host/measured/page_events.h"
@@ -36,6 +37,9 @@ class PageWriter {
   // Finishes the last page and closes the files; `written` gets them.
   Status finish(std::vector<std::string>* written);
   int32_t pages() const;
+  // The document's state: the writer adds the heights of the furniture it
+  // lays out to its page layout state.
+  void attach_state(MeasuredDocState* state);
 
  private:
   struct Impl;

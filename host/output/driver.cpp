@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/measured.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -87,6 +88,8 @@ Status markup_driver_create(void* first, const BindingData* data, int32_t, int32
   m->resolution = 1440.0;
   m->image_resolution = 96.0;
   m->footnotes_372 = 1;
+  // The output job: pages are numbered from 1.
+  m->job = new MarkupJobRecord{0, 1, 0, 0, nullptr, nullptr};
   return s;
 }
 
@@ -683,6 +686,11 @@ std::vector<std::string> driver_entries(void* driver) {
   const GendocOdaPart* p = driver_part(driver);
   if (p == nullptr || p->state == nullptr) return {};
   return static_cast<const DriverState*>(p->state)->entries;
+}
+
+bool driver_page_due(void* driver) {
+  const GendocOdaPart* p = driver_part(driver);
+  return p != nullptr && p->state != nullptr && static_cast<const DriverState*>(p->state)->page_due;
 }
 
 void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::string_view text) {

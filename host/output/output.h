@@ -110,6 +110,9 @@ GendocOdaPart* driver_part(void* driver);
 // The entries handed to the driver's 4748 so far, each "NUMBER {KEY:VALUE}..."
 // as the call log writes a call.
 std::vector<std::string> driver_entries(void* driver);
+// Whether a procedure or by-group start has made a page due that the next
+// view's set-up begins.
+bool driver_page_due(void* driver);
 // Sets one of the part's texts (kept in the driver's storage).
 void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::string_view text);
 

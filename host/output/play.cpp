@@ -299,6 +299,7 @@ struct Player {
       records.push_back(arg_text(ARG_STYLE_ELEMENT, options.style.data(),
                                  static_cast<uint32_t>(options.style.size())));
     }
+    records.insert(records.end(), options.request_options.begin(), options.request_options.end());
     s = call(driver, MID_DESTINATION_OPTIONS, std::move(records));
     if (!status_failed(s)) s = call(driver, MID_PROC_START, {arg_text(ARG_NAME, "Print")});
     void* top = contents_item(0, nullptr, name);

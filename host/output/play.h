@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/abi/arg_record.h"
 #include "common/abi/status.h"
 #include "host/output/listing.h"
 
@@ -22,6 +23,9 @@ struct PlayOptions {
   std::string family = "TAGSET";     // the driver's family
   std::string output_type = "html";  // the body file's extension
   std::string body_file;             // the body file; empty: OUT/index.TYPE
+  // Further options of the output request (525), after the host's own;
+  // their texts must outlive the play.
+  std::vector<ArgRecord> request_options;
   // Destination options: the new-file interval (559: 0 none, 1 proc,
   // 2 table, 3 page, 5 bygroup; -1 not given), name/value pairs the
   // tagset sees (288/287) and a style (380).

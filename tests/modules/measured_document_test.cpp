@@ -147,7 +147,7 @@ TEST_F(MeasuredTest, TheNineteenClassesRegisterInTheTablesOrder) {
       {"tree_view", "MEASURED.TREE_VIEW", "MARKUP.TREE_VIEW", "QORPAGD ", 1, 0},
       {"by_view", "MEASURED.BY_VIEW", "GENDOC.BY_VIEW", "", 1, 0},
       {"report_view", "MEASURED.REPORT_VIEW", "GENDOC.REPORT_VIEW", "QORPAGD ", 1, 0},
-      {"oda", "MEASURED.ODA", "MARKUP.ODA", "QORPAGD ", 1, 0},
+      {"oda", "MEASURED.ODA", "MARKUP.ODA", "QORPAGD ", 1, 20},
       {"document", "MEASURED.DOC", "MARKUP.DOCUMENT", "QORPAGD ", 1, 31},
       {"batch_view", "MEASURED.BATCH_VIEW", "GENDOC.BATCH_VIEW", "QORPAGD ", 1, 0},
       {"null_view", "MEASURED.NULL_VIEW", "GENDOC.NULL_VIEW", "", 1, 0},
@@ -522,8 +522,8 @@ TEST_F(MeasuredTest, UserTextIsAOneCellTableElseAParagraphSkip) {
       "data finish 211=0 2538=0", "table finish"};
   EXPECT_EQ(events_, expected);
   events_.clear();
-  // An empty text asks the driver for a paragraph skip (the driver has none yet).
-  EXPECT_EQ(call(doc, MID_USER_TEXT, {arg_text(ARG_TEXT, "")}), ST_NO_METHOD);
+  // An empty text asks the driver for a paragraph skip.
+  EXPECT_EQ(call(doc, MID_USER_TEXT, {arg_text(ARG_TEXT, "")}), ST_OK);
   EXPECT_TRUE(events_.empty());
 }
 

@@ -3,8 +3,12 @@
 //   [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...
 //   [--style NAME] [--generic] [--dump] [--trace FILE]
 // qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]
-//   [--event-log FILE] [...]: a PDF, DIR/<data name>.pdf, drawn by the host's
-//   page writer (--png: also <data name>-001.png, ... at 96 dpi).
+//   [--event-log FILE] [--title-line N TEXT]... [--footnote-line N TEXT]...
+//   [--landscape] [--date on|off] [--page-numbers on|off]
+//   [--startpage on|off|now|never] [--columns N] [--text TEXT] [...]: a PDF,
+//   DIR/<data name>.pdf, drawn by the host's page writer (--png: also
+//   <data name>-001.png, ... at 96 dpi). Titles and footnotes take option
+//   brackets before their pieces ([j=l], [bold], [colour=red], ...).
 // The print procedure: reads the CSV file into a listing (titles, footnotes,
 // by-groups) and plays it through the destination's output driver. --dump
 // prints the listing as JSON and plays nothing; --trace FILE logs every
@@ -16,12 +20,15 @@
 #include <utility>
 #include <vector>
 
+#include "common/abi/measured.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/measured/furniture.h"
 #include "host/measured/markup_document.h"
+#include "host/measured/title_brackets.h"
 #include "host/output/listing.h"
 #include "host/output/play.h"
 #include "host/store/store.h"
@@ -40,7 +47,10 @@ constexpr const char* kUsage =
     "         [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...\n"
     "         [--style NAME] [--generic] [--dump] [--trace FILE]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
-    "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n";
+    "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
+    "         [--title-line N TEXT]... [--footnote-line N TEXT]... [--landscape]\n"
+    "         [--date on|off] [--page-numbers on|off] [--startpage on|off|now|never]\n"
+    "         [--columns N] [--text TEXT]\n";
 
 // The new-file interval words and their option values.
 struct NewFileWord {
@@ -55,6 +65,12 @@ struct RunArgs {
   std::string paper = "letter";
   bool measured = false, png = false;
   std::vector<std::string> titles, footnotes;
+  // Numbered title and footnote lines (--title is line 1, 2, ... in order).
+  std::vector<std::pair<int32_t, std::string>> title_lines, footnote_lines;
+  bool landscape = false, date = true, page_numbers = true;
+  std::string startpage = "on", text;
+  int32_t columns = 0;
+  bool text_given = false;
   host::PlayView view = host::PlayView::Print;
   bool generic = false, dump = false, tagset_given = false, out_given = false;
   int32_t new_file = -1;
@@ -63,12 +79,25 @@ struct RunArgs {
   bool bad_new_file = false;
 };
 
+// A positive line or column number of at most 100; 0 otherwise.
+int32_t line_number(std::string_view text) {
+  if (text.empty() || text.size() > 3) return 0;
+  int32_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n <= 100 ? n : 0;
+}
+
 bool parse(const Args& args, RunArgs* r) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--generic") {
       r->generic = true;
+    } else if (a == "--landscape") {
+      r->landscape = true;
     } else if (a == "--png") {
       r->png = true;
     } else if (a == "--dump") {
@@ -85,8 +114,33 @@ bool parse(const Args& args, RunArgs* r) {
       r->out_given = true;
     } else if (a == "--title") {
       r->titles.emplace_back(args[++i]);
+      r->title_lines.emplace_back(static_cast<int32_t>(r->titles.size()), r->titles.back());
     } else if (a == "--footnote") {
       r->footnotes.emplace_back(args[++i]);
+      r->footnote_lines.emplace_back(static_cast<int32_t>(r->footnotes.size()),
+                                     r->footnotes.back());
+    } else if (a == "--title-line" || a == "--footnote-line") {
+      if (i + 2 >= args.size()) return false;
+      const int32_t n = line_number(args[i + 1]);
+      if (n < 1) return false;
+      (a == "--title-line" ? r->title_lines : r->footnote_lines).emplace_back(n, args[i + 2]);
+      i += 2;
+    } else if (a == "--date" || a == "--page-numbers") {
+      const std::string_view v = args[++i];
+      if (v != "on" && v != "off") return false;
+      (a == "--date" ? r->date : r->page_numbers) = v == "on";
+    } else if (a == "--startpage") {
+      r->startpage = args[++i];
+      if (r->startpage != "on" && r->startpage != "off" && r->startpage != "now" &&
+          r->startpage != "never") {
+        return false;
+      }
+    } else if (a == "--columns") {
+      r->columns = line_number(args[++i]);
+      if (r->columns < 1) return false;
+    } else if (a == "--text") {
+      r->text = args[++i];
+      r->text_given = true;
     } else if (a == "--by") {
       r->by = args[++i];
       if (r->by.empty()) return false;
@@ -204,8 +258,34 @@ int play_and_report(const host::Listing& listing, const host::PlayOptions& play)
 
 // The measured destination: the host's page writer draws the play into
 // OUT/<data name>.pdf.
+// The title store from the title and footnote lines; false (with message
+// 990/500 naming the line and column) when a bracket is malformed.
+bool titles_store(const RunArgs& r) {
+  host::title_store_clear();
+  for (const auto& [letter, lines] :
+       {std::pair{'T', &r.title_lines}, std::pair{'F', &r.footnote_lines}}) {
+    for (const auto& [number, text] : *lines) {
+      host::TitleStoreLine line;
+      host::TitleBracketError error;
+      if (!host::title_brackets_parse(text, &line, &error)) {
+        host::host_message(990, 500,
+                           {letter == 'T' ? "Title" : "Footnote", std::to_string(number),
+                            std::to_string(error.column), error.why});
+        return false;
+      }
+      line.number = number;
+      host::title_store_set(letter, line);
+    }
+  }
+  return true;
+}
+
 int run_measured(const RunArgs& r, const host::Listing& listing) {
+  if (!titles_store(r)) return 1;
   if (!out_folder_ready(r.out)) return 1;
+  host::option_set(OPT_ORIENTATION, r.landscape ? "LANDSCAPE" : "PORTRAIT");
+  host::option_set(OPT_DATE, r.date ? "1" : "0");
+  host::option_set(OPT_NUMBER, r.page_numbers ? "1" : "0");
   if (status_failed(host::modules_load_default())) return 1;
   host::measured::MeasuredOutputSettings settings;
   settings.png = r.png;
@@ -221,6 +301,17 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
   play.body_file =
       (std::filesystem::path(r.out) / (std::filesystem::path(r.data).stem().string() + ".pdf"))
           .string();
+  // The output statement's options: start page, columns, user text.
+  const int16_t start = r.startpage == "on"    ? ARG_START_ON
+                        : r.startpage == "off" ? ARG_START_OFF
+                        : r.startpage == "now" ? ARG_START_NOW
+                                               : ARG_START_NEVER;
+  play.request_options.push_back(arg_int(start, 1));
+  if (r.columns > 0) play.request_options.push_back(arg_int(ARG_COLUMNS, r.columns));
+  if (r.text_given) {
+    play.request_options.push_back(
+        arg_text(ARG_TITLE_TEXT, r.text.data(), static_cast<uint32_t>(r.text.size())));
+  }
   return play_and_report(listing, play);
 }
 
