@@ -10,6 +10,7 @@
 #include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
 #include "common/abi/class_register.h"
+#include "common/abi/css.h"
 #include "common/abi/expr_node.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/host_types.h"
@@ -70,6 +71,12 @@ Status host_string_printf(void* pool, HostString** out_value, int32_t size, cons
     __attribute__((format(printf, 4, 5)));
 // host_text_vprintf: at most `size` characters; %k puts a string value's text.
 Status host_text_printf(void* pool, HostString** out_value, int32_t size, const char* format, ...);
+// printf-like into a buffer of `size` bytes; the characters written.
+int32_t host_format_text(char* buffer, int32_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The same with a counted format, into `room` bytes.
+int32_t host_format_text_counted(void* zero, char* buffer, int32_t room, const char* format,
+                                 int32_t format_length, ...);
 // The record writer and reader of the template store: one value (or, for a
 // counted letter, a count and an address) per format letter.
 Status host_store_write(void* writer, const char* format, ...);

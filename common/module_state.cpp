@@ -63,4 +63,21 @@ Status host_text_printf(void* pool, HostString** out_value, int32_t size, const 
   return s;
 }
 
+int32_t host_format_text(char* buffer, int32_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int32_t n = host_format_vtext(buffer, size, format, args);
+  va_end(args);
+  return n;
+}
+
+int32_t host_format_text_counted(void* zero, char* buffer, int32_t room, const char* format,
+                                 int32_t format_length, ...) {
+  va_list args;
+  va_start(args, format_length);
+  const int32_t n = host_format_vtext_counted(zero, buffer, room, format, format_length, args);
+  va_end(args);
+  return n;
+}
+
 }  // namespace qor

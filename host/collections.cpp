@@ -142,6 +142,24 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
   return ST_OK;
 }
 
+// MID_INDEX_OF: {0, the value (a pointer or object)}, {0, out: its position
+// from 1, 0 when no item holds it}. Items are compared by address.
+Status collection_index_of(void* object, const BindingData* data, int32_t, int32_t count,
+                           ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
+  const Collection* c = collection_of(object, data);
+  int32_t position = 0;
+  for (size_t i = 0; i < c->items.size(); ++i) {
+    const ArgRecord& r = c->items[i].record;
+    if ((r.type == AT_POINTER || r.type == AT_OBJECT) && r.as_ptr() == args[0].as_ptr()) {
+      position = static_cast<int32_t>(i + 1);
+      break;
+    }
+  }
+  args[1] = arg_int(args[1].key, position);
+  return ST_OK;
+}
+
 // MID_GET: by name (key 0) or by ARG_INDEX from 1. The answer goes to the
 // ARG_ITEM record, else to the key-0 record of type AT_REF; a reference is
 // pointed at the stored record, any other record is filled.
@@ -403,7 +421,7 @@ constexpr HostMethod kCollectionMethods[] = {
     {MID_PUT, &collection_put},         {MID_GET, &collection_get},
     {MID_CLEAR, &collection_clear},     {MID_COUNT, &collection_count},
     {MID_REPLACE, &collection_replace}, {MID_ITERATOR, &collection_iterator},
-    {MID_REMOVE, &collection_remove},
+    {MID_REMOVE, &collection_remove},   {MID_INDEX_OF, &collection_index_of},
 };
 
 }  // namespace

@@ -98,6 +98,14 @@ std::vector<std::vector<uint8_t>> posted_records_take();
 void posted_record_keep(const void* record, uint32_t size);
 void temporary_filerefs_clear();
 bool temporary_fileref(std::string_view name);
+// Tests: every text a style element is given (3003) is appended to `out` as
+// "attribute 'text' value-type" (null: none).
+void style_text_settings_record(std::vector<std::string>* out);
+// Tests: every record stream fails its reads after that many records
+// (negative: never).
+void record_stream_fail_after(int32_t records);
+// Tests: the allocation after `count` more succeed fails (negative: none).
+void allocation_fail_after(int64_t count);
 
 // --- class system
 struct HostClass;  // host/classes.h

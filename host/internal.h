@@ -52,6 +52,9 @@ Status template_compile(void* instance, const BindingData* data, int32_t closure
 bool generic_option_on();
 // Whether COMPILED_SCRIPTS is on: a script stored with BINARY is compiled.
 bool compiled_scripts_on();
+bool url_import_on();
+// "scheme://...": a URL, which the host never fetches anything from.
+bool is_url(std::string_view text);
 // The flat-file stream and the script compiler classes.
 void script_classes_start();
 

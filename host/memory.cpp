@@ -12,8 +12,10 @@ namespace {
 
 std::atomic<uint64_t> g_live_blocks{0};
 std::atomic<uint64_t> g_allocations{0};
+std::atomic<int64_t> g_fail_after{-1};
 
 void* allocate(HostAllocator*, uint64_t size, uint32_t, uint64_t) {
+  if (g_fail_after.load() >= 0 && g_fail_after.fetch_sub(1) == 0) return nullptr;
   void* p = std::calloc(1, size > 0 ? size : 1);
   if (p != nullptr) {
     ++g_live_blocks;
@@ -39,6 +41,9 @@ HostAllocator* host_allocator() {
 }
 uint64_t live_block_count() {
   return g_live_blocks.load();
+}
+void allocation_fail_after(int64_t count) {
+  g_fail_after = count;
 }
 uint64_t allocation_count() {
   return g_allocations.load();

@@ -38,6 +38,7 @@ constexpr OptionDef kOptions[] = {
     {OPT_DATE, "DATE", "1"},
     {OPT_NUMBER, "NUMBER", "1"},
     {OPT_LANGUAGE_CHANGE, kOptionLanguageChange, "0"},
+    {OPT_URL_IMPORT, "URL_IMPORT", ""},
 };
 
 struct Options {
@@ -121,6 +122,10 @@ bool generic_option_on() {
 
 bool compiled_scripts_on() {
   return flag_on(OPT_COMPILED_SCRIPTS);
+}
+
+bool url_import_on() {
+  return flag_on(OPT_URL_IMPORT);
 }
 
 Status option_set_by_name(std::string_view name, std::string_view text) {

@@ -64,12 +64,6 @@ FlatFilePart* stream_part(void* object) {
   return instance_part<FlatFilePart>(object, &stream_class()->binding);
 }
 
-// "scheme://...": a URL, which the host never fetches a script from.
-bool is_url(std::string_view text) {
-  const size_t colon = text.find("://");
-  return colon != std::string_view::npos && text_has_url_scheme(text.substr(0, colon + 1));
-}
-
 Status stream_create(void* first, const BindingData* data, int32_t, int32_t count,
                      ArgRecord* args) {
   std::string_view text;
@@ -282,6 +276,13 @@ Status luac_compile(void*, const BindingData*, int32_t, int32_t count, ArgRecord
 constexpr HostMethod kLuacMethods[] = {{MID_SCRIPT_COMPILE, &luac_compile}};
 
 }  // namespace
+
+// "scheme://...": a URL, which the host never fetches a script or a
+// stylesheet from.
+bool is_url(std::string_view text) {
+  const size_t colon = text.find("://");
+  return colon != std::string_view::npos && text_has_url_scheme(text.substr(0, colon + 1));
+}
 
 void fileref_set(std::string_view name, std::string_view path) {
   std::lock_guard lock(filerefs().mutex);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,7 +32,9 @@ struct StringPool {
   std::mutex mutex;
   std::deque<std::string> texts;
   std::deque<HostString> values;
-  std::unordered_map<std::string, HostString*> index;
+  // Keyed by views of the kept texts, which never move: a lookup copies
+  // nothing.
+  std::unordered_map<std::string_view, HostString*> index;
 };
 StringPool& global_pool() {
   static StringPool p;
@@ -129,14 +132,14 @@ int32_t host_mbcs_compare_padded_nocase(const char* a, int32_t a_length, const c
 HostString* host_string_intern(void*, const char* text, uint32_t length) {
   host::StringPool& pool = host::global_pool();
   std::lock_guard lock(pool.mutex);
-  std::string key(text != nullptr ? text : "", text != nullptr ? length : 0);
+  const std::string_view key(text != nullptr ? text : "", text != nullptr ? length : 0);
   auto it = pool.index.find(key);
   if (it != pool.index.end()) return it->second;
-  const std::string& stored = pool.texts.emplace_back(std::move(key));
+  const std::string& stored = pool.texts.emplace_back(key);
   HostString& value =
       pool.values.emplace_back(HostString{static_cast<int32_t>(pool.values.size() + 1),
                                           static_cast<uint32_t>(stored.size()), stored.c_str()});
-  pool.index.emplace(stored, &value);
+  pool.index.emplace(std::string_view(stored), &value);
   return &value;
 }
 

@@ -76,6 +76,9 @@ struct GfxFontMetrics {
 };
 static_assert(sizeof(GfxFontMetrics) == 96);
 
+// The length of a file reference's name (blank padded).
+inline constexpr int32_t kFilerefNameLength = 8;
+
 // How a record posted to the host (host_record_post) is described: its kind,
 // flag word and size limit.
 struct RecordPostDescriptor {

@@ -9,6 +9,7 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/document.h"
+#include "common/abi/host_types.h"
 
 namespace qor {
 
@@ -237,7 +238,6 @@ inline constexpr RecordPostDescriptor kImageFileRecordPost = {8, 0x200000, 64};
 // What host_fileref_info answers for item 9: the device (8 characters,
 // blank padded) and the physical path.
 inline constexpr int32_t FILEREF_INFO_PATH = 9;
-inline constexpr int32_t kFilerefNameLength = 8;
 inline constexpr int32_t kPathLimit = 260;
 inline constexpr char kDeviceDisk[] = "DISK    ";
 inline constexpr char kDeviceTemp[] = "TEMP    ";

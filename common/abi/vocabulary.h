@@ -11,6 +11,8 @@ inline constexpr int32_t MID_DESTROY = 4;
 inline constexpr int32_t MID_READ_CHUNK = 136;
 inline constexpr int32_t MID_NEW_OBJECT = 147;
 inline constexpr int32_t MID_PUT = 164;
+// A list's position of an item (from 1; 0 when it is not in the list).
+inline constexpr int32_t MID_INDEX_OF = 165;
 inline constexpr int32_t MID_GET = 175;
 inline constexpr int32_t MID_COUNT = 176;    // a collection's number of items
 inline constexpr int32_t MID_REPLACE = 182;  // a collection's item at an index
@@ -118,6 +120,9 @@ inline constexpr int32_t OPT_GSTYLE = 7460;
 inline constexpr int32_t OPT_APPLETLOC = 7461;
 // The markup options of graph images, replaced while an XHTML graph is made.
 inline constexpr int32_t OPT_GRAPH_MARKUP = 4325;
+// URL_IMPORT: a stylesheet location with a scheme other than "file:" may be
+// assigned (off: refused). Nothing is ever fetched. A host number of its own.
+inline constexpr int32_t OPT_URL_IMPORT = 7440;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

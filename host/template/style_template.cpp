@@ -8,11 +8,14 @@
 // bytes with the setting.
 #include "host/template/style_template.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
+#include "common/abi/css.h"
 #include "common/abi/style_template.h"
 #include "common/colour.h"
 #include "common/invoke.h"
@@ -27,6 +30,7 @@ namespace qor::host {
 namespace {
 
 bool flag_of(void* object, int16_t attribute);
+std::string id_text(int32_t id);
 
 StylePart* style_part(void* object) {
   return style_part_of(template_part(object));
@@ -96,13 +100,8 @@ bool same_attribute(const StyleAttributeSetting& a, const StyleAttributeSetting&
   return a.attribute == b.attribute;
 }
 
-// 868: {0, type 7, the setting}.
-Status style_set_setting(void* object, const BindingData*, int32_t, int32_t count,
-                         ArgRecord* args) {
-  if (args == nullptr || count < 1 || args[0].type != AT_POINTER || args[0].as_ptr() == nullptr) {
-    return ST_ARG_REJECTED;
-  }
-  const auto* given = static_cast<const StyleAttributeSetting*>(args[0].as_ptr());
+// Keeps a copy of a setting, replacing an earlier one of its attribute.
+Status setting_apply(void* object, const StyleAttributeSetting* given) {
   if (given->value_kind <= SVK_NONE || given->value_kind >= kStyleValueKindCount) {
     return ST_ARG_REJECTED;
   }
@@ -135,10 +134,203 @@ Status style_set_setting(void* object, const BindingData*, int32_t, int32_t coun
   return ST_OK;
 }
 
+// 868: {0, type 7, the setting}.
+Status style_set_setting(void* object, const BindingData*, int32_t, int32_t count,
+                         ArgRecord* args) {
+  if (args == nullptr || count < 1 || args[0].type != AT_POINTER || args[0].as_ptr() == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  return setting_apply(object, static_cast<const StyleAttributeSetting*>(args[0].as_ptr()));
+}
+
+// --- 3003: an attribute given as text, as the stylesheet reader writes it
+
+// How the definition language holds the text of each attribute the reader
+// sets; attributes not listed hold texts.
+enum TextForm { TF_TEXT, TF_COLOUR, TF_LENGTH, TF_JUST, TF_WEIGHT, TF_STYLE, TF_KEYWORD };
+struct TextFormRow {
+  int32_t attribute;
+  TextForm form;
+};
+constexpr TextFormRow kTextForms[] = {
+    {427, TF_COLOUR},   {666, TF_COLOUR},   {2080, TF_COLOUR},  {2925, TF_COLOUR},
+    {2926, TF_COLOUR},  {3200, TF_COLOUR},  {3201, TF_COLOUR},  {3577, TF_COLOUR},
+    {3578, TF_COLOUR},  {3579, TF_COLOUR},  {3580, TF_COLOUR},  {675, TF_LENGTH},
+    {690, TF_LENGTH},   {2079, TF_LENGTH},  {2273, TF_LENGTH},  {2893, TF_LENGTH},
+    {3585, TF_LENGTH},  {3586, TF_LENGTH},  {3587, TF_LENGTH},  {3588, TF_LENGTH},
+    {3906, TF_LENGTH},  {3907, TF_LENGTH},  {3908, TF_LENGTH},  {3909, TF_LENGTH},
+    {3947, TF_LENGTH},  {3948, TF_LENGTH},  {3949, TF_LENGTH},  {3950, TF_LENGTH},
+    {5883, TF_LENGTH},  {5884, TF_LENGTH},  {5885, TF_LENGTH},  {5886, TF_LENGTH},
+    {673, TF_LENGTH},   {6077, TF_LENGTH},  {3919, TF_LENGTH},  {3410, TF_LENGTH},
+    {2927, TF_LENGTH},  {1716, TF_LENGTH},  {3945, TF_LENGTH},  {3974, TF_LENGTH},
+    {273, TF_JUST},     {274, TF_JUST},     {3411, TF_WEIGHT},  {3412, TF_STYLE},
+    {770, TF_KEYWORD},  {2833, TF_KEYWORD}, {3581, TF_KEYWORD}, {3582, TF_KEYWORD},
+    {3583, TF_KEYWORD}, {3584, TF_KEYWORD}, {3946, TF_KEYWORD}, {3898, TF_KEYWORD},
+    {3902, TF_KEYWORD}, {3903, TF_KEYWORD}, {3922, TF_KEYWORD}, {3932, TF_KEYWORD},
+    {4476, TF_KEYWORD}, {5880, TF_KEYWORD}, {5881, TF_KEYWORD}, {3916, TF_KEYWORD},
+};
+
+// The forms by attribute number, for the numbers the table uses.
+constexpr int32_t kTextFormLimit = 6078;
+constexpr auto kTextFormIndex = [] {
+  std::array<uint8_t, kTextFormLimit> index{};
+  for (const TextFormRow& r : kTextForms) index[static_cast<size_t>(r.attribute)] = r.form;
+  return index;
+}();
+
+TextForm text_form(int32_t attribute) {
+  if (attribute <= 0 || attribute >= kTextFormLimit) return TF_TEXT;
+  return static_cast<TextForm>(kTextFormIndex[static_cast<size_t>(attribute)]);
+}
+
+// Length units as the stylesheet reader writes them, with their codes.
+struct UnitWord {
+  const char* word;
+  int32_t unit;
+};
+constexpr UnitWord kLengthUnits[] = {{"pt", SU_PT}, {"pc", SU_PC}, {"in", SU_IN},
+                                     {"cm", SU_CM}, {"mm", SU_MM}, {"em", SU_EM},
+                                     {"px", SU_PX}, {"ex", SU_EX}, {"%", SU_PCT}};
+
+constexpr const char* kWeightWords[] = {"medium",    "extra_light", "light",      "demi_light",
+                                        "demi_bold", "bold",        "extra_bold", "black"};
+constexpr const char* kStyleWords[] = {"roman", "italic", "slant"};
+
+int32_t code_of(std::string_view text, const char* const* words, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (text == words[i]) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// A length "12.5pt": the trimmed number text, its value and unit. False for
+// a text the language cannot hold as a length.
+bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
+  size_t a = 0;
+  while (a < text.size() && text[a] == ' ') ++a;
+  size_t b = a;
+  if (b < text.size() && (text[b] == '-' || text[b] == '+')) ++b;
+  while (b < text.size() && ((text[b] >= '0' && text[b] <= '9') || text[b] == '.')) ++b;
+  const std::string_view number = text.substr(a, b - a);
+  const std::string_view unit = text.substr(b);
+  if (number.empty() || number == "-" || number == "+" || number.size() > 63) return false;
+  int32_t code = -1;
+  if (unit.empty()) code = SU_NONE;
+  for (const UnitWord& u : kLengthUnits) {
+    if (unit == u.word) code = u.unit;
+  }
+  if (code < 0) return false;
+  char digits[64];
+  std::memcpy(digits, number.data(), number.size());
+  digits[number.size()] = '\0';
+  s->value_kind = SVK_LENGTH;
+  s->number = std::strtod(digits, nullptr);
+  s->unit.unit = code;
+  s->number_text =
+      hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
+  return true;
+}
+
+std::vector<std::string>* g_text_settings = nullptr;
+
+// 3003: {the attribute number, counted text}, {2267, 2 for a fileref name,
+// else -1}. The text becomes the setting the definition language reads for
+// that attribute.
+Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 1 || args[0].type != AT_TEXT || args[0].key <= 0) {
+    return ST_ARG_REJECTED;
+  }
+  const ArgRecord* type = arg_find(count, args, ARG_STYLE_VALUE_TYPE);
+  const bool fileref = type != nullptr && type->as_int() == kStyleValueTypeFileref;
+  const std::string_view text(args[0].text() != nullptr ? args[0].text() : "",
+                              args[0].text_length());
+  if (g_text_settings != nullptr) {
+    g_text_settings->push_back(std::to_string(args[0].key) + " '" + std::string(text) + "' " +
+                               std::to_string(type != nullptr ? type->as_int() : 0));
+  }
+  void* pool = template_part(object)->string_pool;
+  const auto intern = [&](std::string_view t) {
+    return hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
+  };
+  StyleAttributeSetting s{};
+  s.attribute = args[0].key;
+  bool held = true;
+  if (text == "_undef_") {
+    s.value_kind = SVK_UNDEFINED;
+  } else if (fileref) {
+    s.value_kind = SVK_TEXT;
+    s.value.string = intern(text);
+    s.reference_kind = 1;
+  } else {
+    switch (text_form(s.attribute)) {
+      case TF_COLOUR:
+        s.value_kind = SVK_LITERAL;
+        s.value.string = intern(text);
+        held = !text.empty();
+        break;
+      case TF_KEYWORD:
+        // A keyword of the attribute's set: an unquoted text.
+        s.value_kind = SVK_TEXT;
+        s.value.string = intern(text);
+        s.reference_kind = 1;
+        held = !text.empty();
+        break;
+      case TF_LENGTH:
+        held = read_length(text, pool, &s);
+        break;
+      case TF_JUST: {
+        const char first = text.empty() ? '\0' : static_cast<char>(std::toupper(text[0]));
+        held = std::string_view("LRCJTMB").find(first) != std::string_view::npos;
+        s.value_kind = SVK_JUST;
+        s.value.number = first;
+        break;
+      }
+      case TF_WEIGHT:
+        s.value_kind = SVK_WEIGHT;
+        s.weight = code_of(text, kWeightWords, std::size(kWeightWords));
+        held = s.weight >= 0;
+        break;
+      case TF_STYLE:
+        s.value_kind = SVK_STYLE;
+        s.style = code_of(text, kStyleWords, std::size(kStyleWords));
+        held = s.style >= 0;
+        break;
+      case TF_TEXT:
+        s.value_kind = SVK_TEXT;
+        s.value.string = intern(text);
+        break;
+    }
+  }
+  if (!held) {
+    host_message(990, 446, {id_text(s.attribute), text});
+    return ST_ARG_REJECTED;
+  }
+  return setting_apply(object, &s);
+}
+
+// The stylesheet reader's media-query list of a template, and the labels it
+// holds, go with the template; an element only points at its label.
+void media_list_release(void* object) {
+  StylePart* style = style_part(object);
+  void* list = style->media_queries;
+  style->media_queries = nullptr;
+  if (list == nullptr || flag_of(object, ATTR_STYLE_CONTEXT)) return;
+  ArgRecord count = arg_int(0, 0);
+  invoke_method(list, nullptr, MID_COUNT, 1, &count);
+  for (int32_t i = 1; i <= count.as_int(); ++i) {
+    ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
+    if (invoke_method(list, nullptr, MID_GET, 2, get) >= 0 && get[1].as_ptr() != nullptr) {
+      host_allocator()->free(host_allocator(), get[1].as_ptr(), 0, FREE_UNSIZED);
+    }
+  }
+  destroy_object(list);
+}
+
 Status style_destroy(void* object, const BindingData* data, int32_t, int32_t count,
                      ArgRecord* args) {
   TemplatePart* part = template_part(object);
   StylePart* style = style_part_of(part);
+  media_list_release(object);
   settings_release(style->settings);
   settings_release(style->named_settings);
   style->settings = style->named_settings = nullptr;
@@ -479,6 +671,10 @@ std::string element_head(void* element) {
 
 }  // namespace
 
+void style_text_settings_record(std::vector<std::string>* out) {
+  g_text_settings = out;
+}
+
 bool is_style(const void* object) {
   return object_derives_from(object, "TEMPLATE", "STYLE");
 }
@@ -496,6 +692,7 @@ std::string style_dump(void* object, int depth) {
 
 void style_class_start(HostClass* cls) {
   host_bind(cls, MID_STYLE_SET_SETTING, &style_set_setting);
+  host_bind(cls, MID_SET_STYLE_ATTRIBUTE, &style_set_text);
   host_bind(cls, MID_DESTROY, &style_destroy);
   host_bind(cls, MID_LOAD, &style_load);
   cls->attributes.assign(std::begin(kStyleSwitchRows), std::end(kStyleSwitchRows));

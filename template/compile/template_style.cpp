@@ -879,6 +879,30 @@ void split_unit(ParseContext* c, Token* t) {
   set_text_upper(t);
 }
 
+// A minus written straight before a number makes a negative number
+// (margintop = -1.25cm), as the source writer writes negative lengths.
+Token* glue_minus(ParseContext* c, Token* minus) {
+  const Token* next = host_tokens_peek(c->track);
+  if (next == nullptr || (next->kind != TK_INTEGER && next->kind != TK_NUMBER) ||
+      next->raw != minus->raw + 1) {
+    return minus;
+  }
+  const char* raw = minus->raw;
+  const uint32_t offset = minus->offset;
+  const int32_t column = minus->column;
+  Token* number = host_tokens_next(c->track, 0, c, 0);
+  if (number->subclass == TS_UNIT) split_unit(c, number);
+  const int16_t subclass = number->subclass;
+  number->raw = raw;
+  number->raw_length += 1;
+  number->offset = offset;
+  number->column = column;
+  number->number = -number->number;
+  set_text_upper(number);
+  number->subclass = subclass;
+  return number;
+}
+
 bool word_is(const Token* t, std::string_view word) {
   return equal_nocase(upper_of(t), word);
 }
@@ -886,6 +910,7 @@ bool word_is(const Token* t, std::string_view word) {
 Token* classify_token(ParseContext* c, Token* t) {
   if (t == nullptr) return t;
   if (is_special(t, '#')) return glue_hex(c, t);
+  if (is_special(t, '-')) t = glue_minus(c, t);
   if ((t->kind == TK_INTEGER || t->kind == TK_NUMBER) && t->subclass == TS_UNIT) {
     split_unit(c, t);
   }

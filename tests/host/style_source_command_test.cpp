@@ -76,7 +76,8 @@ TEST_F(StyleSourceCommandTest, FailedImportStoresNothing) {
                                "  STYLE a / COLOR = red;\nEND;\n";
   const DriverRun run = run_qor("compile " + definition.string() + " --store " + store("c"));
   EXPECT_NE(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("990-350"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("990-441"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("missing.css"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "c" / "imported.qit"));
 }
 

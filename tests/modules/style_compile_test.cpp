@@ -165,7 +165,9 @@ std::vector<std::string> grammar_attribute_keywords() {
 
 TEST_F(StyleCompileTest, EveryAttributeKeywordSetsAnAttribute) {
   const std::vector<std::string> keywords = grammar_attribute_keywords();
-  ASSERT_EQ(keywords.size(), 160u);
+  // 160, and three for attributes that only an imported stylesheet sets
+  // (ALTCOLOR, GRADIENTTRANSFORM, BACKGROUNDATTACHMENT).
+  ASSERT_EQ(keywords.size(), 163u);
   for (const std::string& k : keywords) {
     const std::string got = setting_of("STYLE a / " + k + " = _undef_;");
     EXPECT_EQ(got.find("setting 0 "), std::string::npos) << k << ": " << got;
@@ -370,12 +372,12 @@ TEST_F(StyleCompileTest, LimitsOfTheNameBufferAndOfElementsPerStatement) {
 
 TEST_F(StyleCompileTest, ImportIsAnnouncedAndHandedToTheTemplate) {
   host::host_records_clear();
-  // The stylesheet reader is not there yet: the import reports that it is
-  // not available, and the definition fails rather than go on without it.
+  // A sheet that cannot be read fails the definition rather than let it go
+  // on without the sheet.
   std::string dump;
   EXPECT_LT(compile("IMPORT 'sheet.css' screen, print;\nSTYLE a / COLOR = red;\nEND;", &dump), 0);
   EXPECT_TRUE(issued(580, 788));
-  EXPECT_TRUE(issued(990, 350));
+  EXPECT_TRUE(issued(990, 441));
 }
 
 // --- the attribute-list parse (1825)

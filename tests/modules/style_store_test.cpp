@@ -2,7 +2,11 @@
 // writes back, the records each value kind stores, IMPORT handing its
 // stylesheet to the reader's entry, and gradient texts written back as
 // gradient notation.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -197,20 +201,30 @@ TEST_F(StyleStoreTest, LoadedStyleStoresTheSameBytesAndWritesTheSameSource) {
 }
 
 TEST_F(StyleStoreTest, ImportHandsTheSheetToTheReaderEntry) {
-  EXPECT_LT(compile("style", "IMPORT 'Sheet.css' Print, 'SCREEN'; STYLE a / COLOR = red;"), 0);
-  EXPECT_TRUE(has_message("990/350 Sheet.css print,screen,"))
-      << ::testing::PrintToString(messages());
-  EXPECT_LT(compile("style", "IMPORT LONGNAME9 print;"), 0);
-  EXPECT_TRUE(has_message("990/350 LONGNAME print,")) << ::testing::PrintToString(messages());
-  // Each IMPORT statement starts with no media.
-  void* object = nullptr;
-  EXPECT_LT(compile("style", "IMPORT 'a.css' print;", &object), 0);
-  void* table = nullptr;
-  host::object_new("collection", "associativeArray", &table);
-  host::host_records_clear();
-  EXPECT_LT(compile_text(object, table, "IMPORT 'b.css'; END;"), 0);
-  host::object_destroy(table);
-  EXPECT_TRUE(has_message("990/350 b.css ")) << ::testing::PrintToString(messages());
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qor_style_import_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string sheet = (dir / "Sheet.css").string();
+  std::ofstream(sheet) << "@media print { a { width: 1pt } }\n@media screen { b { width: 2pt } }\n";
+  // The media are gathered in lower case; each IMPORT starts with none, so
+  // that the sheet is read for "screen".
+  const auto elements = [&](const std::string& body) {
+    void* object = nullptr;
+    EXPECT_EQ(compile("style", body, &object), ST_OK) << body;
+    const std::string dump = host::template_dump(object);
+    std::string found;
+    if (dump.find("!a") != std::string::npos) found += "a";
+    if (dump.find("!b") != std::string::npos) found += "b";
+    return found;
+  };
+  EXPECT_EQ(elements("IMPORT '" + sheet + "' Print, 'SCREEN';"), "ab");
+  EXPECT_EQ(elements("IMPORT '" + sheet + "' print;"), "a");
+  EXPECT_EQ(elements("IMPORT '" + sheet + "';"), "b");
+  // A fileref name is cut to eight characters.
+  host::fileref_set("LONGNAME", sheet);
+  EXPECT_EQ(elements("IMPORT LONGNAME9 print;"), "a");
+  host::fileref_set("LONGNAME", "");
+  std::filesystem::remove_all(dir);
 }
 
 // Each row of the reader's gradient table: the text the reader makes of a

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/abi/status.h"
+
 namespace qor::cli {
 
 using Args = std::vector<std::string_view>;
@@ -19,6 +21,12 @@ int run_graph_template(const Args& args);
 int run_graph_convert(const Args& args);
 int run_run(const Args& args);
 int run_measure(const Args& args);
+int run_css(const Args& args);
+
+// Makes a named template of a kind with a string pool of its own, as a
+// definition is made before its compile.
+Status definition_new(const std::string& kind, const std::string& name, void** out_pool,
+                      void** out_object);
 
 // Compiles every definition of a text, storing each that compiles when
 // `stored` is given (its name added there); the number that failed.

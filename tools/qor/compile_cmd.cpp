@@ -143,21 +143,12 @@ bool read_header(void* track, Token* first, Header* h) {
 // Compiles one definition whose header has been read; true on success.
 bool compile_definition(void* track, const Header& h, const std::string& text,
                         std::vector<std::string>* stored) {
-  // The definition's string pool: a string manager of its own.
   void* pool = nullptr;
-  host::object_new("rpx", "string_manager", &pool);
-  ArgRecord pool_record = arg_object(ARG_STRING_POOL, pool);
   void* object = nullptr;
-  if (host::object_new("template", h.kind, &object, 1, &pool_record) < 0) {
-    host::object_destroy(pool);
+  if (definition_new(h.kind, h.name, &pool, &object) < 0) {
     skip_body(track);
     return false;
   }
-  // The definition's name, as a nested definition's owner sets it.
-  HostString* name =
-      host_string_intern(nullptr, h.name.data(), static_cast<uint32_t>(h.name.size()));
-  ArgRecord name_records[2] = {arg_string(ARG_NAME, name), arg_int(ARG_VALUE_FORM, 3)};
-  object_set_attributes(object, 2, name_records);
   void* table = nullptr;
   host::object_new("collection", "associativeArray", &table);
   if (g_tracing) std::printf("define %s %s\n", h.kind.c_str(), h.name.c_str());
@@ -199,6 +190,27 @@ int compile_file(const std::string& path, int* compiled) {
 }
 
 }  // namespace
+
+Status definition_new(const std::string& kind, const std::string& name, void** out_pool,
+                      void** out_object) {
+  // The definition's string pool: a string manager of its own.
+  void* pool = nullptr;
+  host::object_new("rpx", "string_manager", &pool);
+  ArgRecord pool_record = arg_object(ARG_STRING_POOL, pool);
+  void* object = nullptr;
+  const Status s = host::object_new("template", kind, &object, 1, &pool_record);
+  if (s < 0) {
+    host::object_destroy(pool);
+    return s;
+  }
+  // The definition's name, as a nested definition's owner sets it.
+  HostString* value = host_string_intern(nullptr, name.data(), static_cast<uint32_t>(name.size()));
+  ArgRecord name_records[2] = {arg_string(ARG_NAME, value), arg_int(ARG_VALUE_FORM, 3)};
+  object_set_attributes(object, 2, name_records);
+  *out_pool = pool;
+  *out_object = object;
+  return ST_OK;
+}
 
 int compile_text(const std::string& text, int* compiled, std::vector<std::string>* stored) {
   void* track = nullptr;

@@ -56,6 +56,10 @@ constexpr Command kCommands[] = {
     {"measure", "qor measure [--font NAME] [--size PT] [--bold] [--italic] [--pdf FILE] TEXT...",
      "print each text's width and line height in twips and the face file; --pdf draws them",
      &qor::cli::run_measure},
+    {"css",
+     "qor css FILE.css --store DIR [--name NAME] [--media M]... [--fileref] [--assign REF=PATH]... "
+     "[--generic] [--diagnostics] [--dump]",
+     "import a stylesheet into a stored style template", &qor::cli::run_css},
     {"help", "qor help", "show this help", &run_help},
 };
 

@@ -1,0 +1,74 @@
+// What the stylesheet reader and the host hand each other: the media
+// condition records hung on style elements, the record-stream request, the
+// number-conversion request and the style element's text setting (3003).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/abi/host_types.h"
+
+namespace qor {
+
+// A style element's text setting: {attribute number, counted text},
+// {ARG_STYLE_VALUE_TYPE, 2 for a fileref name, else -1}.
+inline constexpr int32_t MID_SET_STYLE_ATTRIBUTE = 3003;
+inline constexpr int16_t ARG_STYLE_VALUE_TYPE = 2267;
+inline constexpr int32_t kStyleValueTypeFileref = 2;
+// The record of a value form handed to a style element (868) is the style
+// setting itself: kind 11 with the format, or kind 1 with the function name,
+// its argument, the function code and, for an expression, its compiled tree.
+// (StyleAttributeSetting, common/abi/style_template.h.)
+
+// A style element's media-rule label: the CssMediaCondition chain its rules
+// were read under (a pointer).
+inline constexpr int16_t ARG_MEDIA_RULE_LABEL = -4252;
+
+// One media feature test of a matching media query.
+struct CssMediaCondition {
+  uint32_t negate;  // the query began with "not "
+  uint32_t unused4;
+  HostString* feature;  // without "min-"/"max-", interned
+  int32_t value;        // points, a ratio x100, a code (see the reader)
+  int32_t comparison;   // 0 equal, 1 at least, 2 at most
+  int32_t link;         // 1 "and" the next, 2 the next starts a query, 0 last
+  uint32_t unused28;
+  CssMediaCondition* next;
+};
+static_assert(sizeof(CssMediaCondition) == 40);
+static_assert(offsetof(CssMediaCondition, feature) == 8);
+static_assert(offsetof(CssMediaCondition, value) == 16);
+static_assert(offsetof(CssMediaCondition, comparison) == 20);
+static_assert(offsetof(CssMediaCondition, link) == 24);
+static_assert(offsetof(CssMediaCondition, next) == 32);
+
+// The request of a record-stream open: the values are the host's and are
+// passed as given (the reader asks for 4241, 32, 32767, its word, 38).
+struct FileStreamRequest {
+  int32_t kind;
+  int32_t record_minimum;
+  int32_t record_maximum;
+  uint32_t unused12;
+  uint64_t word;
+  int32_t mode;
+  uint32_t unused28;
+};
+static_assert(sizeof(FileStreamRequest) == 32);
+
+// What a record stream's read answers besides a record (0).
+inline constexpr int32_t kStreamEnd = 2049;
+
+// A number-conversion request: the text and where the double goes.
+struct TextToNumberRequest {
+  int32_t length;
+  int32_t zero;
+  const char* text;
+  int32_t text_length;
+  uint32_t unused20;
+  double* out_value;
+  int32_t value_size;  // 8
+  uint32_t unused36;
+  uint8_t descriptors[2][40];  // zero
+};
+static_assert(sizeof(TextToNumberRequest) == 120);
+
+}  // namespace qor

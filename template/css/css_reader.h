@@ -1,0 +1,228 @@
+// The stylesheet reader's shared records and routines: the reader context of
+// one sheet, values, compound selectors, the property table and the readers
+// that every property handler uses. The reader works in place on the sheet
+// text; a routine that needs a terminated piece cuts it with CssCut, which
+// puts the character back on every path.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "common/abi/css.h"
+#include "common/host.h"
+#include "template/css/css_import.h"
+
+namespace qor::css {
+
+// One stylesheet being read.
+struct CssReaderContext {
+  const char* sheet_location;  // null for a sheet read by file reference
+  int32_t base_line;           // line breaks before the current statement
+  int32_t line;                // line breaks inside it before the position
+  int32_t apply;               // 1: handlers set what they read
+  int32_t extra_colour_count;
+  uint16_t extra_colours[200][4];
+  CssImportTarget* target;
+  HostAllocator* allocator;
+  void* name_pool;
+  CssMediaCondition* media_rule_label;
+  char* gradient_out;
+  // The reader's own: whether the debug list names css_import (asked once
+  // per sheet), and the number the template's list gave the last label.
+  int32_t diagnostics;
+  int32_t numbered_value;
+  const CssMediaCondition* numbered_label;
+};
+
+// A character cut to NUL for the duration of a scope.
+class CssCut {
+ public:
+  explicit CssCut(char* at) : at_(at), saved_(at != nullptr ? *at : '\0') {
+    if (at_ != nullptr) *at_ = '\0';
+  }
+  ~CssCut() {
+    if (at_ != nullptr) *at_ = saved_;
+  }
+  CssCut(const CssCut&) = delete;
+  CssCut& operator=(const CssCut&) = delete;
+
+ private:
+  char* at_;
+  char saved_;
+};
+
+// Value kinds; 2 to 10, 12 and 13 are also unit codes.
+enum CssValueKind : int32_t {
+  VK_NONE = 0,
+  VK_INTEGER = 1,
+  VK_PT = 2,
+  VK_PC = 3,
+  VK_IN = 4,
+  VK_CM = 5,
+  VK_MM = 6,
+  VK_EM = 7,
+  VK_PX = 8,
+  VK_PERCENT = 9,
+  VK_EX = 10,
+  VK_NUMBER = 11,
+  VK_RAD = 12,
+  VK_DEG = 13,
+  VK_COUNT = 14,
+  VK_AUTO = 15,
+  VK_INHERIT = 16,
+  VK_FORMAT = 17,
+  VK_RESOLVE = 18,
+  VK_DYNAMIC = 19,
+  VK_EXPRESSION = 20,
+  VK_SYMGET = 21,
+  VK_FILEREF = 22,
+};
+
+struct CssValue {
+  int32_t attribute;
+  int32_t number;  // thousandths when is_decimal
+  int32_t kind;
+  int32_t is_decimal;
+  const char* text;
+};
+
+struct CssUnitRow {
+  const char* name;
+  int32_t length;
+  int32_t kind;
+};
+inline constexpr CssUnitRow CssUnitTable[] = {
+    {"pt", 2, VK_PT},     {"pc", 2, VK_PC},   {"in", 2, VK_IN},   {"cm", 2, VK_CM},
+    {"mm", 2, VK_MM},     {"em", 2, VK_EM},   {"px", 2, VK_PX},   {"ex", 2, VK_EX},
+    {"%", 1, VK_PERCENT}, {"rad", 3, VK_RAD}, {"deg", 3, VK_DEG},
+};
+static_assert(sizeof(CssUnitTable) / sizeof(CssUnitTable[0]) == 11);
+
+// The unit name of a value kind, or null.
+const char* css_unit_name(int32_t kind);
+
+inline constexpr int32_t kCssClasses = 5;
+inline constexpr int32_t kCssPseudos = 3;
+inline constexpr int32_t kCssAttributes = 5;
+inline constexpr int32_t kCssCompoundsMax = 25;
+
+struct CssPseudo {
+  HostString* name;
+  HostString* argument;
+};
+struct CssAttributeCondition {
+  HostString* name;
+  HostString* value;
+  int32_t operator_code;  // 0 "=", 1 "~=", 2 "^=", 3 "$=", 4 "*=", 5 "|="
+};
+struct CssCompoundSelector {
+  HostString* element;
+  HostString* id;
+  HostString* classes[kCssClasses];
+  CssPseudo pseudos[kCssPseudos];
+  CssAttributeCondition attributes[kCssAttributes];
+  int32_t combinator;  // 0 none, 1 descendant, 2 ">", 3 "+", 4 "~"
+  CssCompoundSelector* previous;
+};
+
+using CssHandler = char* (*)(CssReaderContext* context, char* position);
+struct CssPropertyRow {
+  const char* name;
+  CssHandler handler;  // null: read by css_ignore_declaration until built
+};
+
+// --- Part of the door: diagnostics and blanks
+void css_report(const CssReaderContext* context, const char* message, const char* text);
+bool css_is_blank(const char* position);
+char* css_skip_blanks(CssReaderContext* context, char* position);
+// Case-insensitive: does the text begin with the keyword (over its length)?
+// Keywords are compared a great many times: this is inline and rejects on
+// the first character at once.
+inline bool css_starts_with(const char* text, const char* keyword, int32_t length) {
+  const uint8_t* upper = g_host->upper_table;
+  for (int32_t i = 0; i < length; ++i) {
+    const auto a = static_cast<uint8_t>(text[i]);
+    const auto b = static_cast<uint8_t>(keyword[i]);
+    if (a == b) continue;
+    if (a == 0 || upper[a] != upper[b]) return false;
+  }
+  return true;
+}
+inline bool css_starts_with(const char* text, const char* keyword) {
+  int32_t n = 0;
+  while (keyword[n] != '\0') ++n;
+  return css_starts_with(text, keyword, n);
+}
+// Letters, digits (host classes).
+bool css_is_alnum(char c);
+bool css_is_letter(char c);
+
+// Reads and joins the records of the stream behind a fileref name into one
+// text ("\n" before each record, NUL after the last) from the allocator.
+Status css_read_joined(const char* fileref, const CssReadOptions* options, const char* shown,
+                       char** out_text, int32_t* out_length);
+
+// --- the sheet
+Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t media_length,
+                       const char* location, int32_t location_length, const CssReadOptions* options,
+                       CssImportTarget* target, CssMediaCondition* media_rule_label);
+// Reads the sheet at a location (resolved already) for @import: assigns,
+// reads, parses, releases. Nothing is reported when it cannot be read.
+void css_import_location(const char* resolved, const char* media, int32_t media_length,
+                         const CssReadOptions* options, CssImportTarget* target,
+                         CssMediaCondition* label);
+int32_t css_media_match(CssReaderContext* context, const char* target_media, int32_t target_length,
+                        char* query, int32_t query_length);
+
+// --- rules
+char* css_parse_rule(CssReaderContext* context, char* selector, char* declarations);
+char* css_ignore_declaration(CssReaderContext* context, char* declaration);
+extern const CssPropertyRow CssPropertyTable[126];
+
+// --- rule to element
+void css_selector_text(void* pool, const CssCompoundSelector* subject, std::string* out);
+void css_rule_to_style_element(CssReaderContext* context, CssCompoundSelector* subject);
+void css_context_clear(CssReaderContext* context);
+// Frees a media-rule label that no style element took (none of its rules
+// reached the template's list).
+void css_label_release(CssReaderContext* context, CssMediaCondition* label);
+
+// --- values
+char* css_read_value_form(CssReaderContext* context, char* position, int32_t attribute);
+char* css_read_argument(CssReaderContext* context, char* position, char** out_argument,
+                        int32_t* out_length);
+char* css_read_url(CssReaderContext* context, char* position, char** out_resolved);
+char* css_read_number(CssReaderContext* context, char* position, CssValue* value);
+char* css_read_unit(CssReaderContext* context, char* position, CssValue* value);
+char* css_skip_word(char* position);
+char* css_read_important(CssReaderContext* context, char* position);
+char* css_find_declaration_end(CssReaderContext* context, char* position);
+// Reports `message` with the text from `from` to `to` (cut there for it).
+void css_report_span(CssReaderContext* context, const char* message, char* from, char* to);
+
+// --- the setter and its tables
+void css_set_style_attribute(CssReaderContext* context, CssValue* value);
+inline constexpr int32_t COLOUR_INDEX_TRANSPARENT = -2;
+void css_palette_colour(const CssReaderContext* context, int32_t index, uint16_t* red,
+                        uint16_t* green, uint16_t* blue, uint16_t* alpha);
+struct CssPaletteRow {
+  const char* name;
+  uint16_t red, green, blue, fourth;
+};
+extern const CssPaletteRow CssPalette[152];
+extern const char* const CssListStyleTypeTable[102];
+
+// --- box sizes, margins and paddings
+char* css_width(CssReaderContext* context, char* position);
+char* css_height(CssReaderContext* context, char* position);
+char* css_margin_top(CssReaderContext* context, char* position);
+char* css_margin_right(CssReaderContext* context, char* position);
+char* css_margin_bottom(CssReaderContext* context, char* position);
+char* css_margin_left(CssReaderContext* context, char* position);
+char* css_padding_top(CssReaderContext* context, char* position);
+char* css_padding_right(CssReaderContext* context, char* position);
+char* css_padding_bottom(CssReaderContext* context, char* position);
+char* css_padding_left(CssReaderContext* context, char* position);
+char* css_margin(CssReaderContext* context, char* position);
+char* css_padding(CssReaderContext* context, char* position);
+
+}  // namespace qor::css

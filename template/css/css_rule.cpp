@@ -1,0 +1,561 @@
+// Rule sets: one selector of a group read into a chain of compound
+// selectors, the style element it names, and its declarations handed to the
+// property handlers of CssPropertyTable. A selector of more compounds than
+// the chain holds is dropped whole and reported.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "common/host.h"
+#include "template/css/css_reader.h"
+
+namespace qor::css {
+namespace {
+
+bool is_control(char c) {
+  const auto u = static_cast<uint8_t>(c);
+  return u >= 1 && u <= 32;
+}
+
+bool stops_name(const char* p) {
+  return *p == '\0' || *p == ',' || *p == '.' || *p == ':' || *p == '#' || *p == '[' ||
+         css_is_blank(p);
+}
+
+HostString* intern(CssReaderContext* c, const std::string& text) {
+  return host_string_intern(c->name_pool, text.data(), static_cast<uint32_t>(text.size()));
+}
+
+// Skips blanks and comments without counting their line breaks.
+char* skip_quietly(CssReaderContext* c, char* p) {
+  const int32_t line = c->line;
+  p = css_skip_blanks(c, p);
+  c->line = line;
+  return p;
+}
+
+void report_text(CssReaderContext* c, const char* message, const std::string& text) {
+  css_report(c, message, text.c_str());
+}
+
+// Reads an id, class or pseudo name at p; a class takes escapes, a pseudo a
+// parenthesised argument.
+char* read_name(char* p, bool escapes, bool parentheses, std::string* out) {
+  int32_t depth = 0;
+  while (*p != '\0' && (depth > 0 || !stops_name(p))) {
+    if (escapes && *p == '\\' && p[1] != '\0') {
+      out->push_back(p[1]);
+      p += 2;
+      continue;
+    }
+    if (parentheses && *p == '(') ++depth;
+    if (parentheses && *p == ')' && depth > 0) --depth;
+    out->push_back(*p++);
+  }
+  return p;
+}
+
+std::string trimmed(const std::string& text) {
+  size_t a = 0;
+  size_t b = text.size();
+  while (a < b && text[a] == ' ') ++a;
+  while (b > a && text[b - 1] == ' ') --b;
+  return text.substr(a, b - a);
+}
+
+// The attribute condition at p (just after '['); returns where reading goes
+// on, or null when the selector ends inside the value.
+char* read_attribute(CssReaderContext* c, char* p, CssAttributeCondition* slot) {
+  std::string name;
+  while (*p != '\0' && std::strchr("]=~|^!*$", *p) == nullptr) name.push_back(*p++);
+  int32_t op = 0;
+  switch (*p) {
+    case '~':
+      op = 1;
+      ++p;
+      break;
+    case '|':
+      op = 5;
+      ++p;
+      break;
+    case '^':
+      op = 2;
+      ++p;
+      break;
+    case '*':
+      op = 4;
+      ++p;
+      break;
+    case '$':
+      op = 3;
+      ++p;
+      break;
+    default:
+      break;
+  }
+  if (name.empty() || is_control(name[0])) {
+    report_text(c, "Invalid attribute", name);
+    c->apply = 0;
+  } else if (slot != nullptr) {
+    slot->name = intern(c, name);
+  }
+  if (slot != nullptr) slot->operator_code = op;
+  if (*p == ']') return p + 1;
+  if (*p != '=') {
+    report_text(c, "Invalid attribute", std::string(1, *p));
+    c->apply = 0;
+    if (*p != '\0') ++p;
+    if (*p != '\0') ++p;
+    return p;
+  }
+  ++p;
+  std::string value;
+  if (*p == '"' || *p == '\'') {
+    const char q = *p++;
+    char* start = p;
+    while (*p != '\0' && !(*p == q && p[-1] != '\\')) value.push_back(*p++);
+    if (*p == '\0') {
+      report_text(c, "Invalid attribute value", value);
+      c->apply = 0;
+      return nullptr;
+    }
+    (void)start;
+    ++p;  // the closing quote
+    if (*p != ']') {
+      report_text(c, "Invalid attribute value", value);
+      c->apply = 0;
+    } else {
+      ++p;
+    }
+  } else {
+    char* start = p;
+    while (*p != '\0' && *p != ']') value.push_back(*p++);
+    if (*p == '\0') {
+      report_text(c, "Invalid attribute value", value);
+      c->apply = 0;
+      return nullptr;
+    }
+    (void)start;
+    ++p;
+  }
+  if (op == 1) {
+    // Each blank of a "~=" value is reported with the selector from there.
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == ' ') {
+        report_text(c, "No space allowed here: ", value.substr(i));
+        c->apply = 0;
+      }
+    }
+  }
+  if (slot != nullptr) slot->value = intern(c, value);
+  return p;
+}
+
+// Passes over the rest of a selector up to the comma that ends it.
+char* skip_selector(char* p) {
+  int32_t depth = 0;
+  char quote = 0;
+  for (; *p != '\0'; ++p) {
+    if (quote != 0) {
+      if (*p == quote && p[-1] != '\\') quote = 0;
+      continue;
+    }
+    if (*p == '"' || *p == '\'') quote = *p;
+    if (*p == '(' || *p == '[') ++depth;
+    if ((*p == ')' || *p == ']') && depth > 0) --depth;
+    if (*p == ',' && depth == 0) return p + 1;
+  }
+  return p;
+}
+
+// The 20 properties skipped without a diagnostic.
+constexpr const char* kQuietList[] = {
+    "caption-side", "clip",           "counter-increment", "counter-reset", "empty-cells",
+    "font-stretch", "letter-spacing", "marker-offset",     "max-height",    "max-width",
+    "min-height",   "min-width",      "outline-color",     "outline-style", "outline-width",
+    "outline",      "quotes",         "table-layout",      "text-shadow",   "visibility"};
+static_assert(sizeof(kQuietList) / sizeof(kQuietList[0]) == 20);
+
+bool is_quiet(const char* declaration) {
+  const char c = static_cast<char>(*declaration | 0x20);
+  for (const char* name : kQuietList) {
+    if (name[0] == c && css_starts_with(declaration, name)) return true;
+  }
+  return false;
+}
+
+const CssPropertyRow* find_property(const char* p, int32_t* out_length);
+
+char* read_declarations(CssReaderContext* c, char* declarations) {
+  char* p = declarations;
+  for (;;) {
+    p = css_skip_blanks(c, p);
+    if (*p == '\0') break;
+    if (!css_is_letter(*p)) {
+      ++p;
+    } else {
+      int32_t name_length = 0;
+      const CssPropertyRow* row = find_property(p, &name_length);
+      char* q = row != nullptr ? css_skip_blanks(c, p + name_length) : p;
+      if (row == nullptr || *q != ':' || row->handler == nullptr) {
+        p = css_ignore_declaration(c, p);
+      } else {
+        q = css_skip_blanks(c, q + 1);
+        char* stopped = row->handler(c, q);
+        char* after = css_skip_blanks(c, stopped);
+        if (*after != ';' && *after != '\0') {
+          css_report_span(c, "Missing closing ';'", p, stopped);
+        }
+        p = after;
+      }
+    }
+    p = css_skip_blanks(c, p);
+    if (*p == '}') {
+      css_report(c, "Invalid character", "}");
+      p = css_skip_blanks(c, p + 1);
+    } else if (*p == ';' || *p == ',') {
+      p = css_skip_blanks(c, p + 1);
+    }
+    if (*p == '\0') break;
+  }
+  return p;
+}
+
+}  // namespace
+
+char* css_ignore_declaration(CssReaderContext* context, char* declaration) {
+  // The characters that end the scan or start a quoted run.
+  static constexpr auto kStops = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {'\0', ';', '}', '"'}) t[static_cast<uint8_t>(c)] = true;
+    return t;
+  }();
+  char* p = declaration;
+  for (;;) {
+    while (!kStops[static_cast<uint8_t>(*p)]) ++p;
+    if (*p != '"') break;
+    if (p != declaration && p[-1] == '\\') {
+      ++p;
+      continue;
+    }
+    ++p;
+    while (*p != '\0' && !(*p == '"' && p[-1] != '\\')) ++p;
+    if (*p == '\0') break;
+    ++p;
+  }
+  if (p != declaration && !is_quiet(declaration)) {
+    css_report_span(context, "CSS property ignored:", declaration, p);
+  }
+  return p;
+}
+
+char* css_parse_rule(CssReaderContext* context, char* selector, char* declarations) {
+  CssReaderContext* c = context;
+  CssCompoundSelector chain[kCssCompoundsMax];
+  int32_t count = 0;
+  int32_t combinator = 0;
+  char* p = skip_quietly(c, selector);
+  char* start = p;
+  char* next = nullptr;
+  for (;;) {
+    if (count == kCssCompoundsMax) {
+      // Too many compounds: the whole selector is dropped.
+      char* end = skip_selector(p);
+      css_report_span(c, "Too many compound selectors", start,
+                      end > start && end[-1] == ',' ? end - 1 : end);
+      c->apply = 1;
+      return end;
+    }
+    CssCompoundSelector& cs = chain[count];
+    cs = CssCompoundSelector{};
+    cs.combinator = combinator;
+    cs.previous = count > 0 ? &chain[count - 1] : nullptr;
+    ++count;
+    std::string name;
+    while (*p != '\0' && !stops_name(p) && *p != '>' && *p != '+') name.push_back(*p++);
+    if (!name.empty() && is_control(name[0])) {
+      report_text(c, "Invalid element", name);
+      c->apply = 1;
+      return nullptr;
+    }
+    if (!name.empty() && name != "*") cs.element = intern(c, name);
+    int32_t classes = 0;
+    int32_t pseudos = 0;
+    int32_t attributes = 0;
+    bool ended = false;
+    while (!ended && (*p == '#' || *p == '.' || *p == ':' || *p == '[')) {
+      const char kind = *p++;
+      std::string text;
+      if (kind == '#') {
+        p = read_name(p, false, false, &text);
+        if (text.empty() || is_control(text[0])) {
+          report_text(c, "Invalid id", text);
+          c->apply = 0;
+        } else {
+          HostString* id = intern(c, text);
+          if (cs.id != nullptr && cs.id != id) {
+            report_text(c, "Too many ids", text);
+            c->apply = 0;
+          } else {
+            cs.id = id;
+          }
+        }
+      } else if (kind == '.') {
+        p = read_name(p, true, false, &text);
+        if (text.empty() || is_control(text[0])) {
+          report_text(c, "Invalid class", text);
+          c->apply = 0;
+        } else if (classes < kCssClasses) {
+          cs.classes[classes++] = intern(c, text);
+        }
+      } else if (kind == ':') {
+        if (*p == ':') ++p;
+        p = read_name(p, false, true, &text);
+        if (text.empty() || is_control(text[0])) {
+          report_text(c, "Invalid pseudoclass/pseudoelement", text);
+          c->apply = 0;
+        } else if (pseudos < kCssPseudos) {
+          const size_t open = text.find('(');
+          if (open == std::string::npos) {
+            cs.pseudos[pseudos].name = intern(c, text);
+          } else {
+            std::string before = text.substr(0, open);
+            while (!before.empty() && before.back() == ' ') before.pop_back();
+            std::string inside = text.substr(open + 1);
+            if (!inside.empty() && inside.back() == ')') inside.pop_back();
+            cs.pseudos[pseudos].name = intern(c, before);
+            cs.pseudos[pseudos].argument = intern(c, trimmed(inside));
+          }
+          ++pseudos;
+        }
+      } else {
+        CssAttributeCondition* slot =
+            attributes < kCssAttributes ? &cs.attributes[attributes] : nullptr;
+        ++attributes;
+        char* after = read_attribute(c, p, slot);
+        if (after == nullptr) {
+          while (*p != '\0') ++p;
+          ended = true;
+        } else {
+          p = after;
+        }
+      }
+    }
+    p = skip_quietly(c, p);
+    if (*p == '\0') {
+      next = p;
+      break;
+    }
+    if (*p == ',') {
+      char* q = skip_quietly(c, p + 1);
+      if (*q == '\0') {
+        css_report(c, "Syntax error:", q);
+        c->apply = 1;
+        return nullptr;
+      }
+      next = q;
+      break;
+    }
+    if (*p == '>' || *p == '+' || *p == '~') {
+      combinator = *p == '>' ? 2 : *p == '+' ? 3 : 4;
+      p = skip_quietly(c, p + 1);
+    } else {
+      combinator = 1;
+    }
+  }
+  css_rule_to_style_element(c, &chain[count - 1]);
+  const int32_t line = c->line;
+  if (declarations != nullptr && *declarations != '\0') read_declarations(c, declarations);
+  css_context_clear(c);
+  c->apply = 1;
+  c->line = line;
+  return next;
+}
+
+// The properties the reader knows, searched in this order: no name begins
+// with the name of an earlier row. Rows without a handler are read by
+// css_ignore_declaration until their handlers are built.
+constexpr CssPropertyRow CssPropertyTable[126] = {
+    {"alt-color", nullptr},
+    {"alt-text-color", nullptr},
+    {"background-color", nullptr},
+    {"background-image", nullptr},
+    {"background-repeat", nullptr},
+    {"background-attachment", nullptr},
+    {"background-position", nullptr},
+    {"background-transparency", nullptr},
+    {"background", nullptr},
+    {"border-top-width", nullptr},
+    {"border-right-width", nullptr},
+    {"border-bottom-width", nullptr},
+    {"border-left-width", nullptr},
+    {"border-width", nullptr},
+    {"border-top-color", nullptr},
+    {"border-right-color", nullptr},
+    {"border-bottom-color", nullptr},
+    {"border-left-color", nullptr},
+    {"border-color", nullptr},
+    {"border-top-style", nullptr},
+    {"border-right-style", nullptr},
+    {"border-bottom-style", nullptr},
+    {"border-left-style", nullptr},
+    {"border-spacing", nullptr},
+    {"border-collapse", nullptr},
+    {"border-style", nullptr},
+    {"border-top-left-radius", nullptr},
+    {"border-top-right-radius", nullptr},
+    {"border-bottom-left-radius", nullptr},
+    {"border-bottom-right-radius", nullptr},
+    {"border-radius", nullptr},
+    {"border-top", nullptr},
+    {"border-right", nullptr},
+    {"border-bottom", nullptr},
+    {"border-left", nullptr},
+    {"border", nullptr},
+    {"bottom", nullptr},
+    {"cap-style", nullptr},
+    {"clear", nullptr},
+    {"color", nullptr},
+    {"connect", nullptr},
+    {"content", nullptr},
+    {"cursor", nullptr},
+    {"data-skin", nullptr},
+    {"direction", nullptr},
+    {"display-opts", nullptr},
+    {"display", nullptr},
+    {"fill-color", nullptr},
+    {"fill-gradient-end-color", nullptr},
+    {"fill-gradient-neutral-color", nullptr},
+    {"fill-gradient-start-color", nullptr},
+    {"float", nullptr},
+    {"font-family", nullptr},
+    {"font-style", nullptr},
+    {"font-variant", nullptr},
+    {"font-weight", nullptr},
+    {"font-size-adjust", nullptr},
+    {"font-size", nullptr},
+    {"font", nullptr},
+    {"height", &css_height},
+    {"left", nullptr},
+    {"letter-spacing", nullptr},
+    {"line-height", nullptr},
+    {"list-style-type", nullptr},
+    {"list-style-image", nullptr},
+    {"list-style-marker", nullptr},
+    {"list-style-position", nullptr},
+    {"list-style", nullptr},
+    {"kpi-skin", nullptr},
+    {"line-color", nullptr},
+    {"line-style", nullptr},
+    {"margin-bottom", &css_margin_bottom},
+    {"margin-top", &css_margin_top},
+    {"margin-right", &css_margin_right},
+    {"margin-left", &css_margin_left},
+    {"margin", &css_margin},
+    {"marker-color", nullptr},
+    {"marker-size", nullptr},
+    {"marker-symbol", nullptr},
+    {"orphans", nullptr},
+    {"outline-color", nullptr},
+    {"outline-style", nullptr},
+    {"outline-width", nullptr},
+    {"outline", nullptr},
+    {"overflow-x", nullptr},
+    {"overflow-y", nullptr},
+    {"overflow", nullptr},
+    {"padding-top", &css_padding_top},
+    {"padding-right", &css_padding_right},
+    {"padding-bottom", &css_padding_bottom},
+    {"padding-left", &css_padding_left},
+    {"padding", &css_padding},
+    {"page-break-before", nullptr},
+    {"page-break-after", nullptr},
+    {"page-break-inside", nullptr},
+    {"position", nullptr},
+    {"right", nullptr},
+    {"text-align", nullptr},
+    {"text-anchor", nullptr},
+    {"text-indent", nullptr},
+    {"text-decoration", nullptr},
+    {"text-justify", nullptr},
+    {"text-transform", nullptr},
+    {"text-color", nullptr},
+    {"top", nullptr},
+    {"transparency", nullptr},
+    {"unicode-bidi", nullptr},
+    {"vertical-align", nullptr},
+    {"white-space", nullptr},
+    {"width", &css_width},
+    {"widows", nullptr},
+    {"word-spacing", nullptr},
+    {"z-index", nullptr},
+    {"stroke-width", nullptr},
+    {"stroke-dasharray", nullptr},
+    {"fill-opacity", nullptr},
+    {"fill", nullptr},
+    {"stroke", nullptr},
+    {"marker-width", nullptr},
+    {"marker-height", nullptr},
+    {"marker", nullptr},
+    {"start-color", nullptr},
+    {"stop-color", nullptr},
+    {"start-opacity", nullptr},
+    {"stop-opacity", nullptr},
+    {"gradient-transform", nullptr},
+};
+
+// The search takes the first row whose name begins the declaration: no
+// row's name may begin with the name of an earlier row.
+constexpr bool kRowsReachable = [] {
+  for (int i = 0; i < 126; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const char* a = CssPropertyTable[i].name;
+      const char* b = CssPropertyTable[j].name;
+      int k = 0;
+      while (b[k] != '\0' && a[k] == b[k]) ++k;
+      if (b[k] == '\0') return false;
+    }
+  }
+  return true;
+}();
+static_assert(kRowsReachable, "a property row is hidden by an earlier row that begins it");
+
+namespace {
+
+// The rows by the lower-case first letter of their names, in table order,
+// so that a declaration is compared with the rows it can match only.
+struct PropertyIndex {
+  std::array<std::array<int16_t, 48>, 26> rows{};
+  std::array<int16_t, 26> counts{};
+  std::array<int16_t, 126> lengths{};
+};
+constexpr PropertyIndex kPropertyIndex = [] {
+  PropertyIndex x;
+  for (int16_t i = 0; i < 126; ++i) {
+    const int letter = CssPropertyTable[i].name[0] - 'a';
+    x.rows[letter][x.counts[letter]++] = i;
+    int16_t n = 0;
+    while (CssPropertyTable[i].name[n] != '\0') ++n;
+    x.lengths[i] = n;
+  }
+  return x;
+}();
+
+const CssPropertyRow* find_property(const char* p, int32_t* out_length) {
+  const char c = static_cast<char>(*p | 0x20);
+  if (c < 'a' || c > 'z') return nullptr;
+  const PropertyIndex& x = kPropertyIndex;
+  const int letter = c - 'a';
+  for (int16_t k = 0; k < x.counts[letter]; ++k) {
+    const int16_t i = x.rows[letter][k];
+    if (css_starts_with(p, CssPropertyTable[i].name, x.lengths[i])) {
+      *out_length = x.lengths[i];
+      return &CssPropertyTable[i];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+}  // namespace qor::css

@@ -1,0 +1,80 @@
+// qor css end to end: the project's own site stylesheet (imports with and
+// without media, media blocks with and without conditions, pages, font faces
+// and refused declarations) stored by qor css, written back by qor source
+// and compiled again, and imported by an IMPORT statement, stores the same
+// records each way.
+#include <fstream>
+#include <sstream>
+
+#include "tests/host/store_fixture.h"
+
+namespace qor::testing_store {
+namespace {
+
+class CssCommandTest : public StoreTest {
+ protected:
+  std::string store(const char* name) const { return (dir_ / name).string(); }
+  std::string records(const char* name, const char* from) const {
+    const DriverRun run = run_qor(std::string("records ") + name + " --store " + store(from));
+    EXPECT_EQ(run.status, 0) << run.out;
+    return run.out;
+  }
+  static std::string sheet() { return std::string(QOR_TEST_DATA) + "/css/site.css"; }
+};
+
+TEST_F(CssCommandTest, SiteSheetStoresTheSameRecordsEveryWay) {
+  DriverRun run = run_qor("css " + sheet() + " --generic --diagnostics --store " + store("css"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("stored site"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("CSS property ignored: (colr: red) on line 265"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Invalid margin-top value (5e) on line 265"), std::string::npos);
+  // The screen sheet imports the site sheet again: not read twice.
+  EXPECT_NE(run.out.find("990-444"), std::string::npos) << run.out;
+  const std::string stored = records("site", "css");
+  EXPECT_NE(stored.find("!a#item-id"), std::string::npos);
+  EXPECT_NE(stored.find("/*mq-"), std::string::npos);
+  // Written back and compiled again.
+  run = run_qor("source site --store " + store("css"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::filesystem::path source = dir_ / "site.tpl";
+  std::ofstream(source, std::ios::binary) << run.out;
+  run = run_qor("compile " + source.string() + " --generic --store " + store("again"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(records("site", "again"), stored);
+  // An IMPORT statement stores what qor css stores.
+  const std::filesystem::path definition = dir_ / "import.tpl";
+  std::ofstream(definition) << "DEFINE style site;\n  IMPORT '" << sheet() << "';\nEND;\n";
+  run = run_qor("compile " + definition.string() + " --generic --store " + store("import"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(records("site", "import"), stored);
+}
+
+TEST_F(CssCommandTest, MediaFilerefsAndRefusals) {
+  // The print sheet is read for print only.
+  DriverRun run =
+      run_qor("css " + sheet() + " --name printed --media Print --store " + store("p") + " --dump");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("!.noprint"), std::string::npos) << run.out;
+  run = run_qor("css " + sheet() + " --store " + store("s") + " --dump");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("!.noprint"), std::string::npos);
+  // By file reference.
+  run = run_qor("css SITEREF --fileref --assign SITEREF=" + sheet() + " --name byref --store " +
+                store("f"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("stored byref"), std::string::npos);
+  // A URL is refused with a message naming it; nothing is stored.
+  run = run_qor("css http://example.invalid/site.css --store " + store("u"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("990-440"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("http://example.invalid/site.css"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "u" / "site.qit"));
+  // A missing file: the host's message, exit non-zero.
+  run = run_qor("css " + (dir_ / "missing.css").string() + " --store " + store("m"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("990-441"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace qor::testing_store
