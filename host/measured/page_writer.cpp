@@ -423,6 +423,18 @@ struct PageWriter::Impl {
     grid_draw(rows, columns);
   }
 
+  // The width of a number's fraction: from its decimal point on.
+  static int32_t fraction_width(const fonts::MeasuringFont* f, std::string_view number) {
+    const size_t dot = number.find('.');
+    if (dot == std::string_view::npos) return 0;
+    return fonts::text_width(f, number.data() + dot, number.size() - dot);
+  }
+  static std::string line_text(const CellLine& line) {
+    std::string s;
+    for (const CellRun& run : line) s += run.text;
+    return s;
+  }
+
   // A grid table: columns as wide as their cells' natural width (at least the
   // longest word, at most a cap and the body width), grouped into panels that
   // fit the body width. Cell texts wrap by the cells' own line rule; each page
@@ -433,6 +445,7 @@ struct PageWriter::Impl {
     const int32_t body_width = std::max<int32_t>(2 * ix + 1, body_right() - body_left());
     const int32_t cap = std::min(body_width, std::max<int32_t>(2 * ix + 1, kColumnCap));
     std::vector<int32_t> widths(static_cast<size_t>(columns), 2 * ix + 1);
+    std::vector<int32_t> fractions(widths.size(), 0), integers(widths.size(), 0);
     for (const Row& row : rows) {
       for (const TableCell* c : row.cells) {
         fonts::MeasuringFont* f = cell_font(*c);
@@ -440,7 +453,17 @@ struct PageWriter::Impl {
         const std::string plain = cell_plain_text(c->text);
         const int32_t natural = fonts::text_width(f, plain.data(), plain.size()) + 2 * ix;
         widths[col] = std::max(widths[col], std::min(natural, cap));
+        if (c->numeric) {
+          const int32_t fraction = fraction_width(f, plain);
+          fractions[col] = std::max(fractions[col], fraction);
+          integers[col] = std::max(integers[col], natural - 2 * ix - fraction);
+        }
       }
+    }
+    // Numbers stand on their decimal point: a column holds its widest
+    // integer part beside its widest fraction.
+    for (size_t col = 0; col < widths.size(); ++col) {
+      widths[col] = std::max(widths[col], std::min(cap, integers[col] + fractions[col] + 2 * ix));
     }
     // Panels: consecutive columns that fit the body width, one at least.
     std::vector<std::pair<int32_t, int32_t>> panels;  // first column, end
@@ -511,7 +534,15 @@ struct PageWriter::Impl {
           for (const CellRun& run : l.lines[i]) {
             w += fonts::text_width(f, run.text.data(), run.text.size());
           }
-          int32_t tx = l.cell->numeric ? cx + cw - ix - w : cx + ix;
+          int32_t tx = cx + ix;
+          if (l.cell->numeric && l.lines.size() == 1) {
+            const std::string one = line_text(l.lines[i]);
+            const int32_t fraction = fraction_width(f, one);
+            tx = std::max(cx + ix,
+                          cx + cw - ix - fractions[static_cast<size_t>(col)] - (w - fraction));
+          } else if (l.cell->numeric) {
+            tx = cx + cw - ix - w;
+          }
           const int32_t ty = top + iy + static_cast<int32_t>(i - from) * lh;
           for (const CellRun& run : l.lines[i]) {
             text_at(f, tx, ty - run.shift * lh / 3, run.text);

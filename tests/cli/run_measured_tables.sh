@@ -5,7 +5,7 @@
 # column it shows, the titles and footnotes, and consecutive page numbers;
 # the same with --panels across and with --rows-per-page 5. Ragged rows and
 # texts with control bytes, 0x03 and lone "{\" lose nothing; ragged
-# records are refused.
+# records are refused. Numbers align on their decimal point.
 set -eu
 qor="$1"
 work="$(mktemp -d)"
@@ -74,6 +74,18 @@ check "$work/b/wide.pdf" "$work/wide.csv" >/dev/null
   --title "Wide Table" --footnote "Source: generated" >/dev/null
 pages5="$(check "$work/c/wide.pdf" "$work/wide.csv")"
 [ "$pages5" -ge 48 ] || { echo "5 rows a page: expected 24 pages per panel, got $pages5"; exit 1; }
+
+# Numbers of a column stand on their decimal point.
+printf 'item,amount\na,7.00\nb,12.50\nc,3.25\nd,1000.12\n' >"$work/dec.csv"
+"$qor" run "$work/dec.csv" --dest measured --out "$work/dec" --generic >/dev/null
+pdftotext -bbox "$work/dec/dec.pdf" "$work/dec.html"
+python3 - "$work/dec.html" <<'PY'
+import re, sys
+found = {w: (float(a), float(b)) for a, b, w in
+         re.findall(r'xMin="([0-9.]+)"[^>]*xMax="([0-9.]+)"[^>]*>([0-9.]+)</word>', open(sys.argv[1]).read())}
+points = [found[w][1] for w in ("7.00", "12.50", "3.25", "1000.12")]
+assert max(points) - min(points) < 0.2, (points, found)
+PY
 
 # Bad option values.
 if "$qor" run "$work/wide.csv" --dest measured --out "$work/d" --rows-per-page 0 2>/dev/null; then
