@@ -479,16 +479,21 @@ struct PageWriter::Impl {
     // Each cell's lines, wrapped once.
     struct Laid {
       const TableCell* cell;
+      fonts::MeasuringFont* font;
       std::vector<CellLine> lines;
     };
     std::vector<std::vector<Laid>> laid(rows.size());
+    // Each row's line height: its tallest font's.
+    std::vector<int32_t> row_lh(rows.size(), line_height(body_font()));
     for (size_t r = 0; r < rows.size(); ++r) {
       for (const TableCell* c : rows[r].cells) {
         fonts::MeasuringFont* f = cell_font(*c);
         const size_t col = static_cast<size_t>(std::max(c->column, 1) - 1);
-        laid[r].push_back(Laid{c, cell_wrap(c->text, widths[col] - 2 * ix, [f](std::string_view t) {
-                                 return fonts::text_width(f, t.data(), t.size());
-                               })});
+        laid[r].push_back(
+            Laid{c, f, cell_wrap(c->text, widths[col] - 2 * ix, [f](std::string_view t) {
+                   return fonts::text_width(f, t.data(), t.size());
+                 })});
+        row_lh[r] = std::max(row_lh[r], line_height(f));
       }
     }
     auto in_panel = [&](const TableCell* c, size_t p) {
@@ -508,11 +513,7 @@ struct PageWriter::Impl {
       }
       return n;
     };
-    auto row_line_height = [&](size_t r) {
-      int32_t h = line_height(body_font());
-      for (const TableCell* c : rows[r].cells) h = std::max(h, line_height(cell_font(*c)));
-      return h;
-    };
+    auto row_line_height = [&](size_t r) { return row_lh[r]; };
     auto row_height = [&](size_t r, size_t p) {
       return static_cast<int32_t>(row_lines(r, p)) * row_line_height(r) + 2 * iy;
     };
@@ -524,7 +525,7 @@ struct PageWriter::Impl {
       const int32_t width = panel_width(p);
       for (const Laid& l : laid[r]) {
         if (!in_panel(l.cell, p)) continue;
-        fonts::MeasuringFont* f = cell_font(*l.cell);
+        fonts::MeasuringFont* f = l.font;
         const int32_t col = std::max(l.cell->column, 1) - 1;
         int32_t cx = left;
         for (int32_t k = panels[p].first; k < col; ++k) cx += widths[static_cast<size_t>(k)];
