@@ -109,7 +109,14 @@ if "$qor" run "$work/ragged.csv" --dest measured --out "$work/g" 2>"$work/ragged
   echo "ragged CSV accepted"; exit 1
 fi
 grep -q "line 3" "$work/ragged.err" || { cat "$work/ragged.err"; exit 1; }
-# An empty file makes no table and no crash.
+# An empty file is refused with its message.
 : >"$work/empty.csv"
-"$qor" run "$work/empty.csv" --dest measured --out "$work/f" --generic >/dev/null 2>&1 || true
+if "$qor" run "$work/empty.csv" --dest measured --out "$work/f" --generic >/dev/null 2>"$work/empty.err"; then
+  echo "empty CSV accepted"; exit 1
+fi
+grep -q "no header row" "$work/empty.err" || { cat "$work/empty.err"; exit 1; }
+# A head row alone is a table of one row.
+printf 'first,second\n' >"$work/head.csv"
+"$qor" run "$work/head.csv" --dest measured --out "$work/h" --generic >/dev/null
+pdftotext -layout "$work/h/head.pdf" - | grep -q "first *second" || { echo "head row lost"; exit 1; }
 echo ok
