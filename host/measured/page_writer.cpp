@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 
 #include "common/abi/output.h"
@@ -115,7 +116,7 @@ struct PageWriter::Impl {
   fonts::MeasuringFont* text_font = nullptr;
   bool in_table = false;
   int32_t table_kind = 0;
-  std::vector<TableCell> cells;
+  std::deque<TableCell> cells;  // no copies as it grows
   std::vector<std::string> written;
   MeasuredDocState* doc_state = nullptr;
   // The page's geometry ("pagebreak" sets it for the pages that follow).
