@@ -16,6 +16,14 @@
 
 namespace qor {
 
+// --- what a measured row answers about the page
+// The row does not fit the page: break before it.
+inline constexpr Status ST_ROW_BREAK_BEFORE = static_cast<Status>(0x80000001u);
+// The page slot of the current panel is full (rows laid out in chunks).
+inline constexpr Status ST_PANEL_SLOT_FULL = static_cast<Status>(0x80000002u);
+// The row went on the page, and the page is now complete.
+inline constexpr Status ST_PAGE_COMPLETE = static_cast<Status>(0x0012209du);
+
 // --- methods of the measured document and its host parent
 inline constexpr int32_t MID_DOC_ENCODING = MID_OPEN_FILE;  // 708
 inline constexpr int32_t MID_VIEWPORT_RESET = 196;          // the number iterators start by too

@@ -505,6 +505,8 @@ Status oda_options(void* driver, const BindingData* data, int32_t number, int32_
   PageWriterOptions options;
   options.pdf = play->pdf;
   options.style = page_style_for(settings().paper);
+  options.rows_per_page = settings().rows_per_page;
+  options.panels_across = settings().panels_across;
   if (settings().png) {
     const std::string base =
         play->pdf.size() > 4 && play->pdf.substr(play->pdf.size() - 4) == ".pdf"

@@ -29,6 +29,8 @@ struct MeasuredOutputSettings {
   bool png = false;
   std::string event_log;  // empty: none
   std::string paper = "letter";
+  int32_t rows_per_page = 0;   // table body rows on a page; 0: as many as fit
+  bool panels_across = false;  // a wide table's panels stacked row by row
 };
 void measured_output_configure(const MeasuredOutputSettings& settings);
 

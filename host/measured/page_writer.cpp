@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
+#include "common/cell_wrap.h"
 #include "host/internal.h"
 #include "host/measured/measure_pdf.h"
 #include "host/services.h"
@@ -83,6 +85,8 @@ struct FurnitureLine {
 using Furniture = std::vector<FurnitureLine>;
 
 constexpr char kPageField[] = "\x03{THISPAGE}";
+// The widest a table column grows to fit its cells (twips); longer texts wrap.
+constexpr int32_t kColumnCap = 3 * 1440;
 
 struct TableCell {
   int32_t row;
@@ -112,7 +116,7 @@ struct PageWriter::Impl {
   fonts::MeasuringFont* text_font = nullptr;
   bool in_table = false;
   int32_t table_kind = 0;
-  std::vector<TableCell> cells;
+  std::deque<TableCell> cells;  // no copies as it grows
   std::vector<std::string> written;
   MeasuredDocState* doc_state = nullptr;
   // The page's geometry ("pagebreak" sets it for the pages that follow).
@@ -400,7 +404,6 @@ struct PageWriter::Impl {
       rows.back().head = rows.back().head && c.header;
       columns = std::max(columns, std::max(c.column, 1));
     }
-    const int32_t ix = style().cell_inset_x, iy = style().cell_inset_y;
     const bool centred = table_kind == TABLE_KIND_TITLES || table_kind == TABLE_KIND_FOOTNOTES ||
                          cells.front().style.find("Title") != std::string::npos ||
                          cells.front().style.find("Foot") != std::string::npos;
@@ -418,56 +421,241 @@ struct PageWriter::Impl {
       y += line_height(body_font()) / 2;
       return;
     }
-    std::vector<int32_t> widths(static_cast<size_t>(columns), 2 * ix);
-    for (const TableCell& c : cells) {
-      fonts::MeasuringFont* f = cell_font(c);
-      const size_t col = static_cast<size_t>(std::max(c.column, 1) - 1);
-      widths[col] =
-          std::max(widths[col], fonts::text_width(f, c.text.data(), c.text.size()) + 2 * ix);
-    }
-    int32_t table_width = 0;
-    for (int32_t w : widths) table_width += w;
-    const int32_t left = body_left();
-    auto row_height = [&](const Row& row) {
-      int32_t h = 0;
-      for (const TableCell* c : row.cells) h = std::max(h, line_height(cell_font(*c)));
-      return h + 2 * iy;
-    };
-    auto draw_row = [&](const Row& row) {
-      const int32_t h = row_height(row);
+    grid_draw(rows, columns);
+  }
+
+  // The width of a number's fraction: from its decimal point on.
+  static int32_t fraction_width(const fonts::MeasuringFont* f, std::string_view number) {
+    const size_t dot = number.find('.');
+    if (dot == std::string_view::npos) return 0;
+    return fonts::text_width(f, number.data() + dot, number.size() - dot);
+  }
+  static std::string line_text(const CellLine& line) {
+    std::string s;
+    for (const CellRun& run : line) s += run.text;
+    return s;
+  }
+
+  // A grid table: columns as wide as their cells' natural width (at least the
+  // longest word, at most a cap and the body width), grouped into panels that
+  // fit the body width. Cell texts wrap by the cells' own line rule; each page
+  // begins with the head rows of the panel it shows; no row runs off a page.
+  template <typename Row>
+  void grid_draw(const std::vector<Row>& rows, int32_t columns) {
+    const int32_t ix = style().cell_inset_x, iy = style().cell_inset_y;
+    const int32_t body_width = std::max<int32_t>(2 * ix + 1, body_right() - body_left());
+    const int32_t cap = std::min(body_width, std::max<int32_t>(2 * ix + 1, kColumnCap));
+    std::vector<int32_t> widths(static_cast<size_t>(columns), 2 * ix + 1);
+    std::vector<int32_t> fractions(widths.size(), 0), integers(widths.size(), 0);
+    for (const Row& row : rows) {
       for (const TableCell* c : row.cells) {
         fonts::MeasuringFont* f = cell_font(*c);
         const size_t col = static_cast<size_t>(std::max(c->column, 1) - 1);
-        int32_t cx = left;
-        for (size_t k = 0; k < col; ++k) cx += widths[k];
-        const int32_t w = fonts::text_width(f, c->text.data(), c->text.size());
-        const int32_t tx = c->numeric ? cx + widths[col] - ix - w : cx + ix;
-        text_at(f, tx, y + iy, c->text);
-      }
-      y += h;
-      if (row.head) rule(left, y, left + table_width, y);
-    };
-    std::vector<const Row*> head;
-    for (const Row& row : rows) {
-      if (row.head) head.push_back(&row);
-    }
-    room_for(row_height(rows.front()));
-    rule(left, y, left + table_width, y);
-    for (const Row& row : rows) {
-      const int32_t h = row_height(row);
-      if (y + h > body_bottom() && y > body_top()) {
-        rule(left, y, left + table_width, y);
-        page_end();
-        page_begin();
-        rule(left, y, left + table_width, y);
-        if (!row.head) {
-          for (const Row* r : head) draw_row(*r);
+        const std::string plain = cell_plain_text(c->text);
+        const int32_t natural = fonts::text_width(f, plain.data(), plain.size()) + 2 * ix;
+        widths[col] = std::max(widths[col], std::min(natural, cap));
+        if (c->numeric) {
+          const int32_t fraction = fraction_width(f, plain);
+          fractions[col] = std::max(fractions[col], fraction);
+          integers[col] = std::max(integers[col], natural - 2 * ix - fraction);
         }
       }
-      page_begin();
-      draw_row(row);
     }
-    rule(left, y, left + table_width, y);
+    // Numbers stand on their decimal point: a column holds its widest
+    // integer part beside its widest fraction.
+    for (size_t col = 0; col < widths.size(); ++col) {
+      widths[col] = std::max(widths[col], std::min(cap, integers[col] + fractions[col] + 2 * ix));
+    }
+    // Panels: consecutive columns that fit the body width, one at least.
+    std::vector<std::pair<int32_t, int32_t>> panels;  // first column, end
+    for (int32_t c = 0; c < columns;) {
+      int32_t end = c, used = 0;
+      while (end < columns && (end == c || used + widths[static_cast<size_t>(end)] <= body_width)) {
+        used += widths[static_cast<size_t>(end)];
+        ++end;
+      }
+      panels.emplace_back(c, end);
+      c = end;
+    }
+    // Each cell's lines, wrapped once.
+    struct Laid {
+      const TableCell* cell;
+      fonts::MeasuringFont* font;
+      std::vector<CellLine> lines;
+    };
+    std::vector<std::vector<Laid>> laid(rows.size());
+    // Each row's line height: its tallest font's.
+    std::vector<int32_t> row_lh(rows.size(), line_height(body_font()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+      for (const TableCell* c : rows[r].cells) {
+        fonts::MeasuringFont* f = cell_font(*c);
+        const size_t col = static_cast<size_t>(std::max(c->column, 1) - 1);
+        laid[r].push_back(
+            Laid{c, f, cell_wrap(c->text, widths[col] - 2 * ix, [f](std::string_view t) {
+                   return fonts::text_width(f, t.data(), t.size());
+                 })});
+        row_lh[r] = std::max(row_lh[r], line_height(f));
+      }
+    }
+    auto in_panel = [&](const TableCell* c, size_t p) {
+      const int32_t col = std::max(c->column, 1) - 1;
+      return col >= panels[p].first && col < panels[p].second;
+    };
+    auto panel_width = [&](size_t p) {
+      int32_t w = 0;
+      for (int32_t c = panels[p].first; c < panels[p].second; ++c)
+        w += widths[static_cast<size_t>(c)];
+      return w;
+    };
+    auto row_lines = [&](size_t r, size_t p) {
+      size_t n = 1;
+      for (const Laid& l : laid[r]) {
+        if (in_panel(l.cell, p)) n = std::max(n, l.lines.size());
+      }
+      return n;
+    };
+    auto row_line_height = [&](size_t r) { return row_lh[r]; };
+    auto row_height = [&](size_t r, size_t p) {
+      return static_cast<int32_t>(row_lines(r, p)) * row_line_height(r) + 2 * iy;
+    };
+    const int32_t left = body_left();
+    // Draws lines [from, to) of row r in panel p at the current position.
+    auto draw_part = [&](size_t r, size_t p, size_t from, size_t to, bool last_part) {
+      const int32_t lh = row_line_height(r);
+      const int32_t top = y;
+      const int32_t width = panel_width(p);
+      for (const Laid& l : laid[r]) {
+        if (!in_panel(l.cell, p)) continue;
+        fonts::MeasuringFont* f = l.font;
+        const int32_t col = std::max(l.cell->column, 1) - 1;
+        int32_t cx = left;
+        for (int32_t k = panels[p].first; k < col; ++k) cx += widths[static_cast<size_t>(k)];
+        const int32_t cw = widths[static_cast<size_t>(col)];
+        for (size_t i = from; i < to && i < l.lines.size(); ++i) {
+          int32_t w = 0;
+          for (const CellRun& run : l.lines[i]) {
+            w += fonts::text_width(f, run.text.data(), run.text.size());
+          }
+          int32_t tx = cx + ix;
+          if (l.cell->numeric && l.lines.size() == 1) {
+            const std::string one = line_text(l.lines[i]);
+            const int32_t fraction = fraction_width(f, one);
+            tx = std::max(cx + ix,
+                          cx + cw - ix - fractions[static_cast<size_t>(col)] - (w - fraction));
+          } else if (l.cell->numeric) {
+            tx = cx + cw - ix - w;
+          }
+          const int32_t ty = top + iy + static_cast<int32_t>(i - from) * lh;
+          for (const CellRun& run : l.lines[i]) {
+            text_at(f, tx, ty - run.shift * lh / 3, run.text);
+            tx += fonts::text_width(f, run.text.data(), run.text.size());
+          }
+        }
+      }
+      y = top + static_cast<int32_t>(to - from) * lh + (last_part ? 2 * iy : iy);
+      if (rows[r].head && last_part) rule(left, y, left + width, y);
+      (void)width;
+    };
+    const size_t head_count = static_cast<size_t>(
+        std::find_if(rows.begin(), rows.end(), [](const Row& row) { return !row.head; }) -
+        rows.begin());
+    const int32_t per_page = options.rows_per_page;
+    int32_t body_on_page = 0;
+    std::vector<size_t> shown_panels;  // the panels whose heads the page shows
+    auto page_width = [&]() {
+      int32_t w = 0;
+      for (size_t p : shown_panels) w = std::max(w, panel_width(p));
+      return w;
+    };
+    auto heads = [&](size_t p) {
+      for (size_t h = 0; h < head_count; ++h) {
+        if (y == body_top()) rule(left, y, left + panel_width(p), y);
+        draw_part(h, p, 0, row_lines(h, p), true);
+      }
+    };
+    auto new_page = [&]() {
+      rule(left, y, left + page_width(), y);
+      page_end();
+      page_begin();
+      body_on_page = 0;
+      const std::vector<size_t> again = shown_panels;
+      for (size_t p : again) heads(p);
+    };
+    // A body row (in each panel of `group`, stacked) placed at the current
+    // position, on a new page when it does not fit the body left.
+    auto body_row = [&](size_t r, const std::vector<size_t>& group) {
+      int32_t h = 0;
+      for (size_t p : group) h += row_height(r, p);
+      if ((per_page > 0 && body_on_page >= per_page) ||
+          (y + h > body_bottom() && body_on_page > 0)) {
+        new_page();
+      }
+      for (size_t p : group) {
+        const size_t lines = row_lines(r, p);
+        const int32_t lh = row_line_height(r);
+        size_t from = 0;
+        // Only a row taller than a whole page continues on the next one.
+        while (y + static_cast<int32_t>(lines - from) * lh + 2 * iy > body_bottom()) {
+          const int32_t room = (body_bottom() - y - 2 * iy) / std::max(1, lh);
+          if (room <= 0) {
+            new_page();
+            if ((body_bottom() - y - 2 * iy) / std::max(1, lh) <= 0) break;
+            continue;
+          }
+          draw_part(r, p, from, from + static_cast<size_t>(room), false);
+          from += static_cast<size_t>(room);
+          new_page();
+        }
+        draw_part(r, p, from, lines, true);
+      }
+      ++body_on_page;
+    };
+    auto start_panels = [&](const std::vector<size_t>& group, bool fresh) {
+      page_begin();
+      if (fresh && (body_content || y > body_top())) {
+        page_end();
+        page_begin();
+      }
+      shown_panels = group;
+      body_on_page = 0;
+      room_for(row_height(0, group.front()));
+      rule(left, y, left + page_width(), y);
+      for (size_t p : group) heads(p);
+    };
+    if (panels.size() > 1 && options.panels_across) {
+      std::vector<size_t> all;
+      for (size_t p = 0; p < panels.size(); ++p) all.push_back(p);
+      start_panels(all, false);
+      for (size_t r = head_count; r < rows.size(); ++r) body_row(r, all);
+    } else if (panels.size() > 1) {
+      // A page of body rows is shown in every panel before the next page.
+      size_t done = head_count;
+      bool first = true;
+      while (done < rows.size() || first) {
+        size_t end = done;
+        for (size_t p = 0; p < panels.size(); ++p) {
+          start_panels({p}, !first || p > 0);
+          if (p == 0) {
+            while (end < rows.size()) {
+              if (end > done && ((per_page > 0 && body_on_page >= per_page) ||
+                                 y + row_height(end, p) > body_bottom())) {
+                break;
+              }
+              body_row(end, {p});
+              ++end;
+            }
+          } else {
+            for (size_t r = done; r < end; ++r) body_row(r, {p});
+          }
+        }
+        first = false;
+        done = end;
+      }
+    } else {
+      start_panels({0}, false);
+      for (size_t r = head_count; r < rows.size(); ++r) body_row(r, {0});
+    }
+    rule(left, y, left + page_width(), y);
     y += line_height(body_font());
   }
 

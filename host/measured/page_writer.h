@@ -22,6 +22,10 @@ struct PageWriterOptions {
   PageStyle style = default_page_style();
   // The font of body text ("bodytbl"); the style's data font when null.
   fonts::MeasuringFont* text_font = nullptr;
+  // Tables: body rows on a page at most (0: as many as fit), and the panels
+  // of a wide table stacked row by row instead of a page of rows per panel.
+  int32_t rows_per_page = 0;
+  bool panels_across = false;
 };
 
 class PageWriter {

@@ -15,6 +15,7 @@
 // method invoked on the destination's objects.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -47,6 +48,7 @@ constexpr const char* kUsage =
     "         [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...\n"
     "         [--style NAME] [--generic] [--dump] [--trace FILE]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
+    "           [--rows-per-page N] [--panels across]\n"
     "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
     "         [--title-line N TEXT]... [--footnote-line N TEXT]... [--landscape]\n"
     "         [--date on|off] [--page-numbers on|off] [--startpage on|off|now|never]\n"
@@ -70,6 +72,8 @@ struct RunArgs {
   bool landscape = false, date = true, page_numbers = true;
   std::string startpage = "on", text;
   int32_t columns = 0;
+  int32_t rows_per_page = 0;
+  bool panels_across = false;
   bool text_given = false;
   host::PlayView view = host::PlayView::Print;
   bool generic = false, dump = false, tagset_given = false, out_given = false;
@@ -183,6 +187,15 @@ bool parse(const Args& args, RunArgs* r) {
     } else if (a == "--paper") {
       r->paper = args[++i];
       if (r->paper != "letter" && r->paper != "a4") return false;
+    } else if (a == "--rows-per-page") {
+      const std::string v(args[++i]);
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != 0 || n < 1 || n > 1000000) return false;
+      r->rows_per_page = static_cast<int32_t>(n);
+    } else if (a == "--panels") {
+      if (args[++i] != std::string_view("across")) return false;
+      r->panels_across = true;
     } else if (a == "--event-log") {
       r->event_log = args[++i];
       if (r->event_log.empty()) return false;
@@ -291,6 +304,8 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
   settings.png = r.png;
   settings.event_log = r.event_log;
   settings.paper = r.paper;
+  settings.rows_per_page = r.rows_per_page;
+  settings.panels_across = r.panels_across;
   host::measured::measured_output_configure(settings);
   host::PlayOptions play;
   play.out = r.out;

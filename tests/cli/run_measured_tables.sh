@@ -1,0 +1,122 @@
+#!/bin/sh
+# Measured tables of any size: a CSV of 14 columns, wrapping texts and 120
+# rows becomes pages and panels whose text pdftotext reads back. Every body
+# cell's text appears exactly once, every page shows the head row of each
+# column it shows, the titles and footnotes, and consecutive page numbers;
+# the same with --panels across and with --rows-per-page 5. Ragged rows and
+# texts with control bytes, 0x03 and lone "{\" lose nothing; ragged
+# records are refused. Numbers align on their decimal point.
+set -eu
+qor="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work/wide.csv" <<'PY'
+import sys
+words = ["alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"]
+with open(sys.argv[1], "w") as f:
+    f.write(",".join(f"Head{c:02d}" for c in range(14)) + "\n")
+    for r in range(120):
+        cells = []
+        for c in range(14):
+            if c == 0:
+                cells.append(str(r * 7 + 0.25))
+            elif c % 4 == 1:
+                n = 3 + (r + c) % 6
+                cells.append(" ".join(f"{words[(r + k) % 8]}{r}x{c}" for k in range(n)))
+            else:
+                cells.append(f"r{r}c{c}")
+        f.write(",".join(cells) + "\n")
+PY
+
+check() {
+  # $1 PDF, $2 the CSV
+  pdftotext -layout "$1" "$work/text"
+  python3 - "$work/text" "$2" <<'PY'
+import csv, re, sys
+pages = open(sys.argv[1]).read().split("\f")
+pages = [p for p in pages if p.strip()]
+rows = list(csv.reader(open(sys.argv[2])))
+head, body = rows[0], rows[1:]
+words = re.findall(r"[a-z]+\d+x\d+|r\d+c\d+|\d+\.\d\d|Head\d\d", "\n".join(pages))
+from collections import Counter
+count = Counter(words)
+for r in body:
+    for cell in r:
+        for w in re.findall(r"[a-z]+\d+x\d+|r\d+c\d+|\d+\.\d\d", cell):
+            # Every word of every cell once (its own row and column token).
+            if re.fullmatch(r"[a-z]+\d+x\d+|r\d+c\d+", w):
+                assert count[w] == 1, (w, count[w])
+            else:
+                assert count[w] >= 1, w
+for n, p in enumerate(pages, 1):
+    assert "Wide Table" in p, ("title missing on page", n)
+    assert "Source: generated" in p, ("footnote missing on page", n)
+    assert re.search(r"\b%d\b" % n, p.strip().splitlines()[0]), ("page number", n, p[:200])
+    shown = set(int(m) for m in re.findall(r"r\d+c(\d+)", p))
+    shown |= set(int(m) for m in re.findall(r"[a-z]+\d+x(\d+)", p))
+    for c in shown:
+        assert f"Head{c:02d}" in p, ("head missing", n, c)
+print(len(pages))
+PY
+}
+
+"$qor" run "$work/wide.csv" --dest measured --out "$work/a" --generic \
+  --title "Wide Table" --footnote "Source: generated" >/dev/null
+pages="$(check "$work/a/wide.pdf" "$work/wide.csv")"
+[ "$pages" -gt 2 ] || { echo "expected several pages, got $pages"; exit 1; }
+
+"$qor" run "$work/wide.csv" --dest measured --out "$work/b" --generic --panels across \
+  --title "Wide Table" --footnote "Source: generated" >/dev/null
+check "$work/b/wide.pdf" "$work/wide.csv" >/dev/null
+
+"$qor" run "$work/wide.csv" --dest measured --out "$work/c" --generic --rows-per-page 5 \
+  --title "Wide Table" --footnote "Source: generated" >/dev/null
+pages5="$(check "$work/c/wide.pdf" "$work/wide.csv")"
+[ "$pages5" -ge 48 ] || { echo "5 rows a page: expected 24 pages per panel, got $pages5"; exit 1; }
+
+# Numbers of a column stand on their decimal point.
+printf 'item,amount\na,7.00\nb,12.50\nc,3.25\nd,1000.12\n' >"$work/dec.csv"
+"$qor" run "$work/dec.csv" --dest measured --out "$work/dec" --generic >/dev/null
+pdftotext -bbox "$work/dec/dec.pdf" "$work/dec.html"
+python3 - "$work/dec.html" <<'PY'
+import re, sys
+found = {w: (float(a), float(b)) for a, b, w in
+         re.findall(r'xMin="([0-9.]+)"[^>]*xMax="([0-9.]+)"[^>]*>([0-9.]+)</word>', open(sys.argv[1]).read())}
+points = [found[w][1] for w in ("7.00", "12.50", "3.25", "1000.12")]
+assert max(points) - min(points) < 0.2, (points, found)
+PY
+
+# Bad option values.
+if "$qor" run "$work/wide.csv" --dest measured --out "$work/d" --rows-per-page 0 2>/dev/null; then
+  echo "--rows-per-page 0 accepted"; exit 1
+fi
+if "$qor" run "$work/wide.csv" --dest measured --out "$work/d" --panels down 2>/dev/null; then
+  echo "--panels down accepted"; exit 1
+fi
+
+# Awkward texts: each cell still shows its text once.
+printf 'a,b,c\nplain{\\ lone,ctl\001byte,mark\003here\n{\\super 2} up,{\\line}after,{\\sub low}\n' \
+  >"$work/bad.csv"
+"$qor" run "$work/bad.csv" --dest measured --out "$work/e" --generic >/dev/null
+pdftotext -layout "$work/e/bad.pdf" "$work/bad.txt"
+for w in "plain{\\" "lone" "ctl" "byte" "markhere" "up" "after" "low"; do
+  [ "$(grep -oF -- "$w" "$work/bad.txt" | wc -l)" -eq 1 ] || { echo "not once: $w"; cat "$work/bad.txt"; exit 1; }
+done
+# A ragged record is refused with its line, not drawn short.
+printf 'a,b\n1,2\nragged\n' >"$work/ragged.csv"
+if "$qor" run "$work/ragged.csv" --dest measured --out "$work/g" 2>"$work/ragged.err" >/dev/null; then
+  echo "ragged CSV accepted"; exit 1
+fi
+grep -q "line 3" "$work/ragged.err" || { cat "$work/ragged.err"; exit 1; }
+# An empty file is refused with its message.
+: >"$work/empty.csv"
+if "$qor" run "$work/empty.csv" --dest measured --out "$work/f" --generic >/dev/null 2>"$work/empty.err"; then
+  echo "empty CSV accepted"; exit 1
+fi
+grep -q "no header row" "$work/empty.err" || { cat "$work/empty.err"; exit 1; }
+# A head row alone is a table of one row.
+printf 'first,second\n' >"$work/head.csv"
+"$qor" run "$work/head.csv" --dest measured --out "$work/h" --generic >/dev/null
+pdftotext -layout "$work/h/head.pdf" - | grep -q "first *second" || { echo "head row lost"; exit 1; }
+echo ok
