@@ -54,6 +54,8 @@ bool generic_option_on();
 bool compiled_scripts_on();
 // The flat-file stream and the script compiler classes.
 void script_classes_start();
+// The scripted-tagset runner ("rpx"/"lua") and its event class.
+void lua_runner_classes_start();
 
 // The run's clock: fixed by clock_set, else the system's local time.
 struct ClockTime;

@@ -25,6 +25,8 @@ constexpr OptionDef kOptions[] = {
     {OPT_TEXTURELOC, "TEXTURELOC", ""},
     {OPT_GENERIC, "GENERIC", ""},
     {OPT_COMPILED_SCRIPTS, "COMPILED_SCRIPTS", ""},
+    {OPT_LUA_STEPS, "LUASTEPS", ""},
+    {OPT_LUA_MEMORY, "LUAMEMORY", ""},
 };
 
 struct Options {

@@ -106,6 +106,10 @@ inline constexpr int32_t OPT_GENERIC = 7101;
 // COMPILED_SCRIPTS: a script template stored with BINARY keeps a compiled
 // chunk (off: the text, with a warning). A host number of its own.
 inline constexpr int32_t OPT_COMPILED_SCRIPTS = 7102;
+// LUASTEPS and LUAMEMORY: the instruction and memory budget of one run of a
+// scripted tagset (host numbers of their own).
+inline constexpr int32_t OPT_LUA_STEPS = 7103;
+inline constexpr int32_t OPT_LUA_MEMORY = 7104;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

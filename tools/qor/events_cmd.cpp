@@ -109,6 +109,7 @@ std::string line_text(int line) {
 // tagset the owner shares.
 struct Run {
   std::string tagset;
+  const char* family = "tagset";  // of the documents: "tagset" or "script"
   void* owner = nullptr;
   void* shared = nullptr;
   void* documents[kStreamCount + 1] = {};
@@ -121,8 +122,8 @@ struct Run {
         arg_text(ARG_TAGSET_NAME, tagset.data(), static_cast<uint32_t>(tagset.size())),
         arg_int(ARG_FILE_KIND, kind)};
     if (owned && owner != nullptr) extra.push_back(arg_object(ARG_OWNER, owner));
-    const Status s = host::object_new("tagset", "document", out, static_cast<int32_t>(extra.size()),
-                                      extra.data());
+    const Status s =
+        host::object_new(family, "document", out, static_cast<int32_t>(extra.size()), extra.data());
     for (const host::ScriptCall& style : styles) describe_style(*out, style);
     return s;
   }
@@ -304,13 +305,14 @@ Status set_option(void* document, std::string_view name, std::string_view value)
 
 constexpr char kUsage[] =
     "usage: qor events TAGSET --store DIR --describe [--generic]\n"
-    "       qor events TAGSET --store DIR --script FILE --out DIR [--generic] [--trace-hooks]\n"
+    "       qor events TAGSET --store DIR --script FILE --out DIR [--doc tagset|script]\n"
+    "                  [--generic] [--trace-hooks]\n"
     "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n";
 
 }  // namespace
 
 int run_events(const Args& args) {
-  std::string_view name, store, script, out;
+  std::string_view name, store, script, out, doc = "tagset";
   std::vector<std::string_view> mvars, options;
   bool describe_it = false, generic = false, trace_hooks = false, usage_error = false;
   bool with_owner = false;
@@ -326,6 +328,8 @@ int run_events(const Args& args) {
       script = args[++i];
     } else if (args[i] == "--out" && more) {
       out = args[++i];
+    } else if (args[i] == "--doc" && more) {
+      doc = args[++i];
     } else if (args[i] == "--owner") {
       with_owner = true;
     } else if (args[i] == "--trace-hooks") {
@@ -349,6 +353,11 @@ int run_events(const Args& args) {
       (describe_it && (!script.empty() || !out.empty() || with_owner))) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
+  }
+  if (doc != "tagset" && doc != "script") {
+    std::fprintf(stderr, "qor: --doc takes tagset or script, not %.*s\n",
+                 static_cast<int>(doc.size()), doc.data());
+    return 1;
   }
   std::string script_text;
   if (scripted) {
@@ -391,6 +400,7 @@ int run_events(const Args& args) {
   }
   Run run;
   run.tagset.assign(name);
+  run.family = doc == "script" ? "script" : "tagset";
   Status s = ST_OK;
   if (with_owner) {
     // The owner shares the tagset of a document made for that alone, as an
