@@ -30,6 +30,7 @@ extern "C" {
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "common/support.h"
 #include "host/classes.h"
 #include "host/document/document.h"
 #include "host/host.h"
@@ -45,8 +46,6 @@ constexpr int64_t kDefaultMemory = 256LL * 1024 * 1024;
 constexpr int kHookEvery = 1000;  // instructions between two looks at the budget
 constexpr char kFileSuffix[] = ".lua";
 constexpr char kStorePrefix[] = "tagsets.";
-// The missing number of the host.
-constexpr uint64_t kMissingBits = 0xFFFFD10000000000ULL;
 
 // The one list of globals a tagset sees; every other global of the base
 // library is removed.
@@ -206,7 +205,7 @@ void push_record(lua_State* L, const ArgRecord& r) {
       lua_pushinteger(L, r.as_int());
       return;
     case AT_DOUBLE:
-      if (r.value.bits == kMissingBits) {
+      if (r.value.bits == kMissingValueBits) {
         lua_pushnil(L);
       } else {
         lua_pushnumber(L, r.as_double());

@@ -52,6 +52,7 @@ struct ScriptCall {
   int32_t part = -1;      // events: -1 fired in one call, 0 start, 1 finish
   int32_t file_kind = 0;  // Document: 1 body ... 7 data
   std::vector<ScriptArgument> arguments;
+  bool ask = false;  // Call written `ask`: the driver prints what the call left
 };
 
 // Reads one line (without its end). False with a description of what is

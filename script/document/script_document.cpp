@@ -28,7 +28,6 @@ namespace {
 
 constexpr char kTagsetPrefix[] = "tagsets.";
 constexpr int32_t kTagsetPrefixLength = sizeof kTagsetPrefix - 1;
-constexpr uint64_t kMissingBits = 0xFFFFD10000000000ULL;
 // The common failure of a script-document operation.
 constexpr Status ST_SCRIPT_FAILED = static_cast<Status>(0x8012213fu);
 constexpr uint32_t kBodyStylePending = 0x20;
@@ -478,7 +477,7 @@ Status script_document_number(void*, const BindingData*, int32_t, int32_t count,
       return ST_OK;
     default: {
       out = arg_double(in.key, 0);
-      out.value.bits = kMissingBits;
+      out.value.bits = kMissingValueBits;
       return ST_OK;
     }
   }
@@ -579,6 +578,7 @@ Status script_document_event_style(void* object, const BindingData* data, int32_
   } else {
     push[0] = arg_object(0, nullptr);
   }
+  host_event_trace_method(object, MID_STYLE_PUSH);
   const Status s = invoke_method(object, data->parent, MID_STYLE_PUSH, 4, push);
   if (s < 0) return s;
   const Status pushed = push_value(object, 1);

@@ -23,6 +23,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "common/support.h"
 #include "host/classes.h"
 #include "host/document/document.h"
 #include "host/document/document_scopes.h"
@@ -236,6 +237,57 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
   }
 }
 
+// A record's value in the script's value forms: a text quoted (a quote
+// doubled), numbers as written (doubles %.15g, the missing value "."),
+// yes/no, an object as @FAMILY.CLASS, anything else "-".
+std::string ask_value(const ArgRecord& r) {
+  char buffer[64];
+  switch (r.type) {
+    case AT_TEXT: {
+      std::string t = "'";
+      for (uint32_t i = 0; r.address != nullptr && i < r.text_length(); ++i) {
+        if (r.text()[i] == '\'') t += '\'';
+        t += r.text()[i];
+      }
+      return t + "'";
+    }
+    case AT_INT:
+      return std::to_string(r.as_int());
+    case AT_FLAG:
+      return std::to_string(r.value.flag);
+    case AT_DOUBLE:
+      if (r.value.bits == kMissingValueBits) return ".";
+      std::snprintf(buffer, sizeof buffer, "%.15g", r.as_double());
+      return buffer;
+    case AT_YESNO:
+      return r.as_yes() ? "yes" : "no";
+    case AT_OBJECT:
+      return r.as_ptr() == nullptr ? "-" : "@" + object_text(r.as_ptr());
+    default:
+      return "-";
+  }
+}
+
+void ask_records(std::string* line, const ArgRecord* records, int64_t count, int depth) {
+  constexpr int kMaxDepth = 16;
+  for (int64_t i = 0; i < count; ++i) {
+    const ArgRecord& r = records[i];
+    if (r.type == AT_REF && depth < kMaxDepth && r.address != nullptr) {
+      ask_records(line, static_cast<const ArgRecord*>(r.address),
+                  r.length > 0 ? static_cast<int64_t>(r.length) : 1, depth + 1);
+      continue;
+    }
+    *line += " " + std::to_string(r.key) + "=" + ask_value(r);
+  }
+}
+
+// `ask`: the status, then each record as the call left it.
+void print_ask(int line_number, Status status, const std::vector<ArgRecord>& records) {
+  std::string line = std::to_string(line_number) + " ask " + std::to_string(status);
+  ask_records(&line, records.data(), static_cast<int64_t>(records.size()), 0);
+  std::printf("%s\n", line.c_str());
+}
+
 // Runs the script's lines in order; 0, or 1 after the message of the first
 // line that is wrong or fails.
 int run_script(Run* run, const std::string& file, const std::string& text, TraceLine* trace) {
@@ -275,6 +327,7 @@ int run_script(Run* run, const std::string& file, const std::string& text, Trace
       std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
       return 1;
     }
+    if (call.ask) print_ask(number, s, records);
     // What a call answered in the records it was given: `is_markup` and the
     // marker texts print their answer.
     if (call.kind == host::ScriptCall::Kind::Call &&
