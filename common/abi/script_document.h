@@ -103,6 +103,7 @@ struct ScriptDocumentPart {
   int32_t unused;
   void* pending_caption;  // 377
   void* font_list;        // the measuring fonts: a "collection"/"list"
+  void* measuring_font;   // the font of the easel, in font_list
 };
 static_assert(sizeof(ScriptDocumentPart) % 8 == 0);
 

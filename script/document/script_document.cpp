@@ -124,8 +124,8 @@ void release_events(void* document) {
 // A collection and the objects it holds.
 void destroy_with_items(void*& collection) {
   if (collection == nullptr) return;
-  ArgRecord n = arg_int(ATTR_ITEM_COUNT, 0);
-  if (object_get_attributes(collection, 1, &n) >= 0) {
+  ArgRecord n = arg_int(0, 0);
+  if (invoke_method(collection, nullptr, MID_COUNT, 1, &n) >= 0) {
     for (int32_t i = n.as_int(); i >= 1; --i) {
       ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
       if (invoke_method(collection, nullptr, MID_GET, 2, get) >= 0 && get[1].type == AT_OBJECT &&
@@ -150,7 +150,8 @@ Status script_document_destroy(void* object, const BindingData* data, int32_t, i
   p->translate_buffer = nullptr;
   p->translate_capacity = p->translate_length = 0;
   destroy_if(p->viewport_stack);
-  destroy_with_items(p->font_list);
+  destroy_if(p->font_list);
+  destroy_if(p->measuring_font);
   release_events(object);
   destroy_through_parent(object, data, count, args);
   return ST_OK;
@@ -223,19 +224,17 @@ Status script_document_measure_setup(void* object, const BindingData*, int32_t, 
                         arg_text(5791, second, static_cast<uint32_t>(std::strlen(second))),
                         arg_text(1320, font, static_cast<uint32_t>(std::strlen(font))),
                         arg_handle(ARG_CONTEXT_HANDLE, handle)};
+  destroy_if(p->easel);
   if ((s = new_object("script", "easel", easel, 8, &p->easel)) < 0) return s;
-  void* measuring = nullptr;
   ArgRecord fonts[2] = {arg_handle(ARG_CONTEXT_HANDLE, handle), arg_object(5213, p->easel)};
-  if ((s = new_object("script", "font", fonts, 2, &measuring)) < 0) return s;
+  destroy_if(p->measuring_font);
+  if ((s = new_object("script", "font", fonts, 2, &p->measuring_font)) < 0) return s;
   if (p->font_list == nullptr &&
       (s = new_object("collection", "list", nullptr, 0, &p->font_list)) < 0) {
-    destroy_object(measuring);
     return s;
   }
-  ArgRecord put[2] = {arg_text(0, "", 0), arg_object(0, measuring)};
-  s = invoke_method(p->font_list, nullptr, MID_PUT, 2, put);
-  if (s < 0) destroy_object(measuring);
-  return s;
+  ArgRecord put[2] = {arg_text(0, "", 0), arg_object(0, p->measuring_font)};
+  return invoke_method(p->font_list, nullptr, MID_PUT, 2, put);
 }
 
 // 5144: the viewport stack of the body document, handed to the driver.
@@ -763,7 +762,6 @@ static_assert(row_count(kMethods) == 67, "67 method rows");
 
 #define SD(field) static_cast<int32_t>(kScriptDocumentOffset + offsetof(ScriptDocumentPart, field))
 #define SDX(field, i) static_cast<int32_t>(SD(field) + (i) * sizeof(int32_t))
-#define SDX(field, i) static_cast<int32_t>(SD(field) + (i))
 // In registration order: the four groups as 5767-5790, while the record
 // keeps 5773-5778 first.
 constexpr AttrSpec kAttributes[] = {

@@ -1,0 +1,278 @@
+// SCRIPT.DOCUMENT through the real modules and the host's Lua runner: the
+// tagset load's name and switch rules, event objects by number and by name,
+// the argument conversions, the style hook's pushes, the depth counter, the
+// creation flag and the release of everything a document made.
+#include "common/abi/script_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/abi/event_record.h"
+#include "common/support.h"
+#include "tests/modules/document_fixture.h"
+
+namespace qor::testing {
+namespace {
+
+constexpr char kTagset[] =
+    "return {settings = {output_type = 'txt'}, styles = {styled = 'Table'},\n"
+    "  events = {doc = function(e) qor.put('[', e.EVENT_NAME, ' ', e.STATE, ']') end,\n"
+    "            put_value = function(e) qor.put(e.VALUE) end}}\n";
+
+class ScriptDocumentTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    lua_ = dir_ + "/t.lua";
+    std::ofstream(lua_) << kTagset;
+  }
+  void TearDown() override {
+    host::option_set(OPT_DEBUG_LIST, "");
+    DocumentFixture::TearDown();
+  }
+  void* script_document(const std::string& name, std::vector<ArgRecord> extra = {},
+                        Status* status = nullptr) {
+    extra.push_back(arg_text(ARG_TAGSET_NAME, name.data(), static_cast<uint32_t>(name.size())));
+    return document(std::move(extra), status, "script");
+  }
+  static bool has_message(int32_t group, int32_t number, const std::string& insert = "") {
+    for (const host::Recorded& r : messages()) {
+      if (r.group != group || r.number != number) continue;
+      if (insert.empty()) return true;
+      for (const std::string& i : r.inserts) {
+        if (i == insert) return true;
+      }
+    }
+    return false;
+  }
+  static Status resolve(void* d, ArgRecord id, void** event) {
+    ArgRecord r[4] = {id, arg_empty(0), arg_empty(0), arg_empty(0)};
+    const Status s = invoke_method(d, nullptr, MID_HOOK_RESOLVE, 4, r);
+    *event = r[1].as_ptr();
+    return s;
+  }
+  std::string lua_;
+};
+
+// The name the runner is asked to load: "tagsets." dropped when more
+// follows, in any case; the failure names what it looked for.
+TEST_F(ScriptDocumentTest, TagsetPrefixIsDroppedOnlyBeforeMore) {
+  struct Case {
+    const char* given;
+    const char* looked_for;
+  };
+  const Case cases[] = {{"tagsets.abcde", "abcde"},
+                        {"TAGSETS.abcde", "abcde"},
+                        {"tagsets.", "tagsets."},
+                        {"Tagsets.x.y", "x.y"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    host::host_records_clear();
+    Status s = ST_OK;
+    EXPECT_EQ(script_document(c.given, {}, &s), nullptr);
+    EXPECT_EQ(s, static_cast<Status>(0x8012213fu));
+    EXPECT_TRUE(has_message(990, 480, c.looked_for)) << ::testing::PrintToString(messages());
+  }
+}
+
+// The debug list gives the runner its switches: a load line (5030), a line
+// per event (116), calls per event when it goes (5031).
+TEST_F(ScriptDocumentTest, DebugNamesSetTheRunnersSwitches) {
+  struct Case {
+    const char* list;
+    bool per_event, per_load, profile;
+  };
+  const Case cases[] = {{"luaprofl tagset", false, false, true},
+                        {"tagsetl", true, false, false},
+                        {"tagset", true, true, false},
+                        {"", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    host::option_set(OPT_DEBUG_LIST, c.list);
+    host::host_records_clear();
+    void* d = script_document(lua_);
+    ASSERT_NE(d, nullptr);
+    ArgRecord ev[2] = {arg_int(0, EV_DOC), arg_int(ARG_ONE_CALL, 1)};
+    ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 2, ev), ST_OK);
+    forget(d);
+    host::object_destroy(d);
+    EXPECT_EQ(has_message(990, 483), c.per_event);
+    EXPECT_EQ(has_message(990, 482), c.per_load);
+    EXPECT_EQ(has_message(990, 484, "doc"), c.profile);
+  }
+}
+
+// A number makes its event object once; a name too, the document keeping
+// it by name (an unknown name twice is one object); the objects answer
+// their name and T.styles.
+TEST_F(ScriptDocumentTest, EventObjectsAreMadeOncePerNumberAndPerName) {
+  void* d = script_document(lua_);
+  ASSERT_NE(d, nullptr);
+  void *a = nullptr, *b = nullptr;
+  ASSERT_EQ(resolve(d, arg_int(0, EV_DOC), &a), ST_OK);
+  ASSERT_EQ(resolve(d, arg_int(0, EV_DOC), &b), ST_OK);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(resolve(d, arg_text(0, "no_such"), &a), ST_OK);
+  ASSERT_EQ(resolve(d, arg_text(0, "No_Such"), &b), ST_OK);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(text_attr(a, 138), "no_such");
+  ASSERT_EQ(resolve(d, arg_object(0, a), &b), ST_OK);
+  EXPECT_EQ(b, a);
+  // Out of the table, no entry, object 0, another type: no event.
+  for (ArgRecord id :
+       {arg_int(0, -1), arg_int(0, kEventNameCount), arg_object(0, nullptr), arg_double(0, 1.0)}) {
+    ASSERT_EQ(resolve(d, id, &a), ST_OK);
+    EXPECT_EQ(a, nullptr);
+  }
+  ASSERT_EQ(resolve(d, arg_text(0, "styled"), &a), ST_OK);
+  ArgRecord style[2] = {arg_text(ARG_SCOPE_ELEMENT, nullptr, 0), arg_yesno(ARG_NO_STYLE, true)};
+  ASSERT_EQ(invoke_method(a, nullptr, MID_TAGSET_GET, 2, style), ST_OK);
+  EXPECT_EQ(text_of(style[0]), "Table");
+  EXPECT_FALSE(style[1].as_yes());
+  const uint64_t before = host::live_object_count();
+  forget(d);
+  host::object_destroy(d);
+  EXPECT_LT(host::live_object_count(), before);
+}
+
+// 5114 and 5164 on one record each.
+TEST_F(ScriptDocumentTest, ArgumentConversions) {
+  void* d = script_document(lua_);
+  ASSERT_NE(d, nullptr);
+  const auto number = [&](ArgRecord in) {
+    ArgRecord out = arg_empty(0);
+    ArgRecord refs[2] = {arg_ref(0, &in, 1), arg_ref(0, &out, 1)};
+    EXPECT_EQ(invoke_method(d, nullptr, MID_HOOK_NUMBER, 2, refs), ST_OK);
+    return out;
+  };
+  ArgRecord r = number(arg_text(842, "2.5"));
+  EXPECT_EQ(r.type, AT_DOUBLE);
+  EXPECT_EQ(r.as_double(), 2.5);
+  EXPECT_EQ(r.key, 842);
+  r = number(arg_text(842, "wide"));
+  EXPECT_EQ(r.type, AT_TEXT);
+  EXPECT_EQ(text_of(r), "wide");
+  r = number(arg_text(842, "", 0));
+  EXPECT_EQ(r.type, AT_TEXT);
+  EXPECT_EQ(r.key, 0);
+  EXPECT_EQ(r.text_length(), 0u);
+  r = number(arg_int(842, 7));
+  EXPECT_EQ(r.type, AT_DOUBLE);
+  EXPECT_EQ(r.as_double(), 7.0);
+  r = number(arg_object(842, d));
+  EXPECT_EQ(r.type, AT_DOUBLE);
+  EXPECT_EQ(r.value.bits, kMissingValueBits);
+
+  const auto flag = [&](ArgRecord in) {
+    ArgRecord out = arg_empty(0);
+    ArgRecord refs[2] = {arg_ref(0, &in, 1), arg_ref(0, &out, 1)};
+    EXPECT_EQ(invoke_method(d, nullptr, MID_HOOK_YESNO, 2, refs), ST_OK);
+    EXPECT_EQ(out.type, AT_FLAG);
+    return out.value.flag;
+  };
+  EXPECT_EQ(flag(arg_flag(293, 5)), 5);
+  EXPECT_EQ(flag(arg_int(293, 9)), 1);
+  EXPECT_EQ(flag(arg_int(293, 0)), 0);
+}
+
+// 5107: what the start part pushes and whether a scope opens.
+TEST_F(ScriptDocumentTest, EventStyleHookPushesAndOpens) {
+  void* d = script_document(lua_);
+  ASSERT_NE(d, nullptr);
+  void *plain = nullptr, *styled = nullptr;
+  ASSERT_EQ(resolve(d, arg_text(0, "plain"), &plain), ST_OK);
+  ASSERT_EQ(resolve(d, arg_text(0, "styled"), &styled), ST_OK);
+  ArgRecord kept[1] = {arg_int(9001, 1)};
+  struct Case {
+    const char* what;
+    int32_t start;
+    void* event;
+    int64_t kept;
+    int32_t pushed;  // -1: nothing
+    int32_t scopes;  // scopes opened
+  };
+  const Case cases[] = {{"bare start", 1, plain, 0, 0, 0},
+                        {"start with kept arguments", 1, plain, 1, 1, 1},
+                        {"styled start", 1, styled, 0, 1, 1},
+                        {"finish", 0, styled, 1, -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TagsetDocumentPart* tp = tagset_document_part(d);
+    GenericDocumentPart* g = generic_document_part(d);
+    const int32_t count = tp->value_count;
+    const int32_t depth = g->style_scope_depth;
+    ArgRecord r[10] = {arg_int(0, c.start),       arg_flag(0, 0),
+                       arg_object(543, c.event),  arg_object(865, nullptr),
+                       arg_text(380, nullptr, 0), arg_int(2724, 0),
+                       arg_int(2761, 0),          arg_int(2541, 0),
+                       arg_text(153, nullptr, 0), arg_ref(0, kept, static_cast<uint64_t>(c.kept))};
+    ASSERT_EQ(invoke_method(d, nullptr, MID_HOOK_START, 10, r), ST_OK);
+    if (c.pushed < 0) {
+      EXPECT_EQ(tp->value_count, count);
+    } else {
+      ASSERT_EQ(tp->value_count, count + 1);
+      EXPECT_EQ(tp->value_stack[count], c.pushed);
+    }
+    EXPECT_EQ(g->style_scope_depth, depth + c.scopes);
+  }
+}
+
+TEST_F(ScriptDocumentTest, DepthCounterAttributesAndViewports) {
+  void* d = script_document(lua_);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(int_attr(d, ARG_DEPTH_COUNTER), 0);
+  invoke_method(d, nullptr, MID_DEPTH_LEAVE, 0, nullptr);
+  EXPECT_EQ(int_attr(d, ARG_DEPTH_COUNTER), -1);
+  invoke_method(d, nullptr, MID_DEPTH_ENTER, 0, nullptr);
+  invoke_method(d, nullptr, MID_DEPTH_ENTER, 0, nullptr);
+  invoke_method(d, nullptr, MID_DEPTH_LEAVE, 0, nullptr);
+  invoke_method(d, nullptr, MID_DEPTH_ENTER, 0, nullptr);
+  EXPECT_EQ(int_attr(d, ARG_DEPTH_COUNTER), 1);
+  // The attribute rows: 35, the storage-only ones kept as set.
+  ArgRecord set = arg_int(5790, 42);
+  ASSERT_EQ(object_set_attributes(d, 1, &set), ST_OK);
+  EXPECT_EQ(int_attr(d, 5790), 42);
+  EXPECT_EQ(script_document_part(d)->values_5787[3], 42);
+  EXPECT_EQ(int_attr(d, 5789), 0) << script_document_part(d)->values_5787[2];
+  // The viewport stack only for the body.
+  EXPECT_EQ(invoke_method(d, nullptr, MID_VIEWPORT_CREATE, 0, nullptr), ST_OK);
+  EXPECT_NE(script_document_part(d)->viewport_stack, nullptr);
+  void* contents = script_document(lua_, {arg_int(ARG_FILE_KIND, STREAM_CONTENTS)});
+  ASSERT_NE(contents, nullptr);
+  EXPECT_EQ(invoke_method(contents, nullptr, MID_VIEWPORT_CREATE, 0, nullptr), ST_OK);
+  EXPECT_EQ(script_document_part(contents)->viewport_stack, nullptr);
+}
+
+// Everything a document made goes with it, whichever path made it.
+TEST_F(ScriptDocumentTest, DestroyReleasesEverything) {
+  // A first document makes what the process keeps for later ones.
+  void* first = script_document(lua_);
+  forget(first);
+  host::object_destroy(first);
+  const uint64_t objects = host::live_object_count();
+  void* plain = script_document(lua_);
+  forget(plain);
+  host::object_destroy(plain);
+  EXPECT_EQ(host::live_object_count(), objects);
+  void* d = script_document(lua_);
+  ASSERT_NE(d, nullptr);
+  void* e = nullptr;
+  resolve(d, arg_int(0, EV_DOC), &e);
+  resolve(d, arg_text(0, "a_name"), &e);
+  invoke_method(d, nullptr, MID_VIEWPORT_CREATE, 0, nullptr);
+  ArgRecord ev[2] = {arg_int(0, EV_DOC), arg_int(ARG_ONE_CALL, 1)};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 2, ev), ST_OK);
+  forget(d);
+  host::object_destroy(d);
+  EXPECT_EQ(host::live_object_count(), objects);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), "[doc start]");
+}
+
+}  // namespace
+}  // namespace qor::testing
