@@ -18,3 +18,6 @@ mkdir -p out
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_table.events --out out
 ./build/tools/qor/qor events tagsets.html_table --store out/store --script examples/html_document.events \
   --out out/document --owner
+./build/tools/qor/qor compile examples/report.tpl --store out/store
+./build/tools/qor/qor events tagsets.report --store out/store --script examples/report.events \
+  --out out/script --doc script

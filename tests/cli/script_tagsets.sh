@@ -101,4 +101,16 @@ LUA
 (cd "$work" && "$qor" events probe.lua --store store --script doc.events --out p --doc script)
 want='_G _VERSION assert error getmetatable ipairs math next pairs pcall qor rawequal rawget rawlen rawset select setmetatable string table tonumber tostring type utf8 xpcall'
 [ "$(cat "$work/p/body.txt")" = "$want" ] || { echo "globals: $(cat "$work/p/body.txt")"; exit 1; }
+# The example report: stored from the project root, run into out/script,
+# read by xmllint without a word.
+"$qor" compile examples/report.tpl --store "$work/store" >/dev/null
+"$qor" events tagsets.report --store "$work/store" --script examples/report.events \
+  --out "$work/out/script" --doc script
+lint="$(xmllint --html --noout "$work/out/script/body.html" 2>&1)" ||
+  { echo "xmllint failed on the report: $lint"; exit 1; }
+[ -z "$lint" ] || { echo "xmllint printed on the report: $lint"; exit 1; }
+grep -qF '<td class="num">80.5</td>' "$work/out/script/body.html" ||
+  { echo "no right-aligned number"; exit 1; }
+grep -qF 'Pears &amp; &quot;quinces&quot;' "$work/out/script/body.html" ||
+  { echo "a text not escaped"; exit 1; }
 echo ok
