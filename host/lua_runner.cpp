@@ -77,7 +77,8 @@ struct Runner {
   size_t memory_limit = kDefaultMemory;
   bool over_steps = false;
   bool over_memory = false;
-  int depth = 0;  // runs in progress
+  int hook_count = 0;  // instructions between the hook's calls as set now
+  int depth = 0;       // runs in progress
   int tagset_ref = LUA_NOREF;
   int e_ref = LUA_NOREF;  // the event view table, made once
   bool trace = false, log_loads = false, profile = false;
@@ -104,11 +105,15 @@ struct ItemPart {
   int32_t unused;
 };
 
-// Laid out so that attribute 138 reads the name as a counted text.
+// Laid out so that attribute 138 reads the name as a counted text. The
+// style element is asked of the tagset once: T.styles is read as a setting.
 struct EventPart {
   uint64_t name_length;
   char* name;
   void* tagset;
+  const std::string* style;  // the runner's kept text, or null for none
+  int32_t style_asked;
+  int32_t unused;
 };
 
 HostClass*& runner_class() {
@@ -179,6 +184,7 @@ void budget_hook(lua_State* L, lua_Debug*) {
     // From now on every instruction fails, so that no pcall of the script
     // can catch the stop and go on.
     lua_sethook(L, &budget_hook, LUA_MASKCOUNT, 1);
+    r->hook_count = 1;
     luaL_error(L, r->over_steps ? "instruction limit" : "memory limit");
   }
 }
@@ -187,7 +193,10 @@ void budget_start(Runner* r) {
   if (r->depth > 0) return;
   r->steps_left = r->step_limit;
   r->over_steps = r->over_memory = false;
-  lua_sethook(r->L, &budget_hook, LUA_MASKCOUNT, kHookEvery);
+  if (r->hook_count != kHookEvery) {
+    lua_sethook(r->L, &budget_hook, LUA_MASKCOUNT, kHookEvery);
+    r->hook_count = kHookEvery;
+  }
 }
 
 // --- values
@@ -265,7 +274,12 @@ int event_index(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     return 1;
   }
-  const int32_t slot = slot_by_name(name, length);
+  // Keywords in upper and in lower case are found in the name table (the
+  // second upvalue); other spellings by a scan.
+  lua_pushvalue(L, 2);
+  int32_t slot = lua_rawget(L, lua_upvalueindex(2)) == LUA_TNUMBER
+                     ? static_cast<int32_t>(lua_tointeger(L, -1))
+                     : slot_by_name(name, length);
   if (slot < 0) return 0;
   push_record(L, r->view.record[slot]);
   return 1;
@@ -425,7 +439,23 @@ int sandbox_open(lua_State* L) {
   lua_pushcfunction(L, &style_index);
   lua_setfield(L, 4, "__index");
   lua_setmetatable(L, 3);
-  lua_pushcclosure(L, &event_index, 1);  // the style view is its upvalue
+  // The keywords' slots by name, in upper and lower case.
+  lua_createtable(L, 0, 2 * kEventNamedSlots);
+  char lower[64];
+  for (int32_t i = 0; i < kEventNamedSlots; ++i) {
+    const char* v = kEventSlotTable[i].variable;
+    if (v == nullptr || std::strlen(v) >= sizeof lower) continue;
+    lua_pushinteger(L, i);
+    lua_setfield(L, -2, v);
+    size_t n = 0;
+    for (; v[n] != '\0'; ++n) {
+      lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(v[n])));
+    }
+    lower[n] = '\0';
+    lua_pushinteger(L, i);
+    lua_setfield(L, -2, lower);
+  }
+  lua_pushcclosure(L, &event_index, 2);  // the style view and the name table
   lua_setfield(L, 2, "__index");
   lua_setmetatable(L, 1);
   r->e_ref = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -456,10 +486,7 @@ int run_protected(Runner* r, lua_CFunction body, void* data, std::string* cause)
     }
   }
   lua_settop(L, top);
-  if (r->depth == 0) {
-    lua_sethook(L, &budget_hook, LUA_MASKCOUNT, kHookEvery);
-    r->over_steps = r->over_memory = false;
-  }
+  if (r->depth == 0) r->over_steps = r->over_memory = false;
   return rc != LUA_OK ? 1 : 0;
 }
 
@@ -822,7 +849,8 @@ Status runner_event(void* object, const BindingData*, int32_t, int32_t count, Ar
   r->view = view;
   r->document = document;
   if (r->trace) host_message(990, 483, {r->name, name, finish ? "finish" : "start"});
-  const auto begun = std::chrono::steady_clock::now();
+  const auto begun =
+      r->profile ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   std::string cause;
   const int failed = run_protected(r, &event_body, &call, &cause);
   if (r->profile) {
@@ -1038,6 +1066,7 @@ struct StyleCall {
   const char* name;
   size_t length;
   ArgRecord* answer;
+  const std::string* kept = nullptr;
 };
 
 int style_body(lua_State* L) {
@@ -1052,8 +1081,7 @@ int style_body(lua_State* L) {
   size_t length = 0;
   const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
   if (text != nullptr && length > 0) {
-    const std::string& kept = *r->texts.emplace(text, length).first;
-    *c->answer = arg_text(c->answer->key, kept.data(), static_cast<uint32_t>(kept.size()));
+    c->kept = &*r->texts.emplace(text, length).first;
   }
   return 0;
 }
@@ -1113,14 +1141,21 @@ Status event_settings(void* object, const BindingData* data, int32_t, int32_t co
       default:
         break;
     }
-    Runner* r = runner_of(p->tagset);
-    if (a.key == ARG_SCOPE_ELEMENT && a.type == AT_TEXT && r != nullptr && p->name != nullptr) {
+    if (a.key != ARG_SCOPE_ELEMENT || a.type != AT_TEXT || p->name == nullptr) continue;
+    if (p->style_asked == 0) {
+      Runner* r = runner_of(p->tagset);
+      if (r == nullptr) continue;
       StyleCall call{p->name, static_cast<size_t>(p->name_length), &a};
       std::string cause;
       if (run_protected(r, &style_body, &call, &cause) != 0) {
         report_failure(r, p->name, "style", cause);
         return ST_ARG_REJECTED;
       }
+      p->style = call.kept;
+      p->style_asked = 1;
+    }
+    if (p->style != nullptr) {
+      a = arg_text(a.key, p->style->data(), static_cast<uint32_t>(p->style->size()));
     }
   }
   return ST_OK;

@@ -101,6 +101,7 @@ Status script_document_create(void* first, const BindingData* data, int32_t, int
   if ((s = new_object("script", "elementmgr", em, 3, &p->element_manager)) < 0) return s;
   ArgRecord stack = arg_handle(ARG_POOL_HANDLE, handle);
   if ((s = new_object("collection", "stack", &stack, 1, &p->container_stack)) < 0) return s;
+  tp->hook_writes_no_slots = 1;
   p->named_events = new (std::nothrow) EventCache();
   return p->named_events != nullptr ? ST_OK : ST_NO_MEMORY;
 }
@@ -501,33 +502,38 @@ Status script_document_flag(void*, const BindingData*, int32_t, int32_t count, A
   return ST_OK;
 }
 
-// 5106: the tagset document's variables, then the owner's texts in place
-// of the ones this document does not give.
+// The slots holding the keys that 5106 empties; found once in the slot table.
+constexpr int16_t kClearedKeys[] = {280,  396, 2768, 2774, 5109, 138, 3244,
+                                    2751, 556, 557,  945,  2962, 951};
+struct SlotList {
+  int32_t slots[32];
+  int32_t count;
+};
+template <size_t N>
+constexpr SlotList slots_of(const int16_t (&keys)[N]) {
+  SlotList out{};
+  for (size_t k = 0; k < N; ++k) {
+    for (int32_t i = 0; i < kEventRecordSlots && out.count < 32; ++i) {
+      if (kEventSlotTable[i].key == keys[k]) out.slots[out.count++] = i;
+    }
+  }
+  return out;
+}
+constexpr SlotList kClearedSlots = slots_of(kClearedKeys);
+
+// 5106: the tagset document's variables without those the script document
+// does not give. The owner's texts 2610, 4020, 5209 and 2834 are written
+// into their slots by the engine itself after this hook; the hook writes no
+// other slot, so the engine need not scan the record after it.
 Status script_document_standard_variables(void* object, const BindingData* data, int32_t,
                                           int32_t count, ArgRecord* args) {
   Status s = invoke_method(object, data->parent, MID_HOOK_CONTRIBUTE, count, args);
   if (s < 0) return s;
   if (args == nullptr || count < 1 || args[0].as_ptr() == nullptr) return s;
   auto* record = static_cast<EventVariableRecord*>(args[0].as_ptr());
-  static constexpr int16_t kCleared[] = {280,  396, 2768, 2774, 5109, 138, 3244,
-                                         2751, 556, 557,  945,  2962, 951};
-  static constexpr int16_t kOwnerTexts[] = {2610, 4020, 5209, 2834};
-  for (int32_t i = 0; i < kEventRecordSlots; ++i) {
-    ArgRecord& r = record->slot[i];
-    if (r.type == AT_NONE) continue;
-    for (int16_t k : kCleared) {
-      if (kEventSlotTable[i].key == k) r = arg_empty(0);
-    }
-  }
-  void* owner = gen(object)->owner;
-  if (owner == nullptr) return s;
-  ArgRecord texts[4];
-  for (int32_t i = 0; i < 4; ++i) texts[i] = arg_text(kOwnerTexts[i], nullptr, 0);
-  if ((s = object_get_attributes(owner, 4, texts)) < 0) return s;
-  for (int32_t i = 0; i < kEventRecordSlots; ++i) {
-    for (const ArgRecord& t : texts) {
-      if (kEventSlotTable[i].key == t.key && t.type == AT_TEXT) record->slot[i] = t;
-    }
+  for (int32_t i = 0; i < kClearedSlots.count; ++i) {
+    ArgRecord& r = record->slot[kClearedSlots.slots[i]];
+    if (r.type != AT_NONE) r = arg_empty(0);
   }
   return s;
 }

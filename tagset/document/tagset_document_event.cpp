@@ -615,7 +615,10 @@ void fill_owner_variables(Event& e) {
   rec_pointer(rec, 0, &e.f->record);
   e.invoke(MID_HOOK_CONTRIBUTE, 1, &rec);
   // A derived class's 5106, or the owner's values, may write any slot.
-  if (e.g->owner != nullptr || object_class(e.document) != e.data->bound_class) frame_scan(e.f);
+  if (e.g->owner != nullptr ||
+      (object_class(e.document) != e.data->bound_class && e.tp->hook_writes_no_slots == 0)) {
+    frame_scan(e.f);
+  }
   if (e.g->owner == nullptr) return;
   constexpr int16_t kKeys[4] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209, EVK_OWNER_2834};
   ArgRecord recs[4];
