@@ -380,6 +380,65 @@ int qor_item(lua_State* L) {
   return 1;
 }
 
+// setmetatable without finalizers: Lua runs a __gc metamethod with its
+// hooks off, so the instruction limit could not stop one.
+int safe_setmetatable(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TTABLE) {
+    lua_pushliteral(L, "__gc");
+    const bool finalizer = lua_rawget(L, 2) != LUA_TNIL;
+    lua_pop(L, 1);
+    if (finalizer) return luaL_error(L, "a metatable with __gc is not allowed");
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+// Pattern matching runs in C, where the instruction limit does not reach:
+// a pattern with q unbounded repetitions (*, +, -) may backtrack over a
+// subject of n bytes some n^(q+1) times (n^q when anchored with ^). The
+// pattern functions refuse a match whose bound passes kPatternWork.
+constexpr double kPatternWork = 1e9;
+
+int pattern_repetitions(const char* p, size_t length) {
+  int q = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (p[i] == '%') {
+      ++i;
+    } else if (p[i] == '[') {
+      ++i;
+      if (i < length && p[i] == '^') ++i;
+      if (i < length && p[i] == ']') ++i;
+      while (i < length && p[i] != ']') i += p[i] == '%' ? 2 : 1;
+    } else if (p[i] == '*' || p[i] == '+' || p[i] == '-') {
+      ++q;
+    }
+  }
+  return q;
+}
+
+int bounded_pattern(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TSTRING) {
+    size_t n = 0, m = 0;
+    lua_tolstring(L, 1, &n);
+    const char* pattern = lua_tolstring(L, 2, &m);
+    const bool plain = lua_toboolean(L, 4) != 0 && lua_tocfunction(L, lua_upvalueindex(2)) != 0;
+    const int q = plain ? 0 : pattern_repetitions(pattern, m);
+    const int power = q + (m > 0 && pattern[0] == '^' ? 0 : 1);
+    double work = 1;
+    for (int i = 0; i < power && work <= kPatternWork; ++i) work *= static_cast<double>(n) + 1;
+    if (q > 0 && work > kPatternWork) {
+      return luaL_error(L, "the pattern is too costly for a subject of %d bytes",
+                        static_cast<int>(n));
+    }
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 bool allowed_global(const char* name) {
   for (const char* g : kBaseGlobals) {
     if (std::strcmp(g, name) == 0) return true;
@@ -430,6 +489,21 @@ int sandbox_open(lua_State* L) {
   lua_getfield(L, 2, LUA_STRLIBNAME);
   lua_pushnil(L);
   lua_setfield(L, -2, "dump");
+  // The pattern functions, bounded; find's fourth argument asks for a
+  // plain search (the second upvalue marks it).
+  for (const char* f : {"find", "match", "gmatch", "gsub"}) {
+    lua_getfield(L, -1, f);
+    if (std::strcmp(f, "find") == 0) {
+      lua_pushcfunction(L, &bounded_pattern);
+    } else {
+      lua_pushnil(L);
+    }
+    lua_pushcclosure(L, &bounded_pattern, 2);
+    lua_setfield(L, -2, f);
+  }
+  lua_getfield(L, 2, "setmetatable");
+  lua_pushcclosure(L, &safe_setmetatable, 1);
+  lua_setfield(L, 2, "setmetatable");
   lua_settop(L, 0);
   // e and e.style.
   lua_newtable(L);  // 1: e
@@ -1032,11 +1106,7 @@ Status runner_destroy(void* object, const BindingData* data, int32_t, int32_t co
                       generic_option_on() ? "0" : std::to_string(p.nanoseconds / 1000000)});
       }
     }
-    if (r->L != nullptr) {
-      // Finalizers a script left run under the same budget as any run.
-      budget_start(r);
-      lua_close(r->L);
-    }
+    if (r->L != nullptr) lua_close(r->L);
     delete r;
     instance_part<RunnerPart>(object, data)->runner = nullptr;
   }

@@ -70,6 +70,10 @@ hostile big_string 'memory limit' \
   'return {events = {doc = function(e) qor.put(#string.rep("x", 1024 * 1024 * 1024)) end}}'
 hostile recursion 'stack overflow' 'local function f(n) return f(n + 1) + 1 end' \
   'return {events = {doc = function(e) f(1) end}}'
+hostile finalizer '__gc is not allowed' \
+  'setmetatable({}, {__gc = function() while true do end end})' 'return {events = {}}'
+hostile backtracking 'the pattern is too costly' \
+  'return {events = {doc = function(e) string.find(string.rep("a", 3000), ".-.-.-.-b") end}}'
 hostile no_table 'returns no table' 'return 42'
 hostile events_not_table 'events are not a table' 'return {events = 3}'
 hostile bad_syntax "expected" 'return {events = {'
@@ -89,6 +93,18 @@ grep -qF 'not UTF-8' "$work/err.txt" || { echo "latin: $(cat "$work/err.txt")"; 
   --doc script 2>err.txt) && { echo "missing item: succeeded"; exit 1; }
 grep -qF 'no stored script tagsets.nothing_stored' "$work/err.txt" ||
   { echo "missing item: $(cat "$work/err.txt")"; exit 1; }
+
+# Patterns of everyday use still work: escapes, a trim, a plain find, words.
+cat >"$work/patterns.lua" <<'LUA'
+return {settings = {output_type = "txt"}, events = {doc = {start = function(e)
+  qor.put(("a<b&c"):gsub("[&<]", {["&"] = "&amp;", ["<"] = "&lt;"}), "|",
+          (" trim me "):match("^%s*(.-)%s*$"), "|", ("a.b"):find(".", 1, true), "|")
+  for w in ("one two"):gmatch("%a+") do qor.put(w, ",") end
+end}}}
+LUA
+(cd "$work" && "$qor" events patterns.lua --store store --script doc.events --out pt --doc script)
+[ "$(cat "$work/pt/body.txt")" = 'a&lt;b&amp;c|trim me|2|one,two,' ] ||
+  { echo "patterns: $(cat "$work/pt/body.txt")"; exit 1; }
 
 # The globals a tagset sees, exactly.
 cat >"$work/probe.lua" <<'LUA'
