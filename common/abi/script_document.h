@@ -9,8 +9,21 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/document.h"
+#include "common/abi/status.h"
 
 namespace qor {
+
+// The common failure of a script-document operation (a failing load of
+// the tagset, a pop of the last viewport frame).
+inline constexpr Status ST_SCRIPT_FAILED = static_cast<Status>(0x8012213fu);
+// Bit of the generic document's flags: the body style is still to be set up.
+inline constexpr uint32_t kBodyStylePending = 0x20;
+inline constexpr int16_t ARG_IMAGE_OPTIONS = 2327;
+inline constexpr int16_t ARG_ELEMENT_WHOLE = 5223;  // element manager: the text is whole
+// Methods of a frame's items collection and of an item.
+inline constexpr int32_t MID_ITEM_REMOVE = 181;
+inline constexpr int32_t MID_ITEM_PRESENT = 166;
+inline constexpr int32_t MID_ITEM_RELEASE = 855;
 
 // Methods of the runner (sent to a document's tagset).
 inline constexpr int32_t MID_RUNNER_LOAD = 3544;           // {0: name}, {116}, {5030}, {5031}
@@ -115,5 +128,44 @@ inline ScriptDocumentPart* script_document_part(void* object) {
   return reinterpret_cast<ScriptDocumentPart*>(static_cast<uint8_t*>(object) + kInstanceDataOffset +
                                                kScriptDocumentOffset);
 }
+
+// The viewport stack (SCRIPT.VIEWPORT) and its frames
+// (SCRIPT.VIEWPORTINSTANCE).
+inline constexpr int32_t MID_FRAME_ITEM_GET = 5155;
+inline constexpr int32_t MID_FRAME_ITEM_SET = 5156;
+inline constexpr int32_t MID_FRAME_ITEM_TAKE = 5157;
+inline constexpr int32_t MID_FRAME_ITEM_CALL = 5158;
+inline constexpr int32_t MID_FRAME_ITEM_HAS = 5159;
+inline constexpr int32_t MID_VIEWPORT_POP_ALL = 196;
+inline constexpr int16_t ARG_VIEWPORT_STACK = 5143;
+inline constexpr int16_t ARG_EXTENT_MODE = 6275;
+inline constexpr int16_t ARG_FRAME_BELOW = 233;
+inline constexpr int16_t ARG_FRAME_BOTTOM = 3260;
+inline constexpr int16_t ARG_FRAME_NESTED = 5160;
+inline constexpr int16_t ARG_FRAME_SELECT = 209;
+inline constexpr int16_t ARG_FRAME_REUSE = 196;   // push: refill the addressed frame
+inline constexpr int16_t ARG_FRAME_MERGE = 4496;  // pop: merge the vertical progress
+inline constexpr int32_t kUnboundedSize = 2147483647;
+enum ExtentMode : int32_t {
+  EXTENT_ACTUAL = 0,
+  EXTENT_UNBOUNDED = 1,
+  EXTENT_PRINTABLE = 2,
+  EXTENT_PANELPRINTABLE = 3,
+};
+inline constexpr int32_t kFrameAttributeCount = 53;
+
+// A frame: one 8-byte cell per attribute, in attribute order, and its items.
+struct ViewportFrameRecord {
+  uint64_t cells[kFrameAttributeCount];
+  void* items;
+};
+
+// The stack: its frames (a vector of the module's, top last), the addressed
+// position (0: the top) and the output driver's extent mode.
+struct ViewportStackRecord {
+  void* frames;
+  uint32_t selected_index;
+  uint32_t extent_mode;
+};
 
 }  // namespace qor

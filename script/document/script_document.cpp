@@ -28,20 +28,6 @@ namespace {
 
 constexpr char kTagsetPrefix[] = "tagsets.";
 constexpr int32_t kTagsetPrefixLength = sizeof kTagsetPrefix - 1;
-// The common failure of a script-document operation.
-constexpr Status ST_SCRIPT_FAILED = static_cast<Status>(0x8012213fu);
-constexpr uint32_t kBodyStylePending = 0x20;
-constexpr int16_t ARG_IMAGE_OPTIONS = 2327;
-constexpr int16_t ARG_POOL_HANDLE = 118;
-constexpr int16_t ARG_MORE = 174;
-constexpr int16_t ARG_SPLIT = 396;
-constexpr int16_t ARG_SPLIT_VALUE = 3769;
-constexpr int16_t ARG_917 = 917;
-constexpr int16_t ARG_RAW = 1779;
-constexpr int16_t ARG_5223 = 5223;
-constexpr int16_t ARG_STYLE_RECORD = 2479;
-constexpr int16_t ARG_ELEMENT_TEXT = 153;
-constexpr int16_t ARG_TEXT_GET = 646;
 
 // Event objects made for names (and for numbers when the event table is
 // not the document's own), by name, for the document's life.
@@ -97,9 +83,10 @@ Status script_document_create(void* first, const BindingData* data, int32_t, int
   // The document's pool handle: the item its tagset came with.
   void* handle = tp->tagset_item;
   ArgRecord em[3] = {arg_object(ARG_FOR_DOCUMENT, document),
-                     arg_object(ARG_ELEMENT_CONTEXT, nullptr), arg_handle(ARG_POOL_HANDLE, handle)};
+                     arg_object(ARG_ELEMENT_CONTEXT, nullptr),
+                     arg_handle(ARG_MEMORY_CONTEXT, handle)};
   if ((s = new_object("script", "elementmgr", em, 3, &p->element_manager)) < 0) return s;
-  ArgRecord stack = arg_handle(ARG_POOL_HANDLE, handle);
+  ArgRecord stack = arg_handle(ARG_MEMORY_CONTEXT, handle);
   if ((s = new_object("collection", "stack", &stack, 1, &p->container_stack)) < 0) return s;
   tp->hook_writes_no_slots = 1;
   p->named_events = new (std::nothrow) EventCache();
@@ -246,7 +233,7 @@ Status script_document_viewport_create(void* object, const BindingData*, int32_t
   Status s = ST_OK;
   if (g->file_kind == STREAM_BODY && p->viewport_stack == nullptr) {
     ArgRecord recs[3] = {arg_object(ARG_FOR_DOCUMENT, object),
-                         arg_handle(ARG_POOL_HANDLE, tag(object)->tagset_item),
+                         arg_handle(ARG_MEMORY_CONTEXT, tag(object)->tagset_item),
                          arg_ref(ARG_MORE, args, count)};
     if ((s = new_object("Script", "Viewport", recs, 3, &p->viewport_stack)) < 0) return s;
   }
@@ -606,8 +593,8 @@ Status format_through_manager(void* object, std::string_view text, const ArgReco
   put[n++] = arg_pointer(ARG_STYLE_RECORD, gen(object)->style_record);
   for (int32_t i = 0; i < option_count; ++i) put[n++] = options[i];
   put[n++] = arg_int(ARG_BLANK_TEXT, 0);
-  put[n++] = arg_int(ARG_5223, 1);
-  put[n++] = text_rec(ARG_ELEMENT_TEXT, text);
+  put[n++] = arg_int(ARG_ELEMENT_WHOLE, 1);
+  put[n++] = text_rec(EVK_TEXT, text);
   if ((s = invoke_method(p->element_manager, nullptr, MID_PUT, n, put)) < 0) return s;
   ArgRecord get[2] = {arg_text(0, nullptr, 0), arg_int(0, 0)};
   if ((s = invoke_method(p->element_manager, nullptr, MID_ELEMENTS_TEXT, 2, get)) < 0) return s;
@@ -621,13 +608,13 @@ Status script_document_object_text(void* object, const BindingData*, int32_t, in
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
   void* target = args[0].as_ptr();
   if (args[0].type != AT_OBJECT || target == nullptr) return ST_OK;
-  ArgRecord options[4] = {arg_int(ARG_SPLIT, 0), arg_int(ARG_SPLIT_VALUE, 0), arg_int(ARG_917, 0),
-                          arg_int(ARG_RAW, 0)};
+  ArgRecord options[4] = {arg_int(EVK_SPLIT, 0), arg_int(EVK_SPLIT_VALUE, 0), arg_int(EVK_917, 0),
+                          arg_int(EVK_1779, 0)};
   for (ArgRecord& o : options) {
     const ArgRecord* given = arg_find(count, args, o.key, 1);
     if (given != nullptr) o = arg_int(o.key, given->as_int());
   }
-  ArgRecord text = arg_text(ARG_TEXT_GET, nullptr, 0);
+  ArgRecord text = arg_text(EVK_TEXT_GET, nullptr, 0);
   Status s = object_get_attributes(target, 1, &text);
   if (s < 0) return s;
   ArgRecord formatted;

@@ -6,7 +6,10 @@
 #include <new>
 #include <string>
 
+#include "common/abi/event_record.h"
+#include "common/abi/output.h"
 #include "common/abi/script_document.h"
+#include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
 #include "common/invoke.h"
@@ -15,8 +18,6 @@
 namespace qor::script {
 
 namespace {
-
-constexpr int16_t ARG_ELEMENT_TEXT = 153;
 
 struct ElementManagerPart {
   std::string* text;
@@ -45,7 +46,7 @@ Status elementmgr_destroy(void* object, const BindingData* data, int32_t, int32_
 Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t count,
                       ArgRecord* args) {
   std::string* text = part(object, data)->text;
-  const ArgRecord* given = arg_find(count, args, ARG_ELEMENT_TEXT);
+  const ArgRecord* given = arg_find(count, args, EVK_TEXT);
   if (text == nullptr) return ST_NO_MEMORY;
   if (given != nullptr && given->type == AT_TEXT && given->address != nullptr) {
     text->append(given->text(), given->text_length());

@@ -276,3 +276,170 @@ TEST_F(ScriptDocumentTest, DestroyReleasesEverything) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// The viewport stack on its own: pushes by the -1/-2 rules, extent modes,
+// pops with union and merge, the stack's own attributes.
+class ViewportTest : public ModulesTest {
+ protected:
+  void* stack(int32_t mode, int32_t h = 1000, int32_t w = 800) {
+    void* owner = fake_owner_new();
+    owners_.push_back(owner);
+    ArgRecord m = arg_int(ARG_EXTENT_MODE, mode);
+    object_set_attributes(owner, 1, &m);
+    void* document = nullptr;
+    ArgRecord with_owner = arg_object(ARG_OWNER, owner);
+    host::object_new("zodir", "document", &document, 1, &with_owner);
+    documents_.push_back(document);
+    ArgRecord recs[5] = {arg_object(ARG_FOR_DOCUMENT, document), arg_int(5254, h), arg_int(5255, w),
+                         arg_int(5258, 10), arg_int(5256, 20)};
+    void* v = nullptr;
+    EXPECT_EQ(host::object_new("script", "viewport", &v, 5, recs), ST_OK);
+    stacks_.push_back(v);
+    return v;
+  }
+  void TearDown() override {
+    for (void* v : stacks_) host::object_destroy(v);
+    for (void* d : documents_) host::object_destroy(d);
+    for (void* o : owners_) fake_owner_destroy(o);
+  }
+  static Status push(void* v, int32_t dx, int32_t dy, int32_t w, int32_t h, void** frame = nullptr,
+                     bool reuse = false) {
+    ArgRecord r[6] = {arg_int(0, dx),
+                      arg_int(0, dy),
+                      arg_int(0, w),
+                      arg_int(0, h),
+                      arg_yesno(ARG_FRAME_REUSE, reuse),
+                      arg_object(ARG_OUT_OBJECT, nullptr)};
+    const Status s = invoke_method(v, nullptr, MID_VIEWPORT_PUSH, 6, r);
+    if (frame != nullptr) *frame = r[5].as_ptr();
+    return s;
+  }
+  static Status pop(void* v, bool merge, bool keep = false) {
+    ArgRecord r[2] = {arg_yesno(ARG_FRAME_REUSE, keep), arg_yesno(ARG_FRAME_MERGE, merge)};
+    return invoke_method(v, nullptr, MID_VIEWPORT_POP, 2, r);
+  }
+  static int32_t get(void* o, int16_t key) {
+    ArgRecord r = arg_int(key, -999);
+    object_get_attributes(o, 1, &r);
+    return r.as_int();
+  }
+  static void set(void* o, int16_t key, int32_t value) {
+    ArgRecord r = arg_int(key, value);
+    EXPECT_EQ(object_set_attributes(o, 1, &r), ST_OK);
+  }
+  std::vector<void*> owners_, documents_, stacks_;
+};
+
+TEST_F(ViewportTest, FirstFrameTakesTheGivenGeometryByMode) {
+  struct Case {
+    int32_t mode, height, width;
+  };
+  const Case cases[] = {{EXTENT_ACTUAL, 1000, 800},
+                        {EXTENT_UNBOUNDED, kUnboundedSize, kUnboundedSize},
+                        {EXTENT_PRINTABLE, kUnboundedSize, 800},
+                        {EXTENT_PANELPRINTABLE, kUnboundedSize, 800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    void* v = stack(c.mode);
+    EXPECT_EQ(get(v, 924), c.height);
+    EXPECT_EQ(get(v, 5149), c.height);
+    EXPECT_EQ(get(v, 278), c.width);
+    EXPECT_EQ(get(v, 5701), c.width);
+    EXPECT_EQ(get(v, 5258), 10);
+    EXPECT_EQ(get(v, 280), 100);
+    EXPECT_EQ(get(v, ATTR_ITEM_COUNT), 1);
+  }
+}
+
+TEST_F(ViewportTest, PushRules) {
+  void* v = stack(EXTENT_ACTUAL);
+  set(v, 1050, 30);
+  set(v, 1051, 40);
+  set(v, 1589, 900);
+  void* f = nullptr;
+  ASSERT_EQ(push(v, -2, -2, -2, -2, &f), ST_OK);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(get(f, 1050), 30);
+  EXPECT_EQ(get(f, 1051), 40);
+  EXPECT_EQ(get(f, 278), 800);
+  EXPECT_EQ(get(f, 924), 900);  // the height limit when positive
+  EXPECT_EQ(get(f, 5256), 20);  // insets as the frame below has them
+  ASSERT_EQ(push(v, 5, 7, 100, 50, &f), ST_OK);
+  EXPECT_EQ(get(f, 1050), 35);
+  EXPECT_EQ(get(f, 1051), 47);
+  EXPECT_EQ(get(f, 278), 100);
+  EXPECT_EQ(get(f, 5149), 50);
+  EXPECT_EQ(get(v, ATTR_ITEM_COUNT), 3);
+  ArgRecord nested = arg_yesno(ARG_FRAME_NESTED, false);
+  object_get_attributes(v, 1, &nested);
+  EXPECT_TRUE(nested.as_yes());
+
+  void* u = stack(EXTENT_UNBOUNDED);
+  ASSERT_EQ(push(u, 0, 0, 300, 500, &f), ST_OK);
+  EXPECT_EQ(get(f, 924), kUnboundedSize);
+  EXPECT_EQ(get(f, 5149), kUnboundedSize);
+  EXPECT_EQ(get(f, 278), kUnboundedSize);
+  set(u, 5149, 12);  // dropped in an unbounded mode
+  EXPECT_EQ(get(u, 5149), kUnboundedSize);
+  set(u, 1051, 12);  // not a size: written
+  EXPECT_EQ(get(u, 1051), 12);
+}
+
+TEST_F(ViewportTest, PopUnitesAndMerges) {
+  void* v = stack(EXTENT_ACTUAL);
+  set(v, 5145, 10);
+  set(v, 5147, 100);
+  set(v, 2174, 60);
+  set(v, 5149, 500);
+  void* f = nullptr;
+  ASSERT_EQ(push(v, 0, 20, -2, -2, &f), ST_OK);
+  set(f, 5145, 5);
+  set(f, 5147, 50);
+  set(f, 2174, 80);  // ends at 20 + 80 = 100, 40 past the outer used part
+  ASSERT_EQ(pop(v, true), ST_OK);
+  EXPECT_EQ(get(v, 5145), 5);
+  EXPECT_EQ(get(v, 5147), 100);
+  EXPECT_EQ(get(v, 2174), 100);
+  EXPECT_EQ(get(v, 5149), 460);
+  // The last frame stays; a pop of it fails and changes nothing.
+  EXPECT_EQ(pop(v, true), static_cast<Status>(0x8012213fu));
+  EXPECT_EQ(get(v, ATTR_ITEM_COUNT), 1);
+  // 196 pops to one frame, merging each.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(push(v, 0, 0, -2, -2), ST_OK);
+  EXPECT_EQ(get(v, ATTR_ITEM_COUNT), 4);
+  EXPECT_EQ(invoke_method(v, nullptr, MID_VIEWPORT_POP_ALL, 0, nullptr), ST_OK);
+  EXPECT_EQ(get(v, ATTR_ITEM_COUNT), 1);
+}
+
+TEST_F(ViewportTest, StackAttributesAndSelection) {
+  void* v = stack(EXTENT_ACTUAL);
+  ArgRecord below = arg_object(ARG_FRAME_BELOW, nullptr);
+  ArgRecord bottom = arg_object(ARG_FRAME_BOTTOM, nullptr);
+  ASSERT_EQ(object_get_attributes(v, 1, &below), ST_OK);
+  ASSERT_EQ(object_get_attributes(v, 1, &bottom), ST_OK);
+  EXPECT_EQ(below.as_ptr(), bottom.as_ptr());  // one frame: the top itself
+  void* top = nullptr;
+  ASSERT_EQ(push(v, 0, 0, -2, -2, &top), ST_OK);
+  ASSERT_EQ(object_get_attributes(v, 1, &below), ST_OK);
+  EXPECT_EQ(below.as_ptr(), bottom.as_ptr());
+  // 209 selects a frame for what follows; past the frames it is refused.
+  set(v, ARG_FRAME_SELECT, 2);
+  set(v, 1050, 77);
+  EXPECT_EQ(get(bottom.as_ptr(), 1050), 77);
+  EXPECT_EQ(get(top, 1050), 0);
+  ArgRecord past = arg_int(ARG_FRAME_SELECT, 3);
+  EXPECT_EQ(object_set_attributes(v, 1, &past), ST_ARG_REJECTED);
+  // A reuse push refills the addressed frame from the one below it.
+  set(v, ARG_FRAME_SELECT, 0);
+  void* refilled = nullptr;
+  ASSERT_EQ(push(v, 3, 0, -2, -2, &refilled, true), ST_OK);
+  EXPECT_EQ(refilled, top);
+  EXPECT_EQ(get(top, 1050), 80);
+  EXPECT_EQ(get(v, ATTR_ITEM_COUNT), 2);
+}
+
+}  // namespace
+}  // namespace qor::testing
