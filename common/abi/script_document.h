@@ -4,11 +4,13 @@
 // class of scripted tagsets ("script"/"event") share. What the runner does
 // with them is written in docs/scripted-tagsets.md.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/abi/arg_record.h"
 #include "common/abi/document.h"
+#include "common/abi/host_vector.h"
 #include "common/abi/status.h"
 
 namespace qor {
@@ -167,5 +169,51 @@ struct ViewportStackRecord {
   uint32_t selected_index;
   uint32_t extent_mode;
 };
+
+// A growable array of pointers that a record embeds (every field 0 at the
+// start).
+struct PtrArray {
+  void** entries;
+  int32_t count;
+  int32_t capacity;
+  HostAllocator* allocator;
+};
+static_assert(sizeof(PtrArray) == 24);
+
+// A host status-message object, as the script module uses it: whether it
+// has text, the writer it emits its text to, the emit and the format.
+struct MessageWriter;
+struct StatusMessage {
+  int32_t (*has_text)(StatusMessage* self);
+  Status (*set_writer)(StatusMessage* self, int32_t flags, int32_t a, MessageWriter* writer);
+  Status (*emit)(StatusMessage* self);
+  Status (*format)(StatusMessage* self, int64_t a, int64_t b, va_list args);
+};
+
+// The writer a status-message object calls while it emits its text.
+struct MessageWriter {
+  char tag[4];  // "nevo"
+  uint8_t unset_a[12];
+  int32_t (*nothing_a)(MessageWriter*);
+  int32_t (*nothing_b)(MessageWriter*);
+  uint8_t unset_b[16];
+  int32_t (*write_bytes)(MessageWriter*, const char* bytes, int64_t length);
+  int32_t (*write_wide)(MessageWriter*, const uint16_t* text, int64_t length, int32_t kind);
+  uint8_t unset_c[48];
+  void* context;
+  void* transcoder;
+  int32_t mode;
+  int32_t unused;
+};
+static_assert(offsetof(MessageWriter, nothing_a) == 16);
+static_assert(offsetof(MessageWriter, write_bytes) == 48);
+static_assert(offsetof(MessageWriter, write_wide) == 56);
+static_assert(offsetof(MessageWriter, context) == 112);
+static_assert(offsetof(MessageWriter, transcoder) == 120);
+static_assert(offsetof(MessageWriter, mode) == 128);
+// Mode flags of a writer.
+inline constexpr int32_t WRITER_BREAK_LINES = 1;  // a line ending in eight bytes 5 is a break
+inline constexpr int32_t WRITER_ALT = 4;          // the alternative log
+inline constexpr int32_t WRITER_LABELS = 8;       // labels cut, a line-class prefix put
 
 }  // namespace qor
