@@ -90,6 +90,7 @@ struct Runner {
   ArgRecord captured_record{};
   std::set<std::string> texts;  // setting texts answered, kept for the runner's life
   int current_item_ref = LUA_NOREF;
+  std::set<struct ItemPart*> items;  // made by 6308 and still alive
   int32_t role = 0;
   void* attached = nullptr;
   int32_t started = 0;
@@ -376,7 +377,7 @@ int qor_putl(lua_State* L) {
 
 int qor_item(lua_State* L) {
   Runner* r = runner_from_state(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, r->current_item_ref);
+  if (lua_rawgeti(L, LUA_REGISTRYINDEX, r->current_item_ref) == LUA_TBOOLEAN) lua_pushnil(L);
   return 1;
 }
 
@@ -533,7 +534,9 @@ int sandbox_open(lua_State* L) {
   lua_setfield(L, 2, "__index");
   lua_setmetatable(L, 1);
   r->e_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushnil(L);
+  // The current item's slot holds false while there is none (a nil would
+  // free the slot for another reference).
+  lua_pushboolean(L, 0);
   r->current_item_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   return 0;
 }
@@ -978,6 +981,11 @@ Status runner_start(void* object, const BindingData*, int32_t, int32_t count, Ar
   return ST_OK;
 }
 
+// 5041: the by-variables of a by-group; a Lua tagset has nothing to do.
+Status runner_by_variables(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
 Status runner_role(void* object, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   Runner* r = runner_of(object);
   if (r == nullptr) return ST_ARG_REJECTED;
@@ -1008,8 +1016,10 @@ Status runner_item_new(void* object, const BindingData*, int32_t, int32_t count,
   if (s < 0) return s;
   ItemPart* p = item_part(item);
   p->runner = r;
+  r->items.insert(p);
   std::string cause;
   if (run_protected(r, &item_new_body, p, &cause) != 0) {
+    r->items.erase(p);
     p->runner = nullptr;
     object_destroy(item);
     report_failure(r, "item", "new", cause);
@@ -1021,39 +1031,79 @@ Status runner_item_new(void* object, const BindingData*, int32_t, int32_t count,
 
 struct ItemCall {
   const char* function;
-  int ref;
+  int ref;           // the item's table, or LUA_NOREF
+  void* dictionary;  // a host collection seen read-only, or null
 };
+
+// A dictionary's entry by name (or by position for an integer); nil when
+// it has none or it is no plain value.
+int dictionary_index(lua_State* L) {
+  void* dictionary = lua_touserdata(L, lua_upvalueindex(1));
+  ArgRecord get[2];
+  if (lua_type(L, 2) == LUA_TSTRING) {
+    size_t length = 0;
+    const char* key = lua_tolstring(L, 2, &length);
+    get[0] = arg_text(0, key, static_cast<uint32_t>(length));
+  } else if (lua_type(L, 2) == LUA_TNUMBER && lua_isinteger(L, 2)) {
+    get[0] = arg_int(ARG_INDEX, static_cast<int32_t>(lua_tointeger(L, 2)));
+  } else {
+    return 0;
+  }
+  get[1] = arg_empty(ARG_ITEM);
+  if (invoke_method(dictionary, nullptr, MID_GET, 2, get) < 0) return 0;
+  push_record(L, get[1]);
+  return 1;
+}
+
+int read_only(lua_State* L) {
+  return luaL_error(L, "a dictionary of the host is read-only");
+}
 
 int item_call_body(lua_State* L) {
   const auto* c = static_cast<const ItemCall*>(lua_touserdata(L, 1));
   Runner* r = runner_from_state(L);
+  if (c->dictionary != nullptr) {
+    lua_newtable(L);
+    lua_createtable(L, 0, 2);
+    lua_pushlightuserdata(L, c->dictionary);
+    lua_pushcclosure(L, &dictionary_index, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &read_only);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_rawseti(L, LUA_REGISTRYINDEX, r->current_item_ref);
+  } else if (c->ref != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->ref);
+    lua_rawseti(L, LUA_REGISTRYINDEX, r->current_item_ref);
+  }
   lua_rawgeti(L, LUA_REGISTRYINDEX, r->tagset_ref);
   if (lua_type(L, -1) != LUA_TTABLE) return 0;
   lua_getfield(L, -1, c->function);
   if (!lua_isfunction(L, -1)) return 0;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, c->ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, r->current_item_ref);
   lua_call(L, 1, 0);
   return 0;
 }
 
-// 5038 makes the item current and calls T.item_start; 6307 calls
-// T.item_finish and clears it.
+// 5038 makes an item (or a host dictionary, seen read-only) current and
+// calls T.item_start; 6307 calls T.item_finish and clears it.
 Status runner_item_step(void* object, const BindingData*, int32_t method, int32_t count,
                         ArgRecord* args) {
   Runner* r = runner_of(object);
-  ItemPart* p = count > 0 && args[0].type == AT_OBJECT ? item_part(args[0].as_ptr()) : nullptr;
-  if (r == nullptr || p == nullptr || p->runner != r) {
+  void* given = count > 0 && args[0].type == AT_OBJECT ? args[0].as_ptr() : nullptr;
+  ItemPart* p = item_part(given);
+  if (r == nullptr || given == nullptr || (p != nullptr && p->runner != r)) {
     host_message(990, 4, {std::to_string(method)});
     return ST_ARG_REJECTED;
   }
   const bool start = method == MID_RUNNER_ITEM_START;
-  lua_rawgeti(r->L, LUA_REGISTRYINDEX, p->ref);
-  lua_rawseti(r->L, LUA_REGISTRYINDEX, r->current_item_ref);
-  ItemCall call{start ? "item_start" : "item_finish", p->ref};
+  ItemCall call{start ? "item_start" : "item_finish", p != nullptr ? p->ref : LUA_NOREF,
+                p == nullptr && start ? given : nullptr};
   std::string cause;
   const int failed = run_protected(r, &item_call_body, &call, &cause);
   if (!start) {
-    lua_pushnil(r->L);
+    // The slot exists: clearing it allocates nothing.
+    lua_pushboolean(r->L, 0);
     lua_rawseti(r->L, LUA_REGISTRYINDEX, r->current_item_ref);
   }
   if (failed != 0) {
@@ -1068,6 +1118,7 @@ Status item_destroy(void* object, const BindingData* data, int32_t, int32_t coun
   ItemPart* p = instance_part<ItemPart>(object, data);
   if (p->runner != nullptr && p->runner->L != nullptr) {
     luaL_unref(p->runner->L, LUA_REGISTRYINDEX, p->ref);
+    p->runner->items.erase(p);
   }
   p->runner = nullptr;
   return destroy_through_parent(object, data, count, args);
@@ -1106,6 +1157,8 @@ Status runner_destroy(void* object, const BindingData* data, int32_t, int32_t co
                       generic_option_on() ? "0" : std::to_string(p.nanoseconds / 1000000)});
       }
     }
+    // Items that outlive their runner keep no way back to it.
+    for (ItemPart* item : r->items) item->runner = nullptr;
     if (r->L != nullptr) lua_close(r->L);
     delete r;
     instance_part<RunnerPart>(object, data)->runner = nullptr;
@@ -1123,6 +1176,7 @@ constexpr HostMethod kRunnerMethods[] = {
     {MID_TAGSET_ATTACH_DOC, &runner_attach},
     {MID_TAGSET_START, &runner_start},
     {MID_TAGSET_ROLE, &runner_role},
+    {MID_TAGSET_BY_VARIABLES, &runner_by_variables},
     {MID_RUNNER_ITEM_NEW, &runner_item_new},
     {MID_RUNNER_ITEM_START, &runner_item_step},
     {MID_RUNNER_ITEM_FINISH, &runner_item_step},

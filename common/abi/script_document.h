@@ -36,6 +36,7 @@ inline constexpr int32_t MID_TAGSET_ROLE = MID_NOOP_5045;  // {0: document role}
 inline constexpr int32_t MID_RUNNER_ITEM_NEW = 6308;       // {0: object out}
 inline constexpr int32_t MID_RUNNER_ITEM_FINISH = 6307;    // {0: item}
 inline constexpr int32_t MID_RUNNER_ITEM_START = 5038;     // {0: item or dictionary}
+inline constexpr int32_t MID_TAGSET_BY_VARIABLES = 5041;   // {0: by-variables}: nothing to do
 // Methods of the script document beyond the tagset document's.
 inline constexpr int32_t MID_OUTPUT_PREPARE = 2358;
 inline constexpr int32_t MID_EASEL_SELECT = 5809;

@@ -443,3 +443,96 @@ TEST_F(ViewportTest, StackAttributesAndSelection) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// The runner on its own: settings by number and by id name, nested
+// captures, items and a host dictionary seen read-only.
+class LuaRunnerTest : public DocumentFixture {
+ protected:
+  void* runner(const std::string& chunk) {
+    const std::string path = dir_ + "/r.lua";
+    std::ofstream(path) << chunk;
+    void* r = nullptr;
+    EXPECT_EQ(host::object_new("rpx", "lua", &r), ST_OK);
+    runners_.push_back(r);
+    ArgRecord load = arg_text(0, path.data(), static_cast<uint32_t>(path.size()));
+    EXPECT_EQ(invoke_method(r, nullptr, MID_RUNNER_LOAD, 1, &load), ST_OK);
+    return r;
+  }
+  void TearDown() override {
+    for (void* r : runners_) host::object_destroy(r);
+    DocumentFixture::TearDown();
+  }
+  static void capture(void* r) {
+    ArgRecord start = arg_text(0, "start_redirect");
+    ASSERT_EQ(invoke_method(r, nullptr, MID_TAGSET_REDIRECT, 1, &start), ST_OK);
+  }
+  static std::string captured(void* r) {
+    ArgRecord end[2] = {arg_text(0, "end_redirect"), arg_empty(ARG_REDIRECT_OUT)};
+    EXPECT_EQ(invoke_method(r, nullptr, MID_TAGSET_REDIRECT, 2, end), ST_OK);
+    const auto* text = static_cast<const ArgRecord*>(end[1].as_ptr());
+    return text != nullptr ? std::string(text->text(), text->text_length()) : "?";
+  }
+  std::vector<void*> runners_;
+};
+
+TEST_F(LuaRunnerTest, SettingsByNumberAndByName) {
+  void* r = runner(
+      "return {settings = {[3225] = 7, output_type = 'html', [2342] = true, [4314] = 2.5},\n"
+      "        events = {}}");
+  ArgRecord s[6] = {arg_int(3225, -1),   arg_text(2751, nullptr, 0), arg_yesno(2342, false),
+                    arg_double(4314, 0), arg_int(9999, -1),          arg_yesno(9998, true)};
+  ASSERT_EQ(invoke_method(r, nullptr, MID_TAGSET_GET, 6, s), ST_OK);
+  EXPECT_EQ(s[0].as_int(), 7);
+  EXPECT_EQ(text_of(s[1]), "html");
+  EXPECT_TRUE(s[2].as_yes());
+  EXPECT_EQ(s[3].as_double(), 2.5);
+  EXPECT_EQ(s[4].as_int(), 0);  // absent: 0, false, empty
+  EXPECT_FALSE(s[5].as_yes());
+}
+
+TEST_F(LuaRunnerTest, CapturesNestAndItemsComeAndGo) {
+  void* r = runner(
+      "local T = {events = {}}\n"
+      "function T.item_start(i) qor.put('[', i.title or '-', ' ', tostring(qor.item() == i), ']') "
+      "end\n"
+      "function T.item_finish(i) qor.put('<', tostring(i.title), '>') end\n"
+      "return T");
+  capture(r);
+  ArgRecord dummy = arg_object(0, nullptr);
+  ASSERT_EQ(invoke_method(r, nullptr, MID_RUNNER_ITEM_NEW, 1, &dummy), ST_OK);
+  void* item = dummy.as_ptr();
+  ASSERT_NE(item, nullptr);
+  ArgRecord it = arg_object(0, item);
+  ASSERT_EQ(invoke_method(r, nullptr, MID_RUNNER_ITEM_START, 1, &it), ST_OK);
+  capture(r);  // nested: the inner capture is answered, not added to the outer
+  ASSERT_EQ(invoke_method(r, nullptr, MID_RUNNER_ITEM_FINISH, 1, &it), ST_OK);
+  EXPECT_EQ(captured(r), "<nil>");
+  // A host dictionary, read-only.
+  void* dictionary = nullptr;
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &dictionary), ST_OK);
+  ArgRecord put[2] = {arg_text(0, "title"), arg_text(0, "Sales")};
+  ASSERT_EQ(invoke_method(dictionary, nullptr, MID_PUT, 2, put), ST_OK);
+  ArgRecord d = arg_object(0, dictionary);
+  ASSERT_EQ(invoke_method(r, nullptr, MID_RUNNER_ITEM_START, 1, &d), ST_OK);
+  EXPECT_EQ(captured(r), "[- true][Sales true]");
+  host::object_destroy(item);
+  host::object_destroy(dictionary);
+  // Not an object: refused.
+  ArgRecord none = arg_int(0, 1);
+  EXPECT_EQ(invoke_method(r, nullptr, MID_RUNNER_ITEM_START, 1, &none), ST_ARG_REJECTED);
+}
+
+TEST_F(LuaRunnerTest, AnItemOutlivesItsRunner) {
+  void* r = runner("return {events = {}}");
+  ArgRecord made = arg_object(0, nullptr);
+  ASSERT_EQ(invoke_method(r, nullptr, MID_RUNNER_ITEM_NEW, 1, &made), ST_OK);
+  std::erase(runners_, r);
+  host::object_destroy(r);
+  EXPECT_EQ(host::object_destroy(made.as_ptr()), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
