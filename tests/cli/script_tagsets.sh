@@ -21,6 +21,11 @@ for tagset in tagsets.scripted scripted "$data/scripted.lua"; do
   [ "$(cat "$work/stdout")" = "$(printf '%s\n' "17 ask 0 0='a text' 0='a text'" '18 ask 0')" ] ||
     { echo "ask lines: $(cat "$work/stdout")"; exit 1; }
 done
+# A file needs no store.
+rm -rf "$work/out"
+"$qor" events "$data/scripted.lua" --script "$data/scripted.events" --out "$work/out" \
+  --doc script --generic >/dev/null
+cmp "$work/out/body.html" "$golden" || { diff "$golden" "$work/out/body.html"; exit 1; }
 lint="$(xmllint --html --noout "$golden" 2>&1)" || { echo "xmllint failed: $lint"; exit 1; }
 
 trace="$("$qor" events tagsets.scripted --store "$work/store" --script "$data/scripted.events" \

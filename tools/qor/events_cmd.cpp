@@ -11,7 +11,9 @@
 // lines on it and on the documents it makes (docs/events.md, "Event
 // scripts"), then destroys them, closing their files. A bad line or a
 // failing call stops the script with a message naming the line; what was
-// written so far is kept.
+// written so far is kept. With --doc script the documents are script
+// documents whose events a Lua tagset runs (a stored one, or a FILE.lua,
+// which needs no --store); `ask` lines print what their call left.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -359,6 +361,7 @@ Status set_option(void* document, std::string_view name, std::string_view value)
 constexpr char kUsage[] =
     "usage: qor events TAGSET --store DIR --describe [--generic]\n"
     "       qor events TAGSET --store DIR --script FILE --out DIR [--doc tagset|script]\n"
+    "       qor events FILE.lua --script FILE --out DIR --doc script\n"
     "                  [--generic] [--trace-hooks]\n"
     "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n";
 
@@ -402,7 +405,10 @@ int run_events(const Args& args) {
   for (std::string_view m : mvars) usage_error |= !split_setting(m, &setting_name, &setting_value);
   for (std::string_view o : options)
     usage_error |= !split_setting(o, &setting_name, &setting_value);
-  if (usage_error || name.empty() || store.empty() || describe_it == scripted ||
+  // A Lua tagset kept as a file needs no store.
+  const bool lua_file = doc == "script" && name.size() > 4 &&
+                        std::string_view(name).substr(name.size() - 4) == ".lua";
+  if (usage_error || name.empty() || (store.empty() && !lua_file) || describe_it == scripted ||
       (describe_it && (!script.empty() || !out.empty() || with_owner))) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -433,7 +439,7 @@ int run_events(const Args& args) {
     host::document_output_folder_set(out);
   }
   if (host::modules_load_default() < 0) return 1;
-  host::store_set_root(std::string(store));
+  if (!store.empty()) host::store_set_root(std::string(store));
   if (generic) host::option_set(OPT_GENERIC, "1");
   for (std::string_view m : mvars) {
     split_setting(m, &setting_name, &setting_value);
