@@ -1251,16 +1251,10 @@ Status event_settings(void* object, const BindingData* data, int32_t, int32_t co
     if (a.key == ARG_STRING_POOL && a.type == AT_OBJECT) continue;
     switch (a.type) {
       case AT_TEXT:
-        a = arg_text(a.key, nullptr, 0);
-        break;
       case AT_INT:
-        a = arg_int(a.key, 0);
-        break;
       case AT_YESNO:
-        a = arg_yesno(a.key, false);
-        break;
       case AT_FLAG:
-        a = arg_flag(a.key, 0);
+        arg_write(a, a.key, a.type, 0);
         break;
       default:
         break;
@@ -1279,7 +1273,8 @@ Status event_settings(void* object, const BindingData* data, int32_t, int32_t co
       p->style_asked = 1;
     }
     if (p->style != nullptr) {
-      a = arg_text(a.key, p->style->data(), static_cast<uint32_t>(p->style->size()));
+      a.length = p->style->size();
+      a.address = const_cast<char*>(p->style->data());
     }
   }
   return ST_OK;

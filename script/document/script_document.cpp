@@ -339,9 +339,9 @@ Status script_document_resolve(void* object, const BindingData*, int32_t, int32_
                                ArgRecord* args) {
   if (args == nullptr || count < 4) return ST_ARG_REJECTED;
   const ArgRecord id = args[0];
-  args[1] = arg_object(0, nullptr);
-  args[2] = arg_text(0, nullptr, 0);
-  args[3] = arg_string(0, nullptr);
+  arg_write(args[1], 0, AT_OBJECT, 0);
+  arg_write(args[2], 0, AT_TEXT, 0);
+  arg_write(args[3], 0, AT_STRING, 0);
   TagsetDocumentPart* tp = tag(object);
   std::string_view name;
   switch (id.type) {
@@ -358,8 +358,9 @@ Status script_document_resolve(void* object, const BindingData*, int32_t, int32_
         if (s < 0) return s;
         if (tp->owns_event_table != 0) e.event = event;
       }
-      args[1] = arg_object(0, event);
-      args[2] = text_rec(0, entry);
+      args[1].value.bits = arg_bits(event);
+      args[2].length = entry.size();
+      args[2].address = const_cast<char*>(entry.data());
       return ST_OK;
     }
     case AT_POINTER: {
@@ -405,8 +406,9 @@ Status script_document_resolve(void* object, const BindingData*, int32_t, int32_
   void* event = nullptr;
   const Status s = cached_event(object, name, &event);
   if (s < 0) return s;
-  args[1] = arg_object(0, event);
-  args[2] = text_rec(0, name);
+  args[1].value.bits = arg_bits(event);
+  args[2].length = name.size();
+  args[2].address = const_cast<char*>(name.data());
   return ST_OK;
 }
 
@@ -414,12 +416,12 @@ Status script_document_resolve(void* object, const BindingData*, int32_t, int32_
 Status script_document_event_filter(void*, const BindingData*, int32_t, int32_t count,
                                     ArgRecord* args) {
   if (args == nullptr || count < 8) return ST_ARG_REJECTED;
-  args[2] = arg_flag(0, 0);
-  args[3] = arg_int(0, 1);
-  args[4] = arg_int(0, 1);
-  args[5] = arg_pointer(0, nullptr);
-  args[6] = arg_pointer(0, nullptr);
-  args[7] = arg_int(0, 8);
+  arg_write(args[2], 0, AT_FLAG, 0);
+  arg_write(args[3], 0, AT_INT, 1);
+  arg_write(args[4], 0, AT_INT, 1);
+  arg_write(args[5], 0, AT_POINTER, 0);
+  arg_write(args[6], 0, AT_POINTER, 0);
+  arg_write(args[7], 0, AT_INT, 8);
   return ST_OK;
 }
 
@@ -427,7 +429,7 @@ Status script_document_event_filter(void*, const BindingData*, int32_t, int32_t 
 Status script_document_arguments_filter(void*, const BindingData*, int32_t, int32_t count,
                                         ArgRecord* args) {
   if (args == nullptr || count < 4) return ST_ARG_REJECTED;
-  args[3] = arg_flag(0, 0);
+  arg_write(args[3], 0, AT_FLAG, 0);
   return ST_OK;
 }
 
@@ -656,18 +658,17 @@ Status script_document_event_run(void* object, const BindingData*, int32_t, int3
   const bool without_style = flag.type == AT_YESNO ? flag.as_yes() : flag.value.flag != 0;
   ArgRecord out[4];
   int32_t n = 0;
-  out[n++] = args[0];
-  out[n - 1].key = 0;
-  const ArgRecord* style = gen(object)->style_record;
+  arg_write(out[n++], 0, AT_REF, 0, args[0].length, args[0].address);
+  ArgRecord* style = gen(object)->style_record;
   if (without_style || style == nullptr) {
-    out[n++] = arg_ref(0, nullptr, 0);
+    arg_write(out[n++], 0, AT_REF, 0);
   } else {
-    out[n++] = arg_ref(0, const_cast<ArgRecord*>(style), kStyleRecordEntries);
+    arg_write(out[n++], 0, AT_REF, 0, kStyleRecordEntries, style);
   }
   if (!without_style && count > 1) {
-    out[n++] = arg_ref(EVK_EXTRA_LIST, args[1].address, args[1].length);
+    arg_write(out[n++], EVK_EXTRA_LIST, AT_REF, 0, args[1].length, args[1].address);
   }
-  out[n++] = arg_object(ARG_FOR_DOCUMENT, object);
+  arg_write(out[n++], ARG_FOR_DOCUMENT, AT_OBJECT, arg_bits(object));
   return invoke_method(runner, nullptr, MID_HOOK_OUTPUT, n, out);
 }
 
