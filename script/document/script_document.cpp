@@ -67,15 +67,16 @@ void destroy_if(void*& object) {
 
 // --- life
 
-Status script_document_create(void* first, const BindingData* data, int32_t, int32_t count,
-                              ArgRecord* args) {
-  void* document = nullptr;
-  Status s = create_through_parent(first, data, count, args, &document);
-  if (s < 0) return s;
+// The script document's own set-up once the tagset document exists.
+Status set_up(void* document, int32_t count, ArgRecord* args) {
   ScriptDocumentPart* p = own(document);
+  TagsetDocumentPart* tp = tag(document);
+  tp->hook_writes_no_slots = 1;
+  p->named_events = new (std::nothrow) EventCache();
+  if (p->named_events == nullptr) return ST_NO_MEMORY;
   const ArgRecord* tell = arg_find(count, args, ARG_TELL_TAGSET, 1);
   const bool tell_tagset = tell == nullptr || tell->value.flag != 0;
-  TagsetDocumentPart* tp = tag(document);
+  Status s;
   if (tell_tagset && tp->tagset != nullptr) {
     ArgRecord attach[2] = {arg_int(0, gen(document)->file_kind), arg_object(0, document)};
     if ((s = invoke_method(tp->tagset, nullptr, MID_TAGSET_ATTACH_DOC, 2, attach)) < 0) return s;
@@ -87,10 +88,23 @@ Status script_document_create(void* first, const BindingData* data, int32_t, int
                      arg_handle(ARG_MEMORY_CONTEXT, handle)};
   if ((s = new_object("script", "elementmgr", em, 3, &p->element_manager)) < 0) return s;
   ArgRecord stack = arg_handle(ARG_MEMORY_CONTEXT, handle);
-  if ((s = new_object("collection", "stack", &stack, 1, &p->container_stack)) < 0) return s;
-  tp->hook_writes_no_slots = 1;
-  p->named_events = new (std::nothrow) EventCache();
-  return p->named_events != nullptr ? ST_OK : ST_NO_MEMORY;
+  return new_object("collection", "stack", &stack, 1, &p->container_stack);
+}
+
+Status script_document_create(void* first, const BindingData* data, int32_t, int32_t count,
+                              ArgRecord* args) {
+  void* document = nullptr;
+  Status s = create_through_parent(first, data, count, args, &document);
+  if (s < 0) return s;
+  if ((s = set_up(document, count, args)) < 0) {
+    // The caller never sees a document whose set-up failed: what it made
+    // so far goes with it.
+    destroy_object(document);
+    args[0] = arg_object(0, nullptr);
+    return s;
+  }
+  args[0] = arg_object(ARG_OUT_OBJECT, document);
+  return ST_OK;
 }
 
 // Event objects this document made go with it: those cached by name and,
