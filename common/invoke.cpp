@@ -97,6 +97,20 @@ Status create_through_parent(void* first, const BindingData* data, int32_t count
   return *out_instance != nullptr ? s : ST_CREATE_FAILED;
 }
 
+Status create_then_set_up(void* first, const BindingData* data, int32_t count, ArgRecord* args,
+                          InstanceSetUp set_up) {
+  void* instance = nullptr;
+  Status s = create_through_parent(first, data, count, args, &instance);
+  if (s < 0) return s;
+  if ((s = set_up(instance, count, args)) < 0) {
+    destroy_object(instance);
+    args[0] = arg_object(0, nullptr);
+    return s;
+  }
+  args[0] = arg_object(ARG_OUT_OBJECT, instance);
+  return ST_OK;
+}
+
 Status destroy_through_parent(void* object, const BindingData* data, int32_t count,
                               ArgRecord* args) {
   if (data == nullptr || data->parent == nullptr || data->parent->destroy.fn == nullptr) {

@@ -54,6 +54,14 @@ ArgRecord* arg_find(int32_t count, ArgRecord* args, int16_t key, int32_t start =
 Status create_through_parent(void* first, const BindingData* data, int32_t count, ArgRecord* args,
                              void** out_instance);
 
+// Create pattern with a set-up of the class's own: the parent's create,
+// then `set_up` on the new instance. The caller never sees an instance
+// whose set-up failed: it is destroyed with what it made, and record 0
+// holds no object.
+using InstanceSetUp = Status (*)(void* instance, int32_t count, ArgRecord* args);
+Status create_then_set_up(void* first, const BindingData* data, int32_t count, ArgRecord* args,
+                          InstanceSetUp set_up);
+
 // Destroy pattern: runs the parent class's destroy entry.
 Status destroy_through_parent(void* object, const BindingData* data, int32_t count,
                               ArgRecord* args);

@@ -552,6 +552,7 @@ void classes_start() {
   host_classes_start();
   store_classes_start();
   script_classes_start();
+  lua_runner_classes_start();
 }
 
 void class_provider_add(ClassProvider provider, void* context, const char* name) {

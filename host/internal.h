@@ -57,6 +57,8 @@ bool url_import_on();
 bool is_url(std::string_view text);
 // The flat-file stream and the script compiler classes.
 void script_classes_start();
+// The scripted-tagset runner ("rpx"/"lua") and its event class.
+void lua_runner_classes_start();
 
 // The run's clock: fixed by clock_set, else the system's local time.
 struct ClockTime;

@@ -126,6 +126,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 342, "No file reference named %1 was given."},
     {990, 343, "BINARY is ignored and the script is stored as text: the host setting %1 is off."},
     {990, 344, "The script %1 does not compile: %2"},
+    {990, 480, "The Lua tagset %1 failed in %2 (%3): %4"},
+    {990, 481, "Lua tagset %1: a new event object for %2."},
+    {990, 482, "Lua tagset %1 loaded in %2 ms."},
+    {990, 483, "Lua tagset %1: event %2 %3."},
+    {990, 484, "Lua tagset %1: event %2 ran %3 times in %4 ms."},
     {990, 40,
      "The %1 name \"%2\" is refused: a name is a plain name, without path separators, and not "
      "\".\" or \"..\"."},

@@ -39,6 +39,8 @@ constexpr OptionDef kOptions[] = {
     {OPT_NUMBER, "NUMBER", "1"},
     {OPT_LANGUAGE_CHANGE, kOptionLanguageChange, "0"},
     {OPT_URL_IMPORT, "URL_IMPORT", ""},
+    {OPT_LUA_STEPS, "LUASTEPS", ""},
+    {OPT_LUA_MEMORY, "LUAMEMORY", ""},
 };
 
 struct Options {

@@ -37,3 +37,6 @@ mkdir -p out
 ./build/tools/qor/qor run examples/sales.csv --dest measured --out out --png \
   --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events
 ./build/tools/qor/qor measure --font Times --size 12 "Quarterly Sales"
+./build/tools/qor/qor compile examples/report.tpl --store out/store
+./build/tools/qor/qor events tagsets.report --store out/store --script examples/report.events \
+  --out out/script --doc script

@@ -69,6 +69,21 @@ inline void arg_set_not_held(ArgRecord* r, uint32_t word) {
   std::memcpy(reinterpret_cast<uint8_t*>(r) + 4, &word, sizeof word);
 }
 
+// Writes a record in place, a word at a time (key and type, value, length,
+// address): on the hooks that run for every event a record built whole and
+// copied over stalls on its own partial stores.
+inline void arg_write(ArgRecord& r, int16_t key, uint8_t type, uint64_t bits, uint64_t length = 0,
+                      void* address = nullptr) {
+  const uint64_t head = static_cast<uint16_t>(key) | static_cast<uint64_t>(type) << 16;
+  std::memcpy(&r, &head, sizeof head);
+  r.value.bits = bits;
+  r.length = length;
+  r.address = address;
+}
+inline uint64_t arg_bits(const void* p) {
+  return reinterpret_cast<uintptr_t>(p);
+}
+
 // Builders for the common record forms.
 inline ArgRecord arg_empty(int16_t key, uint8_t type = AT_NONE) {
   ArgRecord r;

@@ -467,7 +467,10 @@ struct TagsetDocumentPart {
   int32_t owns_options;  // the option collection and its array were made here
   // The style value the event engine last saw for the same-style flag.
   int32_t same_style_value;
-  int32_t unused_engine;
+  // 1: the class's hook 5106 writes no slot of the event record beyond what
+  // the engine marks itself, so a derived class spares the engine its scan
+  // of every slot after the hook (the script document sets it).
+  int32_t hook_writes_no_slots;
 };
 static_assert(sizeof(TagsetDocumentPart) % 8 == 0);
 

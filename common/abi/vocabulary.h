@@ -123,6 +123,10 @@ inline constexpr int32_t OPT_GRAPH_MARKUP = 4325;
 // URL_IMPORT: a stylesheet location with a scheme other than "file:" may be
 // assigned (off: refused). Nothing is ever fetched. A host number of its own.
 inline constexpr int32_t OPT_URL_IMPORT = 7440;
+// LUASTEPS and LUAMEMORY: the instruction and memory budget of one run of a
+// scripted tagset (host numbers of their own).
+inline constexpr int32_t OPT_LUA_STEPS = 7480;
+inline constexpr int32_t OPT_LUA_MEMORY = 7481;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

@@ -446,8 +446,9 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
   if (word.empty()) return true;
   if (equal_nocase(word, "event")) {
     out->kind = ScriptCall::Kind::Event;
-  } else if (equal_nocase(word, "call")) {
+  } else if (equal_nocase(word, "call") || equal_nocase(word, "ask")) {
     out->kind = ScriptCall::Kind::Call;
+    out->ask = equal_nocase(word, "ask");
   } else if (equal_nocase(word, "owner") || equal_nocase(word, "set") ||
              equal_nocase(word, "setting")) {
     out->kind = equal_nocase(word, "owner") ? ScriptCall::Kind::Owner

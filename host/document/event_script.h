@@ -76,6 +76,7 @@ struct ScriptCall {
   std::vector<std::pair<std::string, double>> bars;
   bool border = false;
   std::vector<ScriptArgument> arguments;
+  bool ask = false;  // Call written `ask`: the driver prints what the call left
 };
 
 // Reads one line (without its end). False with a description of what is

@@ -1,16 +1,820 @@
+// SCRIPT.DOCUMENT: a tagset document whose events a scripted tagset runs.
+// Its registration, its life (create, destroy, body style, measuring set-up,
+// viewport stack, depth counter) and the hooks through which the tagset
+// document's event engine resolves and runs every event.
 #include "script/document/script_document.h"
 
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+
+#include "common/abi/event_record.h"
+#include "common/abi/output.h"
+#include "common/abi/script_document.h"
+#include "common/abi/template_part.h"
+#include "common/abi/vocabulary.h"
 #include "common/class_define.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "common/support.h"
 #include "script/script_classes.h"
 
 namespace qor::script {
+
+namespace {
+
+constexpr char kTagsetPrefix[] = "tagsets.";
+constexpr int32_t kTagsetPrefixLength = sizeof kTagsetPrefix - 1;
+
+// Event objects made for names (and for numbers when the event table is
+// not the document's own), by name, for the document's life.
+using EventCache = std::map<std::string, void*>;
+
+GenericDocumentPart* gen(void* d) {
+  return generic_document_part(d);
+}
+TagsetDocumentPart* tag(void* d) {
+  return tagset_document_part(d);
+}
+ScriptDocumentPart* own(void* d) {
+  return script_document_part(d);
+}
+
+ArgRecord text_rec(int16_t key, std::string_view t) {
+  return arg_text(key, t.data(), static_cast<uint32_t>(t.size()));
+}
+
+Status new_object(const char* family, const char* cls, ArgRecord* extra, int32_t extra_count,
+                  void** out) {
+  ArgRecord recs[12];
+  recs[0] = arg_text(ARG_FAMILY, family);
+  recs[1] = arg_text(ARG_CLASS, cls);
+  recs[2] = arg_object(ARG_OUT_OBJECT, nullptr);
+  for (int32_t i = 0; i < extra_count && i < 9; ++i) recs[3 + i] = extra[i];
+  const Status s =
+      invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 3 + extra_count, recs);
+  *out = s >= 0 ? recs[2].as_ptr() : nullptr;
+  return s;
+}
+
+void destroy_if(void*& object) {
+  if (object != nullptr) destroy_object(object);
+  object = nullptr;
+}
+
+// --- life
+
+// The script document's own set-up once the tagset document exists.
+Status set_up(void* document, int32_t count, ArgRecord* args) {
+  ScriptDocumentPart* p = own(document);
+  TagsetDocumentPart* tp = tag(document);
+  tp->hook_writes_no_slots = 1;
+  p->named_events = new (std::nothrow) EventCache();
+  if (p->named_events == nullptr) return ST_NO_MEMORY;
+  const ArgRecord* tell = arg_find(count, args, ARG_TELL_TAGSET, 1);
+  const bool tell_tagset = tell == nullptr || tell->value.flag != 0;
+  Status s;
+  if (tell_tagset && tp->tagset != nullptr) {
+    ArgRecord attach[2] = {arg_int(0, gen(document)->file_kind), arg_object(0, document)};
+    if ((s = invoke_method(tp->tagset, nullptr, MID_TAGSET_ATTACH_DOC, 2, attach)) < 0) return s;
+  }
+  // The document's pool handle: the item its tagset came with.
+  void* handle = tp->tagset_item;
+  ArgRecord em[3] = {arg_object(ARG_FOR_DOCUMENT, document),
+                     arg_object(ARG_ELEMENT_CONTEXT, nullptr),
+                     arg_handle(ARG_MEMORY_CONTEXT, handle)};
+  if ((s = new_object("script", "elementmgr", em, 3, &p->element_manager)) < 0) return s;
+  ArgRecord stack = arg_handle(ARG_MEMORY_CONTEXT, handle);
+  return new_object("collection", "stack", &stack, 1, &p->container_stack);
+}
+
+Status script_document_create(void* first, const BindingData* data, int32_t, int32_t count,
+                              ArgRecord* args) {
+  return create_then_set_up(first, data, count, args, &set_up);
+}
+
+// Event objects this document made go with it: those cached by name and,
+// when the event table is the document's own, those in its entries.
+void release_events(void* document) {
+  ScriptDocumentPart* p = own(document);
+  TagsetDocumentPart* tp = tag(document);
+  if (tp->owns_event_table != 0 && tp->event_table != nullptr) {
+    for (int32_t i = 0; i < tp->event_count; ++i) destroy_if(tp->event_table[i].event);
+  }
+  auto* cache = static_cast<EventCache*>(p->named_events);
+  if (cache != nullptr) {
+    for (auto& [name, event] : *cache) destroy_if(event);
+    delete cache;
+  }
+  p->named_events = nullptr;
+}
+
+// A collection and the objects it holds.
+void destroy_with_items(void*& collection) {
+  if (collection == nullptr) return;
+  ArgRecord n = arg_int(0, 0);
+  if (invoke_method(collection, nullptr, MID_COUNT, 1, &n) >= 0) {
+    for (int32_t i = n.as_int(); i >= 1; --i) {
+      ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
+      if (invoke_method(collection, nullptr, MID_GET, 2, get) >= 0 && get[1].type == AT_OBJECT &&
+          get[1].as_ptr() != nullptr) {
+        destroy_object(get[1].as_ptr());
+      }
+    }
+  }
+  destroy_if(collection);
+}
+
+Status script_document_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                               ArgRecord* args) {
+  ScriptDocumentPart* p = own(object);
+  destroy_if(p->easel);
+  destroy_if(p->element_manager);
+  destroy_if(p->text_value);
+  // Containers left open go with their stack, the measuring fonts with
+  // their list.
+  destroy_with_items(p->container_stack);
+  if (p->translate_capacity > 0) std::free(p->translate_buffer);
+  p->translate_buffer = nullptr;
+  p->translate_capacity = p->translate_length = 0;
+  destroy_if(p->viewport_stack);
+  destroy_if(p->font_list);
+  destroy_if(p->measuring_font);
+  release_events(object);
+  destroy_through_parent(object, data, count, args);
+  return ST_OK;
+}
+
+// 2358: the parent's preparation, then the body style once.
+Status script_document_output_prepare(void* object, const BindingData* data, int32_t, int32_t count,
+                                      ArgRecord* args) {
+  GenericDocumentPart* g = gen(object);
+  if ((g->flags & kBodyStylePending) == 0) return ST_OK;
+  ArgRecord pass[2] = {arg_int(EVK_POST_PASS_NONE, 0), arg_ref(ARG_MORE, args, count)};
+  Status s = invoke_method(object, data->parent, MID_OUTPUT_PREPARE, 2, pass);
+  if (s < 0) return s;
+  ArgRecord push[4] = {arg_int(ARG_SCOPE_FLAG, 1), arg_int(ARG_CONTEXT_METHOD, MID_DOC_START),
+                       arg_text(ARG_SCOPE_ELEMENT, "Body"), arg_ref(852, nullptr, 0)};
+  s = invoke_method(object, nullptr, MID_STYLE_PUSH, 4, push);
+  if (s < 0) return s;
+  if (push[3].type == AT_POINTER && push[3].as_ptr() != nullptr) {
+    g->style_record = static_cast<ArgRecord*>(push[3].as_ptr());
+  }
+  g->flags &= ~kBodyStylePending;
+  return s;
+}
+
+// 5099: the measuring easel and its font, from the tagset's settings.
+Status script_document_measure_setup(void* object, const BindingData*, int32_t, int32_t,
+                                     ArgRecord*) {
+  ScriptDocumentPart* p = own(object);
+  TagsetDocumentPart* tp = tag(object);
+  GenericDocumentPart* g = gen(object);
+  if (tp->tagset == nullptr) return ST_OK;
+  constexpr int32_t kFontText = 32;
+  char font[kFontText + 1] = {}, second[kFontText + 1] = {};
+  // The setting texts are the tagset's; the options themselves only say
+  // whether to ask for them.
+  const auto ask_text = [&](int16_t key, char* out) {
+    ArgRecord r = arg_text(key, nullptr, 0);
+    const Status s = invoke_method(tp->tagset, nullptr, MID_TAGSET_GET, 1, &r);
+    if (s >= 0 && r.type == AT_TEXT && r.address != nullptr) {
+      const uint32_t n = r.text_length() < kFontText ? r.text_length() : kFontText;
+      std::memcpy(out, r.text(), n);
+    }
+    return s;
+  };
+  Status s;
+  if ((s = ask_text(1320, font)) < 0) return s;
+  if ((s = ask_text(5791, second)) < 0) return s;
+  ArgRecord measure = arg_int(3225, 0);
+  if ((s = invoke_method(tp->tagset, nullptr, MID_TAGSET_GET, 1, &measure)) < 0) return s;
+  p->measure_setting = measure.as_int();
+  double resolution = 0, scale = 0;
+  if (g->owner != nullptr) {
+    ArgRecord two[2] = {arg_double(ARG_UPI, 0), arg_double(3351, 0)};
+    if ((s = object_get_attributes(g->owner, 2, two)) < 0) return s;
+    resolution = two[0].as_double();
+    scale = two[1].as_double();
+  } else {
+    ArgRecord upi = arg_int(ARG_UPI, 0);
+    if ((s = invoke_method(tp->tagset, nullptr, MID_TAGSET_GET, 1, &upi)) < 0) return s;
+    resolution = upi.as_int();
+  }
+  if (resolution == 1.0) resolution = 72.0;
+  if (scale == 0) scale = 100.0;
+  void* handle = tp->tagset_item;
+  ArgRecord easel[8] = {arg_object(ARG_FOR_DOCUMENT, object),
+                        arg_int(4957, 1),
+                        arg_text(2328, "RTF Measurement"),
+                        arg_double(ARG_UPI, resolution),
+                        arg_double(3351, scale),
+                        arg_text(5791, second, static_cast<uint32_t>(std::strlen(second))),
+                        arg_text(1320, font, static_cast<uint32_t>(std::strlen(font))),
+                        arg_handle(ARG_CONTEXT_HANDLE, handle)};
+  destroy_if(p->easel);
+  if ((s = new_object("script", "easel", easel, 8, &p->easel)) < 0) return s;
+  ArgRecord fonts[2] = {arg_handle(ARG_CONTEXT_HANDLE, handle), arg_object(5213, p->easel)};
+  destroy_if(p->measuring_font);
+  if ((s = new_object("script", "font", fonts, 2, &p->measuring_font)) < 0) return s;
+  if (p->font_list == nullptr &&
+      (s = new_object("collection", "list", nullptr, 0, &p->font_list)) < 0) {
+    return s;
+  }
+  ArgRecord put[2] = {arg_text(0, "", 0), arg_object(0, p->measuring_font)};
+  return invoke_method(p->font_list, nullptr, MID_PUT, 2, put);
+}
+
+// 5144: the viewport stack of the body document, handed to the driver.
+Status script_document_viewport_create(void* object, const BindingData*, int32_t, int32_t count,
+                                       ArgRecord* args) {
+  ScriptDocumentPart* p = own(object);
+  GenericDocumentPart* g = gen(object);
+  Status s = ST_OK;
+  if (g->file_kind == STREAM_BODY && p->viewport_stack == nullptr) {
+    ArgRecord recs[3] = {arg_object(ARG_FOR_DOCUMENT, object),
+                         arg_handle(ARG_MEMORY_CONTEXT, tag(object)->tagset_item),
+                         arg_ref(ARG_MORE, args, count)};
+    if ((s = new_object("Script", "Viewport", recs, 3, &p->viewport_stack)) < 0) return s;
+  }
+  if (g->owner != nullptr && p->viewport_stack != nullptr) {
+    ArgRecord v = arg_object(5143, p->viewport_stack);
+    s = object_set_attributes(g->owner, 1, &v);
+  }
+  return s;
+}
+
+Status script_document_easel_select(void* object, const BindingData*, int32_t, int32_t count,
+                                    ArgRecord* args) {
+  void* easel = own(object)->easel;
+  return easel != nullptr ? invoke_method(easel, nullptr, MID_EASEL_SELECT, count, args) : ST_OK;
+}
+
+Status script_document_depth(void* object, const BindingData*, int32_t method, int32_t,
+                             ArgRecord*) {
+  own(object)->depth_counter += method == MID_DEPTH_ENTER ? 1 : -1;
+  return ST_OK;
+}
+
+Status script_document_return_zero(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
+
+// --- hooks
+
+// 5101 {0: name}, {0: handle}, {0: object out}: the runner, loaded.
+Status script_document_load_tagset(void* object, const BindingData*, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  if (args == nullptr || count < 3) return ST_ARG_REJECTED;
+  uint8_t trace = 0, tagset = 0, profile = 0;
+  if (debug_list_match("luaprofl") != 0) {
+    profile = 1;
+  } else if (debug_list_match("tagsetl") != 0) {
+    trace = 1;
+  } else if (debug_list_match("tagset") != 0) {
+    trace = tagset = 1;
+  }
+  GenericDocumentPart* g = gen(object);
+  HostContext* context = host_context_get(object);
+  ArgRecord make[4] = {
+      arg_object(0, g->owner), arg_object(0, context != nullptr ? context->object : nullptr),
+      arg_object(ARG_IMAGE_OPTIONS, nullptr), arg_handle(ARG_CONTEXT_HANDLE, args[1].as_ptr())};
+  void* runner = nullptr;
+  Status s = new_object("rpx", "lua", make, 4, &runner);
+  if (s < 0) {
+    args[2] = arg_object(0, nullptr);
+    return s;
+  }
+  std::string_view name;
+  if (args[0].type == AT_TEXT && args[0].address != nullptr) {
+    name = std::string_view(args[0].text(), args[0].text_length());
+  }
+  if (name.size() > static_cast<size_t>(kTagsetPrefixLength) &&
+      host_text_equal_nocase(name.data(), kTagsetPrefixLength, kTagsetPrefix,
+                             kTagsetPrefixLength) != 0) {
+    name.remove_prefix(kTagsetPrefixLength);
+  }
+  ArgRecord load[4] = {text_rec(0, name), arg_flag(ARG_RUNNER_TRACE, trace),
+                       arg_flag(ARG_RUNNER_TAGSET, tagset), arg_flag(ARG_RUNNER_PROFILE, profile)};
+  s = invoke_method(runner, nullptr, MID_RUNNER_LOAD, 4, load);
+  if (s < 0) {
+    host_status_report(nullptr, s);
+    destroy_object(runner);
+    args[2] = arg_object(0, nullptr);
+    return ST_SCRIPT_FAILED;
+  }
+  args[2] = arg_object(0, runner);
+  return s;
+}
+
+Status make_event(void* document, std::string_view name, void** out) {
+  TagsetDocumentPart* tp = tag(document);
+  HostString* pooled =
+      host_string_intern(tp->string_pool, name.data(), static_cast<uint32_t>(name.size()));
+  ArgRecord recs[4] = {
+      text_rec(ARG_EVENT_NAME_KEY, name), arg_string(ARG_EVENT_POOLED_NAME, pooled),
+      arg_object(ARG_TAGSET, tp->tagset), arg_handle(ARG_CONTEXT_HANDLE, tp->tagset_item)};
+  return new_object("script", "event", recs, 4, out);
+}
+
+// The event object of a name, made once per document.
+Status cached_event(void* document, std::string_view name, void** out) {
+  auto* cache = static_cast<EventCache*>(own(document)->named_events);
+  if (cache == nullptr) return make_event(document, name, out);  // not yet created
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto it = cache->find(key);
+  if (it != cache->end()) {
+    *out = it->second;
+    return ST_OK;
+  }
+  const Status s = make_event(document, name, out);
+  if (s < 0) return s;
+  (*cache)[key] = *out;
+  return s;
+}
+
+// 5100: the identifier in record 0; answers {object}, {name}, {string}.
+Status script_document_resolve(void* object, const BindingData*, int32_t, int32_t count,
+                               ArgRecord* args) {
+  if (args == nullptr || count < 4) return ST_ARG_REJECTED;
+  const ArgRecord id = args[0];
+  arg_write(args[1], 0, AT_OBJECT, 0);
+  arg_write(args[2], 0, AT_TEXT, 0);
+  arg_write(args[3], 0, AT_STRING, 0);
+  TagsetDocumentPart* tp = tag(object);
+  std::string_view name;
+  switch (id.type) {
+    case AT_INT: {
+      const int32_t n = id.as_int();
+      if (tp->event_table == nullptr || n < 0 || n >= tp->event_count) return ST_OK;
+      DocumentEventEntry& e = tp->event_table[n];
+      if (e.length <= 0) return ST_OK;
+      const std::string_view entry(e.name, static_cast<size_t>(e.length));
+      void* event = e.event;
+      if (event == nullptr) {
+        const Status s = tp->owns_event_table != 0 ? make_event(object, entry, &event)
+                                                   : cached_event(object, entry, &event);
+        if (s < 0) return s;
+        if (tp->owns_event_table != 0) e.event = event;
+      }
+      args[1].value.bits = arg_bits(event);
+      args[2].length = entry.size();
+      args[2].address = const_cast<char*>(entry.data());
+      return ST_OK;
+    }
+    case AT_POINTER: {
+      // An event description: name length, name text, event object.
+      struct Description {
+        int32_t length;
+        int32_t unused;
+        const char* text;
+        void* event;
+      };
+      const auto* d = static_cast<const Description*>(id.as_ptr());
+      if (d == nullptr) return ST_OK;
+      args[1] = arg_object(0, d->event);
+      args[2] = arg_text(0, d->text, static_cast<uint32_t>(d->length));
+      return ST_OK;
+    }
+    case AT_OBJECT: {
+      if (id.as_ptr() == nullptr) return ST_OK;
+      ArgRecord n = arg_text(ARG_EVENT_NAME_KEY, nullptr, 0);
+      const Status s = object_get_attributes(id.as_ptr(), 1, &n);
+      if (s < 0) return s;
+      args[1] = arg_object(0, id.as_ptr());
+      args[2] = arg_text(0, n.text(), n.text_length());
+      return ST_OK;
+    }
+    case AT_TEXT:
+      if (id.address == nullptr || id.text_length() == 0) return ST_OK;
+      name = std::string_view(id.text(), id.text_length());
+      break;
+    case AT_STRING: {
+      const char* text = nullptr;
+      uint32_t length = 0;
+      const Status s = host_string_text_pooled(
+          tp->string_pool, static_cast<const HostString*>(id.as_ptr()), &text, &length);
+      if (s < 0) return s;
+      if (text == nullptr || length == 0) return ST_OK;
+      name = std::string_view(text, length);
+      break;
+    }
+    default:
+      return ST_OK;
+  }
+  void* event = nullptr;
+  const Status s = cached_event(object, name, &event);
+  if (s < 0) return s;
+  args[1].value.bits = arg_bits(event);
+  args[2].length = name.size();
+  args[2].address = const_cast<char*>(name.data());
+  return ST_OK;
+}
+
+// 5104: never skipped; the fixed answers.
+Status script_document_event_filter(void*, const BindingData*, int32_t, int32_t count,
+                                    ArgRecord* args) {
+  if (args == nullptr || count < 8) return ST_ARG_REJECTED;
+  arg_write(args[2], 0, AT_FLAG, 0);
+  arg_write(args[3], 0, AT_INT, 1);
+  arg_write(args[4], 0, AT_INT, 1);
+  arg_write(args[5], 0, AT_POINTER, 0);
+  arg_write(args[6], 0, AT_POINTER, 0);
+  arg_write(args[7], 0, AT_INT, 8);
+  return ST_OK;
+}
+
+// 5105: never skipped.
+Status script_document_arguments_filter(void*, const BindingData*, int32_t, int32_t count,
+                                        ArgRecord* args) {
+  if (args == nullptr || count < 4) return ST_ARG_REJECTED;
+  arg_write(args[3], 0, AT_FLAG, 0);
+  return ST_OK;
+}
+
+// 5114: an argument as a number (a numeric text, an integer, a double);
+// another text stays text, an empty text an empty record, anything else
+// the missing value.
+Status script_document_number(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 2 || args[0].address == nullptr || args[1].address == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  const ArgRecord in = *static_cast<const ArgRecord*>(args[0].address);
+  ArgRecord& out = *static_cast<ArgRecord*>(args[1].address);
+  switch (in.type) {
+    case AT_TEXT: {
+      if (in.text_length() < 1 || in.address == nullptr) {
+        out = arg_text(0, nullptr, 0);
+        return ST_OK;
+      }
+      const std::string copy(in.text(), in.text_length());
+      char* end = nullptr;
+      const double v = std::strtod(copy.c_str(), &end);
+      if (end != copy.c_str() && *end == '\0' && copy.find_first_of(" \t") == std::string::npos) {
+        out = arg_double(in.key, v);
+      } else {
+        out = arg_text(in.key, in.text(), in.text_length());
+      }
+      return ST_OK;
+    }
+    case AT_INT:
+      out = arg_double(in.key, in.as_int());
+      return ST_OK;
+    case AT_DOUBLE:
+      out = arg_double(in.key, in.as_double());
+      return ST_OK;
+    default: {
+      out = arg_double(in.key, 0);
+      out.value.bits = kMissingValueBits;
+      return ST_OK;
+    }
+  }
+}
+
+// 5164: an argument as a flag byte.
+Status script_document_flag(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 2 || args[0].address == nullptr || args[1].address == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  const ArgRecord in = *static_cast<const ArgRecord*>(args[0].address);
+  ArgRecord& out = *static_cast<ArgRecord*>(args[1].address);
+  uint8_t value = 0;
+  if (in.type == AT_FLAG) {
+    value = in.value.flag;
+  } else if (in.type == AT_YESNO) {
+    value = in.as_yes() ? 1 : 0;
+  } else {
+    value = in.as_int() != 0 ? 1 : 0;
+  }
+  out = arg_flag(in.key, value);
+  return ST_OK;
+}
+
+// The slots holding the keys that 5106 empties; found once in the slot table.
+constexpr int16_t kClearedKeys[] = {280,  396, 2768, 2774, 5109, 138, 3244,
+                                    2751, 556, 557,  945,  2962, 951};
+struct SlotList {
+  int32_t slots[32];
+  int32_t count;
+};
+template <size_t N>
+constexpr SlotList slots_of(const int16_t (&keys)[N]) {
+  SlotList out{};
+  for (size_t k = 0; k < N; ++k) {
+    for (int32_t i = 0; i < kEventRecordSlots && out.count < 32; ++i) {
+      if (kEventSlotTable[i].key == keys[k]) out.slots[out.count++] = i;
+    }
+  }
+  return out;
+}
+constexpr SlotList kClearedSlots = slots_of(kClearedKeys);
+
+// 5106: the tagset document's variables without those the script document
+// does not give. The owner's texts 2610, 4020, 5209 and 2834 are written
+// into their slots by the engine itself after this hook; the hook writes no
+// other slot, so the engine need not scan the record after it.
+Status script_document_standard_variables(void* object, const BindingData* data, int32_t,
+                                          int32_t count, ArgRecord* args) {
+  Status s = invoke_method(object, data->parent, MID_HOOK_CONTRIBUTE, count, args);
+  if (s < 0) return s;
+  if (args == nullptr || count < 1 || args[0].as_ptr() == nullptr) return s;
+  auto* record = static_cast<EventVariableRecord*>(args[0].as_ptr());
+  for (int32_t i = 0; i < kClearedSlots.count; ++i) {
+    ArgRecord& r = record->slot[kClearedSlots.slots[i]];
+    if (r.type != AT_NONE) r = arg_empty(0);
+  }
+  return s;
+}
+
+Status push_value(void* object, int32_t value) {
+  ArgRecord v = arg_int(0, value);
+  return invoke_method(object, nullptr, MID_PUSH_VALUE, 1, &v);
+}
+
+// 5107: the event's style scope at its start part.
+Status script_document_event_style(void* object, const BindingData* data, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  if (args == nullptr || count < 10) return ST_ARG_REJECTED;
+  if (args[1].value.flag != 0 || args[1].as_yes()) return push_value(object, 0);
+  if (args[0].as_int() == 0) return ST_OK;
+  void* event = args[2].as_ptr();
+  ArgRecord settings[2] = {arg_flag(ARG_NO_STYLE, 0), arg_text(ARG_SCOPE_ELEMENT, nullptr, 0)};
+  if (event != nullptr) {
+    const Status s = invoke_method(event, nullptr, MID_TAGSET_GET, 2, settings);
+    if (s < 0) return s;
+  }
+  const bool own_name = settings[1].type == AT_TEXT && settings[1].text_length() > 0;
+  const bool given_name = args[4].type == AT_TEXT && args[4].text_length() > 0;
+  std::string_view style;
+  if ((args[5].as_int() == 0 || !given_name) && own_name) {
+    style = std::string_view(settings[1].text(), settings[1].text_length());
+  } else if (given_name) {
+    style = std::string_view(args[4].text(), args[4].text_length());
+  }
+  if (args[6].as_int() != 0 && !own_name) return push_value(object, 0);
+  ArgRecord push[4];
+  push[1] = arg_flag(ARG_NO_STYLE, settings[0].value.flag);
+  push[2] = arg_int(ARG_CONTEXT_METHOD, MID_EVENT);
+  push[3] = args[9].type == AT_REF ? arg_ref(ARG_MORE, args[9].address, args[9].length)
+                                   : arg_ref(ARG_MORE, nullptr, 0);
+  const bool kept = args[9].type == AT_REF && args[9].length > 0;
+  if (!style.empty()) {
+    push[0] = text_rec(ARG_SCOPE_ELEMENT, style);
+  } else if (args[3].as_ptr() != nullptr) {
+    push[0] = arg_object(ARG_SCOPE_ELEMENT, args[3].as_ptr());
+  } else if (args[7].as_int() != 0) {
+    // The document keeps no style context object of its own: no element.
+    push[0] = arg_object(ARG_SCOPE_ELEMENT, nullptr);
+    push[1] = arg_flag(ARG_NO_STYLE, 0);
+  } else if (!kept) {
+    return push_value(object, 0);
+  } else {
+    push[0] = arg_object(0, nullptr);
+  }
+  host_event_trace_method(object, MID_STYLE_PUSH);
+  const Status s = invoke_method(object, data->parent, MID_STYLE_PUSH, 4, push);
+  if (s < 0) return s;
+  const Status pushed = push_value(object, 1);
+  return pushed < 0 ? pushed : s;
+}
+
+// The element manager's formatted text of `text`; the text stays the
+// manager's until it is cleared.
+Status format_through_manager(void* object, std::string_view text, const ArgRecord* options,
+                              int32_t option_count, ArgRecord* answer) {
+  ScriptDocumentPart* p = own(object);
+  if (p->element_manager == nullptr) {
+    *answer = text_rec(0, text);
+    return ST_OK;
+  }
+  Status s = invoke_method(p->element_manager, nullptr, MID_ELEMENTS_CLEAR, 0, nullptr);
+  if (s < 0) return s;
+  ArgRecord put[8];
+  int32_t n = 0;
+  put[n++] = arg_pointer(ARG_STYLE_RECORD, gen(object)->style_record);
+  for (int32_t i = 0; i < option_count; ++i) put[n++] = options[i];
+  put[n++] = arg_int(ARG_BLANK_TEXT, 0);
+  put[n++] = arg_int(ARG_ELEMENT_WHOLE, 1);
+  put[n++] = text_rec(EVK_TEXT, text);
+  if ((s = invoke_method(p->element_manager, nullptr, MID_PUT, n, put)) < 0) return s;
+  ArgRecord get[2] = {arg_text(0, nullptr, 0), arg_int(0, 0)};
+  if ((s = invoke_method(p->element_manager, nullptr, MID_ELEMENTS_TEXT, 2, get)) < 0) return s;
+  *answer = get[0];
+  return s;
+}
+
+// 5602 {0: object} [396, 3769, 917, 1779]: the object's text, formatted.
+Status script_document_object_text(void* object, const BindingData*, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  void* target = args[0].as_ptr();
+  if (args[0].type != AT_OBJECT || target == nullptr) return ST_OK;
+  ArgRecord options[4] = {arg_int(EVK_SPLIT, 0), arg_int(EVK_SPLIT_VALUE, 0), arg_int(EVK_917, 0),
+                          arg_int(EVK_1779, 0)};
+  for (ArgRecord& o : options) {
+    const ArgRecord* given = arg_find(count, args, o.key, 1);
+    if (given != nullptr) o = arg_int(o.key, given->as_int());
+  }
+  ArgRecord text = arg_text(EVK_TEXT_GET, nullptr, 0);
+  Status s = object_get_attributes(target, 1, &text);
+  if (s < 0) return s;
+  ArgRecord formatted;
+  s = format_through_manager(object,
+                             text.address != nullptr
+                                 ? std::string_view(text.text(), text.text_length())
+                                 : std::string_view(),
+                             options, 4, &formatted);
+  if (s < 0) return s;
+  // The builder's own text cannot be its new value while it is replaced.
+  const std::string copy(formatted.address != nullptr ? formatted.text() : "",
+                         formatted.address != nullptr ? formatted.text_length() : 0);
+  ArgRecord set = text_rec(0, copy);
+  return object_set_attributes(target, 1, &set);
+}
+
+// 5606 {0: text}, {out}: the text, formatted.
+Status script_document_format_text(void* object, const BindingData*, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
+  const std::string_view text = args[0].type == AT_TEXT && args[0].address != nullptr
+                                    ? std::string_view(args[0].text(), args[0].text_length())
+                                    : std::string_view();
+  ArgRecord formatted;
+  const Status s = format_through_manager(object, text, nullptr, 0, &formatted);
+  if (s < 0) return s;
+  args[1] = arg_text(0, formatted.text(), formatted.text_length());
+  return s;
+}
+
+// 5036: the event to the runner with the record, the style, the kept
+// arguments and the document.
+Status script_document_event_run(void* object, const BindingData*, int32_t, int32_t count,
+                                 ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  void* runner = tag(object)->tagset;
+  if (runner == nullptr) return ST_OK;
+  const ArgRecord& flag = count == 3 ? args[2] : count > 13 ? args[13] : args[count - 1];
+  const bool without_style = flag.type == AT_YESNO ? flag.as_yes() : flag.value.flag != 0;
+  ArgRecord out[4];
+  int32_t n = 0;
+  arg_write(out[n++], 0, AT_REF, 0, args[0].length, args[0].address);
+  ArgRecord* style = gen(object)->style_record;
+  if (without_style || style == nullptr) {
+    arg_write(out[n++], 0, AT_REF, 0);
+  } else {
+    arg_write(out[n++], 0, AT_REF, 0, kStyleRecordEntries, style);
+  }
+  if (!without_style && count > 1) {
+    arg_write(out[n++], EVK_EXTRA_LIST, AT_REF, 0, args[1].length, args[1].address);
+  }
+  arg_write(out[n++], ARG_FOR_DOCUMENT, AT_OBJECT, arg_bits(object));
+  return invoke_method(runner, nullptr, MID_HOOK_OUTPUT, n, out);
+}
+
+// 5605: the event "dest_close".
+Status script_document_dest_close(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  ArgRecord recs[2] = {arg_int(0, EV_DEST_CLOSE), arg_int(ARG_ONE_CALL, 1)};
+  return invoke_method(object, nullptr, MID_EVENT, 2, recs);
+}
+
+// Rows whose bodies come with later work are declared only: the tagset
+// document's (or the generic document's) method of the same number serves.
+constexpr MethodKind D = MethodKind::DeclaredOnly;
+
+// In slot order: 67 rows, then 6717 bound without a row.
+constexpr MethodSpec kMethods[] = {
+    {MID_CREATE, &script_document_create},
+    {MID_OUTPUT_PREPARE, &script_document_output_prepare},
+    {MID_TEXT_ITEM, nullptr, D},
+    {MID_EASEL_SELECT, &script_document_easel_select},
+    {MID_DOC_EVENT, nullptr, D},
+    {MID_IMAGE, nullptr, D},
+    {MID_DERIVED_SETUP, &script_document_measure_setup},
+    {MID_VIEWPORT_CREATE, &script_document_viewport_create},
+    {MID_EVENT, nullptr, D},
+    {MID_HOOK_RESOLVE, &script_document_resolve},
+    {MID_HOOK_LOAD_TAGSET, &script_document_load_tagset},
+    {MID_HOOK_PREPARE, &script_document_event_filter},
+    {MID_HOOK_FILTER, &script_document_arguments_filter},
+    {MID_HOOK_CONTRIBUTE, &script_document_standard_variables},
+    {MID_HOOK_START, &script_document_event_style},
+    {MID_HOOK_OUTPUT, &script_document_event_run},
+    {MID_STYLE_WORDS, nullptr, D},
+    {MID_DOC_START, nullptr, D},
+    {MID_EVENT_TO_TEXT, nullptr, D},
+    {MID_FORMAT_SECTION, nullptr, D},
+    {MID_HOOK_END, &script_document_return_zero},
+    {MID_HOOK_NUMBER, &script_document_number},
+    {MID_HOOK_YESNO, &script_document_flag},
+    {MID_TRANSLATE_TEXT, nullptr, D},
+    {MID_HOOK_POST_PASS, &script_document_object_text},
+    {MID_FORMAT_TEXT, &script_document_format_text},
+    {MID_DEST_CLOSE, &script_document_dest_close},
+    {MID_PAGE_BREAK, nullptr, D},
+    {MID_DEPTH_ENTER, &script_document_depth},
+    {MID_DEPTH_LEAVE, &script_document_depth},
+    {MID_LAYOUT_START, nullptr, D},
+    {MID_LAYOUT_END, nullptr, D},
+    {MID_PAGE_BOUNDARY, nullptr, D},
+    {MID_DESTROY, &script_document_destroy},
+    {MID_LINE_ADVANCE, nullptr, D},
+    {MID_CONTAINER_START, nullptr, D},
+    {MID_CONTAINER_END, nullptr, D},
+    {MID_CONTAINER_ROW_START, nullptr, D},
+    {MID_CONTAINER_ROW_END, nullptr, D},
+    {MID_WRITE_TEXT, nullptr, D},
+    {MID_LINE_BREAK, nullptr, D},
+    {MID_VARIABLE_VALUE, nullptr, D},
+    {MID_TAGSET_ROLE, nullptr, D},
+    {MID_TABLE_START, nullptr, D},
+    {MID_TABLE_END, nullptr, D},
+    {MID_SIDE_BLOCK_WRITE, nullptr, D},
+    {MID_SIDE_BLOCK_START, nullptr, D},
+    {MID_SIDE_BLOCK_END, nullptr, D},
+    {MID_PENDING_CAPTION_WRITE, nullptr, D},
+    {MID_AFTER_CAPTION_WRITE, nullptr, D},
+    {MID_BEFORE_CAPTION_WRITE, nullptr, D},
+    {MID_TABLE_HOLD, nullptr, D},
+    {MID_SIDE_BLOCK_KEEP, nullptr, D},
+    {MID_SIDE_BLOCK_LAYOUT, nullptr, D},
+    {MID_PENDING_CAPTION_LAYOUT, nullptr, D},
+    {MID_BEFORE_CAPTION_LAYOUT, nullptr, D},
+    {MID_AFTER_CAPTION_LAYOUT, nullptr, D},
+    {MID_PARAGRAPH, nullptr, D},
+    {MID_PARAGRAPH_START, nullptr, D},
+    {MID_PARAGRAPH_END, nullptr, D},
+    {MID_LAYOUT_EVENT, nullptr, D},
+    {MID_LAYOUT_TERM, nullptr, D},
+    {MID_SCRIPT_IMAGE_SIZE, nullptr, D},
+    {MID_EASEL_DIGIT_WIDTH, nullptr, D},
+    {MID_EASEL_FONT_METRIC, nullptr, D},
+    {MID_EASEL_EM_WIDTH, nullptr, D},
+    {MID_HEADING_START, nullptr, D},
+};
+static_assert(row_count(kMethods) == 67, "67 method rows");
+
+#define SD(field) static_cast<int32_t>(kScriptDocumentOffset + offsetof(ScriptDocumentPart, field))
+#define SDX(field, i) static_cast<int32_t>(SD(field) + (i) * sizeof(int32_t))
+// In registration order: the four groups as 5767-5790, while the record
+// keeps 5773-5778 first.
+constexpr AttrSpec kAttributes[] = {
+    {ARG_DEPTH_COUNTER, SD(depth_counter), ATTR_PLAIN, AT_INT},
+    {5611, SD(attr_5611), ATTR_PLAIN, AT_INT},
+    {5213, SD(easel), ATTR_PLAIN, AT_OBJECT},
+    {5767, SDX(group_5767, 0), ATTR_PLAIN, AT_FLAG},
+    {5768, SDX(group_5767, 1), ATTR_PLAIN, AT_FLAG},
+    {5769, SDX(values_5769, 0), ATTR_PLAIN, AT_INT},
+    {5770, SDX(values_5769, 1), ATTR_PLAIN, AT_INT},
+    {5771, SDX(values_5769, 2), ATTR_PLAIN, AT_INT},
+    {5772, SDX(values_5769, 3), ATTR_PLAIN, AT_INT},
+    {5773, SDX(group_5773, 0), ATTR_PLAIN, AT_FLAG},
+    {5774, SDX(group_5773, 1), ATTR_PLAIN, AT_FLAG},
+    {5775, SDX(values_5775, 0), ATTR_PLAIN, AT_INT},
+    {5776, SDX(values_5775, 1), ATTR_PLAIN, AT_INT},
+    {5777, SDX(values_5775, 2), ATTR_PLAIN, AT_INT},
+    {5778, SDX(values_5775, 3), ATTR_PLAIN, AT_INT},
+    {5779, SDX(group_5779, 0), ATTR_PLAIN, AT_FLAG},
+    {5780, SDX(group_5779, 1), ATTR_PLAIN, AT_FLAG},
+    {5781, SDX(values_5781, 0), ATTR_PLAIN, AT_INT},
+    {5782, SDX(values_5781, 1), ATTR_PLAIN, AT_INT},
+    {5783, SDX(values_5781, 2), ATTR_PLAIN, AT_INT},
+    {5784, SDX(values_5781, 3), ATTR_PLAIN, AT_INT},
+    {5785, SDX(group_5785, 0), ATTR_PLAIN, AT_FLAG},
+    {5786, SDX(group_5785, 1), ATTR_PLAIN, AT_FLAG},
+    {5787, SDX(values_5787, 0), ATTR_PLAIN, AT_INT},
+    {5788, SDX(values_5787, 1), ATTR_PLAIN, AT_INT},
+    {5789, SDX(values_5787, 2), ATTR_PLAIN, AT_INT},
+    {5790, SDX(values_5787, 3), ATTR_PLAIN, AT_INT},
+    {5810, SD(attr_5810), ATTR_PLAIN, AT_INT},
+    {3225, SD(measure_setting), ATTR_PLAIN, AT_INT},
+    {5792, SD(advance_done), ATTR_PLAIN, AT_INT},
+    {4852, SD(attr_4852), ATTR_PLAIN, AT_INT},
+    {377, SD(pending_caption), ATTR_PLAIN, AT_OBJECT},
+    {6091, SD(attr_6091), ATTR_PLAIN, AT_INT},
+    {6112, SD(attr_6112), ATTR_PLAIN, AT_INT},
+    {6210, SD(attr_6210), ATTR_PLAIN, AT_INT},
+};
+#undef SD
+#undef SDX
+static_assert(row_count(kAttributes) == 35, "35 attribute rows");
+
+}  // namespace
 
 Status script_document_define_class(ClassRequest* request) {
   static constexpr ClassSpec kSpec = {.family = "SCRIPT",
                                       .class_name = "DOCUMENT",
                                       .parent = "TAGSET.DOCUMENT",
                                       .module_text = kModuleText,
-                                      .instance_size = kScriptDocumentSize};
+                                      .methods = kMethods,
+                                      .method_count = row_count(kMethods),
+                                      .attributes = kAttributes,
+                                      .attribute_count = row_count(kAttributes),
+                                      .instance_size = kScriptDocumentSize,
+                                      .flags = 1};
   return class_define(request, kSpec);
 }
 

@@ -415,18 +415,7 @@ Status set_up(void* document, int32_t count, ArgRecord* args) {
 
 Status tagset_document_create(void* first, const BindingData* data, int32_t, int32_t count,
                               ArgRecord* args) {
-  void* document = nullptr;
-  Status s = create_through_parent(first, data, count, args, &document);
-  if (s < 0) return s;
-  if ((s = set_up(document, count, args)) < 0) {
-    // The caller never sees an instance whose set-up failed: what it got
-    // so far is released with it.
-    destroy_object(document);
-    args[0] = arg_object(0, nullptr);
-    return s;
-  }
-  args[0] = arg_object(ARG_OUT_OBJECT, document);
-  return ST_OK;
+  return create_then_set_up(first, data, count, args, &set_up);
 }
 
 }  // namespace qor::tagset

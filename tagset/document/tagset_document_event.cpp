@@ -675,9 +675,9 @@ void fill_owner_variables(Event& e) {
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
   e.invoke(MID_HOOK_CONTRIBUTE, 1, &rec);
-  // A derived class's 5106 may write any slot; this class's writes the
-  // owner's values into slots of its own list.
-  if (object_class(e.document) != e.data->bound_class) {
+  // A derived class's 5106 may write any slot (unless it says it writes
+  // none); this class's writes the owner's values into slots of its own list.
+  if (object_class(e.document) != e.data->bound_class && e.tp->hook_writes_no_slots == 0) {
     frame_scan(e.f);
   } else if (e.g->owner != nullptr) {
     const int16_t* slots = nullptr;

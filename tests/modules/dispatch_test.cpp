@@ -8,6 +8,7 @@
 
 #include "common/abi/document.h"
 #include "common/abi/module_frame.h"
+#include "common/abi/script_document.h"
 #include "host/classes.h"
 #include "tests/modules/module_test_support.h"
 
@@ -267,7 +268,7 @@ TEST_F(ModulesTest, RegistrationsCarryTheSizesAndFlagsOfTheirClasses) {
       {"template", "tagset", 288, 1},
       {"template", "script", 384, 0x801},
       {"tagset", "document", kTagsetDocumentChainSize, 0x801},
-      {"script", "document", 33200, 1},
+      {"script", "document", kScriptDocumentChainSize, 1},
       {"script", "cfreq_view", 0, 0},
       {"script", "tfreq_view", 0, 0},
       {"script", "xml_freq_view", 0, 1},

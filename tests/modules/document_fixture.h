@@ -67,11 +67,13 @@ class DocumentFixture : public ModulesTest {
     host::object_destroy(tagset);
   }
 
-  // A document with these creation records; kept for TearDown.
-  void* document(std::vector<ArgRecord> extra, Status* status = nullptr) {
+  // A document (of the family's document class) with these creation
+  // records; kept for TearDown.
+  void* document(std::vector<ArgRecord> extra, Status* status = nullptr,
+                 std::string_view family = "tagset") {
     void* d = nullptr;
-    const Status s = host::object_new("tagset", "document", &d, static_cast<int32_t>(extra.size()),
-                                      extra.data());
+    const Status s =
+        host::object_new(family, "document", &d, static_cast<int32_t>(extra.size()), extra.data());
     if (status != nullptr) *status = s;
     if (d != nullptr) documents_.push_back(d);
     return d;

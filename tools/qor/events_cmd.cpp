@@ -13,7 +13,9 @@
 // lines on it and on the documents it makes (docs/events.md, "Event
 // scripts"), then destroys them, closing their files. A bad line or a
 // failing call stops the script with a message naming the line; what was
-// written so far is kept.
+// written so far is kept. With --doc script the documents are script
+// documents whose events a Lua tagset runs (a stored one, or a FILE.lua,
+// which needs no --store); `ask` lines print what their call left.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "common/support.h"
 #include "host/classes.h"
 #include "host/document/document.h"
 #include "host/document/document_scopes.h"
@@ -115,6 +118,7 @@ std::string line_text(int line) {
 // tagset the owner shares.
 struct Run {
   std::string tagset;
+  const char* family = "tagset";  // of the documents: "tagset" or "script"
   void* owner = nullptr;
   void* shared = nullptr;
   void* documents[kStreamCount + 1] = {};
@@ -162,8 +166,8 @@ struct Run {
         arg_text(ARG_TAGSET_NAME, tagset.data(), static_cast<uint32_t>(tagset.size())),
         arg_int(ARG_FILE_KIND, kind)};
     if (owned && owner != nullptr) extra.push_back(arg_object(ARG_OWNER, owner));
-    const Status s = host::object_new("tagset", "document", out, static_cast<int32_t>(extra.size()),
-                                      extra.data());
+    const Status s =
+        host::object_new(family, "document", out, static_cast<int32_t>(extra.size()), extra.data());
     for (const host::ScriptCall& style : styles) describe_style(*out, style);
     return s;
   }
@@ -391,6 +395,57 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
   }
 }
 
+// A record's value in the script's value forms: a text quoted (a quote
+// doubled), numbers as written (doubles %.15g, the missing value "."),
+// yes/no, an object as @FAMILY.CLASS, anything else "-".
+std::string ask_value(const ArgRecord& r) {
+  char buffer[64];
+  switch (r.type) {
+    case AT_TEXT: {
+      std::string t = "'";
+      for (uint32_t i = 0; r.address != nullptr && i < r.text_length(); ++i) {
+        if (r.text()[i] == '\'') t += '\'';
+        t += r.text()[i];
+      }
+      return t + "'";
+    }
+    case AT_INT:
+      return std::to_string(r.as_int());
+    case AT_FLAG:
+      return std::to_string(r.value.flag);
+    case AT_DOUBLE:
+      if (r.value.bits == kMissingValueBits) return ".";
+      std::snprintf(buffer, sizeof buffer, "%.15g", r.as_double());
+      return buffer;
+    case AT_YESNO:
+      return r.as_yes() ? "yes" : "no";
+    case AT_OBJECT:
+      return r.as_ptr() == nullptr ? "-" : "@" + object_text(r.as_ptr());
+    default:
+      return "-";
+  }
+}
+
+void ask_records(std::string* line, const ArgRecord* records, int64_t count, int depth) {
+  constexpr int kMaxDepth = 16;
+  for (int64_t i = 0; i < count; ++i) {
+    const ArgRecord& r = records[i];
+    if (r.type == AT_REF && depth < kMaxDepth && r.address != nullptr) {
+      ask_records(line, static_cast<const ArgRecord*>(r.address),
+                  r.length > 0 ? static_cast<int64_t>(r.length) : 1, depth + 1);
+      continue;
+    }
+    *line += " " + std::to_string(r.key) + "=" + ask_value(r);
+  }
+}
+
+// `ask`: the status, then each record as the call left it.
+void print_ask(int line_number, Status status, const std::vector<ArgRecord>& records) {
+  std::string line = std::to_string(line_number) + " ask " + std::to_string(status);
+  ask_records(&line, records.data(), static_cast<int64_t>(records.size()), 0);
+  std::printf("%s\n", line.c_str());
+}
+
 // Runs the script's lines in order; 0, or 1 after the message of the first
 // line that is wrong or fails.
 int run_script(Run* run, const std::string& file, const std::string& text, TraceLine* trace) {
@@ -435,6 +490,7 @@ int run_script(Run* run, const std::string& file, const std::string& text, Trace
       std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
       return 1;
     }
+    if (call.ask) print_ask(number, s, records);
     // What a call answered in the records it was given: `is_markup` and the
     // marker texts print their answer.
     if (call.kind == host::ScriptCall::Kind::Call &&
@@ -466,14 +522,16 @@ Status set_option(void* document, std::string_view name, std::string_view value)
 
 constexpr char kUsage[] =
     "usage: qor events TAGSET --store DIR --describe [--generic]\n"
-    "       qor events TAGSET --store DIR --script FILE --out DIR [--generic] [--trace-hooks]\n"
+    "       qor events TAGSET --store DIR --script FILE --out DIR [--doc tagset|script]\n"
+    "       qor events FILE.lua --script FILE --out DIR --doc script\n"
+    "                  [--generic] [--trace-hooks]\n"
     "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n"
     "                  [--system-option NAME=VALUE]... [--settings FILE]\n";
 
 }  // namespace
 
 int run_events(const Args& args) {
-  std::string_view name, store, script, out;
+  std::string_view name, store, script, out, doc = "tagset";
   std::vector<std::string_view> mvars, options, system_options;
   std::string_view settings_file;
   bool describe_it = false, generic = false, trace_hooks = false, usage_error = false;
@@ -490,6 +548,8 @@ int run_events(const Args& args) {
       script = args[++i];
     } else if (args[i] == "--out" && more) {
       out = args[++i];
+    } else if (args[i] == "--doc" && more) {
+      doc = args[++i];
     } else if (args[i] == "--owner") {
       with_owner = true;
     } else if (args[i] == "--trace-hooks") {
@@ -515,10 +575,18 @@ int run_events(const Args& args) {
     usage_error |= !split_setting(o, &setting_name, &setting_value);
   for (std::string_view o : system_options)
     usage_error |= !split_setting(o, &setting_name, &setting_value);
-  if (usage_error || name.empty() || store.empty() || describe_it == scripted ||
+  // A Lua tagset kept as a file needs no store.
+  const bool lua_file = doc == "script" && name.size() > 4 &&
+                        std::string_view(name).substr(name.size() - 4) == ".lua";
+  if (usage_error || name.empty() || (store.empty() && !lua_file) || describe_it == scripted ||
       (describe_it && (!script.empty() || !out.empty() || with_owner))) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
+  }
+  if (doc != "tagset" && doc != "script") {
+    std::fprintf(stderr, "qor: --doc takes tagset or script, not %.*s\n",
+                 static_cast<int>(doc.size()), doc.data());
+    return 1;
   }
   std::string script_text;
   if (scripted) {
@@ -541,7 +609,7 @@ int run_events(const Args& args) {
     host::document_output_folder_set(out);
   }
   if (host::modules_load_default() < 0) return 1;
-  host::store_set_root(std::string(store));
+  if (!store.empty()) host::store_set_root(std::string(store));
   if (generic) host::option_set(OPT_GENERIC, "1");
   for (std::string_view o : system_options) {
     split_setting(o, &setting_name, &setting_value);
@@ -576,6 +644,7 @@ int run_events(const Args& args) {
   }
   Run run;
   run.tagset.assign(name);
+  run.family = doc == "script" ? "script" : "tagset";
   Status s = ST_OK;
   if (with_owner) {
     // The owner shares the tagset of a document made for that alone, as an

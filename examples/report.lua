@@ -1,0 +1,102 @@
+-- An HTML5 report written in Lua: titles, a table with a head and a body
+-- (numbers right-aligned), footnotes. Every text is escaped here, in Lua.
+-- Stored as tagsets.report by examples/report.tpl; the main job runs
+-- examples/report.events on it.
+local T = {}
+
+T.settings = {output_type = "html"}
+
+T.styles = {table = "Table", header = "Header", data = "Data"}
+
+local escapes = {["&"] = "&amp;", ["<"] = "&lt;", [">"] = "&gt;", ['"'] = "&quot;"}
+
+local function escape(text)
+  if text == nil then return "" end
+  return (tostring(text):gsub('[&<>"]', escapes))
+end
+
+-- A cell's value reads as a number: digits with an optional sign, point
+-- and exponent, or the missing value ".".
+local function numeric(text)
+  return text ~= nil and (tonumber(text) ~= nil or text == ".")
+end
+
+-- The open table section ("thead" or "tbody") and whether a row is open:
+-- a row opens at its first cell, once the cell says which section it is in.
+local state = {section = nil, row = false}
+
+T.events = {}
+
+T.events.doc = {
+  start = function(e)
+    qor.putl("<!DOCTYPE html>")
+    qor.putl('<html lang="en">')
+    qor.putl("<head>")
+    qor.putl('<meta charset="utf-8">')
+    qor.putl("<title>", escape(e.VALUE or "Report"), "</title>")
+    qor.putl("<style>td.num, th.num { text-align: right; } caption { font-weight: bold; }</style>")
+    qor.putl("</head>")
+    qor.putl("<body>")
+  end,
+  finish = function(e)
+    qor.putl("</body>")
+    qor.putl("</html>")
+  end,
+}
+
+T.events.system_title = function(e)
+  qor.putl("<h1>", escape(e.VALUE), "</h1>")
+end
+
+T.events.table = {
+  start = function(e)
+    qor.putl('<table id="', escape(e.ANCHOR or "table"), '">')
+    if e.LABEL then qor.putl("<caption>", escape(e.LABEL), "</caption>") end
+  end,
+  finish = function(e)
+    if state.section then qor.putl("</", state.section, ">") end
+    state.section = nil
+    qor.putl("</table>")
+  end,
+}
+
+local function cell_in(name)
+  if state.section ~= name then
+    if state.section then qor.putl("</", state.section, ">") end
+    qor.putl("<", name, ">")
+    state.section = name
+  end
+  if not state.row then
+    qor.put("<tr>")
+    state.row = true
+  end
+end
+
+T.events.row = {
+  start = function(e) state.row = false end,
+  finish = function(e)
+    if state.row then qor.putl("</tr>") end
+    state.row = false
+  end,
+}
+
+T.events.header = function(e)
+  cell_in("thead")
+  local class = e.TYPE == "num" and ' class="num"' or ""
+  qor.put("<th", class, ' scope="col">', escape(e.VALUE), "</th>")
+end
+
+T.events.data = function(e)
+  cell_in("tbody")
+  if e.TYPE == "num" and numeric(e.VALUE) then
+    qor.put('<td class="num">', escape(e.VALUE), "</td>")
+  else
+    qor.put("<td>", escape(e.VALUE), "</td>")
+  end
+end
+
+T.events.system_footer = function(e)
+  qor.putl('<p class="footnote">', escape(e.VALUE), "</p>")
+end
+
+return T

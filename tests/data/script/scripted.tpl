@@ -1,0 +1,3 @@
+DEFINE SCRIPT tagsets.scripted;
+  IMPORT_FILENAME = "tests/data/script/scripted.lua";
+END;
