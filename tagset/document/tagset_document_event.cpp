@@ -254,7 +254,9 @@ struct Event {
   void trace(int32_t method) const {
     if (tracing) host_event_trace_method(document, method);
   }
-  Status invoke(int32_t method, int32_t count, ArgRecord* args) {
+  // Inlined at each call, so that a constant method's hook index is found
+  // while compiling.
+  [[gnu::always_inline]] inline Status invoke(int32_t method, int32_t count, ArgRecord* args) {
     trace(method);
     const int32_t i = hook_index(method);
     if (i < 0) return invoke_method(document, nullptr, method, count, args);
@@ -702,31 +704,63 @@ void put_owned(Event& e, int32_t slot, int16_t key, const OwnedText& t) {
   slot_text(e.f, slot, key, owned_view(t));
 }
 
+// The document's values every event shows, slot by slot.
+template <class Part, class Field>
+struct DocumentSlot {
+  int16_t slot;
+  int16_t key;
+  Field Part::*field;
+};
+constexpr DocumentSlot<GenericDocumentPart, OwnedText> kDocumentTexts[] = {
+    {26, 2578, &GenericDocumentPart::text_2578}, {129, 2751, &GenericDocumentPart::output_type}};
+constexpr DocumentSlot<TagsetDocumentPart, OwnedText> kTagsetTexts[] = {
+    {28, 653, &TagsetDocumentPart::language},
+    {29, 280, &TagsetDocumentPart::blank_text},
+    {30, EVK_SPLIT, &TagsetDocumentPart::split_text},
+    {33, 1338, &TagsetDocumentPart::run_date},
+    {34, 613, &TagsetDocumentPart::host_id},
+    {35, 2739, &TagsetDocumentPart::release},
+    {37, 2738, &TagsetDocumentPart::run_time},
+    {43, 2768, &TagsetDocumentPart::creation_2768},
+    {44, 2774, &TagsetDocumentPart::creation_2774},
+    {103, 3136, &TagsetDocumentPart::tagset_name},
+    {108, 3244, &TagsetDocumentPart::creation_3244},
+    {156, 3637, &TagsetDocumentPart::stamp_date},
+    {157, 3638, &TagsetDocumentPart::stamp_time}};
+constexpr DocumentSlot<GenericDocumentPart, int32_t> kDocumentNumbers[] = {
+    {158, 556, &GenericDocumentPart::no_top_matter},
+    {159, 557, &GenericDocumentPart::no_bottom_matter}};
+
+struct SlotMask {
+  uint64_t words[kWrittenWords] = {};
+};
+
+// The written-marks of every slot in the tables above (and 101, 102): set
+// in one go, so that the record writes do not each wait on the mark before.
+constexpr SlotMask document_slot_mask() {
+  SlotMask m;
+  auto add = [&m](int32_t slot) { m.words[slot >> 6] |= uint64_t{1} << (slot & 63); };
+  for (const auto& d : kDocumentTexts) add(d.slot);
+  for (const auto& d : kTagsetTexts) add(d.slot);
+  for (const auto& d : kDocumentNumbers) add(d.slot);
+  add(101);
+  add(102);
+  return m;
+}
+constexpr SlotMask kDocumentSlotMask = document_slot_mask();
+
 void fill_document_variables(Event& e) {
   GenericDocumentPart* g = e.g;
   TagsetDocumentPart* tp = e.tp;
   EventVariableRecord& rec = e.f->record;
   if (rec.slot[ES_ANCHOR].type == AT_NONE) put_owned(e, ES_ANCHOR, EVK_ANCHOR, g->default_text_555);
   if (rec.slot[ES_COLCOUNT].type == AT_NONE) put_owned(e, ES_COLCOUNT, EVK_COLCOUNT, tp->text_2542);
-  put_owned(e, 26, 2578, g->text_2578);
-  put_owned(e, 28, 653, tp->language);
-  put_owned(e, 29, 280, tp->blank_text);
-  put_owned(e, 30, EVK_SPLIT, tp->split_text);
-  put_owned(e, 33, 1338, tp->run_date);
-  put_owned(e, 34, 613, tp->host_id);
-  put_owned(e, 35, 2739, tp->release);
-  put_owned(e, 37, 2738, tp->run_time);
-  put_owned(e, 43, 2768, tp->creation_2768);
-  put_owned(e, 44, 2774, tp->creation_2774);
-  slot_int(e.f, 101, 5109, tp->attr_5109);
-  slot_int(e.f, 102, EVK_NAME, g->association_flag);
-  put_owned(e, 103, 3136, tp->tagset_name);
-  put_owned(e, 108, 3244, tp->creation_3244);
-  put_owned(e, 129, 2751, g->output_type);
-  put_owned(e, 156, 3637, tp->stamp_date);
-  put_owned(e, 157, 3638, tp->stamp_time);
-  slot_int(e.f, 158, 556, g->no_top_matter);
-  slot_int(e.f, 159, 557, g->no_bottom_matter);
+  for (const auto& d : kDocumentTexts) rec_text(rec.slot[d.slot], d.key, owned_view(g->*d.field));
+  for (const auto& d : kTagsetTexts) rec_text(rec.slot[d.slot], d.key, owned_view(tp->*d.field));
+  for (const auto& d : kDocumentNumbers) rec_int(rec.slot[d.slot], d.key, g->*d.field);
+  rec_int(rec.slot[101], 5109, tp->attr_5109);
+  rec_int(rec.slot[102], EVK_NAME, g->association_flag);
+  for (int32_t w = 0; w < kWrittenWords; ++w) e.f->written[w] |= kDocumentSlotMask.words[w];
 }
 
 // --- the end of an event
