@@ -599,16 +599,14 @@ class Run {
       out.append(t);
       return;
     }
-    // Runs of bytes the map leaves alone go in one append each.
-    size_t run = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-      const auto b = static_cast<unsigned char>(t[i]);
-      if (!map_->mapped[b]) continue;
-      out.append(t.data() + run, i - run);
-      out.append(map_->replacement[b]);
-      run = i + 1;
+    for (const char ch : t) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (map_->mapped[b]) {
+        out.append(map_->replacement[b]);
+      } else {
+        out.push_back(ch);
+      }
     }
-    out.append(t.data() + run, t.size() - run);
   }
 
   // A variable's value into `out`: broken into pieces by BREAKTEXT_*, each
@@ -1025,9 +1023,7 @@ void event_runtime_destroy(EventRuntime* runtime) {
 }
 
 void event_runtime_forget_templates(EventRuntime* runtime) {
-  if (runtime == nullptr) return;
-  runtime->templates.clear();
-  for (EventRuntime::RecentTemplate& r : runtime->recent) r = {};
+  if (runtime != nullptr) runtime->templates.clear();
 }
 
 bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_name) {
@@ -1041,23 +1037,12 @@ bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_n
 Status event_run(EventRuntime* runtime, EventDocument& document, const EventRunRequest& request) {
   if (runtime == nullptr || request.event == nullptr) return ST_ARG_REJECTED;
   // Known templates skip the class check: it costs more than the whole run.
-  // The few run last are found without hashing (events of a table come in
-  // short cycles of the same kinds).
-  std::unique_ptr<BoundTemplate>* found = nullptr;
-  for (const EventRuntime::RecentTemplate& r : runtime->recent) {
-    if (r.event == request.event) found = r.slot;
-  }
-  if (found == nullptr) {
-    auto known = runtime->templates.find(request.event);
-    if (known == runtime->templates.end() && !is_template(request.event)) return ST_ARG_REJECTED;
-    found = known != runtime->templates.end() ? &known->second : &runtime->templates[request.event];
-    // The map's entries stay where they are until the templates are forgotten.
-    runtime->recent[runtime->recent_next] = {request.event, found};
-    runtime->recent_next = (runtime->recent_next + 1) % EventRuntime::kRecentTemplates;
-  }
+  auto known = runtime->templates.find(request.event);
+  if (known == runtime->templates.end() && !is_template(request.event)) return ST_ARG_REJECTED;
   const auto* part = reinterpret_cast<const EventPart*>(
       reinterpret_cast<const uint8_t*>(template_part(request.event)) + sizeof(TemplatePart));
-  std::unique_ptr<BoundTemplate>& slot = *found;
+  std::unique_ptr<BoundTemplate>& slot =
+      known != runtime->templates.end() ? known->second : runtime->templates[request.event];
   if (slot == nullptr || slot->start_list != part->start_list ||
       slot->finish_list != part->finish_list || slot->start_count != part->start_count ||
       slot->finish_count != part->finish_count) {

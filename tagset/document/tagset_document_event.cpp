@@ -254,12 +254,21 @@ struct Event {
   void trace(int32_t method) const {
     if (tracing) host_event_trace_method(document, method);
   }
-  // Inlined at each call, so that a constant method's hook index is found
-  // while compiling.
-  [[gnu::always_inline]] inline Status invoke(int32_t method, int32_t count, ArgRecord* args) {
+  Status invoke(int32_t method, int32_t count, ArgRecord* args) {
     trace(method);
     const int32_t i = hook_index(method);
     if (i < 0) return invoke_method(document, nullptr, method, count, args);
+    return call_hook(i, method, count, args);
+  }
+  // A hook whose index is found while compiling.
+  template <int32_t Method>
+  Status invoke(int32_t count, ArgRecord* args) {
+    static constexpr int32_t kIndex = hook_index(Method);
+    static_assert(kIndex >= 0);
+    trace(Method);
+    return call_hook(kIndex, Method, count, args);
+  }
+  Status call_hook(int32_t i, int32_t method, int32_t count, ArgRecord* args) {
     if ((hooks->found & (1u << i)) == 0) {
       hooks->entry[i] = method_find(hooks->cls, method);
       hooks->found |= 1u << i;
@@ -676,7 +685,7 @@ Status read_arguments(Event& e) {
 void fill_owner_variables(Event& e) {
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
-  e.invoke(MID_HOOK_CONTRIBUTE, 1, &rec);
+  e.invoke<MID_HOOK_CONTRIBUTE>(1, &rec);
   // A derived class's 5106 may write any slot; this class's writes the
   // owner's values into slots of its own list.
   if (object_class(e.document) != e.data->bound_class) {
@@ -704,63 +713,31 @@ void put_owned(Event& e, int32_t slot, int16_t key, const OwnedText& t) {
   slot_text(e.f, slot, key, owned_view(t));
 }
 
-// The document's values every event shows, slot by slot.
-template <class Part, class Field>
-struct DocumentSlot {
-  int16_t slot;
-  int16_t key;
-  Field Part::*field;
-};
-constexpr DocumentSlot<GenericDocumentPart, OwnedText> kDocumentTexts[] = {
-    {26, 2578, &GenericDocumentPart::text_2578}, {129, 2751, &GenericDocumentPart::output_type}};
-constexpr DocumentSlot<TagsetDocumentPart, OwnedText> kTagsetTexts[] = {
-    {28, 653, &TagsetDocumentPart::language},
-    {29, 280, &TagsetDocumentPart::blank_text},
-    {30, EVK_SPLIT, &TagsetDocumentPart::split_text},
-    {33, 1338, &TagsetDocumentPart::run_date},
-    {34, 613, &TagsetDocumentPart::host_id},
-    {35, 2739, &TagsetDocumentPart::release},
-    {37, 2738, &TagsetDocumentPart::run_time},
-    {43, 2768, &TagsetDocumentPart::creation_2768},
-    {44, 2774, &TagsetDocumentPart::creation_2774},
-    {103, 3136, &TagsetDocumentPart::tagset_name},
-    {108, 3244, &TagsetDocumentPart::creation_3244},
-    {156, 3637, &TagsetDocumentPart::stamp_date},
-    {157, 3638, &TagsetDocumentPart::stamp_time}};
-constexpr DocumentSlot<GenericDocumentPart, int32_t> kDocumentNumbers[] = {
-    {158, 556, &GenericDocumentPart::no_top_matter},
-    {159, 557, &GenericDocumentPart::no_bottom_matter}};
-
-struct SlotMask {
-  uint64_t words[kWrittenWords] = {};
-};
-
-// The written-marks of every slot in the tables above (and 101, 102): set
-// in one go, so that the record writes do not each wait on the mark before.
-constexpr SlotMask document_slot_mask() {
-  SlotMask m;
-  auto add = [&m](int32_t slot) { m.words[slot >> 6] |= uint64_t{1} << (slot & 63); };
-  for (const auto& d : kDocumentTexts) add(d.slot);
-  for (const auto& d : kTagsetTexts) add(d.slot);
-  for (const auto& d : kDocumentNumbers) add(d.slot);
-  add(101);
-  add(102);
-  return m;
-}
-constexpr SlotMask kDocumentSlotMask = document_slot_mask();
-
 void fill_document_variables(Event& e) {
   GenericDocumentPart* g = e.g;
   TagsetDocumentPart* tp = e.tp;
   EventVariableRecord& rec = e.f->record;
   if (rec.slot[ES_ANCHOR].type == AT_NONE) put_owned(e, ES_ANCHOR, EVK_ANCHOR, g->default_text_555);
   if (rec.slot[ES_COLCOUNT].type == AT_NONE) put_owned(e, ES_COLCOUNT, EVK_COLCOUNT, tp->text_2542);
-  for (const auto& d : kDocumentTexts) rec_text(rec.slot[d.slot], d.key, owned_view(g->*d.field));
-  for (const auto& d : kTagsetTexts) rec_text(rec.slot[d.slot], d.key, owned_view(tp->*d.field));
-  for (const auto& d : kDocumentNumbers) rec_int(rec.slot[d.slot], d.key, g->*d.field);
-  rec_int(rec.slot[101], 5109, tp->attr_5109);
-  rec_int(rec.slot[102], EVK_NAME, g->association_flag);
-  for (int32_t w = 0; w < kWrittenWords; ++w) e.f->written[w] |= kDocumentSlotMask.words[w];
+  put_owned(e, 26, 2578, g->text_2578);
+  put_owned(e, 28, 653, tp->language);
+  put_owned(e, 29, 280, tp->blank_text);
+  put_owned(e, 30, EVK_SPLIT, tp->split_text);
+  put_owned(e, 33, 1338, tp->run_date);
+  put_owned(e, 34, 613, tp->host_id);
+  put_owned(e, 35, 2739, tp->release);
+  put_owned(e, 37, 2738, tp->run_time);
+  put_owned(e, 43, 2768, tp->creation_2768);
+  put_owned(e, 44, 2774, tp->creation_2774);
+  slot_int(e.f, 101, 5109, tp->attr_5109);
+  slot_int(e.f, 102, EVK_NAME, g->association_flag);
+  put_owned(e, 103, 3136, tp->tagset_name);
+  put_owned(e, 108, 3244, tp->creation_3244);
+  put_owned(e, 129, 2751, g->output_type);
+  put_owned(e, 156, 3637, tp->stamp_date);
+  put_owned(e, 157, 3638, tp->stamp_time);
+  slot_int(e.f, 158, 556, g->no_top_matter);
+  slot_int(e.f, 159, 557, g->no_bottom_matter);
 }
 
 // --- the end of an event
@@ -795,7 +772,7 @@ void style_pop(Event& e, bool start_part, EndState& end) {
     bool ended = false, popped = false;
     for (int32_t attempt = 0; attempt < 2 && !(ended && popped); ++attempt) {
       if (!ended) {
-        const Status a = e.invoke(MID_HOOK_END, 0, nullptr);
+        const Status a = e.invoke<MID_HOOK_END>(0, nullptr);
         ended = a >= 0;
         if (!ended) end.note(a);
       }
@@ -813,7 +790,7 @@ void style_pop(Event& e, bool start_part, EndState& end) {
   if (n - 1 >= 0) return;
   tp->value_count = 0;
   for (int32_t attempt = 0; attempt < 2; ++attempt) {
-    const Status flushed = e.invoke(MID_FLUSH, 0, nullptr);
+    const Status flushed = e.invoke<MID_FLUSH>(0, nullptr);
     if (flushed >= 0) {
       message_issue(580, 524);
       end.note(flushed);
@@ -825,10 +802,10 @@ void style_pop(Event& e, bool start_part, EndState& end) {
 
 void event_end(Event& e, bool pop, bool start_part, EndState& end) {
   if (pop) style_pop(e, start_part, end);
-  Status s = e.invoke(MID_HOOK_END, 0, nullptr);
+  Status s = e.invoke<MID_HOOK_END>(0, nullptr);
   if (s < 0) {
     end.note(s);
-    e.invoke(MID_HOOK_END, 0, nullptr);
+    e.invoke<MID_HOOK_END>(0, nullptr);
   }
   builders_destroy(e.f);
   // The record the caller lent with key 2479 is the caller's: the one it
@@ -923,7 +900,7 @@ Status post_pass(Event& e, EndState& end) {
     rec_int(pass[4], EVK_WIDTH, s.v3772);
     rec_int(pass[5], EVK_917, s.v917);
     rec_int(pass[6], EVK_1779, s.v1779);
-    st = e.invoke(MID_HOOK_POST_PASS, 7, pass);
+    st = e.invoke<MID_HOOK_POST_PASS>(7, pass);
     end.note(st);
     if (st >= 0 && builder != nullptr) {
       ArgRecord get;
@@ -955,7 +932,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   rec_pointer(prepare[5], 0, nullptr);
   rec_pointer(prepare[6], 0, nullptr);
   rec_int(prepare[7], 0, 0);
-  Status st = e.invoke(MID_HOOK_PREPARE, 8, prepare);
+  Status st = e.invoke<MID_HOOK_PREPARE>(8, prepare);
   end.note(st);
   if (st < 0) return true;
   if (prepare[2].as_yes()) return false;
@@ -970,7 +947,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   rec_int(filter[1], 0, e.v);
   rec_ref(filter[2], 0, e.caller_args, static_cast<uint64_t>(e.caller_count));
   rec_yesno(filter[3], 0, false);
-  const Status filtered = e.invoke(MID_HOOK_FILTER, 4, filter);
+  const Status filtered = e.invoke<MID_HOOK_FILTER>(4, filter);
   if (filter[3].as_yes()) {
     end.note(filtered);
     return false;
@@ -988,7 +965,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   rec_int(start[7], EVK_2541, s.v2541);
   rec_text(start[8], EVK_TEXT, s.event_text);
   rec_ref(start[9], 0, f->extras, static_cast<uint64_t>(s.extra_count));
-  st = e.invoke(MID_HOOK_START, 10, start);
+  st = e.invoke<MID_HOOK_START>(10, start);
   end.note(st);
   if (st < 0) return false;
 
@@ -1011,7 +988,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   rec_pointer(out[11], 0, e.p1);
   rec_pointer(out[12], 0, e.p2);
   rec_yesno(out[13], 0, same_style);
-  *output = e.invoke(MID_HOOK_OUTPUT, 14, out);
+  *output = e.invoke<MID_HOOK_OUTPUT>(14, out);
   return true;
 }
 
@@ -1024,7 +1001,7 @@ Status run_event(Event& e) {
   ArgRecord resolve[4];
   resolve[0] = e.caller_args[0];
   for (int32_t i = 1; i < 4; ++i) rec_empty(resolve[i]);
-  Status st = e.invoke(MID_HOOK_RESOLVE, 4, resolve);
+  Status st = e.invoke<MID_HOOK_RESOLVE>(4, resolve);
   end.note(st);
   if (st < 0) {
     event_end(e, false, e.s.finish_mode == 0, end);
