@@ -258,6 +258,17 @@ struct Event {
     trace(method);
     const int32_t i = hook_index(method);
     if (i < 0) return invoke_method(document, nullptr, method, count, args);
+    return call_hook(i, method, count, args);
+  }
+  // A hook whose index is found while compiling.
+  template <int32_t Method>
+  Status invoke(int32_t count, ArgRecord* args) {
+    static constexpr int32_t kIndex = hook_index(Method);
+    static_assert(kIndex >= 0);
+    trace(Method);
+    return call_hook(kIndex, Method, count, args);
+  }
+  Status call_hook(int32_t i, int32_t method, int32_t count, ArgRecord* args) {
     if ((hooks->found & (1u << i)) == 0) {
       hooks->entry[i] = method_find(hooks->cls, method);
       hooks->found |= 1u << i;
@@ -674,7 +685,7 @@ Status read_arguments(Event& e) {
 void fill_owner_variables(Event& e) {
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
-  e.invoke(MID_HOOK_CONTRIBUTE, 1, &rec);
+  e.invoke<MID_HOOK_CONTRIBUTE>(1, &rec);
   // A derived class's 5106 may write any slot (unless it says it writes
   // none); this class's writes the owner's values into slots of its own list.
   if (object_class(e.document) != e.data->bound_class && e.tp->hook_writes_no_slots == 0) {
@@ -761,7 +772,7 @@ void style_pop(Event& e, bool start_part, EndState& end) {
     bool ended = false, popped = false;
     for (int32_t attempt = 0; attempt < 2 && !(ended && popped); ++attempt) {
       if (!ended) {
-        const Status a = e.invoke(MID_HOOK_END, 0, nullptr);
+        const Status a = e.invoke<MID_HOOK_END>(0, nullptr);
         ended = a >= 0;
         if (!ended) end.note(a);
       }
@@ -779,7 +790,7 @@ void style_pop(Event& e, bool start_part, EndState& end) {
   if (n - 1 >= 0) return;
   tp->value_count = 0;
   for (int32_t attempt = 0; attempt < 2; ++attempt) {
-    const Status flushed = e.invoke(MID_FLUSH, 0, nullptr);
+    const Status flushed = e.invoke<MID_FLUSH>(0, nullptr);
     if (flushed >= 0) {
       message_issue(580, 524);
       end.note(flushed);
@@ -791,10 +802,10 @@ void style_pop(Event& e, bool start_part, EndState& end) {
 
 void event_end(Event& e, bool pop, bool start_part, EndState& end) {
   if (pop) style_pop(e, start_part, end);
-  Status s = e.invoke(MID_HOOK_END, 0, nullptr);
+  Status s = e.invoke<MID_HOOK_END>(0, nullptr);
   if (s < 0) {
     end.note(s);
-    e.invoke(MID_HOOK_END, 0, nullptr);
+    e.invoke<MID_HOOK_END>(0, nullptr);
   }
   builders_destroy(e.f);
   // The record the caller lent with key 2479 is the caller's: the one it
@@ -889,7 +900,7 @@ Status post_pass(Event& e, EndState& end) {
     rec_int(pass[4], EVK_WIDTH, s.v3772);
     rec_int(pass[5], EVK_917, s.v917);
     rec_int(pass[6], EVK_1779, s.v1779);
-    st = e.invoke(MID_HOOK_POST_PASS, 7, pass);
+    st = e.invoke<MID_HOOK_POST_PASS>(7, pass);
     end.note(st);
     if (st >= 0 && builder != nullptr) {
       ArgRecord get;
@@ -921,7 +932,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   rec_pointer(prepare[5], 0, nullptr);
   rec_pointer(prepare[6], 0, nullptr);
   rec_int(prepare[7], 0, 0);
-  Status st = e.invoke(MID_HOOK_PREPARE, 8, prepare);
+  Status st = e.invoke<MID_HOOK_PREPARE>(8, prepare);
   end.note(st);
   if (st < 0) return true;
   if (prepare[2].as_yes()) return false;
@@ -936,7 +947,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   rec_int(filter[1], 0, e.v);
   rec_ref(filter[2], 0, e.caller_args, static_cast<uint64_t>(e.caller_count));
   rec_yesno(filter[3], 0, false);
-  const Status filtered = e.invoke(MID_HOOK_FILTER, 4, filter);
+  const Status filtered = e.invoke<MID_HOOK_FILTER>(4, filter);
   if (filter[3].as_yes()) {
     end.note(filtered);
     return false;
@@ -954,7 +965,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   rec_int(start[7], EVK_2541, s.v2541);
   rec_text(start[8], EVK_TEXT, s.event_text);
   rec_ref(start[9], 0, f->extras, static_cast<uint64_t>(s.extra_count));
-  st = e.invoke(MID_HOOK_START, 10, start);
+  st = e.invoke<MID_HOOK_START>(10, start);
   end.note(st);
   if (st < 0) return false;
 
@@ -977,7 +988,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   rec_pointer(out[11], 0, e.p1);
   rec_pointer(out[12], 0, e.p2);
   rec_yesno(out[13], 0, same_style);
-  *output = e.invoke(MID_HOOK_OUTPUT, 14, out);
+  *output = e.invoke<MID_HOOK_OUTPUT>(14, out);
   return true;
 }
 
@@ -990,7 +1001,7 @@ Status run_event(Event& e) {
   ArgRecord resolve[4];
   resolve[0] = e.caller_args[0];
   for (int32_t i = 1; i < 4; ++i) rec_empty(resolve[i]);
-  Status st = e.invoke(MID_HOOK_RESOLVE, 4, resolve);
+  Status st = e.invoke<MID_HOOK_RESOLVE>(4, resolve);
   end.note(st);
   if (st < 0) {
     event_end(e, false, e.s.finish_mode == 0, end);
