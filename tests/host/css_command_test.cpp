@@ -13,7 +13,6 @@ namespace {
 
 class CssCommandTest : public StoreTest {
  protected:
-  std::string store(const char* name) const { return (dir_ / name).string(); }
   std::string records(const char* name, const char* from) const {
     const DriverRun run = run_qor(std::string("records ") + name + " --store " + store(from));
     EXPECT_EQ(run.status, 0) << run.out;

@@ -12,13 +12,6 @@ namespace {
 
 class GraphTemplateCommandTest : public StoreTest {
  protected:
-  std::string store(const char* name) const { return (dir_ / name).string(); }
-  static std::string file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::string script(const char* name, const std::string& text) const {
     const std::filesystem::path p = dir_ / name;
     std::ofstream(p) << text;

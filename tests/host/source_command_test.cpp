@@ -13,13 +13,6 @@ namespace {
 
 class SourceCommandTest : public StoreTest {
  protected:
-  std::string store(const char* name) const { return (dir_ / name).string(); }
-  static std::string file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   void write(const std::filesystem::path& p, const std::string& text) const {
     std::ofstream(p, std::ios::binary) << text;
   }

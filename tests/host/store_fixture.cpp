@@ -182,6 +182,11 @@ std::filesystem::path StoreTest::item_file(std::string_view item) const {
   return p;
 }
 
+std::string StoreTest::file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<uint8_t> StoreTest::file_bytes(std::string_view item) const {
   std::ifstream in(item_file(item), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -48,6 +48,10 @@ class StoreTest : public ::testing::Test {
   std::filesystem::path item_file(std::string_view item) const;
   // One member of a stored item, as the item file holds it.
   host::StoreMember member(std::string_view item, std::string_view name) const;
+  // A store folder of that name under the test's own folder.
+  std::string store(const char* name) const { return (dir_ / name).string(); }
+  // A whole file's bytes (empty when it cannot be read).
+  static std::string file(const std::filesystem::path& p);
 
   std::filesystem::path dir_;
 };

@@ -12,13 +12,6 @@ namespace {
 
 class StyleSourceCommandTest : public StoreTest {
  protected:
-  std::string store(const char* name) const { return (dir_ / name).string(); }
-  static std::string file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::string source(const std::string& name, const char* from) const {
     const DriverRun run = run_qor("source " + name + " --store " + store(from));
     EXPECT_EQ(run.status, 0) << run.out;

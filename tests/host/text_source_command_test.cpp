@@ -9,16 +9,7 @@
 namespace qor::testing_store {
 namespace {
 
-class TextSourceCommandTest : public StoreTest {
- protected:
-  std::string store(const char* name) const { return (dir_ / name).string(); }
-  static std::string file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-};
+class TextSourceCommandTest : public StoreTest {};
 
 TEST_F(TextSourceCommandTest, TextBlocksAndPackagesRoundTripThroughSource) {
   const std::string data = std::string(QOR_TEST_DATA) + "/text/roundtrip.tpl";
