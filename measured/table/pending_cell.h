@@ -1,0 +1,40 @@
+// What a cell that spans rows leaves for the rows it covers: its geometry,
+// borders and height, kept in the table's per-column array until the last
+// covered row has emitted it.
+#pragma once
+#include <cstdint>
+
+namespace qor::measured {
+
+struct PendingCell {
+  int32_t right_edge = 0;
+  int32_t border_code = 0;
+  uint8_t valign = 0;
+  int32_t inset_top = 0, inset_bottom = 0, inset_left = 0, inset_right = 0;
+  int32_t border_widths[4] = {};  // sides 1 to 4
+  int32_t border_styles[4] = {};
+  const char* border_colour_texts[4] = {};
+  int32_t border_colour_lengths[4] = {};  // sides 1, 2, 4, 3
+  int32_t row_height = 0;
+  int32_t height_answer = 0;
+  int32_t spanned_rows = 0;
+  int32_t rows_remaining = 0;
+  int32_t columns_spanned = 1;
+  int32_t font_number = 0;
+  int32_t event_flag = 0;
+  bool done = false;
+  void* text_holder = nullptr;  // a text builder with the cell's text, or none
+};
+
+// The per-column array a table passes its rows and cells: one slot a column.
+struct PendingCells {
+  PendingCell** slots = nullptr;
+  int32_t count = 0;
+};
+
+// A zeroed record, or null when memory runs out.
+PendingCell* pending_cell_new();
+// Destroys the record's kept text object and frees it; the slot is cleared.
+void pending_cell_release(PendingCell** slot);
+
+}  // namespace qor::measured
