@@ -646,6 +646,7 @@ inline constexpr int32_t kCellStyleRowHeight = 81;  // style position of the row
 // Bits of PageLayoutState::first_row_flags and row_state_flags the rows test.
 inline constexpr int32_t FIRST_ROW_FAKE_SPACER = 0x01;
 inline constexpr int32_t FIRST_ROW_NO_SPACER = 0x02;
+inline constexpr int32_t ROW_STATE_PAGE_START = 0x02;
 inline constexpr int32_t ROW_STATE_RENDERING = 0x10;
 inline constexpr int32_t ROW_STATE_REPEAT = 0x20;
 

@@ -1,0 +1,121 @@
+#include "measured/table/cell_borders.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/abi/measured.h"
+
+namespace qor::measured {
+namespace {
+
+// Style positions of each side's width, style and colour (sides 1 to 4),
+// and of the table-wide entries.
+constexpr int32_t kWidthPos[4] = {66, 67, 68, 69};
+constexpr int32_t kStylePos[4] = {109, 103, 107, 108};
+constexpr int32_t kColourPos[4] = {12, 9, 10, 11};
+constexpr int32_t kGeneralWidthPos = 65;
+constexpr int32_t kDefaultStylePos = 104;
+constexpr int32_t kDefaultColourPos = 13;
+constexpr int32_t kBorderCodePos = 102;
+constexpr int32_t kRuleWidthPos = 71;
+constexpr int16_t kBorderCodeKey = 427;
+// Rule bits (a, b) of each side in rule_bits and its frame bit in the
+// cell's flags.
+constexpr int32_t kRuleA[4] = {0x04, 0x08, 0x01, 0x02};
+constexpr int32_t kRuleB[4] = {0x40, 0x80, 0x10, 0x20};
+constexpr int32_t kFrame[4] = {0x04, 0x08, 0x01, 0x02};
+constexpr int32_t kNoTableRules = 0x20000;
+
+bool set(const ArgRecord& r) {
+  return r.type != AT_NONE;
+}
+
+// A length as whole units; 0 when the record holds no usable one.
+int32_t length_of(const ArgRecord& r) {
+  if (r.type == AT_INT) return r.as_int();
+  if (r.type != AT_DIMENSION && r.type != AT_DOUBLE) return 0;
+  const double v = r.as_double();
+  return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? static_cast<int32_t>(v) : 0;
+}
+
+int32_t int_of(const ArgRecord& r) {
+  return r.type == AT_INT || r.type == AT_FLAG ? r.as_int() : 0;
+}
+
+std::string_view text_of(const ArgRecord& r) {
+  if (r.type != AT_TEXT || r.address == nullptr) return {};
+  return {static_cast<const char*>(r.address), static_cast<size_t>(r.length & 0xffffffffu)};
+}
+
+}  // namespace
+
+CellBorders cell_borders_resolve(const CellBorderInput& in) {
+  CellBorders out;
+  const ArgRecord* c = in.cell_style;
+  const ArgRecord* t = in.table_style;
+  const int32_t general = length_of(t[kGeneralWidthPos]);
+  const int32_t rule_width = length_of(t[kRuleWidthPos]);
+  const int32_t default_style = int_of(t[kDefaultStylePos]);
+  const int32_t table_code = int_of(t[kBorderCodePos]);
+  if (set(c[kBorderCodePos])) {
+    out.code = int_of(c[kBorderCodePos]);
+  } else if (t[kBorderCodePos].key == kBorderCodeKey) {
+    out.code = table_code;
+  }
+  for (int side = 0; side < 4; ++side) {
+    int32_t d = general;
+    int32_t w = 0;
+    if (set(c[kWidthPos[side]])) {
+      d = w = length_of(c[kWidthPos[side]]);
+    } else if (set(t[kWidthPos[side]])) {
+      d = length_of(t[kWidthPos[side]]);
+    }
+    out.styles[side] = default_style;
+    if (set(c[kStylePos[side]])) {
+      out.styles[side] = int_of(c[kStylePos[side]]);
+      if (w == 0) w = d;
+    } else if (set(t[kStylePos[side]])) {
+      out.styles[side] = int_of(t[kStylePos[side]]);
+    }
+    out.colours[side] = text_of(t[kDefaultColourPos]);
+    if (set(c[kColourPos[side]])) {
+      out.colours[side] = text_of(c[kColourPos[side]]);
+      if (w == 0) w = d + 2;
+    } else if (set(t[kColourPos[side]])) {
+      out.colours[side] = text_of(t[kColourPos[side]]);
+    }
+    if (w == 0) {
+      int kind = 0;
+      if (side == 0 && (in.row_state_flags & ROW_STATE_PAGE_START) != 0) {
+        kind = 1;
+        d = general;
+      } else {
+        const bool a = (in.rule_bits & kRuleA[side]) != 0;
+        const bool b = (in.rule_bits & kRuleB[side]) != 0;
+        const bool f = (in.cell_flags & kFrame[side]) != 0;
+        if (a && f && general != 0 && default_style != out.code) kind = 1;
+        if (a && !f && rule_width != 0 && default_style != out.code) kind = 2;
+        if (kind == 0 && b && rule_width != 0 && (in.rule_bits & kNoTableRules) == 0 &&
+            table_code != out.code) {
+          kind = 3;
+        }
+      }
+      if (kind == 1) w = d;
+      if (kind == 2 || kind == 3) w = rule_width;
+      if (kind == 3) out.styles[side] = table_code;
+    }
+    out.widths[side] = w;
+  }
+  if (in.draw_rule != 0) {
+    out.widths[0] = 3 * std::max(out.widths[0], general);
+  } else if (in.spacer_units != 0) {
+    out.code = 0;
+    out.widths[2] = out.widths[3] = 0;
+  } else if (in.spacer_digits != 0) {
+    out.widths[0] = general;
+    out.code = 0;
+  }
+  return out;
+}
+
+}  // namespace qor::measured
