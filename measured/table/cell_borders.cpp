@@ -1,9 +1,9 @@
 #include "measured/table/cell_borders.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "common/abi/measured.h"
+#include "measured/table/style_values.h"
 
 namespace qor::measured {
 namespace {
@@ -26,63 +26,42 @@ constexpr int32_t kRuleB[4] = {0x40, 0x80, 0x10, 0x20};
 constexpr int32_t kFrame[4] = {0x04, 0x08, 0x01, 0x02};
 constexpr int32_t kNoTableRules = 0x20000;
 
-bool set(const ArgRecord& r) {
-  return r.type != AT_NONE;
-}
-
-// A length as whole units; 0 when the record holds no usable one.
-int32_t length_of(const ArgRecord& r) {
-  if (r.type == AT_INT) return r.as_int();
-  if (r.type != AT_DIMENSION && r.type != AT_DOUBLE) return 0;
-  const double v = r.as_double();
-  return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? static_cast<int32_t>(v) : 0;
-}
-
-int32_t int_of(const ArgRecord& r) {
-  return r.type == AT_INT || r.type == AT_FLAG ? r.as_int() : 0;
-}
-
-std::string_view text_of(const ArgRecord& r) {
-  if (r.type != AT_TEXT || r.address == nullptr) return {};
-  return {static_cast<const char*>(r.address), static_cast<size_t>(r.length & 0xffffffffu)};
-}
-
 }  // namespace
 
 CellBorders cell_borders_resolve(const CellBorderInput& in) {
   CellBorders out;
   const ArgRecord* c = in.cell_style;
   const ArgRecord* t = in.table_style;
-  const int32_t general = length_of(t[kGeneralWidthPos]);
-  const int32_t rule_width = length_of(t[kRuleWidthPos]);
-  const int32_t default_style = int_of(t[kDefaultStylePos]);
-  const int32_t table_code = int_of(t[kBorderCodePos]);
-  if (set(c[kBorderCodePos])) {
-    out.code = int_of(c[kBorderCodePos]);
+  const int32_t general = style_length(t[kGeneralWidthPos]);
+  const int32_t rule_width = style_length(t[kRuleWidthPos]);
+  const int32_t default_style = style_int(t[kDefaultStylePos]);
+  const int32_t table_code = style_int(t[kBorderCodePos]);
+  if (style_set(c[kBorderCodePos])) {
+    out.code = style_int(c[kBorderCodePos]);
   } else if (t[kBorderCodePos].key == kBorderCodeKey) {
     out.code = table_code;
   }
   for (int side = 0; side < 4; ++side) {
     int32_t d = general;
     int32_t w = 0;
-    if (set(c[kWidthPos[side]])) {
-      d = w = length_of(c[kWidthPos[side]]);
-    } else if (set(t[kWidthPos[side]])) {
-      d = length_of(t[kWidthPos[side]]);
+    if (style_set(c[kWidthPos[side]])) {
+      d = w = style_length(c[kWidthPos[side]]);
+    } else if (style_set(t[kWidthPos[side]])) {
+      d = style_length(t[kWidthPos[side]]);
     }
     out.styles[side] = default_style;
-    if (set(c[kStylePos[side]])) {
-      out.styles[side] = int_of(c[kStylePos[side]]);
+    if (style_set(c[kStylePos[side]])) {
+      out.styles[side] = style_int(c[kStylePos[side]]);
       if (w == 0) w = d;
-    } else if (set(t[kStylePos[side]])) {
-      out.styles[side] = int_of(t[kStylePos[side]]);
+    } else if (style_set(t[kStylePos[side]])) {
+      out.styles[side] = style_int(t[kStylePos[side]]);
     }
-    out.colours[side] = text_of(t[kDefaultColourPos]);
-    if (set(c[kColourPos[side]])) {
-      out.colours[side] = text_of(c[kColourPos[side]]);
+    out.colours[side] = style_text(t[kDefaultColourPos]);
+    if (style_set(c[kColourPos[side]])) {
+      out.colours[side] = style_text(c[kColourPos[side]]);
       if (w == 0) w = d + 2;
-    } else if (set(t[kColourPos[side]])) {
-      out.colours[side] = text_of(t[kColourPos[side]]);
+    } else if (style_set(t[kColourPos[side]])) {
+      out.colours[side] = style_text(t[kColourPos[side]]);
     }
     if (w == 0) {
       int kind = 0;
