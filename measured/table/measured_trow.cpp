@@ -14,6 +14,7 @@
 #include "measured/document/doc_calls.h"
 #include "measured/measured_classes.h"
 #include "measured/table/pending_cell.h"
+#include "measured/table/style_values.h"
 
 namespace qor::measured {
 namespace {
@@ -78,10 +79,7 @@ int32_t fixed_row_height(const ZodirRowPart* r) {
   for (int32_t i = 0; i < r->cell_count; ++i) {
     const auto* style = static_cast<const ArgRecord*>(attr_object(r->cells[i], ARG_CELL_STYLE));
     if (style == nullptr) continue;
-    const ArgRecord& h = style[kCellStyleRowHeight];
-    if (h.type != AT_DIMENSION && h.type != AT_DOUBLE) continue;
-    const double v = h.as_double();
-    if (v == v && v != 0.0 && v < 2147483647.0 && v > -2147483647.0) return static_cast<int32_t>(v);
+    if (const int32_t h = style_length(style[kCellStyleRowHeight]); h != 0) return h;
   }
   return 0;
 }

@@ -6,18 +6,32 @@
 #include <string_view>
 
 #include "common/abi/arg_record.h"
+#include "common/abi/measured.h"
 
 namespace qor::measured {
 
+// Set: a type, and not marked as the default.
 inline bool style_set(const ArgRecord& r) {
-  return r.type != AT_NONE;
+  return r.type != AT_NONE && arg_not_held(r) != kDefaultMarker;
 }
+
+// A length held behind a pointer: its value and unit.
+struct StyleMeasurement {
+  double value;
+  int32_t unit;
+};
 
 // A length as whole units; 0 when the entry holds no usable one.
 inline int32_t style_length(const ArgRecord& r) {
   if (r.type == AT_INT) return r.as_int();
-  if (r.type != AT_DIMENSION && r.type != AT_DOUBLE) return 0;
-  const double v = r.as_double();
+  double v = 0;
+  if (r.type == AT_DIMENSION || r.type == AT_DOUBLE) {
+    v = r.as_double();
+  } else if (r.type == AT_POINTER && r.as_ptr() != nullptr) {
+    v = static_cast<const StyleMeasurement*>(r.as_ptr())->value;
+  } else {
+    return 0;
+  }
   return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? static_cast<int32_t>(v) : 0;
 }
 

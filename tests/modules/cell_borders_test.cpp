@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "common/abi/document.h"
 #include "common/abi/measured.h"
+#include "measured/table/style_values.h"
 
 namespace qor::testing {
 namespace {
@@ -113,6 +115,20 @@ TEST(CellBordersTest, RuleRowsAndSpacerRows) {
   b = s.resolve({.spacer_digits = 1});
   EXPECT_EQ(b.widths[0], 10);
   EXPECT_EQ(b.code, 0);
+}
+
+TEST(CellBordersTest, DefaultMarkedEntriesAreUnsetAndLengthsMayBeHeldBehindAPointer) {
+  Styles s;
+  s.cell[66] = arg_dimension(0, 4.0, 0);
+  arg_set_not_held(&s.cell[66], kDefaultMarker);
+  EXPECT_EQ(s.resolve().widths[0], 0);
+  measured::StyleMeasurement width{6.9, 0};
+  s.cell[66] = arg_pointer(0, &width);
+  EXPECT_EQ(s.resolve().widths[0], 6);
+  measured::StyleMeasurement missing{std::nan(""), 0};
+  s.cell[66] = arg_pointer(0, &missing);
+  s.cell[109] = arg_int(0, 1);
+  EXPECT_EQ(s.resolve().widths[0], 0);  // set, but no usable length
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
 #include "common/abi/measured.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -61,7 +62,10 @@ void define_fakes() {
   static const host::HostMethod kDoc[] = {{MID_EVENT, &doc_event}};
   host::host_class_define({"MEASTEST", "ROWDOC", "RPX.RPX", 8, kDoc, 1});
   static const host::HostMethod kCell[] = {{MID_RENDER, &cell_render}};
-  host::host_class_define({"MEASTEST", "ROWCELL", "RPX.RPX", 8, kCell, 1});
+  // The cell's index, then its style record (attribute 852).
+  static const AttrRow kCellAttributes[] = {
+      host::host_attr_row(ARG_CELL_STYLE, 8, ATTR_PLAIN, AT_POINTER)};
+  host::host_class_define({"MEASTEST", "ROWCELL", "RPX.RPX", 16, kCell, 1, kCellAttributes, 1});
   defined = true;
 }
 
@@ -203,6 +207,21 @@ TEST_F(MeasuredRowTest, AnOffsetIsSentAsDecimalTextAndNocenterOnTheSpacer) {
   EXPECT_EQ(g_events[0], "0=66 577=\"B\" 858=\"BODY\" 3354=\"NOCENTER\" 690=10");
   EXPECT_EQ(g_events[2], "0=66 858=\"BODY\" 3354=\"720\"");
   EXPECT_NE(g_cells[0].find("3515=720 "), std::string::npos);
+}
+
+TEST_F(MeasuredRowTest, TheFirstCellStyleThatFixesAHeightGivesTheRowHeight) {
+  cells(3);
+  std::vector<ArgRecord> unset(kStyleRecordEntries), fixed(kStyleRecordEntries),
+      other(kStyleRecordEntries);
+  fixed[kCellStyleRowHeight] = arg_dimension(ARG_ROW_HEIGHT, 480.7, 0);
+  other[kCellStyleRowHeight] = arg_dimension(ARG_ROW_HEIGHT, 900.0, 0);
+  void* styles[] = {unset.data(), fixed.data(), other.data()};
+  for (int i = 0; i < 3; ++i) {
+    ArgRecord r = arg_pointer(ARG_CELL_STYLE, styles[i]);
+    ASSERT_EQ(object_set_attributes(cells_[i], 1, &r), ST_OK);
+  }
+  EXPECT_EQ(render(RENDER_SECTION_BODY), ST_OK);
+  EXPECT_EQ(g_events.front(), "0=66 858=\"BODY\" 3354=\"\" 690=480");
 }
 
 TEST_F(MeasuredRowTest, MarkedRowsAndContinuingSpansNegateTheSection) {
