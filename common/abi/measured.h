@@ -643,6 +643,24 @@ inline constexpr int32_t RENDER_SECTION_FOOT = 2;
 inline constexpr int32_t EVENT_ROW = 66;            // "row" in the event numbering
 inline constexpr int32_t kCellStyleRowHeight = 81;  // style position of the row height (690)
 
+// A cell's geometry in a style record: position and key of each entry a
+// cell that spans rows hands on to the rows it covers.
+struct CellStyleSlot {
+  int32_t position;
+  int16_t key;
+};
+inline constexpr CellStyleSlot kSlotRightEdge{82, 675};
+inline constexpr CellStyleSlot kSlotHeight{81, 690};
+inline constexpr CellStyleSlot kSlotInsets[4] = {{88, 3908}, {85, 3909}, {86, 3907}, {87, 3906}};
+inline constexpr CellStyleSlot kSlotBorderWidths[4] = {
+    {66, 3585}, {67, 3586}, {68, 3587}, {69, 3588}};
+inline constexpr CellStyleSlot kSlotBorderStyles[4] = {
+    {109, 3577}, {103, 3578}, {107, 3579}, {108, 3580}};
+inline constexpr CellStyleSlot kSlotBorderColours[4] = {
+    {12, 3581}, {9, 3582}, {10, 3583}, {11, 3584}};
+inline constexpr CellStyleSlot kSlotBorderCode{102, 427};
+inline constexpr CellStyleSlot kSlotValign{125, 274};
+
 // Bits of PageLayoutState::first_row_flags and row_state_flags the rows test.
 inline constexpr int32_t FIRST_ROW_FAKE_SPACER = 0x01;
 inline constexpr int32_t FIRST_ROW_NO_SPACER = 0x02;

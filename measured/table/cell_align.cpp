@@ -2,16 +2,16 @@
 
 #include <cstdlib>
 
+#include "common/abi/measured.h"
 #include "measured/table/style_values.h"
 
 namespace qor::measured {
 namespace {
 
 constexpr int32_t kJustifyPos = 124;
-constexpr int32_t kValignPos = 125;
-// Inner spacing and margin positions: top, bottom, left, right.
+constexpr int32_t kValignPos = kSlotValign.position;
+// Inner spacing positions: top, bottom, left, right (margins: kSlotInsets).
 constexpr int32_t kSpacingPos[4] = {94, 91, 92, 93};
-constexpr int32_t kMarginPos[4] = {88, 85, 86, 87};
 constexpr int32_t kUnsetMargin = -2147483647;
 
 char letter_of(const ArgRecord& r) {
@@ -50,7 +50,7 @@ CellAlignment cell_alignment(const ArgRecord* style, char default_valign, int32_
 CellInsets cell_insets(const ArgRecord* style) {
   int32_t sides[4];
   for (int i = 0; i < 4; ++i) {
-    const int32_t margin = style_length(style[kMarginPos[i]]);
+    const int32_t margin = style_length(style[kSlotInsets[i].position]);
     sides[i] = style_length(style[kSpacingPos[i]]) + (margin == kUnsetMargin ? 0 : margin);
   }
   return {sides[0], sides[1], sides[2], sides[3]};

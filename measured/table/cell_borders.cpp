@@ -8,17 +8,13 @@
 namespace qor::measured {
 namespace {
 
-// Style positions of each side's width, style and colour (sides 1 to 4),
-// and of the table-wide entries.
-constexpr int32_t kWidthPos[4] = {66, 67, 68, 69};
-constexpr int32_t kStylePos[4] = {109, 103, 107, 108};
-constexpr int32_t kColourPos[4] = {12, 9, 10, 11};
+// Style positions of the table-wide entries.
 constexpr int32_t kGeneralWidthPos = 65;
 constexpr int32_t kDefaultStylePos = 104;
 constexpr int32_t kDefaultColourPos = 13;
-constexpr int32_t kBorderCodePos = 102;
+constexpr int32_t kBorderCodePos = kSlotBorderCode.position;
 constexpr int32_t kRuleWidthPos = 71;
-constexpr int16_t kBorderCodeKey = 427;
+constexpr int16_t kBorderCodeKey = kSlotBorderCode.key;
 // Rule bits (a, b) of each side in rule_bits and its frame bit in the
 // cell's flags.
 constexpr int32_t kRuleA[4] = {0x04, 0x08, 0x01, 0x02};
@@ -44,24 +40,24 @@ CellBorders cell_borders_resolve(const CellBorderInput& in) {
   for (int side = 0; side < 4; ++side) {
     int32_t d = general;
     int32_t w = 0;
-    if (style_set(c[kWidthPos[side]])) {
-      d = w = style_length(c[kWidthPos[side]]);
-    } else if (style_set(t[kWidthPos[side]])) {
-      d = style_length(t[kWidthPos[side]]);
+    if (style_set(c[kSlotBorderWidths[side].position])) {
+      d = w = style_length(c[kSlotBorderWidths[side].position]);
+    } else if (style_set(t[kSlotBorderWidths[side].position])) {
+      d = style_length(t[kSlotBorderWidths[side].position]);
     }
     out.styles[side] = default_style;
-    if (style_set(c[kStylePos[side]])) {
-      out.styles[side] = style_int(c[kStylePos[side]]);
+    if (style_set(c[kSlotBorderStyles[side].position])) {
+      out.styles[side] = style_int(c[kSlotBorderStyles[side].position]);
       if (w == 0) w = d;
-    } else if (style_set(t[kStylePos[side]])) {
-      out.styles[side] = style_int(t[kStylePos[side]]);
+    } else if (style_set(t[kSlotBorderStyles[side].position])) {
+      out.styles[side] = style_int(t[kSlotBorderStyles[side].position]);
     }
     out.colours[side] = style_text(t[kDefaultColourPos]);
-    if (style_set(c[kColourPos[side]])) {
-      out.colours[side] = style_text(c[kColourPos[side]]);
+    if (style_set(c[kSlotBorderColours[side].position])) {
+      out.colours[side] = style_text(c[kSlotBorderColours[side].position]);
       if (w == 0) w = d + 2;
-    } else if (style_set(t[kColourPos[side]])) {
-      out.colours[side] = style_text(t[kColourPos[side]]);
+    } else if (style_set(t[kSlotBorderColours[side].position])) {
+      out.colours[side] = style_text(t[kSlotBorderColours[side].position]);
     }
     if (w == 0) {
       int kind = 0;

@@ -4,6 +4,7 @@
 // span into it, commits its height and tells the table when the page is full.
 #include "measured/table/measured_trow.h"
 
+#include <array>
 #include <cstdio>
 #include <string_view>
 
@@ -158,21 +159,69 @@ Status spacer_row(void* row, const ZodirRowPart* r, MeasuredDocState* st, const 
   return ST_OK;
 }
 
-// Sends the cells of earlier rows that span into this row.
-Status emit_pending(MeasuredDocState* st, const PendingCells& pending, void* style_record) {
-  for (int32_t i = 0; i < pending.count; ++i) {
+// The style entries a pending cell is written into, in one list so that
+// they are kept and put back together.
+constexpr int32_t kPendingSlotCount = 2 + 4 + 4 + 4 + 4 + 2;
+std::array<CellStyleSlot, kPendingSlotCount> pending_slots() {
+  std::array<CellStyleSlot, kPendingSlotCount> slots{};
+  size_t n = 0;
+  slots[n++] = kSlotRightEdge;
+  slots[n++] = kSlotHeight;
+  for (const CellStyleSlot& s : kSlotInsets) slots[n++] = s;
+  for (const CellStyleSlot& s : kSlotBorderWidths) slots[n++] = s;
+  for (const CellStyleSlot& s : kSlotBorderStyles) slots[n++] = s;
+  for (const CellStyleSlot& s : kSlotBorderColours) slots[n++] = s;
+  slots[n++] = kSlotBorderCode;
+  slots[n++] = kSlotValign;
+  return slots;
+}
+
+// Writes a pending cell's geometry into the row's style record.
+void pending_to_style(const PendingCell& p, ArgRecord* style) {
+  style[kSlotRightEdge.position] = arg_dimension(kSlotRightEdge.key, p.right_edge, 0);
+  style[kSlotHeight.position] = arg_dimension(kSlotHeight.key, p.height_answer, 0);
+  const int32_t insets[4] = {p.inset_top, p.inset_bottom, p.inset_left, p.inset_right};
+  // The colour lengths are kept in the order of sides 1, 2, 4, 3.
+  constexpr int kColourLength[4] = {0, 1, 3, 2};
+  for (int i = 0; i < 4; ++i) {
+    style[kSlotInsets[i].position] = arg_dimension(kSlotInsets[i].key, insets[i], 0);
+    style[kSlotBorderWidths[i].position] =
+        arg_dimension(kSlotBorderWidths[i].key, p.border_widths[i], 0);
+    style[kSlotBorderStyles[i].position] = arg_int(kSlotBorderStyles[i].key, p.border_styles[i]);
+    const char* colour = p.border_colour_texts[i];
+    const int32_t length = colour != nullptr ? p.border_colour_lengths[kColourLength[i]] : 0;
+    style[kSlotBorderColours[i].position] =
+        arg_text(kSlotBorderColours[i].key, colour != nullptr ? colour : "",
+                 static_cast<uint32_t>(length > 0 ? length : 0));
+  }
+  style[kSlotBorderCode.position] = arg_int(kSlotBorderCode.key, p.border_code);
+  style[kSlotValign.position] = arg_flag(kSlotValign.key, p.valign);
+}
+
+// Sends the cells of earlier rows that span into this row, each with its
+// geometry in the row's style record; the record is put back afterwards.
+Status emit_pending(MeasuredDocState* st, const PendingCells& pending, ArgRecord* style) {
+  static const std::array<CellStyleSlot, kPendingSlotCount> kSlots = pending_slots();
+  std::array<ArgRecord, kPendingSlotCount> kept{};
+  if (style != nullptr) {
+    for (size_t i = 0; i < kSlots.size(); ++i) kept[i] = style[kSlots[i].position];
+  }
+  Status s = ST_OK;
+  for (int32_t i = 0; i < pending.count && !status_failed(s); ++i) {
     PendingCell* p = pending.slots[i];
     if (p == nullptr) continue;
+    if (style != nullptr) pending_to_style(*p, style);
     if (p->row_height > st->layout->row_height_max) st->layout->row_height_max = p->row_height;
-    const Status s =
-        event_numbered(st->document, EVENT_DATA_CELL,
+    s = event_numbered(st->document, EVENT_DATA_CELL,
                        {arg_int(ARG_ONE_CALL, 1), text_record(ARG_CELL_KIND, "2"),
                         arg_int(ARG_COLUMN_NUMBER, i + 1), arg_int(ARG_SPAN_ROWS, p->spanned_rows),
-                        arg_ref(ARG_STYLE_RECORD, style_record)});
-    if (status_failed(s)) return s;
-    if (p->rows_remaining > 0 && --p->rows_remaining == 0) p->done = true;
+                        arg_ref(ARG_STYLE_RECORD, style)});
+    if (!status_failed(s) && p->rows_remaining > 0 && --p->rows_remaining == 0) p->done = true;
   }
-  return ST_OK;
+  if (style != nullptr) {
+    for (size_t i = 0; i < kSlots.size(); ++i) style[kSlots[i].position] = kept[i];
+  }
+  return s;
 }
 
 Status row_render(void* row, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
@@ -190,8 +239,10 @@ Status row_render(void* row, const BindingData*, int32_t, int32_t count, ArgReco
 
   Status s = ST_OK;
   int32_t failed_at = -1;
-  void* style_record = nullptr;
-  if (r->style != nullptr) style_record = attr_object(r->style, ARG_ROW_STYLE_RECORD);
+  ArgRecord* style_record = nullptr;
+  if (r->style != nullptr) {
+    style_record = static_cast<ArgRecord*>(attr_object(r->style, ARG_ROW_STYLE_RECORD));
+  }
 
   CellPass pass{.section = section,
                 .table_attributes = &args[2],

@@ -21,6 +21,10 @@ namespace {
 
 using measured::PendingCell;
 
+// What the document saw of the row's style record with each pending cell.
+std::vector<std::string> g_pending_styles;
+ArgRecord* g_row_style = nullptr;
+
 // One call as a line: "key=value" for every record, texts quoted.
 std::string describe(int32_t count, const ArgRecord* args) {
   std::string line;
@@ -46,6 +50,17 @@ Status g_event_failure = ST_OK;     // answered by the document's events
 
 Status doc_event(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   g_events.push_back(describe(count, args));
+  if (g_row_style != nullptr && count > 1 && args[0].as_int() == EVENT_DATA_CELL) {
+    const ArgRecord* st = g_row_style;
+    std::string_view colour(st[kSlotBorderColours[2].position].text(),
+                            st[kSlotBorderColours[2].position].text_length());
+    g_pending_styles.push_back(
+        std::to_string(static_cast<int>(st[kSlotRightEdge.position].as_double())) + " " +
+        std::to_string(static_cast<int>(st[kSlotHeight.position].as_double())) + " " +
+        std::to_string(static_cast<int>(st[kSlotBorderWidths[0].position].as_double())) + " " +
+        std::to_string(st[kSlotBorderCode.position].as_int()) + " " + std::string(colour) + " " +
+        std::string(1, static_cast<char>(st[kSlotValign.position].value.flag)));
+  }
   return g_event_failure;
 }
 
@@ -66,6 +81,10 @@ void define_fakes() {
   static const AttrRow kCellAttributes[] = {
       host::host_attr_row(ARG_CELL_STYLE, 8, ATTR_PLAIN, AT_POINTER)};
   host::host_class_define({"MEASTEST", "ROWCELL", "RPX.RPX", 16, kCell, 1, kCellAttributes, 1});
+  // A row style object: its style record (attribute 5676).
+  static const AttrRow kStyleAttributes[] = {
+      host::host_attr_row(ARG_ROW_STYLE_RECORD, 0, ATTR_PLAIN, AT_POINTER)};
+  host::host_class_define({"MEASTEST", "ROWSTYLE", "RPX.RPX", 8, nullptr, 0, kStyleAttributes, 1});
   defined = true;
 }
 
@@ -77,6 +96,7 @@ class MeasuredRowTest : public ModulesTest {
     g_events.clear();
     g_cells.clear();
     g_results.clear();
+    g_pending_styles.clear();
     g_event_failure = ST_OK;
     ASSERT_EQ(host::object_new("MEASTEST", "ROWDOC", &doc_), ST_OK);
     ASSERT_EQ(host::object_new("MEASURED", "table", &table_), ST_OK);
@@ -268,6 +288,37 @@ TEST_F(MeasuredRowTest, ASpanOfThreeRowsIsEmittedOnTheTwoFollowingRowsThenReleas
   EXPECT_EQ(render(RENDER_SECTION_BODY), ST_OK);
   EXPECT_EQ(g_events[4], "0=32 2712=1 2196=\"2\" 840=2 843=3 2479=*");
   EXPECT_EQ(slots_[1], nullptr);  // done and released
+}
+
+TEST_F(MeasuredRowTest, APendingCellIsSentWithItsGeometryInTheRowStyleAndTheStyleIsPutBack) {
+  cells(1);
+  g_results = {1};
+  std::vector<ArgRecord> style(kStyleRecordEntries);
+  style[kSlotBorderCode.position] = arg_int(kSlotBorderCode.key, 9);
+  g_row_style = style.data();
+  void* style_object = nullptr;
+  ASSERT_EQ(host::object_new("MEASTEST", "ROWSTYLE", &style_object), ST_OK);
+  ArgRecord r = arg_pointer(ARG_ROW_STYLE_RECORD, style.data());
+  ASSERT_EQ(object_set_attributes(style_object, 1, &r), ST_OK);
+  zodir_row_part(row_)->style = style_object;
+  slots_[2] = measured::pending_cell_new();
+  slots_[2]->right_edge = 5000;
+  slots_[2]->height_answer = 400;
+  slots_[2]->border_widths[0] = 20;
+  slots_[2]->border_code = 3;
+  slots_[2]->valign = 'b';
+  static const char kBlue[] = "blue";
+  slots_[2]->border_colour_texts[2] = kBlue;
+  slots_[2]->border_colour_lengths[3] = 4;  // side 3's length is kept fourth
+  slots_[2]->rows_remaining = 2;
+  EXPECT_EQ(render(RENDER_SECTION_BODY), ST_OK);
+  const std::vector<std::string> expected = {"5000 400 20 3 blue b"};
+  EXPECT_EQ(g_pending_styles, expected);
+  EXPECT_EQ(style[kSlotBorderCode.position].as_int(), 9);
+  EXPECT_EQ(style[kSlotRightEdge.position].type, AT_NONE);
+  zodir_row_part(row_)->style = nullptr;
+  g_row_style = nullptr;
+  host::object_destroy(style_object);
 }
 
 TEST_F(MeasuredRowTest, PendingCellsWaitWhileACellEmits) {
