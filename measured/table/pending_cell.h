@@ -21,7 +21,16 @@ struct PendingCell {
   int32_t rows_remaining = 0;
   int32_t columns_spanned = 1;
   int32_t font_number = 0;
-  int32_t event_flag = 0;
+  int32_t event_flag = 0;  // key 2507 of the record's events
+  int32_t font_extra = 0;  // the font record's second height value
+  int32_t line_height = 0;
+  int32_t row_section = 0;  // the section of the row that made the record
+  int32_t justify = 0;      // after the decimal rule, lower case
+  int32_t style_113 = 0, style_141 = 0, style_142 = 0;
+  int32_t font_size_fifth = 0;
+  int32_t general_width = 0;  // the table's general border width when made
+  const char* style_21_text = nullptr;
+  int32_t style_21_length = 0;
   bool done = false;
   void* text_holder = nullptr;  // a text builder with the cell's text, or none
 };
