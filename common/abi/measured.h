@@ -631,11 +631,15 @@ inline constexpr int16_t ARG_FAKE_SPACER = 3804;            // a measuring-only 
 inline constexpr int16_t ARG_ROW_CENTERING = 3354;          // "NOCENTER" or the offset's text
 inline constexpr int16_t ARG_ROW_HEIGHT = ARG_PAGE_HEIGHT;  // 690
 inline constexpr int16_t ARG_ROW_TYPE = 577;                // the spacer row's type character
-inline constexpr int16_t ARG_CELL_KIND = 2196;              // "1" row-span start, "2" pending cell
-inline constexpr int16_t ARG_ROW_STYLE_RECORD = 5676;       // a style object's record
-inline constexpr int16_t ARG_CELL_STYLE = 852;              // a cell's style record
-inline constexpr int16_t ARG_ROW_EMITTED = 435;             // the row's `emitted` attribute
-inline constexpr int16_t ARG_PENDING_PRESENT = 5598;        // the table: pending cells exist
+inline constexpr int16_t ARG_CELL_KIND = 2196;
+inline constexpr int16_t ARG_DECIMAL_OFFSET = 3890;  // a decimal-aligned cell's point
+inline constexpr int16_t ARG_CELL_MARKED = 2507;     // the cell is not in a plain body row
+inline constexpr int16_t ARG_CELL_NAME =
+    1786;  // the cell's name text              // "1" row-span start, "2" pending cell
+inline constexpr int16_t ARG_ROW_STYLE_RECORD = 5676;  // a style object's record
+inline constexpr int16_t ARG_CELL_STYLE = 852;         // a cell's style record
+inline constexpr int16_t ARG_ROW_EMITTED = 435;        // the row's `emitted` attribute
+inline constexpr int16_t ARG_PENDING_PRESENT = 5598;   // the table: pending cells exist
 // Sections as a table renders its rows (the host's rows number them from 1).
 inline constexpr int32_t RENDER_SECTION_HEAD = 0;
 inline constexpr int32_t RENDER_SECTION_BODY = 1;

@@ -14,6 +14,7 @@
 #include "common/measured_support.h"
 #include "measured/document/doc_calls.h"
 #include "measured/measured_classes.h"
+#include "measured/table/cell_events.h"
 #include "measured/table/pending_cell.h"
 #include "measured/table/style_values.h"
 
@@ -33,10 +34,6 @@ std::string_view section_text(int32_t section) {
     default:
       return "";
   }
-}
-
-ArgRecord text_record(int16_t key, std::string_view text) {
-  return arg_text(key, text.data(), static_cast<uint32_t>(text.size()));
 }
 
 // The spacer a row gets in front of it: its unit count, whether it is a
@@ -212,10 +209,10 @@ Status emit_pending(MeasuredDocState* st, const PendingCells& pending, ArgRecord
     if (p == nullptr) continue;
     if (style != nullptr) pending_to_style(*p, style);
     if (p->row_height > st->layout->row_height_max) st->layout->row_height_max = p->row_height;
-    s = event_numbered(st->document, EVENT_DATA_CELL,
-                       {arg_int(ARG_ONE_CALL, 1), text_record(ARG_CELL_KIND, "2"),
-                        arg_int(ARG_COLUMN_NUMBER, i + 1), arg_int(ARG_SPAN_ROWS, p->spanned_rows),
-                        arg_ref(ARG_STYLE_RECORD, style)});
+    ArgRecord records[kPendingDataRecordsMax];
+    const int32_t n =
+        pending_data_records({.slot = i, .spanned_rows = p->spanned_rows, .style = style}, records);
+    s = invoke_method(st->document, nullptr, MID_EVENT, n, records);
     if (!status_failed(s) && p->rows_remaining > 0 && --p->rows_remaining == 0) p->done = true;
   }
   if (style != nullptr) {

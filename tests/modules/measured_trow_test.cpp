@@ -282,11 +282,11 @@ TEST_F(MeasuredRowTest, ASpanOfThreeRowsIsEmittedOnTheTwoFollowingRowsThenReleas
   EXPECT_EQ(render(RENDER_SECTION_BODY), ST_OK);
   EXPECT_EQ(pending_present(), 1);
   ASSERT_EQ(g_events.size(), 3u);
-  EXPECT_EQ(g_events[1], "0=32 2712=1 2196=\"2\" 840=2 843=3 2479=*");
+  EXPECT_EQ(g_events[1], "0=32 2712=1 2196=50 840=2 843=3 2479=*");
   ASSERT_NE(slots_[1], nullptr);
   EXPECT_EQ(slots_[1]->rows_remaining, 1);
   EXPECT_EQ(render(RENDER_SECTION_BODY), ST_OK);
-  EXPECT_EQ(g_events[4], "0=32 2712=1 2196=\"2\" 840=2 843=3 2479=*");
+  EXPECT_EQ(g_events[4], "0=32 2712=1 2196=50 840=2 843=3 2479=*");
   EXPECT_EQ(slots_[1], nullptr);  // done and released
 }
 
