@@ -43,6 +43,16 @@ struct PendingCells {
 
 // A zeroed record, or null when memory runs out.
 PendingCell* pending_cell_new();
+// A cell that starts a row span in slot `first_slot` opens its record:
+// `row_span` - 1 rows still to cover over `column_span` columns. Null when
+// memory runs out (the slot is left as it was).
+PendingCell* pending_cell_open(PendingCells pending, int32_t first_slot, int32_t row_span,
+                               int32_t column_span);
+// The row's first cell counts one covered row off every record in the
+// slots before `first_slot` (stepping over each record's columns): each
+// takes the cell's mark, loses a row (not below 0) and is done at 0.
+void pending_cells_step_before(PendingCells pending, int32_t first_slot, int32_t event_flag);
+
 // Destroys the record's kept text object and frees it; the slot is cleared.
 void pending_cell_release(PendingCell** slot);
 
