@@ -616,4 +616,90 @@ inline MeasuredOdaPart* measured_oda_part(void* driver) {
                                             kMeasuredOdaOffset);
 }
 
+// --- measured rows and cells: the row render and what it passes its cells
+
+inline constexpr int16_t ARG_CELL_POSITION = 2537;          // k, or -k for the row's last cell
+inline constexpr int16_t ARG_TABLE_ATTRIBUTES = 232;        // the table's attribute block
+inline constexpr int16_t ARG_PENDING_CELLS = 2236;          // the per-column pending cells
+inline constexpr int16_t ARG_ROW_OFFSET = 3515;             // the row's horizontal offset
+inline constexpr int16_t ARG_OWNING_TABLE = 662;            // the table rendering the row
+inline constexpr int16_t ARG_RENDERED_ROW = 1371;           // the row rendering the cell
+inline constexpr int16_t ARG_DRAW_RULE = 256;               // the cell draws a rule ("-" rows)
+inline constexpr int16_t ARG_SPACER_DIGITS = 1589;          // a spacer of n units
+inline constexpr int16_t ARG_SPACER_UNITS = 799;            // n, 0 for a measuring-only spacer
+inline constexpr int16_t ARG_FAKE_SPACER = 3804;            // a measuring-only spacer row
+inline constexpr int16_t ARG_ROW_CENTERING = 3354;          // "NOCENTER" or the offset's text
+inline constexpr int16_t ARG_ROW_HEIGHT = ARG_PAGE_HEIGHT;  // 690
+inline constexpr int16_t ARG_ROW_TYPE = 577;                // the spacer row's type character
+inline constexpr int16_t ARG_CELL_KIND = 2196;
+inline constexpr int16_t ARG_DECIMAL_OFFSET = 3890;  // a decimal-aligned cell's point
+inline constexpr int16_t ARG_CELL_MARKED = 2507;     // the cell is not in a plain body row
+inline constexpr int16_t ARG_CELL_NAME =
+    1786;  // the cell's name text              // "1" row-span start, "2" pending cell
+inline constexpr int16_t ARG_ROW_STYLE_RECORD = 5676;  // a style object's record
+inline constexpr int16_t ARG_CELL_STYLE = 852;         // a cell's style record
+inline constexpr int16_t ARG_ROW_EMITTED = 435;        // the row's `emitted` attribute
+inline constexpr int16_t ARG_PENDING_PRESENT = 5598;   // the table: pending cells exist
+// Sections as a table renders its rows (the host's rows number them from 1).
+inline constexpr int32_t RENDER_SECTION_HEAD = 0;
+inline constexpr int32_t RENDER_SECTION_BODY = 1;
+inline constexpr int32_t RENDER_SECTION_FOOT = 2;
+inline constexpr int32_t EVENT_ROW = 66;            // "row" in the event numbering
+inline constexpr int32_t kCellStyleRowHeight = 81;  // style position of the row height (690)
+
+// A cell's geometry in a style record: position and key of each entry a
+// cell that spans rows hands on to the rows it covers.
+struct CellStyleSlot {
+  int32_t position;
+  int16_t key;
+};
+inline constexpr CellStyleSlot kSlotRightEdge{82, 675};
+inline constexpr CellStyleSlot kSlotHeight{81, 690};
+inline constexpr CellStyleSlot kSlotInsets[4] = {{88, 3908}, {85, 3909}, {86, 3907}, {87, 3906}};
+inline constexpr CellStyleSlot kSlotBorderWidths[4] = {
+    {66, 3585}, {67, 3586}, {68, 3587}, {69, 3588}};
+inline constexpr CellStyleSlot kSlotBorderStyles[4] = {
+    {109, 3577}, {103, 3578}, {107, 3579}, {108, 3580}};
+inline constexpr CellStyleSlot kSlotBorderColours[4] = {
+    {12, 3581}, {9, 3582}, {10, 3583}, {11, 3584}};
+inline constexpr CellStyleSlot kSlotBorderCode{102, 427};
+inline constexpr CellStyleSlot kSlotValign{125, 274};
+
+// Bits of PageLayoutState::first_row_flags and row_state_flags the rows test.
+inline constexpr int32_t FIRST_ROW_FAKE_SPACER = 0x01;
+inline constexpr int32_t FIRST_ROW_NO_SPACER = 0x02;
+inline constexpr int32_t ROW_STATE_PAGE_START = 0x02;
+inline constexpr int32_t ROW_STATE_RENDERING = 0x10;
+inline constexpr int32_t ROW_STATE_REPEAT = 0x20;
+
+// MEASURED.TROW's own fields, after ZODIR.TROW's part.
+struct MeasuredRowPart {
+  MeasuredDocState* doc_state;
+  int32_t column_count;  // the table's
+  int32_t emitted;       // attribute 435
+  char row_type;         // "B", "1".."9", "-" or another character
+  uint8_t unused[7];
+};
+static_assert(sizeof(MeasuredRowPart) == 24);
+inline constexpr uint32_t kMeasuredRowOffset = sizeof(ZodirRowPart);
+inline constexpr uint32_t kMeasuredRowChainSize = kMeasuredRowOffset + sizeof(MeasuredRowPart);
+
+inline ZodirRowPart* zodir_row_part(void* row) {
+  return reinterpret_cast<ZodirRowPart*>(static_cast<uint8_t*>(row) + kInstanceDataOffset);
+}
+inline MeasuredRowPart* measured_row_part(void* row) {
+  return reinterpret_cast<MeasuredRowPart*>(static_cast<uint8_t*>(row) + kInstanceDataOffset +
+                                            kMeasuredRowOffset);
+}
+
+// MEASURED.TABLE's own fields, after GENDOC.TABLE's part.
+struct MeasuredTablePart {
+  int32_t pending_present;  // attribute 5598: rows skip spacers while cells span rows
+  int32_t unused;
+};
+static_assert(sizeof(MeasuredTablePart) == 8);
+inline constexpr uint32_t kMeasuredTableOffset = sizeof(ZodirTablePart) + sizeof(GendocTablePart);
+inline constexpr uint32_t kMeasuredTableChainSize =
+    kMeasuredTableOffset + sizeof(MeasuredTablePart);
+
 }  // namespace qor

@@ -153,7 +153,7 @@ TEST_F(MeasuredTest, TheNineteenClassesRegisterInTheTablesOrder) {
       {"null_view", "MEASURED.NULL_VIEW", "GENDOC.NULL_VIEW", "", 1, 0},
       {"grseg_view", "MEASURED.GRSEG_VIEW", "MARKUP.GRSEG_VIEW", "QORPAGD ", 1, 0},
       {"table", "MEASURED.TABLE", "GENDOC.TABLE", "QORPAGD ", 1, 0},
-      {"trow", "MEASURED.TROW", "ZODIR.TROW", "QORPAGD ", 1, 0},
+      {"trow", "MEASURED.TROW", "ZODIR.TROW", "QORPAGD ", 1, 1},
       {"tcell", "MEASURED.TCELL", "ZODIR.TCELL", "QORPAGD ", 1, 0},
       {"font", "MEASURED.FONT", "ZODIR.FONT", "QORPAGD ", 1, 0},
       {"color", "MEASURED.COLOR", "ZODIR.COLOR", "QORPAGD ", 1, 1},
@@ -170,7 +170,8 @@ TEST_F(MeasuredTest, TheNineteenClassesRegisterInTheTablesOrder) {
     ASSERT_TRUE(host::class_info(r.name, &info));
     EXPECT_EQ(info.parent, r.parent);
     // A class carries its module text with its first rows.
-    const bool rows = r.methods > 0 || std::string(r.part) == "font";
+    const bool rows =
+        r.methods > 0 || std::string(r.part) == "font" || std::string(r.part) == "table";
     EXPECT_EQ(info.module_text, rows ? r.module_text : "");
     EXPECT_EQ(info.descriptor.method_count + info.descriptor.create_flag, r.methods);
   }
