@@ -52,6 +52,13 @@ inline constexpr int16_t ARG_LOG_TEXT = 3064;
 inline constexpr int16_t ARG_DEFAULT_STYLE = 2269;
 inline constexpr int16_t ARG_OUTPUT_TYPE_TEXT = 2647;
 inline constexpr int16_t ARG_PACKAGE_NAME = 4753;
+// The package archive the parent's 4748 opens.
+inline constexpr int16_t ARG_ARCHIVE_OPEN = 708;
+inline constexpr int16_t ARG_ARCHIVE_NAME = 339;
+inline constexpr int16_t ARG_ARCHIVE_2640 = 2640;
+inline constexpr int16_t ARG_ARCHIVE_ACCESS = 6239;  // the body's access method, 8 characters
+inline constexpr int16_t ARG_ARCHIVE_BODY = 6240;    // the body file as given
+inline constexpr int16_t ARG_ARCHIVE_4981 = 4981;
 inline constexpr int16_t ARG_STYLE_ATTRIBUTE_6280 = 6280;
 inline constexpr int16_t ARG_BODY_ATTRIBUTE_2280 = 2280;
 inline constexpr int16_t ARG_DOCUMENT_SCOPE = 132;  // creation: 3888

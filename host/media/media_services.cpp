@@ -117,7 +117,8 @@ Status host_fileref_assign(void*, char* name, const char* device, const char* pa
 
 Status host_fileref_info(const char* name, int32_t item, char* out_device, char* out_path,
                          int32_t size, int32_t* out_length) {
-  if (name == nullptr || item != FILEREF_INFO_PATH || out_path == nullptr || size <= 0) {
+  if (name == nullptr || (item != FILEREF_INFO_PATH && item != FILEREF_INFO_RECORD) ||
+      out_path == nullptr || size <= 0) {
     return ST_ARG_REJECTED;
   }
   const std::string ref = host::trimmed_name(name);
@@ -162,7 +163,6 @@ Status host_path_split(const char* path, int32_t length, char* out_first, int32_
   if (out_length != nullptr) *out_length = n;
   return ST_OK;
 }
-
 
 Status host_name_split_levels(const char* text, int32_t length, int32_t limit, char* levels,
                               int32_t* lengths, int32_t* out_count) {

@@ -59,7 +59,13 @@ Status tagset_settings(void* driver, const BindingData*, int32_t, int32_t count,
     if (invoke_method(tagset, nullptr, MID_TAGSET_GET, 2, ask) >= 0) record_text(&ask[0], &type);
   }
   answer_text(&args[5], type, true);
-  args[6] = arg_text(args[6].key, "", 0);
+  // A package is named by the destination's 4748 text (kept by the driver
+  // as attribute 4753); the driver's copy outlives the call.
+  ArgRecord package = arg_text(ARG_PACKAGE_NAME, nullptr, 0);
+  object_get_attributes(driver, 1, &package);
+  std::string_view package_name;
+  if (package.type != AT_TEXT || !record_text(&package, &package_name)) package_name = {};
+  args[6] = arg_text(args[6].key, package_name.data(), static_cast<uint32_t>(package_name.size()));
   return ST_OK;
 }
 

@@ -26,18 +26,19 @@ constexpr int32_t kDocumentScope = 3888;
 
 // The three keys naming each role's file (path, file reference, third
 // form) and the attributes its name, second text and URL set.
+// `member` is the tagset setting that names the file inside a package.
 struct FileKeys {
-  int16_t path, fileref, third, name, second, url;
+  int16_t path, fileref, third, name, second, url, member;
 };
 constexpr FileKeys kFiles[kOdaRoles + 1] = {
-    {0, 0, 0, 0, 0, 0},
-    {527, 526, 1866, ARG_BODY_NAMED, 292, ARG_BODY_ADDRESS},
-    {973, 974, 1867, 3040, 3075, 3041},
-    {975, 976, 1868, 3038, 3074, 3039},
-    {971, 972, 1869, 971, 3076, 3042},
-    {1874, 1875, 1876, 2047, 3066, 2048},
-    {2070, 2071, 2072, 2139, 3070, 2651},
-    {3044, 3045, 3046, 268, 3072, 3037},
+    {0, 0, 0, 0, 0, 0, 0},
+    {527, 526, 1866, ARG_BODY_NAMED, 292, ARG_BODY_ADDRESS, 1139},
+    {973, 974, 1867, 3040, 3075, 3041, 295},
+    {975, 976, 1868, 3038, 3074, 3039, 1007},
+    {971, 972, 1869, 971, 3076, 3042, 676},
+    {1874, 1875, 1876, 2047, 3066, 2048, 2047},
+    {2070, 2071, 2072, 2139, 3070, 2651, 1646},
+    {3044, 3045, 3046, 268, 3072, 3037, 504},
 };
 // The form a naming record takes in its file's list.
 constexpr int16_t kFormOf[3] = {527, 526, 1866};
@@ -74,6 +75,14 @@ constexpr RoleStart kLateRoles[] = {{STREAM_CONTENTS, 509, MID_CONTENTS_START, "
                                     {STREAM_FRAME, 508, MID_FRAME_START, "Frame"}};
 constexpr int32_t kBodyMessage = 511;
 
+// A package: member names are cut to this length; its body file must be
+// on one of these access methods (compared byte for byte).
+constexpr size_t kMemberMax = 32;
+constexpr char kPackageAccess[][kFilerefNameLength + 1] = {
+    "DISK    ", "TEMP    ", "QORMOVAK", "WebDaV  ", "STREAM  ", "FTP     ", "QORTELUN"};
+constexpr Status kPackageRefused = static_cast<Status>(0x8012241d);
+constexpr int32_t kPackageQuiet = 2937;
+
 enum ListCode : int32_t { kNoList = 0, kOutputList = 8, kImageList = 9, kStatementList = 10 };
 
 // What one options call collects.
@@ -84,6 +93,7 @@ struct Call {
   int32_t current = kNoList;
   bool options_given = false;
   bool quiet = false;
+  bool quiet_given = false;
   std::string_view tagset_name;
   std::string_view style_name;
   bool style_named = false;
@@ -503,6 +513,7 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
       return ST_OK;
     case ARG_QUIET:
       c->quiet = number != 0;
+      c->quiet_given = true;
       return ST_OK;
     case 3035:
       if (own(self)->option_3035_set != 0 && gen(self)->document != nullptr) {
@@ -901,7 +912,96 @@ Status option_titles(void* self, int32_t count, ArgRecord* args) {
   return ST_OK;
 }
 
-Status options_steps(void* self, int32_t count, ArgRecord* args) {
+// The package failed before its archive opened: the tagset is released.
+Status package_refuse(void* self, Status status) {
+  if (own(self)->tagset != nullptr) destroy_object(own(self)->tagset);
+  own(self)->tagset = nullptr;
+  return status;
+}
+
+// Package mode: the files become members of an archive the parent opens;
+// the tagset names each member.
+Status package_files(void* self, const BindingData* data, Call* c, std::string_view package) {
+  TagsetOdaPart* t = own(self);
+  GendocOdaPart* g = gen(self);
+  if (t->body_file_kind == kFormOf[2]) return kPackageRefused;
+  char access[kFilerefNameLength] = {};
+  std::memset(access, ' ', sizeof access);
+  if (t->body_file_kind == kFormOf[1] && c->named[STREAM_BODY]) {
+    char name[kFilerefNameLength];
+    std::memset(name, ' ', sizeof name);
+    const std::string_view ref = c->names[STREAM_BODY];
+    std::memcpy(name, ref.data(), std::min(ref.size(), sizeof name));
+    char path[kNameMax];
+    int32_t length = 0;
+    const Status s =
+        host_fileref_info(name, FILEREF_INFO_RECORD, access, path, sizeof path, &length);
+    if (s < 0) return package_refuse(self, s);
+    if (s == 0) {
+      bool known = false;
+      for (const auto& method : kPackageAccess) {
+        known = known || std::memcmp(method, access, sizeof access) == 0;
+      }
+      if (!known) return package_refuse(self, kPackageRefused);
+    }
+  }
+  std::string_view members[kOdaRoles + 1];
+  for (int32_t role = 1; role <= kOdaRoles; ++role) {
+    ArgRecord ask[2] = {arg_text(kFiles[role].member, nullptr, 0),
+                        arg_object(ARG_RESOLVER, t->item_strings)};
+    const Status s = invoke_method(t->tagset, nullptr, MID_TAGSET_GET, 2, ask);
+    if (s < 0) return package_refuse(self, s);
+    const std::string_view member = record_text_of(ask[0]);
+    members[role] = c->kept.emplace_back(member.substr(0, std::min(member.size(), kMemberMax)));
+    if (!members[role].empty()) c->named[role] = true;
+  }
+  if (!c->quiet_given) {
+    ArgRecord ask = arg_yesno(kPackageQuiet, false);
+    if (invoke_method(t->tagset, nullptr, MID_TAGSET_GET, 1, &ask) >= 0) c->quiet = ask.as_yes();
+  }
+  t->package_open = 1;
+  t->package_mode_seen = 1;
+  const std::string_view body_given = c->names[STREAM_BODY];
+  ArgRecord archive[7] = {
+      arg_int(ARG_ARCHIVE_OPEN, 1),
+      text_arg(ARG_NAME, view_of(g->destination_name)),
+      text_arg(ARG_ARCHIVE_NAME, package),
+      arg_int(ARG_ARCHIVE_2640, 1),
+      arg_text(ARG_ARCHIVE_ACCESS, access, sizeof access),
+      text_arg(ARG_ARCHIVE_BODY, body_given),
+      arg_text(ARG_ARCHIVE_4981, "", 0),
+  };
+  TRY(parent(self, data, MID_OUTPUT_ENTRY, 7, archive));
+  for (int32_t role = 1; role <= kOdaRoles; ++role) {
+    if (members[role].empty()) continue;
+    std::string_view name = members[role];
+    if (role == STREAM_BODY) {
+      int64_t number = -1;
+      std::string base, extension;
+      const std::string numbered =
+          tagset_oda_file_name_split(self, name, &number, &base, &extension);
+      g->file_sequence = static_cast<int32_t>(number);
+      TRY(set_text(self, ARG_BODY_BASE, base));
+      TRY(set_text(self, ARG_BODY_EXTENSION, extension));
+      name = c->kept.emplace_back(numbered);
+    } else {
+      TRY(set_text(self, kFiles[role].name, name));
+    }
+    c->names[role] = name;
+    std::vector<ArgRecord>& list = c->lists[role];
+    bool replaced = false;
+    for (ArgRecord& r : list) {
+      if (r.key == kFormOf[0] || r.key == kFormOf[1] || r.key == kFormOf[2]) {
+        r = text_arg(kFormOf[0], name);
+        replaced = true;
+      }
+    }
+    if (!replaced && list.empty()) list.push_back(text_arg(kFormOf[0], name));
+  }
+  return ST_OK;
+}
+
+Status options_steps(void* self, const BindingData* data, int32_t count, ArgRecord* args) {
   GendocOdaPart* g = gen(self);
   TagsetOdaPart* t = own(self);
   Call c;
@@ -951,9 +1051,7 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
   const std::string default_name(record_text_of(hook[4]));
   const std::string log_text(record_text_of(hook[3]));
   if (!record_text_of(hook[6]).empty()) {
-    // A package is the spreadsheet driver's; a plain tagset destination
-    // writes none.
-    return static_cast<Status>(0x8012241d);
+    TRY(package_files(self, data, &c, record_text_of(hook[6])));
   }
 
   // Part two: style, documents, events.
@@ -1008,8 +1106,9 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
 
 }  // namespace
 
-Status tagset_oda_options(void* self, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  const Status s = options_steps(self, count, args);
+Status tagset_oda_options(void* self, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  const Status s = options_steps(self, data, count, args);
   if (s < 0 && gen(self)->document == nullptr && s != static_cast<Status>(0x8012213f)) {
     return failure_exit(self, s);
   }

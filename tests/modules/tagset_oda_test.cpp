@@ -737,3 +737,50 @@ TEST_F(TagsetOdaTest, ATitleStatementHandsATitleItemToTheContentsList) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// A package: the destination's 4748 text names it; the files become members
+// of an archive that the parent's 4748 opens with seven records.
+TEST_F(TagsetOdaTest, APackageOpensItsArchiveThroughTheParent) {
+  const std::string body = dir_ + "/out/body.html";
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(MID_OUTPUT_ENTRY, "pkg"), arg_text(ARG_BODY_FILE, body.c_str())}),
+            ST_OK);
+  EXPECT_EQ(record()->tagset.package_open, 1);
+  EXPECT_EQ(record()->tagset.package_mode_seen, 1);
+  const std::vector<std::string> entries = host::driver_entries(driver_);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_NE(entries.back().find("{708:1} {138:"), std::string::npos) << entries.back();
+  EXPECT_NE(entries.back().find("{339:\"pkg\"} {2640:1} {6239:\"        \"} {6240:\"" + body +
+                                "\"} {4981:\"\"}"),
+            std::string::npos)
+      << entries.back();
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+TEST_F(TagsetOdaTest, APackageRefusesABodyItCannotPlace) {
+  // The third form of a body name: refused, the tagset kept.
+  EXPECT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(MID_OUTPUT_ENTRY, "pkg"), arg_text(1866, "third")}),
+      static_cast<Status>(0x8012213f));
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  EXPECT_NE(record()->tagset.tagset, nullptr);
+  EXPECT_EQ(record()->tagset.package_open, 0);
+  // A file reference the host does not know: its record cannot be read,
+  // and the tagset is released.
+  record()->tagset.body_file_kind = 0;
+  EXPECT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(MID_OUTPUT_ENTRY, "pkg"), arg_text(526, "NOSUCH")}),
+      static_cast<Status>(0x8012213f));
+  EXPECT_EQ(record()->tagset.tagset, nullptr);
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  EXPECT_TRUE(host::driver_entries(driver_).empty());
+}
+
+}  // namespace
+}  // namespace qor::testing
