@@ -23,6 +23,9 @@ constexpr int32_t kItemCapacity = 1024;
 constexpr char kItemName[] = "_O_TAGS";
 constexpr char kTitleMark[] = "999999999";
 constexpr int32_t kDocumentScope = 3888;
+// The DOM file's record stream: its kind and mode.
+constexpr int32_t kDomStreamKind = 4242;
+constexpr int32_t kDomStreamMode = 28;
 
 // The three keys naming each role's file (path, file reference, third
 // form) and the attributes its name, second text and URL set.
@@ -118,6 +121,37 @@ bool key_in(int16_t key, const int16_t* list, size_t n) {
 
 std::string_view text_of_record(const ArgRecord& r) {
   return record_text_of(r);
+}
+
+// The DOM file: a record stream on a file reference (taken as named, or
+// assigned to a path on disk); any earlier one is closed first.
+Status dom_file(void* self, std::string_view text, bool fileref) {
+  TagsetOdaPart* t = own(self);
+  dom_release(self);
+  if (text.empty()) return ST_OK;
+  if (fileref) {
+    if (text.size() > sizeof t->dom_name) {
+      message_580(541, {"DOM", text});
+      return ST_OK;
+    }
+    std::memcpy(t->dom_name, text.data(), text.size());
+  } else {
+    const Status s = host_fileref_assign(nullptr, t->dom_name, kDeviceDisk, text.data(),
+                                         static_cast<int32_t>(text.size()));
+    if (s < 0) {
+      host_status_report(nullptr, s);
+      std::memset(t->dom_name, ' ', sizeof t->dom_name);
+      return ST_OK;
+    }
+  }
+  const FileStreamRequest request{kDomStreamKind, 32, 32767, 0, 0, kDomStreamMode, 0};
+  const Status s = host_file_open_stream(&t->dom_stream, t->dom_name, nullptr, &request);
+  if (s < 0) {
+    t->dom_stream = nullptr;
+    dom_release(self);
+    return s;
+  }
+  return ST_OK;
 }
 
 // The current list ends with a statement: its next-to-last record is 543.
@@ -485,20 +519,16 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
     case ARG_STYLE_OPTIONS:
       if (c->current == kStatementList) append_current(c, r);
       return ST_OK;
-    case 5764:
+    case ARG_DOM_VALUE:
       own(self)->dom_value = number;
       return ST_OK;
-    case 5765: {
+    case ARG_DOM_FILE: {
       // The DOM file: the flag is in the following record, read only when
       // the list holds it.
       const bool has_flag = *i + 1 < count;
       const bool fileref = has_flag && args[*i + 1].as_int() != 0;
-      std::memset(own(self)->dom_name, ' ', sizeof own(self)->dom_name);
-      own(self)->dom_value = 0;
-      const std::string_view t = text_of_record(r);
-      if (fileref && t.size() > sizeof own(self)->dom_name) message_580(541, {"DOM", t});
       if (has_flag) ++*i;
-      return ST_OK;
+      return dom_file(self, text_of_record(r), fileref);
     }
     case ARG_MARK_TEXT:
       c->mark = text_of_record(r);
@@ -1105,6 +1135,21 @@ Status options_steps(void* self, const BindingData* data, int32_t count, ArgReco
 }
 
 }  // namespace
+
+void dom_release(void* self) {
+  TagsetOdaPart* t = own(self);
+  if (t->dom_stream != nullptr) host_file_close_stream(t->dom_stream);
+  t->dom_stream = nullptr;
+  bool blank = true;
+  for (char ch : t->dom_name) blank = blank && (ch == ' ' || ch == '\0');
+  if (!blank) {
+    char name[sizeof t->dom_name + 1] = {};
+    std::memcpy(name, t->dom_name, sizeof t->dom_name);
+    host_fileref_free(name);
+  }
+  std::memset(t->dom_name, ' ', sizeof t->dom_name);
+  t->dom_value = 0;
+}
 
 Status tagset_oda_options(void* self, const BindingData* data, int32_t, int32_t count,
                           ArgRecord* args) {

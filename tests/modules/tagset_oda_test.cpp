@@ -784,3 +784,59 @@ TEST_F(TagsetOdaTest, APackageRefusesABodyItCannotPlace) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// The DOM file: a record stream on a file reference, replaced by the next
+// 5765 and released with the driver.
+TEST_F(TagsetOdaTest, TheDomFileOpensARecordStream) {
+  const std::string dom = dir_ + "/dom.txt";
+  std::ofstream(dom) << "one\ntwo\n";
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                  arg_int(ARG_DOM_VALUE, 3), arg_text(ARG_DOM_FILE, dom.c_str()), arg_int(0, 0)}),
+            ST_OK);
+  TagsetOdaPart& t = record()->tagset;
+  ASSERT_NE(t.dom_stream, nullptr);
+  const std::string ref(t.dom_name, sizeof t.dom_name);
+  EXPECT_NE(ref, std::string(8, ' '));
+  const char* line = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(host_file_read_record(t.dom_stream, &line, &length, nullptr), ST_OK);
+  EXPECT_EQ(std::string(line, length), "one");
+  // A file reference name of nine characters is dropped with 580/541; the
+  // earlier stream is closed either way.
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_DOM_FILE, "NINECHARS"), arg_int(0, 1)}),
+            ST_OK);
+  EXPECT_EQ(t.dom_stream, nullptr);
+  EXPECT_EQ(std::string(t.dom_name, sizeof t.dom_name), std::string(8, ' '));
+  EXPECT_EQ(t.dom_value, 0);
+  const std::vector<host::Recorded> said = messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const host::Recorded& m) {
+    return m.group == 580 && m.number == 541 &&
+           m.inserts == std::vector<std::string>{"DOM", "NINECHARS"};
+  }));
+  // Last in the list, without its flag record: a path.
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_DOM_FILE, dom.c_str())}),
+      ST_OK);
+  EXPECT_NE(t.dom_stream, nullptr);
+  // A file that is not there: the stream fails and its reference goes.
+  EXPECT_LT(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_DOM_FILE, (dir_ + "/none.txt").c_str()),
+                  arg_int(0, 0)}),
+            0);
+  EXPECT_EQ(t.dom_stream, nullptr);
+  EXPECT_EQ(std::string(t.dom_name, sizeof t.dom_name), std::string(8, ' '));
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_DOM_FILE, dom.c_str()), arg_int(0, 0)}),
+            ST_OK);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  // The driver's destroy (in TearDown) closes the last stream.
+}
+
+}  // namespace
+}  // namespace qor::testing
