@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/style_template.h"
 #include "common/support.h"
 #include "tagset/document/event_names.h"
 #include "tagset/driver/tagset_oda_internal.h"
@@ -372,6 +373,37 @@ bool option_number(const ArgRecord& r, int32_t* out) {
 }
 
 // Step 3: one option record.
+// A style given with options: the host builds the style from the group of
+// records that starts here; its name (138) is the requested style name.
+// The record after the group's first is consumed.
+Status style_options(void* self, Call* c, ArgRecord* args, int32_t count, int32_t* i) {
+  TagsetOdaPart* t = own(self);
+  if (t->string_pool == nullptr) TRY(new_object(self, "rpx", "string_manager", &t->string_pool));
+  if (c->style_object != nullptr) destroy_object(c->style_object);
+  c->style_object = nullptr;
+  if (*i + 2 < count && args[*i + 2].key == ARG_IMPORT_MEDIA &&
+      record_text_of(args[*i + 2]).empty() && t->media.length > 0) {
+    args[*i + 2] = text_arg(ARG_IMPORT_MEDIA, view_of(t->media));
+  }
+  void* object = nullptr;
+  TRY(host_option_value_object(nullptr, &args[*i], count - *i, &object));
+  if (object != nullptr) {
+    ArgRecord name = arg_string(ARG_NAME, nullptr);
+    object_get_attributes(object, 1, &name);
+    const char* text = nullptr;
+    uint32_t length = 0;
+    if (name.type == AT_STRING && name.as_ptr() != nullptr) {
+      host_string_text_pooled(nullptr, static_cast<const HostString*>(name.as_ptr()), &text,
+                              &length);
+    }
+    c->style_name = c->kept.emplace_back(text != nullptr ? text : "", length);
+    c->style_object = object;
+    c->style_named = true;
+  }
+  if (*i + 1 < count) ++*i;
+  return ST_OK;
+}
+
 Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t* i) {
   ArgRecord& r = args[*i];
   const int16_t key = r.key;
@@ -505,6 +537,8 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
         return ST_OK;
       }
       if (r.type == AT_TEXT || r.type == AT_STRING) {
+        if (c->style_object != nullptr) destroy_object(c->style_object);
+        c->style_object = nullptr;
         c->style_name = text_of_record(r);
         c->style_named = true;
         if (own(self)->style != nullptr && gen(self)->document != nullptr &&
@@ -517,8 +551,11 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
       }
       return ST_OK;
     case ARG_STYLE_OPTIONS:
-      if (c->current == kStatementList) append_current(c, r);
-      return ST_OK;
+      if (c->current == kStatementList) {
+        append_current(c, r);
+        return ST_OK;
+      }
+      return style_options(self, c, args, count, i);
     case ARG_DOM_VALUE:
       own(self)->dom_value = number;
       return ST_OK;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/abi/style_template.h"
 #include "host/classes.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
@@ -836,6 +837,48 @@ TEST_F(TagsetOdaTest, TheDomFileOpensARecordStream) {
             ST_OK);
   EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
   // The driver's destroy (in TearDown) closes the last stream.
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// A style given with options: the host builds the style from the group;
+// the record after the group's first is consumed, and an empty media record
+// two further on receives the destination's media.
+TEST_F(TagsetOdaTest, AStyleWithOptionsIsTakenFromItsGroup) {
+  static const char kPrint[] = "print";
+  record()->tagset.media = CountedText{5, kPrint};
+  std::vector<ArgRecord> records = {arg_object(0, nullptr),
+                                    arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                    arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                                    arg_text(ARG_STYLE_OPTIONS, "Default"),
+                                    arg_text(ARG_STYLE_ELEMENT, "Nope"),
+                                    arg_text(ARG_IMPORT_MEDIA, "")};
+  ASSERT_EQ(invoke_method(driver_, nullptr, MID_DESTINATION_OPTIONS,
+                          static_cast<int32_t>(records.size()), records.data()),
+            ST_OK);
+  EXPECT_EQ(text_of(records[5]), "print");
+  EXPECT_EQ(text_attr(driver_, ARG_STYLE_NAME), "Styles.Default");
+  EXPECT_NE(record()->tagset.style, nullptr);
+  EXPECT_NE(record()->tagset.string_pool, nullptr);
+  for (const host::Recorded& m : messages()) EXPECT_FALSE(m.group == 580 && m.number == 225);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  // A group naming an unknown style: said, and no style is asked for.
+  host::host_records_clear();
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_STYLE_OPTIONS, "Unknown"), arg_int(0, 0),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body2.html").c_str())}),
+      ST_OK);
+  const std::vector<host::Recorded> said = messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const host::Recorded& m) {
+    return m.group == 990 && m.number == 611 && m.inserts == std::vector<std::string>{"Unknown"};
+  }));
+  EXPECT_EQ(text_attr(driver_, ARG_STYLE_NAME), "Styles.Default");
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
 }
 
 }  // namespace
