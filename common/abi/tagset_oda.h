@@ -48,6 +48,8 @@ inline constexpr int16_t ARG_MARK_TEXT = 558;
 inline constexpr int16_t ARG_STYLE_OPTIONS = 2296;
 inline constexpr int16_t ARG_DOM_FILE = 5765;  // the flag record follows: 1 a file reference
 inline constexpr int16_t ARG_DOM_VALUE = 5764;
+// A document text; its characters 5 to 8 may give a code page.
+inline constexpr int16_t ARG_DOCUMENT_TEXT_898 = 898;
 inline constexpr int16_t ARG_OPTIONS_SET = 105;  // settings hook: options were given
 inline constexpr int16_t ARG_INITIALISED = 298;  // settings hook: documents initialised
 inline constexpr int16_t ARG_LOG_TEXT = 3064;

@@ -751,7 +751,7 @@ Status document_create(void* self, Call* c, int32_t role, std::string_view outpu
       text_arg(ARG_TAGSET_NAME, text_3103),
       arg_object(ARG_TAGSET, t->tagset),
       arg_object(ARG_TAGSET_POOL, t->item_strings),
-      text_arg(898, view_of(g->document_text_898)),
+      text_arg(ARG_DOCUMENT_TEXT_898, view_of(g->document_text_898)),
       text_arg(897, view_of(g->document_text_897)),
       text_arg(ARG_DOCUMENT_LOCALE, view_of(g->document_text_2578)),
       text_arg(2020, view_of(g->document_text_2020)),
@@ -879,6 +879,23 @@ constexpr int32_t kMarkLimit = 256;
 constexpr uint32_t kParentMarkFlag = 0x100;
 
 // Step 11: the mark record posted to the host, then the "mark" event.
+// The encoding of the body document: by its encoding name; else, when
+// that names none, by the code page in characters 5 to 8 of its 898 text.
+// 0 when neither is known (the session's encoding). Both texts are the
+// ones the driver hands its body documents when it makes them (the
+// generic document keeps neither for reading back).
+int32_t mark_encoding(const GendocOdaPart* g) {
+  int32_t encoding = 0;
+  const std::string_view name = view_of(g->document_text_2578);
+  if (!name.empty()) host_encoding_find(name.data(), static_cast<int32_t>(name.size()), &encoding);
+  const std::string_view text = view_of(g->document_text_898);
+  if (encoding == 0 && text.size() > 4) {
+    const std::string_view page = text.substr(4, 4);
+    host_encoding_find(page.data(), static_cast<int32_t>(page.size()), &encoding);
+  }
+  return encoding;
+}
+
 Status mark_post(void* self, std::string_view mark) {
   GendocOdaPart* g = gen(self);
   void* document = g->document;
@@ -892,12 +909,12 @@ Status mark_post(void* self, std::string_view mark) {
         break;
       }
     }
-    // Size, the file's naming key, the encoding (0: the session's), 0, the
-    // mark and a terminating zero, in a block of the mark's length and 21.
+    // Size, the file's naming key, the encoding, 0, the mark and a
+    // terminating zero, in a block of the mark's length and 21.
     const uint32_t size = static_cast<uint32_t>(mark.size()) + 21;
     std::vector<uint8_t> record(size, 0);
-    const uint32_t words[4] = {size, static_cast<uint32_t>(get_int(document, ARG_FILE_NAME_KEY)), 0,
-                               0};
+    const uint32_t words[4] = {size, static_cast<uint32_t>(get_int(document, ARG_FILE_NAME_KEY)),
+                               static_cast<uint32_t>(mark_encoding(g)), 0};
     std::memcpy(record.data(), words, sizeof words);
     std::memcpy(record.data() + sizeof words, mark.data(), mark.size());
     const RecordPostDescriptor descriptor{kMarkKind, static_cast<int32_t>(flag), kMarkLimit};

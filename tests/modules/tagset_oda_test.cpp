@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -676,6 +677,32 @@ TEST_F(TagsetOdaTest, AMarkIsPostedWithTheContentKindOfTheBody) {
   EXPECT_EQ(post->inserts, (std::vector<std::string>{"8", std::to_string(0x80000), "256"}));
   ASSERT_EQ(post->text.size(), 23u);
   EXPECT_EQ(post->text.substr(16, 3), std::string("m1\0", 3));
+  // The encoding word: by the encoding name, else by the code page in
+  // characters 5 to 8 of the 898 text, else 0.
+  struct Case {
+    const char* name;
+    const char* text_898;
+    uint32_t encoding;
+  };
+  for (const Case& c : {Case{"UTF-8", "", 1}, Case{"nosuch", "ansi1252", 2}, Case{"", "ansi12", 0},
+                        Case{"", "", 0}, Case{"latin1", "ansi1252", 3}}) {
+    // The body document takes both texts from the driver when made.
+    record()->gendoc.document_text_2578 = CountedText{std::strlen(c.name), c.name};
+    record()->gendoc.document_text_898 = CountedText{std::strlen(c.text_898), c.text_898};
+    host::host_records_clear();
+    ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                   {arg_object(0, nullptr), arg_text(ARG_BODY_FILE, (dir_ + "/out/e.csv").c_str()),
+                    arg_text(ARG_MARK_TEXT, "m")}),
+              ST_OK);
+    std::string posted;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Post) posted = r.text;
+    }
+    ASSERT_EQ(posted.size(), 22u) << c.name;
+    uint32_t encoding = 0;
+    std::memcpy(&encoding, posted.data() + 8, sizeof encoding);
+    EXPECT_EQ(encoding, c.encoding) << c.name << " " << c.text_898;
+  }
   EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
 }
 
