@@ -48,6 +48,13 @@ inline constexpr int16_t ARG_MARK_TEXT = 558;
 inline constexpr int16_t ARG_STYLE_OPTIONS = 2296;
 inline constexpr int16_t ARG_DOM_FILE = 5765;  // the flag record follows: 1 a file reference
 inline constexpr int16_t ARG_DOM_VALUE = 5764;
+// What a view's set-up reads of an output's attribute source besides its
+// flag word (bit 0x40: the output writes its own anchor, 435, and decides no
+// byline; bit 0x4: a byline is wanted).
+inline constexpr int16_t ARG_OUTPUT_ATTRIBUTE_371 = 371;
+inline constexpr int16_t ARG_OUTPUT_ATTRIBUTE_619 = 619;
+inline constexpr uint32_t kOutputOwnAnchor = 0x40;
+inline constexpr uint32_t kOutputWantsByline = 0x4;
 // A document text; its characters 5 to 8 may give a code page.
 inline constexpr int16_t ARG_DOCUMENT_TEXT_898 = 898;
 inline constexpr int16_t ARG_OPTIONS_SET = 105;  // settings hook: options were given

@@ -41,6 +41,18 @@ Status recd_style_object(void*, const BindingData*, int32_t, int32_t count, ArgR
   return ST_OK;
 }
 
+// 263 of an output's attribute source: its flag word (the handle record)
+// from the test's static, 371 and 619.
+uint32_t g_output_flags = 0;
+Status recd_output_attributes(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key == 0) args[i] = arg_int(0, static_cast<int32_t>(g_output_flags));
+    if (args[i].key == ARG_OUTPUT_ATTRIBUTE_371) args[i] = arg_int(args[i].key, 37);
+    if (args[i].key == ARG_OUTPUT_ATTRIBUTE_619) args[i] = arg_int(args[i].key, 61);
+  }
+  return ST_OK;
+}
+
 void define_recording_document() {
   host::ClassInfo info;
   if (host::class_info("RECD.DOCUMENT", &info)) return;
@@ -53,6 +65,8 @@ void define_recording_document() {
   host::host_class_define({"RECD", "BYGROUP", "RPX.RPX", 0, kByGroup, 1});
   host::host_class_define({"RECD", "TROW", "ZODIR.TROW", 0, nullptr, 0});
   host::host_class_define({"RECD", "TCELL", "ZODIR.TCELL", 0, nullptr, 0});
+  static constexpr host::HostMethod kSource[] = {{MID_GET_ATTRIBUTE, &recd_output_attributes}};
+  host::host_class_define({"RECD", "ATTRIBUTES", "RPX.RPX", 0, kSource, 1});
   // Views whose class parts the view set-up classifies.
   host::host_class_define({"RECD", "GRAPH_VIEW", "RPX.RPX", 0, nullptr, 0});
   host::host_class_define({"RECD", "GRAPH_VIEWX", "RPX.RPX", 0, nullptr, 0});
@@ -906,6 +920,50 @@ TEST_F(TagsetOdaTest, AStyleWithOptionsIsTakenFromItsGroup) {
   }));
   EXPECT_EQ(text_attr(driver_, ARG_STYLE_NAME), "Styles.Default");
   EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// The output's attribute source: its 371 is kept for derived drivers; its
+// flag word asks for a byline (0x4) or has the output write its own
+// anchor instead of the byline decision (0x40).
+TEST_F(TagsetOdaTest, TheOutputsFlagWordDecidesTheByline) {
+  record()->gendoc.document = recording();
+  record()->gendoc.byline_wanted = 0;
+  struct Case {
+    uint32_t flags;
+    size_t bylines;
+  };
+  for (const Case& c : {Case{0, 0}, Case{0x4, 1}, Case{0x44, 0}}) {
+    void* output = nullptr;
+    void* source = nullptr;
+    void* view = nullptr;
+    ASSERT_EQ(host::object_new("rpx", "output", &output), ST_OK);
+    ASSERT_EQ(host::object_new("recd", "attributes", &source), ST_OK);
+    ASSERT_EQ(host::object_new("recd", "graph_view", &view), ST_OK);
+    host::part_of<OutputObjectRecord>(output)->attributes = source;
+    g_output_flags = c.flags;
+    record()->tagset.output_attribute_371 = 0;
+    log_start();
+    EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, output), arg_object(0, view)}), ST_OK);
+    const std::string log = log_take();
+    EXPECT_EQ(record()->tagset.output_attribute_371, 37);
+    // The driver's own calls: "TAGSET.ODA N" with or without records.
+    const auto calls = [&log](int32_t number) {
+      const std::string head = "TAGSET.ODA " + std::to_string(number);
+      return count(log, head + " ") + count(log, head + "\n");
+    };
+    EXPECT_EQ(calls(MID_BYLINE), c.bylines) << c.flags << log;
+    EXPECT_EQ(calls(MID_ANCHOR_OUTPUT), (c.flags & 0x40) != 0 ? 1u : 0u) << log;
+    host::part_of<OutputObjectRecord>(output)->attributes = nullptr;
+    host::object_destroy(view);
+    host::object_destroy(source);
+    host::object_destroy(output);
+  }
 }
 
 }  // namespace
