@@ -98,6 +98,8 @@ struct Call {
   bool options_given = false;
   bool quiet = false;
   bool quiet_given = false;
+  bool package = false;         // the files are members of a package
+  std::string_view body_given;  // the body file as given, for its message in package mode
   std::string_view tagset_name;
   std::string_view style_name;
   bool style_named = false;
@@ -1046,6 +1048,8 @@ Status package_files(void* self, const BindingData* data, Call* c, std::string_v
   t->package_open = 1;
   t->package_mode_seen = 1;
   const std::string_view body_given = c->names[STREAM_BODY];
+  c->body_given = body_given;
+  c->package = true;
   ArgRecord archive[7] = {
       arg_int(ARG_ARCHIVE_OPEN, 1),
       text_arg(ARG_NAME, view_of(g->destination_name)),
@@ -1154,7 +1158,10 @@ Status options_steps(void* self, const BindingData* data, int32_t count, ArgReco
   for (const RoleStart& rs : kEarlyRoles) TRY(start_role(self, &c, rs, type, &settings));
   if (c.named[STREAM_BODY]) {
     t->output_pending = t->output_carried = 0;
-    if (!c.quiet) message_580(kBodyMessage, {view_of(g->destination_name), c.names[STREAM_BODY]});
+    if (!c.quiet) {
+      message_580(kBodyMessage,
+                  {view_of(g->destination_name), c.package ? c.body_given : c.names[STREAM_BODY]});
+    }
     void* document = nullptr;
     if (document_create(self, &c, STREAM_BODY, type, &document) < 0 || document == nullptr) {
       g->document = nullptr;

@@ -793,6 +793,11 @@ TEST_F(TagsetOdaTest, APackageOpensItsArchiveThroughTheParent) {
             ST_OK);
   EXPECT_EQ(record()->tagset.package_open, 1);
   EXPECT_EQ(record()->tagset.package_mode_seen, 1);
+  // The body's message names the body file as given.
+  const std::vector<host::Recorded> said = messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&body](const host::Recorded& m) {
+    return m.group == 580 && m.number == 511 && m.inserts.size() == 2 && m.inserts[1] == body;
+  }));
   const std::vector<std::string> entries = host::driver_entries(driver_);
   ASSERT_FALSE(entries.empty());
   EXPECT_NE(entries.back().find("{708:1} {138:"), std::string::npos) << entries.back();
@@ -892,9 +897,10 @@ namespace {
 TEST_F(TagsetOdaTest, AStyleWithOptionsIsTakenFromItsGroup) {
   static const char kPrint[] = "print";
   record()->tagset.media = CountedText{5, kPrint};
+  const std::string body = dir_ + "/out/body.html";
   std::vector<ArgRecord> records = {arg_object(0, nullptr),
                                     arg_text(ARG_TYPE, "tagsets.doc_test"),
-                                    arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                                    arg_text(ARG_BODY_FILE, body.c_str()),
                                     arg_text(ARG_STYLE_OPTIONS, "Default"),
                                     arg_text(ARG_STYLE_ELEMENT, "Nope"),
                                     arg_text(ARG_IMPORT_MEDIA, "")};
