@@ -180,23 +180,19 @@ struct NameParts {
   std::string extension;
 };
 
+// The host splits the name; a name it cannot split is all base.
 NameParts name_split(std::string_view name) {
   NameParts p;
-  const size_t slash = name.find_last_of('/');
-  const size_t dot = name.find_last_of('.');
-  std::string_view base = name;
-  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    p.extension = std::string(name.substr(dot));
-    base = name.substr(0, dot);
+  int32_t base_length = static_cast<int32_t>(name.size());
+  int32_t extension_start = base_length;
+  if (host_filename_split(name.data(), static_cast<int32_t>(name.size()), &base_length, &p.number,
+                          &extension_start) < 0) {
+    p.base = std::string(name);
+    p.number = -1;
+    return p;
   }
-  size_t digits = base.size();
-  const size_t stem_start = slash == std::string_view::npos ? 0 : slash + 1;
-  while (digits > stem_start && base[digits - 1] >= '0' && base[digits - 1] <= '9') --digits;
-  if (digits < base.size() && base.size() - digits <= 9) {
-    p.number = std::stoll(std::string(base.substr(digits)));
-    base = base.substr(0, digits);
-  }
-  p.base = std::string(base);
+  p.base = std::string(name.substr(0, static_cast<size_t>(base_length)));
+  p.extension = std::string(name.substr(static_cast<size_t>(extension_start)));
   return p;
 }
 
