@@ -107,6 +107,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 432, "The new-file interval %1 is not known: none, proc, table, page or bygroup."},
     {990, 433, "The option %1 names a file or path and takes a text that is not empty."},
     {990, 434, "The option %1 takes a number."},
+    {990, 611, "The style %1 given with options is not known; the style is left as it was."},
     {990, 1, "Class %1 is not known to the host or to any loaded module."},
     {990, 380, "The font %1 is not known; the face %2 is used instead."},
     {990, 381, "The face file %1 cannot be read: %2."},

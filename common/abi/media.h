@@ -238,6 +238,8 @@ inline constexpr RecordPostDescriptor kImageFileRecordPost = {8, 0x200000, 64};
 // What host_fileref_info answers for item 9: the device (8 characters,
 // blank padded) and the physical path.
 inline constexpr int32_t FILEREF_INFO_PATH = 9;
+// Item 8: the reference's record; the device is its access method.
+inline constexpr int32_t FILEREF_INFO_RECORD = 8;
 inline constexpr int32_t kPathLimit = 260;
 inline constexpr char kDeviceDisk[] = "DISK    ";
 inline constexpr char kDeviceTemp[] = "TEMP    ";

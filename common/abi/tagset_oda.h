@@ -46,12 +46,30 @@ inline constexpr int16_t ARG_EVENT_KIND = 1810;  // "statement", "internal"
 inline constexpr int16_t ARG_STATEMENT_FLAG = 2724;
 inline constexpr int16_t ARG_MARK_TEXT = 558;
 inline constexpr int16_t ARG_STYLE_OPTIONS = 2296;
+inline constexpr int16_t ARG_DOM_FILE = 5765;  // the flag record follows: 1 a file reference
+inline constexpr int16_t ARG_DOM_VALUE = 5764;
+// What a view's set-up reads of an output's attribute source besides its
+// flag word (bit 0x40: the output writes its own anchor, 435, and decides no
+// byline; bit 0x4: a byline is wanted).
+inline constexpr int16_t ARG_OUTPUT_ATTRIBUTE_371 = 371;
+inline constexpr int16_t ARG_OUTPUT_ATTRIBUTE_619 = 619;
+inline constexpr uint32_t kOutputOwnAnchor = 0x40;
+inline constexpr uint32_t kOutputWantsByline = 0x4;
+// A document text; its characters 5 to 8 may give a code page.
+inline constexpr int16_t ARG_DOCUMENT_TEXT_898 = 898;
 inline constexpr int16_t ARG_OPTIONS_SET = 105;  // settings hook: options were given
 inline constexpr int16_t ARG_INITIALISED = 298;  // settings hook: documents initialised
 inline constexpr int16_t ARG_LOG_TEXT = 3064;
 inline constexpr int16_t ARG_DEFAULT_STYLE = 2269;
 inline constexpr int16_t ARG_OUTPUT_TYPE_TEXT = 2647;
 inline constexpr int16_t ARG_PACKAGE_NAME = 4753;
+// The package archive the parent's 4748 opens.
+inline constexpr int16_t ARG_ARCHIVE_OPEN = 708;
+inline constexpr int16_t ARG_ARCHIVE_NAME = 339;
+inline constexpr int16_t ARG_ARCHIVE_2640 = 2640;
+inline constexpr int16_t ARG_ARCHIVE_ACCESS = 6239;  // the body's access method, 8 characters
+inline constexpr int16_t ARG_ARCHIVE_BODY = 6240;    // the body file as given
+inline constexpr int16_t ARG_ARCHIVE_4981 = 4981;
 inline constexpr int16_t ARG_STYLE_ATTRIBUTE_6280 = 6280;
 inline constexpr int16_t ARG_BODY_ATTRIBUTE_2280 = 2280;
 inline constexpr int16_t ARG_DOCUMENT_SCOPE = 132;  // creation: 3888

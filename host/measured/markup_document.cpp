@@ -733,7 +733,18 @@ Status host_encoding_find(const char* name, int32_t length, int32_t* out_encodin
   if (out_encoding == nullptr) return ST_ARG_REJECTED;
   *out_encoding = 0;
   if (name == nullptr || length <= 0) return ST_NOT_FOUND;
+  // A name of digits only is a code page number.
+  int32_t code_page = 0;
+  for (int32_t i = 0; i < length && code_page >= 0; ++i) {
+    code_page = name[i] >= '0' && name[i] <= '9' && code_page < 1000000
+                    ? code_page * 10 + (name[i] - '0')
+                    : -1;
+  }
   for (const EncodingRow& e : kEncodings) {
+    if (code_page > 0 && e.code_page == code_page) {
+      *out_encoding = e.id;
+      return ST_OK;
+    }
     if (host_text_equal_nocase(name, length, e.name, static_cast<int32_t>(std::strlen(e.name))) !=
         0) {
       *out_encoding = e.id;

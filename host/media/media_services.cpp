@@ -117,7 +117,8 @@ Status host_fileref_assign(void*, char* name, const char* device, const char* pa
 
 Status host_fileref_info(const char* name, int32_t item, char* out_device, char* out_path,
                          int32_t size, int32_t* out_length) {
-  if (name == nullptr || item != FILEREF_INFO_PATH || out_path == nullptr || size <= 0) {
+  if (name == nullptr || (item != FILEREF_INFO_PATH && item != FILEREF_INFO_RECORD) ||
+      out_path == nullptr || size <= 0) {
     return ST_ARG_REJECTED;
   }
   const std::string ref = host::trimmed_name(name);
@@ -151,6 +152,34 @@ Status host_fileref_free(const char* name) {
   return ST_OK;
 }
 
+Status host_filename_split(const char* name, int32_t length, int32_t* out_base_length,
+                           int64_t* out_number, int32_t* out_extension_start) {
+  if (out_base_length == nullptr || out_number == nullptr || out_extension_start == nullptr ||
+      length < 0 || (name == nullptr && length > 0)) {
+    return ST_ARG_REJECTED;
+  }
+  const std::string_view text(name != nullptr ? name : "", static_cast<size_t>(length));
+  const size_t slash = text.find_last_of('/');
+  const size_t dot = text.find_last_of('.');
+  size_t base_end = text.size();
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    base_end = dot;
+  }
+  *out_extension_start = static_cast<int32_t>(base_end);
+  const size_t stem_start = slash == std::string_view::npos ? 0 : slash + 1;
+  size_t digits = base_end;
+  while (digits > stem_start && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
+  *out_number = -1;
+  if (digits < base_end && base_end - digits <= 9) {
+    int64_t number = 0;
+    for (size_t i = digits; i < base_end; ++i) number = number * 10 + (text[i] - '0');
+    *out_number = number;
+    base_end = digits;
+  }
+  *out_base_length = static_cast<int32_t>(base_end);
+  return ST_OK;
+}
+
 Status host_path_split(const char* path, int32_t length, char* out_first, int32_t size,
                        int32_t* out_length) {
   if (path == nullptr || length < 0 || out_first == nullptr || size <= 0) return ST_ARG_REJECTED;
@@ -162,7 +191,6 @@ Status host_path_split(const char* path, int32_t length, char* out_first, int32_
   if (out_length != nullptr) *out_length = n;
   return ST_OK;
 }
-
 
 Status host_name_split_levels(const char* text, int32_t length, int32_t limit, char* levels,
                               int32_t* lengths, int32_t* out_count) {

@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/output/output.h"
+#include "host/services.h"
 #include "host/store/store.h"
 
 namespace qor::host {
@@ -59,7 +60,13 @@ Status tagset_settings(void* driver, const BindingData*, int32_t, int32_t count,
     if (invoke_method(tagset, nullptr, MID_TAGSET_GET, 2, ask) >= 0) record_text(&ask[0], &type);
   }
   answer_text(&args[5], type, true);
-  args[6] = arg_text(args[6].key, "", 0);
+  // A package is named by the destination's 4748 text (kept by the driver
+  // as attribute 4753); the driver's copy outlives the call.
+  ArgRecord package = arg_text(ARG_PACKAGE_NAME, nullptr, 0);
+  object_get_attributes(driver, 1, &package);
+  std::string_view package_name;
+  if (package.type != AT_TEXT || !record_text(&package, &package_name)) package_name = {};
+  args[6] = arg_text(args[6].key, package_name.data(), static_cast<uint32_t>(package_name.size()));
   return ST_OK;
 }
 
@@ -88,6 +95,40 @@ Status host_style_element_find(void*, const char* name, int32_t length, void** o
   const std::string_view wanted(name, static_cast<size_t>(length));
   if (wanted != "Styles.Default") return ST_NOT_FOUND;
   return host::object_new("TEMPLATE", "STYLE", out_style);
+}
+
+}  // namespace qor::hostimpl
+
+namespace qor::hostimpl {
+
+// A style given with options (key 2296 and the records of its group): the
+// group's first record names the style, found as named or behind
+// "Styles."; the style carries the name it was found under as 138.
+Status host_option_value_object(void* context, ArgRecord* records, int32_t count,
+                                void** out_object) {
+  if (out_object == nullptr || records == nullptr || count < 1) return ST_ARG_REJECTED;
+  *out_object = nullptr;
+  std::string_view name;
+  if (!host::record_text(&records[0], &name) || name.empty()) return ST_OK;
+  std::string found(name);
+  void* style = nullptr;
+  for (int pass = 0; pass < 2 && style == nullptr; ++pass) {
+    if (pass == 1) found = "Styles." + std::string(name);
+    host_style_element_find(context, found.data(), static_cast<int32_t>(found.size()), &style);
+  }
+  if (style == nullptr) {
+    host::host_message(990, 611, {std::string(name)});
+    return ST_OK;
+  }
+  HostString* value = host_string_new(nullptr, found.data(), static_cast<uint32_t>(found.size()));
+  ArgRecord set = arg_string(ARG_NAME, value);
+  const Status s = object_set_attributes(style, 1, &set);
+  if (status_failed(s)) {
+    destroy_object(style);
+    return s;
+  }
+  *out_object = style;
+  return ST_OK;
 }
 
 }  // namespace qor::hostimpl

@@ -176,6 +176,7 @@ Status tagset_oda_destroy(void* self, const BindingData* data, int32_t, int32_t 
     *field = nullptr;
   }
   keyed_set_drain(self);
+  dom_release(self);
   if (t->item_table != nullptr) {
     keep(host_item_close(t->item_table));
     keep(host_item_free(t->item_table));

@@ -267,10 +267,25 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
     out = reinterpret_cast<const OutputObjectRecord*>(static_cast<uint8_t*>(output) +
                                                       kInstanceDataOffset);
   }
+  // The output's own flag word and attributes, from its attribute source.
+  uint32_t output_flags = 0;
+  if (out != nullptr && out->attributes != nullptr) {
+    ArgRecord read[] = {arg_empty(0, AT_HANDLE), arg_empty(ARG_OUTPUT_ATTRIBUTE_371, AT_INT),
+                        arg_empty(ARG_OUTPUT_ATTRIBUTE_619, AT_INT)};
+    TRY(invoke_method(out->attributes, nullptr, MID_GET_ATTRIBUTE, 3, read));
+    output_flags = static_cast<uint32_t>(read[0].as_int());
+    t->output_attribute_371 = read[1].as_int();
+  }
   // The byline decision.
   const bool byline_option = host_option_get_flag("BYLINE", 0) != 0;
-  bool byline = byline_option && g->byline_wanted != 0 && g->page_state == 0;
-  if (!byline && g->companion_flag != 0) {
+  bool byline = false;
+  if ((output_flags & kOutputOwnAnchor) != 0) {
+    TRY(self_call(self, MID_ANCHOR_OUTPUT));
+  } else {
+    byline = byline_option && (g->byline_wanted != 0 || (output_flags & kOutputWantsByline) != 0) &&
+             g->page_state == 0;
+  }
+  if (!byline && (output_flags & kOutputOwnAnchor) == 0 && g->companion_flag != 0) {
     const bool companion = g->companion_object != nullptr ||
                            (g->shared_output != nullptr && g->shared_output->companion != nullptr);
     if (!companion) {

@@ -66,6 +66,9 @@ Status body_event_named(void* self, std::string_view name,
 // (the host is asked to end the step unless the driver says no).
 Status failure_exit(void* self, Status status);
 
+// Closes the DOM file's record stream and releases its file reference.
+void dom_release(void* self);
+
 // Method families (one file each).
 Status tagset_oda_options(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_oda_proc_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/style_template.h"
 #include "common/support.h"
 #include "tagset/document/event_names.h"
 #include "tagset/driver/tagset_oda_internal.h"
@@ -23,21 +24,25 @@ constexpr int32_t kItemCapacity = 1024;
 constexpr char kItemName[] = "_O_TAGS";
 constexpr char kTitleMark[] = "999999999";
 constexpr int32_t kDocumentScope = 3888;
+// The DOM file's record stream: its kind and mode.
+constexpr int32_t kDomStreamKind = 4242;
+constexpr int32_t kDomStreamMode = 28;
 
 // The three keys naming each role's file (path, file reference, third
 // form) and the attributes its name, second text and URL set.
+// `member` is the tagset setting that names the file inside a package.
 struct FileKeys {
-  int16_t path, fileref, third, name, second, url;
+  int16_t path, fileref, third, name, second, url, member;
 };
 constexpr FileKeys kFiles[kOdaRoles + 1] = {
-    {0, 0, 0, 0, 0, 0},
-    {527, 526, 1866, ARG_BODY_NAMED, 292, ARG_BODY_ADDRESS},
-    {973, 974, 1867, 3040, 3075, 3041},
-    {975, 976, 1868, 3038, 3074, 3039},
-    {971, 972, 1869, 971, 3076, 3042},
-    {1874, 1875, 1876, 2047, 3066, 2048},
-    {2070, 2071, 2072, 2139, 3070, 2651},
-    {3044, 3045, 3046, 268, 3072, 3037},
+    {0, 0, 0, 0, 0, 0, 0},
+    {527, 526, 1866, ARG_BODY_NAMED, 292, ARG_BODY_ADDRESS, 1139},
+    {973, 974, 1867, 3040, 3075, 3041, 295},
+    {975, 976, 1868, 3038, 3074, 3039, 1007},
+    {971, 972, 1869, 971, 3076, 3042, 676},
+    {1874, 1875, 1876, 2047, 3066, 2048, 2047},
+    {2070, 2071, 2072, 2139, 3070, 2651, 1646},
+    {3044, 3045, 3046, 268, 3072, 3037, 504},
 };
 // The form a naming record takes in its file's list.
 constexpr int16_t kFormOf[3] = {527, 526, 1866};
@@ -74,6 +79,14 @@ constexpr RoleStart kLateRoles[] = {{STREAM_CONTENTS, 509, MID_CONTENTS_START, "
                                     {STREAM_FRAME, 508, MID_FRAME_START, "Frame"}};
 constexpr int32_t kBodyMessage = 511;
 
+// A package: member names are cut to this length; its body file must be
+// on one of these access methods (compared byte for byte).
+constexpr size_t kMemberMax = 32;
+constexpr char kPackageAccess[][kFilerefNameLength + 1] = {
+    "DISK    ", "TEMP    ", "QORMOVAK", "WebDaV  ", "STREAM  ", "FTP     ", "QORTELUN"};
+constexpr Status kPackageRefused = static_cast<Status>(0x8012241d);
+constexpr int32_t kPackageQuiet = 2937;
+
 enum ListCode : int32_t { kNoList = 0, kOutputList = 8, kImageList = 9, kStatementList = 10 };
 
 // What one options call collects.
@@ -84,6 +97,9 @@ struct Call {
   int32_t current = kNoList;
   bool options_given = false;
   bool quiet = false;
+  bool quiet_given = false;
+  bool package = false;         // the files are members of a package
+  std::string_view body_given;  // the body file as given, for its message in package mode
   std::string_view tagset_name;
   std::string_view style_name;
   bool style_named = false;
@@ -110,6 +126,37 @@ std::string_view text_of_record(const ArgRecord& r) {
   return record_text_of(r);
 }
 
+// The DOM file: a record stream on a file reference (taken as named, or
+// assigned to a path on disk); any earlier one is closed first.
+Status dom_file(void* self, std::string_view text, bool fileref) {
+  TagsetOdaPart* t = own(self);
+  dom_release(self);
+  if (text.empty()) return ST_OK;
+  if (fileref) {
+    if (text.size() > sizeof t->dom_name) {
+      message_580(541, {"DOM", text});
+      return ST_OK;
+    }
+    std::memcpy(t->dom_name, text.data(), text.size());
+  } else {
+    const Status s = host_fileref_assign(nullptr, t->dom_name, kDeviceDisk, text.data(),
+                                         static_cast<int32_t>(text.size()));
+    if (s < 0) {
+      host_status_report(nullptr, s);
+      std::memset(t->dom_name, ' ', sizeof t->dom_name);
+      return ST_OK;
+    }
+  }
+  const FileStreamRequest request{kDomStreamKind, 32, 32767, 0, 0, kDomStreamMode, 0};
+  const Status s = host_file_open_stream(&t->dom_stream, t->dom_name, nullptr, &request);
+  if (s < 0) {
+    t->dom_stream = nullptr;
+    dom_release(self);
+    return s;
+  }
+  return ST_OK;
+}
+
 // The current list ends with a statement: its next-to-last record is 543.
 bool statement_open(const Call& c) {
   const std::vector<ArgRecord>& l = c.lists[kStatementList];
@@ -133,23 +180,19 @@ struct NameParts {
   std::string extension;
 };
 
+// The host splits the name; a name it cannot split is all base.
 NameParts name_split(std::string_view name) {
   NameParts p;
-  const size_t slash = name.find_last_of('/');
-  const size_t dot = name.find_last_of('.');
-  std::string_view base = name;
-  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    p.extension = std::string(name.substr(dot));
-    base = name.substr(0, dot);
+  int32_t base_length = static_cast<int32_t>(name.size());
+  int32_t extension_start = base_length;
+  if (host_filename_split(name.data(), static_cast<int32_t>(name.size()), &base_length, &p.number,
+                          &extension_start) < 0) {
+    p.base = std::string(name);
+    p.number = -1;
+    return p;
   }
-  size_t digits = base.size();
-  const size_t stem_start = slash == std::string_view::npos ? 0 : slash + 1;
-  while (digits > stem_start && base[digits - 1] >= '0' && base[digits - 1] <= '9') --digits;
-  if (digits < base.size() && base.size() - digits <= 9) {
-    p.number = std::stoll(std::string(base.substr(digits)));
-    base = base.substr(0, digits);
-  }
-  p.base = std::string(base);
+  p.base = std::string(name.substr(0, static_cast<size_t>(base_length)));
+  p.extension = std::string(name.substr(static_cast<size_t>(extension_start)));
   return p;
 }
 
@@ -328,6 +371,37 @@ bool option_number(const ArgRecord& r, int32_t* out) {
 }
 
 // Step 3: one option record.
+// A style given with options: the host builds the style from the group of
+// records that starts here; its name (138) is the requested style name.
+// The record after the group's first is consumed.
+Status style_options(void* self, Call* c, ArgRecord* args, int32_t count, int32_t* i) {
+  TagsetOdaPart* t = own(self);
+  if (t->string_pool == nullptr) TRY(new_object(self, "rpx", "string_manager", &t->string_pool));
+  if (c->style_object != nullptr) destroy_object(c->style_object);
+  c->style_object = nullptr;
+  if (*i + 2 < count && args[*i + 2].key == ARG_IMPORT_MEDIA &&
+      record_text_of(args[*i + 2]).empty() && t->media.length > 0) {
+    args[*i + 2] = text_arg(ARG_IMPORT_MEDIA, view_of(t->media));
+  }
+  void* object = nullptr;
+  TRY(host_option_value_object(nullptr, &args[*i], count - *i, &object));
+  if (object != nullptr) {
+    ArgRecord name = arg_string(ARG_NAME, nullptr);
+    object_get_attributes(object, 1, &name);
+    const char* text = nullptr;
+    uint32_t length = 0;
+    if (name.type == AT_STRING && name.as_ptr() != nullptr) {
+      host_string_text_pooled(nullptr, static_cast<const HostString*>(name.as_ptr()), &text,
+                              &length);
+    }
+    c->style_name = c->kept.emplace_back(text != nullptr ? text : "", length);
+    c->style_object = object;
+    c->style_named = true;
+  }
+  if (*i + 1 < count) ++*i;
+  return ST_OK;
+}
+
 Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t* i) {
   ArgRecord& r = args[*i];
   const int16_t key = r.key;
@@ -461,6 +535,8 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
         return ST_OK;
       }
       if (r.type == AT_TEXT || r.type == AT_STRING) {
+        if (c->style_object != nullptr) destroy_object(c->style_object);
+        c->style_object = nullptr;
         c->style_name = text_of_record(r);
         c->style_named = true;
         if (own(self)->style != nullptr && gen(self)->document != nullptr &&
@@ -473,22 +549,21 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
       }
       return ST_OK;
     case ARG_STYLE_OPTIONS:
-      if (c->current == kStatementList) append_current(c, r);
-      return ST_OK;
-    case 5764:
+      if (c->current == kStatementList) {
+        append_current(c, r);
+        return ST_OK;
+      }
+      return style_options(self, c, args, count, i);
+    case ARG_DOM_VALUE:
       own(self)->dom_value = number;
       return ST_OK;
-    case 5765: {
+    case ARG_DOM_FILE: {
       // The DOM file: the flag is in the following record, read only when
       // the list holds it.
       const bool has_flag = *i + 1 < count;
       const bool fileref = has_flag && args[*i + 1].as_int() != 0;
-      std::memset(own(self)->dom_name, ' ', sizeof own(self)->dom_name);
-      own(self)->dom_value = 0;
-      const std::string_view t = text_of_record(r);
-      if (fileref && t.size() > sizeof own(self)->dom_name) message_580(541, {"DOM", t});
       if (has_flag) ++*i;
-      return ST_OK;
+      return dom_file(self, text_of_record(r), fileref);
     }
     case ARG_MARK_TEXT:
       c->mark = text_of_record(r);
@@ -503,6 +578,7 @@ Status read_option(void* self, Call* c, ArgRecord* args, int32_t count, int32_t*
       return ST_OK;
     case ARG_QUIET:
       c->quiet = number != 0;
+      c->quiet_given = true;
       return ST_OK;
     case 3035:
       if (own(self)->option_3035_set != 0 && gen(self)->document != nullptr) {
@@ -673,7 +749,7 @@ Status document_create(void* self, Call* c, int32_t role, std::string_view outpu
       text_arg(ARG_TAGSET_NAME, text_3103),
       arg_object(ARG_TAGSET, t->tagset),
       arg_object(ARG_TAGSET_POOL, t->item_strings),
-      text_arg(898, view_of(g->document_text_898)),
+      text_arg(ARG_DOCUMENT_TEXT_898, view_of(g->document_text_898)),
       text_arg(897, view_of(g->document_text_897)),
       text_arg(ARG_DOCUMENT_LOCALE, view_of(g->document_text_2578)),
       text_arg(2020, view_of(g->document_text_2020)),
@@ -801,6 +877,23 @@ constexpr int32_t kMarkLimit = 256;
 constexpr uint32_t kParentMarkFlag = 0x100;
 
 // Step 11: the mark record posted to the host, then the "mark" event.
+// The encoding of the body document: by its encoding name; else, when
+// that names none, by the code page in characters 5 to 8 of its 898 text.
+// 0 when neither is known (the session's encoding). Both texts are the
+// ones the driver hands its body documents when it makes them (the
+// generic document keeps neither for reading back).
+int32_t mark_encoding(const GendocOdaPart* g) {
+  int32_t encoding = 0;
+  const std::string_view name = view_of(g->document_text_2578);
+  if (!name.empty()) host_encoding_find(name.data(), static_cast<int32_t>(name.size()), &encoding);
+  const std::string_view text = view_of(g->document_text_898);
+  if (encoding == 0 && text.size() > 4) {
+    const std::string_view page = text.substr(4, 4);
+    host_encoding_find(page.data(), static_cast<int32_t>(page.size()), &encoding);
+  }
+  return encoding;
+}
+
 Status mark_post(void* self, std::string_view mark) {
   GendocOdaPart* g = gen(self);
   void* document = g->document;
@@ -814,12 +907,12 @@ Status mark_post(void* self, std::string_view mark) {
         break;
       }
     }
-    // Size, the file's naming key, the encoding (0: the session's), 0, the
-    // mark and a terminating zero, in a block of the mark's length and 21.
+    // Size, the file's naming key, the encoding, 0, the mark and a
+    // terminating zero, in a block of the mark's length and 21.
     const uint32_t size = static_cast<uint32_t>(mark.size()) + 21;
     std::vector<uint8_t> record(size, 0);
-    const uint32_t words[4] = {size, static_cast<uint32_t>(get_int(document, ARG_FILE_NAME_KEY)), 0,
-                               0};
+    const uint32_t words[4] = {size, static_cast<uint32_t>(get_int(document, ARG_FILE_NAME_KEY)),
+                               static_cast<uint32_t>(mark_encoding(g)), 0};
     std::memcpy(record.data(), words, sizeof words);
     std::memcpy(record.data() + sizeof words, mark.data(), mark.size());
     const RecordPostDescriptor descriptor{kMarkKind, static_cast<int32_t>(flag), kMarkLimit};
@@ -901,7 +994,98 @@ Status option_titles(void* self, int32_t count, ArgRecord* args) {
   return ST_OK;
 }
 
-Status options_steps(void* self, int32_t count, ArgRecord* args) {
+// The package failed before its archive opened: the tagset is released.
+Status package_refuse(void* self, Status status) {
+  if (own(self)->tagset != nullptr) destroy_object(own(self)->tagset);
+  own(self)->tagset = nullptr;
+  return status;
+}
+
+// Package mode: the files become members of an archive the parent opens;
+// the tagset names each member.
+Status package_files(void* self, const BindingData* data, Call* c, std::string_view package) {
+  TagsetOdaPart* t = own(self);
+  GendocOdaPart* g = gen(self);
+  if (t->body_file_kind == kFormOf[2]) return kPackageRefused;
+  char access[kFilerefNameLength] = {};
+  std::memset(access, ' ', sizeof access);
+  if (t->body_file_kind == kFormOf[1] && c->named[STREAM_BODY]) {
+    char name[kFilerefNameLength];
+    std::memset(name, ' ', sizeof name);
+    const std::string_view ref = c->names[STREAM_BODY];
+    std::memcpy(name, ref.data(), std::min(ref.size(), sizeof name));
+    char path[kNameMax];
+    int32_t length = 0;
+    const Status s =
+        host_fileref_info(name, FILEREF_INFO_RECORD, access, path, sizeof path, &length);
+    if (s < 0) return package_refuse(self, s);
+    if (s == 0) {
+      bool known = false;
+      for (const auto& method : kPackageAccess) {
+        known = known || std::memcmp(method, access, sizeof access) == 0;
+      }
+      if (!known) return package_refuse(self, kPackageRefused);
+    }
+  }
+  std::string_view members[kOdaRoles + 1];
+  for (int32_t role = 1; role <= kOdaRoles; ++role) {
+    ArgRecord ask[2] = {arg_text(kFiles[role].member, nullptr, 0),
+                        arg_object(ARG_RESOLVER, t->item_strings)};
+    const Status s = invoke_method(t->tagset, nullptr, MID_TAGSET_GET, 2, ask);
+    if (s < 0) return package_refuse(self, s);
+    const std::string_view member = record_text_of(ask[0]);
+    members[role] = c->kept.emplace_back(member.substr(0, std::min(member.size(), kMemberMax)));
+    if (!members[role].empty()) c->named[role] = true;
+  }
+  if (!c->quiet_given) {
+    ArgRecord ask = arg_yesno(kPackageQuiet, false);
+    if (invoke_method(t->tagset, nullptr, MID_TAGSET_GET, 1, &ask) >= 0) c->quiet = ask.as_yes();
+  }
+  t->package_open = 1;
+  t->package_mode_seen = 1;
+  const std::string_view body_given = c->names[STREAM_BODY];
+  c->body_given = body_given;
+  c->package = true;
+  ArgRecord archive[7] = {
+      arg_int(ARG_ARCHIVE_OPEN, 1),
+      text_arg(ARG_NAME, view_of(g->destination_name)),
+      text_arg(ARG_ARCHIVE_NAME, package),
+      arg_int(ARG_ARCHIVE_2640, 1),
+      arg_text(ARG_ARCHIVE_ACCESS, access, sizeof access),
+      text_arg(ARG_ARCHIVE_BODY, body_given),
+      arg_text(ARG_ARCHIVE_4981, "", 0),
+  };
+  TRY(parent(self, data, MID_OUTPUT_ENTRY, 7, archive));
+  for (int32_t role = 1; role <= kOdaRoles; ++role) {
+    if (members[role].empty()) continue;
+    std::string_view name = members[role];
+    if (role == STREAM_BODY) {
+      int64_t number = -1;
+      std::string base, extension;
+      const std::string numbered =
+          tagset_oda_file_name_split(self, name, &number, &base, &extension);
+      g->file_sequence = static_cast<int32_t>(number);
+      TRY(set_text(self, ARG_BODY_BASE, base));
+      TRY(set_text(self, ARG_BODY_EXTENSION, extension));
+      name = c->kept.emplace_back(numbered);
+    } else {
+      TRY(set_text(self, kFiles[role].name, name));
+    }
+    c->names[role] = name;
+    std::vector<ArgRecord>& list = c->lists[role];
+    bool replaced = false;
+    for (ArgRecord& r : list) {
+      if (r.key == kFormOf[0] || r.key == kFormOf[1] || r.key == kFormOf[2]) {
+        r = text_arg(kFormOf[0], name);
+        replaced = true;
+      }
+    }
+    if (!replaced && list.empty()) list.push_back(text_arg(kFormOf[0], name));
+  }
+  return ST_OK;
+}
+
+Status options_steps(void* self, const BindingData* data, int32_t count, ArgRecord* args) {
   GendocOdaPart* g = gen(self);
   TagsetOdaPart* t = own(self);
   Call c;
@@ -951,9 +1135,7 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
   const std::string default_name(record_text_of(hook[4]));
   const std::string log_text(record_text_of(hook[3]));
   if (!record_text_of(hook[6]).empty()) {
-    // A package is the spreadsheet driver's; a plain tagset destination
-    // writes none.
-    return static_cast<Status>(0x8012241d);
+    TRY(package_files(self, data, &c, record_text_of(hook[6])));
   }
 
   // Part two: style, documents, events.
@@ -972,7 +1154,10 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
   for (const RoleStart& rs : kEarlyRoles) TRY(start_role(self, &c, rs, type, &settings));
   if (c.named[STREAM_BODY]) {
     t->output_pending = t->output_carried = 0;
-    if (!c.quiet) message_580(kBodyMessage, {view_of(g->destination_name), c.names[STREAM_BODY]});
+    if (!c.quiet) {
+      message_580(kBodyMessage,
+                  {view_of(g->destination_name), c.package ? c.body_given : c.names[STREAM_BODY]});
+    }
     void* document = nullptr;
     if (document_create(self, &c, STREAM_BODY, type, &document) < 0 || document == nullptr) {
       g->document = nullptr;
@@ -1008,8 +1193,24 @@ Status options_steps(void* self, int32_t count, ArgRecord* args) {
 
 }  // namespace
 
-Status tagset_oda_options(void* self, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  const Status s = options_steps(self, count, args);
+void dom_release(void* self) {
+  TagsetOdaPart* t = own(self);
+  if (t->dom_stream != nullptr) host_file_close_stream(t->dom_stream);
+  t->dom_stream = nullptr;
+  bool blank = true;
+  for (char ch : t->dom_name) blank = blank && (ch == ' ' || ch == '\0');
+  if (!blank) {
+    char name[sizeof t->dom_name + 1] = {};
+    std::memcpy(name, t->dom_name, sizeof t->dom_name);
+    host_fileref_free(name);
+  }
+  std::memset(t->dom_name, ' ', sizeof t->dom_name);
+  t->dom_value = 0;
+}
+
+Status tagset_oda_options(void* self, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  const Status s = options_steps(self, data, count, args);
   if (s < 0 && gen(self)->document == nullptr && s != static_cast<Status>(0x8012213f)) {
     return failure_exit(self, s);
   }

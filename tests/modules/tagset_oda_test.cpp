@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "common/abi/style_template.h"
 #include "host/classes.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
@@ -39,6 +41,18 @@ Status recd_style_object(void*, const BindingData*, int32_t, int32_t count, ArgR
   return ST_OK;
 }
 
+// 263 of an output's attribute source: its flag word (the handle record)
+// from the test's static, 371 and 619.
+uint32_t g_output_flags = 0;
+Status recd_output_attributes(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key == 0) args[i] = arg_int(0, static_cast<int32_t>(g_output_flags));
+    if (args[i].key == ARG_OUTPUT_ATTRIBUTE_371) args[i] = arg_int(args[i].key, 37);
+    if (args[i].key == ARG_OUTPUT_ATTRIBUTE_619) args[i] = arg_int(args[i].key, 61);
+  }
+  return ST_OK;
+}
+
 void define_recording_document() {
   host::ClassInfo info;
   if (host::class_info("RECD.DOCUMENT", &info)) return;
@@ -51,6 +65,8 @@ void define_recording_document() {
   host::host_class_define({"RECD", "BYGROUP", "RPX.RPX", 0, kByGroup, 1});
   host::host_class_define({"RECD", "TROW", "ZODIR.TROW", 0, nullptr, 0});
   host::host_class_define({"RECD", "TCELL", "ZODIR.TCELL", 0, nullptr, 0});
+  static constexpr host::HostMethod kSource[] = {{MID_GET_ATTRIBUTE, &recd_output_attributes}};
+  host::host_class_define({"RECD", "ATTRIBUTES", "RPX.RPX", 0, kSource, 1});
   // Views whose class parts the view set-up classifies.
   host::host_class_define({"RECD", "GRAPH_VIEW", "RPX.RPX", 0, nullptr, 0});
   host::host_class_define({"RECD", "GRAPH_VIEWX", "RPX.RPX", 0, nullptr, 0});
@@ -675,6 +691,32 @@ TEST_F(TagsetOdaTest, AMarkIsPostedWithTheContentKindOfTheBody) {
   EXPECT_EQ(post->inserts, (std::vector<std::string>{"8", std::to_string(0x80000), "256"}));
   ASSERT_EQ(post->text.size(), 23u);
   EXPECT_EQ(post->text.substr(16, 3), std::string("m1\0", 3));
+  // The encoding word: by the encoding name, else by the code page in
+  // characters 5 to 8 of the 898 text, else 0.
+  struct Case {
+    const char* name;
+    const char* text_898;
+    uint32_t encoding;
+  };
+  for (const Case& c : {Case{"UTF-8", "", 1}, Case{"nosuch", "ansi1252", 2}, Case{"", "ansi12", 0},
+                        Case{"", "", 0}, Case{"latin1", "ansi1252", 3}}) {
+    // The body document takes both texts from the driver when made.
+    record()->gendoc.document_text_2578 = CountedText{std::strlen(c.name), c.name};
+    record()->gendoc.document_text_898 = CountedText{std::strlen(c.text_898), c.text_898};
+    host::host_records_clear();
+    ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                   {arg_object(0, nullptr), arg_text(ARG_BODY_FILE, (dir_ + "/out/e.csv").c_str()),
+                    arg_text(ARG_MARK_TEXT, "m")}),
+              ST_OK);
+    std::string posted;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Post) posted = r.text;
+    }
+    ASSERT_EQ(posted.size(), 22u) << c.name;
+    uint32_t encoding = 0;
+    std::memcpy(&encoding, posted.data() + 8, sizeof encoding);
+    EXPECT_EQ(encoding, c.encoding) << c.name << " " << c.text_898;
+  }
   EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
 }
 
@@ -733,6 +775,201 @@ TEST_F(TagsetOdaTest, ATitleStatementHandsATitleItemToTheContentsList) {
   // "999999999" names no statement event.
   EXPECT_EQ(log.find("{0:\"999999999\"}"), std::string::npos);
   EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// A package: the destination's 4748 text names it; the files become members
+// of an archive that the parent's 4748 opens with seven records.
+TEST_F(TagsetOdaTest, APackageOpensItsArchiveThroughTheParent) {
+  const std::string body = dir_ + "/out/body.html";
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(MID_OUTPUT_ENTRY, "pkg"), arg_text(ARG_BODY_FILE, body.c_str())}),
+            ST_OK);
+  EXPECT_EQ(record()->tagset.package_open, 1);
+  EXPECT_EQ(record()->tagset.package_mode_seen, 1);
+  // The body's message names the body file as given.
+  const std::vector<host::Recorded> said = messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&body](const host::Recorded& m) {
+    return m.group == 580 && m.number == 511 && m.inserts.size() == 2 && m.inserts[1] == body;
+  }));
+  const std::vector<std::string> entries = host::driver_entries(driver_);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_NE(entries.back().find("{708:1} {138:"), std::string::npos) << entries.back();
+  EXPECT_NE(entries.back().find("{339:\"pkg\"} {2640:1} {6239:\"        \"} {6240:\"" + body +
+                                "\"} {4981:\"\"}"),
+            std::string::npos)
+      << entries.back();
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+TEST_F(TagsetOdaTest, APackageRefusesABodyItCannotPlace) {
+  // The third form of a body name: refused, the tagset kept.
+  EXPECT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(MID_OUTPUT_ENTRY, "pkg"), arg_text(1866, "third")}),
+      static_cast<Status>(0x8012213f));
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  EXPECT_NE(record()->tagset.tagset, nullptr);
+  EXPECT_EQ(record()->tagset.package_open, 0);
+  // A file reference the host does not know: its record cannot be read,
+  // and the tagset is released.
+  record()->tagset.body_file_kind = 0;
+  EXPECT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(MID_OUTPUT_ENTRY, "pkg"), arg_text(526, "NOSUCH")}),
+      static_cast<Status>(0x8012213f));
+  EXPECT_EQ(record()->tagset.tagset, nullptr);
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  EXPECT_TRUE(host::driver_entries(driver_).empty());
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// The DOM file: a record stream on a file reference, replaced by the next
+// 5765 and released with the driver.
+TEST_F(TagsetOdaTest, TheDomFileOpensARecordStream) {
+  const std::string dom = dir_ + "/dom.txt";
+  std::ofstream(dom) << "one\ntwo\n";
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                  arg_text(ARG_BODY_FILE, (dir_ + "/out/body.html").c_str()),
+                  arg_int(ARG_DOM_VALUE, 3), arg_text(ARG_DOM_FILE, dom.c_str()), arg_int(0, 0)}),
+            ST_OK);
+  TagsetOdaPart& t = record()->tagset;
+  ASSERT_NE(t.dom_stream, nullptr);
+  const std::string ref(t.dom_name, sizeof t.dom_name);
+  EXPECT_NE(ref, std::string(8, ' '));
+  const char* line = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(host_file_read_record(t.dom_stream, &line, &length, nullptr), ST_OK);
+  EXPECT_EQ(std::string(line, length), "one");
+  // A file reference name of nine characters is dropped with 580/541; the
+  // earlier stream is closed either way.
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_DOM_FILE, "NINECHARS"), arg_int(0, 1)}),
+            ST_OK);
+  EXPECT_EQ(t.dom_stream, nullptr);
+  EXPECT_EQ(std::string(t.dom_name, sizeof t.dom_name), std::string(8, ' '));
+  EXPECT_EQ(t.dom_value, 0);
+  const std::vector<host::Recorded> said = messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const host::Recorded& m) {
+    return m.group == 580 && m.number == 541 &&
+           m.inserts == std::vector<std::string>{"DOM", "NINECHARS"};
+  }));
+  // Last in the list, without its flag record: a path.
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_DOM_FILE, dom.c_str())}),
+      ST_OK);
+  EXPECT_NE(t.dom_stream, nullptr);
+  // A file that is not there: the stream fails and its reference goes.
+  EXPECT_LT(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_DOM_FILE, (dir_ + "/none.txt").c_str()),
+                  arg_int(0, 0)}),
+            0);
+  EXPECT_EQ(t.dom_stream, nullptr);
+  EXPECT_EQ(std::string(t.dom_name, sizeof t.dom_name), std::string(8, ' '));
+  ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                 {arg_object(0, nullptr), arg_text(ARG_DOM_FILE, dom.c_str()), arg_int(0, 0)}),
+            ST_OK);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  // The driver's destroy (in TearDown) closes the last stream.
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// A style given with options: the host builds the style from the group;
+// the record after the group's first is consumed, and an empty media record
+// two further on receives the destination's media.
+TEST_F(TagsetOdaTest, AStyleWithOptionsIsTakenFromItsGroup) {
+  static const char kPrint[] = "print";
+  record()->tagset.media = CountedText{5, kPrint};
+  const std::string body = dir_ + "/out/body.html";
+  std::vector<ArgRecord> records = {arg_object(0, nullptr),
+                                    arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                    arg_text(ARG_BODY_FILE, body.c_str()),
+                                    arg_text(ARG_STYLE_OPTIONS, "Default"),
+                                    arg_text(ARG_STYLE_ELEMENT, "Nope"),
+                                    arg_text(ARG_IMPORT_MEDIA, "")};
+  ASSERT_EQ(invoke_method(driver_, nullptr, MID_DESTINATION_OPTIONS,
+                          static_cast<int32_t>(records.size()), records.data()),
+            ST_OK);
+  EXPECT_EQ(text_of(records[5]), "print");
+  EXPECT_EQ(text_attr(driver_, ARG_STYLE_NAME), "Styles.Default");
+  EXPECT_NE(record()->tagset.style, nullptr);
+  EXPECT_NE(record()->tagset.string_pool, nullptr);
+  for (const host::Recorded& m : messages()) EXPECT_FALSE(m.group == 580 && m.number == 225);
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+  // A group naming an unknown style: said, and no style is asked for.
+  host::host_records_clear();
+  ASSERT_EQ(
+      call(MID_DESTINATION_OPTIONS, {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                                     arg_text(ARG_STYLE_OPTIONS, "Unknown"), arg_int(0, 0),
+                                     arg_text(ARG_BODY_FILE, (dir_ + "/out/body2.html").c_str())}),
+      ST_OK);
+  const std::vector<host::Recorded> said = messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const host::Recorded& m) {
+    return m.group == 990 && m.number == 611 && m.inserts == std::vector<std::string>{"Unknown"};
+  }));
+  EXPECT_EQ(text_attr(driver_, ARG_STYLE_NAME), "Styles.Default");
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// The output's attribute source: its 371 is kept for derived drivers; its
+// flag word asks for a byline (0x4) or has the output write its own
+// anchor instead of the byline decision (0x40).
+TEST_F(TagsetOdaTest, TheOutputsFlagWordDecidesTheByline) {
+  record()->gendoc.document = recording();
+  record()->gendoc.byline_wanted = 0;
+  struct Case {
+    uint32_t flags;
+    size_t bylines;
+  };
+  for (const Case& c : {Case{0, 0}, Case{0x4, 1}, Case{0x44, 0}}) {
+    void* output = nullptr;
+    void* source = nullptr;
+    void* view = nullptr;
+    ASSERT_EQ(host::object_new("rpx", "output", &output), ST_OK);
+    ASSERT_EQ(host::object_new("recd", "attributes", &source), ST_OK);
+    ASSERT_EQ(host::object_new("recd", "graph_view", &view), ST_OK);
+    host::part_of<OutputObjectRecord>(output)->attributes = source;
+    g_output_flags = c.flags;
+    record()->tagset.output_attribute_371 = 0;
+    log_start();
+    EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, output), arg_object(0, view)}), ST_OK);
+    const std::string log = log_take();
+    EXPECT_EQ(record()->tagset.output_attribute_371, 37);
+    // The driver's own calls: "TAGSET.ODA N" with or without records.
+    const auto calls = [&log](int32_t number) {
+      const std::string head = "TAGSET.ODA " + std::to_string(number);
+      return count(log, head + " ") + count(log, head + "\n");
+    };
+    EXPECT_EQ(calls(MID_BYLINE), c.bylines) << c.flags << log;
+    EXPECT_EQ(calls(MID_ANCHOR_OUTPUT), (c.flags & 0x40) != 0 ? 1u : 0u) << log;
+    host::part_of<OutputObjectRecord>(output)->attributes = nullptr;
+    host::object_destroy(view);
+    host::object_destroy(source);
+    host::object_destroy(output);
+  }
 }
 
 }  // namespace
