@@ -143,6 +143,15 @@ Status tagset_oda_destroy(void* self, const BindingData* data, int32_t, int32_t 
   auto keep = [&result](Status s) {
     if (s < 0 && result >= 0) result = s;
   };
+  // Documents still open (the output was never closed) go first, while the
+  // names and texts they were made with still live; the body goes last.
+  for (int32_t r : kCloseOrder) {
+    void** field = document_field(self, r);
+    if (*field != nullptr) keep(destroy_object(*field));
+    *field = nullptr;
+  }
+  if (gen(self)->document != nullptr) keep(destroy_object(gen(self)->document));
+  gen(self)->document = nullptr;
   if (t->style != nullptr) {
     keep(destroy_object(t->style));
     t->style = nullptr;

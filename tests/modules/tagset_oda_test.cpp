@@ -210,6 +210,20 @@ TEST_F(TagsetOdaTest, DestroyWithoutOptionsReleasesTheCollections) {
   EXPECT_EQ(host::live_object_count(), before - 6);
 }
 
+// A driver destroyed before its output was closed takes the documents it
+// still holds with it (they were left to leak, and wrote to files whose
+// names had gone with the driver).
+TEST_F(TagsetOdaTest, DestroyTakesTheDocumentsStillOpen) {
+  const uint64_t before = host::live_object_count();
+  record()->gendoc.document = recording();
+  record()->gendoc.pages_document = recording();
+  host::object_destroy(driver_);
+  driver_ = nullptr;
+  // The documents and all they made go; so do the driver, its four
+  // collections and the title resolver.
+  EXPECT_EQ(host::live_object_count(), before - 6);
+}
+
 // The options make, name and number the body files.
 TEST_F(TagsetOdaTest, DefaultBodyNameIsNumberedThroughTheSharedCounter) {
   const std::string first = dir_ + "/out/qorhtml.html";
