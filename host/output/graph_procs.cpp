@@ -6,7 +6,10 @@
 // blocks that belong to an object.
 #include "common/abi/graph_procs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -510,6 +513,48 @@ void* host_object_block_alloc(void* object, uint64_t size) {
   std::lock_guard lock(host::g_mutex);
   host::owned_blocks()[object].push_back(block);
   return block;
+}
+
+Status host_graph_output_write(const double* values, int32_t count, void* owner,
+                               CharValueDescriptor** out_descriptors, int32_t width,
+                               int32_t format_id, int32_t format_width, int32_t) {
+  if (out_descriptors == nullptr) return ST_ARG_REJECTED;
+  *out_descriptors = nullptr;
+  if (count <= 0) return ST_OK;
+  if (values == nullptr || width < 1) return ST_ARG_REJECTED;
+  const auto n = static_cast<uint64_t>(count);
+  auto* d = static_cast<CharValueDescriptor*>(host_object_block_alloc(
+      owner, n * (sizeof(CharValueDescriptor) + static_cast<uint64_t>(width))));
+  if (d == nullptr) return ST_NO_MEMORY;
+  char* texts = reinterpret_cast<char*>(d + n);
+  std::memset(d, 0, n * sizeof(CharValueDescriptor));
+  for (uint64_t i = 0; i < n; ++i) {
+    char* t = texts + i * static_cast<uint64_t>(width);
+    char buffer[64];
+    int len = 0;
+    const double v = values[i];
+    if (std::isnan(v) || std::isinf(v)) {
+      len = std::snprintf(buffer, sizeof buffer, ".");
+    } else {
+      // The shortest of 1 to 17 significant digits that reads back the same.
+      for (int digits = 1; digits <= 17; ++digits) {
+        len = std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (std::strtod(buffer, nullptr) == v) break;
+      }
+    }
+    // With a format the text is right-aligned in the format's width.
+    const int field =
+        format_id != -1 && format_width > len && format_width < 64 ? format_width : len;
+    const int pad = field - len;
+    const int total = std::min(field, width);
+    std::memset(t, ' ', static_cast<size_t>(width));
+    for (int c = 0; c < total; ++c) t[c] = c < pad ? ' ' : buffer[c - pad];
+    d[i].width = width;
+    d[i].length = total;
+    d[i].text = t;
+  }
+  *out_descriptors = d;
+  return ST_OK;
 }
 
 }  // namespace qor::hostimpl
