@@ -223,7 +223,8 @@ void label_text(Tally* t) {
       }
     }
   }
-  const int32_t cl = static_cast<int32_t>(strnlen(d.label_colour, sizeof d.label_colour));
+  const int32_t cl = trimmed_length(
+      d.label_colour, static_cast<int32_t>(strnlen(d.label_colour, sizeof d.label_colour)));
   if (cl > 0) set_text(t->chart, GA_LABEL_COLOUR, d.label_colour, cl);
   if (d.label_height != 0 || std::isnan(d.label_height)) {
     set_double(t->chart, GA_LABEL_HEIGHT, d.label_height);
@@ -366,8 +367,8 @@ void class_column(Tally* t, ChartVariable* v, void* number_cell, CharValueDescri
 }
 
 void* class_role(Tally* t, ChartVariable* v, HostString* column, int32_t role) {
+  // The variable's name made unique a second time: its column took the first.
   HostString* name = frame_unique(&t->f, v->name, clamp_length(v->name_length, 32));
-  host_unique_name_make(nullptr, nullptr, t->f.names, &name, 32, -1, 1);
   return add_role(t->chart_data, name, role, column);
 }
 
@@ -553,7 +554,6 @@ bool columns(Tally* t) {
       column_format(t->f.data, rc, static_cast<int32_t>(a->format_id), a->format_width,
                     a->format_decimals);
     HostString* rn = frame_unique(&t->f, a->name, nl);
-    host_unique_name_make(nullptr, nullptr, t->f.names, &rn, 32, -1, 1);
     void* role = add_role(t->chart_data, rn, 9, rc);
     if (role != nullptr) {
       set_int(role, GA_ROLE_REPEATED, 0);
@@ -866,7 +866,8 @@ Status tally_to_template(void* control, void*, void*, void*) {
       if (d.other_label != nullptr)
         set_text(t.chart, GA_PIE_OTHER_LABEL, d.other_label,
                  clamp_length(d.other_label_length, 1 << 16));
-      const int32_t oc = static_cast<int32_t>(strnlen(d.other_colour, sizeof d.other_colour));
+      const int32_t oc = trimmed_length(
+          d.other_colour, static_cast<int32_t>(strnlen(d.other_colour, sizeof d.other_colour)));
       if (oc > 0) set_text(t.chart, GA_PIE_OTHER_COLOUR, d.other_colour, oc);
       if (bit(d, 3, 2)) {
         set_int(t.chart, GA_PIE_2153, 1);

@@ -451,8 +451,9 @@ double host_unit_convert(void*, int32_t from, int32_t to, double value) {
 int32_t host_message_text(char* buffer, int32_t size, int32_t group, int32_t number,
                           int32_t insert_count, const TextInsert* inserts) {
   if (buffer == nullptr || size <= 0) return 0;
+  // A text for a value: the message's wording without its code.
   const std::string text =
-      host::message_text(group, number, host::to_strings(insert_count, inserts));
+      host::message_body(group, number, host::to_strings(insert_count, inserts));
   const auto n = static_cast<int32_t>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
   std::memcpy(buffer, text.data(), static_cast<size_t>(n));
   buffer[n] = '\0';
@@ -462,7 +463,7 @@ int32_t host_message_text(char* buffer, int32_t size, int32_t group, int32_t num
 HostString* host_message_text_value(int32_t group, int32_t number, int32_t insert_count,
                                     const TextInsert* inserts) {
   const std::string text =
-      host::message_text(group, number, host::to_strings(insert_count, inserts));
+      host::message_body(group, number, host::to_strings(insert_count, inserts));
   return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
 }
 
