@@ -52,6 +52,31 @@ int32_t placement_of(char letter) {
   }
 }
 
+const char* escape_of(char c) {
+  switch (c) {
+    case '"':
+      return "&quot;";
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      return nullptr;
+  }
+}
+
+int64_t escaped_length(const CharValueDescriptor& l) {
+  const int64_t n = l.text != nullptr ? std::max<int64_t>(l.length, 0) : 0;
+  int64_t out = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const char* e = escape_of(l.text[i]);
+    out += e != nullptr ? static_cast<int64_t>(std::strlen(e)) : 1;
+  }
+  return out;
+}
+
 int32_t clamp_length(int64_t n, int32_t limit) {
   return n < 0 ? 0 : n > limit ? limit : static_cast<int32_t>(n);
 }
@@ -581,8 +606,10 @@ bool columns(Tally* t) {
     if (w < 0) w = 0;
     if (bit(d, 8, 3)) {
       // href="..." with the link's quotes, ampersands and angle brackets
-      // escaped: at most 5 bytes per character plus the 7 of the wrapping.
-      const int64_t size = w * 5 + 8;
+      // escaped: the buffer holds the longest escaped link and 8 more.
+      int64_t escaped = 0;
+      for (int32_t q = 0; q < cells; ++q) escaped = std::max(escaped, escaped_length(v.links[q]));
+      const int64_t size = escaped + 8;
       t->link_buffer =
           static_cast<char*>(pool_alloc_flagged(g_host->allocator, static_cast<uint64_t>(size)));
       if (t->link_buffer == nullptr) return false;
@@ -621,6 +648,10 @@ bool columns(Tally* t) {
       statistic_values(t, values.data());
       host_graph_output_write(values.data(), cells, t->chart_data, &t->statistic_texts, 256,
                               format_id, format_width, 1);
+      // Registered with the conversion's names, so that a pie percent
+      // column beside it gets a name of its own.
+      HostString* sn = text(name);
+      host_unique_name_make(nullptr, g_host->allocator, t->f.names, &sn, 32, -1, 1);
       add_role(t->chart_data, text(name), role, text(name));
       data_column(t->f.data, kColumnCharacter, name, text(name), &t->statistic_text, cells, -1, 32);
     }
@@ -629,9 +660,8 @@ bool columns(Tally* t) {
       host_graph_output_write(values.data(), cells, t->chart_data, &t->pie_texts, 256, -1, -1, 1);
       // Beside a "_PERCENT_" statistic column the pie column needs its own name.
       HostString* pc = text("_PERCENT_");
-      if (text_column && role == 27)
-        host_unique_name_make(nullptr, nullptr, t->f.names, &pc, 32, -1, 1);
-      add_role(t->chart_data, text("_PERCENT_"), 27, pc);
+      if (text_column && role == 27) pc = frame_unique(&t->f, "_PERCENT_", 9);
+      add_role(t->chart_data, pc, 27, pc);
       data_column(t->f.data, kColumnCharacter, "_PERCENT_", pc, &t->pie_text, cells, -1, 32);
     }
   }
@@ -665,24 +695,9 @@ int32_t link_attribute(char* out, int64_t size, const CharValueDescriptor& l) {
   put("href=\"");
   const int64_t n = l.text != nullptr ? std::max<int64_t>(l.length, 0) : 0;
   for (int64_t i = 0; i < n; ++i) {
-    switch (l.text[i]) {
-      case '"':
-        put("&quot;");
-        break;
-      case '&':
-        put("&amp;");
-        break;
-      case '<':
-        put("&lt;");
-        break;
-      case '>':
-        put("&gt;");
-        break;
-      default: {
-        const char c[2] = {l.text[i], '\0'};
-        put(c);
-      }
-    }
+    const char* e = escape_of(l.text[i]);
+    const char c[2] = {l.text[i], '\0'};
+    put(e != nullptr ? e : c);
   }
   put("\"");
   return static_cast<int32_t>(at);

@@ -537,10 +537,19 @@ Status host_graph_output_write(const double* values, int32_t count, void* owner,
     if (std::isnan(v) || std::isinf(v)) {
       len = std::snprintf(buffer, sizeof buffer, ".");
     } else {
-      // The shortest of 1 to 17 significant digits that reads back the same.
-      for (int digits = 1; digits <= 17; ++digits) {
+      // The shortest text that reads back as the same double: plain
+      // decimals for ordinary magnitudes, else significant digits.
+      const double a = std::fabs(v);
+      bool done = false;
+      if (a == 0 || (a >= 1e-4 && a < 1e15)) {
+        for (int decimals = 0; decimals <= 20 && !done; ++decimals) {
+          len = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+          done = std::strtod(buffer, nullptr) == v;
+        }
+      }
+      for (int digits = 1; digits <= 17 && !done; ++digits) {
         len = std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
-        if (std::strtod(buffer, nullptr) == v) break;
+        done = std::strtod(buffer, nullptr) == v;
       }
     }
     // With a format the text is right-aligned in the format's width.
