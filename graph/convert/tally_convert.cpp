@@ -610,8 +610,11 @@ bool columns(Tally* t) {
       int64_t escaped = 0;
       for (int32_t q = 0; q < cells; ++q) escaped = std::max(escaped, escaped_length(v.links[q]));
       const int64_t size = escaped + 8;
+      // A block of the data object: it lives as long as the rows that use it.
       t->link_buffer =
-          static_cast<char*>(pool_alloc_flagged(g_host->allocator, static_cast<uint64_t>(size)));
+          t->f.data != nullptr
+              ? static_cast<char*>(host_object_block_alloc(t->f.data, static_cast<uint64_t>(size)))
+              : nullptr;
       if (t->link_buffer == nullptr) return false;
       t->links_as_attributes = true;
       t->link.text = t->link_buffer;
