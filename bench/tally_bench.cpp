@@ -108,13 +108,8 @@ void BM_TallyConversion(benchmark::State& state) {
     vars[0].links = p.links.data();
     vars[0].total_count = p.total;
     TallyDescription d{};
-    std::memset(d.statement_name, ' ', sizeof d.statement_name);
+    tally_description_blank(&d);
     d.statement_name[0] = 'V';
-    std::memset(d.description, ' ', sizeof d.description);
-    std::memset(d.default_name, ' ', sizeof d.default_name);
-    std::memset(d.outline_colour, ' ', sizeof d.outline_colour);
-    std::memset(d.error_bar_colour, ' ', sizeof d.error_bar_colour);
-    std::memset(d.pie_fill_name, ' ', sizeof d.pie_fill_name);
     d.chart_statistic = 3;
     d.group_index = 1;
     d.subgroup_index = 2;

@@ -359,6 +359,24 @@ static_assert(offsetof(TallyDescription, description) == 176);
 static_assert(offsetof(TallyDescription, flags) == 550);
 static_assert(sizeof(TallyDescription) % 8 == 0);
 
+// A fresh description as the procedure starts one: zero numbers, blank
+// character fields and no statement letter yet.
+inline void tally_description_blank(TallyDescription* d) {
+  *d = TallyDescription{};
+  auto blank = [](char* f, size_t n) {
+    for (size_t i = 0; i < n; ++i) f[i] = ' ';
+  };
+  blank(d->statement_name, sizeof d->statement_name);
+  blank(d->description, sizeof d->description);
+  blank(d->outline_colour, sizeof d->outline_colour);
+  blank(d->error_bar_colour, sizeof d->error_bar_colour);
+  blank(d->pie_fill_name, sizeof d->pie_fill_name);
+  blank(d->default_name, sizeof d->default_name);
+  d->pie_fill_mode = d->slice_label_letter = d->value_label_letter = d->percent_label_letter =
+      d->pattern_letter = ' ';
+  d->group_index = d->subgroup_index = d->url_index = -1;
+}
+
 // The control block of the bar and pie chart converter.
 struct TallyControl {
   int32_t pattern_count;

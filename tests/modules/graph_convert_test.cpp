@@ -397,15 +397,9 @@ struct TallyCase {
 
   TallyCase(void* output, std::vector<int32_t> cell_counts)
       : counts(std::move(cell_counts)), sums(counts.size(), 1.0) {
-    std::memset(d.statement_name, ' ', sizeof d.statement_name);
+    tally_description_blank(&d);
     d.statement_name[0] = 'V';
-    std::memset(d.description, ' ', sizeof d.description);
-    std::memset(d.default_name, ' ', sizeof d.default_name);
-    std::memset(d.outline_colour, ' ', sizeof d.outline_colour);
-    std::memset(d.error_bar_colour, ' ', sizeof d.error_bar_colour);
-    std::memset(d.pie_fill_name, ' ', sizeof d.pie_fill_name);
     d.chart_statistic = 1;
-    d.group_index = d.url_index = -1;
     d.subgroup_index = 1;  // with the detail switch: the detail variable
     d.detail_switch = 1;
     const char* names[2] = {"MID", "DETAIL"};
