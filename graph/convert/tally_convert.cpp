@@ -165,6 +165,141 @@ struct Tally {
   int32_t response_mode = 0;
 };
 
+// The line and text settings of one axis as read before any change.
+struct AxisStyle {
+  void* axis = nullptr;
+  void* colour = nullptr;  // string values, null when absent
+  int32_t style = 1;
+  int32_t thickness = 1;
+  void* label_colour = nullptr;
+  void* value_colour = nullptr;
+};
+
+AxisStyle axis_style_read(void* axis, bool texts) {
+  AxisStyle a;
+  a.axis = axis;
+  if (axis == nullptr) return a;
+  ArgRecord r[3] = {arg_empty(GA_SYMBOL_COLOUR2, AT_STRING), arg_empty(GA_SYMBOL_LINE_TYPE, AT_INT),
+                    arg_empty(GA_SYMBOL_LINE_WIDTH, AT_INT)};
+  for (ArgRecord& x : r) object_get_attributes(axis, 1, &x);
+  a.colour = r[0].as_ptr();
+  a.style = r[1].as_int();
+  a.thickness = r[2].as_int();
+  if (texts) {
+    ArgRecord t[2] = {arg_empty(GA_AXIS_COLOUR_B2, AT_STRING),
+                      arg_empty(GA_AXIS_COLOUR_B, AT_STRING)};
+    for (ArgRecord& x : t) object_get_attributes(axis, 1, &x);
+    a.label_colour = t[0].as_ptr();
+    a.value_colour = t[1].as_ptr();
+  }
+  return a;
+}
+
+void set_colour(const AxisStyle& a, void* colour) {
+  if (a.axis == nullptr) return;
+  ArgRecord r = arg_string(GA_SYMBOL_COLOUR2, colour);
+  object_set_attributes(a.axis, 1, &r);
+}
+void set_style(const AxisStyle& a, int32_t v) {
+  if (a.axis != nullptr) set_int(a.axis, GA_SYMBOL_LINE_TYPE, v);
+}
+void set_thickness(const AxisStyle& a, int32_t v) {
+  if (a.axis != nullptr) set_int(a.axis, GA_SYMBOL_LINE_WIDTH, v);
+}
+// B's label and value colours copied to G.
+void copy_texts(const AxisStyle& b, const AxisStyle& g) {
+  if (g.axis == nullptr) return;
+  ArgRecord r[2] = {arg_string(GA_AXIS_COLOUR_B2, b.label_colour),
+                    arg_string(GA_AXIS_COLOUR_B, b.value_colour)};
+  object_set_attributes(g.axis, 2, r);
+}
+
+void thickness_align(const AxisStyle& a, const AxisStyle& b, const AxisStyle& g) {
+  if (a.thickness == 1) {
+    const int32_t m = std::max(g.thickness, b.thickness);
+    set_thickness(a, m);
+    set_thickness(b, m);
+    set_thickness(g, m);
+  } else if (a.thickness > 1) {
+    set_thickness(b, a.thickness);
+    set_thickness(g, a.thickness);
+  }
+}
+
+}  // namespace
+
+// Makes the line colour, style and thickness and the text colours of a bar
+// chart's axes agree: `first` is the vertical axis, `second` the horizontal.
+// Every value is read before any is set.
+void tally_axis_style_align(void* first, void* second, void* group, int32_t plain, int32_t flat) {
+  const AxisStyle a = axis_style_read(first, false);
+  const AxisStyle b = axis_style_read(second, true);
+  const AxisStyle g = axis_style_read(group, true);
+  const bool has_g = group != nullptr;
+  const bool linked = a.style != 0 && (g.style != 0 || b.style != 0);
+  if (plain != 0 && flat != 0) {
+    if (a.colour != nullptr && linked) {
+      if (g.colour != nullptr) set_colour(g, a.colour);
+      set_colour(b, a.colour);
+      if (has_g && g.label_colour == nullptr) copy_texts(b, g);
+    } else if (a.colour == nullptr && linked) {
+      if (g.colour != nullptr) {
+        set_colour(a, g.colour);
+        set_colour(b, g.colour);
+      } else if (b.colour != nullptr) {
+        set_colour(a, b.colour);
+      }
+      if (has_g) set_colour(g, b.colour);
+      if (has_g && g.label_colour == nullptr) copy_texts(b, g);
+    }
+    if (linked) {
+      if (a.style == 1) {
+        if (g.style > 1) {
+          set_style(a, g.style);
+          set_style(b, g.style);
+        } else if (b.style > 1) {
+          set_style(a, b.style);
+          set_style(g, b.style);
+        }
+      } else if (a.style > 1) {
+        if (b.style != 0) set_style(b, a.style);
+        set_style(g, a.style);
+      }
+    }
+    thickness_align(a, b, g);
+  } else if (plain != 0) {
+    if (a.colour == nullptr && linked && g.colour != nullptr) set_colour(b, g.colour);
+    if (linked) {
+      if (g.style > 1) {
+        set_style(b, g.style);
+      } else if (b.style > 1 && g.style == 1 && has_g) {
+        set_style(g, b.style);
+      }
+    }
+    if (has_g && g.label_colour == nullptr) copy_texts(b, g);
+    thickness_align(a, b, g);
+  } else {
+    if (g.style != 1) {
+      set_style(b, g.style);
+    } else if (has_g && b.style != 1) {
+      set_style(g, b.style);
+    }
+    if (g.thickness == 1 && has_g && b.thickness > 1) {
+      set_thickness(g, b.thickness);
+    } else if (g.thickness > 1) {
+      set_thickness(b, g.thickness);
+    }
+    if (g.colour != nullptr) {
+      set_colour(b, g.colour);
+    } else if (b.colour != nullptr && has_g) {
+      set_colour(g, b.colour);
+      if (g.label_colour == nullptr) copy_texts(b, g);
+    }
+  }
+}
+
+namespace {
+
 void label_statistics(Tally* t) {
   TallyDescription& d = *t->d;
   if (d.outside_label_statistic >= 1) {
@@ -856,6 +991,12 @@ Status tally_to_template(void* control, void*, void*, void*) {
           trimmed_length(st->wall_colour, 16) > 0)
         set_string(t.f.root, GA_WALL_COLOUR, trimmed_string(st->wall_colour, 16));
       if (t.f.root != nullptr) set_int(t.f.root, GA_STAT_DRAW_FLAG, bit(d, 7, 7) ? 0 : 1);
+      const int32_t plain = bit(d, 7, 7) ? 0 : 1;
+      if (t.horizontal) {
+        tally_axis_style_align(c->midpoint_axis, c->response_axis, c->group_axis, plain, t.flat);
+      } else {
+        tally_axis_style_align(c->response_axis, c->midpoint_axis, c->group_axis, plain, t.flat);
+      }
       if (d.bar_width > 0)
         set_double(t.chart, GA_BAR_WIDTH,
                    host_unit_convert(nullptr, 4, t.horizontal ? 2 : 1, d.bar_width));

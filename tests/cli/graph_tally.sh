@@ -17,7 +17,7 @@ done
 cd "$cases"
 "$qor" graph-convert hbar3d.req block.req pie3d.req star.req pattern3.req pattern6.req \
   override.req default_freq.req default_sum.req missing_mid.req within.req zero_pie.req \
-  links.req plain_links.req percent_pie.req --store "$work/c" --json --generic >"$work/cases.json"
+  links.req plain_links.req percent_pie.req align.req --store "$work/c" --json --generic >"$work/cases.json"
 
 python3 - "$work" "$examples/sales.csv" <<'PY'
 import csv, json, sys
@@ -81,7 +81,7 @@ for name, c in zip(["GRAPH", "GRAPH1", "GRAPH2"], sales):
     check(json.load(open("%s/%s.json" % (work, name))) == c["tree"], name + " loads differently")
 
 (hbar3d, block, pie3d, star, pattern3, pattern6, override, default_freq, default_sum,
- missing_mid, within, zero_pie, links, plain_links, percent_pie) = cases
+ missing_mid, within, zero_pie, links, plain_links, percent_pie, align) = cases
 root = lambda c: attrs(c["tree"])
 table = [
     ("HBAR3D is three-dimensional", root(hbar3d)["1822"] == 0 and root(hbar3d)["1320"] == 2),
@@ -112,6 +112,8 @@ table = [
     ("links +8 with escapes", links["data"]["columns"][2]["width"] == 31 and links["data"]["rows"][0][2] == 'href="a&quot;b&lt;c&gt;&amp;d"'),
     ("a 5-character link gives 12", [x[2] for x in links["data"]["rows"] if x[0] == "abcde"] == ['href="abcde"']),
     ("plain links keep their width", plain_links["data"]["columns"][2]["width"] == 5 and root(plain_links)["1465"] == 1),
+    ("axes take the vertical axis's style and thickness",
+     [(x["1716"], x["2079"]) for x in axes(align).values()] == [(2, 3)] * 3),
     ("second _PERCENT_ made unique", columns(percent_pie)[-2:] == ["_PERCENT_", "_PERCENT__2"] and roles(percent_pie)[-1]["507"] == "_PERCENT__2"),
 ]
 for name, ok in table:
