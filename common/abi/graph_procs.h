@@ -515,7 +515,8 @@ inline constexpr int16_t GA_BAR_SHAPE = 1559, GA_BAR_SPACE = 2455, GA_BAR_WIDTH 
                          GA_PIE_2338 = 2338, GA_PIE_2153 = 2153, GA_PIE_3701 = 3701,
                          GA_LABEL_FONT = 4719, GA_LABEL_COLOUR = 4718, GA_LABEL_HEIGHT = 4720,
                          GA_ROTATE_X = 1492, GA_ROTATE_Y = 1493, GA_ERROR_SHAPE = 1567,
-                         GA_ERROR_LIMIT = 2044, GA_ERROR_COLOUR = 2045, GA_LINKS = 1465;
+                         GA_ERROR_LIMIT = 2044, GA_ERROR_COLOUR = 2045, GA_LINKS = 1465,
+                         GA_BACKGROUND_IMAGE = 2652, GA_BACKGROUND_PLACEMENT = 3218;
 inline constexpr int16_t ARG_COLUMN_VALUES = 341, ARG_COLUMN_RUN = 342;
 // KPI chart.
 inline constexpr int16_t GA_KPI_4812 = 4812, GA_KPI_788 = 788, GA_KPI_1320 = 1320,

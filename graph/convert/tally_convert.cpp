@@ -990,6 +990,23 @@ Status tally_to_template(void* control, void*, void*, void*) {
       if (st != nullptr && t.f.root != nullptr && st->wall_colour[0] != '\0' &&
           trimmed_length(st->wall_colour, 16) > 0)
         set_string(t.f.root, GA_WALL_COLOUR, trimmed_string(st->wall_colour, 16));
+      if (st != nullptr && st->image_length >= 1 && st->image != nullptr && t.f.root != nullptr) {
+        // A style that gives the graph background its own image wins.
+        int32_t result = 0;
+        if (t.f.options != nullptr && t.f.options->style_context != nullptr &&
+            t.f.entry != nullptr) {
+          OwnedText location{};
+          int32_t mode = 0, position = 0;
+          result = texture_location_resolve(t.f.entry, "GraphBackground", 15, &location, &mode,
+                                            &position);
+          if (location.address != nullptr) pool_free_unsized(host_pool_current(), location.address);
+        }
+        if (result != 2) {
+          set_text(t.f.root, GA_BACKGROUND_IMAGE, st->image,
+                   clamp_length(st->image_length, 1 << 20));
+          set_int(t.f.root, GA_BACKGROUND_PLACEMENT, st->image_placement);
+        }
+      }
       if (t.f.root != nullptr) set_int(t.f.root, GA_STAT_DRAW_FLAG, bit(d, 7, 7) ? 0 : 1);
       const int32_t plain = bit(d, 7, 7) ? 0 : 1;
       if (t.horizontal) {

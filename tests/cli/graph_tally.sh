@@ -114,6 +114,7 @@ table = [
     ("plain links keep their width", plain_links["data"]["columns"][2]["width"] == 5 and root(plain_links)["1465"] == 1),
     ("axes take the vertical axis's style and thickness",
      [(x["1716"], x["2079"]) for x in axes(align).values()] == [(2, 3)] * 3),
+    ("background image and style", (root(align)["2652"], root(align)["3218"], root(align)["2200"], root(align)["1469"]) == ("wall.png", 2, "beige", "Journal")),
     ("second _PERCENT_ made unique", columns(percent_pie)[-2:] == ["_PERCENT_", "_PERCENT__2"] and roles(percent_pie)[-1]["507"] == "_PERCENT__2"),
 ]
 for name, ok in table:

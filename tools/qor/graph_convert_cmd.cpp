@@ -1008,9 +1008,9 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
   d->label_height_unit = '\0';
   d->group_index = d->subgroup_index = d->url_index = -1;
   const std::vector<std::string> extra = {
-      "pattern_index", "midpoint",      "group",         "subgroup",   "analysis",
-      "url",           "midpoint_axis", "response_axis", "group_axis", "legend",
-      "style_name",    "wall_colour",   "midpoints"};
+      "pattern_index", "midpoint",      "group",         "subgroup",         "analysis",
+      "url",           "midpoint_axis", "response_axis", "group_axis",       "legend",
+      "style_name",    "wall_colour",   "midpoints",     "background_image", "image_placement"};
   fill_section(reinterpret_cast<uint8_t*>(d), kTallyFields, *r.chart, arena, extra);
   const std::string_view statements = "BHVPDS";
   if (statements.find(d->statement_name[0]) == std::string_view::npos) {
@@ -1164,6 +1164,18 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
       if (t.size() > 16) refuse(e->line, std::string("'") + key + "' takes at most 16 characters");
       std::memcpy(key[0] == 's' ? style->style_name : style->wall_colour, t.data(), t.size());
     }
+  }
+  if (const host::RequestEntry* e = find_entry(*r.chart, "background_image")) {
+    single(*e);
+    const std::string& t = text_value(*e);
+    char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
+    std::memcpy(copy, t.data(), t.size());
+    style->image = copy;
+    style->image_length = static_cast<int64_t>(t.size());
+  }
+  if (const host::RequestEntry* e = find_entry(*r.chart, "image_placement")) {
+    single(*e);
+    style->image_placement = static_cast<int32_t>(integer_value(*e, 0, INT32_MIN, INT32_MAX));
   }
   d->style = style;
   // Patterns: the [pattern] records, room for what the converter writes
