@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/converter_host.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/module_frame.h"
 #include "common/support.h"
@@ -65,28 +66,12 @@ Status read_row(RowsHandle* h, void*) {
   return ST_OK;
 }
 
-struct Host {
-  const GraphConverterTable* table = nullptr;
-  Host() {
-    host::host_start();
-    host::modules_load_default();
-    const void* t = nullptr;
-    void* data = nullptr;
-    host::function_vector(kConverterVectorId, &t, &data);
-    table = static_cast<const GraphConverterTable*>(t);
-    const auto dir = std::filesystem::temp_directory_path() / "qor_graph_convert_bench";
-    std::filesystem::create_directories(dir);
-    host::store_set_root(dir);
-  }
-};
+using bench::count_rows;
+using bench::g_rows_seen;
+using Host = bench::ConverterHost;
 Host& host_once() {
-  static Host h;
+  static Host h("qor_graph_convert_bench");
   return h;
-}
-
-size_t g_rows_seen = 0;
-void count_rows(void*, void*, void* data, const std::string&, Status) {
-  if (const host::GraphData* d = host::graph_data_of(data)) g_rows_seen = d->rows.size();
 }
 
 void BM_TileConversion(benchmark::State& state) {

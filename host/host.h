@@ -46,6 +46,8 @@ void host_records_clear();
 void host_set_echo(std::FILE* stream);
 // The catalogue's wording of a message with its inserts filled in.
 std::string message_text(int32_t group, int32_t number, const std::vector<std::string>& inserts);
+// The wording of a message with its inserts, without the "ERROR G-N: " code.
+std::string message_body(int32_t group, int32_t number, const std::vector<std::string>& inserts);
 // The inserts recorded for the status returned next, taken once.
 std::vector<std::string> host_take_error_inserts();
 // One line describing a failed status: "ERROR 580-388: ..." or the code.

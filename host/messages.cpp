@@ -71,6 +71,13 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 1041, "The expression %1 does not compile; the value is not set."},
     {580, 1070, "The layout %1 was still open at the end of the document; it is closed."},
     {139, 4, "The step has no context record; the graph cannot be converted."},
+    {209, 135, "A star chart is drawn as a pie chart."},
+    {209, 149, "Bar chart of %1"},
+    {209, 150, "Pie chart of %1"},
+    {209, 151, "Donut chart of %1"},
+    {209, 152, "Block chart of %1"},
+    {209, 153, "Star chart of %1"},
+    {580, 770, "Frequency"},
     {203, 61, "Tick values given by the procedure are used for the axis."},
     {203, 63, "The axis offsets add up to 100 percent or more; they are not used."},
     {990, 531,
@@ -268,7 +275,7 @@ std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts) {
   return out;
 }
 
-std::string message_text(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
+std::string message_body(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
   const char* pattern = nullptr;
   for (const CatalogueEntry& e : kCatalogue) {
     if (e.group == group && e.number == number) pattern = e.text;
@@ -289,7 +296,12 @@ std::string message_text(int32_t group, int32_t number, const std::vector<std::s
       }
     }
   }
-  return "ERROR " + std::to_string(group) + "-" + std::to_string(number) + ": " + body;
+  return body;
+}
+
+std::string message_text(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
+  return "ERROR " + std::to_string(group) + "-" + std::to_string(number) + ": " +
+         message_body(group, number, inserts);
 }
 
 Status host_message(int32_t group, int32_t number,

@@ -23,6 +23,9 @@ mkdir -p out
 ./build/tools/qor/qor graph-convert examples/graph/tiles.req examples/graph/kpi.req --store out/graphs \
   --json > out/graph_convert.json
 ./build/tools/qor/qor graph-template load GRAPH --store out/graphs --json > out/graph_tiles.json
+# Bar and pie charts from a CSV: grouped bars, stacked bars and a pie.
+./build/tools/qor/qor graph-convert examples/graph/bars.req examples/graph/stacked.req \
+  examples/graph/pie.req --store out/tally --json > out/graph_tally.json
 # A tagset report: a body file per region.
 ./build/tools/qor/qor run examples/sales.csv --tagset tagsets.html_table --store out/store \
   --out out/files --by region --newfile bygroup --title "Quarterly Sales" \

@@ -220,6 +220,186 @@ static_assert(offsetof(MosaicControl, character_cells) == 160);
 static_assert(offsetof(MosaicControl, description) == 224);
 static_assert(sizeof(MosaicControl) == 1328);
 
+struct PatternDefinition;
+
+// --- TALLY: the bar and pie chart procedure's records
+// One variable of a chart (432 bytes). Only the midpoint variable's record
+// carries the cell arrays and the total count; a cell (j, i, k) of group j,
+// midpoint i and subgroup k has the index (j * n + i) * m + k.
+struct ChartVariable {
+  int32_t character_width;
+  int32_t name_length;
+  const char* name;
+  int64_t label_length;
+  const char* label;
+  uint32_t format_id;
+  int32_t format_width;
+  int32_t format_decimals;
+  int32_t has_format;
+  int32_t analysis_index;
+  int16_t type;  // 1 numeric, 2 character
+  int16_t group_index;
+  int16_t subgroup_index;
+  int16_t unused0;
+  int32_t total_count;
+  int32_t* counts;
+  double* sums;
+  double* standard_errors;  // or null
+  CharValueDescriptor* links;
+  void* values;  // doubles or character value descriptors
+  int32_t value_count;
+  uint8_t unused1[324];
+};
+static_assert(offsetof(ChartVariable, name) == 8);
+static_assert(offsetof(ChartVariable, type) == 52);
+static_assert(offsetof(ChartVariable, counts) == 64);
+static_assert(offsetof(ChartVariable, value_count) == 104);
+static_assert(sizeof(ChartVariable) == 432);
+
+// The analysis variable of a sum or mean chart (152 bytes).
+struct AnalysisVariable {
+  uint32_t format_id;
+  int16_t has_format;
+  int16_t format_width;
+  int16_t format_decimals;
+  int16_t unused0;
+  int32_t name_length;
+  const char* name;
+  int64_t label_length;
+  const char* label;
+  uint8_t unused1[112];
+};
+static_assert(offsetof(AnalysisVariable, name) == 16);
+static_assert(offsetof(AnalysisVariable, label) == 32);
+static_assert(sizeof(AnalysisVariable) == 152);
+
+// Style names and the background image of a chart.
+struct TallyStyle {
+  char style_name[16];   // root 1469
+  char wall_colour[16];  // root 2200
+  int64_t image_length;  // root 2652
+  const char* image;
+  int32_t image_placement;  // root 3218
+  int32_t unused0;
+};
+static_assert(sizeof(TallyStyle) == 56);
+
+// The chart statement and its options, one per chart.
+struct TallyDescription {
+  char statement_name[8];
+  double other_threshold;
+  double bar_width;
+  double bar_space;  // the start angle of a pie
+  double group_space;
+  double hole_size;
+  double error_bar_limit;
+  int32_t chart_statistic;  // 1 freq, 2 cum freq, 3 percent, 4 cum percent, 5 sum, 6 mean
+  int32_t inside_label_statistic;
+  int32_t outside_label_statistic;
+  int32_t pies_across;
+  int32_t pies_down;
+  int32_t error_bar_shape;
+  int32_t pie_size;
+  int32_t bar_shape;
+  int32_t rotation_y;
+  int32_t rotation_x;
+  int16_t midpoint_index;
+  int16_t explode_count;
+  int16_t invisible_count;
+  int16_t value_list_switch;
+  int16_t midpoint_kind;  // 0 or 99 none, 1 numeric, 2 character
+  int16_t explode_kind;
+  int16_t invisible_kind;
+  int16_t outline_width;
+  int16_t description_switch;
+  int16_t unused0;
+  int32_t group_index;
+  int32_t subgroup_index;
+  int32_t url_index;
+  int32_t unused1;
+  const char* donut_label;
+  int32_t donut_label_count;
+  int32_t unused2;
+  const TallyStyle* style;
+  const void* invisible_values;
+  const void* explode_values;
+  char description[256];
+  char pie_fill_mode;
+  char outline_colour[16];
+  char error_bar_colour[16];
+  char other_colour[33];  // terminated
+  char label_colour[33];  // terminated
+  char slice_label_letter;
+  char value_label_letter;
+  char percent_label_letter;
+  char pie_fill_name[8];
+  char default_name[8];
+  uint8_t flags[8];  // flags 1 to 8
+  char pattern_letter;
+  uint8_t unused3[3];
+  int64_t other_label_length;
+  const char* other_label;
+  int16_t detail_switch;
+  int16_t unused4[3];
+  double detail_threshold;
+  int32_t detail_radius;
+  int32_t detail_percent_labels;
+  int32_t detail_value_labels;
+  int32_t detail_slice_labels;
+  int32_t inside_label_override;
+  int32_t default_label_switch;
+  char label_font[9];  // terminated
+  char label_height_unit;
+  uint8_t unused5[6];
+  double label_height;
+  CountedName<256> chart_name;
+};
+static_assert(offsetof(TallyDescription, chart_statistic) == 56);
+static_assert(offsetof(TallyDescription, description) == 176);
+static_assert(offsetof(TallyDescription, flags) == 550);
+static_assert(sizeof(TallyDescription) % 8 == 0);
+
+// A fresh description as the procedure starts one: zero numbers, blank
+// character fields and no statement letter yet.
+inline void tally_description_blank(TallyDescription* d) {
+  *d = TallyDescription{};
+  auto blank = [](char* f, size_t n) {
+    for (size_t i = 0; i < n; ++i) f[i] = ' ';
+  };
+  blank(d->statement_name, sizeof d->statement_name);
+  blank(d->description, sizeof d->description);
+  blank(d->outline_colour, sizeof d->outline_colour);
+  blank(d->error_bar_colour, sizeof d->error_bar_colour);
+  blank(d->pie_fill_name, sizeof d->pie_fill_name);
+  blank(d->default_name, sizeof d->default_name);
+  d->pie_fill_mode = d->slice_label_letter = d->value_label_letter = d->percent_label_letter =
+      d->pattern_letter = ' ';
+  d->group_index = d->subgroup_index = d->url_index = -1;
+}
+
+// The control block of the bar and pie chart converter.
+struct TallyControl {
+  int32_t pattern_count;
+  int32_t pattern_index;  // 1-based
+  void* rewrite;
+  TallyDescription* description;
+  ChartVariable* variables;
+  AnalysisVariable* analysis;
+  PatternDefinition* patterns;
+  void* creator;
+  void* output_object;
+  void* midpoint_axis;
+  void* response_axis;
+  void* second_response_axis;
+  void* group_axis;
+  void** legends;
+  int32_t legend_count;
+  int32_t unused0;
+  void* annotate;
+};
+static_assert(offsetof(TallyControl, description) == 16);
+static_assert(sizeof(TallyControl) == 120);
+
 // --- the graph session record (the library entry's first record): cells
 // that the converters read or write, by position.
 inline constexpr size_t kSessionFlags = 50;  // bit 1: name rewrite of the bar and pie converter
@@ -293,6 +473,7 @@ inline constexpr int16_t ARG_CREATE_FLAG = 148;
 // Column types of MID_DATA_COLUMN.
 inline constexpr int32_t kColumnNumeric = 5;
 inline constexpr int32_t kColumnCharacter = 20;
+inline constexpr int32_t kColumnCount = 4;  // a 32-bit integer cell
 
 // --- attributes the converters set (the host's numbering)
 // Template root.
@@ -322,6 +503,21 @@ inline constexpr int16_t GA_LEGEND_X = 1748, GA_LEGEND_Y = 1749, GA_LEGEND_SHOWN
                          GA_LEGEND_2120 = 2120, GA_LEGEND_1621 = 1621, GA_LEGEND_4656 = 4656,
                          GA_LEGEND_2387 = 2387, GA_LEGEND_427 = 427, GA_LEGEND_668 = 668,
                          GA_LEGEND_2714 = 2714;
+// Bar and pie charts.
+inline constexpr int16_t GA_BAR_SHAPE = 1559, GA_BAR_SPACE = 2455, GA_BAR_WIDTH = 1562,
+                         GA_BAR_2274 = 2274, GA_BAR_WITHIN_GROUPS = 1991, GA_BAR_2202 = 2202,
+                         GA_LABEL_INSIDE = 2325, GA_LABEL_OUTSIDE = 2326, GA_OUTLINE_NONE = 2272,
+                         GA_OUTLINE_WIDTH = 2273, GA_WALL_COLOUR = 2200, GA_AXIS_SCALE = 2304,
+                         GA_GROUP_SPACE = 2197, GA_PIE_HOLE = 1623, GA_PIE_SIZE = 4452,
+                         GA_PIE_START = 1624, GA_PIE_OTHER = 2102, GA_PIE_OTHER_LABEL = 2101,
+                         GA_PIE_OTHER_COLOUR = 2996, GA_PIE_PERCENT_AT = 2110,
+                         GA_PIE_SLICE_AT = 2111, GA_PIE_VALUE_AT = 2112, GA_PIE_2016 = 2016,
+                         GA_PIE_2338 = 2338, GA_PIE_2153 = 2153, GA_PIE_3701 = 3701,
+                         GA_LABEL_FONT = 4719, GA_LABEL_COLOUR = 4718, GA_LABEL_HEIGHT = 4720,
+                         GA_ROTATE_X = 1492, GA_ROTATE_Y = 1493, GA_ERROR_SHAPE = 1567,
+                         GA_ERROR_LIMIT = 2044, GA_ERROR_COLOUR = 2045, GA_LINKS = 1465,
+                         GA_BACKGROUND_IMAGE = 2652, GA_BACKGROUND_PLACEMENT = 3218;
+inline constexpr int16_t ARG_COLUMN_VALUES = 341, ARG_COLUMN_RUN = 342;
 // KPI chart.
 inline constexpr int16_t GA_KPI_4812 = 4812, GA_KPI_788 = 788, GA_KPI_1320 = 1320,
                          GA_KPI_5591 = 5591, GA_KPI_269 = 269, GA_KPI_4837 = 4837, GA_KPI_789 = 789,

@@ -98,10 +98,11 @@ struct GraphOptionsBlock {
   int16_t values_568[13];  // -1 each
   int16_t value_594;       // 1200
   uint8_t pad_596[12];
-  int16_t value_608;  // 2
-  int16_t value_610;  // -1
-  int16_t unit_612;   // a unit code, 4
-  uint8_t pad_614[22];
+  int16_t value_608;        // 2
+  int16_t value_610;        // -1
+  int16_t unit_612;         // a unit code, 4
+  int16_t unit_letter_614;  // the default unit letter in its low byte
+  uint8_t pad_616[20];
   int16_t value_636;  // 3
   uint8_t pad_638[4];
   int16_t value_642;         // 20
@@ -152,8 +153,9 @@ struct GraphOptionsBlock {
   uint8_t pad_4668[776];
   int16_t text_5444_length;
   char text_5446[258];
-  void* name_table;  // 5704: the name table in which the block is filed
-  uint8_t pad_5712[16];
+  void* name_table;           // 5704: the name table in which the block is filed
+  uint8_t statistic_columns;  // 5712: percent and mean text columns beside the bars
+  uint8_t pad_5713[15];
   int32_t image_name_length;  // 5728
   uint32_t pad_5732;
   void* image_name;  // 5736: the background image name
@@ -166,6 +168,8 @@ struct GraphOptionsBlock {
   uint8_t pad_6357[11];
 };
 static_assert(sizeof(GraphOptionsBlock) == 6368);
+static_assert(offsetof(GraphOptionsBlock, unit_letter_614) == 614);
+static_assert(offsetof(GraphOptionsBlock, statistic_columns) == 5712);
 static_assert(offsetof(GraphOptionsBlock, converter_count) == 4);
 static_assert(offsetof(GraphOptionsBlock, width_inches) == 8);
 static_assert(offsetof(GraphOptionsBlock, height_inches) == 16);

@@ -30,13 +30,6 @@ int32_t unit_code(char letter) {
   }
 }
 
-void* add_role(void* chart_data, HostString* name, int32_t role, HostString* column) {
-  ArgRecord r[4] = {arg_empty(ARG_OUT_OBJECT, AT_OBJECT), arg_string(ARG_NAME, name),
-                    arg_int(GA_ROLE, role), arg_string(GA_ROLE_COLUMN, column)};
-  if (chart_data == nullptr) return nullptr;
-  return invoke_method(chart_data, nullptr, MID_ADD_ROLE, 4, r) >= 0 ? r[0].as_ptr() : nullptr;
-}
-
 void data_column(void* data, int32_t type, const std::string_view label, HostString* name,
                  void* cell, int32_t width) {
   ArgRecord r[6] = {arg_int(ARG_COLUMN_TYPE, type),
@@ -46,16 +39,6 @@ void data_column(void* data, int32_t type, const std::string_view label, HostStr
                     arg_int(ARG_CELL_SIZE, 56),
                     arg_int(ARG_DISPLAY_WIDTH, width)};
   invoke_method(data, nullptr, MID_DATA_COLUMN, type == kColumnCharacter ? 6 : 4, r);
-}
-
-void column_format(void* data, HostString* column, int32_t id, int32_t width, int32_t decimals) {
-  char name[32];
-  host_symbol_name(current_task_handle(), id, name);
-  ArgRecord r[4] = {
-      arg_string(ARG_FORMAT_COLUMN, column),
-      arg_text(ARG_DATA_FORMAT_NAME, name, static_cast<uint32_t>(trimmed_length(name, 32))),
-      arg_int(ARG_DATA_FORMAT_WIDTH, width), arg_int(ARG_FORMAT_DECIMALS, decimals)};
-  invoke_method(data, nullptr, MID_DATA_COLUMN_FORMAT, 4, r);
 }
 
 std::string_view label_of(const VariableRecord& v) {

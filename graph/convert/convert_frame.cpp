@@ -264,6 +264,24 @@ void frame_begin(ConvertFrame* f, void* creator, void* output, void* rewrite, in
   graph_options_to_template(f->root);
 }
 
+void* add_role(void* chart_data, HostString* name, int32_t role, HostString* column) {
+  ArgRecord r[4] = {arg_empty(ARG_OUT_OBJECT, AT_OBJECT), arg_string(ARG_NAME, name),
+                    arg_int(GA_ROLE, role), arg_string(GA_ROLE_COLUMN, column)};
+  if (chart_data == nullptr) return nullptr;
+  return invoke_method(chart_data, nullptr, MID_ADD_ROLE, 4, r) >= 0 ? r[0].as_ptr() : nullptr;
+}
+
+void column_format(void* data, HostString* column, int32_t id, int32_t width, int32_t decimals) {
+  char name[32];
+  std::memset(name, ' ', sizeof name);
+  host_symbol_name(current_task_handle(), id, name);
+  ArgRecord r[4] = {
+      arg_string(ARG_FORMAT_COLUMN, column),
+      arg_text(ARG_DATA_FORMAT_NAME, name, static_cast<uint32_t>(trimmed_length(name, 32))),
+      arg_int(ARG_DATA_FORMAT_WIDTH, width), arg_int(ARG_FORMAT_DECIMALS, decimals)};
+  invoke_method(data, nullptr, MID_DATA_COLUMN_FORMAT, 4, r);
+}
+
 HostString* frame_unique(ConvertFrame* f, const char* text, int32_t length) {
   HostString* v = host_string_new(nullptr, text, static_cast<uint32_t>(length < 0 ? 0 : length));
   host_unique_name_make(nullptr, g_host->allocator, f->names, &v, 32, -1, 1);

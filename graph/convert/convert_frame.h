@@ -37,6 +37,10 @@ void frame_begin(ConvertFrame* f, void* creator, void* output, void* rewrite, in
                  bool describe_root);
 // A name made unique within the conversion (limit 32).
 HostString* frame_unique(ConvertFrame* f, const char* text, int32_t length);
+// A role of the chart data (1576) referring to `column`; null without one.
+void* add_role(void* chart_data, HostString* name, int32_t role, HostString* column);
+// MID_COLUMN_FORMAT of a column: the format named by `id`, width and decimals.
+void column_format(void* data, HostString* column, int32_t id, int32_t width, int32_t decimals);
 // Step 9's chart and chart data with 1430 and 4936.
 void* frame_chart(ConvertFrame* f, int32_t kind, void** out_chart_data);
 // Step 10: data references when the inline-data flag is clear.

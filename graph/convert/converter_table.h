@@ -13,7 +13,8 @@ extern const GraphConverterTable kGraphConverterTable;
 Status converter_table_entry0(void* first, void* a, void* b, void* c);
 
 // Entries 1 to 13, one per classic graph procedure or statement.
-Status vizeze_to_template(void* control, void*, void*, void*);
+Status tally_to_template(void* control, void*, void*, void*);
+void tally_axis_style_align(void* first, void* second, void* group, int32_t plain, int32_t flat);
 Status vivaz_to_template(void* control, void*, void*, void*);
 Status v3u_to_template(void* control, void* names, void*, void*);
 Status axis_statement_to_template(void* a, void* b, void* c, void* d);

@@ -6,7 +6,10 @@
 // blocks that belong to an object.
 #include "common/abi/graph_procs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -448,8 +451,9 @@ double host_unit_convert(void*, int32_t from, int32_t to, double value) {
 int32_t host_message_text(char* buffer, int32_t size, int32_t group, int32_t number,
                           int32_t insert_count, const TextInsert* inserts) {
   if (buffer == nullptr || size <= 0) return 0;
+  // A text for a value: the message's wording without its code.
   const std::string text =
-      host::message_text(group, number, host::to_strings(insert_count, inserts));
+      host::message_body(group, number, host::to_strings(insert_count, inserts));
   const auto n = static_cast<int32_t>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
   std::memcpy(buffer, text.data(), static_cast<size_t>(n));
   buffer[n] = '\0';
@@ -459,7 +463,7 @@ int32_t host_message_text(char* buffer, int32_t size, int32_t group, int32_t num
 HostString* host_message_text_value(int32_t group, int32_t number, int32_t insert_count,
                                     const TextInsert* inserts) {
   const std::string text =
-      host::message_text(group, number, host::to_strings(insert_count, inserts));
+      host::message_body(group, number, host::to_strings(insert_count, inserts));
   return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
 }
 
@@ -510,6 +514,57 @@ void* host_object_block_alloc(void* object, uint64_t size) {
   std::lock_guard lock(host::g_mutex);
   host::owned_blocks()[object].push_back(block);
   return block;
+}
+
+Status host_graph_output_write(const double* values, int32_t count, void* owner,
+                               CharValueDescriptor** out_descriptors, int32_t width,
+                               int32_t format_id, int32_t format_width, int32_t) {
+  if (out_descriptors == nullptr) return ST_ARG_REJECTED;
+  *out_descriptors = nullptr;
+  if (count <= 0) return ST_OK;
+  if (values == nullptr || width < 1) return ST_ARG_REJECTED;
+  const auto n = static_cast<uint64_t>(count);
+  auto* d = static_cast<CharValueDescriptor*>(host_object_block_alloc(
+      owner, n * (sizeof(CharValueDescriptor) + static_cast<uint64_t>(width))));
+  if (d == nullptr) return ST_NO_MEMORY;
+  char* texts = reinterpret_cast<char*>(d + n);
+  std::memset(d, 0, n * sizeof(CharValueDescriptor));
+  for (uint64_t i = 0; i < n; ++i) {
+    char* t = texts + i * static_cast<uint64_t>(width);
+    char buffer[64];
+    int len = 0;
+    const double v = values[i];
+    if (std::isnan(v) || std::isinf(v)) {
+      len = std::snprintf(buffer, sizeof buffer, ".");
+    } else {
+      // The shortest text that reads back as the same double: plain
+      // decimals for ordinary magnitudes, else significant digits.
+      const double a = std::fabs(v);
+      bool done = false;
+      if (a == 0 || (a >= 1e-4 && a < 1e15)) {
+        for (int decimals = 0; decimals <= 20 && !done; ++decimals) {
+          len = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+          done = std::strtod(buffer, nullptr) == v;
+        }
+      }
+      for (int digits = 1; digits <= 17 && !done; ++digits) {
+        len = std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        done = std::strtod(buffer, nullptr) == v;
+      }
+    }
+    // With a format the text is right-aligned in the format's width.
+    const int field =
+        format_id != -1 && format_width > len && format_width < 64 ? format_width : len;
+    const int pad = field - len;
+    const int total = std::min(field, width);
+    std::memset(t, ' ', static_cast<size_t>(width));
+    for (int c = 0; c < total; ++c) t[c] = c < pad ? ' ' : buffer[c - pad];
+    d[i].width = width;
+    d[i].length = total;
+    d[i].text = t;
+  }
+  *out_descriptors = d;
+  return ST_OK;
 }
 
 }  // namespace qor::hostimpl

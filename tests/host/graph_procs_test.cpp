@@ -98,10 +98,10 @@ TEST(GraphProcsServicesTest, UnitsAndCatalogueTexts) {
   const char* texts[] = {"C", "8"};
   char line[128];
   hostimpl::host_message_text_args(line, sizeof line, 990, 531, 2, texts);
-  EXPECT_EQ(std::string(line), host::message_text(990, 531, {"C", "8"}));
+  EXPECT_EQ(std::string(line), host::message_body(990, 531, {"C", "8"}));
   HostString* v = hostimpl::host_message_text_value(139, 4, 0, nullptr);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(std::string(v->text, v->length), host::message_text(139, 4, {}));
+  EXPECT_EQ(std::string(v->text, v->length), host::message_body(139, 4, {}));
 }
 
 }  // namespace

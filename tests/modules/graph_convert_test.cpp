@@ -382,3 +382,85 @@ TEST_F(GraphConvertTest, TileWithoutAStepContextEndsTheStep) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// A bar chart control block over numeric midpoint and detail variables.
+struct TallyCase {
+  TallyControl c{};
+  TallyDescription d{};
+  ChartVariable vars[2] = {};
+  std::vector<double> mids{1, 2}, details{10, 20};
+  std::vector<int32_t> counts;
+  std::vector<double> sums;
+
+  TallyCase(void* output, std::vector<int32_t> cell_counts)
+      : counts(std::move(cell_counts)), sums(counts.size(), 1.0) {
+    tally_description_blank(&d);
+    d.statement_name[0] = 'V';
+    d.chart_statistic = 1;
+    d.subgroup_index = 1;  // with the detail switch: the detail variable
+    d.detail_switch = 1;
+    const char* names[2] = {"MID", "DETAIL"};
+    std::vector<double>* values[2] = {&mids, &details};
+    for (int v = 0; v < 2; ++v) {
+      vars[v].name = names[v];
+      vars[v].name_length = static_cast<int32_t>(std::strlen(names[v]));
+      vars[v].type = 1;
+      vars[v].group_index = vars[v].subgroup_index = -1;
+      vars[v].values = values[v]->data();
+      vars[v].value_count = 2;
+    }
+    vars[0].counts = counts.data();
+    vars[0].sums = sums.data();
+    c.description = &d;
+    c.variables = vars;
+    c.creator = output;
+    c.output_object = output;
+  }
+};
+
+TEST_F(GraphConvertTest, TallyDetailOverflowZeroesTheMidpointsCounts) {
+  // Midpoint 0's detail counts add up past the 32-bit range: no rows for it.
+  TallyCase t(output_, {2000000000, 2000000000, 3, 4});
+  table_->entries[1](&t.c, nullptr, nullptr, nullptr);
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_EQ(seen_.back().rows, 2u);
+  EXPECT_EQ(t.counts, (std::vector<int32_t>{0, 0, 3, 4}));
+  EXPECT_EQ(seen_.back().first_row.front(), "2");
+}
+
+TEST_F(GraphConvertTest, TallyAttachesTheFirstLegendAndDestroysTheOthers) {
+  auto convert = [this](void** list, int32_t count) {
+    TallyCase t(output_, {1, 0, 2, 5});
+    t.c.legends = list;
+    t.c.legend_count = count;
+    table_->entries[1](&t.c, nullptr, nullptr, nullptr);
+    EXPECT_EQ(t.c.legend_count, 0);
+    EXPECT_EQ(t.c.legends, nullptr);
+    EXPECT_EQ(seen_.back().rows, 3u);
+  };
+  convert(nullptr, 0);
+  const uint64_t start = host::live_object_count();
+  LegendStatement s{};
+  int32_t count = 0;
+  void** list = nullptr;
+  for (int i = 0; i < 3; ++i) table_->entries[5](output_, &s, &count, &list);
+  ASSERT_EQ(count, 3);
+  convert(list, count);
+  const uint64_t with_legends = host::live_object_count();
+  convert(nullptr, 0);
+  // A conversion with three legends leaves what one without any leaves.
+  EXPECT_EQ(with_legends - start, host::live_object_count() - with_legends);
+}
+
+TEST_F(GraphConvertTest, TallyRefusesAStatementOutsideItsLetters) {
+  TallyCase t(output_, {1, 1, 1, 1});
+  t.d.statement_name[0] = 'X';
+  EXPECT_EQ(table_->entries[1](&t.c, nullptr, nullptr, nullptr), ST_ARG_REJECTED);
+  EXPECT_TRUE(seen_.empty());
+}
+
+}  // namespace
+}  // namespace qor::testing

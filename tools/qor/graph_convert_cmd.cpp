@@ -7,6 +7,8 @@
 // and prints what was made: one line per request, or with --json one JSON
 // document of every conversion. All requests run in one host step, so
 // their template names are counted together (GRAPH, GRAPH1, ...).
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -217,6 +219,74 @@ constexpr FieldSpec kMosaicFields[] = {
     {"legend_switch", Kind::U8, AT(MosaicControl, legend_switch)},
 };
 
+#define TD(F) AT(TallyDescription, F)
+constexpr FieldSpec kTallyFields[] = {
+    {"statement_name", Kind::Field, TD(statement_name), 8},
+    {"other_slice_threshold", Kind::F64, TD(other_threshold)},
+    {"bar_width", Kind::F64, TD(bar_width)},
+    {"bar_space_or_start_angle", Kind::F64, TD(bar_space)},
+    {"group_space", Kind::F64, TD(group_space)},
+    {"hole_size", Kind::F64, TD(hole_size)},
+    {"error_bar_limit", Kind::F64, TD(error_bar_limit)},
+    {"chart_statistic", Kind::I32, TD(chart_statistic)},
+    {"inside_label_statistic", Kind::I32, TD(inside_label_statistic)},
+    {"outside_label_statistic", Kind::I32, TD(outside_label_statistic)},
+    {"pies_across", Kind::I32, TD(pies_across)},
+    {"pies_down", Kind::I32, TD(pies_down)},
+    {"error_bar_shape", Kind::I32, TD(error_bar_shape)},
+    {"pie_size", Kind::I32, TD(pie_size)},
+    {"bar_shape", Kind::I32, TD(bar_shape)},
+    {"rotation_y", Kind::I32, TD(rotation_y)},
+    {"rotation_x", Kind::I32, TD(rotation_x)},
+    {"value_list_switch", Kind::I16, TD(value_list_switch)},
+    {"midpoint_kind", Kind::I16, TD(midpoint_kind)},
+    {"explode_kind", Kind::I16, TD(explode_kind)},
+    {"invisible_kind", Kind::I16, TD(invisible_kind)},
+    {"explode_values", Kind::Values, TD(explode_values), 0, TD(explode_count), Kind::I16},
+    {"invisible_values", Kind::Values, TD(invisible_values), 0, TD(invisible_count), Kind::I16},
+    {"outline_width", Kind::I16, TD(outline_width)},
+    {"description_switch", Kind::I16, TD(description_switch)},
+    {"description", Kind::Field, TD(description), 256},
+    {"pie_fill_mode", Kind::Letter, TD(pie_fill_mode)},
+    {"outline_colour", Kind::Field, TD(outline_colour), 16},
+    {"error_bar_colour", Kind::Field, TD(error_bar_colour), 16},
+    {"other_slice_colour", Kind::Field, TD(other_colour), 32},
+    {"label_colour", Kind::Field, TD(label_colour), 32},
+    {"slice_label_letter", Kind::Letter, TD(slice_label_letter)},
+    {"value_label_letter", Kind::Letter, TD(value_label_letter)},
+    {"percent_label_letter", Kind::Letter, TD(percent_label_letter)},
+    {"pie_fill_name", Kind::Field, TD(pie_fill_name), 8},
+    {"default_name", Kind::Field, TD(default_name), 8},
+    {"flags_1", Kind::U8, TD(flags[0])},
+    {"flags_2", Kind::U8, TD(flags[1])},
+    {"flags_3", Kind::U8, TD(flags[2])},
+    {"flags_4", Kind::U8, TD(flags[3])},
+    {"flags_5", Kind::U8, TD(flags[4])},
+    {"flags_6", Kind::U8, TD(flags[5])},
+    {"flags_7", Kind::U8, TD(flags[6])},
+    {"flags_8", Kind::U8, TD(flags[7])},
+    {"pattern_letter", Kind::Letter, TD(pattern_letter)},
+    {"detail_switch", Kind::I16, TD(detail_switch)},
+    {"detail_threshold", Kind::F64, TD(detail_threshold)},
+    {"detail_radius", Kind::I32, TD(detail_radius)},
+    {"detail_percent_labels", Kind::I32, TD(detail_percent_labels)},
+    {"detail_value_labels", Kind::I32, TD(detail_value_labels)},
+    {"detail_slice_labels", Kind::I32, TD(detail_slice_labels)},
+    {"inside_label_override", Kind::I32, TD(inside_label_override)},
+    {"default_label_switch", Kind::I32, TD(default_label_switch)},
+    {"label_font", Kind::Field, TD(label_font), 8},
+    {"label_height_unit", Kind::Letter, TD(label_height_unit)},
+    {"label_height", Kind::F64, TD(label_height)},
+    {"chart_name", Kind::Counted, TD(chart_name), 256},
+};
+
+#define PD(F) AT(PatternDefinition, F)
+constexpr FieldSpec kPatternFields[] = {
+    {"pattern_value", Kind::Field, PD(value), 8},
+    {"colour", Kind::Field, PD(colour), 16},
+    {"kind", Kind::I32, PD(kind)},
+};
+
 #define OPT(F) static_cast<int32_t>(offsetof(GraphOptionsBlock, F))
 constexpr FieldSpec kOptionFields[] = {
     {"horizontal_size_in_inches", Kind::F64, OPT(width_inches)},
@@ -241,6 +311,8 @@ constexpr FieldSpec kOptionFields[] = {
     {"counted_text_for_attribute_2169", Kind::Counted, OPT(text_5444_length), 256},
     {"position_code", Kind::U32, OPT(image_setting)},
     {"flag_byte_for_attribute_3320", Kind::U8, OPT(option_6356)},
+    {"default_unit_letter", Kind::Letter16, OPT(unit_letter_614)},
+    {"statistic_columns_flag", Kind::U8, OPT(statistic_columns)},
 };
 
 // --- a failure in a request: its file and line
@@ -666,13 +738,15 @@ Request read_request(const std::string& path) {
       r.legends.push_back(&s);
     } else if (s.kind == "variable") {
       r.variables[host::upper(s.name)] = variable_of(s);
+    } else if (s.kind == "pattern" && r.converter == "tally") {
+      continue;  // read with the chart
     } else {
       refuse(s.line, "[" + s.kind + "] is not read by this converter");
     }
   }
   if (r.converter.empty()) refuse(1, "the request names no converter");
   if (r.converter != "meter" && r.converter != "mosaic" && r.converter != "axis" &&
-      r.converter != "legend") {
+      r.converter != "legend" && r.converter != "tally") {
     refuse(r.converter_line,
            "the converter '" + r.converter + "' is not available in this module yet");
   }
@@ -827,6 +901,360 @@ void run_mosaic(Run* run, const Request& r, const host::Listing* listing, Arena*
   auto* legends = reinterpret_cast<void**>(arena->make(sizeof(void*)));
   m->legend_list = legends;
   run->table->entries[13](m, nullptr, nullptr, nullptr);
+}
+
+// --- the stand-in bar and pie chart procedure
+
+// A class column's distinct values in ascending order (numbers by value,
+// texts by bytes); records with an empty field are left out (-1).
+struct ClassValues {
+  const host::ListingColumn* column = nullptr;
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
+  std::vector<int32_t> index;  // per CSV record
+  int32_t count() const {
+    return static_cast<int32_t>(column->numeric ? numbers.size() : texts.size());
+  }
+};
+
+ClassValues class_values(const host::Listing& listing, const host::ListingColumn& c) {
+  ClassValues v;
+  v.column = &c;
+  const size_t records = listing.data.records();
+  for (size_t r = 1; r < records; ++r) {
+    const host::ListingCell cell = listing.cell(r, c);
+    if (c.numeric) {
+      if (!cell.missing) v.numbers.push_back(cell.value);
+    } else if (!cell.text.empty()) {
+      v.texts.emplace_back(cell.text);
+    }
+  }
+  std::sort(v.numbers.begin(), v.numbers.end());
+  v.numbers.erase(std::unique(v.numbers.begin(), v.numbers.end()), v.numbers.end());
+  std::sort(v.texts.begin(), v.texts.end());
+  v.texts.erase(std::unique(v.texts.begin(), v.texts.end()), v.texts.end());
+  v.index.assign(records, -1);
+  for (size_t r = 1; r < records; ++r) {
+    const host::ListingCell cell = listing.cell(r, c);
+    if (c.numeric) {
+      if (cell.missing) continue;
+      auto it = std::lower_bound(v.numbers.begin(), v.numbers.end(), cell.value);
+      v.index[r] = static_cast<int32_t>(it - v.numbers.begin());
+    } else if (!cell.text.empty()) {
+      auto it = std::lower_bound(v.texts.begin(), v.texts.end(), std::string(cell.text));
+      v.index[r] = static_cast<int32_t>(it - v.texts.begin());
+    }
+  }
+  return v;
+}
+
+CharValueDescriptor text_value_cell(const std::string& t, int32_t width, Arena* arena) {
+  CharValueDescriptor d{};
+  const auto w = static_cast<size_t>(std::max<int32_t>(width, static_cast<int32_t>(t.size())));
+  d.text = reinterpret_cast<char*>(arena->make(w + 1));
+  std::memset(d.text, ' ', w);
+  std::memcpy(d.text, t.data(), t.size());
+  d.width = static_cast<int64_t>(w);
+  d.length = static_cast<int64_t>(t.size());
+  return d;
+}
+
+// The chart variable record of a class column with its values.
+void chart_variable(ChartVariable* out, const Request& r, const host::ListingColumn& c,
+                    const ClassValues* values, Arena* arena) {
+  const VariableRecord base = variable_record(r, c, arena);
+  out->name = base.name;
+  out->name_length = base.name_length;
+  out->label = base.label;
+  out->label_length = base.label_length;
+  out->type = c.numeric ? 1 : 2;
+  out->character_width = std::max(c.width, 1);
+  auto it = r.variables.find(host::upper(c.name));
+  if (it != r.variables.end() && it->second.has_format) {
+    out->has_format = 1;
+    out->format_id = static_cast<uint32_t>(host::symbol_name_id(it->second.format));
+    out->format_width = it->second.width;
+    out->format_decimals = it->second.decimals;
+  }
+  if (values == nullptr) return;
+  const int32_t n = values->count();
+  out->value_count = n;
+  if (c.numeric) {
+    auto* v = reinterpret_cast<double*>(arena->make(static_cast<size_t>(n) * 8 + 8));
+    for (int32_t i = 0; i < n; ++i) v[i] = values->numbers[static_cast<size_t>(i)];
+    out->values = v;
+  } else {
+    auto* v = reinterpret_cast<CharValueDescriptor*>(
+        arena->make((static_cast<size_t>(n) + 1) * sizeof(CharValueDescriptor)));
+    for (int32_t i = 0; i < n; ++i)
+      v[i] = text_value_cell(values->texts[static_cast<size_t>(i)], c.width, arena);
+    out->values = v;
+  }
+}
+
+const host::RequestSection* section_named(const std::vector<const host::RequestSection*>& list,
+                                          const std::string& name, int32_t line) {
+  for (const host::RequestSection* s : list) {
+    if (host::upper(s->name) == host::upper(name)) return s;
+  }
+  refuse(line, "the request has no section named '" + name + "'");
+}
+
+void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  const int32_t line = r.chart != nullptr ? r.chart->line : 1;
+  if (r.chart == nullptr) refuse(1, "a bar or pie chart request holds a [chart] section");
+  auto* d = reinterpret_cast<TallyDescription*>(arena->make(sizeof(TallyDescription)));
+  blank_fields(reinterpret_cast<uint8_t*>(d), kTallyFields);
+  d->label_height_unit = '\0';
+  d->group_index = d->subgroup_index = d->url_index = -1;
+  const std::vector<std::string> extra = {
+      "pattern_index", "midpoint",      "group",         "subgroup",         "analysis",
+      "url",           "midpoint_axis", "response_axis", "group_axis",       "legend",
+      "style_name",    "wall_colour",   "midpoints",     "background_image", "image_placement"};
+  fill_section(reinterpret_cast<uint8_t*>(d), kTallyFields, *r.chart, arena, extra);
+  const std::string_view statements = "BHVPDS";
+  if (statements.find(d->statement_name[0]) == std::string_view::npos) {
+    const host::RequestEntry* e = find_entry(*r.chart, "statement_name");
+    refuse(e != nullptr ? e->line : line,
+           "'statement_name' begins with B, H, V, P, D or S (block, horizontal bar, vertical "
+           "bar, pie, donut, star)");
+  }
+  const bool bars =
+      d->statement_name[0] == 'B' || d->statement_name[0] == 'H' || d->statement_name[0] == 'V';
+  if (listing == nullptr) refuse(line, "a bar or pie chart reads a data file ('data' or --data)");
+  auto column_of = [&](const char* key) -> const host::ListingColumn* {
+    const host::RequestEntry* e = find_entry(*r.chart, key);
+    if (e == nullptr) return nullptr;
+    single(*e);
+    return &csv_column(*listing, text_value(*e), e->line);
+  };
+  const host::ListingColumn* mid = column_of("midpoint");
+  if (mid == nullptr) refuse(line, "a bar or pie chart names its midpoint column ('midpoint')");
+  const host::ListingColumn* group = column_of("group");
+  const host::ListingColumn* sub = column_of("subgroup");
+  const host::ListingColumn* analysis = column_of("analysis");
+  const host::ListingColumn* url = column_of("url");
+  const bool sums = d->chart_statistic == 5 || d->chart_statistic == 6;
+  if (sums && (analysis == nullptr || !analysis->numeric)) {
+    const host::RequestEntry* e = find_entry(*r.chart, "analysis");
+    refuse(e != nullptr ? e->line : line, "a sum or mean chart names a numeric 'analysis' column");
+  }
+  // Variables: 0 midpoint, 1 group, 2 subgroup (or detail).
+  auto* vars = reinterpret_cast<ChartVariable*>(arena->make(3 * sizeof(ChartVariable)));
+  ClassValues mv = class_values(*listing, *mid);
+  // A listed set of midpoints replaces the distinct values.
+  if (const host::RequestEntry* e = find_entry(*r.chart, "midpoints")) {
+    if (d->midpoint_kind != 1 && d->midpoint_kind != 2)
+      refuse(e->line, "'midpoints' needs midpoint_kind 1 (numbers) or 2 (texts)");
+    mv.numbers.clear();
+    mv.texts.clear();
+    for (size_t i = 0; i < e->values.size(); ++i) {
+      if (d->midpoint_kind == 1) {
+        mv.numbers.push_back(number_value(*e, i));
+      } else {
+        mv.texts.push_back(text_value(*e, i));
+      }
+    }
+    const size_t records = listing->data.records();
+    for (size_t rec = 1; rec < records; ++rec) {
+      const host::ListingCell cell = listing->cell(rec, *mid);
+      mv.index[rec] = -1;
+      for (size_t i = 0; i < (mid->numeric ? mv.numbers.size() : mv.texts.size()); ++i) {
+        if (mid->numeric ? (!cell.missing && mv.numbers[i] == cell.value)
+                         : cell.text == mv.texts[i]) {
+          mv.index[rec] = static_cast<int32_t>(i);
+        }
+      }
+    }
+    if (mid->numeric != (d->midpoint_kind == 1))
+      refuse(e->line, "'midpoint_kind' does not match the midpoint column's type");
+  }
+  chart_variable(&vars[0], r, *mid, &mv, arena);
+  vars[0].group_index = vars[0].subgroup_index = -1;
+  ClassValues gv, sv;
+  int32_t g = 1, m = 1;
+  if (group != nullptr) {
+    gv = class_values(*listing, *group);
+    chart_variable(&vars[1], r, *group, &gv, arena);
+    vars[0].group_index = 1;
+    d->group_index = 1;
+    g = gv.count();
+  }
+  if (sub != nullptr) {
+    sv = class_values(*listing, *sub);
+    chart_variable(&vars[2], r, *sub, &sv, arena);
+    vars[0].subgroup_index = 2;
+    d->subgroup_index = 2;
+    m = sv.count();
+  }
+  auto* av = reinterpret_cast<AnalysisVariable*>(arena->make(sizeof(AnalysisVariable)));
+  if (analysis != nullptr) {
+    ChartVariable a{};
+    chart_variable(&a, r, *analysis, nullptr, arena);
+    av->name = a.name;
+    av->name_length = a.name_length;
+    av->label = a.label;
+    av->label_length = a.label_length;
+    av->has_format = static_cast<int16_t>(a.has_format);
+    av->format_id = a.format_id;
+    av->format_width = static_cast<int16_t>(a.format_width);
+    av->format_decimals = static_cast<int16_t>(a.format_decimals);
+  }
+  // The cells: count, sum, standard error of the mean and first link.
+  const int32_t n = mv.count();
+  const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(g) * static_cast<size_t>(m);
+  auto* counts = reinterpret_cast<int32_t*>(arena->make(cells * 4 + 4));
+  auto* total = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
+  auto* squares = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
+  auto* errors = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
+  auto* links = reinterpret_cast<CharValueDescriptor*>(
+      arena->make((cells + 1) * sizeof(CharValueDescriptor)));
+  std::vector<bool> linked(cells, false);
+  int32_t all = 0;
+  const size_t records = listing->data.records();
+  for (size_t rec = 1; rec < records; ++rec) {
+    const int32_t i = mv.index[rec];
+    const int32_t j = group != nullptr ? gv.index[rec] : 0;
+    const int32_t k = sub != nullptr ? sv.index[rec] : 0;
+    if (i < 0 || j < 0 || k < 0) continue;
+    const size_t q = (static_cast<size_t>(j) * static_cast<size_t>(n) + static_cast<size_t>(i)) *
+                         static_cast<size_t>(m) +
+                     static_cast<size_t>(k);
+    double x = 0;
+    if (analysis != nullptr) {
+      const host::ListingCell a = listing->cell(rec, *analysis);
+      if (sums && a.missing) continue;
+      x = a.missing ? 0 : a.value;
+    }
+    ++counts[q];
+    ++all;
+    total[q] += x;
+    squares[q] += x * x;
+    if (url != nullptr && !linked[q]) {
+      const host::ListingCell u = listing->cell(rec, *url);
+      links[q] = text_value_cell(std::string(u.text), 0, arena);
+      linked[q] = true;
+    }
+  }
+  for (size_t q = 0; q < cells; ++q) {
+    const double c = counts[q];
+    if (url != nullptr && !linked[q]) links[q] = text_value_cell("", 0, arena);
+    if (counts[q] < 2) {
+      errors[q] = missing_value_nan();
+      continue;
+    }
+    const double mean = total[q] / c;
+    const double variance = std::max(0.0, (squares[q] - c * mean * mean) / (c - 1));
+    errors[q] = std::sqrt(variance / c);
+  }
+  vars[0].counts = counts;
+  vars[0].sums = total;
+  vars[0].standard_errors = errors;
+  vars[0].links = url != nullptr ? links : nullptr;
+  vars[0].total_count = all;
+  if (url != nullptr) d->url_index = 0;
+  // Style record.
+  auto* style = reinterpret_cast<TallyStyle*>(arena->make(sizeof(TallyStyle)));
+  std::memset(style->style_name, ' ', 16);
+  std::memset(style->wall_colour, ' ', 16);
+  for (const char* key : {"style_name", "wall_colour"}) {
+    if (const host::RequestEntry* e = find_entry(*r.chart, key)) {
+      single(*e);
+      const std::string& t = text_value(*e);
+      if (t.size() > 16) refuse(e->line, std::string("'") + key + "' takes at most 16 characters");
+      std::memcpy(key[0] == 's' ? style->style_name : style->wall_colour, t.data(), t.size());
+    }
+  }
+  if (const host::RequestEntry* e = find_entry(*r.chart, "background_image")) {
+    single(*e);
+    const std::string& t = text_value(*e);
+    char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
+    std::memcpy(copy, t.data(), t.size());
+    style->image = copy;
+    style->image_length = static_cast<int64_t>(t.size());
+  }
+  if (const host::RequestEntry* e = find_entry(*r.chart, "image_placement")) {
+    single(*e);
+    style->image_placement = static_cast<int32_t>(integer_value(*e, 0, INT32_MIN, INT32_MAX));
+  }
+  d->style = style;
+  // Patterns: the [pattern] records, room for what the converter writes
+  // (a record per value and one more) and an ending kind 0.
+  std::vector<const host::RequestSection*> pattern_sections;
+  for (const host::RequestSection& ps : r.parsed.sections) {
+    if (ps.kind == "pattern") pattern_sections.push_back(&ps);
+  }
+  const size_t slots = std::max(pattern_sections.size(), static_cast<size_t>(n) + 1) + 1;
+  auto* patterns =
+      reinterpret_cast<PatternDefinition*>(arena->make(slots * sizeof(PatternDefinition)));
+  for (size_t i = 0; i < pattern_sections.size(); ++i) {
+    auto* rec = reinterpret_cast<uint8_t*>(&patterns[i]);
+    blank_fields(rec, kPatternFields);
+    fill_section(rec, kPatternFields, *pattern_sections[i], arena, {"image_name"});
+    if (const host::RequestEntry* e = find_entry(*pattern_sections[i], "image_name")) {
+      single(*e);
+      const std::string& t = text_value(*e);
+      char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
+      std::memcpy(copy, t.data(), t.size());
+      patterns[i].image = copy;
+      patterns[i].image_length = static_cast<int32_t>(t.size());
+    }
+  }
+  for (size_t i = pattern_sections.size(); i < slots; ++i) {
+    std::memset(patterns[i].value, ' ', sizeof patterns[i].value);
+    std::memset(patterns[i].colour, ' ', sizeof patterns[i].colour);
+  }
+  auto* c = reinterpret_cast<TallyControl*>(arena->make(sizeof(TallyControl)));
+  c->pattern_count = static_cast<int32_t>(pattern_sections.size());
+  if (const host::RequestEntry* e = find_entry(*r.chart, "pattern_index")) {
+    single(*e);
+    c->pattern_index = static_cast<int32_t>(integer_value(*e, 0, INT32_MIN, INT32_MAX));
+  }
+  c->description = d;
+  c->variables = vars;
+  c->analysis = av;
+  c->patterns = patterns;
+  c->creator = run->output;
+  c->output_object = run->output;
+  // Axes for bar statements: from the named [axis] sections, else a blank statement.
+  auto axis_of = [&](const char* key, int32_t number) -> void* {
+    auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
+    blank_fields(reinterpret_cast<uint8_t*>(a), kAxisFields);
+    if (const host::RequestEntry* e = find_entry(*r.chart, key)) {
+      single(*e);
+      fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields,
+                   *section_named(r.axes, text_value(*e), e->line), arena);
+    }
+    void* object = nullptr;
+    run->table->entries[4](run->output, a, &object,
+                           reinterpret_cast<void*>(static_cast<intptr_t>(number)));
+    return object;
+  };
+  if (bars) {
+    c->midpoint_axis = axis_of("midpoint_axis", 1);
+    c->response_axis = axis_of("response_axis", 2);
+    if (group != nullptr) c->group_axis = axis_of("group_axis", 3);
+  }
+  int32_t legend_count = 0;
+  void** legend_list = nullptr;
+  if (const host::RequestEntry* e = find_entry(*r.chart, "legend")) {
+    single(*e);
+    auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
+    blank_fields(reinterpret_cast<uint8_t*>(l), kLegendFields);
+    fill_section(reinterpret_cast<uint8_t*>(l), kLegendFields,
+                 *section_named(r.legends, text_value(*e), e->line), arena);
+    run->table->entries[5](run->output, l, &legend_count, &legend_list);
+  }
+  c->legends = legend_list;
+  c->legend_count = legend_count;
+  run->table->entries[1](c, nullptr, nullptr, nullptr);
+  // Objects the converter did not take are the procedure's to destroy.
+  for (void* a : {c->midpoint_axis, c->response_axis, c->group_axis}) {
+    if (a != nullptr) host::object_destroy(a);
+  }
+  for (int32_t i = 0; c->legends != nullptr && i < c->legend_count; ++i) {
+    if (c->legends[i] != nullptr) host::object_destroy(c->legends[i]);
+  }
 }
 
 void run_meter(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
@@ -999,14 +1427,16 @@ int run_graph_convert(const Args& args) {
       const size_t before = host::host_records().size();
       run.conversions.emplace_back();
       run.conversions.back().converter = r.converter;
-      if (r.converter == "mosaic") {
+      if (r.converter == "tally") {
+        run_tally(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "mosaic") {
         run_mosaic(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else if (r.converter == "meter") {
         run_meter(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else {
         run_statements(&run, r, &arena);
       }
-      if (r.converter == "mosaic" || r.converter == "meter") {
+      if (r.converter == "mosaic" || r.converter == "meter" || r.converter == "tally") {
         messages_since(before, &run.conversions.back());
       }
     } catch (const RequestError& e) {
