@@ -14,6 +14,16 @@ namespace qor {
 inline constexpr int32_t MID_SET_STYLE_ATTRIBUTE = 3003;
 inline constexpr int16_t ARG_STYLE_VALUE_TYPE = 2267;
 inline constexpr int32_t kStyleValueTypeFileref = 2;
+
+// Style attributes the stylesheet reader sets.
+enum CssStyleAttribute : int32_t {
+  SA_BACKGROUND_COLOR = 427,
+  SA_COLOR = 666,
+  SA_START_COLOR = 2925,
+  SA_END_COLOR = 2926,
+  SA_TRANSPARENCY = 2927,
+  SA_ALT_COLOR = 3201,
+};
 // The record of a value form handed to a style element (868) is the style
 // setting itself: kind 11 with the format, or kind 1 with the function name,
 // its argument, the function code and, for an expression, its compiled tree.

@@ -36,12 +36,6 @@ char* next_stop(char* p) {
   return p;
 }
 
-void hand_over(CssReaderContext* c, CssValue* v, int32_t attribute) {
-  if (c->apply != 1) return;
-  v->attribute = attribute;
-  css_set_style_attribute(c, v);
-}
-
 // Reads one value for a side: a value form, "auto", "inherit" or a number
 // with its unit. `box` gives width and height their own checks.
 char* read_side(CssReaderContext* c, char* position, const BoxSide& side, bool box) {
@@ -58,7 +52,7 @@ char* read_side(CssReaderContext* c, char* position, const BoxSide& side, bool b
       p = next_stop(p);
       css_report_span(c, side.message, start, p);
     }
-    hand_over(c, &v, side.attribute);
+    css_hand_over(c, &v, side.attribute);
     return p;
   }
   p = css_read_number(c, p, &v);
@@ -74,7 +68,7 @@ char* read_side(CssReaderContext* c, char* position, const BoxSide& side, bool b
     if (!box) css_report_span(c, side.message, start, p);
     return p;
   }
-  hand_over(c, &v, side.attribute);
+  css_hand_over(c, &v, side.attribute);
   return p;
 }
 

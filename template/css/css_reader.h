@@ -4,8 +4,10 @@
 // text; a routine that needs a terminated piece cuts it with CssCut, which
 // puts the character back on every path.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/abi/css.h"
 #include "common/host.h"
@@ -13,14 +15,17 @@
 
 namespace qor::css {
 
+using CssExtraColour = std::array<uint16_t, 4>;  // red, green, blue, alpha
+
 // One stylesheet being read.
 struct CssReaderContext {
   const char* sheet_location;  // null for a sheet read by file reference
   int32_t base_line;           // line breaks before the current statement
   int32_t line;                // line breaks inside it before the position
   int32_t apply;               // 1: handlers set what they read
-  int32_t extra_colour_count;
-  uint16_t extra_colours[200][4];
+  // The sheet's colours outside the built-in palette, in order of first use:
+  // palette index 152 + i is entry i.
+  std::vector<CssExtraColour> extra_colours;
   CssImportTarget* target;
   HostAllocator* allocator;
   void* name_pool;
@@ -209,7 +214,39 @@ struct CssPaletteRow {
   uint16_t red, green, blue, fourth;
 };
 extern const CssPaletteRow CssPalette[152];
+
+// --- colours
+// Parses the colour at the text; returns the position after it, or the text
+// itself when no colour is there. Never reports, counts no lines.
+const char* css_parse_colour(const char* text, uint16_t* red, uint16_t* green, uint16_t* blue,
+                             uint16_t* alpha);
+// A name through the colour specification language: the kind it recognised
+// (0 when none) and the colour as bytes red, green, blue, alpha.
+int32_t css_colour_spec_to_rgba(const char* name, int32_t length, uint8_t rgba[4]);
+// The palette index of a colour: a built-in row or an entry of the sheet's
+// extra colours, added when new.
+int32_t css_palette_index(CssReaderContext* context, uint16_t red, uint16_t green, uint16_t blue,
+                          uint16_t alpha);
+// The colour value reader of the property handlers: a colour, a system
+// colour name or "inherit"; "Invalid color value" otherwise.
+char* css_read_colour(CssReaderContext* context, char* position, CssValue* value);
+// The same, where "transparent" (as a word prefix) stands for no colour:
+// COLOUR_INDEX_TRANSPARENT.
+char* css_read_colour_or_transparent(CssReaderContext* context, char* position, CssValue* value);
+// What every handler does last: when the context applies, sets the
+// attribute on the value and hands it to the setter.
+void css_hand_over(CssReaderContext* context, CssValue* value, int32_t attribute);
 extern const char* const CssListStyleTypeTable[102];
+
+// --- colour and opacity properties
+// color (SA_COLOR) and the alternate colours (SA_ALT_COLOR).
+template <int32_t Attribute>
+char* css_colour_property(CssReaderContext* context, char* position);
+// start-color (SA_START_COLOR) and stop-color (SA_END_COLOR).
+template <int32_t Attribute>
+char* css_gradient_colour(CssReaderContext* context, char* position);
+char* css_background_color(CssReaderContext* context, char* position);
+char* css_opacity(CssReaderContext* context, char* position);
 
 // --- box sizes, margins and paddings
 char* css_width(CssReaderContext* context, char* position);

@@ -1,0 +1,184 @@
+// Colours, gradients, backgrounds, borders, corner radii and outlines of a
+// stylesheet, read by qor css: each case is one declaration in a rule of its
+// own, and the test compares the style attributes the rule stores (number and
+// colour text or value, in order) and the reader's messages.
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/host/store_fixture.h"
+
+namespace qor::testing_store {
+namespace {
+
+struct Case {
+  const char* declarations;
+  const char* stored;   // "ATTRIBUTE=TEXT" joined by blanks, in store order
+  const char* message;  // a message the reader writes, or "" for none
+};
+
+class CssColourTest : public StoreTest {
+ protected:
+  // Reads "p { DECLARATIONS }" and returns the stored attributes of p.
+  std::string read(const std::string& declarations, std::string* messages) {
+    const std::filesystem::path sheet = dir_ / "case.css";
+    std::ofstream(sheet, std::ios::binary) << "p { " << declarations << " }\n";
+    const std::string store = (dir_ / "st").string();
+    std::filesystem::remove_all(store);
+    DriverRun run = run_qor("css " + sheet.string() + " --generic --diagnostics --store " + store);
+    EXPECT_EQ(run.status, 0) << run.out;
+    *messages = run.out;
+    run = run_qor("records case --store " + store);
+    EXPECT_EQ(run.status, 0) << run.out;
+    return settings(run.out);
+  }
+
+  // The settings of the records, each as "ATTRIBUTE=TEXT" where TEXT is the
+  // setting's string.
+  static std::string settings(const std::string& records) {
+    std::vector<std::string> strings;
+    const size_t at = records.find("member _strings_");
+    std::istringstream tail(records.substr(at == std::string::npos ? records.size() : at));
+    std::string line;
+    const std::regex string_line(R"re(^\s+\*c \d+ "(.*)"$)re");
+    std::smatch m;
+    while (std::getline(tail, line)) {
+      if (std::regex_match(line, m, string_line)) strings.push_back(m[1]);
+    }
+    std::istringstream in(records.substr(0, at));
+    const std::regex setting(R"(^\s+i(\w*) (\d+) (.*)$)");
+    std::string out;
+    bool after_cc = false;
+    while (std::getline(in, line)) {
+      if (after_cc && std::regex_match(line, m, setting)) {
+        // The string index follows the attribute, after a decimal when
+        // the type has one.
+        std::istringstream fields(m[3].str());
+        std::string field;
+        fields >> field;
+        if (m[1].str().rfind('d', 0) == 0) fields >> field;
+        const size_t index = static_cast<size_t>(std::stoul(field));
+        if (!out.empty()) out += ' ';
+        out +=
+            m[2].str() + "=" + (index >= 1 && index <= strings.size() ? strings[index - 1] : "?");
+      }
+      after_cc = line.find(" cc \"") != std::string::npos;
+    }
+    return out;
+  }
+
+  void check(const Case& c) {
+    std::string messages;
+    EXPECT_EQ(read(c.declarations, &messages), c.stored) << c.declarations << "\n" << messages;
+    if (*c.message != '\0') {
+      EXPECT_NE(messages.find(c.message), std::string::npos) << c.declarations << "\n" << messages;
+    } else {
+      EXPECT_EQ(messages.find(" on line "), std::string::npos) << c.declarations << "\n"
+                                                               << messages;
+    }
+  }
+};
+
+TEST_F(CssColourTest, ColourNotations) {
+  const Case cases[] = {
+      {"color: #F00", "666=#FF0000", ""},
+      {"color: #FF000080", "666=RGBAFF000080", ""},
+      {"color: #12345", "", "Invalid color value (#12345)"},
+      {"color: #1234", "", "Invalid color value (#1234)"},
+      {"color: #FF00000", "", "Invalid value (#FF00000"},
+      {"color: rgb(100%, 50%, 0%)", "666=#FF7F00", ""},
+      {"color: rgb(300,0,0)", "666=#FF0000", ""},
+      {"color: RGB (1,2,3)", "666=#010203", ""},
+      {"color: rgba(255,0,0,0.5)", "666=RGBAFF00007F", ""},
+      {"color: rgba(255,0,0,50%)", "666=RGBAFF00007F", ""},
+      {"color: rgba(255,0,0,1)", "666=RGBAFF000001", ""},
+      {"color: rgba(255,0,0,1.0)", "666=#FF0000", ""},
+      {"color: hsl(120, 100%, 50%)", "666=#00FF00", ""},
+      {"color: hsl(0, 0%, 50%)", "666=#7F7F7F", ""},
+      {"color: hsla(120, 100%, 50%, 0.5)", "666=RGBA00FF007F", ""},
+      {"color: cmyk(0, 100, 100, 0)", "666=#FF0000", ""},
+      {"color: cmyk(0,0,0,100)", "666=#000000", ""},
+      {"color: cmyka(0,100,100,0,1)", "666=#FF0000", ""},
+      {"color: cmyka(0,100,100,0,0.5)", "666=RGBAFF00007F", ""},
+      {"color: cmyka(0,100,100,0,0.25)", "666=RGBAFF00003F", ""},
+      {"color: cmyka(0,100,100,0,0.05)", "666=RGBAFF000000", ""},
+      {"color: cmyka(0%,100%,100%,0%,50%)", "666=RGBAFF00007F", ""},
+      {"color: RGBAFF000080", "", "Invalid color value (RGBAFF000080)"},
+      {"color: purple", "666=#800080", ""},
+      {"color: GREY", "666=#BEBEBE", ""},
+      {"color: gray", "666=#808080", ""},
+      {"color: LightRed4", "666=RGBAFFEDED00", ""},
+      {"color: Red", "666=#FF0000", ""},
+      {"color: bad", "666=#BBAADD", ""},
+      {"color: Background", "666=Background", ""},
+      {"color: buttonface", "666=ButtonFace", ""},
+      {"color: Windows", "", "Invalid value (Windows"},
+      {"color: inherit", "", ""},
+      {"color: RED !important", "666=#FF0000", ""},
+      {"color: red blue", "", "Invalid value (red blue"},
+      {"color: transparent", "", "Invalid color value (transparent)"},
+      // Missing values and endless digits stay inside the text.
+      {"color: rgba(", "666=RGBA00000000", ""},
+      {"color: rgb(1000000000000000000000, 2", "666=#640200", ""},
+      {"color: hsl(x, y, z)", "666=#000000", ""},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(CssColourTest, ColourAndOpacityProperties) {
+  const Case cases[] = {
+      {"text-color: #00FF00", "3201=#00FF00", ""},
+      {"alt-color: red; alt-text-color: red; fill-color: red; line-color: red; marker-color: red",
+       "3201=#FF0000", ""},
+      {"background-color: transparent", "427=RGBA00000000", ""},
+      {"background-color: TRANSPARENT", "427=RGBA00000000", ""},
+      {"background-color: red blue", "427=#FF0000", "CSS property ignored: (blue )"},
+      {"start-color: transparent", "2927=1", ""},
+      {"stop-color: rgba(0,0,255,0.5)", "2926=RGBA0000FF7F", ""},
+      {"start-color: red", "2925=#FF0000", ""},
+      {"start-opacity: 0.25", "2927=0.25", ""},
+      {"stop-opacity: 50%", "2927=50", "Missing closing ';' (stop-opacity: 50)"},
+      {"start-opacity: inherit", "", "CSS property ignored: (inherit"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(CssColourTest, EveryColourOfALargeSheetKeepsItsValue) {
+  // 210 colours outside the built-in palette: none becomes another.
+  std::string declarations;
+  std::string expected;
+  for (int i = 0; i < 210; ++i) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", 0x102030 + i * 7);
+    declarations += std::string(i % 2 == 0 ? "color" : "text-color") + ": #" + colour + "; ";
+  }
+  std::string messages;
+  const std::string stored = read(declarations, &messages);
+  // The last colours of each attribute are the ones the rule keeps.
+  char last[2][8];
+  std::snprintf(last[0], sizeof last[0], "%06X", 0x102030 + 208 * 7);
+  std::snprintf(last[1], sizeof last[1], "%06X", 0x102030 + 209 * 7);
+  EXPECT_EQ(stored, std::string("666=#") + last[0] + " 3201=#" + last[1]) << messages;
+  // Each of them, one per rule, in one sheet.
+  const std::filesystem::path sheet = dir_ / "many.css";
+  {
+    std::ofstream out(sheet, std::ios::binary);
+    for (int i = 0; i < 210; ++i) {
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "%06X", 0x102030 + i * 7);
+      out << ".c" << i << " { color: #" << colour << " }\n";
+    }
+  }
+  const std::string store = (dir_ / "many").string();
+  DriverRun run = run_qor("css " + sheet.string() + " --generic --store " + store);
+  ASSERT_EQ(run.status, 0) << run.out;
+  run = run_qor("records many --store " + store);
+  for (int i = 0; i < 210; ++i) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "\"#%06X\"", 0x102030 + i * 7);
+    EXPECT_NE(run.out.find(colour), std::string::npos) << colour;
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing_store
