@@ -41,20 +41,12 @@ char* gradient_colour(CssReaderContext* c, char* position, int32_t attribute) {
 
 }  // namespace
 
-template <int32_t Attribute>
-char* css_colour_property(CssReaderContext* c, char* p) {
-  return colour(c, p, Attribute);
+char* css_colour_property(CssReaderContext* c, char* p, int32_t attribute) {
+  return colour(c, p, attribute);
 }
-template char* css_colour_property<SA_COLOR>(CssReaderContext*, char*);
-template char* css_colour_property<SA_ALT_COLOR>(CssReaderContext*, char*);
-
-template <int32_t Attribute>
-char* css_gradient_colour(CssReaderContext* c, char* p) {
-  return gradient_colour(c, p, Attribute);
+char* css_gradient_colour(CssReaderContext* c, char* p, int32_t attribute) {
+  return gradient_colour(c, p, attribute);
 }
-template char* css_gradient_colour<SA_START_COLOR>(CssReaderContext*, char*);
-template char* css_gradient_colour<SA_END_COLOR>(CssReaderContext*, char*);
-
 char* css_background_color(CssReaderContext* c, char* position) {
   if (char* after = css_read_value_form(c, position, SA_BACKGROUND_COLOR)) return after;
   CssValue v{};

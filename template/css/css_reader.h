@@ -130,6 +130,13 @@ struct CssCompoundSelector {
 };
 
 using CssHandler = char* (*)(CssReaderContext* context, char* position);
+// A handler made of a reading that takes one more number (an attribute, a
+// side) and that number.
+using CssReading = char* (*)(CssReaderContext* context, char* position, int32_t which);
+template <CssReading Read, int32_t Which>
+char* css_bound(CssReaderContext* context, char* position) {
+  return Read(context, position, Which);
+}
 struct CssPropertyRow {
   const char* name;
   CssHandler handler;  // null: read by css_ignore_declaration until built
@@ -240,13 +247,75 @@ extern const char* const CssListStyleTypeTable[102];
 
 // --- colour and opacity properties
 // color (SA_COLOR) and the alternate colours (SA_ALT_COLOR).
-template <int32_t Attribute>
-char* css_colour_property(CssReaderContext* context, char* position);
+char* css_colour_property(CssReaderContext* context, char* position, int32_t attribute);
 // start-color (SA_START_COLOR) and stop-color (SA_END_COLOR).
-template <int32_t Attribute>
-char* css_gradient_colour(CssReaderContext* context, char* position);
+char* css_gradient_colour(CssReaderContext* context, char* position, int32_t attribute);
 char* css_background_color(CssReaderContext* context, char* position);
 char* css_opacity(CssReaderContext* context, char* position);
+
+// The border style keywords in the order they are tried; a style's code is
+// its place plus one.
+inline constexpr int32_t kBorderStyleCount = 10;
+inline constexpr const char* BorderStyleCode[kBorderStyleCount] = {
+    "none", "hidden", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"};
+
+// --- four-side forms
+// Reads one to four values for the sides top, right, bottom, left (or the
+// corners top-left, top-right, bottom-right, bottom-left) with
+// `read(context, position, side)`, giving the sides their values as the
+// four-side forms do: 1 value all four, 2 top/bottom and right/left, 3 top,
+// right/left, bottom. A value serving further sides is read again for each,
+// and line breaks are counted once.
+template <typename ReadSide>
+char* css_four_values(CssReaderContext* context, char* position, ReadSide read) {
+  const auto ends = [](const char* p) { return *p == '\0' || *p == ';' || *p == ','; };
+  const auto again = [&](char* value, int32_t side) {
+    const int32_t line = context->line;
+    read(context, value, side);
+    context->line = line;
+  };
+  char* v1 = css_skip_blanks(context, position);
+  char* p = css_skip_blanks(context, read(context, v1, 0));
+  if (ends(p)) {
+    again(v1, 1);
+    again(v1, 2);
+    again(v1, 3);
+    return p;
+  }
+  char* v2 = p;
+  char* q = css_skip_blanks(context, read(context, v2, 1));
+  if (ends(q)) {
+    again(v1, 2);
+    again(v2, 3);
+    return q;
+  }
+  char* r = css_skip_blanks(context, read(context, q, 2));
+  if (ends(r)) {
+    again(v2, 3);
+    return r;
+  }
+  return css_skip_blanks(context, read(context, r, 3));
+}
+
+// --- borders, corner radii and outlines
+// A width: thin, medium, thick or a length with a unit ("%" not); kind
+// VK_NONE when none was read. Reports "Invalid border-width value".
+char* css_read_border_width(CssReaderContext* context, char* position, CssValue* value);
+// A border style keyword as its BorderStyleCode; kind VK_NONE when none.
+char* css_read_border_style(CssReaderContext* context, char* position, CssValue* value);
+// The per-side readings with the attribute they set (the handlers of the
+// per-side properties through css_bound).
+char* css_border_width_side(CssReaderContext* context, char* position, int32_t attribute);
+char* css_border_style_side(CssReaderContext* context, char* position, int32_t attribute);
+char* css_border_colour_side(CssReaderContext* context, char* position, int32_t attribute);
+char* css_border_width(CssReaderContext* context, char* position);
+char* css_border_style(CssReaderContext* context, char* position);
+char* css_border_color(CssReaderContext* context, char* position);
+// The side shorthands (0 top, 1 right, 2 bottom, 3 left) and "border".
+char* css_border_side(CssReaderContext* context, char* position, int32_t side);
+char* css_border(CssReaderContext* context, char* position);
+char* css_border_corner(CssReaderContext* context, char* position, int32_t attribute);
+char* css_border_radius(CssReaderContext* context, char* position);
 
 // --- box sizes, margins and paddings
 char* css_width(CssReaderContext* context, char* position);

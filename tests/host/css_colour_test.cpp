@@ -143,6 +143,41 @@ TEST_F(CssColourTest, ColourAndOpacityProperties) {
   for (const Case& c : cases) check(c);
 }
 
+TEST_F(CssColourTest, BordersAndCornerRadii) {
+  const Case cases[] = {
+      {"border-width: 0", "3585=0 3588=0 3586=0 3587=0", ""},
+      {"border-width: 2", "", "Invalid border-width value (2"},
+      {"border-width: 1px solid", "3585=1", "Missing closing ';' (border-width: 1px"},
+      {"border-top-width: 1.5em; border-left-width: THICK", "3585=1.5 3587=5", ""},
+      {"border-top-width: 50%", "", "Invalid border-width value (50%"},
+      {"border-top-width: inherit", "", "CSS property ignored: (inherit"},
+      {"border-top-style: Dashed", "3581=dashed", ""},
+      {"border-style: dotted solid", "3581=dotted 3584=solid 3582=dotted 3583=solid", ""},
+      {"border-color: red green blue", "3577=#FF0000 3580=#008000 3578=#0000FF 3579=#008000", ""},
+      {"border-top-color: TRANSPARENT", "3577=RGBA00000000", ""},
+      {"border-width: 1px 2px 3px 4px 5px", "3585=1 3588=2 3586=3 3587=4",
+       "Missing closing ';' (border-width: 1px 2px 3px 4px"},
+      {"border: 2px dashed blue",
+       "3585=2 3581=dashed 3577=#0000FF 3588=2 3584=dashed 3580=#0000FF 3586=2 3582=dashed "
+       "3578=#0000FF 3587=2 3583=dashed 3579=#0000FF",
+       ""},
+      {"border-top: red solid 1px", "3577=#FF0000 3581=solid 3585=1", ""},
+      {"border-top: solid solid", "3581=solid", "Invalid color value (solid)"},
+      {"border-top: 1px 2px", "3585=1", "Invalid color value (2px)"},
+      {"border-top: 1px solid red blue", "3585=1 3581=solid 3577=#FF0000",
+       "Invalid border value (blue"},
+      {"border-bottom: 0; border-left: none; border-right: transparent",
+       "3586=0 3583=none 3580=RGBA00000000", ""},
+      {"border-radius: 10px / 20px", "5883=10", "Missing closing ';' (border-radius: 10px"},
+      {"border-radius: 1px 2px 3px", "5883=1 5884=2 5885=3 5886=2", ""},
+      {"border-radius: 50%", "", "Invalid border-radius value (50%"},
+      {"border-top-right-radius: 1.23456em", "5884=1.234", ""},
+      {"border-top-left-radius: 0%", "5883=0", ""},
+      {"border-top-left-radius: .x", "", "Invalid border-radius value (.x"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST_F(CssColourTest, EveryColourOfALargeSheetKeepsItsValue) {
   // 210 colours outside the built-in palette: none becomes another.
   std::string declarations;
