@@ -19,6 +19,9 @@ inline constexpr int32_t kStyleValueTypeFileref = 2;
 enum CssStyleAttribute : int32_t {
   SA_BACKGROUND_COLOR = 427,
   SA_COLOR = 666,
+  SA_OUTLINE_COLOR = 2080,
+  SA_OUTLINE_WIDTH = 2273,
+  SA_OUTLINE_STYLE = 3946,
   SA_START_COLOR = 2925,
   SA_END_COLOR = 2926,
   SA_TRANSPARENCY = 2927,

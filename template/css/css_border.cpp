@@ -57,36 +57,49 @@ constexpr BorderSide kSides[4] = {
 constexpr int32_t kCorners[4] = {SA_BORDER_TOP_LEFT_RADIUS, SA_BORDER_TOP_RIGHT_RADIUS,
                                  SA_BORDER_BOTTOM_RIGHT_RADIUS, SA_BORDER_BOTTOM_LEFT_RADIUS};
 
-// One side shorthand: passes in which the word at the position is offered
-// to the style, the width and the colour not yet taken.
-char* side_shorthand(CssReaderContext* c, char* position, int32_t which) {
-  const BorderSide& side = kSides[which];
+// The attributes of a shorthand whose parts (style, width, colour) come in
+// any order, and the message for a word that no part takes.
+struct Shorthand {
+  int32_t style;
+  int32_t width;
+  int32_t colour;
+  const char* message;
+};
+
+// Passes in which the word at the position is offered to the style, the
+// width and the colour not yet taken; a part counts as taken once its
+// reading moved over a word, whether it set anything or not.
+char* read_shorthand(CssReaderContext* c, char* position, const Shorthand& parts) {
   char* p = css_skip_blanks(c, position);
   if (*p == ';') return p;
   bool style = false, width = false, colour = false;
   while (*p != '\0' && *p != ',') {
     char* start = p;
     if (!style) {
-      p = css_border_style_side(c, p, side.style);
+      p = css_border_style_side(c, p, parts.style);
       style = p != start;
     }
     if (!width && p == start) {
-      p = css_border_width_side(c, p, side.width);
+      p = css_border_width_side(c, p, parts.width);
       width = p != start;
     }
     if (!colour && p == start) {
-      p = css_border_colour_side(c, p, side.colour);
+      p = css_border_colour_side(c, p, parts.colour);
       colour = p != start;
     }
     if (p == start) {
       char* end = css_find_declaration_end(c, p);
-      css_report_span(c, "Invalid border value", p, end);
-      p = end;
+      if (end != p) css_report_span(c, parts.message, p, end);
+      return css_read_important(c, end);
     }
     p = css_skip_blanks(c, p);
     if (*p == ';' || *p == '}') break;
   }
   return p;
+}
+
+Shorthand side_parts(int32_t side) {
+  return {kSides[side].style, kSides[side].width, kSides[side].colour, "Invalid border value"};
 }
 
 }  // namespace
@@ -145,7 +158,11 @@ char* css_border_corner(CssReaderContext* c, char* p, int32_t attribute) {
   });
 }
 char* css_border_side(CssReaderContext* c, char* p, int32_t side) {
-  return side_shorthand(c, p, side);
+  return read_shorthand(c, p, side_parts(side));
+}
+char* css_outline(CssReaderContext* c, char* p) {
+  return read_shorthand(
+      c, p, {SA_OUTLINE_STYLE, SA_OUTLINE_WIDTH, SA_OUTLINE_COLOR, "Invalid outline value"});
 }
 
 char* css_border_width(CssReaderContext* c, char* p) {
@@ -171,11 +188,11 @@ char* css_border_radius(CssReaderContext* c, char* p) {
 
 char* css_border(CssReaderContext* c, char* position) {
   char* v = css_skip_blanks(c, position);
-  char* q = css_skip_blanks(c, side_shorthand(c, v, 0));
+  char* q = css_skip_blanks(c, read_shorthand(c, v, side_parts(0)));
   if (*q != '\0' && *q != ';' && *q != ',') return position;
   const int32_t line = c->line;
   for (int32_t side = 1; side < 4; ++side) {
-    side_shorthand(c, v, side);
+    read_shorthand(c, v, side_parts(side));
     c->line = line;
   }
   return q;

@@ -314,6 +314,7 @@ char* css_border_color(CssReaderContext* context, char* position);
 // The side shorthands (0 top, 1 right, 2 bottom, 3 left) and "border".
 char* css_border_side(CssReaderContext* context, char* position, int32_t side);
 char* css_border(CssReaderContext* context, char* position);
+char* css_outline(CssReaderContext* context, char* position);
 char* css_border_corner(CssReaderContext* context, char* position, int32_t attribute);
 char* css_border_radius(CssReaderContext* context, char* position);
 

@@ -178,6 +178,26 @@ TEST_F(CssColourTest, BordersAndCornerRadii) {
   for (const Case& c : cases) check(c);
 }
 
+TEST_F(CssColourTest, Outlines) {
+  const Case cases[] = {
+      {"outline: thin solid red", "2273=1 3946=solid 2080=#FF0000", ""},
+      {"outline: red solid thin", "2080=#FF0000 3946=solid 2273=1", ""},
+      {"outline: 2px dotted", "2273=2 3946=dotted", ""},
+      {"outline: solid dashed", "3946=solid", "Invalid color value (dashed)"},
+      {"outline: solid 2px red blue", "3946=solid 2273=2 2080=#FF0000",
+       "Invalid outline value (blue"},
+      {"outline: none", "3946=none", ""},
+      {"outline: transparent", "2080=RGBA00000000", ""},
+      {"outline: ;", "", ""},
+      {"outline: 5 red", "2080=#FF0000", "Invalid border-width value (5"},
+      {"outline-width: medium", "2273=3", ""},
+      {"outline-width: 0em", "2273=0", ""},
+      {"outline-width: 50%", "", "Invalid border-width value (50%"},
+      {"outline-style: inherit", "", "Missing closing ';' (outline-style: )"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST_F(CssColourTest, EveryColourOfALargeSheetKeepsItsValue) {
   // 210 colours outside the built-in palette: none becomes another.
   std::string declarations;
