@@ -251,8 +251,4 @@ void css_import_location(const char* resolved, const char* media, int32_t media_
   css_import_file(resolved, -1, media, media_length, options, target, label);
 }
 
-char* css_parse_gradient(const char*, char*) {
-  return nullptr;
-}
-
 }  // namespace qor::css

@@ -259,6 +259,12 @@ inline constexpr int32_t kBorderStyleCount = 10;
 inline constexpr const char* BorderStyleCode[kBorderStyleCount] = {
     "none", "hidden", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"};
 
+// --- gradients
+// Reads a gradient notation at the position: into the context's
+// gradient_out when set (that buffer, or null), else handed to the setter as
+// the background image ("Invalid gradient value" when it cannot be read).
+char* css_read_gradient(CssReaderContext* context, char* position);
+
 // --- four-side forms
 // Reads one to four values for the sides top, right, bottom, left (or the
 // corners top-left, top-right, bottom-right, bottom-left) with

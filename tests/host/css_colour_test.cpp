@@ -198,6 +198,70 @@ TEST_F(CssColourTest, Outlines) {
   for (const Case& c : cases) check(c);
 }
 
+TEST_F(CssColourTest, GradientsOfStyleDefinitions) {
+  // Each notation as the background image of a style element; a text that
+  // is no gradient is kept as written.
+  const std::pair<const char*, const char*> cases[] = {
+      {"linear-gradient(red, blue)", ":slg:tc ff0000ff@* 0000ffff@*"},
+      {"linear-gradient(left, red 0%, blue 100%)", ":slg:cl ff0000ff@c0 0000ffff@c100"},
+      {"linear-gradient(bottom right, red, blue)", ":slg:br ff0000ff@* 0000ffff@*"},
+      {"repeating-linear-gradient(45deg, red, blue 20px)", ":rlg:d45 ff0000ff@* 0000ffff@l20"},
+      {"linear-gradient(-90deg, red, blue)", ":slg:d270 ff0000ff@* 0000ffff@*"},
+      {"linear-gradient(3.1416rad, red, blue)", ":slg:d180 ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(red, blue)", ":seg:c50 c50 fc ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(circle closest-side, red, blue)", ":scg:c50 c50 cs ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(left top, red, blue)", ":seg:c0 c0 fc ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(20% 30%, red, blue)", ":seg:c20 c30 fc ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(10px circle, red, blue)", ":scg:c50 c50 l10 ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(ellipse 10px 20px, red, blue)",
+       ":seg:c50 c50 l10 l20 ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(10px 20px ellipse, red, blue)",
+       ":scg:l10 c50 l20 l20 ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(1in circle, red, blue)", ":scg:c50 c50 p72 ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(ellipse 1cm 10mm, red, blue)",
+       ":seg:c50 c50 p28.346 p28.346 ff0000ff@* 0000ffff@*"},
+      {"radial-gradient(ellipse 1pc, red, blue)", ":scg:c50 c50 p12 p12 ff0000ff@* 0000ffff@*"},
+      {"linear-gradient(red 12.5pt, blue)", ":slg:tc ff0000ff@p12.5 0000ffff@*"},
+      {"linear-gradient(#FF000080, #0A0B0C)", ":slg:tc ff000080@* 0a0b0cff@*"},
+      {"LINEAR-GRADIENT(red, blue)", ":slg:tc ff0000ff@* 0000ffff@*"},
+      {"linear-gradient(to right, red, blue)", "linear-gradient(to right, red, blue)"},
+      {"linear-gradient(red blue)", "linear-gradient(red blue)"},
+      {"linear-gradient(red, blue", "linear-gradient(red, blue"},
+  };
+  std::string stops;
+  for (int i = 0; i < 21; ++i) stops += i == 0 ? "red" : ", red";
+  const std::string too_many = "linear-gradient(" + stops + ")";
+  const std::filesystem::path definition = dir_ / "gradients.tpl";
+  {
+    std::ofstream out(definition);
+    out << "DEFINE style gradients;\n";
+    int i = 0;
+    for (const auto& c : cases)
+      out << "  style e" << i++ << " / backgroundimage = \"" << c.first << "\";\n";
+    out << "  style many / backgroundimage = \"" << too_many << "\";\nEND;\n";
+  }
+  const std::string store = (dir_ / "g").string();
+  DriverRun run = run_qor("compile " + definition.string() + " --generic --store " + store);
+  ASSERT_EQ(run.status, 0) << run.out;
+  run = run_qor("records gradients --store " + store);
+  for (const auto& c : cases) {
+    EXPECT_NE(run.out.find(std::string("\"") + c.second + "\""), std::string::npos)
+        << c.first << "\n"
+        << run.out;
+  }
+  EXPECT_NE(run.out.find(too_many), std::string::npos);
+  // Written back as notation and compiled again: the same records.
+  const std::string stored = run.out;
+  run = run_qor("source gradients --store " + store);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::filesystem::path again = dir_ / "again.tpl";
+  std::ofstream(again, std::ios::binary) << run.out;
+  const std::string store2 = (dir_ / "g2").string();
+  run = run_qor("compile " + again.string() + " --generic --store " + store2);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run_qor("records gradients --store " + store2).out, stored);
+}
+
 TEST_F(CssColourTest, EveryColourOfALargeSheetKeepsItsValue) {
   // 210 colours outside the built-in palette: none becomes another.
   std::string declarations;
