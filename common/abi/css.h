@@ -18,6 +18,11 @@ inline constexpr int32_t kStyleValueTypeFileref = 2;
 // Style attributes the stylesheet reader sets.
 enum CssStyleAttribute : int32_t {
   SA_BACKGROUND_COLOR = 427,
+  SA_BORDER_SPACING = 673,
+  SA_BACKGROUND_ATTACHMENT = 1845,
+  SA_BACKGROUND_POSITION = 3902,
+  SA_BACKGROUND_REPEAT = 3903,
+  SA_BORDER_SPACING_2 = 6077,
   SA_COLOR = 666,
   SA_OUTLINE_COLOR = 2080,
   SA_OUTLINE_WIDTH = 2273,

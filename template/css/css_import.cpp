@@ -22,7 +22,6 @@ constexpr int32_t kMessageRereading = 444;
 constexpr int32_t kMessageTooDeep = 445;
 constexpr int32_t kMessageReadError = 447;
 constexpr uint32_t kAllocFlags = 0x2004;
-constexpr uint32_t kFreeFlags = 4;
 
 // The sheets being read on this thread, innermost first.
 struct SheetFrame {
@@ -84,7 +83,7 @@ HostAllocator* allocator_of(const CssReadOptions& options) {
 }
 
 void text_free(HostAllocator* allocator, char* text) {
-  if (text != nullptr) allocator->free(allocator, text, 0, kFreeFlags);
+  if (text != nullptr) allocator->free(allocator, text, 0, kCssFreeFlags);
 }
 
 }  // namespace

@@ -259,6 +259,20 @@ inline constexpr int32_t kBorderStyleCount = 10;
 inline constexpr const char* BorderStyleCode[kBorderStyleCount] = {
     "none", "hidden", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"};
 
+// --- backgrounds and border spacing
+char* css_background_image(CssReaderContext* context, char* position);
+char* css_background_repeat(CssReaderContext* context, char* position);
+char* css_background_attachment(CssReaderContext* context, char* position);
+char* css_background_position(CssReaderContext* context, char* position);
+char* css_background(CssReaderContext* context, char* position);
+char* css_border_spacing(CssReaderContext* context, char* position);
+
+// Gives a text taken from the context's allocator back to it.
+inline constexpr uint32_t kCssFreeFlags = 4;
+inline void css_free_text(CssReaderContext* context, char* text) {
+  if (text != nullptr) context->allocator->free(context->allocator, text, 0, kCssFreeFlags);
+}
+
 // --- gradients
 // Reads a gradient notation at the position: into the context's
 // gradient_out when set (that buffer, or null), else handed to the setter as

@@ -30,7 +30,13 @@ class CssColourTest : public StoreTest {
     *messages = run.out;
     run = run_qor("records case --store " + store);
     EXPECT_EQ(run.status, 0) << run.out;
-    return settings(run.out);
+    // Names are resolved against the sheet's folder: shown without it.
+    std::string out = settings(run.out);
+    const std::string folder = dir_.string() + "/";
+    for (size_t at = out.find(folder); at != std::string::npos; at = out.find(folder)) {
+      out.erase(at, folder.size());
+    }
+    return out;
   }
 
   // The settings of the records, each as "ATTRIBUTE=TEXT" where TEXT is the
@@ -194,6 +200,45 @@ TEST_F(CssColourTest, Outlines) {
       {"outline-width: 0em", "2273=0", ""},
       {"outline-width: 50%", "", "Invalid border-width value (50%"},
       {"outline-style: inherit", "", "Missing closing ';' (outline-style: )"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(CssColourTest, BackgroundsAndBorderSpacing) {
+  const Case cases[] = {
+      {"background: red url(a.png) no-repeat fixed right top",
+       "427=#FF0000 678=a.png 3903=no_repeat 1845=yes 3902=top_right", ""},
+      {"background: transparent", "427=RGBA00000000", ""},
+      {"background: #ff0000 repeat-y", "427=#FF0000 3903=repeat_y", ""},
+      {"background: qqq", "", "Invalid color value (qqq)"},
+      {"background-position: 25% 75%", "3902=bottom_left", ""},
+      {"background-position: 33% 67%", "3902=bottom", ""},
+      {"background-position: 50%", "3902=center", ""},
+      {"background-position: 40.5% 40.5%", "3902=center", ""},
+      {"background-position: 10px 20px", "3902=top_left", ""},
+      {"background-position: left top", "3902=top_left", ""},
+      {"background-position: right bottom", "3902=bottom_right", ""},
+      {"background-position: center bottom", "3902=bottom", ""},
+      {"background-position: left center", "3902=left", ""},
+      // Nothing read, nothing handed over; "!important" is no position.
+      {"background-position: middle", "", "Invalid background-position value (middle"},
+      {"background-position: center !important", "3902=center", ""},
+      {"background-repeat: repeat-x", "3903=repeat_x", ""},
+      {"background-repeat: REPEAT", "3903=repeat", ""},
+      {"background-repeat: repeatedly", "3903=repeat", ""},
+      {"background-repeat: repeat x", "3903=repeat", "Invalid background-repeat value (x"},
+      {"background-repeat: tile", "", "Invalid background-repeat value (tile"},
+      {"background-attachment: fixed", "1845=yes", ""},
+      {"background-attachment: float", "", "Invalid background-attachement value (float"},
+      {"background-image: 'my pic.png'", "678=my pic.png", ""},
+      {"background-image: url(pic.png)", "678=pic.png", ""},
+      {"background-image: linear-gradient(red, blue)", "678=:slg:tc ff0000ff@* 0000ffff@*", ""},
+      {"background-image: linear-gradient(to right, red, blue)", "",
+       "Invalid gradient value (to right, red, blue)"},
+      {"border-spacing: 2px 4px", "673=2 6077=4", ""},
+      {"border-spacing: 3pt", "673=3", ""},
+      {"border-spacing: 1.5em", "673=1.5", ""},
+      {"border-spacing: inherit", "", ""},
   };
   for (const Case& c : cases) check(c);
 }
