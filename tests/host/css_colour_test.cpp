@@ -307,6 +307,31 @@ TEST_F(CssColourTest, GradientsOfStyleDefinitions) {
   EXPECT_EQ(run_qor("records gradients --store " + store2).out, stored);
 }
 
+TEST_F(CssColourTest, SheetStoresTheSameRecordsWrittenBackAndCompiledAgain) {
+  const std::string sheet = std::string(QOR_TEST_DATA) + "/css/colours.css";
+  const std::string first = (dir_ / "first").string();
+  DriverRun run = run_qor("css " + sheet + " --generic --diagnostics --store " + first);
+  ASSERT_EQ(run.status, 0) << run.out;
+  // Every declaration of the sheet is read: nothing is reported.
+  EXPECT_EQ(run.out.find(" on line "), std::string::npos) << run.out;
+  const std::string stored = run_qor("records colours --store " + first).out;
+  for (const char* text : {"\"#333333\"", "\"RGBA0000FF7F\"", "\"RGBAFF00003F\"", "\"ButtonFace\"",
+                           "\":slg:cl ff0000ff@c0 0000ffff@c100\"",
+                           "\":scg:c50 c50 cs ff000080@* 0000ff7f@c50 ffffffff@c100\"",
+                           "\":rlg:d45 ff0000ff@* 0000ffff@l20\"", "\"repeat_x\"", "\"groove\"",
+                           "\"RGBA00FF0080\"", "\"bottom_left\""}) {
+    EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
+  }
+  run = run_qor("source colours --store " + first);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::filesystem::path source = dir_ / "colours.tpl";
+  std::ofstream(source, std::ios::binary) << run.out;
+  const std::string again = (dir_ / "again").string();
+  run = run_qor("compile " + source.string() + " --generic --store " + again);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run_qor("records colours --store " + again).out, stored);
+}
+
 TEST_F(CssColourTest, EveryColourOfALargeSheetKeepsItsValue) {
   // 210 colours outside the built-in palette: none becomes another.
   std::string declarations;
