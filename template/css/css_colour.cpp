@@ -2,6 +2,7 @@
 // colour names, system colour names, the words the colour specification
 // language knows, and the palette index under which the reader keeps a colour
 // until the setter writes it as colour text.
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -760,10 +761,46 @@ const char* parse_hex(const char* p, uint16_t* r, uint16_t* g, uint16_t* b, uint
   return p + 6;
 }
 
-bool equal_nocase(const char* a, int32_t length, const char* b) {
-  int32_t n = 0;
-  while (b[n] != '\0') ++n;
-  return n == length && css_starts_with(a, b, length);
+// The rows of a name table by the lower-case first letter of their names
+// and in table order, with their lengths, so that a name is compared with
+// the rows of its letter and length only.
+template <typename Row, size_t N, size_t Width>
+struct NameIndex {
+  std::array<std::array<int16_t, Width>, 26> rows{};
+  std::array<int16_t, 26> counts{};
+  std::array<int16_t, N> lengths{};
+};
+
+template <size_t Width, typename Row, size_t N>
+constexpr NameIndex<Row, N, Width> name_index(const Row (&table)[N]) {
+  NameIndex<Row, N, Width> x;
+  for (size_t i = 0; i < N; ++i) {
+    const char* name = table[i].name;
+    const int letter = (name[0] | 0x20) - 'a';
+    x.rows[static_cast<size_t>(letter)][static_cast<size_t>(x.counts[letter]++)] =
+        static_cast<int16_t>(i);
+    int16_t n = 0;
+    while (name[n] != '\0') ++n;
+    x.lengths[i] = n;
+  }
+  return x;
+}
+
+// The first row of the table whose name equals the text over `length`
+// characters without regard to case, or -1.
+template <typename Row, size_t N, size_t Width>
+int32_t find_name(const Row (&table)[N], const NameIndex<Row, N, Width>& index, const char* text,
+                  int32_t length) {
+  const int letter = (text[0] | 0x20) - 'a';
+  if (letter < 0 || letter >= 26) return -1;
+  for (int16_t k = 0; k < index.counts[static_cast<size_t>(letter)]; ++k) {
+    const int16_t i = index.rows[static_cast<size_t>(letter)][static_cast<size_t>(k)];
+    if (index.lengths[static_cast<size_t>(i)] == length &&
+        css_starts_with(text, table[i].name, length)) {
+      return i;
+    }
+  }
+  return -1;
 }
 
 const char* parse_functional(const char* text, int32_t which, uint16_t* r, uint16_t* g, uint16_t* b,
@@ -910,20 +947,22 @@ const char* css_parse_colour(const char* text, uint16_t* red, uint16_t* green, u
   if (!css_is_letter(*text) && !is_hex(*text)) return text;
   int32_t length = 0;
   while (length < 99 && is_name_char(text[length])) ++length;
-  for (const CssNamedColourRow& row : CssNamedColourTable) {
-    if (equal_nocase(text, length, row.name)) {
-      *red = static_cast<uint16_t>(row.red);
-      *green = static_cast<uint16_t>(row.green);
-      *blue = static_cast<uint16_t>(row.blue);
-      *alpha = 255;
-      return text + length;
-    }
+  static constexpr auto kNamedIndex = name_index<160>(CssNamedColourTable);
+  const int32_t named = find_name(CssNamedColourTable, kNamedIndex, text, length);
+  if (named >= 0) {
+    const CssNamedColourRow& row = CssNamedColourTable[named];
+    *red = static_cast<uint16_t>(row.red);
+    *green = static_cast<uint16_t>(row.green);
+    *blue = static_cast<uint16_t>(row.blue);
+    *alpha = 255;
+    return text + length;
   }
-  for (const CssPaletteRow& row : CssPalette) {
-    if (equal_nocase(text, length, row.name)) {
-      *red = row.red, *green = row.green, *blue = row.blue, *alpha = row.fourth;
-      return text + length;
-    }
+  static const auto kPaletteIndex = name_index<80>(CssPalette);
+  const int32_t palette = find_name(CssPalette, kPaletteIndex, text, length);
+  if (palette >= 0) {
+    const CssPaletteRow& row = CssPalette[palette];
+    *red = row.red, *green = row.green, *blue = row.blue, *alpha = row.fourth;
+    return text + length;
   }
   {
     uint16_t r = 0, g = 0, b = 0, a = kNoAlpha;
