@@ -14,6 +14,40 @@ namespace qor {
 inline constexpr int32_t MID_SET_STYLE_ATTRIBUTE = 3003;
 inline constexpr int16_t ARG_STYLE_VALUE_TYPE = 2267;
 inline constexpr int32_t kStyleValueTypeFileref = 2;
+
+// Style attributes the stylesheet reader sets.
+enum CssStyleAttribute : int32_t {
+  SA_BACKGROUND_COLOR = 427,
+  SA_BORDER_SPACING = 673,
+  SA_BACKGROUND_ATTACHMENT = 1845,
+  SA_BACKGROUND_POSITION = 3902,
+  SA_BACKGROUND_REPEAT = 3903,
+  SA_BORDER_SPACING_2 = 6077,
+  SA_COLOR = 666,
+  SA_OUTLINE_COLOR = 2080,
+  SA_OUTLINE_WIDTH = 2273,
+  SA_OUTLINE_STYLE = 3946,
+  SA_START_COLOR = 2925,
+  SA_END_COLOR = 2926,
+  SA_TRANSPARENCY = 2927,
+  SA_ALT_COLOR = 3201,
+  SA_BORDER_TOP_COLOR = 3577,
+  SA_BORDER_BOTTOM_COLOR = 3578,
+  SA_BORDER_LEFT_COLOR = 3579,
+  SA_BORDER_RIGHT_COLOR = 3580,
+  SA_BORDER_TOP_STYLE = 3581,
+  SA_BORDER_BOTTOM_STYLE = 3582,
+  SA_BORDER_LEFT_STYLE = 3583,
+  SA_BORDER_RIGHT_STYLE = 3584,
+  SA_BORDER_TOP_WIDTH = 3585,
+  SA_BORDER_BOTTOM_WIDTH = 3586,
+  SA_BORDER_LEFT_WIDTH = 3587,
+  SA_BORDER_RIGHT_WIDTH = 3588,
+  SA_BORDER_TOP_LEFT_RADIUS = 5883,
+  SA_BORDER_TOP_RIGHT_RADIUS = 5884,
+  SA_BORDER_BOTTOM_RIGHT_RADIUS = 5885,
+  SA_BORDER_BOTTOM_LEFT_RADIUS = 5886,
+};
 // The record of a value form handed to a style element (868) is the style
 // setting itself: kind 11 with the format, or kind 1 with the function name,
 // its argument, the function code and, for an expression, its compiled tree.

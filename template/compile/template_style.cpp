@@ -318,10 +318,10 @@ Status op_text(const Action& a) {
   }
   s.reference_kind = (s.reference_kind & ~0xFF) | (unquoted ? 1 : 0);
   // A gradient notation of a background image becomes the gradient text
-  // when the reader reads it; a text it cannot read is kept as written,
-  // not lost.
+  // when the reader reads it, in statements and in attribute lists that ask
+  // for it; a text it cannot read is kept as written, not lost.
   char converted[css::kCssGradientBuffer] = {};
-  if (a.options != nullptr && a.options->gradient_conversion != 0 &&
+  if ((a.options == nullptr || a.options->gradient_conversion != 0) &&
       s.attribute == ATTR_STYLE_BACKGROUND_IMAGE && is_gradient_notation(text)) {
     const std::string terminated(text);
     if (css::css_parse_gradient(terminated.c_str(), converted) != nullptr && converted[0] != '\0') {

@@ -36,12 +36,6 @@ char* next_stop(char* p) {
   return p;
 }
 
-void hand_over(CssReaderContext* c, CssValue* v, int32_t attribute) {
-  if (c->apply != 1) return;
-  v->attribute = attribute;
-  css_set_style_attribute(c, v);
-}
-
 // Reads one value for a side: a value form, "auto", "inherit" or a number
 // with its unit. `box` gives width and height their own checks.
 char* read_side(CssReaderContext* c, char* position, const BoxSide& side, bool box) {
@@ -58,7 +52,7 @@ char* read_side(CssReaderContext* c, char* position, const BoxSide& side, bool b
       p = next_stop(p);
       css_report_span(c, side.message, start, p);
     }
-    hand_over(c, &v, side.attribute);
+    css_hand_over(c, &v, side.attribute);
     return p;
   }
   p = css_read_number(c, p, &v);
@@ -74,7 +68,7 @@ char* read_side(CssReaderContext* c, char* position, const BoxSide& side, bool b
     if (!box) css_report_span(c, side.message, start, p);
     return p;
   }
-  hand_over(c, &v, side.attribute);
+  css_hand_over(c, &v, side.attribute);
   return p;
 }
 
@@ -87,40 +81,10 @@ char* one_side(CssReaderContext* c, char* position, const BoxSide& side) {
   return stop;
 }
 
-bool ends_list(const char* p) {
-  return *p == '\0' || *p == ';' || *p == ',';
-}
-
-// A value read again for a further side counts no line breaks again.
-void read_again(CssReaderContext* c, char* value, const BoxSide& side) {
-  const int32_t line = c->line;
-  read_side(c, value, side, false);
-  c->line = line;
-}
-
 char* four_sides(CssReaderContext* c, char* position, const BoxSide (&sides)[4]) {
-  char* v1 = css_skip_blanks(c, position);
-  char* p = css_skip_blanks(c, read_side(c, v1, sides[0], false));
-  if (ends_list(p)) {
-    read_again(c, v1, sides[1]);
-    read_again(c, v1, sides[2]);
-    read_again(c, v1, sides[3]);
-    return p;
-  }
-  char* v2 = p;
-  char* q = css_skip_blanks(c, read_side(c, v2, sides[1], false));
-  if (ends_list(q)) {
-    read_again(c, v1, sides[2]);
-    read_again(c, v2, sides[3]);
-    return q;
-  }
-  char* v3 = q;
-  char* r = css_skip_blanks(c, read_side(c, v3, sides[2], false));
-  if (ends_list(r)) {
-    read_again(c, v2, sides[3]);
-    return r;
-  }
-  return css_skip_blanks(c, read_side(c, r, sides[3], false));
+  return css_four_values(c, position, [&sides](CssReaderContext* context, char* value, int32_t i) {
+    return read_side(context, value, sides[i], false);
+  });
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ constexpr int32_t kMessageRereading = 444;
 constexpr int32_t kMessageTooDeep = 445;
 constexpr int32_t kMessageReadError = 447;
 constexpr uint32_t kAllocFlags = 0x2004;
-constexpr uint32_t kFreeFlags = 4;
 
 // The sheets being read on this thread, innermost first.
 struct SheetFrame {
@@ -84,7 +83,7 @@ HostAllocator* allocator_of(const CssReadOptions& options) {
 }
 
 void text_free(HostAllocator* allocator, char* text) {
-  if (text != nullptr) allocator->free(allocator, text, 0, kFreeFlags);
+  if (text != nullptr) allocator->free(allocator, text, 0, kCssFreeFlags);
 }
 
 }  // namespace
@@ -249,10 +248,6 @@ void css_import_location(const char* resolved, const char* media, int32_t media_
   // An @import that cannot be read reads nothing: its failure is not the
   // import's.
   css_import_file(resolved, -1, media, media_length, options, target, label);
-}
-
-char* css_parse_gradient(const char*, char*) {
-  return nullptr;
 }
 
 }  // namespace qor::css

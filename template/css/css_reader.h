@@ -4,8 +4,10 @@
 // text; a routine that needs a terminated piece cuts it with CssCut, which
 // puts the character back on every path.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/abi/css.h"
 #include "common/host.h"
@@ -13,14 +15,17 @@
 
 namespace qor::css {
 
+using CssExtraColour = std::array<uint16_t, 4>;  // red, green, blue, alpha
+
 // One stylesheet being read.
 struct CssReaderContext {
   const char* sheet_location;  // null for a sheet read by file reference
   int32_t base_line;           // line breaks before the current statement
   int32_t line;                // line breaks inside it before the position
   int32_t apply;               // 1: handlers set what they read
-  int32_t extra_colour_count;
-  uint16_t extra_colours[200][4];
+  // The sheet's colours outside the built-in palette, in order of first use:
+  // palette index 152 + i is entry i.
+  std::vector<CssExtraColour> extra_colours;
   CssImportTarget* target;
   HostAllocator* allocator;
   void* name_pool;
@@ -125,6 +130,13 @@ struct CssCompoundSelector {
 };
 
 using CssHandler = char* (*)(CssReaderContext* context, char* position);
+// A handler made of a reading that takes one more number (an attribute, a
+// side) and that number.
+using CssReading = char* (*)(CssReaderContext* context, char* position, int32_t which);
+template <CssReading Read, int32_t Which>
+char* css_bound(CssReaderContext* context, char* position) {
+  return Read(context, position, Which);
+}
 struct CssPropertyRow {
   const char* name;
   CssHandler handler;  // null: read by css_ignore_declaration until built
@@ -209,7 +221,122 @@ struct CssPaletteRow {
   uint16_t red, green, blue, fourth;
 };
 extern const CssPaletteRow CssPalette[152];
+
+// --- colours
+// Parses the colour at the text; returns the position after it, or the text
+// itself when no colour is there. Never reports, counts no lines.
+const char* css_parse_colour(const char* text, uint16_t* red, uint16_t* green, uint16_t* blue,
+                             uint16_t* alpha);
+// A name through the colour specification language: the kind it recognised
+// (0 when none) and the colour as bytes red, green, blue, alpha.
+int32_t css_colour_spec_to_rgba(const char* name, int32_t length, uint8_t rgba[4]);
+// The palette index of a colour: a built-in row or an entry of the sheet's
+// extra colours, added when new.
+int32_t css_palette_index(CssReaderContext* context, uint16_t red, uint16_t green, uint16_t blue,
+                          uint16_t alpha);
+// The colour value reader of the property handlers: a colour, a system
+// colour name or "inherit"; "Invalid color value" otherwise.
+char* css_read_colour(CssReaderContext* context, char* position, CssValue* value);
+// The same, where "transparent" (as a word prefix) stands for no colour:
+// COLOUR_INDEX_TRANSPARENT.
+char* css_read_colour_or_transparent(CssReaderContext* context, char* position, CssValue* value);
+// What every handler does last: when the context applies, sets the
+// attribute on the value and hands it to the setter.
+void css_hand_over(CssReaderContext* context, CssValue* value, int32_t attribute);
 extern const char* const CssListStyleTypeTable[102];
+
+// --- colour and opacity properties
+// color (SA_COLOR) and the alternate colours (SA_ALT_COLOR).
+char* css_colour_property(CssReaderContext* context, char* position, int32_t attribute);
+// start-color (SA_START_COLOR) and stop-color (SA_END_COLOR).
+char* css_gradient_colour(CssReaderContext* context, char* position, int32_t attribute);
+char* css_background_color(CssReaderContext* context, char* position);
+char* css_opacity(CssReaderContext* context, char* position);
+
+// The border style keywords in the order they are tried; a style's code is
+// its place plus one.
+inline constexpr int32_t kBorderStyleCount = 10;
+inline constexpr const char* BorderStyleCode[kBorderStyleCount] = {
+    "none", "hidden", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"};
+
+// --- backgrounds and border spacing
+char* css_background_image(CssReaderContext* context, char* position);
+char* css_background_repeat(CssReaderContext* context, char* position);
+char* css_background_attachment(CssReaderContext* context, char* position);
+char* css_background_position(CssReaderContext* context, char* position);
+char* css_background(CssReaderContext* context, char* position);
+char* css_border_spacing(CssReaderContext* context, char* position);
+
+// Gives a text taken from the context's allocator back to it.
+inline constexpr uint32_t kCssFreeFlags = 4;
+inline void css_free_text(CssReaderContext* context, char* text) {
+  if (text != nullptr) context->allocator->free(context->allocator, text, 0, kCssFreeFlags);
+}
+
+// --- gradients
+// Reads a gradient notation at the position: into the context's
+// gradient_out when set (that buffer, or null), else handed to the setter as
+// the background image ("Invalid gradient value" when it cannot be read).
+char* css_read_gradient(CssReaderContext* context, char* position);
+
+// --- four-side forms
+// Reads one to four values for the sides top, right, bottom, left (or the
+// corners top-left, top-right, bottom-right, bottom-left) with
+// `read(context, position, side)`, giving the sides their values as the
+// four-side forms do: 1 value all four, 2 top/bottom and right/left, 3 top,
+// right/left, bottom. A value serving further sides is read again for each,
+// and line breaks are counted once.
+template <typename ReadSide>
+char* css_four_values(CssReaderContext* context, char* position, ReadSide read) {
+  const auto ends = [](const char* p) { return *p == '\0' || *p == ';' || *p == ','; };
+  const auto again = [&](char* value, int32_t side) {
+    const int32_t line = context->line;
+    read(context, value, side);
+    context->line = line;
+  };
+  char* v1 = css_skip_blanks(context, position);
+  char* p = css_skip_blanks(context, read(context, v1, 0));
+  if (ends(p)) {
+    again(v1, 1);
+    again(v1, 2);
+    again(v1, 3);
+    return p;
+  }
+  char* v2 = p;
+  char* q = css_skip_blanks(context, read(context, v2, 1));
+  if (ends(q)) {
+    again(v1, 2);
+    again(v2, 3);
+    return q;
+  }
+  char* r = css_skip_blanks(context, read(context, q, 2));
+  if (ends(r)) {
+    again(v2, 3);
+    return r;
+  }
+  return css_skip_blanks(context, read(context, r, 3));
+}
+
+// --- borders, corner radii and outlines
+// A width: thin, medium, thick or a length with a unit ("%" not); kind
+// VK_NONE when none was read. Reports "Invalid border-width value".
+char* css_read_border_width(CssReaderContext* context, char* position, CssValue* value);
+// A border style keyword as its BorderStyleCode; kind VK_NONE when none.
+char* css_read_border_style(CssReaderContext* context, char* position, CssValue* value);
+// The per-side readings with the attribute they set (the handlers of the
+// per-side properties through css_bound).
+char* css_border_width_side(CssReaderContext* context, char* position, int32_t attribute);
+char* css_border_style_side(CssReaderContext* context, char* position, int32_t attribute);
+char* css_border_colour_side(CssReaderContext* context, char* position, int32_t attribute);
+char* css_border_width(CssReaderContext* context, char* position);
+char* css_border_style(CssReaderContext* context, char* position);
+char* css_border_color(CssReaderContext* context, char* position);
+// The side shorthands (0 top, 1 right, 2 bottom, 3 left) and "border".
+char* css_border_side(CssReaderContext* context, char* position, int32_t side);
+char* css_border(CssReaderContext* context, char* position);
+char* css_outline(CssReaderContext* context, char* position);
+char* css_border_corner(CssReaderContext* context, char* position, int32_t attribute);
+char* css_border_radius(CssReaderContext* context, char* position);
 
 // --- box sizes, margins and paddings
 char* css_width(CssReaderContext* context, char* position);

@@ -67,8 +67,6 @@ constexpr const char* kFontWeight[] = {"extra_light", "light",      "demi_light"
                                        "medium",      "demi_bold",  "demi_bold",
                                        "bold",        "extra_bold", "extra_bold"};
 constexpr const char* kFontStyle[] = {"roman", "italic", "slant"};
-constexpr const char* kBorderStyle[] = {"none",   "hidden", "dotted", "dashed", "solid",
-                                        "double", "groove", "ridge",  "inset",  "outset"};
 constexpr const char* kTextDecoration[] = {"underline", "overline", "line_through"};
 constexpr const char* kBackgroundPosition[] = {"top_left",    "top",    "top_right",
                                                "left",        "center", "right",
@@ -164,11 +162,11 @@ constexpr AttributeRow kAttributeRows[] = {
     {2833, AR_KEYWORD, table(0, kWhiteSpace, OC_EMPTY)},
     {3411, AR_KEYWORD, table(1, kFontWeight, OC_EMPTY)},
     {3412, AR_KEYWORD, table(1, kFontStyle, OC_EMPTY)},
-    {3581, AR_KEYWORD, table(1, kBorderStyle, OC_EMPTY)},
-    {3582, AR_KEYWORD, table(1, kBorderStyle, OC_EMPTY)},
-    {3583, AR_KEYWORD, table(1, kBorderStyle, OC_EMPTY)},
-    {3584, AR_KEYWORD, table(1, kBorderStyle, OC_EMPTY)},
-    {3946, AR_KEYWORD, table(1, kBorderStyle, OC_EMPTY)},
+    {3581, AR_KEYWORD, table(1, BorderStyleCode, OC_EMPTY)},
+    {3582, AR_KEYWORD, table(1, BorderStyleCode, OC_EMPTY)},
+    {3583, AR_KEYWORD, table(1, BorderStyleCode, OC_EMPTY)},
+    {3584, AR_KEYWORD, table(1, BorderStyleCode, OC_EMPTY)},
+    {3946, AR_KEYWORD, table(1, BorderStyleCode, OC_EMPTY)},
     {3898, AR_KEYWORD, table(2, kTextDecoration, OC_NOTHING)},
     {3902, AR_KEYWORD, table(1, kBackgroundPosition, OC_EMPTY)},
     {3903, AR_KEYWORD, table(1, kBackgroundRepeat, OC_EMPTY)},

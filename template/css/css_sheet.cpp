@@ -15,7 +15,6 @@ namespace qor::css {
 namespace {
 
 constexpr uint32_t kWorkFlags = 0x2006;
-constexpr uint32_t kFreeFlags = 4;
 constexpr int32_t kAtNameSaved = 16;
 
 // The characters the copy loop looks at; every other one is only copied.
@@ -152,7 +151,7 @@ void read_import(SheetState* st, char* statement) {
       if (resolved != nullptr) {
         css_import_location(resolved, st->media, st->media_length, st->options, c->target,
                             c->media_rule_label);
-        c->allocator->free(c->allocator, resolved, 0, kFreeFlags);
+        c->allocator->free(c->allocator, resolved, 0, kCssFreeFlags);
       }
     }
   }
@@ -390,7 +389,7 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
   }
   if (context.media_rule_label == st.owned_label) context.media_rule_label = nullptr;
   label_done(&st);
-  context.allocator->free(context.allocator, buffer, 0, kFreeFlags);
+  context.allocator->free(context.allocator, buffer, 0, kCssFreeFlags);
   return ST_OK;
 }
 

@@ -278,11 +278,13 @@ void css_palette_colour(const CssReaderContext* context, int32_t index, uint16_t
     return;
   }
   const int32_t extra = index - 152;
-  if (context != nullptr && extra >= 0 && extra < context->extra_colour_count) {
-    *red = context->extra_colours[extra][0];
-    *green = context->extra_colours[extra][1];
-    *blue = context->extra_colours[extra][2];
-    *alpha = context->extra_colours[extra][3];
+  if (context != nullptr && extra >= 0 &&
+      extra < static_cast<int32_t>(context->extra_colours.size())) {
+    const CssExtraColour& e = context->extra_colours[static_cast<size_t>(extra)];
+    *red = e[0];
+    *green = e[1];
+    *blue = e[2];
+    *alpha = e[3];
     return;
   }
   *red = *green = *blue = *alpha = 0;

@@ -40,6 +40,12 @@ void css_report_span(CssReaderContext* context, const char* message, char* from,
   css_report(context, message, from);
 }
 
+void css_hand_over(CssReaderContext* context, CssValue* value, int32_t attribute) {
+  if (context->apply != 1) return;
+  value->attribute = attribute;
+  css_set_style_attribute(context, value);
+}
+
 char* css_read_value_form(CssReaderContext* context, char* position, int32_t attribute) {
   char* p = css_skip_blanks(context, position);
   const ValueForm* form = nullptr;

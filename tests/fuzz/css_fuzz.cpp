@@ -48,6 +48,20 @@ int css_fuzz_one(const uint8_t* data, size_t size) {
   std::ofstream(first, std::ios::binary) << "@import 'second.css' print;\na { width: 1pt }\n";
   import_sheet(second);
   import_sheet(first);
+  // The bytes as the value of the colour, border, outline and background
+  // properties: colour texts and gradients are read from outside text.
+  const std::string values = (folder() / "values.css").string();
+  {
+    std::ofstream out(values, std::ios::binary);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    for (const char* property :
+         {"color", "border", "outline", "background-image", "background", "border-radius"}) {
+      out << "p { " << property << ": " << bytes << " }\n";
+    }
+    out << "p { background-image: linear-gradient(" << bytes << ") }\n";
+    out << "p { background-image: radial-gradient(" << bytes << ") }\n";
+  }
+  import_sheet(values);
   return 0;
 }
 
@@ -117,6 +131,18 @@ int main(int argc, char** argv) {
                                 "@font-face",
                                 "fileref(",
                                 "99999999999",
+                                "rgba(",
+                                "hsl(",
+                                "cmyka(",
+                                "#F00",
+                                "red",
+                                "transparent",
+                                "50%",
+                                "0.5",
+                                "linear-gradient(",
+                                "radial-gradient(",
+                                "circle",
+                                "solid",
                                 ".",
                                 "\\",
                                 std::string(1, '\0')};

@@ -107,8 +107,12 @@ TEST_F(StyleCompileTest, EachValueFormGivesItsSetting) {
       {"STYLE a / BACKGROUNDIMAGE = 'a.png';", "setting BACKGROUNDIMAGE kind=5 text=a.png"},
       {"STYLE a / IMAGE = img.logo;", "setting BACKGROUNDIMAGE kind=5 text=img.logo unquoted"},
       {"STYLE a / PREIMAGE = logo;", "setting PREIMAGE kind=5 text=logo unquoted"},
+      // A gradient notation becomes the gradient text; one that cannot be
+      // read is kept as written.
       {"STYLE a / BACKGROUNDIMAGE = 'linear-gradient(red, blue)';",
-       "setting BACKGROUNDIMAGE kind=5 text=\"linear-gradient(red, blue)\""},
+       "setting BACKGROUNDIMAGE kind=5 text=\":slg:tc ff0000ff@* 0000ffff@*\""},
+      {"STYLE a / BACKGROUNDIMAGE = 'linear-gradient(red blue)';",
+       "setting BACKGROUNDIMAGE kind=5 text=\"linear-gradient(red blue)\""},
       // Switches, weights, undefined and formats.
       {"STYLE a / BODYSCROLLBAR = auto;", "setting BODYSCROLLBAR kind=6 value=-1"},
       {"STYLE a / ASIS = 5;", "setting ASIS kind=6 value=1"},
