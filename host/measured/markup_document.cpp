@@ -122,7 +122,7 @@ Status gentext_append(void* object, const BindingData*, int32_t, int32_t count, 
 
 // 1707 on a builder: {0 out: the style mark object}, {0: the builder with
 // ESC "S=" OPEN spec CLOSE}, 284, 5572, 1776 the document, 381 out: 1 when
-// the specification gave a style. The style is a record of the document's
+// the style text gave a style. The style is a record of the document's
 // current style that the mark names by a handle of the document's table.
 Status gentext_style_mark(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   if (args == nullptr || count < 2) return ST_ARG_REJECTED;

@@ -1,5 +1,5 @@
 // Fuzz target for the colour specification parser: the first byte picks the
-// colour model asked for, the rest is the specification; a text of up to 16
+// colour model asked for, the rest is the colour text; a text of up to 16
 // characters is also resolved as a style colour name. User colour names come
 // from the test settings file.
 #include <cstdio>
