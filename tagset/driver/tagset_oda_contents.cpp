@@ -13,6 +13,26 @@
 
 namespace qor::tagset {
 
+bool same_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string_view object_class_part(void* object, std::string_view* family) {
+  const char* f = nullptr;
+  const char* c = nullptr;
+  int32_t fl = 0, cl = 0;
+  if (object == nullptr || host_object_class_name(object, &f, &fl, &c, &cl) < 0) return {};
+  if (family != nullptr) *family = std::string_view(f, static_cast<size_t>(fl));
+  return std::string_view(c, static_cast<size_t>(cl));
+}
+
 namespace {
 
 constexpr uint32_t kContentsLabelForProc = 0x800000;
@@ -37,29 +57,9 @@ constexpr ViewKind kViewKinds[] = {
     {"text_view", "Text", 0},     {"null_view", "Null", 0},     {"by_view", nullptr, 0},
 };
 
-bool same_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string_view class_part(void* object, std::string_view* family = nullptr) {
-  const char* f = nullptr;
-  const char* c = nullptr;
-  int32_t fl = 0, cl = 0;
-  if (object == nullptr || host_object_class_name(object, &f, &fl, &c, &cl) < 0) return {};
-  if (family != nullptr) *family = std::string_view(f, static_cast<size_t>(fl));
-  return std::string_view(c, static_cast<size_t>(cl));
-}
-
 bool is_contents_item(void* object) {
   std::string_view family;
-  const std::string_view part = class_part(object, &family);
+  const std::string_view part = object_class_part(object, &family);
   return same_nocase(family, "RPX") && same_nocase(part, "CONTENTS_ITEM");
 }
 
@@ -226,7 +226,7 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
   t->graph_mode = 0;
   void* layout = g->document != nullptr ? get_object(g->document, ARG_LAYOUT_RECORD) : nullptr;
   const ViewKind* kind = nullptr;
-  const std::string_view part = class_part(view);
+  const std::string_view part = object_class_part(view);
   for (const ViewKind& k : kViewKinds) {
     if (same_nocase(part, k.part)) kind = &k;
   }
@@ -263,7 +263,7 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
   }
   // The output's contents: its node and the items above it.
   const OutputObjectRecord* out = nullptr;
-  if (output != nullptr && same_nocase(class_part(output), "OUTPUT")) {
+  if (output != nullptr && same_nocase(object_class_part(output), "OUTPUT")) {
     out = reinterpret_cast<const OutputObjectRecord*>(static_cast<uint8_t*>(output) +
                                                       kInstanceDataOffset);
   }

@@ -144,9 +144,7 @@ TEST_F(TagsetOdaTest, RegistersItsBindingsRowsAndOwnedTexts) {
   EXPECT_EQ(cls->descriptor.attribute_count, 53u);
   EXPECT_EQ(cls->descriptor.owned_count, 33u);
   EXPECT_EQ(cls->descriptor.flags & 0x801u, 0x801u);
-  // 38 bindings less the three of graph output (422, 2945, 428), which the
-  // parent serves until graphs are written.
-  EXPECT_EQ(cls->bound.size(), 35u);
+  EXPECT_EQ(cls->bound.size(), 38u);
   // 5741 is bound without a row; 5112 is the binding context's closure.
   EXPECT_EQ(cls->bound.back(), MID_PAGE_ITEMS);
   EXPECT_EQ(call(MID_PAGE_ITEMS, {arg_int(0, 1)}), ST_OK);
