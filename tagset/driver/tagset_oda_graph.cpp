@@ -441,7 +441,10 @@ Status write_graph_archive(void* self, void* item) {
       *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     }
   } else {
-    std::snprintf(name, sizeof name, "%s.%s", base.c_str(), extension);
+    // A base name too long for the area is cut so that the extension stays.
+    const size_t room = sizeof name - 2 - std::strlen(extension);
+    std::snprintf(name, sizeof name, "%.*s.%s", static_cast<int>(std::min(base.size(), room)),
+                  base.data(), extension);
   }
   ArgRecord options[] = {arg_text(ARG_OPTION_NAME, "ARCHIVE_NAME"), arg_text(ARG_VALUE, name),
                          arg_text(ARG_OPTION_NAME, "ARCHIVE_PATH"), text_arg(ARG_VALUE, location)};
