@@ -187,6 +187,7 @@ Status tagset_oda_destroy(void* self, const BindingData* data, int32_t, int32_t 
   keyed_set_drain(self);
   dom_release(self);
   if (t->item_table != nullptr) {
+    keep(host_expr_free_all(t->item_table));
     keep(host_item_close(t->item_table));
     keep(host_item_free(t->item_table));
     t->item_table = nullptr;

@@ -40,6 +40,8 @@ constexpr uint32_t kContentsFlag1 = 0x1;
 constexpr uint32_t kContentsFlag2000 = 0x2000;
 constexpr uint32_t kContentsThirdForm = 0x200;
 constexpr uint32_t kContentsLinked = 0x10000000;
+// The parent's flag that asks for the shared output's 531 at a view set-up.
+constexpr uint32_t kParentViewNotice = 0x100;
 constexpr char kContinued[] = "Continued";
 
 struct ViewKind {
@@ -266,6 +268,13 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
   if (output != nullptr && same_nocase(object_class_part(output), "OUTPUT")) {
     out = reinterpret_cast<const OutputObjectRecord*>(static_cast<uint8_t*>(output) +
                                                       kInstanceDataOffset);
+  }
+  // The shared output hears of the view when the parent asks for it.
+  if (g->parent_flags != nullptr && (*g->parent_flags & kParentViewNotice) != 0 &&
+      g->shared_output != nullptr && g->shared_output->output != nullptr) {
+    TRY(object_call(g->shared_output->output, MID_VIEW_NOTICE,
+                    {arg_object(0, output), arg_object(0, view), arg_int(0, g->body_open_value),
+                     arg_int(0, g->layout_step), arg_object(0, g->bygroup_info)}));
   }
   // The output's own flag word and attributes, from its attribute source.
   uint32_t output_flags = 0;

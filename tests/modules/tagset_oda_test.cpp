@@ -1263,6 +1263,31 @@ TEST_F(TagsetOdaGraphTest, AnArchiveThatCannotBeWrittenFailsWithTheHostsMessage)
   EXPECT_EQ(record()->tagset.data_document, nullptr);
 }
 
+// A view set-up tells the shared output of the view only when the
+// parent's flag 0x100 asks for it.
+TEST_F(TagsetOdaGraphTest, TheSharedOutputHearsOfAViewWhenTheParentAsks) {
+  record()->gendoc.document = recording();
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("gendoc", "table_view", &view), ST_OK);
+  made(view);
+  void* table = item(nullptr, "TABLE_VIEW", "Print");
+  for (const uint32_t flags : {0u, 0x100u}) {
+    SCOPED_TRACE(flags);
+    state_.calls.clear();
+    *record()->gendoc.parent_flags = flags;
+    EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, table), arg_object(0, view)}), ST_OK);
+    if (flags == 0) {
+      EXPECT_TRUE(state_.calls.empty());
+    } else {
+      ASSERT_EQ(state_.calls.size(), 1u);
+      EXPECT_EQ(state_.calls[0].rfind("531 {0:@RPX.OUTPUT} {0:@GENDOC.TABLE_VIEW} {0:0} {0:0}", 0),
+                0u)
+          << state_.calls[0];
+    }
+  }
+  *record()->gendoc.parent_flags = 0;
+}
+
 // A base name longer than the name area is cut, never overrun. (An
 // archive name that long is more than a file system takes: the host says
 // so, and the driver returns the failure.)
