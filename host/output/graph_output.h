@@ -23,7 +23,7 @@ namespace qor::host {
 struct HostClass;
 
 // The values of one listing column a stand-in graph shows.
-struct GraphColumn {
+struct GraphValues {
   std::string name;
   std::vector<std::string> values;  // as the file has them; empty when missing
 };
@@ -35,7 +35,7 @@ struct StatgraphStandIn {
   CountedText no_archive_b;
   CountedText kind;
   CountedText name;
-  const GraphColumn* data;
+  const GraphValues* data;
 };
 
 // RPX.OUTPUT_NODE's record: a target node's attributes.

@@ -138,7 +138,7 @@ struct Player {
   void* shared = nullptr;
   void* node_attributes = nullptr;
   void* graph_template = nullptr;
-  GraphColumn graph_column;
+  GraphValues graph_column;
 
   Status call(void* object, int32_t number, std::vector<ArgRecord> records) {
     const Status s = invoke_method(object, nullptr, number, static_cast<int32_t>(records.size()),

@@ -1084,7 +1084,7 @@ class TagsetOdaGraphTest : public TagsetOdaTest {
   }
 
   host::SharedOutputState state_;
-  host::GraphColumn column_;
+  host::GraphValues column_;
   uint8_t identity_[kOutputNodeIdentity] = {};
   std::string out_;
   void* resolver_ = nullptr;
