@@ -115,4 +115,12 @@ if "$qor" run "$examples/report.csv" --tagset tagsets.html --store "$work/store"
   --archive >/dev/null 2>&1; then
   echo "--archive without --graph was taken"; exit 1
 fi
+# A tagset that names no image formats gets no graph, and says so.
+"$qor" compile "$examples/html_table.tpl" --store "$work/store" >/dev/null
+"$qor" run "$examples/report.csv" --tagset tagsets.html_table --store "$work/store" \
+  --out "$work/n" --graph --trace "$work/tn" >"$work/n.out" 2>&1 ||
+  { echo "qor run with tagsets.html_table failed:"; cat "$work/n.out"; exit 1; }
+grep -q "580-604: The tagset tagsets.html_table names no image formats" "$work/n.out" ||
+  { echo "no 580-604:"; cat "$work/n.out"; exit 1; }
+if grep -q '{296:"Graph of units"}' "$work/tn"; then echo "a graph without image formats"; exit 1; fi
 echo "bad input refused"
