@@ -139,6 +139,8 @@ struct Player {
   void* node_attributes = nullptr;
   void* graph_template = nullptr;
   GraphValues graph_column;
+  const ListingColumn* graph_source = nullptr;
+  int32_t graphs = 0;  // graphs played so far
 
   Status call(void* object, int32_t number, std::vector<ArgRecord> records) {
     const Status s = invoke_method(object, nullptr, number, static_cast<int32_t>(records.size()),
@@ -230,6 +232,12 @@ struct Player {
   // A stand-in statistical graph: handed to the driver (422), which starts
   // its output, and ended (428).
   Status play_graph(int32_t group, void* folder) {
+    // The graph shows its by-group's values.
+    graph_column.values.clear();
+    for (size_t record : listing.groups[static_cast<size_t>(group)].records) {
+      const ListingCell cell = listing.cell(record, *graph_source);
+      graph_column.values.emplace_back(cell.missing ? std::string_view() : cell.text);
+    }
     Status s = call(driver, MID_NEXT_ANCHOR, {});
     if (status_failed(s)) return s;
     CountedText anchor{};
@@ -248,6 +256,12 @@ struct Player {
     out->anchor = anchor;
     out->group = group;
     (void)folder;
+    // Each graph after the first is archived under a numbered name (GRAPH,
+    // GRAPH1, GRAPH2, ...), so that no graph takes an earlier one's place.
+    if (GendocOdaPart* p = driver_part(driver); p != nullptr) {
+      p->archive_sequence = graphs == 0 ? 0 : graphs + 1;
+    }
+    ++graphs;
     s = call(driver, MID_ADD_GRAPH_OUTPUT, {arg_object(ARG_MAIN, output)});
     if (!status_failed(s)) s = call(driver, MID_OUTPUT_END, {arg_object(ARG_MAIN, output)});
     destroy_object(output);
@@ -284,12 +298,7 @@ struct Player {
     const ListingColumn* column = listing_graph_column(listing);
     if (column == nullptr) return ST_ARG_REJECTED;
     graph_column.name = column->name;
-    for (const ListingGroup& g : listing.groups) {
-      for (size_t record : g.records) {
-        const ListingCell cell = listing.cell(record, *column);
-        graph_column.values.emplace_back(cell.missing ? std::string_view() : cell.text);
-      }
-    }
+    graph_source = column;
     s = object_new("GENDOC", "STATGRAPH", &graph_template);
     if (status_failed(s)) return s;
     auto* t = part_of<StatgraphStandIn>(graph_template);

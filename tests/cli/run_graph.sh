@@ -91,6 +91,29 @@ assert html.startswith("<!DOCTYPE html>") and html.rstrip().endswith("</html>"),
 print("--archive: one archive with the definition and the data as text/xml entries")
 PY
 
+# By-groups: a graph per group, each in an archive of its own (GRAPH.wtz,
+# GRAPH1.wtz, ...) holding that group's values.
+"$qor" run "$examples/report.csv" --tagset tagsets.html --store "$work/store" --out "$work/g" \
+  --by region --graph --archive >"$work/g.stdout" 2>&1 ||
+  { echo "qor run --by --archive failed:"; cat "$work/g.stdout"; exit 1; }
+python3 - "$examples/report.csv" "$work" <<'PY'
+import csv, sys, zipfile
+import xml.etree.ElementTree as ET
+
+source, work = sys.argv[1], sys.argv[2]
+with open(source, newline="", encoding="utf-8") as f:
+    rows = list(csv.reader(f))
+groups = {}
+for r in rows[1:]:
+    groups.setdefault(r[0], []).append(r[rows[0].index("units")])
+for n, values in enumerate(groups.values()):
+    name = f"{work}/g/GRAPH{n or ''}.wtz"
+    with zipfile.ZipFile(name) as z:
+        data = ET.fromstring(z.read("data_report.xml"))
+        assert [v.text or "" for v in data.iter("value")] == values, (name, values)
+print("--by --archive: an archive per graph with its group's values")
+PY
+
 printf '{"extends": ["html-validate:recommended"]}\n' >"$work/.htmlvalidate.json"
 (cd "$work" && "$validator" o/index.html a/index.html) ||
   { echo "html-validate refused the report"; exit 1; }
