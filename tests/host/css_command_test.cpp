@@ -49,6 +49,40 @@ TEST_F(CssCommandTest, SiteSheetStoresTheSameRecordsEveryWay) {
   EXPECT_EQ(records("site", "import"), stored);
 }
 
+// The report styles use the properties of every kind the reader knows:
+// written back, each element has exactly the settings its declarations give
+// it (a later declaration replacing an earlier one), and the written-back
+// source and an IMPORT statement store what qor css stores.
+TEST_F(CssCommandTest, ReportStylesWriteBackExactlyTheirSettings) {
+  const std::string data = std::string(QOR_TEST_DATA) + "/css/";
+  DriverRun run =
+      run_qor("css " + data + "styles.css --generic --diagnostics --store " + store("css"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find(" on line "), std::string::npos) << run.out;
+  const std::string stored = records("styles", "css");
+  run = run_qor("source styles --store " + store("css"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string written = run.out;
+  // Image names are resolved against the sheet's folder.
+  for (size_t at = written.find(data); at != std::string::npos; at = written.find(data)) {
+    written.erase(at, data.size());
+  }
+  std::ifstream golden(data + "styles.source", std::ios::binary);
+  std::ostringstream expected;
+  expected << golden.rdbuf();
+  EXPECT_EQ(written, expected.str());
+  const std::filesystem::path source = dir_ / "styles.tpl";
+  std::ofstream(source, std::ios::binary) << run.out;
+  run = run_qor("compile " + source.string() + " --generic --store " + store("again"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(records("styles", "again"), stored);
+  const std::filesystem::path definition = dir_ / "import.tpl";
+  std::ofstream(definition) << "DEFINE style styles;\n  IMPORT '" << data << "styles.css';\nEND;\n";
+  run = run_qor("compile " + definition.string() + " --generic --store " + store("import"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(records("styles", "import"), stored);
+}
+
 TEST_F(CssCommandTest, MediaFilerefsAndRefusals) {
   // The print sheet is read for print only.
   DriverRun run =
