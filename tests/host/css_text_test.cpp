@@ -299,5 +299,32 @@ TEST_F(CssTextTest, GeneratedContent) {
   }
 }
 
+// Texts of any length, unclosed quotes, a '/' with nothing after it and
+// words where numbers belong are reported or passed over; nothing is read
+// past the text, and a family list is kept whole whatever its length.
+TEST_F(CssTextTest, BadValuesEndQuietly) {
+  std::string families;
+  for (int i = 0; i < 1000; ++i) families += "Family" + std::to_string(i) + ", ";
+  families += "serif";
+  std::string messages;
+  EXPECT_EQ(read_sheet("p { font-family: " + families + "; }", "p", &messages),
+            "fontfamily = \"" + families + "\"");
+  const Case cases[] = {
+      {"font: bold 12pt/ ;", "fontweight = bold; fontsize = 12pt", "Invalid line-height value ("},
+      {"font-size: /;", "", "Missing closing ';' (font-size: )"},
+      {"font-size: .;", "", ""},
+      {"font-weight: 1e3;", "", "Invalid font-weight value (1e3)"},
+      {"text-indent: -;", "", "Invalid text-indent value (-)"},
+      {"orphans: many;", "orphans = 0", "CSS property ignored: (many)"},
+      {"stroke-width: thick;", "", "Invalid stroke-width value (thick)"},
+      {"line-style: ;", "", ""},
+      {"font: ;", "", ""},
+      {"content: \"abc\\\\", "content = \"abc\\\\ }\"", ""},
+      {"list-style-marker: \"x", "liststylemarker = \"\"\"x }\"", ""},
+      {"font-family: \"Sans", "fontfamily = \"\"\"Sans }\"", ""},
+  };
+  for (const Case& c : cases) check_source(c);
+}
+
 }  // namespace
 }  // namespace qor::testing_store
