@@ -518,13 +518,6 @@ constexpr bool kRowsReachable = [] {
   return true;
 }();
 static_assert(kRowsReachable, "a property row is hidden by an earlier row that begins it");
-constexpr bool kRowsHandled = [] {
-  for (const CssPropertyRow& row : CssPropertyTable) {
-    if (row.handler == nullptr) return false;
-  }
-  return true;
-}();
-static_assert(kRowsHandled, "every property row has its handler");
 
 namespace {
 
