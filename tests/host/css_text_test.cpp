@@ -254,6 +254,8 @@ TEST_F(CssTextTest, PagingAndPositions) {
       {"right: 10px; left: 0; top: auto; bottom: inherit", "", ""},
       {"right: 10", "", "right value (10"},
       {"top: 5", "", "top value (5"},
+      // The offsets take no value forms: the word is passed over.
+      {"right: format(x)", "", "Missing closing ';' (right: format)"},
       {"z-index: 3; z-index: 2.5; z-index: auto", "", ""},
       {"z-index: 3px", "", "z-index value (3px"},
       {"z-index: high", "", "z-index value (high"},
