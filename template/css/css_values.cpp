@@ -129,6 +129,9 @@ void css_hand_over(CssReaderContext* context, CssValue* value, int32_t attribute
 
 char* css_read_value_form(CssReaderContext* context, char* position, int32_t attribute) {
   char* p = css_skip_blanks(context, position);
+  // Every handler asks first: most values begin with no form's letter.
+  const char first = static_cast<char>(*p | 0x20);
+  if (first != 'f' && first != 's' && first != 'r' && first != 'e' && first != 'd') return nullptr;
   const ValueForm* form = nullptr;
   for (const ValueForm& f : kValueForms) {
     if (css_starts_with(p, f.name, f.length)) {
