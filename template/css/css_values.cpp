@@ -128,18 +128,25 @@ void css_hand_over(CssReaderContext* context, CssValue* value, int32_t attribute
 }
 
 char* css_read_value_form(CssReaderContext* context, char* position, int32_t attribute) {
+  // Without a value form nothing is consumed: the line breaks of the blanks
+  // looked at are counted by the handler's own reading.
+  const int32_t line = context->line;
   char* p = css_skip_blanks(context, position);
   // Every handler asks first: most values begin with no form's letter.
   const char first = static_cast<char>(*p | 0x20);
-  if (first != 'f' && first != 's' && first != 'r' && first != 'e' && first != 'd') return nullptr;
   const ValueForm* form = nullptr;
-  for (const ValueForm& f : kValueForms) {
-    if (css_starts_with(p, f.name, f.length)) {
-      form = &f;
-      break;
+  if (first == 'f' || first == 's' || first == 'r' || first == 'e' || first == 'd') {
+    for (const ValueForm& f : kValueForms) {
+      if (css_starts_with(p, f.name, f.length)) {
+        form = &f;
+        break;
+      }
     }
   }
-  if (form == nullptr) return nullptr;
+  if (form == nullptr) {
+    context->line = line;
+    return nullptr;
+  }
   char* argument = nullptr;
   int32_t length = 0;
   char* after = css_read_argument(context, p + form->length, &argument, &length);

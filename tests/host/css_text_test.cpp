@@ -301,6 +301,24 @@ TEST_F(CssTextTest, GeneratedContent) {
   }
 }
 
+// A line break inside a value counts once, whatever reads it again (the
+// font shorthand's passes and look-ahead, a value form set twice, the
+// list-style parts).
+TEST_F(CssTextTest, LineBreaksInsideValuesCountOnce) {
+  std::string messages;
+  read_sheet(
+      "p {\n font:\n italic\n small-caps\n bold\n 12pt\n Sans;\n colr: x;\n overflow:\n "
+      "format(\nx);\n colr: y;\n list-style:\n square\n inside\n url(a.png);\n colr: z;\n "
+      "font: bold\n Sans;\n font: inherit\n;\n colr: w;\n}\n",
+      "p", &messages);
+  for (const char* line :
+       {"CSS property ignored: (colr: x) on line 8", "CSS property ignored: (colr: y) on line 12",
+        "CSS property ignored: (colr: z) on line 17", "Invalid font-size value (Sans) on line 19",
+        "CSS property ignored: (colr: w) on line 22"}) {
+    EXPECT_NE(messages.find(line), std::string::npos) << line << "\n" << messages;
+  }
+}
+
 // Texts of any length, unclosed quotes, a '/' with nothing after it and
 // words where numbers belong are reported or passed over; nothing is read
 // past the text, and a family list is kept whole whatever its length.
