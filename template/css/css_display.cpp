@@ -67,8 +67,10 @@ bool read_keyword(const Keyword (&keywords)[N], char** position, CssValue* v) {
 bool read_list_type(char** position, CssValue* v) {
   int32_t best = -1;
   size_t best_length = 0;
+  const char first = static_cast<char>(**position | 0x20);
   for (int32_t i = 0; i < 102; ++i) {
     const char* name = CssListStyleTypeTable[i];
+    if (name[0] != first) continue;  // the names are lower case
     const size_t n = std::char_traits<char>::length(name);
     if (n > best_length && css_starts_with(*position, name, static_cast<int32_t>(n))) {
       best = i;
