@@ -124,9 +124,15 @@ char* read_size(CssReaderContext* c, char* position, bool look_ahead) {
     }
     p = css_read_number(c, p, &v);
     if (v.kind != VK_NONE) {
+      // A number without a unit ends right after its digits: the blanks
+      // after it are not taken, nor their line breaks counted.
       char* after_number = p;
+      const int32_t line = c->line;
       p = css_read_unit(c, css_skip_blanks(c, p), &v);
-      if (v.number != 0 && v.kind == VK_NUMBER) return after_number;
+      if (v.number != 0 && v.kind == VK_NUMBER) {
+        c->line = line;
+        return after_number;
+      }
     } else {
       p = css_skip_word(p);
     }

@@ -309,12 +309,13 @@ TEST_F(CssTextTest, LineBreaksInsideValuesCountOnce) {
   read_sheet(
       "p {\n font:\n italic\n small-caps\n bold\n 12pt\n Sans;\n colr: x;\n overflow:\n "
       "format(\nx);\n colr: y;\n list-style:\n square\n inside\n url(a.png);\n colr: z;\n "
-      "font: bold\n Sans;\n font: inherit\n;\n colr: w;\n}\n",
+      "font: bold\n Sans;\n font: inherit\n;\n colr: w;\n font: 12\n Sans;\n colr: v;\n}\n",
       "p", &messages);
   for (const char* line :
        {"CSS property ignored: (colr: x) on line 8", "CSS property ignored: (colr: y) on line 12",
         "CSS property ignored: (colr: z) on line 17", "Invalid font-size value (Sans) on line 19",
-        "CSS property ignored: (colr: w) on line 22"}) {
+        "CSS property ignored: (colr: w) on line 22",
+        "CSS property ignored: (colr: v) on line 25"}) {
     EXPECT_NE(messages.find(line), std::string::npos) << line << "\n" << messages;
   }
 }
