@@ -425,6 +425,7 @@ constexpr CssPropertyRow CssPropertyTable[126] = {
     {"fill-color", &css_bound<css_colour_property, SA_ALT_COLOR>},
     {"fill-gradient-end-color", &css_bound<css_colour_property, SA_END_COLOR>},
     {"fill-gradient-neutral-color", &css_bound<css_colour_property, SA_NEUTRAL_COLOR>},
+    // The start colour is stored as the end colour, as the system has it.
     {"fill-gradient-start-color", &css_bound<css_colour_property, SA_END_COLOR>},
     {"float", &css_float},
     {"font-family", &css_font_family},
