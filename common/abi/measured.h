@@ -131,6 +131,17 @@ inline constexpr int16_t ARG_DESTROY_TABLES = 573;
 inline constexpr int16_t ARG_DOC_STATE = 1062;
 inline constexpr int16_t ARG_ENV_FAMILY = ARG_DEFAULT_TAGSET;  // 2752 on the manager
 inline constexpr int16_t ARG_PARSKIP_LINES = 280;
+// Pictures, graphs and the watermark.
+inline constexpr int16_t ARG_IMAGE_WRITE_FLAG = 503;  // 4240: write the image (else only record it)
+inline constexpr int16_t ARG_ENTRY_ANSWER = 350;      // 4240: receives the new ImageEntry
+inline constexpr int16_t ARG_IMAGE_TYPE_TEXT = 4952;  // an image type; the driver's default type
+inline constexpr int16_t ARG_GRAPH_PATH = 809;        // 1786: the image file's path
+inline constexpr int16_t ARG_GRAPH_FOOTNOTES = 1792;  // the driver: footnotes inside graphs
+inline constexpr int16_t ARG_GRAPH_STYLE_MODE =
+    5002;  // the driver: 2 drops graph titles and footnotes
+inline constexpr int16_t ARG_GRAPH_NO_TITLE = 1794;  // the graph view's booleans for 1786
+inline constexpr int16_t ARG_GRAPH_NO_FOOT = 1795;
+inline constexpr int16_t ARG_GRAPH_1793 = 1793;
 
 // Slots of the style record (154 records) that hold the page's lengths;
 // each record carries the length's key (690, 675, 3908, 3909, 3906, 3907).

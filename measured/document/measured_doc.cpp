@@ -16,6 +16,7 @@
 #include "common/support.h"
 #include "measured/document/doc_calls.h"
 #include "measured/document/measured_doc_text.h"
+#include "measured/document/measured_images.h"
 #include "measured/measured_classes.h"
 
 namespace qor::measured {
@@ -331,6 +332,7 @@ Status doc_start(void* doc, const BindingData* data, int32_t number, int32_t cou
   p->language_id = o->language_id;
   p->code_page = o->code_page;
   p->dbcs_fonts = o->dbcs_fonts;
+  if (background_image_set(m->style_record)) s = call(doc, nullptr, MID_WATERMARK, {});
   return release(s);
 }
 
@@ -509,13 +511,15 @@ Status doc_page_setup(void* doc, const BindingData* data, int32_t number, int32_
       s = continued_line(doc);
     }
   }
+  if (!status_failed(s) && (flags & RESTART_NEW_BODY) != 0 &&
+      background_image_set(m->style_record)) {
+    s = call(doc, nullptr, MID_WATERMARK, {});
+  }
   m->restart_flags &= RESTART_KEEP_MASK;
   return s;
 }
 
-// The method table in its row order; the image and graph rows are the
-// parent's until their methods are built.
-constexpr MethodKind D = MethodKind::DeclaredOnly;
+// The method table in its row order.
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &doc_create},
     {MID_LAYOUT_START, &doc_layout_start},
@@ -541,13 +545,13 @@ constexpr MethodSpec kMethods[] = {
     {MID_LINE_BREAK, &doc_line_break},
     {MID_LINE_BREAK_TEXT, &doc_line_break_text},
     {MID_NBSP_TEXT, &doc_nbsp_text},
-    {MID_IMAGE, nullptr, D},
-    {MID_IMAGE_INSERT, nullptr, D},
-    {MID_IMAGE_WRITE, nullptr, D},
-    {MID_GRAPH_OUTPUT, nullptr, D},
+    {MID_IMAGE, &measured_doc_image},
+    {MID_IMAGE_INSERT, &measured_doc_image_insert},
+    {MID_IMAGE_WRITE, &measured_doc_image_write},
+    {MID_GRAPH_OUTPUT, &measured_doc_graph_output},
     {MID_TEXT_BLOCK, &doc_text_block},
     {MID_DOC_PAGE_SETUP, &doc_page_setup},
-    {MID_WATERMARK, nullptr, D},
+    {MID_WATERMARK, &measured_doc_watermark},
     // Frees the page layout state the document allocated; bound without a
     // row of its own, the host's destroy entry finds it.
     {MID_DESTROY, &doc_destroy, MethodKind::BoundNoRow},
