@@ -25,7 +25,7 @@ struct LoadedComponent {
 
 struct Components {
   std::mutex mutex;
-  std::map<std::string, LoadedComponent> by_name;
+  std::map<std::string, LoadedComponent> by_name;  // by the library's file
 };
 Components& components() {
   static Components c;
@@ -83,14 +83,15 @@ Status host_module_load(void*, const char* name, int32_t, int32_t, void** out_ha
   }
   host::Components& all = host::components();
   std::lock_guard lock(all.mutex);
-  host::LoadedComponent& c = all.by_name[plain];
+  // Kept by file: a component is looked for in the module folder in force.
+  const std::string file = host::module_path() + "/" + plain + ".so";
+  host::LoadedComponent& c = all.by_name[file];
   if (c.library == nullptr) {
-    const std::string file = host::module_path() + "/" + plain + ".so";
     c.library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (c.library == nullptr) {
       const char* why = dlerror();
       host::host_message(990, 731, {plain, file, why != nullptr ? why : "unknown reason"});
-      all.by_name.erase(plain);
+      all.by_name.erase(file);
       return ST_NOT_FOUND;
     }
     if (auto bind = reinterpret_cast<ImageModuleHostBindFn>(dlsym(c.library, "module_host_bind"))) {

@@ -134,6 +134,7 @@ Status doc_destroy(void* doc, const BindingData* data, int32_t, int32_t count, A
   MarkupDocumentPart* m = markup(doc);
   PageLayoutState* layout = m->doc_state != nullptr ? m->doc_state->layout : nullptr;
   HostAllocator* allocator = generic_document_part(doc)->allocator;
+  if (layout != nullptr) images_release(doc, layout);
   const Status s = destroy_through_parent(doc, data, count, args);
   if (layout != nullptr) pool_free(allocator, layout, sizeof(PageLayoutState), 0);
   return s;
@@ -353,16 +354,7 @@ Status doc_end(void* doc, const BindingData* data, int32_t number, int32_t count
   const Status s = parent(doc, data, number, count, args);
   PageLayoutState* p = layout_of(doc);
   if (!status_failed(s) && p != nullptr) {
-    p->image_module = nullptr;
-    HostAllocator* allocator = generic_document_part(doc)->allocator;
-    for (ImageEntry* e = p->image_list; e != nullptr;) {
-      ImageEntry* next = e->next;
-      if (e->type_text != nullptr) destroy_object(e->type_text);
-      if (e->name_text != nullptr) destroy_object(e->name_text);
-      pool_free(allocator, e, sizeof *e, 0);
-      e = next;
-    }
-    p->image_list = nullptr;
+    images_release(doc, p);
     p->body_used = 0;
   }
   return s;

@@ -703,6 +703,22 @@ Status measured_doc_watermark(void* doc, const BindingData*, int32_t, int32_t, A
   return released;
 }
 
+void images_release(void* doc, PageLayoutState* p) {
+  if (auto* module = static_cast<ImageModuleRecord*>(p->image_module); module != nullptr) {
+    if (module->term != nullptr) module->term(module);
+    host_module_unload(module->handle);
+  }
+  p->image_module = nullptr;
+  for (ImageEntry* e = p->image_list; e != nullptr;) {
+    ImageEntry* next = e->next;
+    if (e->type_text != nullptr) destroy_object(e->type_text);
+    if (e->name_text != nullptr) destroy_object(e->name_text);
+    pool_free(allocator_of(doc), e, sizeof *e, 0);
+    e = next;
+  }
+  p->image_list = nullptr;
+}
+
 bool background_image_set(const ArgRecord* style) {
   if (style == nullptr) return false;
   if (style[0].type == AT_STRING && style[0].as_ptr() != nullptr) return true;

@@ -5,6 +5,7 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
+#include "common/abi/measured.h"
 #include "common/abi/output.h"
 #include "common/abi/status.h"
 
@@ -25,6 +26,9 @@ Status measured_doc_watermark(void* doc, const BindingData* data, int32_t number
 // images failed and becomes 0x8012213f (reported unless it is one of the
 // image failures already told).
 Status picture_status(MarkupDocumentPart* m, Status s);
+// Unloads the image module and frees the image list (the document end,
+// and a document destroyed without one).
+void images_release(void* doc, PageLayoutState* p);
 // Whether the style names a background image (its first two records).
 bool background_image_set(const ArgRecord* style);
 // Whether the document is inserting its watermark.
