@@ -11,6 +11,7 @@
 #include "common/abi/arg_record.h"
 #include "common/abi/document.h"
 #include "common/abi/output.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 
@@ -131,6 +132,18 @@ inline constexpr int16_t ARG_DESTROY_TABLES = 573;
 inline constexpr int16_t ARG_DOC_STATE = 1062;
 inline constexpr int16_t ARG_ENV_FAMILY = ARG_DEFAULT_TAGSET;  // 2752 on the manager
 inline constexpr int16_t ARG_PARSKIP_LINES = 280;
+// The measured views and the table calls their headings make.
+inline constexpr int32_t MID_VIEW_HEADING = MID_REPORT_TABLE;  // 967: report, tree, frequency
+inline constexpr int32_t MID_VIEW_EMIT = MID_VIEW_LINE;  // 767: the graph segment view's output
+inline constexpr int32_t MID_HEAD_START = 829;
+inline constexpr int32_t MID_HEAD_END = 830;
+inline constexpr int32_t MID_BODY_START = MID_SECTION_START;  // 831
+inline constexpr int32_t MID_DOC_HEADING = 1630;  // the document's own step before a heading
+inline constexpr int32_t MID_VIEW_TITLE = 4285;   // the frequency view's title rows
+inline constexpr int32_t MID_VIEW_LEVEL_ROW = 5212;
+inline constexpr int32_t MID_FORMAT_VALUE = 1826;  // a format object formats a value
+inline constexpr int16_t ARG_CELL_FLAGS_2378 = 2378;
+inline constexpr int16_t ARG_HEAD_JUST_1005 = 1005;
 // Pictures, graphs and the watermark.
 inline constexpr int16_t ARG_IMAGE_WRITE_FLAG = 503;  // 4240: write the image (else only record it)
 inline constexpr int16_t ARG_ENTRY_ANSWER = 350;      // 4240: receives the new ImageEntry
