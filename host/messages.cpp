@@ -39,6 +39,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 740, "The name %1 is longer than %2 characters and is refused."},
     {990, 742, "The picture %1 arrived with text that is not hexadecimal; it is not drawn."},
     {990, 743, "The picture %1 cannot be drawn: %2."},
+    {990, 744,
+     "The picture path %1 is refused: it is absolute or leaves its folder, and it is not "
+     "under the data file's folder."},
     {990, 741, "The image %1 is not a PNG, JPEG or GIF file, is cut short, or cannot be read."},
     {990, 500, "%1 line %2, column %3: %4."},
     {990, 501, "An option entry of title line %1 points outside its text and is refused."},

@@ -74,6 +74,7 @@ class MeasuredImagesTest : public ModulesTest {
     if (doc_ != nullptr) host::object_destroy(doc_);
     if (driver_ != nullptr) host::object_destroy(driver_);
     host::module_path_set("");
+    host::picture_paths_limit("", {});
   }
 
   // The document started, its events and messages cleared; a page whose
@@ -447,6 +448,43 @@ TEST_F(MeasuredImagesTest, TheWatermarkComesFromTheStylesBackgroundImage) {
   ArgRecord mode = arg_int(ARG_MEASURE_MODE, 1);
   ASSERT_EQ(invoke_method(doc_, nullptr, MID_DOC_START, 1, &mode), ST_OK);
   EXPECT_EQ(count("watermark", EventPart::Start), 1);
+}
+
+TEST_F(MeasuredImagesTest, PicturePathsFromStylesStayUnderTheDataFolder) {
+  const std::string root = std::string(QOR_SOURCE_DIR) + "/tests/data/measured/images";
+  const std::filesystem::path outside =
+      std::filesystem::temp_directory_path() / ("qor-outside-" + std::to_string(getpid()));
+  std::filesystem::create_directories(outside);
+  const std::string stray = (outside / "mark.png").string();
+  std::filesystem::copy_file(image_path("mark.png"), stray,
+                             std::filesystem::copy_options::overwrite_existing);
+  struct Case {
+    std::string path;
+    bool given;  // named on the command line
+    bool read;
+  };
+  const Case cases[] = {
+      {image_path("mark.png"), false, true},
+      {root + "/../images/mark.png", false, true},
+      {stray, false, false},
+      {outside.string() + "/../" + outside.filename().string() + "/mark.png", false, false},
+      {root + "/../../../../../../../../etc/hostname", false, false},
+      {stray, true, true},
+  };
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    host::picture_paths_limit(root, c.given ? std::vector<std::string>{c.path}
+                                            : std::vector<std::string>{});
+    events_.clear();
+    host::host_records_clear();
+    markup_document_part(doc_)->style_record[1] =
+        arg_text(ARG_MAIN, c.path.data(), static_cast<uint32_t>(c.path.size()));
+    call(MID_WATERMARK, {});
+    EXPECT_EQ(count("watermark", EventPart::Start), c.read ? 1 : 0);
+    EXPECT_EQ(has_message(990, 744), !c.read);
+  }
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace

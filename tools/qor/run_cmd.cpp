@@ -316,6 +316,12 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
   settings.panels_across = r.panels_across;
   settings.images = r.images;
   settings.watermark = r.watermark;
+  // Pictures the command line names are read as given; others (named in
+  // styles) only from the data file's folder unless plainly relative.
+  std::vector<std::string> given = r.images;
+  if (!r.watermark.empty()) given.push_back(r.watermark);
+  const std::filesystem::path folder = std::filesystem::path(r.data).parent_path();
+  host::picture_paths_limit(folder.empty() ? "." : folder.string(), std::move(given));
   host::measured::measured_output_configure(settings);
   host::PlayOptions play;
   play.out = r.out;
