@@ -22,6 +22,7 @@
 #include "host/internal.h"
 #include "host/measured/markup_document.h"
 #include "host/measured/page_events.h"
+#include "host/media/graph_render.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
@@ -450,6 +451,39 @@ TEST_F(MeasuredImagesTest, TheWatermarkComesFromTheStylesBackgroundImage) {
   EXPECT_EQ(count("watermark", EventPart::Start), 1);
 }
 
+// A stored graph: the parent renders it into a temporary file, which is
+// inserted, placed and released; a graph that is not stored ends the
+// placement with the parent's failure and nothing placed.
+TEST_F(MeasuredImagesTest, AStoredGraphIsRenderedIntoATemporaryFileAndPlaced) {
+  host::GraphDescription graph;
+  graph.title = "Sales";
+  graph.bars = {{"North", 3}, {"South", 5}};
+  host::graph_stored_set("WORK.GSEG.SALES", graph);
+  start();
+  const Status s = call(MID_GRAPH_OUTPUT,
+                        {arg_text(ARG_GRAPH_LIBRARY, "WORK"), arg_text(ARG_GRAPH_CATALOG, "GSEG"),
+                         arg_text(ARG_GRAPH_ENTRY, "SALES")});
+  EXPECT_EQ(s, ST_OK);
+  const PageEvent* start_event = first("new_image_start");
+  ASSERT_NE(start_event, nullptr);
+  EXPECT_EQ(start_event->text(296), "PNG");
+  EXPECT_EQ(start_event->text(ARG_VALUE), "SALES");
+  EXPECT_EQ(hex_sent().substr(0, 16), "89504E470D0A1A0A");
+  const PageEvent* g = first("graph");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->text(ARG_CELL_NAME), "SALES");
+  // The temporary reference is gone with its file.
+  std::string path;
+  EXPECT_FALSE(host::fileref_get("_#RPXTMP", &path) && !path.empty());
+  events_.clear();
+  EXPECT_TRUE(status_failed(call(
+      MID_GRAPH_OUTPUT, {arg_text(ARG_GRAPH_LIBRARY, "WORK"), arg_text(ARG_GRAPH_CATALOG, "GSEG"),
+                         arg_text(ARG_GRAPH_ENTRY, "NONE")})));
+  EXPECT_TRUE(has_message(990, 466));
+  EXPECT_TRUE(events_.empty());
+  host::graphs_clear();
+}
+
 TEST_F(MeasuredImagesTest, PicturePathsFromStylesStayUnderTheDataFolder) {
   const std::string root = std::string(QOR_SOURCE_DIR) + "/tests/data/measured/images";
   const std::filesystem::path outside =
@@ -474,8 +508,8 @@ TEST_F(MeasuredImagesTest, PicturePathsFromStylesStayUnderTheDataFolder) {
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    host::picture_paths_limit(root, c.given ? std::vector<std::string>{c.path}
-                                            : std::vector<std::string>{});
+    host::picture_paths_limit(
+        root, c.given ? std::vector<std::string>{c.path} : std::vector<std::string>{});
     events_.clear();
     host::host_records_clear();
     markup_document_part(doc_)->style_record[1] =
