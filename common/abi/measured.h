@@ -679,6 +679,10 @@ struct CellStyleSlot {
 };
 inline constexpr CellStyleSlot kSlotRightEdge{82, 675};
 inline constexpr CellStyleSlot kSlotHeight{81, 690};
+// A cell's insets in the order top, bottom, left, right. A cell's left
+// inset goes under key 3907 and its right under 3906: the reverse of the
+// page margins, whose left is ARG_MARGIN_LEFT (3906) and right
+// ARG_MARGIN_RIGHT (3907). The keys name the slot; never mix the two.
 inline constexpr CellStyleSlot kSlotInsets[4] = {{88, 3908}, {85, 3909}, {86, 3907}, {87, 3906}};
 inline constexpr CellStyleSlot kSlotBorderWidths[4] = {
     {66, 3585}, {67, 3586}, {68, 3587}, {69, 3588}};

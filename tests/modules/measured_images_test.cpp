@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -482,6 +483,54 @@ TEST_F(MeasuredImagesTest, AStoredGraphIsRenderedIntoATemporaryFileAndPlaced) {
   EXPECT_TRUE(has_message(990, 466));
   EXPECT_TRUE(events_.empty());
   host::graphs_clear();
+}
+
+// Without a temporary file to render into, the placement stops before the
+// parent renders anything.
+TEST_F(MeasuredImagesTest, NoTemporaryFileStopsThePlacement) {
+  host::GraphDescription graph;
+  graph.title = "Sales";
+  graph.bars = {{"North", 3}};
+  host::graph_stored_set("WORK.GSEG.SALES", graph);
+  start();
+  const char* kept = std::getenv("TMPDIR");
+  const std::string old = kept != nullptr ? kept : "";
+  setenv("TMPDIR", "/nonexistent-qor-folder", 1);
+  const Status s = call(MID_GRAPH_OUTPUT,
+                        {arg_text(ARG_GRAPH_LIBRARY, "WORK"), arg_text(ARG_GRAPH_CATALOG, "GSEG"),
+                         arg_text(ARG_GRAPH_ENTRY, "SALES")});
+  if (kept != nullptr) {
+    setenv("TMPDIR", old.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_TRUE(status_failed(s));
+  EXPECT_TRUE(has_message(990, 461));
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(layout()->image_count, 0);
+  host::graphs_clear();
+}
+
+// A document that delegates its graphics leaves pictures to its parent and
+// sends no image bytes of its own.
+TEST_F(MeasuredImagesTest, DelegatedGraphicsSendNoImageBytes) {
+  start();
+  markup_document_part(doc_)->delegate_graphics = 1;
+  host::fileref_set("PIC", image_path("logo.png"));
+  ASSERT_EQ(
+      call(MID_IMAGE_INSERT, {arg_text(ARG_GRAPH_NAME, "logo"), arg_text(ARG_FILE_REF, "PIC     "),
+                              arg_int(ARG_IMAGE_WRITE_FLAG, 1)}),
+      ST_OK);
+  EXPECT_EQ(count("new_image_start", EventPart::Start), 1);
+  EXPECT_EQ(count("new_image_start", EventPart::Finish), 1);
+  EXPECT_EQ(count("image_write", EventPart::One), 0);
+  host::fileref_set("PIC", "");
+  // A picture goes to the parent, which places none here: a reported failure.
+  events_.clear();
+  EXPECT_EQ(call(MID_IMAGE,
+                 {arg_text(ARG_NAME, image_path("logo.png").c_str()), arg_text(ARG_TYPE, "PNG")}),
+            ST_OUTPUT_FAILED);
+  EXPECT_TRUE(events_.empty());
 }
 
 TEST_F(MeasuredImagesTest, PicturePathsFromStylesStayUnderTheDataFolder) {
