@@ -660,10 +660,11 @@ inline constexpr int16_t ARG_DECIMAL_OFFSET = 3890;  // a decimal-aligned cell's
 inline constexpr int16_t ARG_CELL_MARKED = 2507;     // the cell is not in a plain body row
 inline constexpr int16_t ARG_CELL_NAME =
     1786;  // the cell's name text              // "1" row-span start, "2" pending cell
-inline constexpr int16_t ARG_ROW_STYLE_RECORD = 5676;  // a style object's record
-inline constexpr int16_t ARG_CELL_STYLE = 852;         // a cell's style record
-inline constexpr int16_t ARG_ROW_EMITTED = 435;        // the row's `emitted` attribute
-inline constexpr int16_t ARG_PENDING_PRESENT = 5598;   // the table: pending cells exist
+inline constexpr int16_t ARG_PLACED_IMAGE = ARG_CELL_NAME;  // 1786: "graph": the picture's name
+inline constexpr int16_t ARG_ROW_STYLE_RECORD = 5676;       // a style object's record
+inline constexpr int16_t ARG_CELL_STYLE = 852;              // a cell's style record
+inline constexpr int16_t ARG_ROW_EMITTED = 435;             // the row's `emitted` attribute
+inline constexpr int16_t ARG_PENDING_PRESENT = 5598;        // the table: pending cells exist
 // Sections as a table renders its rows (the host's rows number them from 1).
 inline constexpr int32_t RENDER_SECTION_HEAD = 0;
 inline constexpr int32_t RENDER_SECTION_BODY = 1;

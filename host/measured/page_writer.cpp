@@ -28,8 +28,7 @@ constexpr double kPngDpi = 96.0;
 // Keys of the events the writer reads.
 constexpr int16_t kRed = 3891, kGreen = 3892, kBlue = 3893;
 constexpr int16_t kFontNumber = 3889;
-constexpr int16_t kFamilyModule = 296;        // also a picture's type and its hexadecimal text
-constexpr int16_t ARG_GRAPH_NAME_KEY = 1786;  // "graph": the picture's name
+constexpr int16_t kFamilyModule = 296;  // also a picture's type and its hexadecimal text
 
 struct Rgb {
   double r = 0, g = 0, b = 0;
@@ -420,7 +419,7 @@ struct PageWriter::Impl {
   // "graph": the picture at the body position in its size, on a new page
   // first when the document asks for one or when it does not fit.
   void graph(const PageEvent& e) {
-    auto it = pictures.find(std::string(e.text(ARG_GRAPH_NAME_KEY)));
+    auto it = pictures.find(std::string(e.text(ARG_PLACED_IMAGE)));
     if (it == pictures.end()) return;
     const Picture& p = it->second;
     if (e.text(ARG_VALUE).find("*PAGEBREAK*") != std::string_view::npos && page_open &&

@@ -317,8 +317,10 @@ Status measured_doc_image_insert(void* doc, const BindingData*, int32_t, int32_t
       height = height * resolution / image_resolution;
     }
     if (p->body_used == 0 && height_given) {
+      // A page with no room left at all keeps the picture's own height
+      // rather than a height of nothing or less.
       const int32_t room = p->remaining_height - (p->byline_height + 2 * p->parskip_height);
-      if (height > room) height = room;
+      if (room > 0 && height > room) height = room;
     }
     const std::string_view event = own_watermark_pending(doc) ? "watermark" : "new_image_start";
     const ArgRecord type_record =
@@ -587,7 +589,7 @@ Status measured_doc_graph_output(void* doc, const BindingData* data, int32_t num
   s = event_named(
       doc, "graph",
       {arg_int(ARG_ONE_CALL, 1),
-       arg_text(ARG_CELL_NAME, image_name.data(), static_cast<uint32_t>(image_name.size())),
+       arg_text(ARG_PLACED_IMAGE, image_name.data(), static_cast<uint32_t>(image_name.size())),
        arg_text(ARG_VALUE, options.data(), static_cast<uint32_t>(options.size()))});
   if (status_failed(s)) return close(s);
   p->body_used += h;

@@ -472,7 +472,7 @@ TEST_F(MeasuredImagesTest, AStoredGraphIsRenderedIntoATemporaryFileAndPlaced) {
   EXPECT_EQ(hex_sent().substr(0, 16), "89504E470D0A1A0A");
   const PageEvent* g = first("graph");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->text(ARG_CELL_NAME), "SALES");
+  EXPECT_EQ(g->text(ARG_PLACED_IMAGE), "SALES");
   // The temporary reference is gone with its file.
   std::string path;
   EXPECT_FALSE(host::fileref_get("_#RPXTMP", &path) && !path.empty());
