@@ -242,6 +242,24 @@ TEST_F(MeasuredImagesTest, GraphOptionsFollowTheDriversTitleAndFootnoteSettings)
   }
 }
 
+// Without an image resolution of the driver's, the file's own counts (100
+// to the inch when it states none).
+TEST_F(MeasuredImagesTest, TheFilesResolutionScalesWhenTheDriverGivesNone) {
+  markup_oda_part(driver_)->image_resolution = 0;
+  struct Case {
+    const char* file;
+    int32_t twips;  // width and height
+  };
+  const Case cases[] = {{"dpi300.png", 28}, {"p100.png", 57}};
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(graph_file(image_path(c.file), "PNG", c.file), ST_OK);
+    EXPECT_EQ(last_entry()->width, c.twips);
+    EXPECT_EQ(last_entry()->height, c.twips);
+  }
+}
+
 TEST_F(MeasuredImagesTest, ASecondGraphOfTheSameNameAndTypeReusesItsEntry) {
   start();
   ASSERT_EQ(graph_file(image_path("p100.png"), "PNG", "again"), ST_OK);
