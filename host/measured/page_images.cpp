@@ -8,6 +8,9 @@
 namespace qor::host::measured {
 namespace {
 
+// The most pixels a picture drawn on pages may have (256 MB of pixels).
+constexpr int64_t kPicturePixelLimit = int64_t{1} << 26;
+
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -85,6 +88,10 @@ cairo_surface_t* picture_surface(std::string_view type, const std::vector<uint8_
   // checked before anything is decoded.
   ImageFacts facts;
   if (!image_facts_of_bytes(bytes.data(), bytes.size(), &facts, error)) return nullptr;
+  if (static_cast<int64_t>(facts.width) * facts.height > kPicturePixelLimit) {
+    *error = "it has more pixels than a page picture may have";
+    return nullptr;
+  }
   if (facts.format == "PNG") {
     PngReader reader{&bytes, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(&png_read, &reader);
