@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<uint8_t> bytes = {1, 2};
   const bool ok = qor::host::measured::hex_decode_append(text, &bytes);
-  if (ok != (bytes.size() == 2 + size / 2) || (!ok && bytes.size() != 2)) std::abort();
-  if (ok && size % 2 != 0) std::abort();
+  if (ok && (bytes.size() != 2 + size / 2 || size % 2 != 0)) std::abort();
+  if (!ok && bytes.size() != 2) std::abort();
   // The raw bytes as a picture of each type.
   const std::vector<uint8_t> raw(data, data + size);
   for (const char* type : {"PNG", "JPG", "GIF"}) {
