@@ -100,6 +100,11 @@ std::vector<std::vector<uint8_t>> posted_records_take();
 void posted_record_keep(const void* record, uint32_t size);
 void temporary_filerefs_clear();
 bool temporary_fileref(std::string_view name);
+// Pictures named by a play's data or styles: while a root is set, a file
+// reference to a path that is absolute or holds a ".." part is refused
+// (990/744) unless the path lies under the root or is one of `given` (the
+// pictures the command line names). An empty root lifts the limit.
+void picture_paths_limit(std::string_view root, std::vector<std::string> given);
 // Tests: every text a style element is given (3003) is appended to `out` as
 // "attribute 'text' value-type" (null: none).
 void style_text_settings_record(std::vector<std::string>* out);
