@@ -49,7 +49,7 @@ class TextStore {
 
 struct Item {
   ArgRecord record;
-  uint32_t room = 0;  // bytes of the text's place, reused by a text that fits
+  uint32_t room = 0;  // bytes of its text's place (the text and a zero after it); 0: none
 };
 
 struct Collection {
@@ -76,17 +76,18 @@ bool name_of(const ArgRecord& r, std::string* out) {
 // kind there); one put under ARG_ITEM or ARG_VALUE is kept under key 0.
 void store(Collection* c, Item& item, const ArgRecord& value, bool keep_key = false) {
   char* place = item.room > 0 ? static_cast<char*>(item.record.address) : nullptr;
-  const uint32_t room = item.room;
+  const uint32_t room = item.room - (item.room > 0 ? 1 : 0);
   item.record = value;
   if (!keep_key) item.record.key = 0;
   if (value.type == AT_TEXT) {
     const uint32_t length = value.text() != nullptr ? value.text_length() : 0;
     if (place == nullptr || room < length) {
-      place = c->texts.place(length > 0 ? length : 1);
-      item.room = length > 0 ? length : 1;
+      place = c->texts.place(static_cast<size_t>(length) + 1);
+      item.room = length + 1;
     }
     // The text may lie in this collection already (an item put again).
     if (length > 0) std::memmove(place, value.text(), length);
+    place[length] = '\0';  // as callers may pass the text on to C functions
     item.record.address = place;
   } else {
     item.room = 0;
