@@ -33,7 +33,8 @@ namespace {
 // text in blocks that never move, and the index is one flat array of slots
 // (the text's hash and its value, probed in turn): a lookup reads a slot and
 // then the one place where the value and its text lie, which keeps the
-// lookups of a large load (tens of thousands of names) cheap on the cache.
+// lookups of a large load (tens of thousands of names) cheap on the cache;
+// at most three slots in four are taken, so that the index stays small.
 struct StringPool {
   struct Slot {
     uint64_t hash;
@@ -45,7 +46,7 @@ struct StringPool {
   std::vector<std::unique_ptr<uint64_t[]>> blocks;
   std::vector<std::unique_ptr<uint64_t[]>> large;
   size_t block_used = kBlockWords;  // in words of the last block
-  std::vector<Slot> slots;          // a power of two, at most half full
+  std::vector<Slot> slots;          // a power of two
   size_t count = 0;
 
   // Room for a value and its text (with a terminating zero).
@@ -81,9 +82,10 @@ struct StringPool {
     }
   }
 
-  HostString* intern(std::string_view text) {
-    const uint64_t hash = std::hash<std::string_view>{}(text);
-    if ((count + 1) * 2 > slots.size()) grow();
+  static uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+  HostString* intern(std::string_view text, uint64_t hash) {
+    if ((count + 1) * 4 > slots.size() * 3) grow();
     const size_t mask = slots.size() - 1;
     size_t i = hash & mask;
     for (; slots[i].value != nullptr; i = (i + 1) & mask) {
@@ -98,11 +100,39 @@ struct StringPool {
     ++count;
     return value;
   }
+
+  // The slots of the texts a few places ahead are fetched while the current
+  // text is looked up: the lookups of a large load wait for memory once per
+  // batch rather than once per text.
+  void intern_many(const std::string_view* texts, size_t n, HostString** out) {
+    constexpr size_t kAhead = 8;
+    uint64_t ahead[kAhead];
+    for (size_t i = 0; i < n && i < kAhead; ++i) ahead[i] = hash(texts[i]);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t h = ahead[i % kAhead];
+      if (i + kAhead < n) {
+        const uint64_t next = hash(texts[i + kAhead]);
+        ahead[i % kAhead] = next;
+        if (!slots.empty()) __builtin_prefetch(&slots[next & (slots.size() - 1)]);
+      }
+      out[i] = intern(texts[i], h);
+    }
+  }
 };
 StringPool& global_pool() {
   static StringPool p;
   return p;
 }
+
+}  // namespace
+
+void string_intern_many(const std::string_view* texts, size_t count, HostString** out) {
+  StringPool& pool = global_pool();
+  std::lock_guard lock(pool.mutex);
+  pool.intern_many(texts, count, out);
+}
+
+namespace {
 
 uint8_t fold(uint8_t c) {
   return host_vector()->upper_table[c];
@@ -195,7 +225,8 @@ int32_t host_mbcs_compare_padded_nocase(const char* a, int32_t a_length, const c
 HostString* host_string_intern(void*, const char* text, uint32_t length) {
   host::StringPool& pool = host::global_pool();
   std::lock_guard lock(pool.mutex);
-  return pool.intern(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
+  const std::string_view key(text != nullptr ? text : "", text != nullptr ? length : 0);
+  return pool.intern(key, host::StringPool::hash(key));
 }
 
 // A literal keeps its text as written: the words of a colour name stay

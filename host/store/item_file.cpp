@@ -21,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -355,26 +356,35 @@ Status replace_file(const std::filesystem::path& target,
   return ST_OK;
 }
 
-// The whole file in one read, into a buffer that is not cleared first.
-// False with errno set when it cannot be read.
-bool read_whole(int fd, StoreFileBytes* out) {
+// The whole file into a buffer that is not cleared first, read in slices
+// whose checksum is taken while they are still in the cache. `crc` receives
+// the checksum of every byte but the last four (the stored checksum); it is
+// left unset when the file turned out shorter than it was. False with errno
+// set when the file cannot be read.
+bool read_whole(int fd, StoreFileBytes* out, std::optional<uint32_t>* crc) {
+  constexpr size_t kSlice = 256 * 1024;
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;
-  size_t size = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+  const size_t size = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
   out->data.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
   if (out->data == nullptr) {
     errno = ENOMEM;
     return false;
   }
+  const size_t checked_end = size >= 4 ? size - 4 : 0;
+  uint32_t c = 0xFFFFFFFFu;
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::read(fd, out->data.get() + done, size - done);
+    const ssize_t n = ::read(fd, out->data.get() + done, std::min(kSlice, size - done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) break;  // shorter than it was: the checks below find it
+    if (n == 0) break;  // shorter than it was: the checks find it
+    const size_t from = std::min(done, checked_end);
     done += static_cast<size_t>(n);
+    c = crc_update(c, out->data.get() + from, std::min(done, checked_end) - from);
   }
   out->size = done;
+  if (done == size) *crc = c ^ 0xFFFFFFFFu;
   return true;
 }
 
@@ -444,13 +454,13 @@ std::vector<uint8_t> store_item_encode(const StoreItem& item) {
 }
 
 bool store_item_index(const uint8_t* bytes, size_t size, std::vector<StoreMemberView>* out,
-                      std::string* why) {
+                      std::string* why, std::optional<uint32_t> crc) {
   out->clear();
   if (size < sizeof kMagic + 8 || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
     *why = "it is not an item file or it is truncated";
     return false;
   }
-  if (read_u32(bytes + size - 4) != store_crc32(bytes, size - 4)) {
+  if (read_u32(bytes + size - 4) != (crc ? *crc : store_crc32(bytes, size - 4))) {
     *why = "its checksum does not match (truncated or corrupted)";
     return false;
   }
@@ -507,10 +517,11 @@ Status store_item_read_views(std::string_view name, StoreFileBytes* bytes,
     host_message(990, 42, {name, std::string("it cannot be read: ") + std::strerror(error)});
     return ST_STORE_IO;
   }
-  const bool read = read_whole(fd, bytes);
+  std::optional<uint32_t> crc;
+  const bool read = read_whole(fd, bytes, &crc);
   close(fd);
   std::string why;
-  if (!read || !store_item_index(bytes->data.get(), bytes->size, members, &why)) {
+  if (!read || !store_item_index(bytes->data.get(), bytes->size, members, &why, crc)) {
     host_message(990, 42, {name, !read ? "it cannot be read" : why});
     return ST_STORE_DAMAGED;
   }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +81,10 @@ Status store_item_read_views(std::string_view name, StoreFileBytes* bytes,
                              std::vector<StoreMemberView>* members, bool missing_is_empty);
 // store_item_write of members that lie anywhere.
 Status store_item_write_views(std::string_view name, const std::vector<StoreMemberView>& members);
-// Checks the file form of an item (checksum included) and views its members.
+// Checks the file form of an item (checksum included) and views its members;
+// `crc`, when known, is the checksum of every byte but the last four.
 bool store_item_index(const uint8_t* bytes, size_t size, std::vector<StoreMemberView>* out,
-                      std::string* why);
+                      std::string* why, std::optional<uint32_t> crc = std::nullopt);
 
 // The checksum that ends an item file: CRC-32 of every byte before it.
 uint32_t store_crc32(const uint8_t* data, size_t size);
