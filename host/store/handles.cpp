@@ -5,6 +5,7 @@
 // is closed with STORE_CLOSE_KEEP. A member path groups members inside an
 // item: a member opened under the path P is the item's member "P.NAME" (the
 // empty path is the item itself); closing the path closes its members.
+#include <algorithm>
 #include <new>
 #include <set>
 
@@ -57,6 +58,49 @@ StoreHandle* handle_of(void* h) {
   auto* handle = static_cast<StoreHandle*>(h);
   return live_handles().count(handle) != 0 ? handle : nullptr;
 }
+
+// The buffers of written members go back here when their item closes, and
+// the next member written takes the largest: a save of several MB then
+// neither grows its records step by step nor asks the system for fresh
+// pages every time. Only a few are kept.
+struct Recycled {
+  static constexpr size_t kKept = 2;
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<std::string> layouts;
+};
+
+Recycled& recycled() {
+  static Recycled r;
+  return r;
+}
+
+template <class Buffer>
+void give_back(std::vector<Buffer>* kept, Buffer&& buffer) {
+  if (buffer.capacity() == 0) return;
+  buffer.clear();
+  if (kept->size() < Recycled::kKept) {
+    kept->push_back(std::move(buffer));
+    return;
+  }
+  // The smallest kept buffer makes room for a larger one.
+  auto smallest = std::min_element(
+      kept->begin(), kept->end(),
+      [](const Buffer& a, const Buffer& b) { return a.capacity() < b.capacity(); });
+  if (smallest->capacity() < buffer.capacity()) *smallest = std::move(buffer);
+}
+
+template <class Buffer>
+void take_largest(std::vector<Buffer>* kept, Buffer* out) {
+  if (kept->empty()) return;
+  auto largest = std::max_element(kept->begin(), kept->end(), [](const Buffer& a, const Buffer& b) {
+    return a.capacity() < b.capacity();
+  });
+  if (largest->capacity() <= out->capacity()) return;
+  *out = std::move(*largest);
+  kept->erase(largest);
+}
+
+void recycle_members(StoreHandle* item);
 
 OpenMember* find_member(StoreHandle* item, std::string_view name) {
   for (OpenMember& m : item->members) {
@@ -114,6 +158,8 @@ Status open_member(StoreHandle* parent, std::string_view name, bool writing, Sto
   h->parent = parent;
   const OpenMember* m = find_member(entry, h->name);
   if (writing) {
+    take_largest(&recycled().data, &h->writer.data);
+    take_largest(&recycled().layouts, &h->writer.layout);
     // A member written again is usually about as long as before: room for
     // that much saves growing the records step by step.
     if (m != nullptr) {
@@ -155,6 +201,14 @@ void keep_member(StoreHandle* h) {
   m->layout = std::move(h->writer.layout);
 }
 
+void recycle_members(StoreHandle* item) {
+  for (OpenMember& m : item->members) {
+    if (!m.written) continue;
+    give_back(&recycled().data, std::move(m.data));
+    give_back(&recycled().layouts, std::move(m.layout));
+  }
+}
+
 Status write_item(StoreHandle* h) {
   std::vector<StoreMemberView> views;
   views.reserve(h->members.size());
@@ -177,6 +231,7 @@ Status close_handle(StoreHandle* h, bool keep) {
     keep_member(h);
   }
   live_handles().erase(h);
+  if (!h->is_member && !h->is_path) recycle_members(h);
   delete h;
   return s;
 }
