@@ -1,9 +1,12 @@
 // Host collections created by name: ("collection", "list"),
 // ("collection", "associativeArray") and ("collection", "stack"). Items are
 // argument records; texts put into a collection are copied into it.
+#include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/abi/host_types.h"
 #include "common/abi/output.h"
@@ -15,30 +18,44 @@
 namespace qor::host {
 namespace {
 
+// The texts put into a collection, in blocks that never move: an item's
+// record points at its text here. A list written line by line (the source
+// of a large script) makes no allocation per line and frees a few blocks at
+// the end instead of every line on its own.
+class TextStore {
+ public:
+  char* place(size_t size) {
+    if (size > kBlock / 4) return large_.emplace_back(new char[size]).get();
+    if (blocks_.empty() || used_ + size > kBlock) {
+      blocks_.emplace_back(new char[kBlock]);
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    used_ += size;
+    return at;
+  }
+  void clear() {
+    blocks_.clear();
+    large_.clear();
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBlock = 16 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> large_;
+  size_t used_ = 0;  // in the last block
+};
+
 struct Item {
   ArgRecord record;
-  std::string text;  // owned copy of a counted text
-
-  Item() = default;
-  // Items move when the collection grows; a short text moves with its item,
-  // so the record is pointed at the moved characters.
-  Item(Item&& other) noexcept : record(other.record), text(std::move(other.text)) { repoint(); }
-  Item& operator=(Item&& other) noexcept {
-    record = other.record;
-    text = std::move(other.text);
-    repoint();
-    return *this;
-  }
-  Item(const Item&) = delete;
-  Item& operator=(const Item&) = delete;
-  void repoint() {
-    if (record.type == AT_TEXT) record.address = text.data();
-  }
+  uint32_t room = 0;  // bytes of its text's place (the text and a zero after it); 0: none
 };
 
 struct Collection {
   std::deque<Item> items;                 // in insertion order; indexes from 1
   std::map<std::string, size_t> by_name;  // associative arrays only
+  TextStore texts;
 };
 
 struct CollectionPart {
@@ -57,12 +74,23 @@ bool name_of(const ArgRecord& r, std::string* out) {
 }
 // A value put after its name keeps its key (a compile name table records a
 // kind there); one put under ARG_ITEM or ARG_VALUE is kept under key 0.
-void store(Item& item, const ArgRecord& value, bool keep_key = false) {
+void store(Collection* c, Item& item, const ArgRecord& value, bool keep_key = false) {
+  char* place = item.room > 0 ? static_cast<char*>(item.record.address) : nullptr;
+  const uint32_t room = item.room - (item.room > 0 ? 1 : 0);
   item.record = value;
   if (!keep_key) item.record.key = 0;
   if (value.type == AT_TEXT) {
-    item.text.assign(value.text() != nullptr ? value.text() : "", value.text_length());
-    item.record.address = item.text.data();
+    const uint32_t length = value.text() != nullptr ? value.text_length() : 0;
+    if (place == nullptr || room < length) {
+      place = c->texts.place(static_cast<size_t>(length) + 1);
+      item.room = length + 1;
+    }
+    // The text may lie in this collection already (an item put again).
+    if (length > 0) std::memmove(place, value.text(), length);
+    place[length] = '\0';  // as callers may pass the text on to C functions
+    item.record.address = place;
+  } else {
+    item.room = 0;
   }
 }
 
@@ -121,10 +149,10 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
     if (at != nullptr) {
       const int32_t i = at->as_int();
       if (i < 1 || static_cast<size_t>(i) > c->items.size() + 1) return ST_ARG_REJECTED;
-      store(*c->items.emplace(c->items.begin() + (i - 1)), *value);
+      store(c, *c->items.emplace(c->items.begin() + (i - 1)), *value);
       return ST_OK;
     }
-    store(c->items.emplace_back(), *value);
+    store(c, c->items.emplace_back(), *value);
     return ST_OK;
   }
   std::string name;
@@ -134,10 +162,10 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
   if (value == nullptr) return ST_ARG_REJECTED;
   auto it = c->by_name.find(name);
   if (it != c->by_name.end()) {
-    store(c->items[it->second], *value, positional);
+    store(c, c->items[it->second], *value, positional);
   } else {
     c->by_name[name] = c->items.size();
-    store(c->items.emplace_back(), *value, positional);
+    store(c, c->items.emplace_back(), *value, positional);
   }
   return ST_OK;
 }
@@ -212,6 +240,7 @@ Status collection_clear(void* object, const BindingData* data, int32_t, int32_t,
   Collection* c = collection_of(object, data);
   c->items.clear();
   c->by_name.clear();
+  c->texts.clear();
   return ST_OK;
 }
 
@@ -242,7 +271,7 @@ Status collection_replace(void* object, const BindingData* data, int32_t, int32_
   if (index == nullptr || value == nullptr) return ST_ARG_REJECTED;
   const int32_t i = index->as_int();
   if (i < 1 || static_cast<size_t>(i) > c->items.size()) return ST_NOT_FOUND;
-  store(c->items[static_cast<size_t>(i) - 1], *value);
+  store(c, c->items[static_cast<size_t>(i) - 1], *value);
   return ST_OK;
 }
 
@@ -259,6 +288,8 @@ Status collection_remove(void* object, const BindingData* data, int32_t, int32_t
     return ST_NOT_FOUND;
   }
   c->items.erase(c->items.begin() + (first - 1), c->items.begin() + (first - 1 + how_many));
+  // The texts of removed items stay until the collection is empty.
+  if (c->items.empty()) c->texts.clear();
   for (auto it = c->by_name.begin(); it != c->by_name.end();) {
     const auto at = static_cast<int64_t>(it->second);
     if (at >= first - 1 && at < first - 1 + how_many) {
