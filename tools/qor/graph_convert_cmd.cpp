@@ -1220,14 +1220,24 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
   auto axis_of = [&](const char* key, int32_t number) -> void* {
     auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
     blank_fields(reinterpret_cast<uint8_t*>(a), kAxisFields);
+    // The procedure's order mode of the axis (its 1686 after the axis
+    // statement's conversion): 2 when the procedure orders the midpoints by
+    // the axis's own value list.
+    const host::RequestEntry* mode = nullptr;
     if (const host::RequestEntry* e = find_entry(*r.chart, key)) {
       single(*e);
-      fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields,
-                   *section_named(r.axes, text_value(*e), e->line), arena);
+      const host::RequestSection& s = *section_named(r.axes, text_value(*e), e->line);
+      fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields, s, arena, {"order_mode"});
+      mode = find_entry(s, "order_mode");
+      if (mode != nullptr) single(*mode);
     }
     void* object = nullptr;
     run->table->entries[4](run->output, a, &object,
                            reinterpret_cast<void*>(static_cast<intptr_t>(number)));
+    if (mode != nullptr && object != nullptr) {
+      ArgRecord m = arg_int(GA_AXIS_1686, static_cast<int32_t>(integer_value(*mode, 0, 0, 2)));
+      object_set_attributes(object, 1, &m);
+    }
     return object;
   };
   if (bars) {
