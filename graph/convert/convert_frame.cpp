@@ -86,6 +86,39 @@ void set_object(void* object, int16_t id, void* o) {
   object_set_attributes(object, 1, &r);
 }
 
+const char* link_escape_of(char c) {
+  switch (c) {
+    case '"':
+      return "&quot;";
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      return nullptr;
+  }
+}
+
+int32_t link_href_write(char* out, int64_t size, const char* text, int64_t n) {
+  int64_t at = 0;
+  auto put = [&](const char* s, size_t len) {
+    for (size_t i = 0; i < len && at < size; ++i) out[at++] = s[i];
+  };
+  put("href=\"", 6);
+  for (int64_t i = 0; text != nullptr && i < n; ++i) {
+    const char* e = link_escape_of(text[i]);
+    if (e != nullptr) {
+      put(e, std::strlen(e));
+    } else {
+      put(&text[i], 1);
+    }
+  }
+  put("\"", 1);
+  return static_cast<int32_t>(at);
+}
+
 bool field_given(const char* field) {
   return field[0] != '\0' && field[0] != ' ';
 }
@@ -289,23 +322,36 @@ HostString* frame_unique(ConvertFrame* f, const char* text, int32_t length) {
 }
 
 void* frame_chart(ConvertFrame* f, int32_t kind, void** out_chart_data) {
-  ArgRecord c[3] = {arg_empty(ARG_OUT_OBJECT, AT_OBJECT), arg_text(ARG_NAME, "Chart0"),
-                    arg_int(GA_CHART_KIND, kind)};
+  return frame_chart_named(f, kind, "Chart0", "ChartData0", true, out_chart_data);
+}
+
+void* frame_chart_named(ConvertFrame* f, int32_t kind, const char* chart_name,
+                        const char* data_name, bool setting, void** out_chart_data) {
+  // Names as string values: the root keeps what it is given.
+  ArgRecord c[3] = {
+      arg_empty(ARG_OUT_OBJECT, AT_OBJECT),
+      arg_string(ARG_NAME, host_string_new(nullptr, chart_name,
+                                           static_cast<uint32_t>(std::strlen(chart_name)))),
+      arg_int(GA_CHART_KIND, kind)};
   void* chart = nullptr;
   if (f->root != nullptr && invoke_method(f->root, nullptr, MID_ADD_CHART, 3, c) >= 0) {
     chart = c[0].as_ptr();
   }
-  ArgRecord d[2] = {arg_empty(ARG_OUT_OBJECT, AT_OBJECT), arg_text(ARG_NAME, "ChartData0")};
+  ArgRecord d[2] = {
+      arg_empty(ARG_OUT_OBJECT, AT_OBJECT),
+      arg_string(ARG_NAME, host_string_new(nullptr, data_name,
+                                           static_cast<uint32_t>(std::strlen(data_name))))};
   void* chart_data = nullptr;
   if (f->root != nullptr && invoke_method(f->root, nullptr, MID_ADD_CHART_DATA, 2, d) >= 0) {
     chart_data = d[0].as_ptr();
   }
-  if (chart != nullptr) set_text(chart, GA_CHART_DATA_NAME, "ChartData0", 10);
-  if (chart_data != nullptr) {
-    const uint8_t setting = f->entry != nullptr && f->entry->graph_record != nullptr
-                                ? f->entry->graph_record[kSessionGraphSetting]
-                                : 0;
-    set_int(chart_data, GA_CHART_DATA_SETTING, setting);
+  if (chart != nullptr)
+    set_text(chart, GA_CHART_DATA_NAME, data_name, static_cast<int32_t>(std::strlen(data_name)));
+  if (chart_data != nullptr && setting) {
+    const uint8_t byte = f->entry != nullptr && f->entry->graph_record != nullptr
+                             ? f->entry->graph_record[kSessionGraphSetting]
+                             : 0;
+    set_int(chart_data, GA_CHART_DATA_SETTING, byte);
   }
   *out_chart_data = chart_data;
   return chart;
