@@ -260,6 +260,44 @@ void graph_options_to_template(void* root) {
   if (opened) host_graphics_term(task_of(), 15);
 }
 
+namespace {
+
+// Axis attribute `id` read into `r`; false when the axis does not hold it.
+bool axis_attribute(void* axis, ArgRecord* r) {
+  return axis != nullptr && object_get_attributes(axis, 1, r) >= 0 && arg_not_held(*r) == 0;
+}
+
+// The line colour, type and width two axes share: the colour of the axis
+// that was given goes to the other, a line type or width other than 1
+// goes from the vertical axis to the horizontal one or back.
+}  // namespace
+
+void axis_lines_share(void* vertical, void* horizontal, bool by_given) {
+  if (vertical == nullptr || horizontal == nullptr) return;
+  ArgRecord vg = arg_int(GA_AXIS_GIVEN, 0), hg = arg_int(GA_AXIS_GIVEN, 0);
+  const bool v_given = !by_given || (axis_attribute(vertical, &vg) && vg.as_int() != 0);
+  const bool h_given = !by_given || (axis_attribute(horizontal, &hg) && hg.as_int() != 0);
+  ArgRecord vc = arg_empty(GA_SYMBOL_COLOUR2, AT_STRING),
+            hc = arg_empty(GA_SYMBOL_COLOUR2, AT_STRING);
+  const bool v_colour = axis_attribute(vertical, &vc) && vc.as_ptr() != nullptr;
+  const bool h_colour = axis_attribute(horizontal, &hc) && hc.as_ptr() != nullptr;
+  if (v_given && v_colour) {
+    set_string(horizontal, GA_SYMBOL_COLOUR2, static_cast<HostString*>(vc.as_ptr()));
+  } else if (h_given && h_colour) {
+    set_string(vertical, GA_SYMBOL_COLOUR2, static_cast<HostString*>(hc.as_ptr()));
+  }
+  for (int16_t id : {GA_SYMBOL_LINE_TYPE, GA_SYMBOL_LINE_WIDTH}) {
+    ArgRecord v = arg_int(id, 1), h = arg_int(id, 1);
+    axis_attribute(vertical, &v);
+    axis_attribute(horizontal, &h);
+    if (v.as_int() != 1) {
+      set_int(horizontal, id, v.as_int());
+    } else if (h.as_int() != 1) {
+      set_int(vertical, id, h.as_int());
+    }
+  }
+}
+
 void frame_begin(ConvertFrame* f, void* creator, void* output, void* rewrite, int32_t rewrite_flag,
                  const CountedName<256>& chart_name, const char* default_name,
                  const char* description, const char* label, const char* short_name,

@@ -70,6 +70,11 @@ void set_object(void* object, int16_t id, void* o);
 const char* link_escape_of(char c);
 // href="TEXT" with TEXT escaped, at most `size` characters; the length written.
 int32_t link_href_write(char* out, int64_t size, const char* text, int64_t n);
+// The line colour, type and width two axes share: the colour of one goes
+// to the other (with `by_given`, only from an axis whose 2627 is set), a
+// line type or width other than 1 from the vertical axis to the horizontal
+// one, else back.
+void axis_lines_share(void* vertical, void* horizontal, bool by_given);
 // A 16-character field given when its first byte is neither NUL nor blank.
 bool field_given(const char* field);
 // Text of a blank-padded field without trailing blanks, as a string value.

@@ -340,26 +340,6 @@ HostString* request_description(Curve* t, const PlotRequest& q) {
                          static_cast<uint32_t>(trimmed_length(buffer, std::max(len, 0))));
 }
 
-// The line colour, type and width that one axis gives the other.
-void share_axis_lines(void* vertical, void* horizontal) {
-  if (vertical == nullptr || horizontal == nullptr) return;
-  void* vc = get_object(vertical, GA_SYMBOL_COLOUR2, AT_STRING);
-  void* hc = get_object(horizontal, GA_SYMBOL_COLOUR2, AT_STRING);
-  if (vc != nullptr) {
-    set_string(horizontal, GA_SYMBOL_COLOUR2, static_cast<HostString*>(vc));
-  } else if (hc != nullptr) {
-    set_string(vertical, GA_SYMBOL_COLOUR2, static_cast<HostString*>(hc));
-  }
-  for (int16_t id : {GA_SYMBOL_LINE_TYPE, GA_SYMBOL_LINE_WIDTH}) {
-    const int32_t v = get_int(vertical, id, 1), h = get_int(horizontal, id, 1);
-    if (v != 1) {
-      set_int(horizontal, id, v);
-    } else if (h != 1) {
-      set_int(vertical, id, h);
-    }
-  }
-}
-
 void axis_sharing(Curve* t, const PlotRequest& q) {
   PlotStatement* st = t->st;
   for (void* axis : {q.horizontal_axis, q.vertical_axis}) {
@@ -377,7 +357,7 @@ void axis_sharing(Curve* t, const PlotRequest& q) {
     return;
   }
   set_int(t->f.root, GA_STAT_DRAW_FLAG, 1);
-  if (st->suppress_flag == 0) share_axis_lines(q.vertical_axis, q.horizontal_axis);
+  if (st->suppress_flag == 0) axis_lines_share(q.vertical_axis, q.horizontal_axis, false);
 }
 
 // The annotate observations that name no axis are moved onto chart `k`.

@@ -1891,6 +1891,263 @@ void run_curve(Run* run, const Request& r, const host::Listing* listing, Arena* 
   }
 }
 
+// --- the stand-in three-dimensional plot and contour procedures
+
+#define TS(F) AT(TerrainStatement, F)
+constexpr FieldSpec kTerrainFields[] = {
+    {"plot_kind", Kind::I32, TS(plot_kind)},
+    {"size_value", Kind::F64, TS(size_value), 0, kNone, Kind::I32, TS(flag_byte_b), 0x10},
+    {"first_range_value", Kind::F64, TS(z_first)},
+    {"second_range_value", Kind::F64, TS(z_second)},
+    {"x_value_for_1522", Kind::I32, TS(axis_1522[0])},
+    {"y_value_for_1522", Kind::I32, TS(axis_1522[1])},
+    {"z_value_for_1522", Kind::I32, TS(axis_1522[2])},
+    {"value_for_2383", Kind::I32, TS(value_for_2383)},
+    {"value_for_2061", Kind::I16, TS(value_for_2061)},
+    {"value_for_2382", Kind::I16, TS(value_for_2382)},
+    {"text_for_2062", Kind::Field, TS(text_for_2062), 16},
+    {"text_for_2059", Kind::Field, TS(text_for_2059), 16},
+    {"query_text", Kind::Field, TS(query_text), 16},
+    {"text_for_1469", Kind::Field, TS(text_for_1469), 16},
+    {"shape_code", Kind::I16, TS(shape_code), 0, kNone, Kind::I32, TS(flag_byte_a), 0x01},
+    {"scatter_colour", Kind::Field, TS(scatter_colour), 16},
+    {"flag_byte_a", Kind::U8, TS(flag_byte_a)},
+    {"flag_byte_b", Kind::U8, TS(flag_byte_b)},
+    {"default_name", Kind::Field, TS(default_name), 8},
+    {"description", Kind::Field, TS(description), 256},
+    {"description_given_flag", Kind::I16, TS(description_given_flag)},
+    {"chart_name", Kind::Counted, TS(chart_name), 256},
+};
+
+#define IS(F) AT(IsolineStatement, F)
+constexpr FieldSpec kIsolineFields[] = {
+    {"description", Kind::Field, IS(description), 256},
+    {"default_name", Kind::Field, IS(default_name), 8},
+    {"flag_byte_a", Kind::U8, IS(flag_byte_a)},
+    {"flag_byte_b", Kind::U8, IS(flag_byte_b)},
+    {"flag_byte_c", Kind::U8, IS(flag_byte_c)},
+    {"wall_colour_name", Kind::Field, IS(wall_colour_name), 16},
+    {"colour", Kind::Field, IS(colour), 16},
+    {"description_given_flag", Kind::I32, IS(description_given_flag)},
+    {"levels", Kind::ListF64, IS(levels), 0, IS(level_count)},
+    {"style_numbers", Kind::ListI32, IS(style_numbers), 0, IS(style_number_count)},
+    {"style_colours", Kind::ListSlot16, IS(style_colours), 0, IS(style_colour_count)},
+    {"chart_name", Kind::Counted, IS(chart_name), 256},
+};
+
+// The catalogue of the CSV's columns (numbered from 1 in file order) for
+// host_catalog_member_get, forgotten when the procedure ends.
+struct Catalog {
+  void* rows = nullptr;
+  Catalog(const Request& r, const host::Listing& listing, void* handle, Arena* arena)
+      : rows(handle) {
+    std::vector<VariableDescriptor> v;
+    for (const host::ListingColumn& c : listing.columns) {
+      const VariableRecord base = variable_record(r, c, arena);
+      VariableDescriptor d{};
+      d.name = base.name;
+      d.name_length = base.name_length;
+      d.label = base.label;
+      d.label_length = base.label_length;
+      d.width = std::max(c.width, 1);
+      d.numeric = c.numeric ? 1 : 0;
+      auto it = r.variables.find(host::upper(c.name));
+      if (it != r.variables.end() && it->second.has_format) {
+        d.format_id = host::symbol_name_id(it->second.format);
+        d.format_width = static_cast<int16_t>(it->second.width);
+        d.format_decimals = static_cast<int16_t>(it->second.decimals);
+        d.second_format = 1;
+      }
+      v.push_back(d);
+    }
+    host::graph_catalog_set(rows, std::move(v));
+  }
+  ~Catalog() { host::graph_catalog_set(rows, {}); }
+};
+
+// A column's number in the catalogue; `numeric` refuses a character column.
+int32_t column_number(const host::Listing& listing, const host::RequestSection& s, const char* key,
+                      bool numeric, bool required) {
+  const host::RequestEntry* e = find_entry(s, key);
+  if (e == nullptr) {
+    if (required) refuse(s.line, std::string("the request names its '") + key + "' column");
+    return 0;
+  }
+  single(*e);
+  const host::ListingColumn& c = csv_column(listing, text_value(*e), e->line);
+  if (numeric && !c.numeric)
+    refuse(e->line, "the column '" + c.name + "' of '" + key + "' is not numeric");
+  for (size_t i = 0; i < listing.columns.size(); ++i) {
+    if (&listing.columns[i] == &c) return static_cast<int32_t>(i) + 1;
+  }
+  return 0;
+}
+
+// The request's [axis] sections, numbered from 1 in file order, as the
+// host's axis definitions; cleared when the procedure ends.
+struct AxisDefinitions {
+  std::vector<const host::RequestSection*> sections;
+  AxisDefinitions(const Request& r, Arena* arena) : sections(r.axes) {
+    std::vector<const AxisStatement*> v;
+    for (const host::RequestSection* s : r.axes) {
+      auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
+      blank_fields(reinterpret_cast<uint8_t*>(a), kAxisFields);
+      fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields, *s, arena);
+      v.push_back(a);
+    }
+    host::graph_axis_definitions_set(std::move(v));
+  }
+  ~AxisDefinitions() { host::graph_axis_definitions_set({}); }
+  int32_t number_of(const host::RequestSection& chart, const char* key) const {
+    const host::RequestEntry* e = find_entry(chart, key);
+    if (e == nullptr) return 0;
+    single(*e);
+    for (size_t i = 0; i < sections.size(); ++i) {
+      if (host::upper(sections[i]->name) == host::upper(text_value(*e)))
+        return static_cast<int32_t>(i) + 1;
+    }
+    refuse(e->line, "the request has no section named '" + text_value(*e) + "'");
+  }
+};
+
+void run_terrain(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "a three-dimensional plot request holds a [chart] section");
+  if (listing == nullptr)
+    refuse(r.chart->line, "a three-dimensional plot reads a data file ('data' or --data)");
+  auto* st = reinterpret_cast<TerrainStatement*>(arena->make(sizeof(TerrainStatement)));
+  blank_fields(reinterpret_cast<uint8_t*>(st), kTerrainFields);
+  st->z_first = st->z_second = missing_value_nan();
+  st->axis_1522[0] = st->axis_1522[1] = st->axis_1522[2] = -1;
+  fill_section(reinterpret_cast<uint8_t*>(st), kTerrainFields, *r.chart, arena,
+               {"x", "y", "z", "shape", "colour_variable", "size", "x_axis", "y_axis", "z_axis",
+                "tilt", "rotation"});
+  const host::RequestSection& s = *r.chart;
+  auto* numbers = reinterpret_cast<int32_t*>(arena->make(3 * sizeof(int32_t)));
+  numbers[0] = column_number(*listing, s, "y", true, true);
+  numbers[1] = column_number(*listing, s, "x", true, true);
+  numbers[2] = column_number(*listing, s, "z", true, true);
+  st->variables = numbers;
+  st->shape_variable = column_number(*listing, s, "shape", false, false);
+  st->colour_variable = column_number(*listing, s, "colour_variable", false, false);
+  st->size_variable = column_number(*listing, s, "size", true, false);
+  if (st->shape_variable != 0) st->flag_byte_a |= 0x02;
+  if (st->colour_variable != 0) st->flag_byte_b |= 0x80;
+  if (st->size_variable != 0) st->flag_byte_b |= 0x20;
+  const AxisDefinitions axes(r, arena);
+  st->axis_statements[0] = axes.number_of(s, "x_axis");
+  st->axis_statements[1] = axes.number_of(s, "y_axis");
+  st->axis_statements[2] = axes.number_of(s, "z_axis");
+  auto* names = reinterpret_cast<TerrainNames*>(arena->make(sizeof(TerrainNames)));
+  for (const char* key : {"tilt", "rotation"}) {
+    if (const host::RequestEntry* e = find_entry(s, key)) {
+      single(*e);
+      const bool tilt = key[0] == 't';
+      (tilt ? names->tilt : names->rotation) = number_value(*e);
+      (tilt ? st->tilt_flag : st->rotation_flag) = 1;
+    }
+  }
+  auto* c = reinterpret_cast<TerrainControl*>(arena->make(sizeof(TerrainControl)));
+  auto* rows = arena->own<CsvRows>();
+  rows->listing = listing;
+  rows->handle.read = &csv_read;
+  rows->handle.cursor = &rows->handle;
+  const Catalog catalog(r, *listing, &rows->handle, arena);
+  const int32_t order[3] = {numbers[0], numbers[1], numbers[2]};
+  for (int i = 0; i < 3; ++i) {
+    const host::ListingColumn& col = listing->columns[static_cast<size_t>(order[i]) - 1];
+    names->names[i].text = arena_text(col.name, arena);
+    names->names[i].length = static_cast<int64_t>(col.name.size());
+  }
+  double* cells[3] = {&c->y_value, &c->x_value, &c->z_value};
+  for (int i = 0; i < 3; ++i)
+    rows->targets.push_back(
+        {&listing->columns[static_cast<size_t>(order[i]) - 1], cells[i], nullptr});
+  if (st->size_variable != 0)
+    rows->targets.push_back(
+        {&listing->columns[static_cast<size_t>(st->size_variable) - 1], &c->size_value, nullptr});
+  if (st->shape_variable != 0) {
+    c->shape_value.width = 8;
+    c->shape_value.text = reinterpret_cast<char*>(arena->make(8));
+    rows->targets.push_back(
+        {&listing->columns[static_cast<size_t>(st->shape_variable) - 1], nullptr, &c->shape_value});
+  }
+  if (st->colour_variable != 0) {
+    c->colour_value =
+        text_cell(listing->columns[static_cast<size_t>(st->colour_variable) - 1], arena);
+    rows->targets.push_back({&listing->columns[static_cast<size_t>(st->colour_variable) - 1],
+                             nullptr, &c->colour_value});
+  }
+  c->axis_context = run->output;
+  c->output_object = run->output;
+  c->rows = &rows->handle;
+  c->statement = st;
+  c->rewrite_record = arena->make(1);
+  run->table->entries[3](c, names, nullptr, nullptr);
+}
+
+void run_isoline(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "a contour request holds a [chart] section");
+  if (listing == nullptr) refuse(r.chart->line, "a contour reads a data file ('data' or --data)");
+  auto* st = reinterpret_cast<IsolineStatement*>(arena->make(sizeof(IsolineStatement)));
+  blank_fields(reinterpret_cast<uint8_t*>(st), kIsolineFields);
+  fill_section(
+      reinterpret_cast<uint8_t*>(st), kIsolineFields, *r.chart, arena,
+      {"horizontal", "vertical", "contoured", "horizontal_axis", "vertical_axis", "legend"});
+  const host::RequestSection& s = *r.chart;
+  st->variables[0] = static_cast<int16_t>(column_number(*listing, s, "horizontal", true, true));
+  st->variables[1] = static_cast<int16_t>(column_number(*listing, s, "vertical", true, true));
+  st->variables[2] = static_cast<int16_t>(column_number(*listing, s, "contoured", true, true));
+  auto* c = reinterpret_cast<IsolineControl*>(arena->make(sizeof(IsolineControl)));
+  auto* rows = arena->own<CsvRows>();
+  rows->listing = listing;
+  rows->handle.read = &csv_read;
+  rows->handle.cursor = &rows->handle;
+  const Catalog catalog(r, *listing, &rows->handle, arena);
+  double* cells[3] = {&c->horizontal_value, &c->vertical_value, &c->contoured_value};
+  for (int i = 0; i < 3; ++i) {
+    rows->targets.push_back(
+        {&listing->columns[static_cast<size_t>(st->variables[i]) - 1], cells[i], nullptr});
+  }
+  std::vector<void*> made;
+  auto axis_of = [&](const char* key, int32_t code) -> void* {
+    const host::RequestSection* a = named_section(r, s, key, false);
+    if (a == nullptr) return nullptr;
+    auto* rec = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
+    blank_fields(reinterpret_cast<uint8_t*>(rec), kAxisFields);
+    fill_section(reinterpret_cast<uint8_t*>(rec), kAxisFields, *a, arena);
+    void* object = nullptr;
+    run->table->entries[4](run->output, rec, &object,
+                           reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+    if (object != nullptr) made.push_back(object);
+    return object;
+  };
+  c->horizontal_axis = axis_of("horizontal_axis", 8);
+  c->vertical_axis = axis_of("vertical_axis", 12);
+  if (const host::RequestEntry* e = find_entry(s, "legend")) {
+    for (size_t i = 0; i < e->values.size(); ++i) {
+      auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
+      blank_fields(reinterpret_cast<uint8_t*>(l), kLegendFields);
+      fill_section(reinterpret_cast<uint8_t*>(l), kLegendFields,
+                   *section_named(r.legends, text_value(*e, i), e->line), arena);
+      run->table->entries[5](run->output, l, &c->legend_count, &c->legends);
+    }
+  }
+  c->rows = &rows->handle;
+  c->statement = st;
+  c->rewrite_record = arena->make(1);
+  c->owner = run->output;
+  c->output_object = run->output;
+  run->attached.clear();
+  run->table->entries[6](c, nullptr, nullptr, nullptr);
+  for (void* o : made) {
+    if (std::find(run->attached.begin(), run->attached.end(), o) == run->attached.end())
+      host::object_destroy(o);
+  }
+  for (int32_t i = 0; c->legends != nullptr && i < c->legend_count; ++i) {
+    if (c->legends[i] != nullptr) host::object_destroy(c->legends[i]);
+  }
+}
+
 // The messages issued since record `before`, as the conversion's.
 void messages_since(size_t before, Conversion* c) {
   const auto& records = host::host_records();
@@ -2051,6 +2308,10 @@ int run_graph_convert(const Args& args) {
         run_meter(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else if (r.converter == "curve") {
         run_curve(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "terrain") {
+        run_terrain(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "isoline") {
+        run_isoline(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else {
         run_statements(&run, r, &arena);
       }
