@@ -232,9 +232,14 @@ Status terrain_to_template(void* control, void* names_arg, void*, void*) {
     }
     if ((s.flag_byte_b & 0x20) != 0) {
       if (const VariableDescriptor* v = descriptor(c, s.size_variable)) {
+        // A size variable that is also x, y or z gets a column name of its
+        // own: two columns of one name would leave its roles ambiguous.
         const std::string_view name = name_of(v);
+        bool clash = false;
+        for (int32_t i = 0; i < made_count; ++i) clash = clash || made[i] == name;
         HostString* column =
-            host_string_new(nullptr, name.data(), static_cast<uint32_t>(name.size()));
+            clash ? frame_unique(&f, name.data(), static_cast<int32_t>(name.size()))
+                  : host_string_new(nullptr, name.data(), static_cast<uint32_t>(name.size()));
         numeric_column(&f, v, column, &c->size_value);
         role_of(&f, chart_data, v, kRoleSize, column, 0);
       }
