@@ -39,8 +39,6 @@ void slot(VariableSlot* v, const char* name) {
   v->name_length = static_cast<int32_t>(std::strlen(name));
 }
 
-using bench::count_rows;
-using bench::g_rows_seen;
 struct Host : bench::ConverterHost {
   Host() : ConverterHost("qor_curve_bench") {
     static void* cell[1] = {nullptr};
@@ -58,11 +56,7 @@ void BM_CurveConversion(benchmark::State& state) {
   Host& h = host_once();
   const int64_t n = state.range(0);
   std::vector<uint8_t> buffer = rows_of(n);
-  host::graph_proc_sink_set(&count_rows, nullptr);
-  for (auto _ : state) {
-    void* output = nullptr;
-    host::object_new("rpx", "graph_output", &output);
-    host::context_step_begin(true);
+  bench::convert_each(state, [&](void* output) {
     VariableSlot vars[kVariables];
     slot(&vars[0], "X");
     slot(&vars[1], "Y1");
@@ -100,11 +94,7 @@ void BM_CurveConversion(benchmark::State& state) {
     c.row_buffer = &rb;
     c.output_object = output;
     h.table->entries[2](&c, nullptr, nullptr, nullptr);
-    host::context_step_end();
-    host::object_destroy(output);
-  }
-  host::graph_proc_sink_set(nullptr, nullptr);
-  state.counters["rows"] = static_cast<double>(g_rows_seen);
+  });
 }
 
 // The same values copied row by row out of the buffer into the same store.
