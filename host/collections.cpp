@@ -1,12 +1,14 @@
 // Host collections created by name: ("collection", "list"),
 // ("collection", "associativeArray") and ("collection", "stack"). Items are
 // argument records; texts put into a collection are copied into it.
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
 
 #include "common/abi/host_types.h"
 #include "common/abi/output.h"
+#include "common/abi/script_document.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -139,6 +141,34 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
     c->by_name[name] = c->items.size();
     store(c->items.emplace_back(), *value, positional);
   }
+  return ST_OK;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, ArgRecord>> collection_named_items(void* object) {
+  std::vector<std::pair<std::string, ArgRecord>> out;
+  const ClassNode* node = object != nullptr ? object_class(object) : nullptr;
+  if (node == nullptr || class_of(node)->name != "ASSOCIATIVEARRAY") return out;
+  const Collection* c = instance_part<CollectionPart>(object, &class_of(node)->binding)->collection;
+  std::vector<std::pair<size_t, std::string>> order;
+  for (const auto& [name, at] : c->by_name) order.emplace_back(at, name);
+  std::sort(order.begin(), order.end());
+  for (const auto& [at, name] : order) out.emplace_back(name, c->items[at].record);
+  return out;
+}
+
+namespace {
+
+// MID_ITEM_PRESENT: {0, a name}, {0, out: 1 when an entry holds the name,
+// else 0}.
+Status collection_has_key(void* object, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
+  const Collection* c = collection_of(object, data);
+  std::string name;
+  if (!name_of(args[0], &name)) return ST_ARG_REJECTED;
+  args[1] = arg_int(args[1].key, c->by_name.count(name) != 0 ? 1 : 0);
   return ST_OK;
 }
 
@@ -417,11 +447,17 @@ constexpr HostMethod kIteratorMethods[] = {
     {MID_ITERATOR_BIND, &iterator_bind}, {MID_ITERATOR_START, &iterator_start}};
 
 constexpr HostMethod kCollectionMethods[] = {
-    {MID_CREATE, &collection_create},   {MID_DESTROY, &collection_destroy},
-    {MID_PUT, &collection_put},         {MID_GET, &collection_get},
-    {MID_CLEAR, &collection_clear},     {MID_COUNT, &collection_count},
-    {MID_REPLACE, &collection_replace}, {MID_ITERATOR, &collection_iterator},
-    {MID_REMOVE, &collection_remove},   {MID_INDEX_OF, &collection_index_of},
+    {MID_CREATE, &collection_create},
+    {MID_DESTROY, &collection_destroy},
+    {MID_PUT, &collection_put},
+    {MID_GET, &collection_get},
+    {MID_CLEAR, &collection_clear},
+    {MID_COUNT, &collection_count},
+    {MID_REPLACE, &collection_replace},
+    {MID_ITERATOR, &collection_iterator},
+    {MID_REMOVE, &collection_remove},
+    {MID_INDEX_OF, &collection_index_of},
+    {MID_ITEM_PRESENT, &collection_has_key},
 };
 
 }  // namespace

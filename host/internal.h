@@ -75,6 +75,9 @@ std::string upper(std::string_view text);
 // The text of a record that holds a counted text or a string value; false
 // for any other record (and for a text whose address is missing).
 bool record_text(const ArgRecord* r, std::string_view* out);
+// The entries of an associative array in the order they were put: name and
+// value (empty for any other object).
+std::vector<std::pair<std::string, ArgRecord>> collection_named_items(void* object);
 
 // A style gradient text as gradient notation; false for a text that is no
 // gradient text.

@@ -733,6 +733,56 @@ struct IsolineControl {
   void* annotate;
 };
 
+// --- annotate: one observation of an annotate data set and the context
+// the host keeps for a graph's annotation.
+struct AnnotateObservation {
+  double x, y, z;
+  double group_value, subgroup_value, midpoint_value;
+  double size, angle, rotate, line;
+  char x_system, y_system, z_system, h_system, when, position;
+  char text[200];
+  char function[8];
+  char colour[64];
+  char style[258];
+  char cbox[64];
+  char cborder[64];
+  char x_text[256];
+  char y_text[256];
+  char group_text[256];
+  char midpoint_text[256];
+  char subgroup_text[256];
+  int64_t html_length;
+  char* html;
+  const char* image_path;  // terminated
+  double width;
+  int32_t style_given;
+  int32_t fixed_angle;
+  int32_t function_code;
+  int32_t end_flag;
+  int32_t mode;                                   // -1 break, 0 nothing, 1 or more an entry
+  char midpoint_kind, group_kind, subgroup_kind;  // 'F' or 'C'
+};
+
+struct AnnotateContext {
+  int32_t procedure_code;
+  int32_t chart_code;
+  int32_t phase;
+  int32_t first_break_flag;
+  int32_t second_break_flag;
+  int32_t unused;
+  void* collection;  // made by the first entry, released by the end call
+  void* creator;
+};
+
+// The annotate functions by code (NFUNCTION).
+inline constexpr const char* kAnnotateFunctions[36] = {
+    "Comment", "Label",       "SuperMon",  "Draw",      "Move",   "Frame",
+    "Bar",     "PolygonList", "Vertex",    "Pie",       "PieXY",  "Push",
+    "Pop",     "Swap",        "Text2Cntl", "Cntl2Text", "Point",  "Draw2Text",
+    "Debug",   "Axis",        "Legend",    "PieCenter", "Marker", "SetError",
+    "Average", "PolyMove",    "AxisMin",   "AxisMax",   "Text",   "Default",
+    "NPie",    "NPieCenter",  "Trace",     "PolyLine",  "Image",  "Arrow"};
+
 // --- the graph session record (the library entry's first record): cells
 // that the converters read or write, by position.
 inline constexpr size_t kSessionFlags = 50;  // bit 1: name rewrite of the bar and pie converter

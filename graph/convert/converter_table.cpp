@@ -22,9 +22,6 @@ Status converter_table_entry0(void*, void* a, void* b, void* c) {
 Status vezo_to_template(void*, void*, void*, void*) {
   return ST_OK;
 }
-Status annotate_observation_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
 Status dovere_to_template(void*, void*, void*, void*) {
   return ST_OK;
 }

@@ -7,6 +7,7 @@
 #include "common/abi/graph_procs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@ namespace {
 
 std::mutex g_mutex;
 GraphProcSink g_sink = nullptr;
+std::atomic<int64_t> g_resource_level{int64_t{1} << 40};
 void* g_sink_context = nullptr;
 
 void log_call(GraphData* d, int32_t method) {
@@ -402,6 +404,10 @@ void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions) {
   axis_definitions() = std::move(definitions);
 }
 
+void resource_level_set(int64_t level) {
+  g_resource_level = level;
+}
+
 void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables) {
   std::lock_guard lock(g_mutex);
   if (variables.empty()) {
@@ -538,6 +544,12 @@ void* host_object_block_alloc(void* object, uint64_t size) {
   std::lock_guard lock(host::g_mutex);
   host::owned_blocks()[object].push_back(block);
   return block;
+}
+
+// This host does not run low: it answers a level far above what the
+// converters ask for, unless a test lowers it.
+int64_t host_resource_level(HostAllocator*) {
+  return host::g_resource_level.load();
 }
 
 Status host_graph_query_b(void*, AxisQuery* query, void** out_definition) {

@@ -62,6 +62,9 @@ void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions);
 // for host_catalog_member_get; an empty list forgets the handle.
 void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables);
 
+// The level host_resource_level answers (tests lower it).
+void resource_level_set(int64_t level);
+
 // Blocks that belong to an object (host_object_block_alloc), released when
 // it is destroyed.
 void object_blocks_release(void* object);

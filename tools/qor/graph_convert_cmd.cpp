@@ -370,6 +370,7 @@ constexpr FieldSpec kOptionFields[] = {
 struct RequestError {
   int32_t line;
   std::string message;
+  std::string file;  // a file the request names (its annotate file); empty: the request
 };
 
 [[noreturn]] void refuse(int32_t line, std::string message) {
@@ -770,10 +771,12 @@ struct Request {
   const host::RequestSection* chart = nullptr;
   std::vector<const host::RequestSection*> axes, legends;
   std::map<std::string, Variable> variables;  // upper-case column names
+  std::string annotate;                       // the annotate file
+  const host::RequestSection* annotate_section = nullptr;
 };
 
-constexpr std::string_view kConverters[] = {"tally", "curve",  "terrain", "isoline",
-                                            "meter", "mosaic", "axis",    "legend"};
+constexpr std::string_view kConverters[] = {"tally",  "curve", "terrain", "isoline", "meter",
+                                            "mosaic", "axis",  "legend",  "annotate"};
 
 Request read_request(const std::string& path) {
   Request r;
@@ -797,6 +800,8 @@ Request read_request(const std::string& path) {
           if (!known) refuse(e.line, "unknown converter '" + r.converter + "'");
         } else if (e.key == "data") {
           r.data = (std::filesystem::path(path).parent_path() / text_value(e)).string();
+        } else if (e.key == "annotate") {
+          r.annotate = (std::filesystem::path(path).parent_path() / text_value(e)).string();
         } else {
           refuse(e.line, "unknown key '" + e.key + "' before the first section");
         }
@@ -809,6 +814,8 @@ Request read_request(const std::string& path) {
       r.axes.push_back(&s);
     } else if (s.kind == "legend") {
       r.legends.push_back(&s);
+    } else if (s.kind == "annotate") {
+      r.annotate_section = &s;
     } else if (s.kind == "variable") {
       r.variables[host::upper(s.name)] = variable_of(s);
     } else if (s.kind == "pattern" && (r.converter == "tally" || r.converter == "curve")) {
@@ -823,7 +830,7 @@ Request read_request(const std::string& path) {
   if (r.converter.empty()) refuse(1, "the request names no converter");
   if (r.converter != "meter" && r.converter != "mosaic" && r.converter != "axis" &&
       r.converter != "legend" && r.converter != "tally" && r.converter != "curve" &&
-      r.converter != "terrain" && r.converter != "isoline") {
+      r.converter != "terrain" && r.converter != "isoline" && r.converter != "annotate") {
     refuse(r.converter_line,
            "the converter '" + r.converter + "' is not available in this module yet");
   }
@@ -2148,6 +2155,241 @@ void run_isoline(Run* run, const Request& r, const host::Listing* listing, Arena
   }
 }
 
+// --- the stand-in annotate procedure
+
+constexpr FieldSpec kAnnotateContextFields[] = {
+    {"procedure_code", Kind::I32, AT(AnnotateContext, procedure_code)},
+    {"chart_code", Kind::I32, AT(AnnotateContext, chart_code)},
+    {"phase", Kind::I32, AT(AnnotateContext, phase)},
+    {"first_break_flag", Kind::I32, AT(AnnotateContext, first_break_flag)},
+    {"second_break_flag", Kind::I32, AT(AnnotateContext, second_break_flag)},
+};
+
+// Annotate variables by column name: where each goes in the observation.
+enum class AnnotateKind : uint8_t { Number, Letter, Text, Class, Html, Path, Integer, Function };
+struct AnnotateColumn {
+  const char* name;
+  AnnotateKind kind;
+  int32_t offset;
+  int32_t width = 0;
+};
+#define AO(F) AT(AnnotateObservation, F)
+constexpr AnnotateColumn kAnnotateColumns[] = {
+    {"X", AnnotateKind::Number, AO(x)},
+    {"Y", AnnotateKind::Number, AO(y)},
+    {"Z", AnnotateKind::Number, AO(z)},
+    {"SIZE", AnnotateKind::Number, AO(size)},
+    {"ANGLE", AnnotateKind::Number, AO(angle)},
+    {"ROTATE", AnnotateKind::Number, AO(rotate)},
+    {"LINE", AnnotateKind::Number, AO(line)},
+    {"WIDTH", AnnotateKind::Number, AO(width)},
+    {"XSYS", AnnotateKind::Letter, AO(x_system)},
+    {"YSYS", AnnotateKind::Letter, AO(y_system)},
+    {"ZSYS", AnnotateKind::Letter, AO(z_system)},
+    {"HSYS", AnnotateKind::Letter, AO(h_system)},
+    {"WHEN", AnnotateKind::Letter, AO(when)},
+    {"POSITION", AnnotateKind::Letter, AO(position)},
+    {"TEXT", AnnotateKind::Text, AO(text), 200},
+    {"FUNCTION", AnnotateKind::Function, AO(function), 8},
+    {"COLOR", AnnotateKind::Text, AO(colour), 64},
+    {"STYLE", AnnotateKind::Text, AO(style), 258},
+    {"CBOX", AnnotateKind::Text, AO(cbox), 64},
+    {"CBORDER", AnnotateKind::Text, AO(cborder), 64},
+    {"XC", AnnotateKind::Text, AO(x_text), 256},
+    {"YC", AnnotateKind::Text, AO(y_text), 256},
+    {"GROUP", AnnotateKind::Class, AO(group_value), AO(group_text)},
+    {"MIDPOINT", AnnotateKind::Class, AO(midpoint_value), AO(midpoint_text)},
+    {"SUBGROUP", AnnotateKind::Class, AO(subgroup_value), AO(subgroup_text)},
+    {"HTML", AnnotateKind::Html, AO(html_length)},
+    {"IMGPATH", AnnotateKind::Path, AO(image_path)},
+    {"NFUNCTION", AnnotateKind::Integer, AO(function_code)},
+    {"MODE", AnnotateKind::Integer, AO(mode)},
+};
+
+// The code of an annotate function name (any case); -1 for none.
+int32_t function_code(std::string_view name) {
+  for (int32_t i = 0; i < 36; ++i) {
+    if (host::upper(name) == host::upper(kAnnotateFunctions[i])) return i;
+  }
+  return -1;
+}
+
+// An annotate entry as an object of its names and values.
+std::string entry_json(void* entry) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [name, r] : host::collection_named_items(entry)) {
+    if (!first) out += ",";
+    first = false;
+    host::json_append_string(out, name);
+    out += ":";
+    if (r.type == AT_TEXT) {
+      host::json_append_string(out,
+                               std::string(r.text() != nullptr ? r.text() : "", r.text_length()));
+    } else if (r.type == AT_FLAG) {
+      host::json_append_string(out, std::string(1, static_cast<char>(r.value.flag)));
+    } else if (r.type == AT_INT) {
+      out += std::to_string(r.value.i32);
+    } else if (r.type == AT_DOUBLE) {
+      out += json_number(r.value.dbl);
+    } else {
+      out += "null";
+    }
+  }
+  return out + "}";
+}
+
+std::string entries_json(void* collection) {
+  std::string out = "[";
+  ArgRecord n = arg_empty(ATTR_ITEM_COUNT, AT_INT);
+  if (collection != nullptr) object_get_attributes(collection, 1, &n);
+  for (int32_t i = 1; collection != nullptr && i <= n.as_int(); ++i) {
+    ArgRecord g[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM, AT_OBJECT)};
+    if (i > 1) out += ",";
+    out +=
+        invoke_method(collection, nullptr, MID_GET, 2, g) >= 0 ? entry_json(g[1].as_ptr()) : "null";
+  }
+  return out + "]";
+}
+
+// One observation per record of the annotate file.
+void annotate_observation(const host::Listing& listing, size_t rec, const std::string& path,
+                          AnnotateObservation* o, Arena* arena) {
+  *o = AnnotateObservation{};
+  const auto line = static_cast<int32_t>(rec + 1);
+  auto fail = [&](const std::string& m) -> void { throw RequestError{line, m, path}; };
+  auto* bytes = reinterpret_cast<uint8_t*>(o);
+  for (const AnnotateColumn& col : kAnnotateColumns) {
+    if (col.kind == AnnotateKind::Text || col.kind == AnnotateKind::Function)
+      std::memset(bytes + col.offset, ' ', static_cast<size_t>(col.width));
+    if (col.kind == AnnotateKind::Class) std::memset(bytes + col.width, ' ', 256);
+    if (col.kind == AnnotateKind::Letter) bytes[col.offset] = ' ';
+  }
+  o->when = 'B';
+  o->position = '5';
+  o->size = o->line = o->width = -1;
+  o->mode = 1;
+  o->midpoint_kind = o->group_kind = o->subgroup_kind = ' ';
+  bool code_given = false;
+  for (const host::ListingColumn& c : listing.columns) {
+    const std::string name = host::upper(c.name);
+    const AnnotateColumn* col = nullptr;
+    for (const AnnotateColumn& k : kAnnotateColumns) {
+      if (name == k.name) col = &k;
+    }
+    if (col == nullptr) throw RequestError{1, "unknown annotate variable '" + c.name + "'", path};
+    const host::ListingCell cell = listing.cell(rec, c);
+    const std::string_view t = cell.text;
+    auto number = [&]() {
+      double v = 0;
+      if (t.empty()) return missing_value_nan();
+      const std::string s(t);
+      char* end = nullptr;
+      v = std::strtod(s.c_str(), &end);
+      if (end == nullptr || *end != '\0')
+        fail("the value '" + s + "' of " + name + " is not a number");
+      return v;
+    };
+    switch (col->kind) {
+      case AnnotateKind::Number:
+        // An empty field keeps the variable's default; "." is missing.
+        if (!t.empty()) put<double>(bytes, col->offset, t == "." ? missing_value_nan() : number());
+        break;
+      case AnnotateKind::Integer: {
+        if (t.empty()) break;
+        const double v = number();
+        if (v != static_cast<double>(static_cast<int32_t>(v)))
+          fail(name + " takes an integer, not '" + std::string(t) + "'");
+        put<int32_t>(bytes, col->offset, static_cast<int32_t>(v));
+        if (name == "NFUNCTION") code_given = true;
+        break;
+      }
+      case AnnotateKind::Letter:
+        if (t.size() > 1) fail(name + " takes one character, not '" + std::string(t) + "'");
+        if (!t.empty()) bytes[col->offset] = static_cast<uint8_t>(t[0]);
+        break;
+      case AnnotateKind::Text:
+      case AnnotateKind::Function:
+        if (t.size() > static_cast<size_t>(col->width))
+          fail("the text of " + name + " is longer than its " + std::to_string(col->width) +
+               " characters");
+        std::memcpy(bytes + col->offset, t.data(), t.size());
+        break;
+      case AnnotateKind::Class: {
+        char& kind = name == "GROUP"      ? o->group_kind
+                     : name == "MIDPOINT" ? o->midpoint_kind
+                                          : o->subgroup_kind;
+        if (c.numeric) {
+          kind = 'F';
+          put<double>(bytes, col->offset, cell.missing ? missing_value_nan() : cell.value);
+        } else {
+          kind = 'C';
+          if (t.size() > 256) fail("the text of " + name + " is longer than its 256 characters");
+          std::memcpy(bytes + col->width, t.data(), t.size());
+        }
+        break;
+      }
+      case AnnotateKind::Html:
+        if (!t.empty()) {
+          char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
+          std::memcpy(copy, t.data(), t.size());
+          o->html = copy;
+          o->html_length = static_cast<int64_t>(t.size());
+        }
+        break;
+      case AnnotateKind::Path:
+        if (!t.empty()) o->image_path = arena_text(std::string(t), arena);
+        break;
+    }
+  }
+  o->style_given = trimmed_length(o->style, 258) > 0 ? 1 : 0;
+  if (!code_given) {
+    const int32_t n = trimmed_length(o->function, 8);
+    if (n == 0) {
+      o->function_code = 1;
+    } else {
+      o->function_code = function_code(std::string_view(o->function, static_cast<size_t>(n)));
+      if (o->function_code < 0)
+        fail("unknown annotate function '" + std::string(o->function, static_cast<size_t>(n)) +
+             "'");
+    }
+  }
+}
+
+// The annotate file's observations through entry 8 into `ctx`; the
+// listing is read and every record checked before the first call.
+void annotate_file(Run* run, const Request& r, AnnotateContext* ctx, Arena* arena,
+                   std::vector<AnnotateObservation>* observations) {
+  host::Listing listing;
+  if (host::listing_build(r.annotate, "", {}, {}, &listing) < 0)
+    throw RequestError{0, "cannot be read as a CSV file", r.annotate};
+  const size_t records = listing.data.records();
+  observations->resize(records > 0 ? records - 1 : 0);
+  for (size_t rec = 1; rec < records; ++rec)
+    annotate_observation(listing, rec, r.annotate, &(*observations)[rec - 1], arena);
+  if (r.annotate_section != nullptr)
+    fill_section(reinterpret_cast<uint8_t*>(ctx), kAnnotateContextFields, *r.annotate_section,
+                 arena);
+  ctx->creator = run->output;
+  for (AnnotateObservation& o : *observations) run->table->entries[8](&o, ctx, nullptr, nullptr);
+}
+
+void run_annotate(Run* run, const Request& r, Arena* arena) {
+  if (r.annotate.empty()) refuse(1, "an annotate request names its file ('annotate')");
+  AnnotateContext ctx{};
+  std::vector<AnnotateObservation> observations;
+  annotate_file(run, r, &ctx, arena, &observations);
+  Conversion& c = run->conversions.back();
+  c.template_name = "ANNOTATE";
+  c.tree = entries_json(ctx.collection);
+  ArgRecord n = arg_empty(ATTR_ITEM_COUNT, AT_INT);
+  if (ctx.collection != nullptr) object_get_attributes(ctx.collection, 1, &n);
+  c.object = std::to_string(n.as_int()) + " entries";
+  AnnotateObservation end{};
+  end.end_flag = 1;
+  run->table->entries[8](&end, &ctx, nullptr, nullptr);
+}
+
 // The messages issued since record `before`, as the conversion's.
 void messages_since(size_t before, Conversion* c) {
   const auto& records = host::host_records();
@@ -2308,6 +2550,8 @@ int run_graph_convert(const Args& args) {
         run_meter(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else if (r.converter == "curve") {
         run_curve(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "annotate") {
+        run_annotate(&run, r, &arena);
       } else if (r.converter == "terrain") {
         run_terrain(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else if (r.converter == "isoline") {
@@ -2316,11 +2560,13 @@ int run_graph_convert(const Args& args) {
         run_statements(&run, r, &arena);
       }
       if (r.converter == "mosaic" || r.converter == "meter" || r.converter == "tally" ||
-          r.converter == "curve" || r.converter == "terrain" || r.converter == "isoline") {
+          r.converter == "curve" || r.converter == "terrain" || r.converter == "isoline" ||
+          r.converter == "annotate") {
         messages_since(before, &run.conversions.back());
       }
     } catch (const RequestError& e) {
-      host::host_message_list(990, 534, {r.path, std::to_string(e.line), e.message});
+      host::host_message_list(
+          990, 534, {e.file.empty() ? r.path : e.file, std::to_string(e.line), e.message});
       run.conversions.pop_back();
       result = 1;
       continue;
