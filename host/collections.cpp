@@ -146,6 +146,11 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
 
 }  // namespace
 
+bool is_associative_array(const void* object) {
+  const ClassNode* node = object != nullptr ? object_class(object) : nullptr;
+  return node != nullptr && class_of(node)->name == "ASSOCIATIVEARRAY";
+}
+
 std::vector<std::pair<std::string, ArgRecord>> collection_named_items(void* object) {
   std::vector<std::pair<std::string, ArgRecord>> out;
   const ClassNode* node = object != nullptr ? object_class(object) : nullptr;

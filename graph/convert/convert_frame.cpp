@@ -395,6 +395,11 @@ void* frame_chart_named(ConvertFrame* f, int32_t kind, const char* chart_name,
   return chart;
 }
 
+void frame_annotate(void* chart, void* collection) {
+  if (chart != nullptr && collection != nullptr)
+    set_object(chart, static_cast<int16_t>(-GA_PROPERTY_SETS), collection);
+}
+
 bool frame_inline_data(const ConvertFrame* f) {
   return f->options == nullptr || f->options->byte_4658 != 0;
 }

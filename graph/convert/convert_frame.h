@@ -46,6 +46,11 @@ void* frame_chart(ConvertFrame* f, int32_t kind, void** out_chart_data);
 // A chart and chart data by name; `setting` writes the chart data's 4936.
 void* frame_chart_named(ConvertFrame* f, int32_t kind, const char* chart_name,
                         const char* data_name, bool setting, void** out_chart_data);
+// The annotate collection as the chart's property sets (2922). The host's
+// annotate context owns it: the chart holds it under the negated key, so
+// that destroying the chart empties it (its entries) but leaves the list
+// to the context's end call.
+void frame_annotate(void* chart, void* collection);
 // Step 10: data references when the inline-data flag is clear.
 void frame_data_references(ConvertFrame* f, void* chart_data);
 bool frame_inline_data(const ConvertFrame* f);

@@ -401,7 +401,7 @@ void convert_request(Curve* t, int32_t r, int32_t first) {
   if (c->annotate != nullptr && chart != nullptr) {
     if (st->is_right != 0 && st->right == nullptr) annotate_axis(t, k);
     if (!t->annotate_attached) {
-      set_object(chart, GA_PROPERTY_SETS, c->annotate);
+      frame_annotate(chart, c->annotate);
       t->annotate_attached = true;
     }
   }

@@ -45,7 +45,7 @@ Status isoline_to_template(void* control, void*, void*, void*) {
   if (blank && s.description_given_flag == 1) f.description = host_string_new(nullptr, "", 0);
   void* chart_data = nullptr;
   void* chart = frame_chart_named(&f, 3, "Chart0", "ChartData0", false, &chart_data);
-  if (chart != nullptr && c->annotate != nullptr) set_object(chart, GA_PROPERTY_SETS, c->annotate);
+  if (chart != nullptr && c->annotate != nullptr) frame_annotate(chart, c->annotate);
   if (f.root != nullptr) {
     set_int(f.root, GA_STAT_DRAW_KIND, 1);
     set_string(f.root, ARG_DESCRIPTION, f.description);

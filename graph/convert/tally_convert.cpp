@@ -934,7 +934,7 @@ Status tally_to_template(void* control, void*, void*, void*) {
   }
   if (t.f.root != nullptr) set_int(t.f.root, GA_STAT_DRAW_KIND, t.flat);
   t.chart = frame_chart(&t.f, t.kind, &t.chart_data);
-  if (t.chart != nullptr && c->annotate != nullptr) set_object(t.chart, 2922, c->annotate);
+  if (t.chart != nullptr && c->annotate != nullptr) frame_annotate(t.chart, c->annotate);
   if (t.chart != nullptr) {
     const char pl = d.pattern_letter;
     const int32_t k = pl == 'B'   ? 1

@@ -130,7 +130,7 @@ Status terrain_to_template(void* control, void* names_arg, void*, void*) {
   const int32_t chart_kind = kind == 1 ? 4 : 9;
   void* chart_data = nullptr;
   void* chart = frame_chart_named(&f, chart_kind, "Chart0", "ChartData0", false, &chart_data);
-  if (chart != nullptr && c->annotate != nullptr) set_object(chart, GA_PROPERTY_SETS, c->annotate);
+  if (chart != nullptr && c->annotate != nullptr) frame_annotate(chart, c->annotate);
   if (f.root != nullptr) {
     if (s.tilt_flag > 0 && names != nullptr) {
       set_int(f.root, GA_TILT_GIVEN, 1);

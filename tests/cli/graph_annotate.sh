@@ -9,9 +9,18 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$cases"
 "$qor" graph-convert notes.req breaks.req --store "$work/s" --json --generic >"$work/a.json"
+# Charts carrying annotate entries as their property sets, loaded again in
+# a new run.
+"$qor" graph-convert bars_notes.req contour_notes.req plot_notes.req --store "$work/c" --json \
+  --generic >"$work/charts.json"
+for name in GRAPH GRAPH1 CURVE CURVE1; do
+  "$qor" graph-template load "$name" --store "$work/c" --json --generic >"$work/$name.json"
+done
 python3 - "$work" <<'PY'
 import json, sys
-notes, breaks = json.load(open(sys.argv[1] + "/a.json"))["conversions"]
+work = sys.argv[1]
+notes, breaks = json.load(open(work + "/a.json"))["conversions"]
+charts = json.load(open(work + "/charts.json"))["conversions"]
 def check(cond, message):
     if not cond:
         print(message); sys.exit(1)
@@ -39,6 +48,14 @@ table = [
 ]
 for name, ok in table:
     check(ok, "case failed: " + name)
+
+sets = lambda c, i=0: c["tree"]["attributes"]["1436"][i]["attributes"].get("2922")
+bars, contour, plot1, plot2 = charts
+check(sets(bars) == notes["tree"], "the bar chart holds the notes' entries")
+check(sets(contour) == [x for x in notes["tree"] if x["FUNCTION"] != "BREAK"], "contour entries")
+check(sets(plot1) == sets(plot2) == breaks["tree"][1:], "each graph's first chart holds its entries")
+for name, c in zip(["GRAPH", "GRAPH1", "CURVE", "CURVE1"], charts):
+    check(json.load(open("%s/%s.json" % (work, name))) == c["tree"], name + " loads differently")
 PY
 for bad in bad_column bad_function bad_kind bad_long; do
   if "$qor" graph-convert "$bad.req" --store "$work/bad" >"$work/out.txt" 2>&1; then

@@ -1084,6 +1084,27 @@ const host::RequestSection* section_named(const std::vector<const host::RequestS
   refuse(line, "the request has no section named '" + name + "'");
 }
 
+void annotate_file(Run* run, const Request& r, AnnotateContext* ctx, Arena* arena,
+                   std::vector<AnnotateObservation>* observations);
+
+// The annotation of one graph: the request's annotate file through entry 8
+// before the chart converter, the end call after it.
+struct Annotation {
+  Run* run;
+  AnnotateContext ctx{};
+  std::vector<AnnotateObservation> observations;
+  Annotation(Run* r_, const Request& r, Arena* arena) : run(r_) {
+    if (!r.annotate.empty()) annotate_file(run, r, &ctx, arena, &observations);
+  }
+  ~Annotation() {
+    AnnotateObservation end{};
+    end.end_flag = 1;
+    run->table->entries[8](&end, &ctx, nullptr, nullptr);
+  }
+  Annotation(const Annotation&) = delete;
+  Annotation& operator=(const Annotation&) = delete;
+};
+
 void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
   const int32_t line = r.chart != nullptr ? r.chart->line : 1;
   if (r.chart == nullptr) refuse(1, "a bar or pie chart request holds a [chart] section");
@@ -1341,6 +1362,8 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
   }
   c->legends = legend_list;
   c->legend_count = legend_count;
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
   run->table->entries[1](c, nullptr, nullptr, nullptr);
   // Objects the converter did not take are the procedure's to destroy.
   for (void* a : {c->midpoint_axis, c->response_axis, c->group_axis}) {
@@ -1877,6 +1900,8 @@ void run_curve(Run* run, const Request& r, const host::Listing* listing, Arena* 
       }
       c->statement = left;
       run->attached.clear();
+      const Annotation annotation(run, r, arena);
+      c->annotate = annotation.ctx.collection;
       run->table->entries[2](c, nullptr, nullptr, nullptr);
       // What the graph does not hold is the procedure's to destroy.
       for (void* o : made) {
@@ -2089,6 +2114,8 @@ void run_terrain(Run* run, const Request& r, const host::Listing* listing, Arena
   c->rows = &rows->handle;
   c->statement = st;
   c->rewrite_record = arena->make(1);
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
   run->table->entries[3](c, names, nullptr, nullptr);
 }
 
@@ -2145,6 +2172,8 @@ void run_isoline(Run* run, const Request& r, const host::Listing* listing, Arena
   c->owner = run->output;
   c->output_object = run->output;
   run->attached.clear();
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
   run->table->entries[6](c, nullptr, nullptr, nullptr);
   for (void* o : made) {
     if (std::find(run->attached.begin(), run->attached.end(), o) == run->attached.end())
@@ -2212,44 +2241,6 @@ int32_t function_code(std::string_view name) {
     if (host::upper(name) == host::upper(kAnnotateFunctions[i])) return i;
   }
   return -1;
-}
-
-// An annotate entry as an object of its names and values.
-std::string entry_json(void* entry) {
-  std::string out = "{";
-  bool first = true;
-  for (const auto& [name, r] : host::collection_named_items(entry)) {
-    if (!first) out += ",";
-    first = false;
-    host::json_append_string(out, name);
-    out += ":";
-    if (r.type == AT_TEXT) {
-      host::json_append_string(out,
-                               std::string(r.text() != nullptr ? r.text() : "", r.text_length()));
-    } else if (r.type == AT_FLAG) {
-      host::json_append_string(out, std::string(1, static_cast<char>(r.value.flag)));
-    } else if (r.type == AT_INT) {
-      out += std::to_string(r.value.i32);
-    } else if (r.type == AT_DOUBLE) {
-      out += json_number(r.value.dbl);
-    } else {
-      out += "null";
-    }
-  }
-  return out + "}";
-}
-
-std::string entries_json(void* collection) {
-  std::string out = "[";
-  ArgRecord n = arg_empty(ATTR_ITEM_COUNT, AT_INT);
-  if (collection != nullptr) object_get_attributes(collection, 1, &n);
-  for (int32_t i = 1; collection != nullptr && i <= n.as_int(); ++i) {
-    ArgRecord g[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM, AT_OBJECT)};
-    if (i > 1) out += ",";
-    out +=
-        invoke_method(collection, nullptr, MID_GET, 2, g) >= 0 ? entry_json(g[1].as_ptr()) : "null";
-  }
-  return out + "]";
 }
 
 // One observation per record of the annotate file.
@@ -2381,7 +2372,7 @@ void run_annotate(Run* run, const Request& r, Arena* arena) {
   annotate_file(run, r, &ctx, arena, &observations);
   Conversion& c = run->conversions.back();
   c.template_name = "ANNOTATE";
-  c.tree = entries_json(ctx.collection);
+  c.tree = graph_value_json(arg_object(0, ctx.collection));
   ArgRecord n = arg_empty(ATTR_ITEM_COUNT, AT_INT);
   if (ctx.collection != nullptr) object_get_attributes(ctx.collection, 1, &n);
   c.object = std::to_string(n.as_int()) + " entries";
