@@ -8,7 +8,7 @@ cases="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$cases"
-"$qor" graph-convert notes.req breaks.req --store "$work/s" --json --generic >"$work/a.json"
+"$qor" graph-convert notes.req breaks.req styles.req --store "$work/s" --json --generic >"$work/a.json"
 # Charts carrying annotate entries as their property sets, loaded again in
 # a new run.
 "$qor" graph-convert bars_notes.req contour_notes.req plot_notes.req --store "$work/c" --json \
@@ -19,7 +19,7 @@ done
 python3 - "$work" <<'PY'
 import json, sys
 work = sys.argv[1]
-notes, breaks = json.load(open(work + "/a.json"))["conversions"]
+notes, breaks, styles = json.load(open(work + "/a.json"))["conversions"]
 charts = json.load(open(work + "/charts.json"))["conversions"]
 def check(cond, message):
     if not cond:
@@ -44,6 +44,7 @@ table = [
     ("720 is 360", blank["ANGLE"] == 360),
     ("a huge angle ends in range", 0 <= huge["ANGLE"] <= 360),
     ("TEXT without its trailing blanks", label["TEXT"] == "Hello"),
+    ("a SYS style through the font aliases", [x["STYLE"] for x in styles["tree"]] == ["Arial Bold", "HWSYS009"]),
     ("a break observation makes the collection", breaks["tree"][0] == {"FUNCTION": "BREAK"} and len(breaks["tree"]) == 2),
 ]
 for name, ok in table:

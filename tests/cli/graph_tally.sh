@@ -17,7 +17,7 @@ done
 cd "$cases"
 "$qor" graph-convert hbar3d.req block.req pie3d.req star.req pattern3.req pattern6.req \
   override.req default_freq.req default_sum.req missing_mid.req within.req zero_pie.req \
-  links.req plain_links.req percent_pie.req align.req axis_list.req axis_numbers.req pie_sums.req \
+  links.req plain_links.req percent_pie.req align.req axis_list.req axis_numbers.req pie_sums.req font_alias.req \
   --store "$work/c" --json --generic >"$work/cases.json"
 
 python3 - "$work" "$examples/sales.csv" "$cases/cases.csv" <<'PY'
@@ -84,7 +84,7 @@ for name, c in zip(["GRAPH", "GRAPH1", "GRAPH2"], sales):
 
 (hbar3d, block, pie3d, star, pattern3, pattern6, override, default_freq, default_sum,
  missing_mid, within, zero_pie, links, plain_links, percent_pie, align, axis_list, axis_numbers,
- pie_sums) = cases
+ pie_sums, font_alias) = cases
 root = lambda c: attrs(c["tree"])
 table = [
     ("HBAR3D is three-dimensional", root(hbar3d)["1822"] == 0 and root(hbar3d)["1320"] == 2),
@@ -101,6 +101,7 @@ table = [
     ("outside 7 sets nothing", "2325" not in chart(pattern6) and "2326" not in chart(pattern6)),
     ("override 3 gives Percentage", chart(override)["2325"] == 11),
     ("SYS font not aliased", "4719" not in chart(pattern6)),
+    ("SYS font through the alias list", chart(font_alias)["4719"] == "Courier"),
     ("other font with its 8 characters", chart(override)["4719"] == "Arial   "),
     ("description switch 1", root(override)["296"] == "" and override["data"]["description"] == "Tally"),
     ("description switch 0", root(hbar3d)["296"] == "Bar chart of Product"),

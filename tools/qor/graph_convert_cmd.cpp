@@ -843,6 +843,34 @@ Request read_request(const std::string& path) {
 }
 
 // The options of a request change a fresh default block.
+// The head of the graph session's font alias list.
+void font_aliases_set(FontAliasNode* head) {
+  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+  if (entry != nullptr && entry->graph_record != nullptr)
+    std::memcpy(entry->graph_record + kSessionFontAliases, &head, sizeof head);
+}
+
+// `font_alias = NAME=TEXT, ...`: the session's font aliases for the request.
+FontAliasNode* font_aliases(const host::RequestEntry& e, Arena* arena) {
+  FontAliasNode* head = nullptr;
+  FontAliasNode** link = &head;
+  for (size_t i = 0; i < e.values.size(); ++i) {
+    const std::string& t = text_value(e, i);
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos || eq == 0 || eq > 8)
+      refuse(e.line, "a font alias is NAME=TEXT with a name of 1 to 8 characters");
+    if (t.size() - eq - 1 > 258) refuse(e.line, "a font alias's text takes at most 258 characters");
+    auto* node = reinterpret_cast<FontAliasNode*>(arena->make(sizeof(FontAliasNode)));
+    std::memset(node->alias, ' ', sizeof node->alias);
+    std::memcpy(node->alias, t.data(), eq);
+    node->length = static_cast<int16_t>(t.size() - eq - 1);
+    std::memcpy(node->replacement, t.data() + eq + 1, t.size() - eq - 1);
+    *link = node;
+    link = &node->next;
+  }
+  return head;
+}
+
 void options_apply(const Request& r, Arena* arena) {
   GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
   GraphOptionsBlock* b = entry != nullptr ? graph_options_block_get(entry, nullptr) : nullptr;
@@ -851,8 +879,11 @@ void options_apply(const Request& r, Arena* arena) {
   std::memset(b, 0, sizeof *b);
   graph_options_block_defaults(b);
   b->name_table = table;
-  if (r.options != nullptr)
-    fill_section(reinterpret_cast<uint8_t*>(b), kOptionFields, *r.options, arena);
+  font_aliases_set(nullptr);
+  if (r.options == nullptr) return;
+  fill_section(reinterpret_cast<uint8_t*>(b), kOptionFields, *r.options, arena, {"font_alias"});
+  if (const host::RequestEntry* e = find_entry(*r.options, "font_alias"))
+    font_aliases_set(font_aliases(*e, arena));
 }
 
 const host::ListingColumn& csv_column(const host::Listing& listing, const std::string& name,
@@ -2522,6 +2553,10 @@ int run_graph_convert(const Args& args) {
   int result = 0;
   for (const Request& r : parsed) {
     Arena arena;
+    // The font aliases live in the request's arena: the session forgets them with it.
+    struct AliasReset {
+      ~AliasReset() { font_aliases_set(nullptr); }
+    } alias_reset;
     host::Listing listing;
     const std::string csv = !data.empty() ? data : r.data;
     try {
