@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
@@ -762,6 +763,29 @@ struct AnnotateObservation {
   int32_t mode;                                   // -1 break, 0 nothing, 1 or more an entry
   char midpoint_kind, group_kind, subgroup_kind;  // 'F' or 'C'
 };
+
+// A fresh observation: zero numbers, blank texts and codes, WHEN 'B' and
+// POSITION '5' (the defaults an entry leaves out), an entry's mode 1.
+inline void annotate_observation_blank(AnnotateObservation* o) {
+  *o = AnnotateObservation{};
+  std::memset(o->text, ' ', sizeof o->text);
+  std::memset(o->function, ' ', sizeof o->function);
+  std::memset(o->colour, ' ', sizeof o->colour);
+  std::memset(o->style, ' ', sizeof o->style);
+  std::memset(o->cbox, ' ', sizeof o->cbox);
+  std::memset(o->cborder, ' ', sizeof o->cborder);
+  std::memset(o->x_text, ' ', sizeof o->x_text);
+  std::memset(o->y_text, ' ', sizeof o->y_text);
+  std::memset(o->group_text, ' ', sizeof o->group_text);
+  std::memset(o->midpoint_text, ' ', sizeof o->midpoint_text);
+  std::memset(o->subgroup_text, ' ', sizeof o->subgroup_text);
+  o->x_system = o->y_system = o->z_system = o->h_system = ' ';
+  o->when = 'B';
+  o->position = '5';
+  o->midpoint_kind = o->group_kind = o->subgroup_kind = ' ';
+  o->size = o->line = o->width = -1;
+  o->mode = 1;
+}
 
 struct AnnotateContext {
   int32_t procedure_code;

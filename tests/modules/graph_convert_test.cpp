@@ -464,21 +464,9 @@ TEST_F(GraphConvertTest, TallyRefusesAStatementOutsideItsLetters) {
 
 // An annotate observation of function `code` with blank texts.
 AnnotateObservation observation(int32_t code) {
-  AnnotateObservation o{};
-  std::memset(o.text, ' ', sizeof o.text);
-  std::memset(o.function, ' ', sizeof o.function);
-  std::memset(o.colour, ' ', sizeof o.colour);
-  std::memset(o.style, ' ', sizeof o.style);
-  std::memset(o.cbox, ' ', sizeof o.cbox);
-  std::memset(o.cborder, ' ', sizeof o.cborder);
-  std::memset(o.x_text, ' ', sizeof o.x_text);
-  std::memset(o.y_text, ' ', sizeof o.y_text);
-  o.x_system = o.y_system = o.z_system = o.h_system = ' ';
-  o.when = 'B';
-  o.position = '5';
+  AnnotateObservation o;
+  annotate_observation_blank(&o);
   o.function_code = code;
-  o.mode = 1;
-  o.size = o.line = o.width = -1;
   return o;
 }
 

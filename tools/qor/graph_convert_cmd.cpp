@@ -2277,21 +2277,10 @@ int32_t function_code(std::string_view name) {
 // One observation per record of the annotate file.
 void annotate_observation(const host::Listing& listing, size_t rec, const std::string& path,
                           AnnotateObservation* o, Arena* arena) {
-  *o = AnnotateObservation{};
+  annotate_observation_blank(o);
   const auto line = static_cast<int32_t>(rec + 1);
   auto fail = [&](const std::string& m) -> void { throw RequestError{line, m, path}; };
   auto* bytes = reinterpret_cast<uint8_t*>(o);
-  for (const AnnotateColumn& col : kAnnotateColumns) {
-    if (col.kind == AnnotateKind::Text || col.kind == AnnotateKind::Function)
-      std::memset(bytes + col.offset, ' ', static_cast<size_t>(col.width));
-    if (col.kind == AnnotateKind::Class) std::memset(bytes + col.width, ' ', 256);
-    if (col.kind == AnnotateKind::Letter) bytes[col.offset] = ' ';
-  }
-  o->when = 'B';
-  o->position = '5';
-  o->size = o->line = o->width = -1;
-  o->mode = 1;
-  o->midpoint_kind = o->group_kind = o->subgroup_kind = ' ';
   bool code_given = false;
   for (const host::ListingColumn& c : listing.columns) {
     const std::string name = host::upper(c.name);
