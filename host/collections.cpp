@@ -274,6 +274,14 @@ Status collection_replace(void* object, const BindingData* data, int32_t, int32_
   Collection* c = collection_of(object, data);
   ArgRecord* index = arg_find(count, args, ARG_INDEX);
   ArgRecord* value = arg_find(count, args, ARG_MAIN);
+  // An associative array's entry by name: {0: the name}, {0: its new value}.
+  std::string name;
+  if (index == nullptr && count >= 2 && is_associative_array(object) && name_of(args[0], &name)) {
+    auto it = c->by_name.find(name);
+    if (it == c->by_name.end()) return ST_NOT_FOUND;
+    store(c->items[it->second], args[1]);
+    return ST_OK;
+  }
   if (index == nullptr || value == nullptr) return ST_ARG_REJECTED;
   const int32_t i = index->as_int();
   if (i < 1 || static_cast<size_t>(i) > c->items.size()) return ST_NOT_FOUND;

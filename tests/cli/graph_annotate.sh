@@ -11,7 +11,7 @@ cd "$cases"
 "$qor" graph-convert notes.req breaks.req styles.req --store "$work/s" --json --generic >"$work/a.json"
 # Charts carrying annotate entries as their property sets, loaded again in
 # a new run.
-"$qor" graph-convert bars_notes.req contour_notes.req plot_notes.req --store "$work/c" --json \
+"$qor" graph-convert bars_notes.req contour_notes.req plot_notes.req right_notes.req --store "$work/c" --json \
   --generic >"$work/charts.json"
 for name in GRAPH GRAPH1 CURVE CURVE1; do
   "$qor" graph-template load "$name" --store "$work/c" --json --generic >"$work/$name.json"
@@ -51,10 +51,12 @@ for name, ok in table:
     check(ok, "case failed: " + name)
 
 sets = lambda c, i=0: c["tree"]["attributes"]["1436"][i]["attributes"].get("2922")
-bars, contour, plot1, plot2 = charts
+bars, contour, plot1, plot2, right = charts
 check(sets(bars) == notes["tree"], "the bar chart holds the notes' entries")
 check(sets(contour) == [x for x in notes["tree"] if x["FUNCTION"] != "BREAK"], "contour entries")
 check(sets(plot1) == sets(plot2) == breaks["tree"][1:], "each graph's first chart holds its entries")
+check([e for e in sets(right) if e["FUNCTION"] == "BREAK"] == [{"FUNCTION": "BREAK", "AXIS": 1}] * 2,
+      "entries naming no axis take the right-axis chart's number")
 for name, c in zip(["GRAPH", "GRAPH1", "CURVE", "CURVE1"], charts):
     check(json.load(open("%s/%s.json" % (work, name))) == c["tree"], name + " loads differently")
 PY
