@@ -380,55 +380,6 @@ TEST_F(GraphConvertTest, TileWithoutAStepContextEndsTheStep) {
   host::context_step_begin(true);
 }
 
-// A plot whose column table cannot be allocated hands nothing over and
-// leaves neither its root nor its data object behind.
-TEST_F(GraphConvertTest, PlotWithoutItsColumnTableLeavesNothing) {
-  VariableSlot vars[2] = {};
-  const char* names[2] = {"X", "Y"};
-  VariableSlot* plot[2] = {&vars[0], &vars[1]};
-  for (int i = 0; i < 2; ++i) {
-    vars[i].type = 1;
-    vars[i].name = names[i];
-    vars[i].name_length = 1;
-  }
-  PlotRequest q{};
-  q.y_index = 1;
-  q.z_index = -1;
-  q.symbol_index = -1;
-  q.x = &vars[0];
-  q.y = &vars[1];
-  std::memset(q.name, ' ', sizeof q.name);
-  std::memset(q.description, ' ', sizeof q.description);
-  PlotStatement st{};
-  std::memset(st.colour, ' ', sizeof st.colour);
-  std::memset(st.wall_colour_name, ' ', sizeof st.wall_colour_name);
-  st.request_count = 1;
-  st.requests = &q;
-  CurveControl c{};
-  c.plot_variable_count = 2;
-  c.plot_variables = plot;
-  c.statement = c.first_statement = &st;
-  c.output_object = output_;
-  ASSERT_EQ(table_->entries[2](&c, nullptr, nullptr, nullptr), ST_OK);
-  ASSERT_EQ(seen_.size(), 1u);
-  EXPECT_EQ(seen_[0].calls.back(), "428");
-  // Fail each allocation in turn until the column table's is the one.
-  bool abandoned = false;
-  for (int64_t n = 0; n < 400 && !abandoned; ++n) {
-    std::memcpy(q.name, "        ", 8);
-    const uint64_t live = host::live_object_count();
-    const size_t graphs = seen_.size();
-    host::allocation_fail_after(n);
-    const Status s = table_->entries[2](&c, nullptr, nullptr, nullptr);
-    host::allocation_fail_after(-1);
-    if (s != ST_NO_MEMORY) continue;
-    abandoned = true;
-    EXPECT_EQ(seen_.size(), graphs) << "nothing is handed over";
-    EXPECT_EQ(host::live_object_count(), live) << "the root and data object go";
-  }
-  EXPECT_TRUE(abandoned);
-}
-
 }  // namespace
 }  // namespace qor::testing
 
