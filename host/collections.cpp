@@ -2,6 +2,7 @@
 // ("collection", "associativeArray") and ("collection", "stack"). Items are
 // argument records; texts put into a collection are copied into it.
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "common/abi/host_types.h"
 #include "common/abi/output.h"
+#include "common/abi/script_document.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -170,6 +172,39 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
   return ST_OK;
 }
 
+}  // namespace
+
+bool is_associative_array(const void* object) {
+  const ClassNode* node = object != nullptr ? object_class(object) : nullptr;
+  return node != nullptr && class_of(node)->name == "ASSOCIATIVEARRAY";
+}
+
+std::vector<std::pair<std::string, ArgRecord>> collection_named_items(void* object) {
+  std::vector<std::pair<std::string, ArgRecord>> out;
+  const ClassNode* node = object != nullptr ? object_class(object) : nullptr;
+  if (node == nullptr || class_of(node)->name != "ASSOCIATIVEARRAY") return out;
+  const Collection* c = instance_part<CollectionPart>(object, &class_of(node)->binding)->collection;
+  std::vector<std::pair<size_t, std::string>> order;
+  for (const auto& [name, at] : c->by_name) order.emplace_back(at, name);
+  std::sort(order.begin(), order.end());
+  for (const auto& [at, name] : order) out.emplace_back(name, c->items[at].record);
+  return out;
+}
+
+namespace {
+
+// MID_ITEM_PRESENT: {0, a name}, {0, out: 1 when an entry holds the name,
+// else 0}.
+Status collection_has_key(void* object, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
+  const Collection* c = collection_of(object, data);
+  std::string name;
+  if (!name_of(args[0], &name)) return ST_ARG_REJECTED;
+  args[1] = arg_int(args[1].key, c->by_name.count(name) != 0 ? 1 : 0);
+  return ST_OK;
+}
+
 // MID_INDEX_OF: {0, the value (a pointer or object)}, {0, out: its position
 // from 1, 0 when no item holds it}. Items are compared by address.
 Status collection_index_of(void* object, const BindingData* data, int32_t, int32_t count,
@@ -268,6 +303,14 @@ Status collection_replace(void* object, const BindingData* data, int32_t, int32_
   Collection* c = collection_of(object, data);
   ArgRecord* index = arg_find(count, args, ARG_INDEX);
   ArgRecord* value = arg_find(count, args, ARG_MAIN);
+  // An associative array's entry by name: {0: the name}, {0: its new value}.
+  std::string name;
+  if (index == nullptr && count >= 2 && is_associative_array(object) && name_of(args[0], &name)) {
+    auto it = c->by_name.find(name);
+    if (it == c->by_name.end()) return ST_NOT_FOUND;
+    store(c, c->items[it->second], args[1]);
+    return ST_OK;
+  }
   if (index == nullptr || value == nullptr) return ST_ARG_REJECTED;
   const int32_t i = index->as_int();
   if (i < 1 || static_cast<size_t>(i) > c->items.size()) return ST_NOT_FOUND;
@@ -448,11 +491,17 @@ constexpr HostMethod kIteratorMethods[] = {
     {MID_ITERATOR_BIND, &iterator_bind}, {MID_ITERATOR_START, &iterator_start}};
 
 constexpr HostMethod kCollectionMethods[] = {
-    {MID_CREATE, &collection_create},   {MID_DESTROY, &collection_destroy},
-    {MID_PUT, &collection_put},         {MID_GET, &collection_get},
-    {MID_CLEAR, &collection_clear},     {MID_COUNT, &collection_count},
-    {MID_REPLACE, &collection_replace}, {MID_ITERATOR, &collection_iterator},
-    {MID_REMOVE, &collection_remove},   {MID_INDEX_OF, &collection_index_of},
+    {MID_CREATE, &collection_create},
+    {MID_DESTROY, &collection_destroy},
+    {MID_PUT, &collection_put},
+    {MID_GET, &collection_get},
+    {MID_CLEAR, &collection_clear},
+    {MID_COUNT, &collection_count},
+    {MID_REPLACE, &collection_replace},
+    {MID_ITERATOR, &collection_iterator},
+    {MID_REMOVE, &collection_remove},
+    {MID_INDEX_OF, &collection_index_of},
+    {MID_ITEM_PRESENT, &collection_has_key},
 };
 
 }  // namespace
