@@ -34,6 +34,15 @@ Status tagset_document_event(void*, const BindingData*, int32_t, int32_t, ArgRec
 Status tagset_document_contribute(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 // The slots of the event variable record that method 5106 may write.
 void tagset_document_contributed_slots(const int16_t** slots, int32_t* count);
+// The owner texts every event reads (2610, 4020, 5209, 2834), in that order.
+inline constexpr int16_t kOwnerTextKeys[] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209,
+                                             EVK_OWNER_2834};
+inline constexpr int32_t kOwnerTextCount = 4;
+// The slot records of the owner texts, ready for slots 205 to 208 (the
+// empty text where the owner holds none). Method 5106 and this read what
+// the owner answers once and again only when the host's attribute epoch
+// moves.
+const ArgRecord* owner_text_slots(void* owner);
 // Fills the variables that the document itself gives an event (its texts,
 // dates, flags) into a record of kEventRecordSlots slots.
 void event_record_document_fill(void* document, const BindingData* data, EventVariableRecord* out);

@@ -70,43 +70,92 @@ void tagset_document_contributed_slots(const int16_t** slots, int32_t* count) {
   *count = static_cast<int32_t>(kContributedSlots.size());
 }
 
+namespace {
+
+// The slot records an event takes from its owner, made from what the owner
+// answered and read again only when the host's attribute epoch says one of
+// them may have changed: every event reads them all, and a document's owner
+// changes them rarely. A record of type AT_NONE: the owner holds no value.
+struct OwnerCache {
+  void* owner;
+  uint64_t epoch;  // 0: nothing kept
+  ArgRecord values[kOwnerValueCount];
+  ArgRecord defaults[3];
+  ArgRecord stylesheet_title;
+  ArgRecord suppress_charset;
+  ArgRecord texts[kOwnerTextCount];
+};
+OwnerCache g_owner_cache;
+
+ArgRecord slot_record(int16_t key, uint8_t type, const ArgRecord& answer) {
+  if (!held(answer, type)) return ArgRecord{};
+  return type == AT_INT ? arg_int(key, answer.as_int())
+                        : arg_text(key, answer.text(), answer.text_length());
+}
+
+const OwnerCache& owner_cache(void* owner) {
+  OwnerCache& c = g_owner_cache;
+  const uint64_t epoch = host_attribute_epoch(owner);
+  if (epoch != 0 && c.owner == owner && c.epoch == epoch) return c;
+  constexpr int32_t n = kOwnerValueCount + 3 + 2 + kOwnerTextCount;
+  ArgRecord recs[n];
+  for (int32_t i = 0; i < kOwnerValueCount; ++i) {
+    recs[i] = arg_empty(kOwnerValues[i].key, kOwnerValues[i].type);
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    recs[kOwnerValueCount + i] = arg_empty(kOwnerDefaults[i].key, AT_TEXT);
+  }
+  const int32_t sheet = kOwnerValueCount + 3, charset = sheet + 1, texts = charset + 1;
+  recs[sheet] = arg_empty(EVK_STYLESHEET_NAME, AT_TEXT);
+  recs[charset] = arg_empty(EVK_SUPPRESS_CHARSET, AT_INT);
+  for (int32_t i = 0; i < kOwnerTextCount; ++i) {
+    recs[texts + i] = arg_text(kOwnerTextKeys[i], nullptr, 0);
+  }
+  // One attribute a call: an owner that lacks one still gives the others.
+  for (ArgRecord& r : recs) object_get_attributes(owner, 1, &r);
+  for (int32_t i = 0; i < kOwnerValueCount; ++i) {
+    c.values[i] = slot_record(kOwnerValues[i].key, kOwnerValues[i].type, recs[i]);
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    c.defaults[i] = slot_record(kOwnerDefaults[i].key, AT_TEXT, recs[kOwnerValueCount + i]);
+  }
+  c.stylesheet_title = slot_record(EVK_STYLESHEET_TITLE, AT_TEXT, recs[sheet]);
+  c.suppress_charset = held(recs[charset], AT_INT) && recs[charset].as_int() != 0
+                           ? arg_int(EVK_SUPPRESS_CHARSET, 1)
+                           : ArgRecord{};
+  // Each owner text fills its slot, with the empty text when not held.
+  for (int32_t i = 0; i < kOwnerTextCount; ++i) {
+    const ArgRecord& r = recs[texts + i];
+    const bool text = r.type == AT_TEXT && arg_not_held(r) == 0;
+    c.texts[i] = arg_text(kOwnerTextKeys[i], text ? r.text() : nullptr, text ? r.text_length() : 0);
+  }
+  c.owner = owner;
+  c.epoch = epoch;
+  return c;
+}
+
+}  // namespace
+
 Status tagset_document_contribute(void* object, const BindingData*, int32_t, int32_t count,
                                   ArgRecord* args) {
   void* owner = doc_generic(object)->owner;
   if (owner == nullptr || args == nullptr || count < 1 || args[0].as_ptr() == nullptr) return ST_OK;
   auto* record = static_cast<EventVariableRecord*>(args[0].as_ptr());
-  constexpr int32_t n = kOwnerValueCount + 3 + 2;
-  ArgRecord recs[n];
+  const OwnerCache& c = owner_cache(owner);
   for (int32_t i = 0; i < kOwnerValueCount; ++i) {
-    recs[i] = arg_empty(kOwnerValues[i].key, kOwnerValues[i].type);
-  }
-  for (int32_t i = 0; i < 3; ++i)
-    recs[kOwnerValueCount + i] = arg_empty(kOwnerDefaults[i].key, AT_TEXT);
-  recs[n - 2] = arg_empty(EVK_STYLESHEET_NAME, AT_TEXT);
-  recs[n - 1] = arg_empty(EVK_SUPPRESS_CHARSET, AT_INT);
-  // One attribute a call: an owner that lacks one still gives the others.
-  for (ArgRecord& r : recs) object_get_attributes(owner, 1, &r);
-  for (int32_t i = 0; i < kOwnerValueCount; ++i) {
-    const OwnerValue& v = kOwnerValues[i];
-    if (!held(recs[i], v.type)) continue;
-    record->slot[v.slot] = v.type == AT_INT
-                               ? arg_int(v.key, recs[i].as_int())
-                               : arg_text(v.key, recs[i].text(), recs[i].text_length());
+    if (c.values[i].type != AT_NONE) record->slot[kOwnerValues[i].slot] = c.values[i];
   }
   for (int32_t i = 0; i < 3; ++i) {
-    const OwnerValue& v = kOwnerDefaults[i];
-    const ArgRecord& r = recs[kOwnerValueCount + i];
-    if (record->slot[v.slot].type != AT_NONE || !held(r, AT_TEXT)) continue;
-    record->slot[v.slot] = arg_text(v.key, r.text(), r.text_length());
+    ArgRecord& slot = record->slot[kOwnerDefaults[i].slot];
+    if (slot.type == AT_NONE && c.defaults[i].type != AT_NONE) slot = c.defaults[i];
   }
-  if (held(recs[n - 2], AT_TEXT)) {
-    record->slot[100] =
-        arg_text(EVK_STYLESHEET_TITLE, recs[n - 2].text(), recs[n - 2].text_length());
-  }
-  if (held(recs[n - 1], AT_INT) && recs[n - 1].as_int() != 0) {
-    record->slot[128] = arg_int(EVK_SUPPRESS_CHARSET, 1);
-  }
+  if (c.stylesheet_title.type != AT_NONE) record->slot[100] = c.stylesheet_title;
+  if (c.suppress_charset.type != AT_NONE) record->slot[128] = c.suppress_charset;
   return ST_OK;
+}
+
+const ArgRecord* owner_text_slots(void* owner) {
+  return owner_cache(owner).texts;
 }
 
 }  // namespace qor::tagset

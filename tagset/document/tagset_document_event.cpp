@@ -697,16 +697,8 @@ void fill_owner_variables(Event& e) {
     for (int32_t i = 0; i < n; ++i) slot_mark(e.f, slots[i]);
   }
   if (e.g->owner == nullptr) return;
-  constexpr int16_t kKeys[4] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209, EVK_OWNER_2834};
-  ArgRecord recs[4];
-  for (int32_t i = 0; i < 4; ++i) recs[i] = arg_text(kKeys[i], nullptr, 0);
-  object_get_attributes(e.g->owner, 4, recs);
-  for (int32_t i = 0; i < 4; ++i) {
-    const ArgRecord& r = recs[i];
-    const bool text = r.type == AT_TEXT && arg_not_held(r) == 0;
-    slot_put(e.f, 205 + i,
-             arg_text(kKeys[i], text ? r.text() : nullptr, text ? r.text_length() : 0));
-  }
+  const ArgRecord* texts = owner_text_slots(e.g->owner);
+  for (int32_t i = 0; i < kOwnerTextCount; ++i) slot_put(e.f, 205 + i, texts[i]);
 }
 
 void put_owned(Event& e, int32_t slot, int16_t key, const OwnedText& t) {
