@@ -416,6 +416,28 @@ Status root_destroy(void* object, const BindingData*, int32_t, int32_t, ArgRecor
 
 // --- the class manager
 
+// An instance of the class `node`: the instance record first, then the
+// caller's records for the create methods of the chain to read.
+Status create_instance(const ClassNode* node, int32_t count, ArgRecord* args, ArgRecord* out) {
+  HostClass* target = class_of(node);
+  CreateContext ctx{kCreateMagic, target};
+  constexpr int32_t kInline = 8;
+  ArgRecord inline_records[kInline + 1];
+  std::vector<ArgRecord> more;
+  ArgRecord* records = inline_records;
+  if (count > kInline) {
+    more.resize(static_cast<size_t>(count) + 1);
+    records = more.data();
+  }
+  records[0] = arg_object(0, nullptr);
+  for (int32_t i = 0; i < count; ++i) records[i + 1] = args[i];
+  const Status s = node->create.fn(&ctx, node->create.data, OP_CREATE, count + 1, records);
+  if (s < 0) return s;
+  if (records[0].value.ptr == nullptr) return ST_CREATE_FAILED;
+  *out = arg_object(out->key, records[0].value.ptr);
+  return s;
+}
+
 Status class_manager_new_object(void*, const BindingData*, int32_t, int32_t count,
                                 ArgRecord* args) {
   std::string_view family, name;
@@ -428,20 +450,7 @@ Status class_manager_new_object(void*, const BindingData*, int32_t, int32_t coun
   const ClassNode* node = nullptr;
   Status s = class_find(family, name, &node);
   if (s < 0) return s;
-  HostClass* target = class_of(node);
-  CreateContext ctx{kCreateMagic, target};
-  // The instance record first, then the caller's records for the create
-  // methods of the chain to read.
-  std::vector<ArgRecord> records;
-  records.reserve(static_cast<size_t>(count) + 1);
-  records.push_back(arg_object(0, nullptr));
-  for (int32_t i = 0; i < count; ++i) records.push_back(args[i]);
-  s = node->create.fn(&ctx, node->create.data, OP_CREATE, static_cast<int32_t>(records.size()),
-                      records.data());
-  if (s < 0) return s;
-  if (records[0].value.ptr == nullptr) return ST_CREATE_FAILED;
-  *out = arg_object(out->key, records[0].value.ptr);
-  return s;
+  return create_instance(node, count, args, out);
 }
 
 constexpr HostMethod kClassManagerMethods[] = {{MID_NEW_OBJECT, &class_manager_new_object}};
@@ -636,6 +645,20 @@ Status object_new(std::string_view family, std::string_view class_name, void** o
   for (int32_t i = 0; i < extra_count; ++i) recs.push_back(extra[i]);
   Status s = invoke_method(class_manager(), nullptr, MID_NEW_OBJECT,
                            static_cast<int32_t>(recs.size()), recs.data());
+  if (s < 0) return s;
+  *out = recs[2].value.ptr;
+  return s;
+}
+
+Status object_new_of_class(const ClassNode* node, void** out) {
+  *out = nullptr;
+  if (node == nullptr) return ST_ARG_REJECTED;
+  const HostClass* c = class_of(node);
+  ArgRecord recs[] = {
+      arg_text(ARG_FAMILY, c->family.data(), static_cast<uint32_t>(c->family.size())),
+      arg_text(ARG_CLASS, c->name.data(), static_cast<uint32_t>(c->name.size())),
+      arg_object(ARG_OUT_OBJECT, nullptr)};
+  const Status s = create_instance(node, 3, recs, &recs[2]);
   if (s < 0) return s;
   *out = recs[2].value.ptr;
   return s;

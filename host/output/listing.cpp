@@ -33,17 +33,18 @@ double number_of(std::string_view text) {
   return value;
 }
 
-// Whether the format w.d writes `value` back as `text`, leading blanks aside.
+// Whether the format w.d writes `value` back as `text`, leading blanks aside
+// (fixed notation with `decimals` places, as printf's %.*f writes it).
 bool writes_back(std::string_view text, double value, int32_t decimals) {
   char small[64];
-  const int n = std::snprintf(small, sizeof small, "%.*f", decimals, value);
-  if (n < 0) return false;
-  if (static_cast<size_t>(n) < sizeof small)
-    return std::string_view(small, static_cast<size_t>(n)) == text;
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), "%.*f", decimals, value);
-  big.resize(static_cast<size_t>(n));
-  return big == text;
+  auto r = std::to_chars(small, small + sizeof small, value, std::chars_format::fixed, decimals);
+  if (r.ec == std::errc())
+    return std::string_view(small, static_cast<size_t>(r.ptr - small)) == text;
+  // The largest double has 309 digits before the point.
+  std::string big(static_cast<size_t>(decimals) + 320, '\0');
+  r = std::to_chars(big.data(), big.data() + big.size(), value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return false;
+  return std::string_view(big.data(), static_cast<size_t>(r.ptr - big.data())) == text;
 }
 
 // Characters of a UTF-8 text (continuation bytes do not count).

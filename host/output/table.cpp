@@ -33,7 +33,21 @@ struct TableState {
   std::vector<void*> rows[3];  // head, body, foot
   std::deque<std::vector<void*>> cells;
   bool started = false;
+  // The row and cell classes of the table's family, found at the first row
+  // and cell: a table makes one object a cell.
+  const ClassNode* row_class = nullptr;
+  const ClassNode* cell_class = nullptr;
 };
+
+// A new object of the class `name` of `of`'s family, found once per table.
+Status family_object_new(void* of, const ClassNode** found, const char* name, void** out) {
+  *out = nullptr;
+  if (*found == nullptr) {
+    const Status s = class_find(class_of(object_class(of))->family, name, found);
+    if (status_failed(s)) return s;
+  }
+  return object_new_of_class(*found, out);
+}
 
 TableState* state_of(void* table) {
   return static_cast<TableState*>(part_of<ZodirTablePart>(table)->state);
@@ -422,9 +436,10 @@ void* table_row_add(void* table, int32_t section) {
   TableState* state = state_of(table);
   if (state == nullptr || section < SECTION_HEAD || section > SECTION_FOOT) return nullptr;
   auto* t = part_of<ZodirTablePart>(table);
-  const std::string family = class_of(object_class(table))->family;
   void* row = nullptr;
-  if (status_failed(object_new(family, "trow", &row)) || row == nullptr) return nullptr;
+  if (status_failed(family_object_new(table, &state->row_class, "trow", &row)) || row == nullptr) {
+    return nullptr;
+  }
   auto* r = part_of<ZodirRowPart>(row);
   r->table = table;
   r->section = section;
@@ -444,9 +459,11 @@ void* table_cell_add(void* row, const CellContent& content) {
   auto* r = part_of<ZodirRowPart>(row);
   if (r->table == nullptr) return nullptr;
   TableState* state = state_of(r->table);
-  const std::string family = class_of(object_class(row))->family;
   void* cell = nullptr;
-  if (status_failed(object_new(family, "tcell", &cell)) || cell == nullptr) return nullptr;
+  if (status_failed(family_object_new(row, &state->cell_class, "tcell", &cell)) ||
+      cell == nullptr) {
+    return nullptr;
+  }
   auto* c = part_of<ZodirCellPart>(cell);
   auto& cells = *static_cast<std::vector<void*>*>(r->state);
   cells.push_back(cell);

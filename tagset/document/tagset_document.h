@@ -32,8 +32,10 @@ Status tagset_document_push_value(void*, const BindingData*, int32_t, int32_t, A
 // The event engine (2535) and the owner's variables of an event (5106).
 Status tagset_document_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_contribute(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
-// The slots of the event variable record that method 5106 may write.
-void tagset_document_contributed_slots(const int16_t** slots, int32_t* count);
+// The slots of the event variable record that method 5106 writes for
+// `owner`, a bit per slot (slot s: bit s % 64 of word s / 64).
+inline constexpr int32_t kEventSlotWords = (kEventRecordSlots + 63) / 64;
+const uint64_t* tagset_document_contributed_slots(void* owner);
 // The owner texts every event reads (2610, 4020, 5209, 2834), in that order.
 inline constexpr int16_t kOwnerTextKeys[] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209,
                                              EVK_OWNER_2834};

@@ -2,7 +2,7 @@
 // the output driver that owns the document (its companion files' names,
 // addresses and titles, its counts and style). Without an owner it does
 // nothing.
-#include <array>
+#include <cstring>
 
 #include "common/abi/event_record.h"
 #include "common/host.h"
@@ -46,29 +46,11 @@ constexpr bool slots_match() {
 }
 static_assert(slots_match(), "each owner value fills the slot that the slot table gives its key");
 
-// Every slot the method writes: the owner's values, the defaults, the
-// style sheet title and the charset flag.
-constexpr std::array<int16_t, kOwnerValueCount + 5> contributed_slots() {
-  std::array<int16_t, kOwnerValueCount + 5> slots{};
-  int32_t n = 0;
-  for (const OwnerValue& v : kOwnerValues) slots[n++] = v.slot;
-  for (const OwnerValue& v : kOwnerDefaults) slots[n++] = v.slot;
-  slots[n++] = 100;
-  slots[n++] = 128;
-  return slots;
-}
-constexpr auto kContributedSlots = contributed_slots();
-
 bool held(const ArgRecord& r, uint8_t type) {
   return r.type == type && arg_not_held(r) == 0;
 }
 
 }  // namespace
-
-void tagset_document_contributed_slots(const int16_t** slots, int32_t* count) {
-  *slots = kContributedSlots.data();
-  *count = static_cast<int32_t>(kContributedSlots.size());
-}
 
 namespace {
 
@@ -84,6 +66,7 @@ struct OwnerCache {
   ArgRecord stylesheet_title;
   ArgRecord suppress_charset;
   ArgRecord texts[kOwnerTextCount];
+  uint64_t written[kEventSlotWords];  // a bit per slot the method writes
 };
 OwnerCache g_owner_cache;
 
@@ -129,6 +112,14 @@ const OwnerCache& owner_cache(void* owner) {
     const bool text = r.type == AT_TEXT && arg_not_held(r) == 0;
     c.texts[i] = arg_text(kOwnerTextKeys[i], text ? r.text() : nullptr, text ? r.text_length() : 0);
   }
+  std::memset(c.written, 0, sizeof c.written);
+  auto mark = [&](int32_t slot, const ArgRecord& r) {
+    if (r.type != AT_NONE) c.written[slot >> 6] |= uint64_t{1} << (slot & 63);
+  };
+  for (int32_t i = 0; i < kOwnerValueCount; ++i) mark(kOwnerValues[i].slot, c.values[i]);
+  for (int32_t i = 0; i < 3; ++i) mark(kOwnerDefaults[i].slot, c.defaults[i]);
+  mark(100, c.stylesheet_title);
+  mark(128, c.suppress_charset);
   c.owner = owner;
   c.epoch = epoch;
   return c;
@@ -152,6 +143,10 @@ Status tagset_document_contribute(void* object, const BindingData*, int32_t, int
   if (c.stylesheet_title.type != AT_NONE) record->slot[100] = c.stylesheet_title;
   if (c.suppress_charset.type != AT_NONE) record->slot[128] = c.suppress_charset;
   return ST_OK;
+}
+
+const uint64_t* tagset_document_contributed_slots(void* owner) {
+  return owner_cache(owner).written;
 }
 
 const ArgRecord* owner_text_slots(void* owner) {

@@ -30,7 +30,7 @@ constexpr int32_t kExtraBuffers = kEventRecordSlots;
 constexpr int32_t kTextBuffers = kExtraBuffers + 25;
 constexpr int32_t kBuilderSlots = 9;  // one builder per text slot
 constexpr int32_t kContinuationMax = 64;
-constexpr int32_t kWrittenWords = (kEventRecordSlots + 63) / 64;
+constexpr int32_t kWrittenWords = kEventSlotWords;
 
 // Post-pass bits of the text keys, lowest first in the order the pass runs.
 struct PostPassKey {
@@ -691,10 +691,8 @@ void fill_owner_variables(Event& e) {
   if (object_class(e.document) != e.data->bound_class && e.tp->hook_writes_no_slots == 0) {
     frame_scan(e.f);
   } else if (e.g->owner != nullptr) {
-    const int16_t* slots = nullptr;
-    int32_t n = 0;
-    tagset_document_contributed_slots(&slots, &n);
-    for (int32_t i = 0; i < n; ++i) slot_mark(e.f, slots[i]);
+    const uint64_t* written = tagset_document_contributed_slots(e.g->owner);
+    for (int32_t w = 0; w < kWrittenWords; ++w) e.f->written[w] |= written[w];
   }
   if (e.g->owner == nullptr) return;
   const ArgRecord* texts = owner_text_slots(e.g->owner);
