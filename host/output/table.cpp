@@ -205,22 +205,23 @@ Status cell_open(void* cell, const BindingData*, int32_t, int32_t count, ArgReco
   if (c->event < 0) c->event = c->header != 0 ? EVENT_HEADER_CELL : EVENT_DATA_CELL;
   const bool numeric =
       c->header == 0 && (c->numeric != 0 || (c->column != nullptr && c->column->type == 2));
-  std::vector<ArgRecord> records = {
-      arg_int(ARG_MAIN, c->event),
-      arg_text(ARG_VALUE, c->text.text, static_cast<uint32_t>(c->text.length)),
-      arg_int(ARG_TYPE, numeric ? AT_DOUBLE : AT_TEXT)};
-  if (c->missing != 0) records.push_back(arg_text(ARG_FLAG_MISSING, &c->missing, 1));
-  records.push_back(arg_int(ARG_COLUMN_NUMBER, c->column_number));
-  records.push_back(arg_int(ARG_ROW_NUMBER, c->row_number));
-  records.push_back(arg_int(ARG_SPAN_COLUMNS, c->span_columns));
-  records.push_back(arg_int(ARG_SPAN_ROWS, c->span_rows));
+  // At most ten records: made in place, one event a cell.
+  ArgRecord records[10];
+  int32_t n = 0;
+  records[n++] = arg_int(ARG_MAIN, c->event);
+  records[n++] = arg_text(ARG_VALUE, c->text.text, static_cast<uint32_t>(c->text.length));
+  records[n++] = arg_int(ARG_TYPE, numeric ? AT_DOUBLE : AT_TEXT);
+  if (c->missing != 0) records[n++] = arg_text(ARG_FLAG_MISSING, &c->missing, 1);
+  records[n++] = arg_int(ARG_COLUMN_NUMBER, c->column_number);
+  records[n++] = arg_int(ARG_ROW_NUMBER, c->row_number);
+  records[n++] = arg_int(ARG_SPAN_COLUMNS, c->span_columns);
+  records[n++] = arg_int(ARG_SPAN_ROWS, c->span_rows);
   if (c->style_element.length > 0) {
-    records.push_back(arg_text(ARG_STYLE_ELEMENT, c->style_element.text,
-                               static_cast<uint32_t>(c->style_element.length)));
+    records[n++] = arg_text(ARG_STYLE_ELEMENT, c->style_element.text,
+                            static_cast<uint32_t>(c->style_element.length));
   }
-  records.push_back(arg_ref(ARG_MORE, args, count));
-  return invoke_method(c->document, nullptr, MID_EVENT, static_cast<int32_t>(records.size()),
-                       records.data());
+  records[n++] = arg_ref(ARG_MORE, args, count);
+  return invoke_method(c->document, nullptr, MID_EVENT, n, records);
 }
 
 Status cell_close(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
@@ -255,11 +256,10 @@ Status play_row(void* table, void* row) {
       invoke_method(row, nullptr, MID_ROW_START, static_cast<int32_t>(start.size()), start.data());
   for (int32_t i = 0; i < r->cell_count && !status_failed(s); ++i) {
     auto* c = part_of<ZodirCellPart>(r->cells[i]);
-    std::vector<ArgRecord> records = {arg_object(ARG_MAIN, r->cells[i]),
-                                      arg_int(ARG_HEADER_CELL, c->header)};
-    if (c->event >= 0) records.push_back(arg_int(ARG_CELL_EVENT, c->event));
-    s = invoke_method(table, nullptr, MID_CELL_START, static_cast<int32_t>(records.size()),
-                      records.data());
+    ArgRecord records[3] = {arg_object(ARG_MAIN, r->cells[i]), arg_int(ARG_HEADER_CELL, c->header)};
+    const int32_t n = c->event >= 0 ? 3 : 2;
+    if (c->event >= 0) records[2] = arg_int(ARG_CELL_EVENT, c->event);
+    s = invoke_method(table, nullptr, MID_CELL_START, n, records);
   }
   if (!status_failed(s)) s = invoke_method(table, nullptr, MID_ROW_OPEN, 1, &section);
   ArgRecord depth = arg_int(ARG_DEPTH, t->depth);
