@@ -1023,7 +1023,9 @@ void event_runtime_destroy(EventRuntime* runtime) {
 }
 
 void event_runtime_forget_templates(EventRuntime* runtime) {
-  if (runtime != nullptr) runtime->templates.clear();
+  if (runtime == nullptr) return;
+  runtime->templates.clear();
+  for (EventRuntime::RecentTemplate& r : runtime->recent) r = {};
 }
 
 bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_name) {
@@ -1037,12 +1039,24 @@ bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_n
 Status event_run(EventRuntime* runtime, EventDocument& document, const EventRunRequest& request) {
   if (runtime == nullptr || request.event == nullptr) return ST_ARG_REJECTED;
   // Known templates skip the class check: it costs more than the whole run.
-  auto known = runtime->templates.find(request.event);
-  if (known == runtime->templates.end() && !is_template(request.event)) return ST_ARG_REJECTED;
+  std::unique_ptr<BoundTemplate>* known = nullptr;
+  for (const EventRuntime::RecentTemplate& r : runtime->recent) {
+    if (r.event == request.event) known = r.slot;
+  }
+  if (known == nullptr) {
+    if (auto it = runtime->templates.find(request.event); it != runtime->templates.end()) {
+      known = &it->second;
+    } else if (!is_template(request.event)) {
+      return ST_ARG_REJECTED;
+    } else {
+      known = &runtime->templates[request.event];
+    }
+    runtime->recent[runtime->recent_next] = {request.event, known};
+    runtime->recent_next = (runtime->recent_next + 1) % EventRuntime::kRecentTemplates;
+  }
   const auto* part = reinterpret_cast<const EventPart*>(
       reinterpret_cast<const uint8_t*>(template_part(request.event)) + sizeof(TemplatePart));
-  std::unique_ptr<BoundTemplate>& slot =
-      known != runtime->templates.end() ? known->second : runtime->templates[request.event];
+  std::unique_ptr<BoundTemplate>& slot = *known;
   if (slot == nullptr || slot->start_list != part->start_list ||
       slot->finish_list != part->finish_list || slot->start_count != part->start_count ||
       slot->finish_count != part->finish_count) {
