@@ -599,14 +599,16 @@ class Run {
       out.append(t);
       return;
     }
-    for (const char ch : t) {
-      const auto b = static_cast<unsigned char>(ch);
-      if (map_->mapped[b]) {
-        out.append(map_->replacement[b]);
-      } else {
-        out.push_back(ch);
-      }
+    // Runs of characters the map leaves alone are appended whole.
+    size_t run = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+      const auto b = static_cast<unsigned char>(t[i]);
+      if (!map_->mapped[b]) continue;
+      out.append(t.data() + run, i - run);
+      out.append(map_->replacement[b]);
+      run = i + 1;
     }
+    out.append(t.data() + run, t.size() - run);
   }
 
   // A variable's value into `out`: broken into pieces by BREAKTEXT_*, each

@@ -398,12 +398,13 @@ void builders_destroy(EventFrame* f) {
 
 // --- reading the arguments
 
-Status hook_slot(Event& e, int32_t method, ArgRecord* r, int32_t slot) {
+template <int32_t Method>
+Status hook_slot(Event& e, ArgRecord* r, int32_t slot) {
   slot_mark(e.f, slot);
   ArgRecord refs[2];
   rec_ref(refs[0], 0, r, 1);
   rec_ref(refs[1], 0, &e.f->record.slot[slot], 1);
-  return e.invoke(method, 2, refs);
+  return e.invoke<Method>(2, refs);
 }
 
 void extra_add(Event& e, const ArgRecord& r) {
@@ -493,9 +494,9 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
         return ST_OK;
       }
       if (key == 2713 && r->type == AT_INT && r->as_int() == -1) return ST_OK;
-      return hook_slot(e, MID_HOOK_NUMBER, r, slot);
+      return hook_slot<MID_HOOK_NUMBER>(e, r, slot);
     case KeyRule::HookYesNo:
-      return hook_slot(e, MID_HOOK_YESNO, r, slot);
+      return hook_slot<MID_HOOK_YESNO>(e, r, slot);
     case KeyRule::TypeName:
       if (r->type == AT_TEXT) {
         slot_text(f, slot, key, text_of_record(*r, f, slot));
@@ -534,7 +535,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
         slot_put(f, slot, arg_double(key, r->as_double()));
         return ST_OK;
       }
-      return hook_slot(e, MID_HOOK_NUMBER, r, slot);
+      return hook_slot<MID_HOOK_NUMBER>(e, r, slot);
     case KeyRule::Section:
       if (r->type == AT_TEXT) {
         slot_text(f, slot, key, text_of_record(*r, f, slot));
