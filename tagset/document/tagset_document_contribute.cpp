@@ -46,6 +46,17 @@ constexpr bool slots_match() {
 }
 static_assert(slots_match(), "each owner value fills the slot that the slot table gives its key");
 
+constexpr bool defaults_apart() {
+  for (const OwnerValue& d : kOwnerDefaults) {
+    if (d.slot == 100 || d.slot == 128) return false;
+    for (const OwnerValue& v : kOwnerValues) {
+      if (v.slot == d.slot) return false;
+    }
+  }
+  return true;
+}
+static_assert(defaults_apart(), "a default's slot is written apart from the owner's values");
+
 bool held(const ArgRecord& r, uint8_t type) {
   return r.type == type && arg_not_held(r) == 0;
 }
@@ -66,7 +77,8 @@ struct OwnerCache {
   ArgRecord stylesheet_title;
   ArgRecord suppress_charset;
   ArgRecord texts[kOwnerTextCount];
-  uint64_t written[kEventSlotWords];  // a bit per slot the method writes
+  uint64_t written[kEventSlotWords];   // a bit per slot the method writes
+  uint64_t resident[kEventSlotWords];  // the same without the defaults
 };
 OwnerCache g_owner_cache;
 
@@ -117,9 +129,10 @@ const OwnerCache& owner_cache(void* owner) {
     if (r.type != AT_NONE) c.written[slot >> 6] |= uint64_t{1} << (slot & 63);
   };
   for (int32_t i = 0; i < kOwnerValueCount; ++i) mark(kOwnerValues[i].slot, c.values[i]);
-  for (int32_t i = 0; i < 3; ++i) mark(kOwnerDefaults[i].slot, c.defaults[i]);
   mark(100, c.stylesheet_title);
   mark(128, c.suppress_charset);
+  std::memcpy(c.resident, c.written, sizeof c.resident);
+  for (int32_t i = 0; i < 3; ++i) mark(kOwnerDefaults[i].slot, c.defaults[i]);
   c.owner = owner;
   c.epoch = epoch;
   return c;
@@ -147,6 +160,54 @@ Status tagset_document_contribute(void* object, const BindingData*, int32_t, int
 
 const uint64_t* tagset_document_contributed_slots(void* owner) {
   return owner_cache(owner).written;
+}
+
+void owner_residence_clear(EventVariableRecord* record, OwnerResidence* residence,
+                           const uint64_t* written) {
+  for (int32_t w = 0; w < kEventSlotWords; ++w) {
+    const uint64_t keep = written != nullptr ? written[w] : 0;
+    for (uint64_t bits = residence->slots[w] & ~keep; bits != 0; bits &= bits - 1) {
+      std::memset(&record->slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
+    }
+    residence->slots[w] = 0;
+  }
+  residence->owner = nullptr;
+  residence->epoch = 0;
+}
+
+void owner_values_place(void* owner, EventVariableRecord* record, OwnerResidence* residence,
+                        uint64_t* written) {
+  const OwnerCache& c = owner_cache(owner);
+  const bool same = c.epoch != 0 && residence->owner == owner && residence->epoch == c.epoch;
+  if (!same) owner_residence_clear(record, residence, written);
+  // The values not in place: those not resident, and those that something
+  // else wrote over in this event.
+  uint64_t missing[kEventSlotWords];
+  uint64_t any = 0;
+  for (int32_t w = 0; w < kEventSlotWords; ++w) {
+    missing[w] = c.resident[w] & (~residence->slots[w] | written[w]);
+    any |= missing[w];
+  }
+  if (any != 0) {
+    auto place = [&](int32_t slot, const ArgRecord& r) {
+      if ((missing[slot >> 6] >> (slot & 63) & 1) != 0) record->slot[slot] = r;
+    };
+    for (int32_t i = 0; i < kOwnerValueCount; ++i) place(kOwnerValues[i].slot, c.values[i]);
+    place(100, c.stylesheet_title);
+    place(128, c.suppress_charset);
+  }
+  std::memcpy(residence->slots, c.resident, sizeof residence->slots);
+  residence->owner = owner;
+  residence->epoch = c.epoch;
+  // The defaults fill only an empty slot: written again at every event.
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t slot = kOwnerDefaults[i].slot;
+    ArgRecord& r = record->slot[slot];
+    if (r.type == AT_NONE && c.defaults[i].type != AT_NONE) {
+      r = c.defaults[i];
+      written[slot >> 6] |= uint64_t{1} << (slot & 63);
+    }
+  }
 }
 
 const ArgRecord* owner_text_slots(void* owner) {

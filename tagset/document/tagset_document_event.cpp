@@ -55,8 +55,11 @@ std::string_view document_stream_text(int32_t code) {
 }
 
 struct EventFrame {
-  EventVariableRecord record;       // zero outside the slots marked in `written`
+  // Zero outside the slots marked in `written` and the owner's values that
+  // stay from one event to the next (`owner`).
+  EventVariableRecord record;
   uint64_t written[kWrittenWords];  // a bit per slot
+  OwnerResidence owner;
   ArgRecord extras[kExtraMax];
   void* builders[kBuilderSlots];  // by post-pass index
   char name[kNameMax];
@@ -123,14 +126,23 @@ void slot_int(EventFrame* f, int32_t slot, int16_t key, int32_t value) {
   rec_int(f->record.slot[slot], key, value);
 }
 
-// Clears what the last event of this depth wrote.
+// Clears what the last event of this depth wrote. The owner's values stay
+// where nothing else wrote over them: the next event's owner values find
+// them in place or clear them.
 void frame_clear(EventFrame* f) {
   for (int32_t w = 0; w < kWrittenWords; ++w) {
     for (uint64_t bits = f->written[w]; bits != 0; bits &= bits - 1) {
       std::memset(&f->record.slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
     }
+    f->owner.slots[w] &= ~f->written[w];
     f->written[w] = 0;
   }
+}
+
+// Clears the whole record, the owner's values too.
+void frame_clear_all(EventFrame* f) {
+  frame_clear(f);
+  owner_residence_clear(&f->record, &f->owner, nullptr);
 }
 
 // Registers the slots that a hook wrote without telling the engine.
@@ -267,6 +279,16 @@ struct Event {
     static_assert(kIndex >= 0);
     trace(Method);
     return call_hook(kIndex, Method, count, args);
+  }
+  template <int32_t Method>
+  const MethodEntry* hook_entry() {
+    static constexpr int32_t kIndex = hook_index(Method);
+    static_assert(kIndex >= 0);
+    if ((hooks->found & (1u << kIndex)) == 0) {
+      hooks->entry[kIndex] = method_find(hooks->cls, Method);
+      hooks->found |= 1u << kIndex;
+    }
+    return hooks->entry[kIndex];
   }
   Status call_hook(int32_t i, int32_t method, int32_t count, ArgRecord* args) {
     if ((hooks->found & (1u << i)) == 0) {
@@ -683,7 +705,8 @@ Status read_arguments(Event& e) {
 
 // --- the document's and the owner's variables
 
-void fill_owner_variables(Event& e) {
+// Method 5106 as the class binds it, then the slots it wrote marked.
+void fill_owner_variables_through_hook(Event& e) {
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
   e.invoke<MID_HOOK_CONTRIBUTE>(1, &rec);
@@ -694,6 +717,25 @@ void fill_owner_variables(Event& e) {
   } else if (e.g->owner != nullptr) {
     const uint64_t* written = tagset_document_contributed_slots(e.g->owner);
     for (int32_t w = 0; w < kWrittenWords; ++w) e.f->written[w] |= written[w];
+  }
+}
+
+void fill_owner_variables(Event& e) {
+  // This class's own 5106 on a document of this class: its values are
+  // placed where they are not already (the engine keeps them between
+  // events; nothing but the engine writes this class's record).
+  if (object_class(e.document) == e.data->bound_class && e.g->owner != nullptr) {
+    const MethodEntry* hook = e.hook_entry<MID_HOOK_CONTRIBUTE>();
+    if (hook != nullptr && hook->closure->fn == &tagset_document_contribute) {
+      e.trace(MID_HOOK_CONTRIBUTE);
+      owner_values_place(e.g->owner, &e.f->record, &e.f->owner, e.f->written);
+    } else {
+      owner_residence_clear(&e.f->record, &e.f->owner, e.f->written);
+      fill_owner_variables_through_hook(e);
+    }
+  } else {
+    owner_residence_clear(&e.f->record, &e.f->owner, e.f->written);
+    fill_owner_variables_through_hook(e);
   }
   if (e.g->owner == nullptr) return;
   const ArgRecord* texts = owner_text_slots(e.g->owner);
@@ -1028,7 +1070,7 @@ Status run_event(Event& e) {
 void event_record_document_fill(void* document, const BindingData* data, EventVariableRecord* out) {
   EventFrame* f = frame_at(g_depth);
   if (f == nullptr) return;
-  frame_clear(f);
+  frame_clear_all(f);
   Event e{document,
           data,
           doc_generic(document),
@@ -1049,7 +1091,7 @@ void event_record_document_fill(void* document, const BindingData* data, EventVa
   fill_document_variables(e);
   put_owned(e, 58, EVK_PROC_NAME, e.tp->text_946);
   std::memcpy(out, &f->record, sizeof *out);
-  frame_clear(f);
+  frame_clear_all(f);
 }
 
 Status tagset_document_event(void* object, const BindingData* data, int32_t, int32_t count,

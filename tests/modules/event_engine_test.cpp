@@ -989,6 +989,33 @@ TEST_F(EventEngineTest, OwnersChangesBetweenEventsShowInTheNextEvent) {
   EXPECT_EQ(file(dir_ + "/out/body.txt"), expected);
 }
 
+TEST_F(EventEngineTest, OwnersValuesStayWithTheEventsOfTheirOwnersDocuments) {
+  // A document with an owner and the test document without one take turns:
+  // the second never sees the first's owner values.
+  Owner o = make_owner("tagsets.engine");
+  void* plain = document({arg_object(ARG_OWNER, o.object)});
+  ASSERT_NE(plain, nullptr);
+  ArgRecord values[] = {arg_text(4950, "dev"), arg_text(1008, "a.html"), arg_int(945, 3)};
+  ASSERT_EQ(object_set_attributes(o.object, 3, values), ST_OK);
+  ArgRecord owned = arg_text(0, "owned");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(invoke_method(plain, nullptr, MID_EVENT, 1, &owned), ST_OK);
+    ASSERT_EQ(fire34(), ST_OK);
+    for (int32_t s : {53, 65, 173}) EXPECT_EQ(slot(s).type, AT_NONE) << s;
+  }
+  // An argument for a slot that the owner fills gives way to the owner's
+  // value, in its own event and in the next.
+  ArgRecord given[] = {arg_text(0, "owned"), arg_text(6600, "given.html")};
+  ASSERT_EQ(invoke_method(plain, nullptr, MID_EVENT, 2, given), ST_OK);
+  ASSERT_EQ(invoke_method(plain, nullptr, MID_EVENT, 1, &owned), ST_OK);
+  host::object_destroy(plain);
+  forget(plain);
+  free_owner(o);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"),
+            "[dev|3|a.html][dev|3|a.html][dev|3|a.html][dev|3|a.html]");
+}
+
 TEST_F(EventEngineTest, DocumentsVariablesOfOneEventAreGoneWhenTheNextHasNone) {
   // Plain tagset documents: the first writes its variables; an event the
   // tagset lacks comes between; with setting 6766 = 1 the slots are empty.
