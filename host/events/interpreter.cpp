@@ -375,7 +375,6 @@ class Run {
 
   EventScalar get(int32_t index) {
     const BoundOp& op = bound_.ops[static_cast<size_t>(index)];
-    EventScalar v;
     switch (op.kind) {
       case OpKind::LineBreak:
         return text_value("\n");
@@ -383,6 +382,18 @@ class Run {
         return text_value(op.text);
       case OpKind::Slot:
         return slot(op.id);
+      case OpKind::Memory:
+        return rt_.vars[static_cast<size_t>(op.id)].value.view();
+      default:
+        return get_other(op);
+    }
+  }
+
+  // The operands that ask the document, walk an element or evaluate: kept
+  // out of get(), which every operand of every statement goes through.
+  [[gnu::noinline]] EventScalar get_other(const BoundOp& op) {
+    EventScalar v;
+    switch (op.kind) {
       case OpKind::Style:
         if (!doc_.style_value(op.id, &v)) v = {};
         return v;
@@ -395,8 +406,6 @@ class Run {
       case OpKind::Dynamic:
         if (!doc_.option(op.text, &v)) v = declared(op.declared);
         return v;
-      case OpKind::Memory:
-        return rt_.vars[static_cast<size_t>(op.id)].value.view();
       case OpKind::Stream: {
         const MemStream& s = rt_.streams[static_cast<size_t>(op.id)];
         return s.exists ? text_value(s.contents) : EventScalar{};
@@ -416,7 +425,7 @@ class Run {
       }
       case OpKind::Test:
         return number_value(op.child >= 0 && has_value(get(op.child)) ? 1 : 0);
-      case OpKind::Unknown:
+      default:
         break;
     }
     return {};
@@ -581,14 +590,14 @@ class Run {
                           static_cast<size_t>(std::max(0, settings_.indent));
     std::string& out = rt_.pending;
     while (!t.empty()) {
-      if (start && t.front() != '\n') out.append(blanks, ' ');
+      if (start && blanks > 0 && t.front() != '\n') out.append(blanks, ' ');
       const size_t nl = t.find('\n');
       if (nl == std::string_view::npos) {
         out.append(t);
         start = false;
         return;
       }
-      out.append(t.substr(0, nl + 1));
+      out.append(t.data(), nl + 1);
       start = true;
       t.remove_prefix(nl + 1);
     }
