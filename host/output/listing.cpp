@@ -47,6 +47,26 @@ bool writes_back(std::string_view text, double value, int32_t decimals) {
   return std::string_view(big.data(), static_cast<size_t>(r.ptr - big.data())) == text;
 }
 
+// Whether `text` is a number as the format w.d writes it with `decimals`
+// places: an optional minus, no needless leading zero, exactly `decimals`
+// digits after a point (none and no point for 0), and at most 15 digits in
+// all, which a double holds exactly enough to write back digit for digit.
+bool canonical_form(std::string_view text, int32_t decimals) {
+  size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  const size_t whole_from = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const size_t whole = i - whole_from;
+  if (whole == 0 || (whole > 1 && text[whole_from] == '0')) return false;
+  size_t after = 0;
+  if (i < text.size()) {
+    if (text[i] != '.' || decimals == 0) return false;
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++after;
+    if (i != text.size()) return false;
+  }
+  return after == static_cast<size_t>(decimals) && whole + after <= 15;
+}
+
 // Characters of a UTF-8 text (continuation bytes do not count).
 int32_t characters(std::string_view text) {
   int32_t n = 0;
@@ -88,7 +108,9 @@ void listing_type_column(const CsvData& data, ListingColumn* column) {
   if (numeric) {
     for (size_t r = 1; r < records && numeric; ++r) {
       const std::string_view text = data.field(r, column->source);
-      if (!text.empty()) numeric = writes_back(text, number_of(text), decimals);
+      if (!text.empty() && !canonical_form(text, decimals)) {
+        numeric = writes_back(text, number_of(text), decimals);
+      }
     }
   }
   column->numeric = numeric;
