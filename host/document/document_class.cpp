@@ -5,7 +5,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/abi/easel.h"
 #include "common/abi/event_record.h"
+#include "common/abi/measured.h"
 #include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
@@ -180,6 +182,7 @@ constexpr HostMethod kMethods[] = {
     {MID_OUTPUT_DONE, &document_noop},
     {MID_FONT_NAME, &document_noop},
     {MID_FONT_READY, &document_noop},
+    {MID_STYLE_WALK, &document_style_walk},
 };
 
 #define DOC_FIELD(field) static_cast<int32_t>(kPart + offsetof(GenericDocumentPart, field))
@@ -283,6 +286,7 @@ Status document_layout_attribute(void* object, const BindingData*, int32_t op, i
   return ST_OK;
 }
 constexpr MethodClosure kLayoutAccessor{&document_layout_attribute, 0, 0};
+constexpr MethodClosure kEnvManagerAccessor{&document_env_manager_attribute, 0, 0};
 
 }  // namespace
 
@@ -292,12 +296,14 @@ void document_class_start(HostClass* cls) {
     cls->attributes.push_back(row);
     if ((row.flags & ATTR_OWNED_BIT) != 0) cls->owned.push_back({ATTR_OWNED_BIT, row.offset});
   }
+  cls->attributes.push_back(host_attr_row(ARG_ENV_MANAGER, -1, ATTR_PLAIN, AT_OBJECT));
+  cls->accessors[ARG_ENV_MANAGER] = &kEnvManagerAccessor;
   for (int16_t key : {ARG_DOCUMENT_URL, ARG_DOCUMENT_LOCALE}) {
     cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[key] = &kTextAccessor;
   }
   for (int16_t key : {ARG_FILE_NAME_KEY, ARG_LAYOUT_RECORD, ARG_COMPANION_OBJECT,
-                      ARG_LAYOUT_FLAGS_887, ARG_LINK_KIND_2914}) {
+                      ARG_LAYOUT_FLAGS_887, ARG_LINK_KIND_2914, ARG_LINE_SPACING_PERCENT}) {
     cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_INT));
     cls->accessors[key] = &kLayoutAccessor;
   }
