@@ -985,7 +985,7 @@ Status script_document_variable_number(void* object, const BindingData* data, in
   double missing;
   std::memcpy(&missing, &kMissingBits, sizeof missing);
   TagsetDocumentPart* tp = tag(object);
-  if (tp->variable_dictionary == nullptr && tp->options_array == nullptr) {
+  if (tp->variable_dictionary == nullptr && tp->variable_lookup_fn == nullptr) {
     args[1] = arg_double(0, missing);
     return ST_OK;
   }
@@ -1271,7 +1271,10 @@ Status script_document_page_break(void* object, const BindingData*, int32_t, int
 Status script_document_layout(void* object, const BindingData* data, int32_t number, int32_t count,
                               ArgRecord* args) {
   void* owner = gen(object)->owner;
-  if (owner == nullptr) return invoke_method(object, data->parent, number, count, args);
+  if (owner == nullptr) {
+    const Status s = invoke_method(object, data->parent, number, count, args);
+    return s == ST_NO_METHOD ? ST_OK : s;
+  }
   ArgRecord read[2] = {arg_int(ARG_LAYOUTS_OPEN, 0), arg_int(ARG_LAYOUT_SAVED, 0)};
   Status s = object_get_attributes(owner, number == MID_LAYOUT_START ? 1 : 2, read);
   if (s < 0) return s;
@@ -1279,6 +1282,7 @@ Status script_document_layout(void* object, const BindingData* data, int32_t num
       arg_int(ARG_LAYOUTS_OPEN, read[0].as_int() + (number == MID_LAYOUT_START ? 1 : -1));
   if ((s = object_set_attributes(owner, 1, &write)) < 0) return s;
   s = invoke_method(object, data->parent, number, count, args);
+  if (s == ST_NO_METHOD) s = ST_OK;  // a parent with no layouts to open
   if (number == MID_LAYOUT_END && s >= 0) {
     ArgRecord restore = arg_int(ARG_LAYOUT_SAVED, read[1].as_int());
     const Status r = object_set_attributes(owner, 1, &restore);
