@@ -102,6 +102,24 @@ Status script_env_mgr_font(void* self, const BindingData* data, int32_t number, 
   return ST_OK;
 }
 
+// The destination's own length block for a position: the block its record
+// points to, unless that is the source's (a resolution that copies records
+// shares them), in which case a block of the manager's own, with the
+// source's value, takes its place; null when there is none to write.
+LengthValue* destination_block(void* self, const BindingData* data, ArgRecord& to,
+                               const ArgRecord& from, int16_t key) {
+  auto* block = to.type == AT_POINTER ? static_cast<LengthValue*>(to.as_ptr()) : nullptr;
+  const void* shared = from.type == AT_POINTER ? from.as_ptr() : nullptr;
+  if (block != nullptr && block != shared) return block;
+  auto* sizes = own_of(self, data)->sizes;
+  if (sizes == nullptr) return nullptr;
+  LengthValue fresh{0, 0, 0, 0};
+  if (block != nullptr) fresh = *block;
+  block = &sizes->emplace_back(fresh);
+  to = arg_pointer(key, block);
+  return block;
+}
+
 // Whether the document's tagset writes HTML (its output type).
 bool tagset_writes_html(void* document) {
   ArgRecord tagset = arg_object(ARG_TAGSET, nullptr);
@@ -147,13 +165,10 @@ Status script_env_mgr_apply_font(void* self, const BindingData* data, int32_t, i
   void* document = env_of(self)->document;
   if (document != nullptr && tagset_writes_html(document)) return ST_OK;
   ArgRecord& size = a.destination[kStyleSlotFontSize];
-  auto* block = size.type == AT_POINTER ? static_cast<LengthValue*>(size.as_ptr()) : nullptr;
-  if (block == nullptr) {
-    auto* sizes = own_of(self, data)->sizes;
-    if (sizes == nullptr) return ST_OK;
-    block = &sizes->emplace_back(LengthValue{0, 0, 0, 0});
-  }
-  block->value = static_cast<double>(record->device_size);
+  LengthValue* block =
+      destination_block(self, data, size, a.source[kStyleSlotFontSize], ARG_FONT_HEIGHT);
+  if (block == nullptr) return ST_OK;
+  *block = LengthValue{static_cast<double>(record->device_size), 0, 0, 0};
   size = arg_pointer(ARG_FONT_HEIGHT, block);
   if (resolved == 0 && record->face_name != nullptr) {
     ArgRecord face = arg_text(ATTR_TEXT_GET, nullptr, 0);
@@ -218,7 +233,9 @@ Status script_env_mgr_convert(void* self, const BindingData* data, int32_t numbe
         ArgRecord length[4] = {arg_pointer(0, from.as_ptr()), arg_int(0, convert),
                                arg_pointer(0, nullptr), arg_double(0, 0)};
         if (invoke_method(env->length_converter, nullptr, MID_LENGTH_CONVERT, 4, length) >= 0) {
-          *static_cast<double*>(to.as_ptr()) = length[3].as_double();
+          if (LengthValue* block = destination_block(self, data, to, from, to.key)) {
+            block->value = length[3].as_double();
+          }
         }
       }
     }

@@ -1291,6 +1291,12 @@ Status script_document_layout(void* object, const BindingData* data, int32_t num
   return s;
 }
 
+// 2920 (and 6717 for now): passed to the parent class unchanged.
+Status script_document_pass_on(void* object, const BindingData* data, int32_t number,
+                               int32_t count, ArgRecord* args) {
+  return invoke_method(object, data->parent, number, count, args);
+}
+
 // Rows whose bodies come with later work are declared only: the tagset
 // document's (or the generic document's) method of the same number serves.
 constexpr MethodKind D = MethodKind::DeclaredOnly;
@@ -1329,7 +1335,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_DEPTH_LEAVE, &script_document_depth},
     {MID_LAYOUT_START, &script_document_layout},
     {MID_LAYOUT_END, &script_document_layout},
-    {MID_PAGE_BOUNDARY, nullptr, D},
+    {MID_PAGE_BOUNDARY, &script_document_pass_on},
     {MID_DESTROY, &script_document_destroy},
     {MID_LINE_ADVANCE, &script_document_line_advance},
     {MID_CONTAINER_START, &script_document_container},
@@ -1364,8 +1370,16 @@ constexpr MethodSpec kMethods[] = {
     {MID_EASEL_FONT_METRIC, nullptr, D},
     {MID_EASEL_EM_WIDTH, nullptr, D},
     {MID_HEADING_START, nullptr, D},
+    // Bound after the rows: the heading's end goes to the parent until the
+    // script document lays out headings itself.
+    {MID_HEADING_END, &script_document_pass_on, MethodKind::BoundNoRow},
 };
-static_assert(row_count(kMethods) == 67, "67 method rows");
+constexpr uint32_t method_rows(const MethodSpec* specs, uint32_t n) {
+  uint32_t rows = 0;
+  for (uint32_t i = 0; i < n; ++i) rows += specs[i].kind != MethodKind::BoundNoRow ? 1 : 0;
+  return rows;
+}
+static_assert(method_rows(kMethods, row_count(kMethods)) == 67, "67 method rows");
 
 #define SD(field) static_cast<int32_t>(kScriptDocumentOffset + offsetof(ScriptDocumentPart, field))
 #define SDX(field, i) static_cast<int32_t>(SD(field) + (i) * sizeof(int32_t))

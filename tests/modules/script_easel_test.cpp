@@ -476,3 +476,89 @@ TEST_F(EaselTest, FreeStandingDocumentsNeedNoDriver) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// SCRIPT.ENV_MGR: "script" as its destination, no font without a
+// document, the parent's resolution alone unless the document is generic,
+// and an HTML tagset's font record without size and face.
+class ScriptEnvTest : public EaselTest {
+ protected:
+  struct Resolved {
+    const ScriptFontRecord* font = nullptr;
+    std::string family;
+    double size = -1;
+    int16_t family_key = 0;
+  };
+  static Resolved resolve(void* d, const char* family) {
+    ArgRecord manager = arg_object(ARG_ENV_MANAGER, nullptr);
+    EXPECT_EQ(object_get_attributes(d, 1, &manager), ST_OK);
+    static ArgRecord source[kStyleRecordEntries], target[kStyleRecordEntries];
+    static LengthValue size{14, SU_PT, 0, 0};
+    for (int32_t i = 0; i < kStyleRecordEntries; ++i) source[i] = target[i] = arg_empty(0);
+    if (family != nullptr) {
+      source[kStyleSlotFontFamily] = arg_text(ARG_FONT_FACE, family);
+    }
+    source[kStyleSlotFontSize] = arg_pointer(ARG_FONT_HEIGHT, &size);
+    source[kStyleSlotFontRecord] = arg_pointer(ARG_FONT_RECORD, nullptr);
+    ArgRecord call[3] = {arg_pointer(ARG_SOURCE_FONT, source), arg_pointer(ARG_TARGET_FONT, target),
+                         arg_int(ARG_CONVERT_1778, 0)};
+    EXPECT_EQ(invoke_method(manager.as_ptr(), nullptr, MID_ENV_RESOLVE, 3, call), ST_OK);
+    // The style's own size is never written through.
+    EXPECT_EQ(size.value, 14);
+    Resolved r;
+    const ArgRecord& f = target[kStyleSlotFontRecord];
+    r.font = f.type == AT_POINTER ? static_cast<const ScriptFontRecord*>(f.as_ptr()) : nullptr;
+    const ArgRecord& name = target[kStyleSlotFontFamily];
+    if (name.type == AT_TEXT && name.address != nullptr) r.family.assign(name.text(), name.text_length());
+    r.family_key = name.key;
+    const ArgRecord& s = target[kStyleSlotFontSize];
+    if (s.type == AT_POINTER && s.as_ptr() != nullptr) r.size = *static_cast<const double*>(s.as_ptr());
+    return r;
+  }
+};
+
+TEST_F(ScriptEnvTest, ResolutionByDocumentKind) {
+  struct Case {
+    const char* settings;
+    const char* family;
+    bool font;
+    const char* face;
+    double size;
+  };
+  const Case cases[] = {
+      {"[5083] = 0", "Helvetica", false, "Helvetica", 14},
+      {"[5083] = 1", "Helvetica", true, "Liberation Sans", 14},
+      {"[5083] = 1", "Times", true, "Liberation Serif", 14},
+      {"[5083] = 1", nullptr, true, "Liberation Sans", 10},
+      {"[5083] = 1, output_type = 'html '", "Courier", true, "Courier", 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + " " + (c.family != nullptr ? c.family : "-"));
+    void* d = scripted(std::string("[4314] = 300, ") + c.settings);
+    ASSERT_NE(d, nullptr);
+    const Resolved r = resolve(d, c.family);
+    EXPECT_EQ(r.font != nullptr, c.font);
+    EXPECT_EQ(r.family, c.face);
+    EXPECT_EQ(r.size, c.size);
+    forget(d);
+    host::object_destroy(d);
+  }
+}
+
+TEST_F(ScriptEnvTest, ManagerNamesItsFamilyAndNeedsADocumentForFonts) {
+  void* manager = nullptr;
+  ASSERT_EQ(host::object_new("script", "env_mgr", &manager), ST_OK);
+  EXPECT_EQ(text_attr(manager, ARG_DEFAULT_TAGSET), "script");
+  ArgRecord records[kStyleRecordEntries];
+  for (ArgRecord& r : records) r = arg_empty(0);
+  ArgRecord font[2] = {arg_ref(ARG_MORE, records, kStyleRecordEntries), arg_object(0, manager)};
+  ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_FONT, 2, font), ST_OK);
+  EXPECT_EQ(font[1].type, AT_OBJECT);
+  EXPECT_EQ(font[1].as_ptr(), nullptr);
+  host::object_destroy(manager);
+}
+
+}  // namespace
+}  // namespace qor::testing
