@@ -1292,8 +1292,8 @@ Status script_document_layout(void* object, const BindingData* data, int32_t num
 }
 
 // 2920 (and 6717 for now): passed to the parent class unchanged.
-Status script_document_pass_on(void* object, const BindingData* data, int32_t number,
-                               int32_t count, ArgRecord* args) {
+Status script_document_pass_on(void* object, const BindingData* data, int32_t number, int32_t count,
+                               ArgRecord* args) {
   return invoke_method(object, data->parent, number, count, args);
 }
 

@@ -511,10 +511,12 @@ class ScriptEnvTest : public EaselTest {
     const ArgRecord& f = target[kStyleSlotFontRecord];
     r.font = f.type == AT_POINTER ? static_cast<const ScriptFontRecord*>(f.as_ptr()) : nullptr;
     const ArgRecord& name = target[kStyleSlotFontFamily];
-    if (name.type == AT_TEXT && name.address != nullptr) r.family.assign(name.text(), name.text_length());
+    if (name.type == AT_TEXT && name.address != nullptr)
+      r.family.assign(name.text(), name.text_length());
     r.family_key = name.key;
     const ArgRecord& s = target[kStyleSlotFontSize];
-    if (s.type == AT_POINTER && s.as_ptr() != nullptr) r.size = *static_cast<const double*>(s.as_ptr());
+    if (s.type == AT_POINTER && s.as_ptr() != nullptr)
+      r.size = *static_cast<const double*>(s.as_ptr());
     return r;
   }
 };
@@ -558,6 +560,49 @@ TEST_F(ScriptEnvTest, ManagerNamesItsFamilyAndNeedsADocumentForFonts) {
   EXPECT_EQ(font[1].type, AT_OBJECT);
   EXPECT_EQ(font[1].as_ptr(), nullptr);
   host::object_destroy(manager);
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// Entries by number in a host collection: present (166), taken out (181);
+// a viewport frame answers 5159 through them.
+TEST_F(ModulesTest, CollectionEntriesByNumberArePresentAndTakenOut) {
+  void* items = nullptr;
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &items), ST_OK);
+  int value = 0;
+  ArgRecord put[2] = {arg_int(ARG_ENTRY_NAME, 7), arg_pointer(ARG_VALUE, &value)};
+  ASSERT_EQ(invoke_method(items, nullptr, MID_PUT, 2, put), ST_OK);
+  struct Case {
+    int32_t method;
+    Status status;
+    int32_t present;  // 166's answer; -1 not asked
+    void* taken;
+  };
+  const Case cases[] = {{MID_ITEM_PRESENT, ST_OK, 1, nullptr},
+                        {MID_ITEM_REMOVE, ST_OK, -1, &value},
+                        {MID_ITEM_PRESENT, ST_OK, 0, nullptr},
+                        {MID_ITEM_REMOVE, ST_NOT_FOUND, -1, nullptr}};
+  for (const Case& c : cases) {
+    ArgRecord call[2] = {arg_int(ARG_ENTRY_NAME, 7), c.method == MID_ITEM_PRESENT
+                                                         ? arg_int(0, -1)
+                                                         : arg_pointer(ARG_VALUE, nullptr)};
+    EXPECT_EQ(invoke_method(items, nullptr, c.method, 2, call), c.status);
+    if (c.present >= 0) EXPECT_EQ(call[1].as_int(), c.present);
+    if (c.method == MID_ITEM_REMOVE && c.status == ST_OK) EXPECT_EQ(call[1].as_ptr(), c.taken);
+  }
+  host::object_destroy(items);
+  void* stack = nullptr;
+  ASSERT_EQ(host::object_new("script", "viewport", &stack), ST_OK);
+  ArgRecord has[2] = {arg_int(0, 7), arg_yesno(0, true)};
+  ASSERT_EQ(invoke_method(stack, nullptr, MID_FRAME_ITEM_HAS, 2, has), ST_OK);
+  EXPECT_FALSE(has[1].as_yes());
+  ArgRecord take = arg_int(0, 7);
+  EXPECT_EQ(invoke_method(stack, nullptr, MID_FRAME_ITEM_TAKE, 1, &take), ST_NOT_FOUND);
+  host::object_destroy(stack);
 }
 
 }  // namespace
