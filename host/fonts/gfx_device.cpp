@@ -40,6 +40,11 @@ struct Device {
   int32_t orientation;
   int32_t page_width, page_height;  // pixels
   uint8_t defaults[kGfxDefaultsSize];
+  // The font measured last, with its pixels per font unit and its ascent
+  // and descent: measuring runs of text in one font asks nothing again.
+  const fonts::MeasuringFont* last_font = nullptr;
+  double last_scale = 0;
+  int32_t last_ascent = 0, last_descent = 0;
 };
 
 Device* device_of(void* handle) {
@@ -193,12 +198,20 @@ Status host_gfx_device_extent(void* device, void* font, const char* text, int32_
   }
   const host::fonts::MeasuringFont* f = host::font_of(font);
   if (f == nullptr) return ST_NOT_FOUND;
-  const host::fonts::FaceUnits u = host::fonts::face_units(f->face);
-  out->ascent = host::to_pixels(u.ascender, f, d->resolution);
-  out->descent = host::to_pixels(u.descender, f, d->resolution);
+  if (f != d->last_font) {
+    const host::fonts::FaceUnits u = host::fonts::face_units(f->face);
+    d->last_font = f;
+    d->last_scale = f->deci_points * d->resolution / (720.0 * u.upem);
+    d->last_ascent = host::to_pixels(u.ascender, f, d->resolution);
+    d->last_descent = host::to_pixels(u.descender, f, d->resolution);
+  }
+  out->ascent = d->last_ascent;
+  out->descent = d->last_descent;
   out->height = out->ascent + out->descent;
-  out->width = host::to_pixels(host::fonts::text_units(f->face, text, static_cast<size_t>(length)),
-                               f, d->resolution);
+  const double width =
+      static_cast<double>(host::fonts::text_units(f->face, text, static_cast<size_t>(length))) *
+      d->last_scale;
+  out->width = static_cast<int32_t>(width + 0.5);
   return ST_OK;
 }
 

@@ -345,6 +345,10 @@ Status easel_measure(void* self, const BindingData* data, int32_t, int32_t count
   EaselRecord* e = easel_of(self, data);
   const ArgRecord* style = nullptr;
   std::string_view text;
+  // The out records, at most a few of each (continuations followed).
+  ArgRecord* heights[4];
+  ArgRecord* widths[4];
+  int32_t n_heights = 0, n_widths = 0;
   ArgScan scan(count, args);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
     if (r->key == ARG_STYLE_RECORD) {
@@ -352,18 +356,21 @@ Status easel_measure(void* self, const BindingData* data, int32_t, int32_t count
     } else if (r->key == ARG_MEASURED_TEXT) {
       text = text_of(r);
     } else if (r->key == ARG_LINE_HEIGHT || r->key == ARG_TEXT_WIDTH) {
-      *r = arg_int(r->key, 0);
+      // Set in place: a whole record built on the stack and copied costs
+      // more than the measure on this path.
+      r->type = AT_INT;
+      r->value.bits = 0;
+      if (r->key == ARG_LINE_HEIGHT && n_heights < 4) heights[n_heights++] = r;
+      if (r->key == ARG_TEXT_WIDTH && n_widths < 4) widths[n_widths++] = r;
     }
   }
   const ScriptFontRecord* font = font_of(e, style);
   int32_t width = 0;
   const Status s = text_width(e, font, text, &width);
   if (s < 0) return s;
-  ArgScan out(count, args);
-  for (ArgRecord* r = out.next(); r != nullptr; r = out.next()) {
-    if (r->key == ARG_LINE_HEIGHT) *r = arg_int(r->key, font != nullptr ? font->line_height : 0);
-    if (r->key == ARG_TEXT_WIDTH) *r = arg_int(r->key, width);
-  }
+  const int32_t height = font != nullptr ? font->line_height : 0;
+  for (int32_t i = 0; i < n_heights; ++i) heights[i]->value.i32 = height;
+  for (int32_t i = 0; i < n_widths; ++i) widths[i]->value.i32 = width;
   return ST_OK;
 }
 

@@ -126,12 +126,10 @@ Status resolve_family_list(ScriptFontRecord* f, void* device, GfxFontRequest* re
   bool matched = false;
   Status s;
   while (true) {
-    while (at < n && is_blank(list[at])) ++at;
-    const int32_t comma = find_char(list + at, n - at, ',');
-    const int32_t cut = comma >= 0 ? comma : n - at;
-    item = std::string_view(list + at, static_cast<size_t>(trimmed_length(list + at, cut)));
-    const bool more = comma >= 0;
-    at += cut + (more ? 1 : 0);
+    int32_t start = 0;
+    const int32_t item_length = font_family_item(list, n, &at, &start);
+    item = std::string_view(list + start, static_cast<size_t>(item_length));
+    const bool more = at <= n && at > 0 && list[at - 1] == ',';
     request->flags &= ~kFontRequestClearedBits;
     const int32_t length = static_cast<int32_t>(item.size());
     const int32_t exact = font_family_alias(item.data(), length, 0);
@@ -392,6 +390,16 @@ constexpr MethodSpec kMethods[] = {
 };
 
 }  // namespace
+
+int32_t font_family_item(const char* list, int32_t n, int32_t* at, int32_t* start) {
+  int32_t i = *at;
+  while (i < n && is_blank(list[i])) ++i;
+  const int32_t comma = i < n ? find_char(list + i, n - i, ',') : -1;
+  const int32_t cut = comma >= 0 ? comma : n - i;
+  *start = i;
+  *at = i + cut + (comma >= 0 ? 1 : 0);
+  return cut > 0 ? trimmed_length(list + i, cut) : 0;
+}
 
 int32_t font_family_alias(const char* text, int32_t length, int32_t mode) {
   if (text == nullptr || length <= 0) return -1;

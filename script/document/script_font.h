@@ -14,6 +14,10 @@ Status script_font_define_class(ClassRequest* request);
 // mode the first characters of a name (its prefix) with the text's start;
 // -1 when no alias matches.
 int32_t font_family_alias(const char* text, int32_t length, int32_t mode);
+// The next item of a comma-separated family list from *at: blanks before
+// it skipped, blanks after it dropped; its start in *start, its length
+// returned; *at moves past the item and its comma (to n after the last).
+int32_t font_family_item(const char* list, int32_t n, int32_t* at, int32_t* start);
 // A name in angle brackets replaced by the value of that name under the
 // font key of the settings store; any other name copied. On entry
 // *output_length is the output's capacity; the output has room for one
