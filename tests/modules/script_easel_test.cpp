@@ -559,6 +559,11 @@ TEST_F(ScriptEnvTest, ManagerNamesItsFamilyAndNeedsADocumentForFonts) {
   ASSERT_EQ(invoke_method(manager, nullptr, MID_ENV_FONT, 2, font), ST_OK);
   EXPECT_EQ(font[1].type, AT_OBJECT);
   EXPECT_EQ(font[1].as_ptr(), nullptr);
+  // Conversion and font steps pass no failure on: without records to work
+  // on they still answer 0 (kept as intended).
+  for (int32_t method : {MID_ENV_RESOLVE, MID_ENV_APPLY_FONT}) {
+    EXPECT_EQ(invoke_method(manager, nullptr, method, 0, nullptr), ST_OK) << method;
+  }
   host::object_destroy(manager);
 }
 
