@@ -188,6 +188,23 @@ TEST_F(EaselTest, PageAndMarginsAtTheResolutionAsked) {
   }
 }
 
+// 5809 switches the device's orientation to the one asked, or back.
+TEST_F(EaselTest, SelectSwitchesTheOrientation) {
+  void* d = scripted("[4314] = 300, [1320] = 'LANDSCAPE'");
+  ASSERT_NE(d, nullptr);
+  const auto orientation = [] {
+    GfxOptionRecord o{GFX_OPTION_ORIENTATION, 0, kGfxOptionType, -5, 0};
+    EXPECT_EQ(hostimpl::host_gfx_options_get(&o, 1), ST_OK);
+    return o.value;
+  };
+  ArgRecord asked = arg_int(ARG_ORIENTATION_SELECT, 1);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EASEL_SELECT, 1, &asked), ST_OK);
+  EXPECT_EQ(orientation(), 1);
+  ArgRecord back = arg_int(ARG_ORIENTATION_SELECT, 0);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EASEL_SELECT, 1, &back), ST_OK);
+  EXPECT_EQ(orientation(), 0);
+}
+
 // An easel made on its own: a resolution of 0 with a fallback of 0 takes
 // the device's (this host's default device: 96); the option text 4320 is
 // put back after a set-up that swapped it.
