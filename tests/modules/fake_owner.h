@@ -18,7 +18,8 @@ void fake_owner_define();
 // A new fake owner, and its destroy.
 void* fake_owner_new();
 void fake_owner_destroy(void* owner);
-// Method numbers the fake owner received, in order.
+// Method numbers the fake owner received, in order (it also stands in for
+// a script document's current table: 820, 807, 5190).
 std::vector<int32_t>& fake_owner_calls();
 // Shares a free-standing document's tagset, string pool, options, event
 // table and tagset item with the owner, as an output driver shares its own

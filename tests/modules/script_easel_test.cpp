@@ -482,6 +482,46 @@ TEST_F(EaselTest, TextAdvancesPageBreaksAndLayouts) {
   owner_records_.clear();
 }
 
+// Text for a current table goes to the table when no region is current or
+// in layout mode; in layout mode containers do nothing and table text is
+// cell content inside a style scope. A recording object stands in for the
+// script table.
+TEST_F(EaselTest, TextForTheCurrentTable) {
+  void* d = scripted("[4314] = 300");
+  ASSERT_NE(d, nullptr);
+  void* table = fake_owner_new();
+  GenericDocumentPart* g = generic_document_part(d);
+  g->current_table = table;
+  struct Case {
+    int32_t region, layouts;
+    int32_t method;
+    std::vector<int32_t> calls;
+  };
+  const Case cases[] = {
+      {-1, -1, MID_WRITE_TEXT, {MID_WRITE_TEXT}},
+      {0, 0, MID_WRITE_TEXT, {MID_WRITE_TEXT}},
+      {-1, -1, MID_LINE_BREAK, {MID_LINE_BREAK}},
+      {0, 0, MID_CONTAINER_START, {}},
+      {0, 0, MID_CONTAINER_END, {}},
+      {0, 0, MID_FORMAT_SECTION, {MID_CELL_CONTENT}},
+      {0, 0, MID_CONTAINER_ROW_END, {MID_LINE_BREAK}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    g->layout_region = c.region;
+    g->open_layout_count = c.layouts;
+    fake_owner_calls().clear();
+    ArgRecord text = arg_text(0, "t");
+    const int32_t depth = g->style_scope_depth;
+    EXPECT_EQ(invoke_method(d, nullptr, c.method, 1, &text), ST_OK);
+    EXPECT_EQ(fake_owner_calls(), c.calls);
+    EXPECT_EQ(g->style_scope_depth, depth);
+  }
+  g->current_table = nullptr;
+  g->open_layout_count = -1;
+  fake_owner_destroy(table);
+}
+
 // A free-standing document: no driver to read, no failure.
 TEST_F(EaselTest, FreeStandingDocumentsNeedNoDriver) {
   void* d = scripted("[4314] = 300");
