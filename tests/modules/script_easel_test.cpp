@@ -140,6 +140,14 @@ class EaselTest : public DocumentFixture {
                         << events << "\nreturn T\n";
     std::vector<ArgRecord> extra = {
         arg_text(ARG_TAGSET_NAME, file.data(), static_cast<uint32_t>(file.size()))};
+    if (!owner_records_.empty()) {
+      // An owner shares the tagset of a document of its own, as a driver
+      // shares its own with the documents it makes.
+      void* shared = document(extra, nullptr, "script");
+      if (shared == nullptr || fake_owner_share(owner_records_[0].as_ptr(), shared) < 0) {
+        return nullptr;
+      }
+    }
     for (const ArgRecord& r : owner_records_) extra.push_back(r);
     return document(std::move(extra), nullptr, "script");
   }
