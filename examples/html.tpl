@@ -1,6 +1,7 @@
 /* An HTML5 report: titles, bylines, one table per by-group with
    right-aligned numbers, footnotes and, at the end, a table of contents
-   whose links lead to the tables. Every value goes through the character
+   whose links lead to the tables. Every output (a table, a graph) stands
+   in a <div class="output"> of its own; graphs come as PNG or SVG images. Every value goes through the character
    map, so <, > and & in data and labels come out as entities. */
 DEFINE TAGSET tagsets.html;
   NOTES 'An HTML5 report of tables.';
@@ -8,6 +9,7 @@ DEFINE TAGSET tagsets.html;
   MAPSUB = '/&lt;/&gt;/&amp;/&quot;/';
   INDENT = 0;
   OUTPUT_TYPE = 'html';
+  IMAGE_FORMATS = 'png,svg';
   BODY_MIMETYPE = 'text/html';
   DEFAULT_EVENT = 'ignore';
   EMBEDDED_STYLESHEET = NO;
@@ -101,6 +103,14 @@ DEFINE TAGSET tagsets.html;
 
   DEFINE EVENT pagebreak;
     put '<hr class="pagebreak">' NL;
+  END;
+
+  /* Each output object: a table, a graph. */
+  DEFINE EVENT output;
+    start:
+      put '<div class="output">' NL;
+    finish:
+      put '</div>' NL;
   END;
 
   /* The anchor of the next table: it becomes the table's id. */

@@ -16,6 +16,7 @@
 #include "host/classes.h"
 #include "host/document/document.h"
 #include "host/internal.h"
+#include "host/output/graph_output.h"
 #include "host/output/output.h"
 #include "host/template/event_template.h"
 #include "host/template/package_template.h"
@@ -109,6 +110,11 @@ constexpr OwnedClass kOwnedClasses[] = {
     {"RPX", "OUTPUT", "RPX.RPX", sizeof(OutputObjectRecord), false},
     {"RPX", "BYGROUP", "RPX.RPX", sizeof(ByGroupRecord), false},
     {"RPX", "CONTENTS_ITEM", "RPX.RPX", sizeof(ContentsItemRecord), false},
+    // The stand-in statistical graph template; the shared output object
+    // and its target nodes.
+    {"GENDOC", "STATGRAPH", "RPX.RPX", sizeof(StatgraphStandIn), false},
+    {"RPX", "OUTPUT_SHARED", "RPX.RPX", sizeof(SharedOutputObject), false},
+    {"RPX", "OUTPUT_NODE", "RPX.RPX", sizeof(OutputNodeAttributes), false},
 };
 
 }  // namespace

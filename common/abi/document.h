@@ -140,6 +140,7 @@ enum MarkupEvent : int32_t {
   EV_LIST = 56,
   EV_LIST_ENTRY = 57,
   EV_MAP = 58,
+  EV_OUTPUT = 61,
   EV_OUTPUT_OBJECT = 62,
   EV_PAGEBREAK = 63,
   EV_PROC = 64,
@@ -368,8 +369,8 @@ struct GenericDocumentPart {
   void* scope_state;         // the host's style scopes and event tables of the document
   int32_t table_columns;     // 391: the columns of the last container table
   int32_t style_changeable;  // attribute 4943: the style may be changed (1 unless refused)
-  int32_t layout_region;  // the current layout region's index; negative when none
-  int32_t graph_pending;  // nonzero: the host holds a graph for method 5729 to write
+  int32_t layout_region;     // the current layout region's index; negative when none
+  int32_t graph_pending;     // nonzero: the host holds a graph for method 5729 to write
 };
 static_assert(offsetof(GenericDocumentPart, owner) == 8);
 static_assert(offsetof(GenericDocumentPart, file_path) == 104);

@@ -67,6 +67,7 @@ inline constexpr int32_t MID_CONTENTS_LIST = 292;
 inline constexpr int32_t MID_CONTENTS_ENTRY_START = 953;
 inline constexpr int32_t MID_CONTENTS_ENTRY_END = 957;
 inline constexpr int32_t MID_CONTENTS_ITEM = 780;
+inline constexpr int32_t MID_VIEW_NOTICE = 531;    // a view set-up, told to the shared output
 inline constexpr int32_t MID_CONTENTS_LINK = 543;  // (link kind, item, value, link text)
 inline constexpr int32_t MID_ENV_RESOLVE = 878;
 inline constexpr int32_t MID_ENV_FINAL = 879;
@@ -260,6 +261,27 @@ struct TitleItemList {
   void* const* items;
 };
 static_assert(sizeof(TitleItemList) == 16);
+
+// The shared output object's node list (its attribute 443): a node per
+// output target, with its id, its 48-byte identity and an object answering
+// its attributes (765 a document, 1012 and 1882 an alternative path and its
+// kind, 1870 and 1880 a path and its kind, 880 a style name, 3351 a scale,
+// 2701 the node's name).
+inline constexpr int16_t ARG_OUTPUT_NODES = 443;
+inline constexpr int32_t kOutputNodeIdentity = 48;
+struct OutputNode {
+  uint8_t identity[kOutputNodeIdentity];
+  int32_t id;
+  int32_t unused;
+  void* attributes;
+};
+static_assert(sizeof(OutputNode) == 64);
+struct OutputNodeList {
+  int32_t count;
+  int32_t unused;
+  OutputNode* nodes;
+};
+static_assert(sizeof(OutputNodeList) == 16);
 
 // MARKUP.ODA's part follows GENDOC.ODA's (the measured driver's parent):
 // the page, title and furniture state the measured driver reads and writes.

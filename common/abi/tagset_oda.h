@@ -123,6 +123,42 @@ inline constexpr int16_t ARG_TITLE_TEXT_KIND = 5447;
 inline constexpr int16_t ARG_TITLE_LIST_510 = 510;
 inline constexpr int16_t ARG_BYLINE_BY_ENTRY = 3262;
 
+// --- graph output and graph archives
+// A graph template's attributes: texts that keep a statistical graph out
+// of an archive when either is set.
+inline constexpr int16_t ARG_GRAPH_NO_ARCHIVE_A = 4235;
+inline constexpr int16_t ARG_GRAPH_NO_ARCHIVE_B = 4236;
+inline constexpr int16_t ARG_GRAPH_KIND_TEXT = 620;  // the template's view kind
+inline constexpr int16_t ARG_NODE_NAME = 2701;       // a target node's (or template's) name
+// The output item's attribute object answers 317 for {311: "___FACTOID___"}.
+inline constexpr int32_t MID_OUTPUT_ATTRIBUTE = 317;
+// A by-group view item's label, name and link, set on the driver.
+inline constexpr int16_t ARG_BYVIEW_LABEL = 2987;
+inline constexpr int16_t ARG_BYVIEW_NAME = 2986;
+inline constexpr int16_t ARG_BYVIEW_LINK = 2988;
+inline constexpr int16_t ARG_NO_OUTPUT_FINISH = 4576;  // 428: no output finish event
+inline constexpr int16_t ARG_OUTPUT_ENDED = 4844;      // a document: an output ended on it
+// The archive target: the procedure end's node identity, an archive
+// declaration ({138} {4759} {708} {4982} {2937}), an archive entry ({138}
+// {527} {791} {4759} {164}) and the archive itself ({4749} {103} {105},
+// then {494} {4750}).
+inline constexpr int16_t ARG_NODE_IDENTITY = 545;
+inline constexpr int16_t ARG_ARCHIVE_MIME = 4759;
+inline constexpr int16_t ARG_ARCHIVE_4982 = 4982;
+inline constexpr int16_t ARG_ARCHIVE_2937 = 2937;
+inline constexpr int16_t ARG_ENTRY_LABEL = 791;
+inline constexpr int16_t ARG_ENTRY_FILE = 164;
+inline constexpr int16_t ARG_ARCHIVE_DECLARE = 4749;
+inline constexpr int16_t ARG_ARCHIVE_OPTIONS = 105;
+inline constexpr int16_t ARG_ARCHIVE_WRITE = 4750;
+// A graph document's file name, split, set on the driver (with 4849, its
+// whole name).
+inline constexpr int16_t ARG_GRAPH_FILE_NUMBER = 4848;
+inline constexpr int16_t ARG_GRAPH_FILE_BASE = 4850;
+inline constexpr int16_t ARG_GRAPH_FILE_EXTENSION = 4851;
+inline constexpr int16_t ARG_DOCUMENT_HANDLE = 515;
+inline constexpr int16_t ARG_DATA_DOCUMENT = 504;  // the driver's data document
+
 // Table kinds of the title and note tables.
 inline constexpr int32_t TABLE_KIND_PARAGRAPH = 8;
 inline constexpr int32_t TABLE_KIND_PROC_TITLE_REDEF = 11;
@@ -171,6 +207,8 @@ struct TagsetOdaPart {
   int32_t output_carried;
   int32_t graph_mode;
   int32_t footnote_graph_mode;
+  int32_t graph_written;  // the output start has run since the last 422
+  int32_t graph_unused;
   int32_t title_setup_guard;
   int32_t proc_named;
   int32_t proc_branch_off;

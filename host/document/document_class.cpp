@@ -10,6 +10,7 @@
 #include "common/abi/measured.h"
 #include "common/abi/media.h"
 #include "common/abi/output.h"
+#include "common/abi/tagset_oda.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -58,7 +59,15 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
       case ARG_BODY_FILE:
         // A path in the file's list (a driver's creation records) names the
         // document's own file.
-        if (record_text(r, &text) && !text.empty()) owned_text_set(&part->file_path, text);
+        // A bare file name goes to the host's output folder, when one is set.
+        if (record_text(r, &text) && !text.empty()) {
+          const std::string folder = document_output_folder();
+          if (text.find_first_of("/\\") == std::string_view::npos && folder != ".") {
+            owned_text_set(&part->file_path, folder + "/" + std::string(text));
+          } else {
+            owned_text_set(&part->file_path, text);
+          }
+        }
         break;
       default:
         break;
@@ -264,8 +273,8 @@ constexpr MethodClosure kTextAccessor{&document_text_attribute, 0, 0};
 
 // What an output driver reads of a plain markup document's layout: 1973
 // the key its file was named under (527, a path, once it has one), 2842 its
-// page-layout record and 5727 its companion object (none here), 887 and
-// 2914 (0).
+// page-layout record and 5727 its companion object (none here), 4991 the
+// layout regions open, 887 and 2914 (0).
 Status document_layout_attribute(void* object, const BindingData*, int32_t op, int32_t,
                                  ArgRecord* record) {
   if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
@@ -279,6 +288,9 @@ Status document_layout_attribute(void* object, const BindingData*, int32_t op, i
     case ARG_COMPANION_OBJECT:
       *record = arg_object(record->key, nullptr);
       break;
+    case ARG_LAYOUT_DEPTH:  // -1 outside layout regions
+      *record = arg_int(record->key, document_part(object)->open_layout_count);
+      break;
     default:
       *record = arg_int(record->key, 0);
       break;
@@ -287,6 +299,22 @@ Status document_layout_attribute(void* object, const BindingData*, int32_t op, i
 }
 constexpr MethodClosure kLayoutAccessor{&document_layout_attribute, 0, 0};
 constexpr MethodClosure kEnvManagerAccessor{&document_env_manager_attribute, 0, 0};
+
+// 4844: a driver marks that an output has ended on the document (bit
+// 0x200 of its flag word).
+constexpr uint32_t kOutputEndedFlag = 0x200;
+Status document_output_ended_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                                       ArgRecord* record) {
+  GenericDocumentPart* part = document_part(object);
+  if (op == OP_SET_ATTRIBUTES) {
+    part->flags =
+        record->as_int() != 0 ? part->flags | kOutputEndedFlag : part->flags & ~kOutputEndedFlag;
+    return ST_OK;
+  }
+  *record = arg_int(record->key, (part->flags & kOutputEndedFlag) != 0 ? 1 : 0);
+  return ST_OK;
+}
+constexpr MethodClosure kOutputEndedAccessor{&document_output_ended_attribute, 0, 0};
 
 }  // namespace
 
@@ -302,11 +330,14 @@ void document_class_start(HostClass* cls) {
     cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[key] = &kTextAccessor;
   }
-  for (int16_t key : {ARG_FILE_NAME_KEY, ARG_LAYOUT_RECORD, ARG_COMPANION_OBJECT,
-                      ARG_LAYOUT_FLAGS_887, ARG_LINK_KIND_2914, ARG_LINE_SPACING_PERCENT}) {
+  for (int16_t key :
+       {ARG_FILE_NAME_KEY, ARG_LAYOUT_RECORD, ARG_COMPANION_OBJECT, ARG_LAYOUT_FLAGS_887,
+        ARG_LINK_KIND_2914, ARG_LAYOUT_DEPTH, ARG_LINE_SPACING_PERCENT}) {
     cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_INT));
     cls->accessors[key] = &kLayoutAccessor;
   }
+  cls->attributes.push_back(host_attr_row(ARG_OUTPUT_ENDED, -1, ATTR_PLAIN, AT_INT));
+  cls->accessors[ARG_OUTPUT_ENDED] = &kOutputEndedAccessor;
   // The manager makes objects by 145 as by 147.
   const ClassNode* manager = object_class(class_manager());
   host_bind(class_of(manager), MID_CLASS_CREATE, &class_manager_create);

@@ -511,7 +511,7 @@ std::string_view expr_name(const ExprNode* node) {
 
 namespace hostimpl {
 
-Status host_expr_compile(void*, const char* text, int32_t length, ExprNode** out_expression) {
+Status host_expr_compile(void* pool, const char* text, int32_t length, ExprNode** out_expression) {
   if (out_expression == nullptr || (text == nullptr && length > 0) || length < 0) {
     return ST_ARG_REJECTED;
   }
@@ -520,10 +520,13 @@ Status host_expr_compile(void*, const char* text, int32_t length, ExprNode** out
       host::expr_compile(std::string_view(text != nullptr ? text : "", static_cast<size_t>(length)),
                          out_expression, &error);
   if (s < 0) host_log_printf("Expression not compiled: %s.", error.c_str());
+  // An expression compiled with a run item as its pool is kept by the item.
+  if (s >= 0) host::item_expression_keep(pool, *out_expression);
   return s;
 }
 
 Status host_expr_free(ExprNode* expression) {
+  host::item_expression_forget(expression);
   host::expr_free(expression);
   return ST_OK;
 }

@@ -13,6 +13,12 @@ namespace qor::host {
 // Compiles a text; on failure `error` says where and why.
 Status expr_compile(std::string_view text, ExprNode** out, std::string* error);
 void expr_free(ExprNode* root);
+// A run item (a template-store item made at run time) keeps the expressions
+// compiled with it as their pool until host_expr_free_all or its free;
+// false when the pool is no live item. An expression freed on its own
+// leaves the item that kept it.
+bool item_expression_keep(void* pool, ExprNode* expression);
+void item_expression_forget(ExprNode* expression);
 ExprNode* expr_operand(const ExprNode* node, int32_t index);
 std::string_view expr_name(const ExprNode* node);
 

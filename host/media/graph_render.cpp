@@ -52,29 +52,6 @@ std::vector<GraphArea> layout(const GraphDescription& graph, int width, int heig
   return areas;
 }
 
-std::string xml_escape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string svg_text(const GraphDescription& graph, const std::vector<GraphArea>& areas, int width,
                      int height) {
   char head[256];
@@ -164,6 +141,29 @@ bool write_png(const std::string& path, const std::vector<GraphArea>& areas, int
 }
 
 }  // namespace
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
 
 GraphFormat graph_format_of(std::string_view device) {
   const std::string d = upper(device);

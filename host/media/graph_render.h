@@ -26,6 +26,9 @@ struct GraphArea {
   std::string text;
 };
 
+// A text with <, >, & and " written as XML entities.
+std::string xml_escape(std::string_view text);
+
 enum class GraphFormat { Png, Svg, Svgz };
 
 // The format a device name asks for (PNG for any other device).

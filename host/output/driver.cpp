@@ -21,6 +21,7 @@
 #include "host/document/document.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/output/graph_output.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
@@ -521,9 +522,12 @@ Status title_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecor
     if (args[i].key != ARG_RESOLVE_VALUE) continue;
     std::string_view text;
     if (!record_text(&args[i], &text)) text = {};
-    ArgRecord* out = i + 1 < count && args[i + 1].key == ARG_TEXT
-                         ? &args[i + 1]
-                         : arg_find(count, args, ARG_NAME_TEXT);
+    // The record right after the value answers when it is a 153 or 646
+    // record (several pairs in one call), else the call's 646 record.
+    ArgRecord* out =
+        i + 1 < count && (args[i + 1].key == ARG_TEXT || args[i + 1].key == ARG_NAME_TEXT)
+            ? &args[i + 1]
+            : arg_find(count, args, ARG_NAME_TEXT);
     if (out == nullptr) continue;
     *out = arg_text(out->key, text.data(), static_cast<uint32_t>(text.size()));
     answered = true;
@@ -584,7 +588,7 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_VIEW_INIT, &driver_view_init},
     {MID_OUTPUT_START, &driver_nothing},
     {MID_OUTPUT_END, &driver_nothing},
-    {MID_ADD_GRAPH_OUTPUT, &driver_nothing},
+    {MID_ADD_GRAPH_OUTPUT, &driver_add_graph},
     {MID_BYGROUP_END, &driver_bygroup_end},
     {MID_OUTPUT_CLOSE, &driver_nothing},
     {MID_DOCUMENT_CLOSE, &driver_document_close},
@@ -606,12 +610,13 @@ constexpr DriverMethodRow kDriverMethods[] = {
 // type asked for.
 constexpr int16_t kOptionAttributes[] = {
     // texts
-    4950, 4958, 3068, 479, 6770, 1881, 552, 1014, 1023, 555, 2608, 2611, 771, 1012, 1870, 6095,
-    3921, 1877, 1878, 292, 2701, 4849, 4850, 4851, 4753, 897, 898, 2578, 2020, 1792, 1989, 4951,
-    380,
+    4950, 4958, 3068, 479, 6770, 1881, 552, 1014, 1023, 555, 2608, 2611, 771, 6095, 3921, 1877,
+    1878, 292, 2701, 4849, 4850, 4851, 4753, 897, 898, 2578, 2020, 1792, 1989, 4951, 380,
+    // a by-group view item's label, name and link
+    2987, 2986, 2988,
     // numbers
-    945, 2962, 435, 2965, 951, 3489, 1882, 1880, 5726, 5757, 5725, 3351, 4314, 4748, 5068, 5069,
-    5071, 6749, 2700, 554, 5011, 5204, 5942, 1815, 946,
+    945, 2962, 435, 2965, 951, 3489, 5726, 5757, 5725, 3351, 4314, 4748, 5068, 5069, 5071, 6749,
+    2700, 554, 5011, 5204, 5942, 1815, 946, 4848,
     // objects
     1139, 443, 907};
 
@@ -652,6 +657,9 @@ constexpr TextField kTextFields[] = {
     {ARG_ANCHOR_BASE, &GendocOdaPart::anchor_base},
     {ARG_BODY_BASE, &GendocOdaPart::body_base},
     {ARG_BODY_EXTENSION, &GendocOdaPart::body_extension},
+    // The output path and the image path: where graph archives go.
+    {ARG_OUTPUT_PATH_2, &GendocOdaPart::archive_name_path},
+    {ARG_OUTPUT_PATH, &GendocOdaPart::archive_alt_path},
 };
 
 Status driver_text_field(void* driver, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
@@ -671,6 +679,31 @@ Status driver_text_field(void* driver, const BindingData*, int32_t op, int32_t, 
 }
 constexpr MethodClosure kTextFieldAccessor{&driver_text_field, 0, 0};
 
+// The kinds of the two paths: 527 a path, 526 a file reference.
+struct IntField {
+  int16_t number;
+  int32_t GendocOdaPart::*field;
+};
+constexpr IntField kIntFields[] = {
+    {ARG_OUTPUT_KIND_2, &GendocOdaPart::archive_name_kind},
+    {ARG_OUTPUT_KIND, &GendocOdaPart::archive_alt_kind},
+};
+
+Status driver_int_field(void* driver, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  for (const IntField& f : kIntFields) {
+    if (f.number != record->key) continue;
+    if (op == OP_SET_ATTRIBUTES) {
+      part(driver)->*f.field =
+          record->type == AT_DOUBLE ? static_cast<int32_t>(record->as_double()) : record->as_int();
+      return ST_OK;
+    }
+    *record = arg_int(record->key, part(driver)->*f.field);
+    return ST_OK;
+  }
+  return ST_ARG_REJECTED;
+}
+constexpr MethodClosure kIntFieldAccessor{&driver_int_field, 0, 0};
+
 // The driver's attributes: its documents, output object and texts.
 void driver_attributes(HostClass* cls) {
   for (int16_t key : kOptionAttributes) {
@@ -687,6 +720,10 @@ void driver_attributes(HostClass* cls) {
   for (const TextField& f : kTextFields) {
     cls->attributes.push_back(host_attr_row(f.number, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[f.number] = &kTextFieldAccessor;
+  }
+  for (const IntField& f : kIntFields) {
+    cls->attributes.push_back(host_attr_row(f.number, -1, ATTR_PLAIN, AT_INT));
+    cls->accessors[f.number] = &kIntFieldAccessor;
   }
 }
 

@@ -6,6 +6,7 @@
 // folder, item and end; the procedure's end and the output's close.
 #include "host/output/play.h"
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -16,8 +17,10 @@
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
+#include "host/document/document.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/output/graph_output.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
 
@@ -129,6 +132,15 @@ struct Player {
   std::vector<void*> contents;    // every contents item made, destroyed at the end
   std::deque<std::string> names;  // their name and label texts, the bylines
   std::vector<void*> items;       // the current output's item list
+  // The shared output object with its one target node, and the stand-in
+  // graph's template and values.
+  SharedOutputState shared_state;
+  void* shared = nullptr;
+  void* node_attributes = nullptr;
+  void* graph_template = nullptr;
+  GraphValues graph_column;
+  const ListingColumn* graph_source = nullptr;
+  int32_t graphs = 0;  // graphs played so far
 
   Status call(void* object, int32_t number, std::vector<ArgRecord> records) {
     const Status s = invoke_method(object, nullptr, number, static_cast<int32_t>(records.size()),
@@ -193,7 +205,9 @@ struct Player {
     out->items = items.data();
     out->item_count = static_cast<int32_t>(items.size());
     out->group = group;
-    s = call(driver, MID_OUTPUT_START, {arg_object(ARG_MAIN, output)});
+    // In archive mode a driver ends no output but a graph's: a table's
+    // output is not started either.
+    if (!options.archive) s = call(driver, MID_OUTPUT_START, {arg_object(ARG_MAIN, output)});
     if (status_failed(s)) return s;
     void* view = nullptr;
     s = view_new(options.family, view_part(options.view), &view);
@@ -211,7 +225,96 @@ struct Player {
     destroy_object(view);
     destroy_object(output);
     output = nullptr;
+    if (!status_failed(s) && graph_template != nullptr) s = play_graph(group, folder);
     return s;
+  }
+
+  // A stand-in statistical graph: handed to the driver (422), which starts
+  // its output, and ended (428).
+  Status play_graph(int32_t group, void* folder) {
+    // The graph shows its by-group's values.
+    graph_column.values.clear();
+    for (size_t record : listing.groups[static_cast<size_t>(group)].records) {
+      const ListingCell cell = listing.cell(record, *graph_source);
+      graph_column.values.emplace_back(cell.missing ? std::string_view() : cell.text);
+    }
+    Status s = call(driver, MID_NEXT_ANCHOR, {});
+    if (status_failed(s)) return s;
+    CountedText anchor{};
+    if (const GendocOdaPart* p = driver_part(driver); p != nullptr) anchor = p->anchor_name;
+    const std::string& link =
+        names.emplace_back("#" + std::string(anchor.text != nullptr ? anchor.text : "",
+                                             anchor.text != nullptr ? anchor.length : 0));
+    const std::string saved = name;
+    name = "Graph";
+    s = output_item({}, "Graph of " + graph_column.name, link, &output);
+    name = saved;
+    if (status_failed(s)) return s;
+    OutputObjectRecord* out = part_of<OutputObjectRecord>(output);
+    out->kind = nullptr;
+    out->template_object = graph_template;
+    out->anchor = anchor;
+    out->group = group;
+    (void)folder;
+    // Each graph after the first is archived under a numbered name (GRAPH,
+    // GRAPH1, GRAPH2, ...), so that no graph takes an earlier one's place.
+    if (GendocOdaPart* p = driver_part(driver); p != nullptr) {
+      p->archive_sequence = graphs == 0 ? 0 : graphs + 1;
+    }
+    ++graphs;
+    s = call(driver, MID_ADD_GRAPH_OUTPUT, {arg_object(ARG_MAIN, output)});
+    if (!status_failed(s)) s = call(driver, MID_OUTPUT_END, {arg_object(ARG_MAIN, output)});
+    destroy_object(output);
+    output = nullptr;
+    return s;
+  }
+
+  // The shared output object, its target node (the output folder, the
+  // data file's name) and, for graphs, the stand-in template.
+  Status shared_start() {
+    Status s = object_new("RPX", "OUTPUT_SHARED", &shared);
+    if (status_failed(s)) return s;
+    part_of<SharedOutputObject>(shared)->state = &shared_state;
+    s = object_new("RPX", "OUTPUT_NODE", &node_attributes);
+    if (status_failed(s)) return s;
+    auto* n = part_of<OutputNodeAttributes>(node_attributes);
+    n->path = counted(names.emplace_back(options.out));
+    n->kind = 527;
+    n->name = counted(names.emplace_back(std::filesystem::path(listing.file).stem().string()));
+    OutputNode node{};
+    std::memcpy(node.identity, "node 1", 6);
+    node.id = 1;
+    node.attributes = node_attributes;
+    shared_state.nodes.push_back(node);
+    shared_state.list = OutputNodeList{1, 0, shared_state.nodes.data()};
+    if (GendocOdaPart* p = driver_part(driver); p != nullptr) {
+      p->shared_output->output = shared;
+      p->archive_mode = options.archive ? 1 : 0;
+      p->archive_target = 1;
+      p->archive_record = archive_identity;
+      std::memcpy(archive_identity, node.identity, sizeof archive_identity);
+    }
+    if (!options.graph) return ST_OK;
+    const ListingColumn* column = listing_graph_column(listing);
+    if (column == nullptr) return ST_ARG_REJECTED;
+    graph_column.name = column->name;
+    graph_source = column;
+    s = object_new("GENDOC", "STATGRAPH", &graph_template);
+    if (status_failed(s)) return s;
+    auto* t = part_of<StatgraphStandIn>(graph_template);
+    t->kind = counted(names.emplace_back("Graph"));
+    t->name = counted(names.emplace_back("Graph"));
+    t->data = &graph_column;
+    return ST_OK;
+  }
+
+  // After the options: the node's style is the destination's, so that a
+  // graph does not restyle the destination.
+  void node_style_follow() {
+    if (const GendocOdaPart* p = driver_part(driver); p != nullptr && node_attributes != nullptr) {
+      part_of<OutputNodeAttributes>(node_attributes)->style = counted(names.emplace_back(
+          p->style_name.text != nullptr ? p->style_name.text : "", p->style_name.length));
+    }
   }
 
   // A by-group: its contents folder starts it (529); its view, which
@@ -277,6 +380,8 @@ struct Player {
       s = object_set_attributes(driver, 1, &tagset);
       if (status_failed(s)) return s;
     }
+    s = shared_start();
+    if (status_failed(s)) return s;
     // The output request: an item of the procedure, which the driver keeps.
     void* request = nullptr;
     s = output_item("PRINT", name, "", &request);
@@ -301,6 +406,7 @@ struct Player {
     }
     records.insert(records.end(), options.request_options.begin(), options.request_options.end());
     s = call(driver, MID_DESTINATION_OPTIONS, std::move(records));
+    node_style_follow();
     if (!status_failed(s)) s = call(driver, MID_PROC_START, {arg_text(ARG_NAME, "Print")});
     void* top = contents_item(0, nullptr, name);
     for (size_t g = 0; g < listing.groups.size() && !status_failed(s); ++g) {
@@ -312,17 +418,26 @@ struct Player {
   }
 
   void* request_item = nullptr;
+  uint8_t archive_identity[kOutputNodeIdentity] = {};
 
   ~Player() {
     for (void* item : contents) destroy_object(item);
     if (driver != nullptr) destroy_object(driver);
-    for (void* o : {output, by_output, request_item, resolver}) {
+    for (void* o :
+         {output, by_output, request_item, resolver, graph_template, node_attributes, shared}) {
       if (o != nullptr) destroy_object(o);
     }
   }
 };
 
 }  // namespace
+
+const ListingColumn* listing_graph_column(const Listing& listing) {
+  for (const ListingColumn& c : listing.columns) {
+    if (c.numeric) return &c;
+  }
+  return nullptr;
+}
 
 Status play_listing(const Listing& listing, const PlayOptions& options,
                     std::vector<std::string>* written) {
@@ -337,9 +452,21 @@ Status play_listing(const Listing& listing, const PlayOptions& options,
     // The destination's objects: the driver's family and the host's output
     // classes they derive from.
     call_log_start(trace, {upper(options.family), "GENDOC", "ZODIR", "MARKUP", "RPX.VIEW",
-                           "RPX.GRSEG_VIEW", "RPX.OUTPUT", "RPX.BYGROUP"});
+                           "RPX.GRSEG_VIEW", "RPX.OUTPUT", "RPX.OUTPUT_SHARED", "RPX.BYGROUP"});
   }
   const auto before = folder_files(options.out);
+  if (options.graph && listing_graph_column(listing) == nullptr) {
+    host_message(990, 700, {listing.file});
+    if (trace != nullptr) {
+      call_log_stop();
+      std::fclose(trace);
+    }
+    return ST_ARG_REJECTED;
+  }
+  // Files a destination names without a folder (graph and data documents)
+  // go to the output folder.
+  const std::string folder = document_output_folder();
+  document_output_folder_set(options.out);
   {
     Player player{listing, options};
     player.body =
@@ -348,6 +475,7 @@ Status play_listing(const Listing& listing, const PlayOptions& options,
             : (std::filesystem::path(options.out) / ("index." + options.output_type)).string();
     s = player.play();
   }
+  document_output_folder_set(folder);
   if (trace != nullptr) {
     call_log_stop();
     std::fclose(trace);

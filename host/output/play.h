@@ -32,7 +32,15 @@ struct PlayOptions {
   int32_t new_file = -1;
   std::vector<std::pair<std::string, std::string>> option_pairs;
   std::string style;
+  // After each table a stand-in statistical graph of the listing's first
+  // numeric column; in archive mode each graph is packed into an archive
+  // in the output folder.
+  bool graph = false;
+  bool archive = false;
 };
+
+// The listing's first numeric column, or null.
+const ListingColumn* listing_graph_column(const Listing& listing);
 
 // Plays the listing; `written` gets the files the destination wrote.
 Status play_listing(const Listing& listing, const PlayOptions& options,

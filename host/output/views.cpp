@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/measured/markup_document.h"
+#include "host/output/graph_output.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
 #include "host/services.h"
@@ -474,6 +475,7 @@ void output_class_start(HostClass* cls) {
   driver_classes_bind(cls);
   view_classes_bind(cls);
   play_classes_bind(cls);
+  graph_output_classes_bind(cls);
   environment_classes_bind(cls);
   measured::measured_classes_bind(cls);
 }

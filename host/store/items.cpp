@@ -6,7 +6,9 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "host/expr/expr.h"
 #include "host/internal.h"
 #include "host/services.h"
 
@@ -17,6 +19,7 @@ struct RunItem {
   std::string name;
   uint64_t serial;
   bool open = false;
+  std::vector<ExprNode*> expressions;  // compiled with the item as their pool
 };
 
 struct Items {
@@ -40,6 +43,24 @@ Items& items() {
 }
 
 }  // namespace
+
+bool item_expression_keep(void* pool, ExprNode* expression) {
+  auto& reg = items();
+  std::lock_guard lock(reg.mutex);
+  if (pool == nullptr || expression == nullptr || reg.live.count(pool) == 0) return false;
+  static_cast<RunItem*>(pool)->expressions.push_back(expression);
+  return true;
+}
+
+void item_expression_forget(ExprNode* expression) {
+  auto& reg = items();
+  std::lock_guard lock(reg.mutex);
+  for (auto& [item, serial] : reg.live) {
+    auto& kept = static_cast<RunItem*>(const_cast<void*>(item))->expressions;
+    std::erase(kept, expression);
+  }
+}
+
 }  // namespace qor::host
 
 namespace qor::hostimpl {
@@ -78,7 +99,21 @@ Status host_item_free(void* item) {
   std::lock_guard lock(reg.mutex);
   if (item == nullptr || reg.live.erase(item) == 0) return ST_NOT_FOUND;
   reg.frees.fetch_add(1, std::memory_order_release);
-  delete static_cast<host::RunItem*>(item);
+  auto* run = static_cast<host::RunItem*>(item);
+  for (ExprNode* e : run->expressions) host::expr_free(e);
+  delete run;
+  return ST_OK;
+}
+
+Status host_expr_free_all(void* item) {
+  auto& reg = host::items();
+  std::vector<ExprNode*> expressions;
+  {
+    std::lock_guard lock(reg.mutex);
+    if (item == nullptr || reg.live.count(item) == 0) return ST_NOT_FOUND;
+    expressions.swap(static_cast<host::RunItem*>(item)->expressions);
+  }
+  for (ExprNode* e : expressions) host::expr_free(e);
   return ST_OK;
 }
 

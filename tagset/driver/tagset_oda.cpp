@@ -187,6 +187,7 @@ Status tagset_oda_destroy(void* self, const BindingData* data, int32_t, int32_t 
   keyed_set_drain(self);
   dom_release(self);
   if (t->item_table != nullptr) {
+    keep(host_expr_free_all(t->item_table));
     keep(host_item_close(t->item_table));
     keep(host_item_free(t->item_table));
     t->item_table = nullptr;
@@ -202,9 +203,9 @@ constexpr MethodSpec kMethods[] = {
     {MID_DESTROY, &tagset_oda_destroy},
     {MID_DESTINATION_OPTIONS, &tagset_oda_options},
     {MID_TAGSET_SETTINGS, nullptr, MethodKind::ContextClosure},
-    {MID_ADD_GRAPH_OUTPUT, nullptr, MethodKind::DeclaredOnly},
-    {MID_OUTPUT_START, nullptr, MethodKind::DeclaredOnly},
-    {MID_OUTPUT_END, nullptr, MethodKind::DeclaredOnly},
+    {MID_ADD_GRAPH_OUTPUT, &tagset_oda_add_graph},
+    {MID_OUTPUT_START, &tagset_oda_output_start},
+    {MID_OUTPUT_END, &tagset_oda_output_end},
     {MID_FILE_INTERVAL, &tagset_oda_file_interval},
     {MID_CONTENTS_LIST, &tagset_oda_contents_list},
     {MID_TITLE_LINES, &tagset_oda_title_lines},

@@ -13,6 +13,26 @@
 
 namespace qor::tagset {
 
+bool same_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string_view object_class_part(void* object, std::string_view* family) {
+  const char* f = nullptr;
+  const char* c = nullptr;
+  int32_t fl = 0, cl = 0;
+  if (object == nullptr || host_object_class_name(object, &f, &fl, &c, &cl) < 0) return {};
+  if (family != nullptr) *family = std::string_view(f, static_cast<size_t>(fl));
+  return std::string_view(c, static_cast<size_t>(cl));
+}
+
 namespace {
 
 constexpr uint32_t kContentsLabelForProc = 0x800000;
@@ -20,6 +40,8 @@ constexpr uint32_t kContentsFlag1 = 0x1;
 constexpr uint32_t kContentsFlag2000 = 0x2000;
 constexpr uint32_t kContentsThirdForm = 0x200;
 constexpr uint32_t kContentsLinked = 0x10000000;
+// The parent's flag that asks for the shared output's 531 at a view set-up.
+constexpr uint32_t kParentViewNotice = 0x100;
 constexpr char kContinued[] = "Continued";
 
 struct ViewKind {
@@ -37,29 +59,9 @@ constexpr ViewKind kViewKinds[] = {
     {"text_view", "Text", 0},     {"null_view", "Null", 0},     {"by_view", nullptr, 0},
 };
 
-bool same_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string_view class_part(void* object, std::string_view* family = nullptr) {
-  const char* f = nullptr;
-  const char* c = nullptr;
-  int32_t fl = 0, cl = 0;
-  if (object == nullptr || host_object_class_name(object, &f, &fl, &c, &cl) < 0) return {};
-  if (family != nullptr) *family = std::string_view(f, static_cast<size_t>(fl));
-  return std::string_view(c, static_cast<size_t>(cl));
-}
-
 bool is_contents_item(void* object) {
   std::string_view family;
-  const std::string_view part = class_part(object, &family);
+  const std::string_view part = object_class_part(object, &family);
   return same_nocase(family, "RPX") && same_nocase(part, "CONTENTS_ITEM");
 }
 
@@ -226,7 +228,7 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
   t->graph_mode = 0;
   void* layout = g->document != nullptr ? get_object(g->document, ARG_LAYOUT_RECORD) : nullptr;
   const ViewKind* kind = nullptr;
-  const std::string_view part = class_part(view);
+  const std::string_view part = object_class_part(view);
   for (const ViewKind& k : kViewKinds) {
     if (same_nocase(part, k.part)) kind = &k;
   }
@@ -263,9 +265,16 @@ Status tagset_oda_view_init(void* self, const BindingData*, int32_t, int32_t cou
   }
   // The output's contents: its node and the items above it.
   const OutputObjectRecord* out = nullptr;
-  if (output != nullptr && same_nocase(class_part(output), "OUTPUT")) {
+  if (output != nullptr && same_nocase(object_class_part(output), "OUTPUT")) {
     out = reinterpret_cast<const OutputObjectRecord*>(static_cast<uint8_t*>(output) +
                                                       kInstanceDataOffset);
+  }
+  // The shared output hears of the view when the parent asks for it.
+  if (g->parent_flags != nullptr && (*g->parent_flags & kParentViewNotice) != 0 &&
+      g->shared_output != nullptr && g->shared_output->output != nullptr) {
+    TRY(object_call(g->shared_output->output, MID_VIEW_NOTICE,
+                    {arg_object(0, output), arg_object(0, view), arg_int(0, g->body_open_value),
+                     arg_int(0, g->layout_step), arg_object(0, g->bygroup_info)}));
   }
   // The output's own flag word and attributes, from its attribute source.
   uint32_t output_flags = 0;

@@ -37,6 +37,14 @@ void** document_field(void* self, int32_t role);
 // page's end without a new page or byline.
 Status proc_branch_finish(void* self);
 
+// Texts compared without regard to case, over their exact lengths.
+bool same_nocase(std::string_view a, std::string_view b);
+// The second part of an object's class name (and its family).
+std::string_view object_class_part(void* object, std::string_view* family = nullptr);
+// Both document checks are set and the body document holds an object of
+// its own (attribute 5727): the driver leaves the output to it.
+bool document_taken(void* self);
+
 // Method `number` on the instance itself (a derived class's binding first).
 Status self_call(void* self, int32_t number, std::initializer_list<ArgRecord> records = {});
 // Method `number` on an object (the document, a collection, ...).
@@ -94,6 +102,9 @@ Status tagset_oda_by_variables(void*, const BindingData*, int32_t, int32_t, ArgR
 Status tagset_oda_by_substitute(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_oda_bygroup_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_oda_contents_list(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_oda_add_graph(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_oda_output_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status tagset_oda_output_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 // Splits a body file's name into base (folder and stem), numeric suffix
 // (-1 when none) and extension, numbering a default base name ("qorhtml",

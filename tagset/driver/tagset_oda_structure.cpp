@@ -6,6 +6,12 @@
 
 namespace qor::tagset {
 
+bool document_taken(void* self) {
+  return gen(self)->document_check_a != 0 && gen(self)->document_check_b != 0 &&
+         gen(self)->document != nullptr &&
+         get_object(gen(self)->document, ARG_COMPANION_OBJECT) != nullptr;
+}
+
 namespace {
 
 constexpr Status kFailedStep = static_cast<Status>(0x8012213f);
@@ -25,13 +31,6 @@ Status interval_failed(void* self, Status s) {
 void* layout_record(void* self) {
   return gen(self)->document != nullptr ? get_object(gen(self)->document, ARG_LAYOUT_RECORD)
                                         : nullptr;
-}
-
-// Both document checks set and the document holds an object of its own.
-bool document_taken(void* self) {
-  return gen(self)->document_check_a != 0 && gen(self)->document_check_b != 0 &&
-         gen(self)->document != nullptr &&
-         get_object(gen(self)->document, ARG_COMPANION_OBJECT) != nullptr;
 }
 
 bool companion_exists(void* self) {

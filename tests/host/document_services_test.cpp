@@ -107,6 +107,28 @@ TEST_F(DocumentServicesTest, WeakReferencesResolveWhileTheItemLives) {
   EXPECT_EQ(host_weakref_resolve(nullptr), nullptr);
 }
 
+// An item keeps the expressions compiled with it as their pool: all are
+// freed at once, one freed on its own leaves the item, and the item's free
+// takes what is left (the sanitizer build sees a double free or a leak).
+TEST_F(DocumentServicesTest, AnItemFreesTheExpressionsCompiledWithIt) {
+  void* item = nullptr;
+  ASSERT_EQ(host_item_create(nullptr, "_O_TAGS", 7, 1024, &item), ST_OK);
+  ExprNode* kept[3] = {};
+  for (ExprNode*& e : kept) ASSERT_EQ(host_expr_compile(item, "a + 1", 5, &e), ST_OK);
+  EXPECT_EQ(host_expr_free(kept[1]), ST_OK);
+  EXPECT_EQ(host_expr_free_all(item), ST_OK);
+  EXPECT_EQ(host_expr_free_all(item), ST_OK);  // nothing left
+  ExprNode* last = nullptr;
+  ASSERT_EQ(host_expr_compile(item, "b", 1, &last), ST_OK);
+  EXPECT_EQ(host_item_free(item), ST_OK);
+  EXPECT_EQ(host_expr_free_all(item), ST_NOT_FOUND);
+  EXPECT_EQ(host_expr_free_all(nullptr), ST_NOT_FOUND);
+  // An expression of no item is the caller's.
+  ExprNode* own = nullptr;
+  ASSERT_EQ(host_expr_compile(nullptr, "c", 1, &own), ST_OK);
+  EXPECT_EQ(host_expr_free(own), ST_OK);
+}
+
 TEST_F(DocumentServicesTest, FlagOptionsAndTheTaskContext) {
   for (const char* off : {"", "0", "no", "NOGENERIC", "off"}) {
     host::option_set(OPT_GENERIC, off);

@@ -15,6 +15,7 @@
 
 #include "common/abi/style_template.h"
 #include "host/classes.h"
+#include "host/output/graph_output.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
 #include "tests/modules/document_fixture.h"
@@ -109,7 +110,7 @@ class TagsetOdaTest : public DocumentFixture {
 
   void log_start() {
     log_ = std::fopen(log_path_.c_str(), "w");
-    host::call_log_start(log_, {"TAGSET", "RECD", "GENDOC", "ZODIR"});
+    host::call_log_start(log_, {"TAGSET", "RECD", "GENDOC", "ZODIR", "RPX.OUTPUT_SHARED"});
   }
   // The log so far; logging stops.
   std::string log_take() {
@@ -144,9 +145,7 @@ TEST_F(TagsetOdaTest, RegistersItsBindingsRowsAndOwnedTexts) {
   EXPECT_EQ(cls->descriptor.attribute_count, 53u);
   EXPECT_EQ(cls->descriptor.owned_count, 33u);
   EXPECT_EQ(cls->descriptor.flags & 0x801u, 0x801u);
-  // 38 bindings less the three of graph output (422, 2945, 428), which the
-  // parent serves until graphs are written.
-  EXPECT_EQ(cls->bound.size(), 35u);
+  EXPECT_EQ(cls->bound.size(), 38u);
   // 5741 is bound without a row; 5112 is the binding context's closure.
   EXPECT_EQ(cls->bound.back(), MID_PAGE_ITEMS);
   EXPECT_EQ(call(MID_PAGE_ITEMS, {arg_int(0, 1)}), ST_OK);
@@ -984,6 +983,328 @@ TEST_F(TagsetOdaTest, TheOutputsFlagWordDecidesTheByline) {
     host::object_destroy(source);
     host::object_destroy(output);
   }
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// --- graphs handed to the driver and graph archives. The shared output
+// object is the host's, with one target node (id 1, "sales", the output
+// folder); graphs are stand-in statistical graphs of the host.
+class TagsetOdaGraphTest : public TagsetOdaTest {
+ protected:
+  void SetUp() override {
+    TagsetOdaTest::SetUp();
+    ASSERT_EQ(host::object_new("gendoc", "title_resolver", &resolver_), ST_OK);
+    ASSERT_EQ(host::object_new("rpx", "output_shared", &shared_), ST_OK);
+    host::part_of<host::SharedOutputObject>(shared_)->state = &state_;
+    ASSERT_EQ(host::object_new("rpx", "output_node", &node_), ST_OK);
+    auto* n = host::part_of<host::OutputNodeAttributes>(node_);
+    out_ = dir_ + "/out";
+    n->path = CountedText{out_.size(), out_.data()};
+    n->kind = 527;
+    n->name = CountedText{5, "sales"};
+    OutputNode node{};
+    std::memcpy(node.identity, "node 1", 6);
+    node.id = 1;
+    node.attributes = node_;
+    state_.nodes.push_back(node);
+    state_.list = OutputNodeList{1, 0, state_.nodes.data()};
+    std::memcpy(identity_, node.identity, sizeof identity_);
+    GendocOdaPart& g = record()->gendoc;
+    g.shared_output->output = shared_;
+    g.archive_target = 1;
+    g.archive_record = identity_;
+    column_.name = "units";
+    column_.values = {"12", "", "7"};
+  }
+  void TearDown() override {
+    for (void* o : objects_made_) host::object_destroy(o);
+    for (void* o : {node_, shared_, resolver_}) host::object_destroy(o);
+    TagsetOdaTest::TearDown();
+  }
+
+  // The driver's options with the stored tagset and a body file.
+  void open() {
+    ASSERT_EQ(call(MID_DESTINATION_OPTIONS,
+                   {arg_object(0, nullptr), arg_text(ARG_TYPE, "tagsets.doc_test"),
+                    arg_text(ARG_BODY_FILE, (out_ + "/index.html").c_str())}),
+              ST_OK);
+    // The node's style is the destination's: a graph does not restyle it.
+    const CountedText& style = record()->gendoc.style_name;
+    host::part_of<host::OutputNodeAttributes>(node_)->style = style;
+  }
+
+  void* made(void* o) {
+    objects_made_.push_back(o);
+    return o;
+  }
+  void* statgraph(const char* no_archive_a = "", const char* no_archive_b = "") {
+    void* t = nullptr;
+    EXPECT_EQ(host::object_new("gendoc", "statgraph", &t), ST_OK);
+    auto* r = host::part_of<host::StatgraphStandIn>(t);
+    r->no_archive_a = CountedText{std::strlen(no_archive_a), no_archive_a};
+    r->no_archive_b = CountedText{std::strlen(no_archive_b), no_archive_b};
+    r->kind = CountedText{5, "Graph"};
+    r->name = CountedText{5, "Graph"};
+    r->data = &column_;
+    return made(t);
+  }
+  // An output item: its template (none for a table), kind and name.
+  void* item(void* graph_template, const char* kind = nullptr, const char* name = "Graph") {
+    void* o = nullptr;
+    EXPECT_EQ(host::object_new("rpx", "output", &o), ST_OK);
+    auto* r = host::part_of<OutputObjectRecord>(o);
+    r->template_object = graph_template;
+    r->resolver = resolver_;
+    r->label = host::intern_text("Graph of units");
+    r->name = host::intern_text(name);
+    r->link = host::intern_text("#IDX1");
+    r->kind = kind != nullptr ? host::intern_text(kind) : nullptr;
+    return made(o);
+  }
+  struct DeclaredArchiveView {
+    bool found = false;
+    host::DeclaredArchive archive;
+  };
+  // The archive declared under an upper-case base name.
+  DeclaredArchiveView archive(const std::string& key) {
+    auto it = state_.archives.find(key);
+    if (it == state_.archives.end()) return {};
+    return {true, it->second};
+  }
+  bool message_seen(int32_t group, int32_t number, std::vector<std::string> inserts) {
+    for (const host::Recorded& m : messages()) {
+      if (m.group == group && m.number == number && m.inserts == inserts) return true;
+    }
+    return false;
+  }
+
+  host::SharedOutputState state_;
+  host::GraphValues column_;
+  uint8_t identity_[kOutputNodeIdentity] = {};
+  std::string out_;
+  void* resolver_ = nullptr;
+  void* shared_ = nullptr;
+  void* node_ = nullptr;
+  std::vector<void*> objects_made_;
+};
+
+// Outside archive mode: the parent's 422 starts the graph's output, which
+// the end closes; a document without image formats gets nothing and 580/604.
+TEST_F(TagsetOdaGraphTest, AStatisticalGraphNeedsADocumentWithImageFormats) {
+  void* document = recording();
+  record()->gendoc.document = document;
+  void* graph = item(statgraph());
+  log_start();
+  EXPECT_EQ(call(MID_ADD_GRAPH_OUTPUT, {arg_object(0, graph)}), ST_OK);
+  EXPECT_EQ(call(MID_OUTPUT_END, {arg_object(0, graph)}), ST_OK);
+  std::string log = log_take();
+  EXPECT_EQ(log.find("{0:61}"), std::string::npos) << log;
+  EXPECT_TRUE(message_seen(580, 604, {""}));
+  ArgRecord formats = arg_text(ARG_IMAGE_FORMATS, "png");
+  ASSERT_EQ(object_set_attributes(document, 1, &formats), ST_OK);
+  log_start();
+  EXPECT_EQ(call(MID_ADD_GRAPH_OUTPUT, {arg_object(0, graph)}), ST_OK);
+  EXPECT_EQ(call(MID_OUTPUT_END, {arg_object(0, graph)}), ST_OK);
+  log = log_take();
+  const size_t start = log.find(
+      "RECD.DOCUMENT 2535 {0:61} {818:0} {296:\"Graph of units\"} {138:\"Graph\"} "
+      "{2943:\"Graph of units\"} {2942:\"Graph\"} {310:\"#IDX1\"} {2541:1} {2442:1}");
+  const size_t finish = log.find("RECD.DOCUMENT 2535 {0:61} {2442:0} {458:1}");
+  ASSERT_NE(start, std::string::npos) << log;
+  EXPECT_LT(start, finish) << log;
+  // The start came once, through the parent; the end marked the document.
+  EXPECT_EQ(count(log, "{0:61} {818:0}"), 1u) << log;
+  EXPECT_EQ(count(log, "GENDOC.ODA 2945") + count(log, "TAGSET.ODA 2945"), 1u) << log;
+  EXPECT_EQ(record()->tagset.page_layout_done, 1);
+  ArgRecord ended = arg_int(ARG_OUTPUT_ENDED, 0);
+  ASSERT_EQ(object_get_attributes(document, 1, &ended), ST_OK);
+  EXPECT_EQ(ended.as_int(), 1);
+}
+
+// A by-group view item: no output event; its label, name and link go to
+// the driver; at its end only the pending bygroup finish.
+TEST_F(TagsetOdaGraphTest, AByGroupViewItemWritesNoOutputEvent) {
+  record()->gendoc.document = recording();
+  void* by = item(nullptr, "BY_VIEW", "ByGroup1");
+  log_start();
+  EXPECT_EQ(call(MID_ADD_GRAPH_OUTPUT, {arg_object(0, by)}), ST_OK);
+  record()->tagset.bygroup_folder_open = 1;
+  EXPECT_EQ(call(MID_OUTPUT_END, {arg_object(0, by)}), ST_OK);
+  EXPECT_EQ(call(MID_OUTPUT_END, {arg_object(0, by)}), ST_OK);
+  const std::string log = log_take();
+  EXPECT_EQ(log.find("{0:61}"), std::string::npos) << log;
+  EXPECT_EQ(count(log, "RECD.DOCUMENT 2535 {0:101} {458:1}"), 1u) << log;
+  EXPECT_EQ(log.find(" 5763"), std::string::npos) << log;
+  EXPECT_EQ(text_attr(driver_, ARG_BYVIEW_LABEL), "Graph of units");
+  EXPECT_EQ(text_attr(driver_, ARG_BYVIEW_NAME), "ByGroup1");
+  EXPECT_EQ(text_attr(driver_, ARG_BYVIEW_LINK), "#IDX1");
+  EXPECT_EQ(record()->tagset.bygroup_folder_open, 0);
+}
+
+// Archive mode keeps out what it does not archive: another graph or a
+// table, and a statistical graph naming 4235 or 4236.
+TEST_F(TagsetOdaGraphTest, ArchiveModeWritesOnlyArchivableStatisticalGraphs) {
+  open();
+  record()->gendoc.archive_mode = 1;
+  void* body = record()->gendoc.document;
+  void* other = nullptr;
+  ASSERT_EQ(host::object_new("gendoc", "graph", &other), ST_OK);
+  made(other);
+  struct Case {
+    const char* what;
+    void* graph_template;
+  };
+  for (const Case& c : {Case{"another graph", other}, Case{"a table", nullptr},
+                        Case{"4235 set", statgraph("x")}, Case{"4236 set", statgraph("", "y")}}) {
+    SCOPED_TRACE(c.what);
+    void* output = item(c.graph_template);
+    log_start();
+    EXPECT_EQ(call(MID_ADD_GRAPH_OUTPUT, {arg_object(0, output)}), ST_OK);
+    EXPECT_EQ(call(MID_OUTPUT_END, {arg_object(0, output)}), ST_OK);
+    const std::string log = log_take();
+    EXPECT_EQ(log.find("2535 {0:61}"), std::string::npos) << log;
+    EXPECT_EQ(log.find("4748"), std::string::npos) << log;
+    EXPECT_EQ(record()->gendoc.document, body);
+    EXPECT_EQ(record()->tagset.data_document, nullptr);
+  }
+  EXPECT_TRUE(state_.archives.empty());
+  EXPECT_EQ(call(MID_OUTPUT_CLOSE), ST_OK);
+}
+
+// An archived graph: the body file is ended whole before the graph
+// document takes its place; the two documents become the archive's
+// entries; a "." of the base name is a "_" in every name.
+TEST_F(TagsetOdaGraphTest, AGraphIsArchivedAsDefinitionAndData) {
+  open();
+  record()->gendoc.archive_mode = 1;
+  void* graph = item(statgraph(), nullptr, "a.b");
+  log_start();
+  ASSERT_EQ(call(MID_ADD_GRAPH_OUTPUT, {arg_object(0, graph)}), ST_OK);
+  EXPECT_EQ(text_attr(driver_, ARG_BODY_ADDRESS), out_ + "/graph_sales.xml");
+  EXPECT_EQ(text_attr(driver_, ARG_GRAPH_FILE_EXTENSION), ".xml");
+  EXPECT_NE(record()->tagset.data_document, nullptr);
+  ASSERT_EQ(call(MID_OUTPUT_END, {arg_object(0, graph)}), ST_OK);
+  const std::string log = log_take();
+  // The body document was ended (its file is whole) and went.
+  EXPECT_NE(file(out_ + "/index.html").find("doc"), std::string::npos);
+  EXPECT_NE(log.find("RPX.OUTPUT_SHARED 4748 {138:\"a_b\"} {4759:\"image/wtz+zip\"} {708:1} "
+                     "{4982:1} {2937:1}"),
+            std::string::npos)
+      << log;
+  const DeclaredArchiveView a = archive("A_B");
+  ASSERT_TRUE(a.found);
+  EXPECT_EQ(a.archive.name, "A_B.wtz");
+  EXPECT_EQ(a.archive.path, out_);
+  ASSERT_EQ(a.archive.entries.size(), 2u);
+  EXPECT_EQ(a.archive.entries[0].file, "graph_sales.xml");
+  EXPECT_EQ(a.archive.entries[0].label, "A_B Graph Definition");
+  EXPECT_EQ(a.archive.entries[1].file, "data_sales.xml");
+  EXPECT_EQ(a.archive.entries[1].label, "A_B Data");
+  EXPECT_EQ(a.archive.entries[1].mime, "text/xml");
+  EXPECT_TRUE(a.archive.written);
+  EXPECT_TRUE(std::filesystem::is_regular_file(out_ + "/A_B.wtz"));
+  // Every document closed; the values reached the data file.
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  EXPECT_EQ(record()->tagset.data_document, nullptr);
+  EXPECT_NE(file(out_ + "/data_sales.xml").find("<value>12</value>"), std::string::npos);
+  EXPECT_FALSE(message_seen(580, 961, {"sales", "A_B.wtz"}));
+}
+
+// Short file names: ".", five characters of the base name, "grf" or "dat"
+// and ".xml"; the second extension names the archive .obn with 580/961.
+TEST_F(TagsetOdaGraphTest, ShortNamesAndTheSecondExtension) {
+  open();
+  GendocOdaPart& g = record()->gendoc;
+  g.archive_mode = 1;
+  g.shared_output->short_names = 1;
+  g.shared_output->second_extension = 1;
+  // The archive goes to the output folder, named as a relative path.
+  auto* n = host::part_of<host::OutputNodeAttributes>(node_);
+  n->path = CountedText{3, "out"};
+  std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  void* graph = item(statgraph(), nullptr, "salesgraph");
+  ASSERT_EQ(call(MID_ADD_GRAPH_OUTPUT, {arg_object(0, graph)}), ST_OK);
+  EXPECT_EQ(text_attr(driver_, ARG_BODY_ADDRESS), out_ + "/.salesgrf.xml");
+  const Status end = call(MID_OUTPUT_END, {arg_object(0, graph)});
+  std::filesystem::current_path(cwd);
+  ASSERT_EQ(end, ST_OK);
+  const DeclaredArchiveView a = archive("SALESGRAPH");
+  ASSERT_TRUE(a.found);
+  EXPECT_EQ(a.archive.name, "SALES.OBN");
+  ASSERT_EQ(a.archive.entries.size(), 2u);
+  EXPECT_EQ(a.archive.entries[0].file, ".salesgrf.xml");
+  EXPECT_EQ(a.archive.entries[1].file, ".salesdat.xml");
+  EXPECT_TRUE(std::filesystem::is_regular_file(out_ + "/SALES.OBN"));
+  EXPECT_TRUE(message_seen(580, 961, {"sales", "SALES.OBN"}));
+}
+
+// An archive that cannot be written: the host's message, the failure
+// returned, every document closed.
+TEST_F(TagsetOdaGraphTest, AnArchiveThatCannotBeWrittenFailsWithTheHostsMessage) {
+  open();
+  record()->gendoc.archive_mode = 1;
+  const std::string missing = dir_ + "/no/such/folder";
+  auto* n = host::part_of<host::OutputNodeAttributes>(node_);
+  n->path = CountedText{missing.size(), missing.data()};
+  void* graph = item(statgraph());
+  ASSERT_EQ(call(MID_ADD_GRAPH_OUTPUT, {arg_object(0, graph)}), ST_OK);
+  EXPECT_LT(call(MID_OUTPUT_END, {arg_object(0, graph)}), 0);
+  bool refused = false;
+  for (const host::Recorded& m : messages())
+    refused = refused || (m.group == 990 && m.number == 701);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(record()->gendoc.document, nullptr);
+  EXPECT_EQ(record()->tagset.data_document, nullptr);
+}
+
+// A view set-up tells the shared output of the view only when the
+// parent's flag 0x100 asks for it.
+TEST_F(TagsetOdaGraphTest, TheSharedOutputHearsOfAViewWhenTheParentAsks) {
+  record()->gendoc.document = recording();
+  void* view = nullptr;
+  ASSERT_EQ(host::object_new("gendoc", "table_view", &view), ST_OK);
+  made(view);
+  void* table = item(nullptr, "TABLE_VIEW", "Print");
+  for (const uint32_t flags : {0u, 0x100u}) {
+    SCOPED_TRACE(flags);
+    state_.calls.clear();
+    *record()->gendoc.parent_flags = flags;
+    EXPECT_EQ(call(MID_VIEW_INIT, {arg_object(0, table), arg_object(0, view)}), ST_OK);
+    if (flags == 0) {
+      EXPECT_TRUE(state_.calls.empty());
+    } else {
+      ASSERT_EQ(state_.calls.size(), 1u);
+      EXPECT_EQ(state_.calls[0].rfind("531 {0:@RPX.OUTPUT} {0:@GENDOC.TABLE_VIEW} {0:0} {0:0}", 0),
+                0u)
+          << state_.calls[0];
+    }
+  }
+  *record()->gendoc.parent_flags = 0;
+}
+
+// A base name longer than the name area is cut, never overrun. (An
+// archive name that long is more than a file system takes: the host says
+// so, and the driver returns the failure.)
+TEST_F(TagsetOdaGraphTest, ALongBaseNameIsCut) {
+  open();
+  record()->gendoc.archive_mode = 1;
+  const std::string long_name(600, 'n');
+  void* graph = item(statgraph(), nullptr, long_name.c_str());
+  ASSERT_EQ(call(MID_ADD_GRAPH_OUTPUT, {arg_object(0, graph)}), ST_OK);
+  const Status ended = call(MID_OUTPUT_END, {arg_object(0, graph)});
+  ASSERT_EQ(state_.archives.size(), 1u);
+  const host::DeclaredArchive& a = state_.archives.begin()->second;
+  EXPECT_EQ(a.base, std::string(255, 'n'));
+  EXPECT_EQ(a.name, std::string(251, 'N') + ".wtz");
+  // The label's area holds the base name and what it can of the rest.
+  EXPECT_EQ(a.entries.at(0).label, std::string(255, 'N'));
+  EXPECT_TRUE(ended == ST_OK || messages().back().number == 701);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...
 //   [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]
 //   [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...
-//   [--style NAME] [--generic] [--dump] [--trace FILE]
+//   [--style NAME] [--graph [--archive]] [--generic] [--dump] [--trace FILE]
 // qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]
 //   [--event-log FILE] [--title-line N TEXT]... [--footnote-line N TEXT]...
 //   [--landscape] [--date on|off] [--page-numbers on|off]
@@ -12,7 +12,10 @@
 // The print procedure: reads the CSV file into a listing (titles, footnotes,
 // by-groups) and plays it through the destination's output driver. --dump
 // prints the listing as JSON and plays nothing; --trace FILE logs every
-// method invoked on the destination's objects.
+// method invoked on the destination's objects. --graph adds after each
+// table a statistical graph of the listing's first numeric column; with
+// --archive each graph is packed, as a graph definition and a data file,
+// into an archive in DIR.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +49,7 @@ constexpr const char* kUsage =
     "usage: qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title TEXT]...\n"
     "         [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]\n"
     "         [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...\n"
-    "         [--style NAME] [--generic] [--dump] [--trace FILE]\n"
+    "         [--style NAME] [--graph [--archive]] [--generic] [--dump] [--trace FILE]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
     "           [--rows-per-page N] [--panels across]\n"
     "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
@@ -81,6 +84,7 @@ struct RunArgs {
   std::vector<std::pair<std::string, std::string>> options;
   std::string style;
   bool bad_new_file = false;
+  bool graph = false, archive = false;
 };
 
 // A positive line or column number of at most 100; 0 otherwise.
@@ -106,6 +110,10 @@ bool parse(const Args& args, RunArgs* r) {
       r->png = true;
     } else if (a == "--dump") {
       r->dump = true;
+    } else if (a == "--graph") {
+      r->graph = true;
+    } else if (a == "--archive") {
+      r->archive = true;
     } else if (!has_value && a.substr(0, 2) == "--") {
       return false;
     } else if (a == "--tagset") {
@@ -206,7 +214,10 @@ bool parse(const Args& args, RunArgs* r) {
     }
   }
   if (r->data.empty()) return false;
-  if (r->measured) return r->dump || (r->out_given && !r->out.empty() && !r->tagset_given);
+  if (r->archive && !r->graph) return false;
+  if (r->measured) {
+    return !r->graph && (r->dump || (r->out_given && !r->out.empty() && !r->tagset_given));
+  }
   return r->dump || (r->tagset_given && r->out_given && !r->tagset.empty() && !r->out.empty());
 }
 
@@ -366,6 +377,8 @@ int run_run(const Args& args) {
   play.new_file = r.new_file;
   play.option_pairs = r.options;
   play.style = r.style;
+  play.graph = r.graph;
+  play.archive = r.archive;
   return play_and_report(listing, play);
 }
 

@@ -1,0 +1,250 @@
+// The stand-in statistical graph, the generic driver's graph output (422)
+// and the shared output object with its target nodes and archives.
+#include "host/output/graph_output.h"
+
+#include <zip.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "common/abi/document.h"
+#include "common/abi/media.h"
+#include "common/abi/tagset_oda.h"
+#include "common/abi/vocabulary.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/document/document.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "host/media/graph_render.h"
+#include "host/output/output.h"
+#include "host/output/trace.h"
+
+namespace qor::host {
+namespace {
+
+std::string upper_text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+SharedOutputState* state_of(void* shared) {
+  return part_of<SharedOutputObject>(shared)->state;
+}
+
+// --- the shared output object
+
+// 443: the node list.
+Status shared_nodes_attribute(void* shared, const BindingData*, int32_t op, int32_t,
+                              ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  SharedOutputState* s = state_of(shared);
+  *record = arg_pointer(record->key, s != nullptr ? &s->list : nullptr);
+  return ST_OK;
+}
+constexpr MethodClosure kNodesAccessor{&shared_nodes_attribute, 0, 0};
+
+std::string text_of_key(int32_t count, ArgRecord* args, int16_t key) {
+  std::string_view text;
+  return record_text(arg_find(count, args, key), &text) ? std::string(text) : std::string();
+}
+
+bool int_of_key(int32_t count, ArgRecord* args, int16_t key) {
+  const ArgRecord* r = arg_find(count, args, key);
+  return r != nullptr && r->type == AT_INT && r->as_int() != 0;
+}
+
+// 4748 on the shared output object: an archive declared ({4759} {708}), an
+// entry of it ({527} {791} {4759} {164}), its name and folder ({4749} {103:
+// "TO_ARCHIVE"} {105: ARCHIVE_NAME, ARCHIVE_PATH}) and its writing ({494}
+// {4750}). Archives are known by their base name in any case.
+Status shared_entry(void* shared, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  SharedOutputState* s = state_of(shared);
+  if (s == nullptr) return ST_ARG_REJECTED;
+  const std::string base = text_of_key(count, args, ARG_NAME);
+  if (base.empty()) return ST_ARG_REJECTED;
+  DeclaredArchive& archive = s->archives[upper_text(base)];
+  if (archive.base.empty()) archive.base = base;
+  if (int_of_key(count, args, ARG_ARCHIVE_OPEN)) {
+    archive.mime = text_of_key(count, args, ARG_ARCHIVE_MIME);
+    return ST_OK;
+  }
+  if (int_of_key(count, args, ARG_ENTRY_FILE)) {
+    ArchiveEntry entry{text_of_key(count, args, ARG_BODY_FILE),
+                       text_of_key(count, args, ARG_ENTRY_LABEL),
+                       text_of_key(count, args, ARG_ARCHIVE_MIME)};
+    if (entry.file.empty()) return ST_ARG_REJECTED;
+    // A later entry of the same name takes the place of the earlier one.
+    for (ArchiveEntry& e : archive.entries) {
+      if (e.file == entry.file) {
+        e = entry;
+        return ST_OK;
+      }
+    }
+    archive.entries.push_back(entry);
+    return ST_OK;
+  }
+  if (int_of_key(count, args, ARG_ARCHIVE_DECLARE)) {
+    const ArgRecord* options = arg_find(count, args, ARG_ARCHIVE_OPTIONS);
+    if (options == nullptr || options->type != AT_REF) return ST_ARG_REJECTED;
+    auto* list = static_cast<ArgRecord*>(options->address);
+    const int32_t n = static_cast<int32_t>(options->length);
+    for (int32_t i = 0; list != nullptr && i + 1 < n; i += 2) {
+      std::string_view name, value;
+      if (!record_text(&list[i], &name) || !record_text(&list[i + 1], &value)) continue;
+      if (name == "ARCHIVE_NAME") archive.name = value;
+      if (name == "ARCHIVE_PATH") archive.path = value;
+    }
+    return archive.name.empty() ? ST_ARG_REJECTED : ST_OK;
+  }
+  if (int_of_key(count, args, ARG_ARCHIVE_WRITE)) {
+    if (!archive_zip_write(archive)) return ST_WRITER_REFUSED;
+    archive.written = true;
+    return ST_OK;
+  }
+  return ST_OK;
+}
+
+// 531 (output object, view, two values, by-group view): recorded.
+Status shared_view_notice(void* shared, const BindingData*, int32_t number, int32_t count,
+                          ArgRecord* args) {
+  SharedOutputState* s = state_of(shared);
+  if (s == nullptr) return ST_OK;
+  std::string line = call_log_line(shared, number, count, args);
+  s->calls.push_back(line.substr(line.find(' ') + 1));
+  return ST_OK;
+}
+
+}  // namespace
+
+const std::map<std::string, DeclaredArchive>& shared_output_archives(void* shared) {
+  static const std::map<std::string, DeclaredArchive> kNone;
+  SharedOutputState* s = shared != nullptr ? state_of(shared) : nullptr;
+  return s != nullptr ? s->archives : kNone;
+}
+
+bool archive_zip_write(const DeclaredArchive& archive) {
+  const std::filesystem::path folder(archive.path.empty() ? document_output_folder()
+                                                          : archive.path);
+  const std::string path = (folder / archive.name).string();
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (zip == nullptr) {
+    zip_error_t z;
+    zip_error_init_with_code(&z, error);
+    host_message(990, 701, {path, zip_error_strerror(&z)});
+    zip_error_fini(&z);
+    return false;
+  }
+  for (const ArchiveEntry& e : archive.entries) {
+    const std::filesystem::path file(e.file);
+    const std::filesystem::path source = file.is_absolute() ? file : folder / file;
+    zip_source_t* data = zip_source_file(zip, source.c_str(), 0, -1);
+    const zip_int64_t index = data != nullptr ? zip_file_add(zip, file.filename().c_str(), data,
+                                                             ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+                                              : -1;
+    if (index < 0) {
+      if (data != nullptr) zip_source_free(data);
+      host_message(990, 702, {source.string(), path, zip_strerror(zip)});
+      zip_discard(zip);
+      return false;
+    }
+    // The entry's label and type travel as its comment.
+    const std::string comment = e.label + " (" + e.mime + ")";
+    zip_file_set_comment(zip, static_cast<zip_uint64_t>(index), comment.data(),
+                         static_cast<zip_uint16_t>(std::min<size_t>(comment.size(), 0xffff)),
+                         ZIP_FL_ENC_UTF_8);
+  }
+  if (zip_close(zip) != 0) {
+    host_message(990, 701, {path, zip_strerror(zip)});
+    zip_discard(zip);
+    return false;
+  }
+  return true;
+}
+
+// 422 of the generic driver: a stand-in statistical graph's output starts
+// on the driver (its picture comes with the graph views). In archive mode
+// the graph's values go to the driver's data document as XML; its
+// definition document is the tagset's to write.
+Status driver_add_graph(void* driver, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 1 || args[0].type != AT_OBJECT || args[0].as_ptr() == nullptr) {
+    return ST_OK;
+  }
+  void* item = args[0].as_ptr();
+  if (class_of(object_class(item))->full != "RPX.OUTPUT") return ST_OK;
+  void* graph = part_of<OutputObjectRecord>(item)->template_object;
+  if (graph == nullptr || class_of(object_class(graph))->full != "GENDOC.STATGRAPH") return ST_OK;
+  const GendocOdaPart* p = driver_part(driver);
+  const auto* g = part_of<StatgraphStandIn>(graph);
+  ArgRecord data_record = arg_object(ARG_DATA_DOCUMENT, nullptr);
+  if (p != nullptr && p->archive_mode != 0 && g->data != nullptr &&
+      attribute_row_find(driver, ARG_DATA_DOCUMENT) != nullptr &&
+      !status_failed(object_get_attributes(driver, 1, &data_record)) &&
+      data_record.type == AT_OBJECT && data_record.as_ptr() != nullptr) {
+    const std::string name(g->name.text != nullptr ? g->name.text : "", g->name.length);
+    std::string values = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data graph=\"" +
+                         xml_escape(name) + "\">\n  <column name=\"" + xml_escape(g->data->name) +
+                         "\">\n";
+    for (const std::string& v : g->data->values) {
+      values += v.empty() ? "    <value/>\n" : "    <value>" + xml_escape(v) + "</value>\n";
+    }
+    values += "  </column>\n</data>\n";
+    const Status s = document_write(data_record.as_ptr(), values.data(), values.size());
+    if (status_failed(s)) return s;
+  }
+  return invoke_method(driver, nullptr, MID_OUTPUT_START, count, args);
+}
+
+namespace {
+
+// Attribute rows at fixed offsets of a record.
+struct FieldRow {
+  int16_t key;
+  size_t offset;
+  uint8_t type;
+};
+using N = OutputNodeAttributes;
+using G = StatgraphStandIn;
+constexpr FieldRow kStatgraphRows[] = {
+    {ARG_GRAPH_NO_ARCHIVE_A, offsetof(G, no_archive_a), AT_TEXT},
+    {ARG_GRAPH_NO_ARCHIVE_B, offsetof(G, no_archive_b), AT_TEXT},
+    {ARG_GRAPH_KIND_TEXT, offsetof(G, kind), AT_TEXT},
+    {ARG_NODE_NAME, offsetof(G, name), AT_TEXT},
+};
+constexpr FieldRow kNodeRows[] = {
+    {ARG_DOCUMENT, offsetof(N, document), AT_OBJECT},
+    {ARG_OUTPUT_PATH, offsetof(N, alt_path), AT_TEXT},
+    {ARG_OUTPUT_KIND, offsetof(N, alt_kind), AT_INT},
+    {ARG_OUTPUT_PATH_2, offsetof(N, path), AT_TEXT},
+    {ARG_OUTPUT_KIND_2, offsetof(N, kind), AT_INT},
+    {ARG_STYLE_NAME, offsetof(N, style), AT_TEXT},
+    {ARG_GRAPH_SCALE_BASE, offsetof(N, scale), AT_DOUBLE},
+    {ARG_NODE_NAME, offsetof(N, name), AT_TEXT},
+};
+
+template <size_t n>
+void rows_add(HostClass* cls, const FieldRow (&rows)[n]) {
+  for (const FieldRow& r : rows) {
+    cls->attributes.push_back(
+        host_attr_row(r.key, static_cast<int32_t>(r.offset), ATTR_PLAIN, r.type));
+  }
+}
+
+}  // namespace
+
+void graph_output_classes_bind(HostClass* cls) {
+  if (cls->full == "GENDOC.STATGRAPH") {
+    rows_add(cls, kStatgraphRows);
+  } else if (cls->full == "RPX.OUTPUT_NODE") {
+    rows_add(cls, kNodeRows);
+  } else if (cls->full == "RPX.OUTPUT_SHARED") {
+    host_bind(cls, MID_OUTPUT_ENTRY, &shared_entry);
+    host_bind(cls, MID_VIEW_NOTICE, &shared_view_notice);
+    cls->attributes.push_back(host_attr_row(ARG_OUTPUT_NODES, -1, ATTR_PLAIN, AT_POINTER));
+    cls->accessors[ARG_OUTPUT_NODES] = &kNodesAccessor;
+  }
+}
+
+}  // namespace qor::host
