@@ -299,6 +299,7 @@ Status document_layout_attribute(void* object, const BindingData*, int32_t op, i
 }
 constexpr MethodClosure kLayoutAccessor{&document_layout_attribute, 0, 0};
 constexpr MethodClosure kEnvManagerAccessor{&document_env_manager_attribute, 0, 0};
+constexpr MethodClosure kLineSpacingAccessor{&document_line_spacing_attribute, 0, 0};
 
 // 4844: a driver marks that an output has ended on the document (bit
 // 0x200 of its flag word).
@@ -324,15 +325,16 @@ void document_class_start(HostClass* cls) {
     cls->attributes.push_back(row);
     if ((row.flags & ATTR_OWNED_BIT) != 0) cls->owned.push_back({ATTR_OWNED_BIT, row.offset});
   }
+  cls->attributes.push_back(host_attr_row(ARG_LINE_SPACING_PERCENT, -1, ATTR_PLAIN, AT_INT));
+  cls->accessors[ARG_LINE_SPACING_PERCENT] = &kLineSpacingAccessor;
   cls->attributes.push_back(host_attr_row(ARG_ENV_MANAGER, -1, ATTR_PLAIN, AT_OBJECT));
   cls->accessors[ARG_ENV_MANAGER] = &kEnvManagerAccessor;
   for (int16_t key : {ARG_DOCUMENT_URL, ARG_DOCUMENT_LOCALE}) {
     cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[key] = &kTextAccessor;
   }
-  for (int16_t key :
-       {ARG_FILE_NAME_KEY, ARG_LAYOUT_RECORD, ARG_COMPANION_OBJECT, ARG_LAYOUT_FLAGS_887,
-        ARG_LINK_KIND_2914, ARG_LAYOUT_DEPTH, ARG_LINE_SPACING_PERCENT}) {
+  for (int16_t key : {ARG_FILE_NAME_KEY, ARG_LAYOUT_RECORD, ARG_COMPANION_OBJECT,
+                      ARG_LAYOUT_FLAGS_887, ARG_LINK_KIND_2914, ARG_LAYOUT_DEPTH}) {
     cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_INT));
     cls->accessors[key] = &kLayoutAccessor;
   }

@@ -304,6 +304,18 @@ Status walk_element(void* object, int32_t method, void* manager, const StyleElem
 
 }  // namespace
 
+Status document_line_spacing_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                                       ArgRecord* record) {
+  DocumentScopes* d = document_scopes(object);
+  if (op == OP_GET_ATTRIBUTES) {
+    *record = arg_int(record->key, d->line_spacing);
+    return ST_OK;
+  }
+  if (record->type != AT_INT || record->as_int() < 0) return ST_ARG_REJECTED;
+  d->line_spacing = record->as_int();
+  return ST_OK;
+}
+
 Status document_env_manager_attribute(void* object, const BindingData*, int32_t op, int32_t,
                                       ArgRecord* record) {
   if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;

@@ -355,6 +355,35 @@ TEST_F(EaselTest, FontsFromAttributes) {
   }
 }
 
+// The document's line spacing percent: the font's line height is the
+// device's spacing unless the percent of ascent and descent is more; with
+// none, the device's spacing.
+TEST_F(EaselTest, LineHeightByTheDocumentsLineSpacing) {
+  void* d = scripted("[4314] = 300");
+  ASSERT_NE(d, nullptr);
+  int32_t spacing = 0, both = 0;
+  for (int32_t percent : {0, 100, 200}) {
+    SCOPED_TRACE(percent);
+    ArgRecord p = arg_int(ARG_LINE_SPACING_PERCENT, percent);
+    ASSERT_EQ(object_set_attributes(d, 1, &p), ST_OK);
+    void* font = nullptr;
+    ArgRecord make[1] = {arg_object(ARG_EASEL, part(d)->easel)};
+    ASSERT_EQ(host::object_new("script", "font", &font, 1, make), ST_OK);
+    ArgRecord rec = arg_pointer(ARG_FONT_RECORD, nullptr);
+    ASSERT_EQ(invoke_method(font, nullptr, MID_FONT_RECORD_GET, 1, &rec), ST_OK);
+    const auto* f = static_cast<const ScriptFontRecord*>(rec.as_ptr());
+    if (percent == 0) {
+      spacing = f->line_height;
+      both = f->ascent + f->descent;
+    } else {
+      EXPECT_EQ(f->line_height, std::max(spacing, percent * both / 100));
+    }
+    host::object_destroy(font);
+  }
+  EXPECT_GT(spacing, 0);
+  EXPECT_GT(2 * both, spacing);
+}
+
 TEST_F(EaselTest, ThemeElementsCarryWordsAndColours) {
   void* d =
       scripted("[4314] = 300, [5083] = 1",
