@@ -325,7 +325,7 @@ Status text_width(EaselRecord* e, const ScriptFontRecord* font, std::string_view
                   int32_t* width) {
   *width = 0;
   if (text.empty()) return ST_OK;
-  if (text.find_first_not_of(' ') == std::string_view::npos) {
+  if (text[0] == ' ' && text.find_first_not_of(' ') == std::string_view::npos) {
     *width = static_cast<int32_t>(text.size()) * (font != nullptr ? font->space_width : 0);
     return ST_OK;
   }
@@ -349,8 +349,7 @@ Status easel_measure(void* self, const BindingData* data, int32_t, int32_t count
   ArgRecord* heights[4];
   ArgRecord* widths[4];
   int32_t n_heights = 0, n_widths = 0;
-  ArgScan scan(count, args);
-  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+  const auto see = [&](ArgRecord* r) {
     if (r->key == ARG_STYLE_RECORD) {
       style = r;
     } else if (r->key == ARG_MEASURED_TEXT) {
@@ -363,6 +362,16 @@ Status easel_measure(void* self, const BindingData* data, int32_t, int32_t count
       if (r->key == ARG_LINE_HEIGHT && n_heights < 4) heights[n_heights++] = r;
       if (r->key == ARG_TEXT_WIDTH && n_widths < 4) widths[n_widths++] = r;
     }
+  };
+  // Callers pass their few records in one array; continuations are
+  // followed when there are any.
+  bool more = false;
+  for (int32_t i = 0; i < count; ++i) more = more || args[i].key == ARG_MORE;
+  if (!more) {
+    for (int32_t i = 0; i < count; ++i) see(&args[i]);
+  } else {
+    ArgScan scan(count, args);
+    for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) see(r);
   }
   const ScriptFontRecord* font = font_of(e, style);
   int32_t width = 0;
