@@ -3,11 +3,13 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common/support.h"
 #include "host/host.h"
@@ -28,17 +30,95 @@ Status field_right_align(const char* text, int32_t n, char* field, int32_t width
 
 namespace {
 
+// The interned texts. Stylesheets and definitions intern the same few
+// thousand short texts again and again, so a lookup must be cheap: an
+// open-addressed table of hashes and values, at most half full, and the
+// texts (NUL-terminated) and values in blocks that never move.
 struct StringPool {
+  struct Slot {
+    uint64_t hash;
+    HostString* value;  // null: a free slot
+  };
   std::mutex mutex;
-  std::deque<std::string> texts;
+  std::vector<Slot> slots = std::vector<Slot>(4096);
+  size_t used = 0;
   std::deque<HostString> values;
-  // Keyed by views of the kept texts, which never move: a lookup copies
-  // nothing.
-  std::unordered_map<std::string_view, HostString*> index;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* free_at = nullptr;
+  size_t free_left = 0;
+
+  // A copy of the text, NUL-terminated, in the current block.
+  const char* keep(std::string_view text) {
+    constexpr size_t kBlock = 64 * 1024;
+    const size_t need = text.size() + 1;
+    if (need > free_left) {
+      const size_t size = std::max(kBlock, need);
+      blocks.push_back(std::make_unique<char[]>(size));
+      free_at = blocks.back().get();
+      free_left = size;
+    }
+    char* at = free_at;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\0';
+    free_at += need;
+    free_left -= need;
+    return at;
+  }
+
+  // The slot of a text: its value's, or the free slot where it belongs.
+  Slot& slot_of(std::string_view text, uint64_t hash) {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = static_cast<size_t>(hash >> 20) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.value == nullptr) return slot;
+      if (slot.hash == hash && slot.value->length == text.size() &&
+          (text.empty() || std::memcmp(slot.value->text, text.data(), text.size()) == 0)) {
+        return slot;
+      }
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old(2 * slots.size());
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (const Slot& s : old) {
+      if (s.value == nullptr) continue;
+      size_t i = static_cast<size_t>(s.hash >> 20) & mask;
+      while (slots[i].value != nullptr) i = (i + 1) & mask;
+      slots[i] = s;
+    }
+  }
 };
 StringPool& global_pool() {
   static StringPool p;
   return p;
+}
+
+// A hash of a text eight bytes at a time: interned texts are mostly short
+// words and numbers.
+uint64_t text_hash(std::string_view text) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = text.size() * kMul;
+  const char* p = text.data();
+  size_t n = text.size();
+  const auto mix = [&](uint64_t word) {
+    h ^= word;
+    h *= kMul;
+    h ^= h >> 29;
+  };
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    mix(word);
+  }
+  if (n > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    mix(word);
+  }
+  h *= kMul;
+  return h ^ (h >> 32);
 }
 
 uint8_t fold(uint8_t c) {
@@ -131,15 +211,20 @@ int32_t host_mbcs_compare_padded_nocase(const char* a, int32_t a_length, const c
 
 HostString* host_string_intern(void*, const char* text, uint32_t length) {
   host::StringPool& pool = host::global_pool();
-  std::lock_guard lock(pool.mutex);
   const std::string_view key(text != nullptr ? text : "", text != nullptr ? length : 0);
-  auto it = pool.index.find(key);
-  if (it != pool.index.end()) return it->second;
-  const std::string& stored = pool.texts.emplace_back(key);
-  HostString& value =
-      pool.values.emplace_back(HostString{static_cast<int32_t>(pool.values.size() + 1),
-                                          static_cast<uint32_t>(stored.size()), stored.c_str()});
-  pool.index.emplace(std::string_view(stored), &value);
+  const uint64_t hash = host::text_hash(key);
+  std::lock_guard lock(pool.mutex);
+  host::StringPool::Slot* slot = &pool.slot_of(key, hash);
+  if (slot->value != nullptr) return slot->value;
+  if (2 * (pool.used + 1) > pool.slots.size()) {
+    pool.grow();
+    slot = &pool.slot_of(key, hash);
+  }
+  const char* stored = pool.keep(key);
+  HostString& value = pool.values.emplace_back(HostString{
+      static_cast<int32_t>(pool.values.size() + 1), static_cast<uint32_t>(key.size()), stored});
+  *slot = {hash, &value};
+  ++pool.used;
   return &value;
 }
 

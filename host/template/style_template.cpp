@@ -8,10 +8,12 @@
 // bytes with the setting.
 #include "host/template/style_template.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -90,25 +92,124 @@ void resolve_colour(StyleAttributeSetting* s) {
   s->argument.colour[4] = kStyleColourValid;
 }
 
-bool same_attribute(const StyleAttributeSetting& a, const StyleAttributeSetting& b) {
-  if (a.attribute_name != nullptr || b.attribute_name != nullptr) {
-    return a.attribute_name != nullptr && b.attribute_name != nullptr &&
-           hostimpl::host_text_equal_nocase(
-               a.attribute_name->text, static_cast<int32_t>(a.attribute_name->length),
-               b.attribute_name->text, static_cast<int32_t>(b.attribute_name->length)) != 0;
-  }
-  return a.attribute == b.attribute;
+bool same_name(const StyleAttributeSetting& a, const StyleAttributeSetting& b) {
+  return hostimpl::host_text_equal_nocase(
+             a.attribute_name->text, static_cast<int32_t>(a.attribute_name->length),
+             b.attribute_name->text, static_cast<int32_t>(b.attribute_name->length)) != 0;
 }
 
-// Keeps a copy of a setting, replacing an earlier one of its attribute.
+// The first list by attribute id, kept beside the list once it is long
+// enough for a scan to cost (a stylesheet gives one element hundreds of
+// settings, most of them replacing earlier ones): an open-addressed table
+// at most half full, and the list's last entry for appending.
+struct SettingIndex {
+  struct Slot {
+    int32_t attribute;
+    StyleAttributeSetting* setting;  // null: a free slot
+  };
+  std::vector<Slot> slots;  // a power of two long
+  size_t used = 0;
+  StyleAttributeSetting* last = nullptr;
+};
+constexpr int32_t kIndexedFrom = 8;
+
+size_t slot_of(const SettingIndex& x, int32_t attribute) {
+  // Fibonacci hashing spreads the clustered attribute ids over the table.
+  const uint64_t h = static_cast<uint32_t>(attribute) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32) & (x.slots.size() - 1);
+}
+
+SettingIndex::Slot* index_probe(SettingIndex& x, int32_t attribute) {
+  const size_t mask = x.slots.size() - 1;
+  for (size_t i = slot_of(x, attribute);; i = (i + 1) & mask) {
+    SettingIndex::Slot& slot = x.slots[i];
+    if (slot.setting == nullptr || slot.attribute == attribute) return &slot;
+  }
+}
+
+// Adds a setting unless its attribute is indexed already (the first of a
+// list's equal attributes is the one a replacement finds).
+void index_add(SettingIndex& x, StyleAttributeSetting* s) {
+  if (2 * (x.used + 1) > x.slots.size()) {
+    std::vector<SettingIndex::Slot> old(std::max<size_t>(32, 2 * x.slots.size()));
+    old.swap(x.slots);
+    for (const SettingIndex::Slot& slot : old) {
+      if (slot.setting != nullptr) *index_probe(x, slot.attribute) = slot;
+    }
+  }
+  SettingIndex::Slot* slot = index_probe(x, s->attribute);
+  if (slot->setting != nullptr) return;
+  *slot = {s->attribute, s};
+  ++x.used;
+}
+
+SettingIndex* setting_index(StylePart* style) {
+  return static_cast<SettingIndex*>(style->setting_index);
+}
+
+void setting_index_release(StylePart* style) {
+  delete setting_index(style);
+  style->setting_index = nullptr;
+}
+
+// The index of a list that has grown long, made on first need (a loaded
+// element's list too).
+SettingIndex* setting_index_for(StylePart* style) {
+  if (SettingIndex* x = setting_index(style)) return x;
+  if (style->setting_count < kIndexedFrom) return nullptr;
+  auto* x = new (std::nothrow) SettingIndex;
+  if (x == nullptr) return nullptr;
+  for (StyleAttributeSetting* s = style->settings; s != nullptr; s = s->next) {
+    index_add(*x, s);
+    x->last = s;
+  }
+  style->setting_index = x;
+  return x;
+}
+
+// The setting of the same attribute in its list, or null; *tail is the
+// list's last link when there is none.
+StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSetting& s,
+                                    StyleAttributeSetting*** tail) {
+  const bool named = s.attribute_name != nullptr;
+  if (!named) {
+    if (SettingIndex* x = setting_index_for(style)) {
+      SettingIndex::Slot* slot = index_probe(*x, s.attribute);
+      *tail = x->last != nullptr ? &x->last->next : &style->settings;
+      return slot->setting;
+    }
+  }
+  StyleAttributeSetting** link = named ? &style->named_settings : &style->settings;
+  for (; *link != nullptr; link = &(*link)->next) {
+    const StyleAttributeSetting& o = **link;
+    if (named ? o.attribute_name != nullptr && same_name(o, s)
+              : o.attribute_name == nullptr && o.attribute == s.attribute) {
+      return *link;
+    }
+  }
+  *tail = link;
+  return nullptr;
+}
+
+// Keeps a copy of a setting, replacing an earlier one of its attribute in
+// its place in the list.
 Status setting_apply(void* object, const StyleAttributeSetting* given) {
   if (given->value_kind <= SVK_NONE || given->value_kind >= kStyleValueKindCount) {
     return ST_ARG_REJECTED;
   }
-  StyleAttributeSetting* copy = setting_new();
-  if (copy == nullptr) return ST_NO_MEMORY;
+  StylePart* style = style_part(object);
+  StyleAttributeSetting** tail = nullptr;
+  StyleAttributeSetting* old = setting_find(style, *given, &tail);
+  StyleAttributeSetting* copy = old;
+  if (copy == nullptr) {
+    copy = setting_new();
+    if (copy == nullptr) return ST_NO_MEMORY;
+  } else if (owns_expression(*old)) {
+    expr_free(old->unit.compiled);
+  }
+  StyleAttributeSetting* const next = old != nullptr ? old->next : nullptr;
   *copy = *given;
-  copy->next = nullptr;
+  copy->next = next;
   // The compiled expression stays the caller's: the copy compiles its own.
   if (owns_expression(*given)) {
     std::string error;
@@ -118,19 +219,17 @@ Status setting_apply(void* object, const StyleAttributeSetting* given) {
     }
   }
   if (copy->value_kind == SVK_LITERAL) resolve_colour(copy);
-  StylePart* style = style_part(object);
-  const bool named = copy->attribute_name != nullptr;
-  StyleAttributeSetting** link = named ? &style->named_settings : &style->settings;
-  for (; *link != nullptr; link = &(*link)->next) {
-    if (!same_attribute(**link, *copy)) continue;
-    copy->next = (*link)->next;
-    StyleAttributeSetting* old = *link;
-    *link = copy;
-    setting_release(old);
+  if (old != nullptr) return ST_OK;
+  *tail = copy;
+  if (copy->attribute_name != nullptr) {
+    ++style->named_count;
     return ST_OK;
   }
-  *link = copy;
-  ++(named ? style->named_count : style->setting_count);
+  ++style->setting_count;
+  if (SettingIndex* x = setting_index_for(style)) {
+    index_add(*x, copy);
+    x->last = copy;
+  }
   return ST_OK;
 }
 
@@ -333,6 +432,7 @@ Status style_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   media_list_release(object);
   settings_release(style->settings);
   settings_release(style->named_settings);
+  setting_index_release(style);
   style->settings = style->named_settings = nullptr;
   style->setting_count = style->named_count = 0;
   // What the compile state owns besides the base template's record, which

@@ -160,9 +160,14 @@ inline bool css_starts_with(const char* text, const char* keyword, int32_t lengt
   return true;
 }
 inline bool css_starts_with(const char* text, const char* keyword) {
-  int32_t n = 0;
-  while (keyword[n] != '\0') ++n;
-  return css_starts_with(text, keyword, n);
+  const uint8_t* upper = g_host->upper_table;
+  for (int32_t i = 0; keyword[i] != '\0'; ++i) {
+    const auto a = static_cast<uint8_t>(text[i]);
+    const auto b = static_cast<uint8_t>(keyword[i]);
+    if (a == b) continue;
+    if (a == 0 || upper[a] != upper[b]) return false;
+  }
+  return true;
 }
 // Letters, digits (host classes).
 bool css_is_alnum(char c);
