@@ -96,30 +96,51 @@ StringPool& global_pool() {
 }
 
 // A hash of a text eight bytes at a time: interned texts are mostly short
-// words and numbers.
+// words and numbers. The last bytes are read as whole words too (a word
+// assembled in memory from single bytes stalls the load that follows).
 uint64_t text_hash(std::string_view text) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = text.size() * kMul;
+  uint64_t h = (text.size() + 1) * kMul;
   const char* p = text.data();
-  size_t n = text.size();
+  const size_t n = text.size();
   const auto mix = [&](uint64_t word) {
     h ^= word;
     h *= kMul;
     h ^= h >> 29;
   };
-  for (; n >= 8; n -= 8, p += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, p, 8);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
     mix(word);
   }
-  if (n > 0) {
-    uint64_t word = 0;
-    std::memcpy(&word, p, n);
-    mix(word);
+  const size_t rest = n - i;
+  if (rest >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p + i, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    mix(a | static_cast<uint64_t>(b) << 32);
+  } else if (rest > 0) {
+    const auto byte = [&](size_t at) { return static_cast<uint64_t>(static_cast<uint8_t>(p[at])); };
+    mix(byte(i) | byte(i + rest / 2) << 8 | byte(n - 1) << 16);
   }
   h *= kMul;
   return h ^ (h >> 32);
 }
+
+// The texts a thread interned last, by hash: the same few hundred texts
+// come again and again, and are found here without the pool's lock.
+// Interned values live as long as the process, so an entry never goes
+// stale.
+struct RecentStrings {
+  static constexpr size_t kSize = 1024;
+  struct Entry {
+    uint64_t hash;
+    HostString* value;
+  };
+  Entry entries[kSize] = {};
+};
+thread_local RecentStrings t_recent;
 
 uint8_t fold(uint8_t c) {
   return host_vector()->upper_table[c];
@@ -213,9 +234,18 @@ HostString* host_string_intern(void*, const char* text, uint32_t length) {
   host::StringPool& pool = host::global_pool();
   const std::string_view key(text != nullptr ? text : "", text != nullptr ? length : 0);
   const uint64_t hash = host::text_hash(key);
+  host::RecentStrings::Entry& recent =
+      host::t_recent.entries[hash & (host::RecentStrings::kSize - 1)];
+  if (recent.hash == hash && recent.value != nullptr && recent.value->length == key.size() &&
+      (key.empty() || std::memcmp(recent.value->text, key.data(), key.size()) == 0)) {
+    return recent.value;
+  }
   std::lock_guard lock(pool.mutex);
   host::StringPool::Slot* slot = &pool.slot_of(key, hash);
-  if (slot->value != nullptr) return slot->value;
+  if (slot->value != nullptr) {
+    recent = {hash, slot->value};
+    return slot->value;
+  }
   if (2 * (pool.used + 1) > pool.slots.size()) {
     pool.grow();
     slot = &pool.slot_of(key, hash);
@@ -225,6 +255,7 @@ HostString* host_string_intern(void*, const char* text, uint32_t length) {
       static_cast<int32_t>(pool.values.size() + 1), static_cast<uint32_t>(key.size()), stored});
   *slot = {hash, &value};
   ++pool.used;
+  recent = {hash, &value};
   return &value;
 }
 

@@ -144,7 +144,10 @@ struct CssPropertyRow {
 
 // --- Part of the door: diagnostics and blanks
 void css_report(const CssReaderContext* context, const char* message, const char* text);
-bool css_is_blank(const char* position);
+inline bool css_is_blank(const char* position) {
+  const char c = *position;
+  return c == 8 || c == 9 || c == 10 || c == 13 || c == 32;
+}
 char* css_skip_blanks(CssReaderContext* context, char* position);
 // Case-insensitive: does the text begin with the keyword (over its length)?
 // Keywords are compared a great many times: this is inline and rejects on

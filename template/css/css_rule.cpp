@@ -528,6 +528,7 @@ struct PropertyIndex {
   std::array<std::array<int16_t, 48>, 26> rows{};
   std::array<int16_t, 26> counts{};
   std::array<int16_t, 126> lengths{};
+  int16_t longest = 0;
 };
 constexpr PropertyIndex kPropertyIndex = [] {
   PropertyIndex x;
@@ -537,18 +538,41 @@ constexpr PropertyIndex kPropertyIndex = [] {
     int16_t n = 0;
     while (CssPropertyTable[i].name[n] != '\0') ++n;
     x.lengths[i] = n;
+    if (n > x.longest) x.longest = n;
   }
   return x;
 }();
 
+// Row names are lower-case letters and hyphens only.
+constexpr bool kRowNamesPlain = [] {
+  for (const CssPropertyRow& row : CssPropertyTable) {
+    for (const char* c = row.name; *c != '\0'; ++c) {
+      if (!((*c >= 'a' && *c <= 'z') || *c == '-')) return false;
+    }
+  }
+  return true;
+}();
+static_assert(kRowNamesPlain);
+
+// A row whose name begins the declaration but is shorter than the
+// declaration's first word (up to a blank, ':', '/' or the end) is followed
+// by a letter or '-', never by the ':' that gives the row its handler; a
+// row longer than that word cannot begin it (the word ends in a character
+// no row name holds). So only rows as long as the word are compared: the
+// row found is the one the search in table order would give the handler.
 const CssPropertyRow* find_property(const char* p, int32_t* out_length) {
   const char c = static_cast<char>(*p | 0x20);
   if (c < 'a' || c > 'z') return nullptr;
   const PropertyIndex& x = kPropertyIndex;
+  int32_t word = 0;
+  while (word <= x.longest && p[word] != '\0' && p[word] != ':' && p[word] != '/' &&
+         !css_is_blank(p + word)) {
+    ++word;
+  }
   const int letter = c - 'a';
   for (int16_t k = 0; k < x.counts[letter]; ++k) {
     const int16_t i = x.rows[letter][k];
-    if (css_starts_with(p, CssPropertyTable[i].name, x.lengths[i])) {
+    if (x.lengths[i] == word && css_starts_with(p, CssPropertyTable[i].name, x.lengths[i])) {
       *out_length = x.lengths[i];
       return &CssPropertyTable[i];
     }

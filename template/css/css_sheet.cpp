@@ -26,6 +26,14 @@ constexpr auto kHasRole = [] {
   }
   return t;
 }();
+// The same outside comments and HTML comment mode, where no at-rule name
+// waits for its blank: there '-', '>' and ' ' are only copied, and a line
+// break is only counted.
+constexpr auto kQuietRole = [] {
+  std::array<bool, 256> t = kHasRole;
+  for (const char c : {'\n', '-', '>', ' '}) t[static_cast<uint8_t>(c)] = false;
+  return t;
+}();
 
 enum StatementEnd { END_NONE, END_RULE_SET, END_OTHER };
 
@@ -261,14 +269,21 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
     st.buffer[st.write] = ch;
     // Most characters have no role: a run of them is copied at once, and
     // the statement goes on.
-    if (!kHasRole[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
+    const bool quiet = !st.html && st.comment_start < 0 && !(at_open(st) && st.depth == 0);
+    const std::array<bool, 256>& roles = quiet ? kQuietRole : kHasRole;
+    if (!roles[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
       int32_t run = 1;
+      int32_t breaks = ch == '\n' ? 1 : 0;
       const int32_t room = length - 1 - st.write;
-      while (run < room && i + run < length && !kHasRole[static_cast<uint8_t>(text[i + run])]) {
+      while (run < room && i + run < length) {
+        const char next = text[i + run];
+        if (roles[static_cast<uint8_t>(next)]) break;
+        breaks += next == '\n' ? 1 : 0;
         ++run;
       }
       std::memcpy(st.buffer + st.write + 1, text + i + 1, static_cast<size_t>(run - 1));
       st.write += run;
+      st.pending += breaks;
       i += run - 1;
       continue;
     }

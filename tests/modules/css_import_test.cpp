@@ -301,6 +301,14 @@ TEST_F(CssImportTest, DiagnosticsNameTheirLines) {
       {"a[x~='a b'] { width: 1pt }", {"No space allowed here:  ( b) on line 1"}},
       {"a { width: 1pt } }", {"Invalid selector (}) on line 1"}},
       {"a\n{\n colr: 1;\n}", {"CSS property ignored: (colr: 1) on line 3"}},
+      // A property name that a known one only begins is not that property;
+      // letter case and blanks before the colon do not matter.
+      {"a { widthx: 1pt }", {"CSS property ignored: (widthx: 1pt ) on line 1"}},
+      {"a { border-top-colour: red; border-top-color-x: red }",
+       {"CSS property ignored: (border-top-colour: red) on line 1",
+        "CSS property ignored: (border-top-color-x: red ) on line 1"}},
+      {"a { WIDTH\n : 5; Width/**/: 6 }",
+       {"Invalid width value (5) on line 2", "Invalid width value (6 ) on line 2"}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(import(c.sheet), ST_OK) << c.sheet;
