@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -284,7 +285,7 @@ TextForm text_form(int32_t attribute) {
 
 // Length units as the stylesheet reader writes them, with their codes.
 struct UnitWord {
-  const char* word;
+  std::string_view word;
   int32_t unit;
 };
 constexpr UnitWord kLengthUnits[] = {{"pt", SU_PT}, {"pc", SU_PC}, {"in", SU_IN},
@@ -316,14 +317,18 @@ bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
   int32_t code = -1;
   if (unit.empty()) code = SU_NONE;
   for (const UnitWord& u : kLengthUnits) {
-    if (unit == u.word) code = u.unit;
+    if (unit.size() == u.word.size() && unit == u.word) code = u.unit;
   }
   if (code < 0) return false;
-  char digits[64];
-  std::memcpy(digits, number.data(), number.size());
-  digits[number.size()] = '\0';
+  // The value as strtod reads the digits: from_chars rounds the same way,
+  // but takes no '+' and nothing at all for a lone point.
+  const std::string_view digits = number[0] == '+' ? number.substr(1) : number;
+  double value = 0;
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc()) {
+    value = 0;
+  }
   s->value_kind = SVK_LENGTH;
-  s->number = std::strtod(digits, nullptr);
+  s->number = value;
   s->unit.unit = code;
   s->number_text =
       hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/abi/css.h"
@@ -26,6 +27,8 @@ struct CssReaderContext {
   // The sheet's colours outside the built-in palette, in order of first use:
   // palette index 152 + i is entry i.
   std::vector<CssExtraColour> extra_colours;
+  // The palette index of every colour the sheet used, by its four values.
+  std::unordered_map<uint64_t, int32_t> colour_indexes;
   CssImportTarget* target;
   HostAllocator* allocator;
   void* name_pool;
