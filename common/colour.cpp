@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "common/abi/graphics.h"
@@ -565,12 +566,18 @@ int32_t colour_spec_parse(const char* text, int32_t length, ColourValue* value, 
   if (head == nullptr) return 0;
   // The work area fits the whole text, and at least the 16-character key.
   const int32_t work_length = std::max(length, kKeyWidth);
-  Scratch work(work_length);
-  if (!work.ok()) {
-    host_memory_report_failure(static_cast<uint64_t>(work_length));
-    return 0;
+  // Colour texts are short: their work area is on the stack.
+  char small[64];
+  std::optional<Scratch> large;
+  char* w = small;
+  if (work_length > static_cast<int32_t>(sizeof small)) {
+    large.emplace(work_length);
+    if (!large->ok()) {
+      host_memory_report_failure(static_cast<uint64_t>(work_length));
+      return 0;
+    }
+    w = large->data();
   }
-  char* w = work.data();
   std::memset(w, ' ', static_cast<size_t>(work_length));
   if (length > 0) std::memcpy(w, text, static_cast<size_t>(length));
   upcase_in_place(w, length);

@@ -313,11 +313,20 @@ bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
   while (b < text.size() && ((text[b] >= '0' && text[b] <= '9') || text[b] == '.')) ++b;
   const std::string_view number = text.substr(a, b - a);
   const std::string_view unit = text.substr(b);
-  if (number.empty() || number == "-" || number == "+" || number.size() > 63) return false;
+  if (number.empty() || number.size() > 63) return false;
+  if (number.size() == 1 && (number[0] == '-' || number[0] == '+')) return false;
+  // Units are a character or two: compared here, not through memcmp.
+  const auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  };
   int32_t code = -1;
   if (unit.empty()) code = SU_NONE;
   for (const UnitWord& u : kLengthUnits) {
-    if (unit.size() == u.word.size() && unit == u.word) code = u.unit;
+    if (same(unit, u.word)) code = u.unit;
   }
   if (code < 0) return false;
   // The value as strtod reads the digits: from_chars rounds the same way,
