@@ -102,46 +102,69 @@ bool same_name(const StyleAttributeSetting& a, const StyleAttributeSetting& b) {
 // The first list by attribute id, kept beside the list once it is long
 // enough for a scan to cost (a stylesheet gives one element hundreds of
 // settings, most of them replacing earlier ones): an open-addressed table
-// at most half full, and the list's last entry for appending.
+// at most half full, in one block with the list's last entry, for
+// appending.
 struct SettingIndex {
   struct Slot {
     int32_t attribute;
     StyleAttributeSetting* setting;  // null: a free slot
   };
-  std::vector<Slot> slots;  // a power of two long
-  size_t used = 0;
-  StyleAttributeSetting* last = nullptr;
+  size_t capacity;  // a power of two
+  size_t used;
+  StyleAttributeSetting* last;
+  Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
 };
+static_assert(sizeof(SettingIndex) % alignof(SettingIndex::Slot) == 0);
 constexpr int32_t kIndexedFrom = 8;
 
-size_t slot_of(const SettingIndex& x, int32_t attribute) {
-  // Fibonacci hashing spreads the clustered attribute ids over the table.
-  const uint64_t h = static_cast<uint32_t>(attribute) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(h >> 32) & (x.slots.size() - 1);
+SettingIndex* index_new(size_t capacity) {
+  void* block =
+      ::operator new(sizeof(SettingIndex) + capacity * sizeof(SettingIndex::Slot), std::nothrow);
+  if (block == nullptr) return nullptr;
+  auto* x = new (block) SettingIndex{capacity, 0, nullptr};
+  for (size_t i = 0; i < capacity; ++i) new (&x->slots()[i]) SettingIndex::Slot{0, nullptr};
+  return x;
 }
 
-SettingIndex::Slot* index_probe(SettingIndex& x, int32_t attribute) {
-  const size_t mask = x.slots.size() - 1;
-  for (size_t i = slot_of(x, attribute);; i = (i + 1) & mask) {
-    SettingIndex::Slot& slot = x.slots[i];
+void index_free(SettingIndex* x) {
+  ::operator delete(x);
+}
+
+SettingIndex::Slot* index_probe(SettingIndex* x, int32_t attribute) {
+  const size_t mask = x->capacity - 1;
+  // Fibonacci hashing spreads the clustered attribute ids over the table.
+  const uint64_t h = static_cast<uint32_t>(attribute) * 0x9E3779B97F4A7C15ull;
+  for (size_t i = static_cast<size_t>(h >> 32) & mask;; i = (i + 1) & mask) {
+    SettingIndex::Slot& slot = x->slots()[i];
     if (slot.setting == nullptr || slot.attribute == attribute) return &slot;
   }
 }
 
 // Adds a setting unless its attribute is indexed already (the first of a
-// list's equal attributes is the one a replacement finds).
-void index_add(SettingIndex& x, StyleAttributeSetting* s) {
-  if (2 * (x.used + 1) > x.slots.size()) {
-    std::vector<SettingIndex::Slot> old(std::max<size_t>(32, 2 * x.slots.size()));
-    old.swap(x.slots);
-    for (const SettingIndex::Slot& slot : old) {
-      if (slot.setting != nullptr) *index_probe(x, slot.attribute) = slot;
+// list's equal attributes is the one a replacement finds); the index,
+// moved when it grew, or null when it could not grow.
+SettingIndex* index_add(SettingIndex* x, StyleAttributeSetting* s) {
+  if (2 * (x->used + 1) > x->capacity) {
+    SettingIndex* grown = index_new(2 * x->capacity);
+    if (grown == nullptr) {
+      index_free(x);
+      return nullptr;
     }
+    grown->used = x->used;
+    grown->last = x->last;
+    for (size_t i = 0; i < x->capacity; ++i) {
+      const SettingIndex::Slot& slot = x->slots()[i];
+      if (slot.setting != nullptr) *index_probe(grown, slot.attribute) = slot;
+    }
+    index_free(x);
+    x = grown;
   }
   SettingIndex::Slot* slot = index_probe(x, s->attribute);
-  if (slot->setting != nullptr) return;
-  *slot = {s->attribute, s};
-  ++x.used;
+  if (slot->setting == nullptr) {
+    *slot = {s->attribute, s};
+    ++x->used;
+  }
+  return x;
 }
 
 SettingIndex* setting_index(StylePart* style) {
@@ -149,8 +172,18 @@ SettingIndex* setting_index(StylePart* style) {
 }
 
 void setting_index_release(StylePart* style) {
-  delete setting_index(style);
+  if (SettingIndex* x = setting_index(style)) index_free(x);
   style->setting_index = nullptr;
+}
+
+// Adds a setting to the element's index, if it has one; without memory for
+// a larger one, the element goes on without.
+void setting_index_add(StylePart* style, StyleAttributeSetting* s) {
+  SettingIndex* x = setting_index(style);
+  if (x == nullptr) return;
+  x = index_add(x, s);
+  if (x != nullptr) x->last = s;
+  style->setting_index = x;
 }
 
 // The index of a list that has grown long, made on first need (a loaded
@@ -158,11 +191,10 @@ void setting_index_release(StylePart* style) {
 SettingIndex* setting_index_for(StylePart* style) {
   if (SettingIndex* x = setting_index(style)) return x;
   if (style->setting_count < kIndexedFrom) return nullptr;
-  auto* x = new (std::nothrow) SettingIndex;
-  if (x == nullptr) return nullptr;
-  for (StyleAttributeSetting* s = style->settings; s != nullptr; s = s->next) {
-    index_add(*x, s);
-    x->last = s;
+  SettingIndex* x = index_new(32);
+  for (StyleAttributeSetting* s = style->settings; x != nullptr && s != nullptr; s = s->next) {
+    x = index_add(x, s);
+    if (x != nullptr) x->last = s;
   }
   style->setting_index = x;
   return x;
@@ -175,7 +207,7 @@ StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSettin
   const bool named = s.attribute_name != nullptr;
   if (!named) {
     if (SettingIndex* x = setting_index_for(style)) {
-      SettingIndex::Slot* slot = index_probe(*x, s.attribute);
+      SettingIndex::Slot* slot = index_probe(x, s.attribute);
       *tail = x->last != nullptr ? &x->last->next : &style->settings;
       return slot->setting;
     }
@@ -192,8 +224,20 @@ StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSettin
   return nullptr;
 }
 
+// Whether a stored setting is what keeping a copy of `given` would make
+// of it: the same bytes, the colour a literal's text gave aside (the same
+// text gives the same colour).
+bool same_setting(const StyleAttributeSetting& stored, const StyleAttributeSetting& given) {
+  if (owns_expression(given) || owns_expression(stored)) return false;
+  StyleAttributeSetting made = given;
+  made.next = stored.next;
+  if (made.value_kind == SVK_LITERAL) made.argument = stored.argument;
+  return std::memcmp(&made, &stored, sizeof made) == 0;
+}
+
 // Keeps a copy of a setting, replacing an earlier one of its attribute in
-// its place in the list.
+// its place in the list. A stylesheet sets the same values again and
+// again: a setting equal to the one it replaces leaves that one as it is.
 Status setting_apply(void* object, const StyleAttributeSetting* given) {
   if (given->value_kind <= SVK_NONE || given->value_kind >= kStyleValueKindCount) {
     return ST_ARG_REJECTED;
@@ -201,6 +245,7 @@ Status setting_apply(void* object, const StyleAttributeSetting* given) {
   StylePart* style = style_part(object);
   StyleAttributeSetting** tail = nullptr;
   StyleAttributeSetting* old = setting_find(style, *given, &tail);
+  if (old != nullptr && same_setting(*old, *given)) return ST_OK;
   StyleAttributeSetting* copy = old;
   if (copy == nullptr) {
     copy = setting_new();
@@ -227,9 +272,11 @@ Status setting_apply(void* object, const StyleAttributeSetting* given) {
     return ST_OK;
   }
   ++style->setting_count;
-  if (SettingIndex* x = setting_index_for(style)) {
-    index_add(*x, copy);
-    x->last = copy;
+  // A list just grown long enough is indexed with its new setting.
+  if (setting_index(style) == nullptr) {
+    setting_index_for(style);
+  } else {
+    setting_index_add(style, copy);
   }
   return ST_OK;
 }
