@@ -350,9 +350,20 @@ int32_t code_of(std::string_view text, const char* const* words, size_t count) {
   return -1;
 }
 
+// Whether an interned value holds the text: then it is what interning the
+// text gives (there is one value per text).
+bool same_text(const HostString* value, std::string_view text) {
+  if (value == nullptr || value->length != text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (value->text[i] != text[i]) return false;
+  }
+  return true;
+}
+
 // A length "12.5pt": the trimmed number text, its value and unit. False for
 // a text the language cannot hold as a length.
-bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
+bool read_length(std::string_view text, void* pool, const HostString* known,
+                 StyleAttributeSetting* s) {
   size_t a = 0;
   while (a < text.size() && text[a] == ' ') ++a;
   size_t b = a;
@@ -387,7 +398,9 @@ bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
   s->number = value;
   s->unit.unit = code;
   s->number_text =
-      hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
+      same_text(known, number)
+          ? const_cast<HostString*>(known)
+          : hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
   return true;
 }
 
@@ -409,8 +422,20 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
                                std::to_string(type != nullptr ? type->as_int() : 0));
   }
   void* pool = template_part(object)->string_pool;
+  // The setting this one replaces mostly holds the same text: its interned
+  // value is the one interning would give.
+  StyleAttributeSetting** tail = nullptr;
+  StyleAttributeSetting probe{};
+  probe.attribute = args[0].key;
+  const StyleAttributeSetting* old = setting_find(style_part(object), probe, &tail);
+  const HostString* known =
+      old != nullptr && (old->value_kind == SVK_TEXT || old->value_kind == SVK_LITERAL)
+          ? old->value.string
+          : nullptr;
   const auto intern = [&](std::string_view t) {
-    return hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
+    return same_text(known, t)
+               ? const_cast<HostString*>(known)
+               : hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
   };
   StyleAttributeSetting s{};
   s.attribute = args[0].key;
@@ -436,7 +461,9 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
         held = !text.empty();
         break;
       case TF_LENGTH:
-        held = read_length(text, pool, &s);
+        held = read_length(
+            text, pool,
+            old != nullptr && old->value_kind == SVK_LENGTH ? old->number_text : nullptr, &s);
         break;
       case TF_JUST: {
         const char first = text.empty() ? '\0' : static_cast<char>(std::toupper(text[0]));

@@ -243,7 +243,7 @@ char* css_ignore_declaration(CssReaderContext* context, char* declaration) {
     if (*p == '\0') break;
     ++p;
   }
-  if (p != declaration && !is_quiet(declaration)) {
+  if (p != declaration && context->diagnostics != 0 && !is_quiet(declaration)) {
     css_report_span(context, "CSS property ignored:", declaration, p);
   }
   return p;

@@ -48,6 +48,13 @@ void css_hand_over(CssReaderContext* context, CssValue* value, int32_t attribute
 
 char* css_read_value_form(CssReaderContext* context, char* position, int32_t attribute) {
   char* p = css_skip_blanks(context, position);
+  // Most values begin with no form's first letter.
+  const uint8_t* upper = g_host->upper_table;
+  const uint8_t first = upper[static_cast<uint8_t>(*p)];
+  bool may = false;
+  for (const ValueForm& f : kValueForms)
+    may = may || first == upper[static_cast<uint8_t>(f.name[0])];
+  if (!may) return nullptr;
   const ValueForm* form = nullptr;
   for (const ValueForm& f : kValueForms) {
     if (css_starts_with(p, f.name, f.length)) {
