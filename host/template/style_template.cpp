@@ -360,9 +360,10 @@ bool same_text(const HostString* value, std::string_view text) {
   return true;
 }
 
-// A length "12.5pt": the trimmed number text, its value and unit. False for
-// a text the language cannot hold as a length.
-bool read_length(std::string_view text, void* pool, const HostString* known,
+// A length "12.5pt": the trimmed number text, its value and unit (the
+// interned number text of the setting it replaces when that is the same).
+// False for a text the language cannot hold as a length.
+bool read_length(std::string_view text, void* pool, const StyleAttributeSetting* old,
                  StyleAttributeSetting* s) {
   size_t a = 0;
   while (a < text.size() && text[a] == ' ') ++a;
@@ -397,6 +398,8 @@ bool read_length(std::string_view text, void* pool, const HostString* known,
   s->value_kind = SVK_LENGTH;
   s->number = value;
   s->unit.unit = code;
+  const HostString* known =
+      old != nullptr && old->value_kind == SVK_LENGTH ? old->number_text : nullptr;
   s->number_text =
       same_text(known, number)
           ? const_cast<HostString*>(known)
@@ -428,11 +431,13 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
   StyleAttributeSetting probe{};
   probe.attribute = args[0].key;
   const StyleAttributeSetting* old = setting_find(style_part(object), probe, &tail);
-  const HostString* known =
-      old != nullptr && (old->value_kind == SVK_TEXT || old->value_kind == SVK_LITERAL)
-          ? old->value.string
-          : nullptr;
+  // It is read after the text: its memory is asked for now.
+  if (old != nullptr) __builtin_prefetch(old);
   const auto intern = [&](std::string_view t) {
+    const HostString* known =
+        old != nullptr && (old->value_kind == SVK_TEXT || old->value_kind == SVK_LITERAL)
+            ? old->value.string
+            : nullptr;
     return same_text(known, t)
                ? const_cast<HostString*>(known)
                : hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
@@ -461,9 +466,7 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
         held = !text.empty();
         break;
       case TF_LENGTH:
-        held = read_length(
-            text, pool,
-            old != nullptr && old->value_kind == SVK_LENGTH ? old->number_text : nullptr, &s);
+        held = read_length(text, pool, old, &s);
         break;
       case TF_JUST: {
         const char first = text.empty() ? '\0' : static_cast<char>(std::toupper(text[0]));
