@@ -151,7 +151,13 @@ inline bool css_is_blank(const char* position) {
   const char c = *position;
   return c == 8 || c == 9 || c == 10 || c == 13 || c == 32;
 }
-char* css_skip_blanks(CssReaderContext* context, char* position);
+// Skips blanks and comments, counting line breaks; most positions hold
+// neither, and are answered here.
+char* css_skip_blanks_and_comments(CssReaderContext* context, char* position);
+inline char* css_skip_blanks(CssReaderContext* context, char* position) {
+  if (*position != '/' && !css_is_blank(position)) return position;
+  return css_skip_blanks_and_comments(context, position);
+}
 // Case-insensitive: does the text begin with the keyword (over its length)?
 // Keywords are compared a great many times: this is inline and rejects on
 // the first character at once.
