@@ -132,14 +132,19 @@ void css_selector_text(void* pool, const CssCompoundSelector* subject, std::stri
 void css_rule_to_style_element(CssReaderContext* context, CssCompoundSelector* subject) {
   CssImportTarget* target = context->target;
   if (target == nullptr || target->style == nullptr) return;
-  std::string text = "!";
-  std::string selector;
-  css_selector_text(context->name_pool, subject, &selector);
-  text += selector;
+  // The name is written in a buffer the context keeps: most names are too
+  // long for a string of their own without an allocation.
+  std::string& text = context->element_name;
+  css_selector_text(context->name_pool, subject, &text);
+  text.insert(text.begin(), '!');
   // "!%*s", or "!%*s /*mq-%d*/" under a numbered label.
   if (context->media_rule_label != nullptr) {
     const int32_t number = label_number(context, context->media_rule_label);
-    if (number != 0) text += " /*mq-" + std::to_string(number) + "*/";
+    if (number != 0) {
+      text += " /*mq-";
+      text += std::to_string(number);
+      text += "*/";
+    }
   }
   HostString* name =
       host_string_intern(context->name_pool, text.data(), static_cast<uint32_t>(text.size()));

@@ -29,6 +29,7 @@ struct CssReaderContext {
   std::vector<CssExtraColour> extra_colours;
   // The palette index of every colour the sheet used, by its four values.
   std::unordered_map<uint64_t, int32_t> colour_indexes;
+  std::string element_name;  // the name of the element a selector names
   CssImportTarget* target;
   HostAllocator* allocator;
   void* name_pool;
