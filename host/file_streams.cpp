@@ -27,7 +27,6 @@ std::atomic<uint32_t> g_assigned{0};
 struct RecordStream {
   std::string text;
   size_t at = 0;
-  std::string record;
   int32_t records = 0;
 };
 
@@ -134,12 +133,13 @@ Status host_file_read_record(void* stream, const char** out_record, int32_t* out
   const int32_t fail_after = host::g_read_failure_after.load();
   if (fail_after >= 0 && s->records >= fail_after) return ST_NOT_FOUND;
   if (s->at >= s->text.size()) return kStreamEnd;
+  // The record is handed over where it stands in the stream's text (with
+  // its length; it is not terminated), valid while the stream is open.
   const size_t end = std::min(s->text.find('\n', s->at), s->text.size());
-  s->record.assign(s->text, s->at, end - s->at);
+  *out_record = s->text.data() + s->at;
+  *out_length = static_cast<int32_t>(end - s->at);
   s->at = end + 1;
   ++s->records;
-  *out_record = s->record.data();
-  *out_length = static_cast<int32_t>(s->record.size());
   return ST_OK;
 }
 
