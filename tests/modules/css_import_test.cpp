@@ -446,6 +446,44 @@ TEST_F(CssImportTest, ReadingFaults) {
   }
 }
 
+// A sheet naming thousands of elements, and many of them again later (in
+// other letter case): each element keeps its own settings, a name read again
+// finds its element, and a later value replaces the earlier one where it
+// stands.
+TEST_F(CssImportTest, ThousandsOfElementsKeepTheirNamesAndSettings) {
+  constexpr int kCount = 6000;
+  std::string sheet;
+  for (int i = 0; i < kCount; ++i) {
+    sheet += ".c" + std::to_string(i) + " { width: " + std::to_string(i) + "pt; margin: 1px }\n";
+  }
+  for (int i = 0; i < kCount; i += 7) {
+    sheet += ".C" + std::to_string(i) + " { width: " + std::to_string(i) + ".5pt; height: 2em }\n";
+  }
+  ASSERT_EQ(import(sheet), ST_OK);
+  ASSERT_EQ(elements().size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "!.c" + std::to_string(i);
+    void* e = element(name);
+    ASSERT_NE(e, nullptr) << i;
+    // One value per text, however many texts were interned since.
+    ArgRecord own = arg_empty(ARG_NAME);
+    object_get_attributes(e, 1, &own);
+    EXPECT_EQ(own.as_ptr(),
+              host_string_intern(nullptr, name.data(), static_cast<uint32_t>(name.size())))
+        << i;
+    std::vector<std::string> settings;
+    for (const StyleAttributeSetting* s = style_part_of_object(e)->settings; s != nullptr;
+         s = s->next) {
+      settings.push_back(std::to_string(s->attribute) + "=" +
+                         std::string(s->number_text->text, s->number_text->length));
+    }
+    const std::string width = std::to_string(i) + (i % 7 == 0 ? ".5" : "");
+    std::vector<std::string> expected = {"675=" + width, "3908=1", "3906=1", "3909=1", "3907=1"};
+    if (i % 7 == 0) expected.push_back("690=2");
+    EXPECT_EQ(settings, expected) << i;
+  }
+}
+
 // Whatever the bytes, the reader ends, reads nothing past its text and
 // restores what it cut.
 TEST_F(CssImportTest, BadInputEnds) {
