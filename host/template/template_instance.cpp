@@ -440,6 +440,7 @@ struct NestedIndex {
   struct Slot {
     uint64_t hash;
     TemplateNestedEntry* entry;  // null: a free slot
+    std::string_view name;       // the entry's name when indexed (an interned text)
   };
   std::vector<Slot> slots = std::vector<Slot>(16);  // a power of two, at most half full
   size_t used = 0;
@@ -469,8 +470,7 @@ NestedIndex::Slot& nested_slot(NestedIndex& x, std::string_view name, uint64_t h
   const size_t mask = x.slots.size() - 1;
   for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
     NestedIndex::Slot& slot = x.slots[i];
-    if (slot.entry == nullptr ||
-        (slot.hash == hash && same_folded(name_text(&slot.entry->record), name))) {
+    if (slot.entry == nullptr || (slot.hash == hash && same_folded(slot.name, name))) {
       return slot;
     }
   }
@@ -492,7 +492,7 @@ bool nested_index_add(NestedIndex& x, TemplateNestedEntry* e, std::string_view n
   const uint64_t hash = folded_hash(name);
   NestedIndex::Slot& slot = nested_slot(x, name, hash);
   if (slot.entry != nullptr) return false;
-  slot = {hash, e};
+  slot = {hash, e, name};
   ++x.used;
   return true;
 }
@@ -516,7 +516,8 @@ TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
   return nullptr;
 }
 
-// Appends a new entry named `name` to the chain; null when out of memory.
+// Appends a new entry named `name` (an interned text, which the index
+// keeps) to the chain; null when out of memory.
 TemplateNestedEntry* nested_append(TemplatePart* part, std::string_view name) {
   NestedIndex* index = nested_index(part);
   if (index == nullptr) {
@@ -532,9 +533,6 @@ TemplateNestedEntry* nested_append(TemplatePart* part, std::string_view name) {
   if (e == nullptr) return nullptr;
   (index->last != nullptr ? index->last->next : part->nested) = e;
   index->last = e;
-  // The index reads the name from the entry's record, which the caller
-  // sets next: until then the entry is indexed by the name given here.
-  e->record = arg_text(0, name.data(), static_cast<uint32_t>(name.size()));
   nested_index_add(*index, e, name);
   return e;
 }
