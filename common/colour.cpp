@@ -31,11 +31,14 @@ HostAllocator* cache_allocator() {
   return name_table_allocator(parent_name_table(task_name_table()));
 }
 
+// Whether the key holds a character other than a blank or NUL: eight at a
+// time, a byte being 0 after "^ 0x20" and "& ~0x20" only for those two.
 bool key_set(const ColourCacheBlock* b) {
-  for (char c : b->key) {
-    if (c != ' ' && c != '\0') return true;
-  }
-  return false;
+  static_assert(sizeof b->key == 16);
+  uint64_t words[2];
+  std::memcpy(words, b->key, sizeof words);
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  return (((words[0] ^ kBlanks) | (words[1] ^ kBlanks)) & ~kBlanks) != 0;
 }
 
 // A block matches its exact text, or its key the upper-cased work text. A
