@@ -4,6 +4,7 @@
 // sets go to the rule parser; @media blocks and @import media lists to the
 // media-query routine; @import rules read further sheets; @page, @font-face
 // and every other at-rule are passed over.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -273,17 +274,12 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
     const std::array<bool, 256>& roles = quiet ? kQuietRole : kHasRole;
     if (!roles[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
       int32_t run = 1;
-      int32_t breaks = ch == '\n' ? 1 : 0;
-      const int32_t room = length - 1 - st.write;
-      while (run < room && i + run < length) {
-        const char next = text[i + run];
-        if (roles[static_cast<uint8_t>(next)]) break;
-        breaks += next == '\n' ? 1 : 0;
-        ++run;
-      }
+      const int32_t limit = std::min(length - 1 - st.write, length - i);
+      while (run < limit && !roles[static_cast<uint8_t>(text[i + run])]) ++run;
       std::memcpy(st.buffer + st.write + 1, text + i + 1, static_cast<size_t>(run - 1));
       st.write += run;
-      st.pending += breaks;
+      // Line breaks are in a run only where they are only counted.
+      if (quiet) st.pending += static_cast<int32_t>(std::count(text + i, text + i + run, '\n'));
       i += run - 1;
       continue;
     }
