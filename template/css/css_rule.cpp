@@ -574,11 +574,15 @@ const CssPropertyRow* find_property(const char* p, int32_t* out_length) {
   const char c = static_cast<char>(*p | 0x20);
   if (c < 'a' || c > 'z') return nullptr;
   const PropertyIndex& x = kPropertyIndex;
+  // The characters that end the word: NUL, ':', '/' and the blanks.
+  static constexpr auto kEndsWord = [] {
+    std::array<bool, 256> t{};
+    for (const char e : {'\0', ':', '/', '\b', '\t', '\n', '\r', ' '})
+      t[static_cast<uint8_t>(e)] = true;
+    return t;
+  }();
   int32_t word = 0;
-  while (word <= x.longest && p[word] != '\0' && p[word] != ':' && p[word] != '/' &&
-         !css_is_blank(p + word)) {
-    ++word;
-  }
+  while (word <= x.longest && !kEndsWord[static_cast<uint8_t>(p[word])]) ++word;
   if (word > x.longest) return nullptr;
   const int letter = c - 'a';
   for (int8_t k = 0; k < x.counts[letter][word]; ++k) {
