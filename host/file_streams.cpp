@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "host/host.h"
@@ -116,9 +116,14 @@ Status host_file_open_stream(void** out_stream, const char* name, HostAllocator*
   }
   auto* stream = new (std::nothrow) host::RecordStream;
   if (stream == nullptr) return ST_NO_MEMORY;
-  std::ostringstream text;
-  text << in.rdbuf();
-  stream->text = text.str();
+  // Read straight into the stream's text, sized to the file when it can say.
+  std::error_code size_error;
+  const auto size = std::filesystem::file_size(path, size_error);
+  if (!size_error) stream->text.reserve(static_cast<size_t>(size));
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    stream->text.append(block, static_cast<size_t>(in.gcount()));
+  }
   *out_stream = stream;
   return ST_OK;
 }
