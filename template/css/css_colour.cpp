@@ -1022,7 +1022,19 @@ char* css_read_colour(CssReaderContext* context, char* position, CssValue* value
   char* name_end = p;
   bool system = false;
   bool inherit = false;
+  // The upper-case first letters of the system colour names: a text that
+  // begins with none of them is no system colour.
+  static constexpr auto kSystemFirst = [] {
+    std::array<bool, 256> t{};
+    for (const char* name : kSystemColours) {
+      const char c = name[0];
+      t[static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)] = true;
+    }
+    return t;
+  }();
+  const bool may_be_system = kSystemFirst[g_host->upper_table[static_cast<uint8_t>(*p)]];
   for (const char* name : kSystemColours) {
+    if (!may_be_system) break;
     if (css_starts_with(p, name)) {
       value->text = name;
       name_end = p + std::char_traits<char>::length(name);
