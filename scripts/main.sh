@@ -41,7 +41,8 @@ mkdir -p out
   --footnote "Figures in dollars <USD>"
 # A measured document: the sales listing as a PDF with its first page as PNG.
 ./build/tools/qor/qor run examples/sales.csv --dest measured --out out --png \
-  --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events
+  --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events \
+  --image examples/images/logo.png --watermark examples/images/mark.png
 ./build/tools/qor/qor measure --font Times --size 12 "Quarterly Sales"
 ./build/tools/qor/qor compile examples/report.tpl --store out/store
 ./build/tools/qor/qor events tagsets.report --store out/store --script examples/report.events \
