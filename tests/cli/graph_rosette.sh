@@ -14,7 +14,8 @@ trap 'rm -rf "$work"' EXIT
 "$qor" graph-template load GRAPH --store "$work/w" --json --generic >"$work/wind_tree.json"
 cd "$cases"
 "$qor" graph-convert plain.req grouped.req keep_blank.req calendar.req calendar_only.req \
-  spokes.req empty.req --store "$work/c" --json --generic >"$work/cases.json"
+  spokes.req empty.req legends.req no_default.req --store "$work/c" --json --generic \
+  >"$work/cases.json"
 
 # Star types and text modes: one request per code.
 for code in 0 1 2 3 4 5 9; do
@@ -77,7 +78,7 @@ check(notes[0]["TEXT"] == "Prevailing winds" and notes[0]["SIZE"] == 1.5 and
       notes[0]["XSYS"] == "3" and notes[3]["ANGLE"] == 150, "note values %s" % notes)
 
 cases = json.load(open(work + "/cases.json"))["conversions"]
-plain, score, kind, blank, both, calendar, spokes, empty = cases
+plain, score, kind, blank, both, calendar, spokes, empty, hidden, no_default = cases
 # Plain: counted categories ascending with the blank kept (no class list),
 # the legend label as position codes, a blank given description.
 check(plain["data"]["rows"] == [["", 1], ["a", 2], ["b", 2], ["c", 2]], plain["data"]["rows"])
@@ -116,6 +117,11 @@ check(axes(spokes["tree"]) == ["000", "002", "003"], "spokes %s" % axes(spokes["
 check([a["attributes"]["1716"] for a in attrs(spokes["tree"])["1690"]] == [2, 4, 1], "spoke styles")
 # No class value: 298 and 299, no row.
 check(empty["calls"] == ["338x3", "298", "435", "422", "299", "428"], empty["calls"])
+# Legends: hidden by the no-legend flag (the star legend code then unset),
+# none without the default-legend byte.
+check([l["1535"] for l in legends(hidden["tree"])] == [0, 0], "hidden legends")
+check("3231" not in chart(hidden["tree"]) and chart(hidden["tree"])["3026"] == 0, "no legend code")
+check(legends(no_default["tree"]) == [], "no default legend")
 
 types = {}
 for conv, name in zip(json.load(open(work + "/types.json"))["conversions"],
