@@ -464,7 +464,6 @@ void slot_put(RosetteControl* c, int32_t slot, const ClassValueNode* node) {
   d.length = n;
   if (n == 0 || node->slot_text[0] == '\0') {
     d.text[0] = ' ';
-    if (d.length == 0) d.length = 1;
     return;
   }
   blank_pad_copy(node->slot_text, n, d.text, static_cast<int32_t>(d.width));
