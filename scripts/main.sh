@@ -29,6 +29,10 @@ mkdir -p out
 # Plots, a surface and a contour from a CSV.
 ./build/tools/qor/qor graph-convert examples/graph/scatter.req examples/graph/surface.req \
   examples/graph/contour.req --store out/curve --json > out/graph_curve.json
+# A wind rose of wind hours by direction, a star per site, with notes.
+./build/tools/qor/qor graph-convert examples/graph/wind.req --store out/rosette \
+  --json > out/graph_wind.json
+./build/tools/qor/qor graph-template load GRAPH --store out/rosette --json > out/graph_wind_tree.json
 # A tagset report: a body file per region.
 ./build/tools/qor/qor run examples/sales.csv --tagset tagsets.html_table --store out/store \
   --out out/files --by region --newfile bygroup --title "Quarterly Sales" \
