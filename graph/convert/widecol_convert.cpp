@@ -57,7 +57,8 @@ void format(Widecol* t, HostString* column, int32_t has, uint32_t id, int32_t wi
 }
 
 // The cell of a character column refreshed from the row's 32-character
-// text: at most 32 characters, blank filled behind them.
+// text: at most 32 characters, blank filled behind them. The buffer is
+// made on the first row and grown when a longer text comes.
 void refresh_cell(CharValueDescriptor* cell, const char* row) {
   if (row == nullptr) {
     cell->length = 0;
@@ -90,10 +91,13 @@ void refresh_cell(CharValueDescriptor* cell, const char* row) {
     cell->length = 0;
     return;
   }
-  // The whole field is written, so nothing of an earlier row stays behind
-  // a text that begins with NUL.
-  blank_pad_copy(row, want, cell->text, static_cast<int32_t>(cell->width));
-  if (row[0] == '\0') cell->text[0] = ' ';
+  if (row[0] == '\0') {
+    // A text that begins with NUL holds nothing to show: the whole field is
+    // blank, so nothing of an earlier row stays behind.
+    std::memset(cell->text, ' ', static_cast<size_t>(cell->width));
+  } else {
+    blank_pad_copy(row, want, cell->text, static_cast<int32_t>(cell->width));
+  }
   cell->length = want;
 }
 
