@@ -138,7 +138,8 @@ check("1692" not in attrs(ns["tree"]) or attrs(ns["tree"])["1692"] == [], "no su
 check(roles(ns)[1]["1554"] == 11 and roles(ns)[2]["507"] == "__SUM__", "width 7 and __SUM__")
 check("1320" not in attrs(ns["tree"]), "orientation 1")
 check([r[0] for r in ns["data"]["rows"]] ==
-      ["North", "North", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"], "row texts %s" % ns["data"]["rows"])
+      ["North", "North", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "   "],
+      "row texts: blank, cut at 32, a NUL start blank %s" % ns["data"]["rows"])
 dl = cases["default_legend"]
 leg = attrs(attrs(dl["tree"])["1692"][0])
 check((leg["102"], leg["2120"], leg["2121"], leg["1535"]) == (0, 0, 0, 1), "default legend")
