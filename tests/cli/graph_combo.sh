@@ -16,7 +16,7 @@ for name in GRAPH GRAPH1; do
 done
 cd "$cases"
 "$qor" graph-convert noplots.req blank_kind2.req blank_kind0.req not_inline.req plots.req \
-  sums.req one_plot.req no_sub.req default_legend.req no_legend.req \
+  sums.req one_plot.req no_sub.req default_legend.req no_legend.req odd_statistic.req \
   --store "$work/c" --json --generic >"$work/cases.json"
 
 python3 - "$work" "$examples/monthly.csv" <<'PY'
@@ -88,7 +88,7 @@ check([r[0] for r in widecol["data"]["rows"]] == ["North", "North", "South", "So
       "a row per record")
 
 cases = dict(zip(["noplots", "blank_kind2", "blank_kind0", "not_inline", "plots", "sums",
-                  "one_plot", "no_sub", "default_legend", "no_legend"],
+                  "one_plot", "no_sub", "default_legend", "no_legend", "odd_statistic"],
                  json.load(open(work + "/cases.json"))["conversions"]))
 # (case, chart index, attribute, expected; None: absent)
 table = [
@@ -145,6 +145,11 @@ leg = attrs(attrs(dl["tree"])["1692"][0])
 check((leg["102"], leg["2120"], leg["2121"], leg["1535"]) == (0, 0, 0, 1), "default legend")
 check(attrs(dl["tree"])["1320"] == 2 and roles(dl)[1]["1554"] == 8, "orientation 2, first")
 check(attrs(cases["no_legend"]["tree"]).get("1692", []) == [], "no legend without the byte")
+odd = cases["odd_statistic"]
+check("1554" not in roles(odd)[0], "bar statistic 7 maps to nothing")
+check([x["1124"] for x in roles(odd, 1)] == [1] and columns(odd)[-1] == "Amount",
+      "plot statistic 9: named by its variable, no response role")
+check([attrs(l)["1535"] for l in attrs(odd["tree"])["1692"]] == [1, 0], "plot legend hidden")
 print("ok")
 PY
 
