@@ -17,6 +17,7 @@ done
 cd "$cases"
 "$qor" graph-convert noplots.req blank_kind2.req blank_kind0.req not_inline.req plots.req \
   sums.req one_plot.req no_sub.req default_legend.req no_legend.req odd_statistic.req \
+  share.req \
   --store "$work/c" --json --generic >"$work/cases.json"
 
 python3 - "$work" "$examples/monthly.csv" <<'PY'
@@ -88,7 +89,7 @@ check([r[0] for r in widecol["data"]["rows"]] == ["North", "North", "South", "So
       "a row per record")
 
 cases = dict(zip(["noplots", "blank_kind2", "blank_kind0", "not_inline", "plots", "sums",
-                  "one_plot", "no_sub", "default_legend", "no_legend", "odd_statistic"],
+                  "one_plot", "no_sub", "default_legend", "no_legend", "odd_statistic", "share"],
                  json.load(open(work + "/cases.json"))["conversions"]))
 # (case, chart index, attribute, expected; None: absent)
 table = [
@@ -150,6 +151,8 @@ check("1554" not in roles(odd)[0], "bar statistic 7 maps to nothing")
 check([x["1124"] for x in roles(odd, 1)] == [1] and columns(odd)[-1] == "Amount",
       "plot statistic 9: named by its variable, no response role")
 check([attrs(l)["1535"] for l in attrs(odd["tree"])["1692"]] == [1, 0], "plot legend hidden")
+sh = axes(cases["share"])
+check((sh["Maxis"]["1716"], sh["Maxis"]["2079"]) == (3, 2), "axis lines shared with Maxis")
 print("ok")
 PY
 
