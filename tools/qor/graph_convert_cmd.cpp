@@ -1558,6 +1558,13 @@ void* combo_axis(Run* run, const Request& r, const char* key, int32_t number, Ar
   void* object = nullptr;
   run->table->entries[4](run->output, a, &object,
                          reinterpret_cast<void*>(static_cast<intptr_t>(number)));
+  // The axis holds its order list without owning it; the bar-line chart
+  // copies what it needs, so the procedure destroys the list afterwards.
+  ArgRecord l = arg_empty(GA_AXIS_VALUE_LIST, AT_OBJECT);
+  if (object != nullptr && object_get_attributes(object, 1, &l) >= 0 && arg_not_held(l) == 0 &&
+      l.as_ptr() != nullptr)
+    arena->objects.push_back(
+        std::shared_ptr<void>(l.as_ptr(), [](void* p) { host::object_destroy(p); }));
   return object;
 }
 
