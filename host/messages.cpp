@@ -90,6 +90,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {209, 152, "Block chart of %1"},
     {209, 153, "Star chart of %1"},
     {580, 770, "Frequency"},
+    {747, 169, "Bar chart of %1"},
+    {747, 170, "Bar and line chart of %1"},
     {268, 25, "Bubble plot of %1 by %2 sized by %3"},
     {268, 26, "Plot of %1 by %2 grouped by %3"},
     {268, 27, "Plot of %1 by %2"},

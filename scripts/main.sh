@@ -33,6 +33,11 @@ mkdir -p out
 ./build/tools/qor/qor graph-convert examples/graph/wind.req --store out/rosette \
   --json > out/graph_wind.json
 ./build/tools/qor/qor graph-template load GRAPH --store out/rosette --json > out/graph_wind_tree.json
+# Bar-line and area bar charts from a CSV, loaded again in a new run.
+./build/tools/qor/qor graph-convert examples/graph/combo.req examples/graph/widecol.req \
+  --store out/combo --json > out/graph_combo.json
+./build/tools/qor/qor graph-template load GRAPH --store out/combo --json > out/graph_combo_bars.json
+./build/tools/qor/qor graph-template load GRAPH1 --store out/combo --json > out/graph_combo_areas.json
 # A tagset report: a body file per region.
 ./build/tools/qor/qor run examples/sales.csv --tagset tagsets.html_table --store out/store \
   --out out/files --by region --newfile bygroup --title "Quarterly Sales" \

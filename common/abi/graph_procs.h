@@ -401,9 +401,223 @@ struct TallyControl {
 static_assert(offsetof(TallyControl, description) == 16);
 static_assert(sizeof(TallyControl) == 120);
 
-// --- CURVE: the plot procedure's records
-struct RowsHandle;
+// --- COMBO: the bar-line chart procedure's records
 struct SymbolDefinition;
+struct RowsHandle;
+
+// A plot statement of the bar-line chart: one node per line plot; the
+// first node's symbol array holds one symbol per plot.
+struct ComboPlotNode {
+  ComboPlotNode* next;
+  uint8_t flags;  // 0x08: the second response axis scale code is 1
+  uint8_t unused0[3];
+  int32_t symbol_count;
+  SymbolDefinition* symbols;
+};
+static_assert(offsetof(ComboPlotNode, symbol_count) == 12);
+static_assert(sizeof(ComboPlotNode) == 24);
+
+// The order values of a response axis statement; `mark` is tested for -1
+// on the second response axis.
+struct ComboAxisOrder {
+  int32_t count;
+  int16_t mark;
+  int16_t unused0;
+  const double* values;
+};
+static_assert(sizeof(ComboAxisOrder) == 16);
+
+// The chart description of one bar-line chart.
+struct ComboDescription {
+  ComboPlotNode* plots;  // null: no line plots
+  double bar_width;
+  double bar_space;
+  double group_space;
+  double error_bar_limit;
+  int32_t bar_statistic;  // 1 freq, 2 cum freq, 3 percent, 4 cum percent, 5 sum, 6 mean
+  int32_t inside_label_statistic;
+  int32_t outside_label_statistic;
+  int32_t error_bar_shape;
+  int32_t rotation_y;
+  int32_t rotation_x;
+  int16_t midpoint_index;
+  int16_t value_list_switch;
+  int16_t midpoint_kind;  // 0 or 99 none, 1 numeric, 2 character
+  int16_t outline_width;
+  int16_t description_switch;
+  int16_t unused0;
+  int32_t subgroup_index;
+  int32_t url_index;
+  const TallyStyle* style;
+  char description[256];
+  char outline_colour[16];
+  char error_bar_colour[16];
+  char default_name[8];
+  uint8_t flags[8];  // flags 1 to 8
+  char pattern_letter;
+  uint8_t unused2;
+  int16_t subgroup_level_switch;
+  int32_t inside_label_override;
+  CountedName<256> chart_name;
+};
+static_assert(offsetof(ComboDescription, bar_statistic) == 40);
+static_assert(offsetof(ComboDescription, style) == 88);
+static_assert(offsetof(ComboDescription, description) == 96);
+static_assert(offsetof(ComboDescription, flags) == 392);
+static_assert(sizeof(ComboDescription) % 8 == 0);
+
+// One variable of a bar-line chart. The bar variable's record carries the
+// cells of midpoint i and subgroup j at index i * m + j; a line plot's
+// variable carries its counts and sums per midpoint.
+struct ComboVariable {
+  int32_t character_width;
+  int32_t name_length;
+  const char* name;
+  int64_t label_length;  // 0: no label
+  const char* label;
+  uint32_t format_id;
+  int32_t format_width;
+  int32_t format_decimals;
+  int32_t has_format;
+  int32_t statistic;  // line plots: as the bar statistic
+  int32_t analysis_index;
+  int32_t url_index;  // line plots: negative, none
+  int16_t type;       // 1 numeric, 2 character
+  int16_t subgroup_index;
+  int32_t total_count;
+  int32_t unused0;
+  int32_t* counts;
+  double* sums;
+  double* standard_errors;  // or null
+  CharValueDescriptor* links;
+  void* values;  // doubles or character value descriptors
+  int32_t value_count;
+  uint8_t sort_flags;    // 4: ascending by statistic, 2: descending
+  uint8_t value_source;  // 0x08: a line plot's values are the sums
+  uint8_t label_flags_1;
+  uint8_t label_flags_2;
+};
+static_assert(offsetof(ComboVariable, type) == 60);
+static_assert(offsetof(ComboVariable, counts) == 72);
+static_assert(offsetof(ComboVariable, value_count) == 112);
+static_assert(sizeof(ComboVariable) == 120);
+
+// The control block of the bar-line chart converter.
+struct ComboControl {
+  int32_t pattern_count;
+  int32_t pattern_index;  // 1-based
+  int32_t end_index;      // the plots' variables end before this index
+  int32_t bar_index;
+  void* rewrite;
+  ComboDescription* description;
+  ComboVariable* variables;
+  AnalysisVariable* analysis;
+  PatternDefinition* patterns;
+  void* creator;
+  void* output_object;
+  void* midpoint_axis;
+  void* response_axis;
+  void* second_response_axis;
+  void* group_axis;
+  void** legends;  // the bar chart's, then the line plots'
+  int32_t legend_count;
+  int32_t bar_legend_mode;   // -1: hidden
+  int32_t plot_legend_mode;  // -1: hidden
+  int32_t unused0;
+  void* annotate;
+  const ComboAxisOrder* response_order;
+  const ComboAxisOrder* second_response_order;
+};
+static_assert(offsetof(ComboControl, rewrite) == 16);
+static_assert(offsetof(ComboControl, legends) == 104);
+static_assert(sizeof(ComboControl) == 152);
+
+// --- WIDECOL: the area bar chart procedure's records
+// A variable's name and label (length 0: no label).
+struct WidecolVariable {
+  int16_t name_length;
+  int16_t label_length;
+  int32_t unused0;
+  const char* name;
+  const char* label;
+};
+static_assert(sizeof(WidecolVariable) == 24);
+
+struct WidecolControl {
+  int32_t response_named;
+  int32_t subgroup_present;
+  int32_t pattern_count;
+  int32_t url_present;
+  int32_t category_type;  // 1 numeric, otherwise character
+  int32_t subgroup_type;  // 2 character, otherwise numeric
+  int32_t rewrite_flag;
+  int32_t orientation;
+  int32_t two_dimensional;
+  int32_t response_statistic;  // 1 sum, otherwise percentage
+  int32_t width_statistic;     // 1 sum, 2 percentage, 3 first, 4 last
+  int32_t frame;
+  int32_t width_discrete;
+  int32_t category_has_format;
+  int32_t subgroup_has_format;
+  int32_t category_format_width;
+  int32_t subgroup_format_width;
+  int32_t category_format_decimals;
+  int32_t subgroup_format_decimals;
+  int32_t width_has_format;
+  int32_t response_has_format;
+  int32_t width_format_width;
+  int32_t response_format_width;
+  int32_t width_format_decimals;
+  int32_t response_format_decimals;
+  int32_t no_legend;
+  int16_t legend_given;
+  int16_t unused0;
+  int32_t unused1;
+  double category_value;
+  double* subgroup_value;
+  double* width_value;
+  double response_value;
+  const char* subgroup_text;  // 32 characters of the current row
+  const char* category_text;
+  char description[256];
+  char default_name[8];
+  char wall_colour[16];
+  char outline_colour[16];
+  char style_name[16];
+  CountedName<256> chart_name;
+  uint8_t unused2[6];
+  CharValueDescriptor category_cell;
+  CharValueDescriptor subgroup_cell;
+  CountedName<32> category_name;
+  CountedName<32> subgroup_name;
+  CountedName<32> width_name;
+  CountedName<32> response_name;
+  RowsHandle* rows;
+  void* row_companion;
+  void* text_allocator;  // the allocator of the per-row text copies
+  const WidecolVariable* category_info;
+  const WidecolVariable* width_info;
+  const WidecolVariable* response_info;
+  const WidecolVariable* subgroup_info;
+  PatternDefinition* patterns;
+  const LegendStatement* legend_statement;
+  int32_t legend_count;
+  int32_t unused3;
+  char* url_value;  // 1024 bytes
+  void* context;
+  void* output_object;
+  void** legends;
+  uint32_t category_format_id;
+  uint32_t subgroup_format_id;
+  uint32_t width_format_id;
+  uint32_t response_format_id;
+};
+static_assert(offsetof(WidecolControl, category_value) == 112);
+static_assert(offsetof(WidecolControl, description) == 160);
+static_assert(offsetof(WidecolControl, category_cell) == 736);
+static_assert(sizeof(WidecolControl) % 8 == 0);
+
+// --- CURVE: the plot procedure's records
 
 // A value of a value table (56 bytes): its text at 8 and 16; the other
 // bytes travel unchanged.
@@ -1071,7 +1285,7 @@ inline constexpr int16_t GA_AXIS_GIVEN = 2627, GA_AXIS_LOWER = 1599, GA_AXIS_UPP
 inline constexpr int16_t GA_LEGEND_X = 1748, GA_LEGEND_Y = 1749, GA_LEGEND_SHOWN = 1535,
                          GA_LEGEND_2120 = 2120, GA_LEGEND_1621 = 1621, GA_LEGEND_4656 = 4656,
                          GA_LEGEND_2387 = 2387, GA_LEGEND_427 = 427, GA_LEGEND_668 = 668,
-                         GA_LEGEND_2714 = 2714;
+                         GA_LEGEND_2714 = 2714, GA_LEGEND_2121 = 2121;
 // Bar and pie charts.
 inline constexpr int16_t GA_BAR_SHAPE = 1559, GA_BAR_SPACE = 2455, GA_BAR_WIDTH = 1562,
                          GA_BAR_2274 = 2274, GA_BAR_WITHIN_GROUPS = 1991, GA_BAR_2202 = 2202,
@@ -1094,7 +1308,7 @@ inline constexpr int16_t GA_PLOT_AREAS = 2716, GA_PLOT_2116 = 2116, GA_PLOT_RIGH
                          GA_BUBBLE_SIZE = 2393, GA_POINT_LABEL_COLOUR = 2364,
                          GA_POINT_LABEL_FONT = 2365, GA_POINT_LABEL_AT = 2366,
                          GA_POINT_LABEL_HEIGHT = 2367, GA_GROUP_VALUE_COUNT = 3699,
-                         GA_GROUP_VALUES = 3700;
+                         GA_GROUP_VALUES = 3700, GA_PLOT_LABEL_STATISTIC = 3435;
 // Interpolation attributes of high-low and box charts.
 inline constexpr int16_t GA_HILO_2041 = 2041, GA_HILO_2040 = 2040, GA_JOIN_2033 = 2033,
                          GA_BOX_2292 = 2292, GA_BOX_2293 = 2293, GA_BOX_2032 = 2032,

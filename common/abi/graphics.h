@@ -244,7 +244,8 @@ struct ColourSubstitution {
 struct ColourRecord {
   char default_colour[16];
   int32_t count;
-  uint8_t default_legend;  // nonzero: converters make a legend nobody asked for
+  uint8_t default_legend;  // nonzero: converters make a legend nobody asked for (an area
+                           // bar chart's subgroups get one)
   uint8_t unused[3];
 };
 static_assert(sizeof(ColourRecord) == 24);

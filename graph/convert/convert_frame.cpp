@@ -1,6 +1,8 @@
 #include "graph/convert/convert_frame.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/abi/graph_template.h"
 #include "common/abi/vocabulary.h"
@@ -463,6 +465,86 @@ void frame_end(ConvertFrame* f, bool keep_last) {
   host_unique_names_free(f->names);
   f->names = nullptr;
   f->root = nullptr;
+}
+
+// A data column bound to `cell`; character columns carry the 56-byte cell
+// size and their display width.
+void data_column(void* data, int32_t type, std::string_view label, HostString* name, void* cell,
+                 int32_t values, int32_t run, int32_t width) {
+  std::vector<ArgRecord> r = {
+      arg_int(ARG_COLUMN_TYPE, type),
+      arg_text(ARG_DESCRIPTION, label.data(), static_cast<uint32_t>(label.size())),
+      arg_string(ARG_NAME, name)};
+  if (values >= 0) r.push_back(arg_int(ARG_COLUMN_VALUES, values));
+  if (run >= 0) r.push_back(arg_int(ARG_COLUMN_RUN, run));
+  if (type == kColumnCharacter) {
+    r.push_back(arg_int(ARG_CELL_SIZE, 56));
+    r.push_back(arg_int(ARG_DISPLAY_WIDTH, width));
+  }
+  r.push_back(arg_handle(ARG_VALUE_CELL, cell));
+  invoke_method(data, nullptr, MID_DATA_COLUMN, static_cast<int32_t>(r.size()), r.data());
+}
+
+// A value list made on the template creator, filled with the first
+// `count` values (doubles, or character value descriptors).
+void* value_list(void* creator, const void* values, int32_t count, bool numeric) {
+  void* list = nullptr;
+  ArgRecord r[3] = {arg_text(ARG_FAMILY, "Collection"), arg_text(ARG_CLASS, "List"),
+                    arg_empty(ARG_OUT_OBJECT, AT_OBJECT)};
+  if (creator == nullptr || invoke_method(creator, nullptr, MID_NEW_OBJECT, 3, r) < 0)
+    return nullptr;
+  list = r[2].as_ptr();
+  for (int32_t i = 0; list != nullptr && values != nullptr && i < count; ++i) {
+    ArgRecord v;
+    if (numeric) {
+      v = arg_double(ARG_ITEM, static_cast<const double*>(values)[i]);
+    } else {
+      const auto& d = static_cast<const CharValueDescriptor*>(values)[i];
+      v = arg_string(ARG_ITEM, host_string_new(nullptr, d.text,
+                                               static_cast<uint32_t>(static_cast<int32_t>(
+                                                   std::clamp<int64_t>(d.length, 0, 1 << 20)))));
+    }
+    invoke_method(list, nullptr, MID_PUT, 1, &v);
+  }
+  return list;
+}
+
+int64_t link_escaped_length(const CharValueDescriptor& l) {
+  const int64_t n = l.text != nullptr ? std::max<int64_t>(l.length, 0) : 0;
+  int64_t out = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const char* e = link_escape_of(l.text[i]);
+    out += e != nullptr ? static_cast<int64_t>(std::strlen(e)) : 1;
+  }
+  return out;
+}
+
+int32_t length_clamp(int64_t n, int32_t limit) {
+  return n < 0 ? 0 : n > limit ? limit : static_cast<int32_t>(n);
+}
+
+HostString* string_of(const char* t) {
+  return host_string_new(nullptr, t, static_cast<uint32_t>(std::strlen(t)));
+}
+
+int32_t session_rewrite_flag() {
+  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+  if (entry == nullptr || entry->graph_record == nullptr) return 0;
+  return (entry->graph_record[kSessionFlags] & 2) != 0 ? 1 : 0;
+}
+
+void bar_patterns(void* root, char letter, int32_t index, int32_t count,
+                  PatternDefinition* patterns) {
+  if (count < 1 || patterns == nullptr || root == nullptr) return;
+  if (letter == 'B' && index >= 1 && count >= index) {
+    PatternDefinition* one = &patterns[index - 1];
+    if (one->kind == 0) one->kind = 3;
+    ArgRecord r[2] = {arg_int(GA_PATTERN_COUNT, 1), arg_handle(GA_PATTERN_LIST, one)};
+    invoke_method(root, nullptr, MID_ADD_PATTERN, 2, r);
+  } else {
+    ArgRecord r[2] = {arg_int(GA_PATTERN_COUNT, count), arg_handle(GA_PATTERN_LIST, patterns)};
+    invoke_method(root, nullptr, MID_ADD_PATTERN, 2, r);
+  }
 }
 
 }  // namespace qor::graph

@@ -3,6 +3,7 @@
 // to the output object and the row transfer.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "common/abi/graph_procs.h"
 #include "common/abi/graphics.h"
@@ -84,5 +85,28 @@ void axis_lines_share(void* vertical, void* horizontal, bool by_given);
 bool field_given(const char* field);
 // Text of a blank-padded field without trailing blanks, as a string value.
 HostString* trimmed_string(const char* field, int32_t width);
+
+// MID_DATA_COLUMN of a column bound to `cell`: `values` (341) and `run`
+// (342) when not negative; character columns carry the 56-byte cell size
+// and their display width.
+void data_column(void* data, int32_t type, std::string_view label, HostString* name, void* cell,
+                 int32_t values, int32_t run, int32_t width);
+// A "Collection"/"List" made on `creator`, filled with the first `count`
+// values (doubles, or character value descriptors as string values).
+void* value_list(void* creator, const void* values, int32_t count, bool numeric);
+
+// The length of a link value once escaped inside href="...".
+int64_t link_escaped_length(const CharValueDescriptor& link);
+// A length cut to 0 .. limit.
+int32_t length_clamp(int64_t n, int32_t limit);
+// A string value of a NUL-terminated text.
+HostString* string_of(const char* text);
+
+// The rewrite flag of a chart name: bit 1 of the graph session's flag byte.
+int32_t session_rewrite_flag();
+// The patterns of a bar chart: with the letter 'B' and an index within the
+// count only that pattern (its kind 0 made 3), else all of them.
+void bar_patterns(void* root, char letter, int32_t index, int32_t count,
+                  PatternDefinition* patterns);
 
 }  // namespace qor::graph

@@ -2,6 +2,7 @@
 // classic graph procedures reach the converters. The dispatcher publishes it
 // on its load-time call.
 #pragma once
+#include "common/abi/graph_procs.h"
 #include "common/abi/module_frame.h"
 
 namespace qor::graph {
@@ -23,8 +24,12 @@ Status isoline_to_template(void* control, void*, void*, void*);
 Status vezo_to_template(void* control, void*, void*, void*);
 Status annotate_observation_to_template(void* observation, void* second, void*, void*);
 Status rosette_to_template(void* control, void*, void*, void*);
-Status zozudira_to_template(void* control, void*, void*, void*);
-Status ziziroze_to_template(void* control, void*, void*, void*);
+Status widecol_to_template(void* control, void*, void*, void*);
+Status combo_to_template(void* control, void*, void*, void*);
+// The bar-line converter's second response axis and shared axis lines.
+void combo_second_response_axis(ComboControl* c, void* root, void* chart, int32_t scale,
+                                int32_t flags);
+void axis_line_style_share(void* first, void* second);
 Status meter_to_template(void* control, void*, void*, void*);
 Status mosaic_to_template(void* control, void*, void*, void*);
 

@@ -47,19 +47,11 @@ void point_labels(CurveControl* c, void* chart, CurveCallState* call) {
     set_int(chart, GA_POINT_LABEL_AT, kPlacements[p.second_placement][p.first_placement]);
 }
 
-// The interpolation attributes of a symbol's kind letter; true when the
-// letter was one of C, H, K, S or X.
-bool interpolation(const SymbolDefinition& d, const PlotStatement* st, void* chart,
-                   CurveCallState* call) {
+}  // namespace
+
+bool symbol_interpolation_hsx(const SymbolDefinition& d, char letter, void* chart) {
   const char* text = d.interpolation_text;
-  const char letter = static_cast<char>(d.interpolation);
   switch (letter) {
-    case 'C':
-    case 'K':
-      // The chart stays a high-low chart; the letter travels in 2095/2094.
-      set_int(chart, GA_SYMBOL_INTERPOLATION, static_cast<uint8_t>(letter));
-      set_text(chart, GA_SYMBOL_INTERPOLATION_TEXT, text, 8);
-      return true;
     case 'H':
       set_int(chart, GA_CONTOUR_STYLE, 2);
       if (found(text, 'B')) {
@@ -98,6 +90,30 @@ bool interpolation(const SymbolDefinition& d, const PlotStatement* st, void* cha
       set_int(chart, GA_BOX_KIND, 1);
       if (d.bar_width > 0) set_double(chart, GA_SYMBOL_WIDTH, d.bar_width);
       return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// The interpolation attributes of a symbol's kind letter; true when the
+// letter was one of C, H, K, S or X.
+bool interpolation(const SymbolDefinition& d, const PlotStatement* st, void* chart,
+                   CurveCallState* call) {
+  const char* text = d.interpolation_text;
+  const char letter = static_cast<char>(d.interpolation);
+  switch (letter) {
+    case 'C':
+    case 'K':
+      // The chart stays a high-low chart; the letter travels in 2095/2094.
+      set_int(chart, GA_SYMBOL_INTERPOLATION, static_cast<uint8_t>(letter));
+      set_text(chart, GA_SYMBOL_INTERPOLATION_TEXT, text, 8);
+      return true;
+    case 'H':
+    case 'S':
+    case 'X':
+      return symbol_interpolation_hsx(d, letter, chart);
     default:
       set_int(chart, GA_SYMBOL_INTERPOLATION, static_cast<uint8_t>(letter));
       set_text(chart, GA_SYMBOL_INTERPOLATION_TEXT, text, 8);

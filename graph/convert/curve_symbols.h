@@ -24,6 +24,10 @@ char curve_symbol_letter(const CurveControl* c, int32_t u);
 int32_t curve_chart_kind(char letter);
 // The box percentile of an interpolation text ("BOX25" 25, "BOXT" -1).
 int32_t curve_box_percentile(const char* text8);
+// The interpolation attributes of the letters H (high-low), S (standard
+// deviation) and X (box) from the symbol's interpolation text; false for
+// any other letter, which sets nothing.
+bool symbol_interpolation_hsx(const SymbolDefinition& d, char letter, void* chart);
 // Symbol `u` (within the table) for a request without a third variable.
 void curve_symbols_ungrouped(CurveControl* c, const PlotStatement* st, void* root, void* chart,
                              int32_t u, CurveCallState* call);

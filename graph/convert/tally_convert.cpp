@@ -52,71 +52,11 @@ int32_t placement_of(char letter) {
   }
 }
 
-int64_t escaped_length(const CharValueDescriptor& l) {
-  const int64_t n = l.text != nullptr ? std::max<int64_t>(l.length, 0) : 0;
-  int64_t out = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    const char* e = link_escape_of(l.text[i]);
-    out += e != nullptr ? static_cast<int64_t>(std::strlen(e)) : 1;
-  }
-  return out;
-}
-
-int32_t clamp_length(int64_t n, int32_t limit) {
-  return n < 0 ? 0 : n > limit ? limit : static_cast<int32_t>(n);
-}
-
 std::string_view label_of(const ChartVariable& v) {
   if (v.label_length > 0 && v.label != nullptr)
-    return {v.label, static_cast<size_t>(clamp_length(v.label_length, 256))};
-  if (v.name != nullptr) return {v.name, static_cast<size_t>(clamp_length(v.name_length, 32))};
+    return {v.label, static_cast<size_t>(length_clamp(v.label_length, 256))};
+  if (v.name != nullptr) return {v.name, static_cast<size_t>(length_clamp(v.name_length, 32))};
   return {};
-}
-
-HostString* text(const char* t) {
-  return host_string_new(nullptr, t, static_cast<uint32_t>(std::strlen(t)));
-}
-
-// A data column bound to `cell`; character columns carry the 56-byte cell
-// size and their display width.
-void data_column(void* data, int32_t type, std::string_view label, HostString* name, void* cell,
-                 int32_t values, int32_t run, int32_t width) {
-  std::vector<ArgRecord> r = {
-      arg_int(ARG_COLUMN_TYPE, type),
-      arg_text(ARG_DESCRIPTION, label.data(), static_cast<uint32_t>(label.size())),
-      arg_string(ARG_NAME, name)};
-  if (values >= 0) r.push_back(arg_int(ARG_COLUMN_VALUES, values));
-  if (run >= 0) r.push_back(arg_int(ARG_COLUMN_RUN, run));
-  if (type == kColumnCharacter) {
-    r.push_back(arg_int(ARG_CELL_SIZE, 56));
-    r.push_back(arg_int(ARG_DISPLAY_WIDTH, width));
-  }
-  r.push_back(arg_handle(ARG_VALUE_CELL, cell));
-  invoke_method(data, nullptr, MID_DATA_COLUMN, static_cast<int32_t>(r.size()), r.data());
-}
-
-// A value list made on the template creator, filled with the first
-// `count` values (doubles, or character value descriptors).
-void* value_list(void* creator, const void* values, int32_t count, bool numeric) {
-  void* list = nullptr;
-  ArgRecord r[3] = {arg_text(ARG_FAMILY, "Collection"), arg_text(ARG_CLASS, "List"),
-                    arg_empty(ARG_OUT_OBJECT, AT_OBJECT)};
-  if (creator == nullptr || invoke_method(creator, nullptr, MID_NEW_OBJECT, 3, r) < 0)
-    return nullptr;
-  list = r[2].as_ptr();
-  for (int32_t i = 0; list != nullptr && values != nullptr && i < count; ++i) {
-    ArgRecord v;
-    if (numeric) {
-      v = arg_double(ARG_ITEM, static_cast<const double*>(values)[i]);
-    } else {
-      const auto& d = static_cast<const CharValueDescriptor*>(values)[i];
-      v = arg_string(
-          ARG_ITEM,
-          host_string_new(nullptr, d.text, static_cast<uint32_t>(clamp_length(d.length, 1 << 20))));
-    }
-    invoke_method(list, nullptr, MID_PUT, 1, &v);
-  }
-  return list;
 }
 
 // One conversion's working state.
@@ -362,7 +302,7 @@ void label_text(Tally* t) {
       std::memcpy(key, d.label_font, static_cast<size_t>(fl));
       for (; node != nullptr; node = node->next) {
         if (std::memcmp(node->alias, key, 8) == 0) {
-          set_text(t->chart, GA_LABEL_FONT, node->replacement, clamp_length(node->length, 258));
+          set_text(t->chart, GA_LABEL_FONT, node->replacement, length_clamp(node->length, 258));
           break;
         }
       }
@@ -498,7 +438,7 @@ void legend(Tally* t) {
 // The class value column of a variable: numeric or character.
 void class_column(Tally* t, ChartVariable* v, void* number_cell, CharValueDescriptor* text_cell,
                   int32_t values, int32_t run, int32_t width, HostString** out_name) {
-  HostString* name = frame_unique(&t->f, v->name, clamp_length(v->name_length, 32));
+  HostString* name = frame_unique(&t->f, v->name, length_clamp(v->name_length, 32));
   *out_name = name;
   if (v->type == 2) {
     text_cell->width = width;
@@ -513,7 +453,7 @@ void class_column(Tally* t, ChartVariable* v, void* number_cell, CharValueDescri
 
 void* class_role(Tally* t, ChartVariable* v, HostString* column, int32_t role) {
   // The variable's name made unique a second time: its column took the first.
-  HostString* name = frame_unique(&t->f, v->name, clamp_length(v->name_length, 32));
+  HostString* name = frame_unique(&t->f, v->name, length_clamp(v->name_length, 32));
   return add_role(t->chart_data, name, role, column);
 }
 
@@ -621,7 +561,7 @@ bool columns(Tally* t) {
         missing = is_nan_or_inf(static_cast<const double*>(v.values)[i]) != 0;
       } else {
         const auto& c = static_cast<const CharValueDescriptor*>(v.values)[i];
-        missing = c.text == nullptr || trimmed_length(c.text, clamp_length(c.length, 1 << 20)) == 0;
+        missing = c.text == nullptr || trimmed_length(c.text, length_clamp(c.length, 1 << 20)) == 0;
       }
     }
     if (missing) set_int(category, GA_ROLE_MISSING, 1);
@@ -689,9 +629,9 @@ bool columns(Tally* t) {
   } else if ((statistic == 5 || statistic == 6) && t->c->analysis != nullptr &&
              v.analysis_index >= 0) {
     a = &t->c->analysis[v.analysis_index];
-    const int32_t nl = clamp_length(a->name_length, 32);
+    const int32_t nl = length_clamp(a->name_length, 32);
     std::string_view label = a->label_length > 0 && a->label != nullptr
-                                 ? std::string_view(a->label, clamp_length(a->label_length, 256))
+                                 ? std::string_view(a->label, length_clamp(a->label_length, 256))
                                  : std::string_view(a->name, static_cast<size_t>(nl));
     HostString* rc = frame_unique(&t->f, a->name, nl);
     data_column(t->f.data, kColumnNumeric, label, rc, &t->response, -1, -1, 0);
@@ -714,13 +654,13 @@ bool columns(Tally* t) {
                       arg_string(ARG_DESCRIPTION, frequency_label), arg_text(ARG_NAME, "__FREQ__"),
                       arg_handle(ARG_VALUE_CELL, &t->frequency)};
     invoke_method(t->f.data, nullptr, MID_DATA_COLUMN, 4, r);
-    add_role(t->chart_data, text("Frequency"), 14, text("__FREQ__"));
+    add_role(t->chart_data, string_of("Frequency"), 14, string_of("__FREQ__"));
   }
   // Links.
   const int32_t cells = t->n * t->g * t->m;
   if (d.url_index >= 0 && v.links != nullptr && cells > 0) {
     HostString* lc = frame_unique(&t->f, "HTML_URL", 8);
-    add_role(t->chart_data, text("HTML_URL"), 13, lc);
+    add_role(t->chart_data, string_of("HTML_URL"), 13, lc);
     int64_t w = v.links[0].length;
     for (int32_t q = 1; q < cells; ++q) w = std::max(w, v.links[q].length);
     if (w < 0) w = 0;
@@ -728,7 +668,8 @@ bool columns(Tally* t) {
       // href="..." with the link's quotes, ampersands and angle brackets
       // escaped: the buffer holds the longest escaped link and 8 more.
       int64_t escaped = 0;
-      for (int32_t q = 0; q < cells; ++q) escaped = std::max(escaped, escaped_length(v.links[q]));
+      for (int32_t q = 0; q < cells; ++q)
+        escaped = std::max(escaped, link_escaped_length(v.links[q]));
       const int64_t size = escaped + 8;
       // A block of the data object: it lives as long as the rows that use it.
       t->link_buffer =
@@ -773,16 +714,17 @@ bool columns(Tally* t) {
                               format_id, format_width, 1);
       // Registered with the conversion's names, so that a pie percent
       // column beside it gets a name of its own.
-      HostString* sn = text(name);
+      HostString* sn = string_of(name);
       host_unique_name_make(nullptr, g_host->allocator, t->f.names, &sn, 32, -1, 1);
-      add_role(t->chart_data, text(name), role, text(name));
-      data_column(t->f.data, kColumnCharacter, name, text(name), &t->statistic_text, cells, -1, 32);
+      add_role(t->chart_data, string_of(name), role, string_of(name));
+      data_column(t->f.data, kColumnCharacter, name, string_of(name), &t->statistic_text, cells, -1,
+                  32);
     }
     if (pie) {
       pie_values(t, values.data());
       host_graph_output_write(values.data(), cells, t->chart_data, &t->pie_texts, 256, -1, -1, 1);
       // Beside a "_PERCENT_" statistic column the pie column needs its own name.
-      HostString* pc = text("_PERCENT_");
+      HostString* pc = string_of("_PERCENT_");
       if (text_column && role == 27) pc = frame_unique(&t->f, "_PERCENT_", 9);
       add_role(t->chart_data, pc, 27, pc);
       data_column(t->f.data, kColumnCharacter, "_PERCENT_", pc, &t->pie_text, cells, -1, 32);
@@ -790,9 +732,9 @@ bool columns(Tally* t) {
   }
   // Standard errors.
   if (d.error_bar_shape != 0) {
-    add_role(t->chart_data, text("_STDERR_"), 15, text("_STDERR_"));
-    data_column(t->f.data, kColumnNumeric, "_STDERR_", text("_STDERR_"), &t->standard_error, -1, -1,
-                0);
+    add_role(t->chart_data, string_of("_STDERR_"), 15, string_of("_STDERR_"));
+    data_column(t->f.data, kColumnNumeric, "_STDERR_", string_of("_STDERR_"), &t->standard_error,
+                -1, -1, 0);
   }
   return true;
 }
@@ -864,10 +806,7 @@ Status tally_to_template(void* control, void*, void*, void*) {
   t.letter = static_cast<int32_t>(at);
   // The rewrite flag: bit 1 of the session byte.
   graph_options_block_open(0);
-  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
-  int32_t rewrite = 0;
-  if (entry != nullptr && entry->graph_record != nullptr)
-    rewrite = (entry->graph_record[kSessionFlags] & 2) != 0 ? 1 : 0;
+  const int32_t rewrite = session_rewrite_flag();
   // Data description: "Tally" for a blank one with the switch 1.
   char data_description[256];
   std::memcpy(data_description, d.description, sizeof data_description);
@@ -920,17 +859,7 @@ Status tally_to_template(void* control, void*, void*, void*) {
         c->patterns[i].kind = d.pie_fill_mode == ' ' ? 1 : 3;
       }
     }
-    const int32_t p = c->pattern_index;
-    if (d.pattern_letter == 'B' && p >= 1 && patterns >= p) {
-      PatternDefinition* one = &c->patterns[p - 1];
-      if (one->kind == 0) one->kind = 3;
-      ArgRecord r[2] = {arg_int(GA_PATTERN_COUNT, 1), arg_handle(GA_PATTERN_LIST, one)};
-      invoke_method(t.f.root, nullptr, MID_ADD_PATTERN, 2, r);
-    } else {
-      ArgRecord r[2] = {arg_int(GA_PATTERN_COUNT, patterns),
-                        arg_handle(GA_PATTERN_LIST, c->patterns)};
-      invoke_method(t.f.root, nullptr, MID_ADD_PATTERN, 2, r);
-    }
+    bar_patterns(t.f.root, d.pattern_letter, c->pattern_index, patterns, c->patterns);
   }
   if (t.f.root != nullptr) set_int(t.f.root, GA_STAT_DRAW_KIND, t.flat);
   t.chart = frame_chart(&t.f, t.kind, &t.chart_data);
@@ -974,7 +903,7 @@ Status tally_to_template(void* control, void*, void*, void*) {
         }
         if (result != 2) {
           set_text(t.f.root, GA_BACKGROUND_IMAGE, st->image,
-                   clamp_length(st->image_length, 1 << 20));
+                   length_clamp(st->image_length, 1 << 20));
           set_int(t.f.root, GA_BACKGROUND_PLACEMENT, st->image_placement);
         }
       }
@@ -1012,7 +941,7 @@ Status tally_to_template(void* control, void*, void*, void*) {
       set_double(t.chart, GA_PIE_OTHER, d.other_threshold);
       if (d.other_label != nullptr)
         set_text(t.chart, GA_PIE_OTHER_LABEL, d.other_label,
-                 clamp_length(d.other_label_length, 1 << 16));
+                 length_clamp(d.other_label_length, 1 << 16));
       const int32_t oc = trimmed_length(
           d.other_colour, static_cast<int32_t>(strnlen(d.other_colour, sizeof d.other_colour)));
       if (oc > 0) set_text(t.chart, GA_PIE_OTHER_COLOUR, d.other_colour, oc);
@@ -1060,7 +989,7 @@ Status tally_to_template(void* control, void*, void*, void*) {
     description = host_string_new(nullptr, "", 0);
   } else {
     char buffer[256];
-    TextInsert insert{t.mid->name, static_cast<uint32_t>(clamp_length(t.mid->name_length, 32)), 0};
+    TextInsert insert{t.mid->name, static_cast<uint32_t>(length_clamp(t.mid->name_length, 32)), 0};
     const int32_t len =
         host_message_text(buffer, sizeof buffer, 209, kDescriptionMessage[t.letter], 1, &insert);
     description = host_string_new(nullptr, buffer,

@@ -150,6 +150,15 @@ Status data_row(void* object, const BindingData* binding, int32_t, int32_t, ArgR
     GraphValue v;
     if (c.cell == nullptr) {
       v.is_text = c.type == kColumnCharacter;
+    } else if (c.type == kColumnCharacter && c.size > 0 &&
+               c.size != static_cast<int32_t>(sizeof(CharValueDescriptor))) {
+      // A plain text field of `size` bytes: its text up to a NUL, without
+      // trailing blanks.
+      const auto* field = static_cast<const char*>(c.cell);
+      size_t n = strnlen(field, static_cast<size_t>(c.size));
+      while (n > 0 && field[n - 1] == ' ') --n;
+      v.is_text = true;
+      v.text.assign(field, n);
     } else if (c.type == kColumnCharacter) {
       const auto* cell = static_cast<const CharValueDescriptor*>(c.cell);
       const int64_t width = static_cast<int32_t>(cell->width);

@@ -25,13 +25,7 @@ void check(bool ok, const char* what) {
 }
 
 const qor::GraphConverterTable* table() {
-  static const qor::GraphConverterTable* t = [] {
-    const void* p = nullptr;
-    void* data = nullptr;
-    qor::host::function_vector(qor::kConverterVectorId, &p, &data);
-    return static_cast<const qor::GraphConverterTable*>(p);
-  }();
-  return t;
+  return qor::fuzz::converter_table();
 }
 
 // An observation whose fixed fields are the input's bytes; the html text

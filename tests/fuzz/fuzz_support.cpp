@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/abi/module_frame.h"
 #include "common/host.h"
 #include "host/host.h"
 #include "host/store/store.h"
@@ -66,6 +67,16 @@ void load_and_write_source(const std::string& name) {
     host::template_source(object, k, name, &text);
   }
   host::object_destroy(object);
+}
+
+const GraphConverterTable* converter_table() {
+  static const GraphConverterTable* t = [] {
+    const void* p = nullptr;
+    void* data = nullptr;
+    host::function_vector(kConverterVectorId, &p, &data);
+    return static_cast<const GraphConverterTable*>(p);
+  }();
+  return t;
 }
 
 }  // namespace qor::fuzz

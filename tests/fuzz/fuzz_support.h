@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <string>
 
+namespace qor {
+struct GraphConverterTable;
+}
+
 namespace qor::fuzz {
 
 // Starts the host (once); with `modules`, loads the five modules too.
@@ -20,5 +24,8 @@ void require_message(const char* what);
 // Loads a stored item and writes its source, as `qor source` does; a load
 // that fails must leave a message.
 void load_and_write_source(const std::string& name);
+
+// The graph module's converter table, once the modules are loaded.
+const GraphConverterTable* converter_table();
 
 }  // namespace qor::fuzz

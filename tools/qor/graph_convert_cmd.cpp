@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -730,6 +731,10 @@ struct Variable {
   bool has_format = false;
   std::string format;
   int32_t width = 0, decimals = 0;
+  // Bar-line charts: a line plot's statistic (0: by the column's type),
+  // sort and label flags.
+  int32_t statistic = 0;
+  uint8_t sort_flags = 0, label_flags_1 = 0, label_flags_2 = 0;
 };
 
 // "num10.2" -> NUM, 10, 2.
@@ -754,6 +759,15 @@ Variable variable_of(const host::RequestSection& s) {
       }
       v.format = t.substr(0, i);
       v.has_format = true;
+    } else if (e.key == "statistic") {
+      // Kept as given: the converter takes a code outside 1 to 6 its own way.
+      v.statistic = static_cast<int32_t>(integer_value(e, 0, INT32_MIN, INT32_MAX));
+    } else if (e.key == "sort_flags") {
+      v.sort_flags = static_cast<uint8_t>(integer_value(e, 0, 0, 255));
+    } else if (e.key == "label_flags_1") {
+      v.label_flags_1 = static_cast<uint8_t>(integer_value(e, 0, 0, 255));
+    } else if (e.key == "label_flags_2") {
+      v.label_flags_2 = static_cast<uint8_t>(integer_value(e, 0, 0, 255));
     } else {
       refuse(e.line, "unknown key '" + e.key + "' in [variable]");
     }
@@ -775,8 +789,9 @@ struct Request {
   const host::RequestSection* annotate_section = nullptr;
 };
 
-constexpr std::string_view kConverters[] = {"tally",  "curve", "terrain", "isoline",  "meter",
-                                            "mosaic", "axis",  "legend",  "annotate", "rosette"};
+constexpr std::string_view kConverters[] = {"tally",    "curve",  "terrain", "isoline",
+                                            "meter",    "mosaic", "axis",    "legend",
+                                            "annotate", "rosette", "combo",  "widecol"};
 
 Request read_request(const std::string& path) {
   Request r;
@@ -818,23 +833,19 @@ Request read_request(const std::string& path) {
       r.annotate_section = &s;
     } else if (s.kind == "variable") {
       r.variables[host::upper(s.name)] = variable_of(s);
-    } else if (s.kind == "pattern" && (r.converter == "tally" || r.converter == "curve")) {
+    } else if (s.kind == "pattern" && (r.converter == "tally" || r.converter == "curve" ||
+                                       r.converter == "combo" || r.converter == "widecol")) {
       continue;  // read with the chart
     } else if ((s.kind == "symbol" || s.kind == "pointlabel" || s.kind == "right") &&
                r.converter == "curve") {
+      continue;  // read with the chart
+    } else if (s.kind == "symbol" && r.converter == "combo") {
       continue;  // read with the chart
     } else {
       refuse(s.line, "[" + s.kind + "] is not read by this converter");
     }
   }
   if (r.converter.empty()) refuse(1, "the request names no converter");
-  if (r.converter != "meter" && r.converter != "mosaic" && r.converter != "axis" &&
-      r.converter != "legend" && r.converter != "tally" && r.converter != "curve" &&
-      r.converter != "terrain" && r.converter != "isoline" && r.converter != "annotate" &&
-      r.converter != "rosette") {
-    refuse(r.converter_line,
-           "the converter '" + r.converter + "' is not available in this module yet");
-  }
   if ((r.converter == "meter" || r.converter == "mosaic") &&
       (!r.axes.empty() || !r.legends.empty())) {
     refuse((!r.axes.empty() ? r.axes[0] : r.legends[0])->line,
@@ -872,6 +883,15 @@ FontAliasNode* font_aliases(const host::RequestEntry& e, Arena* arena) {
   return head;
 }
 
+// The request's [options] default_legend_byte, else `fallback`.
+uint8_t default_legend_byte(const Request& r, uint8_t fallback) {
+  const host::RequestEntry* e = r.options != nullptr ? find_entry(*r.options, "default_legend_byte")
+                                                     : nullptr;
+  if (e == nullptr) return fallback;
+  single(*e);
+  return static_cast<uint8_t>(integer_value(*e, 0, 0, 255));
+}
+
 void options_apply(const Request& r, Arena* arena) {
   GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
   GraphOptionsBlock* b = entry != nullptr ? graph_options_block_get(entry, nullptr) : nullptr;
@@ -882,17 +902,12 @@ void options_apply(const Request& r, Arena* arena) {
   b->name_table = table;
   font_aliases_set(nullptr);
   // Legends nobody asked for are made unless a request turns them off.
-  if (entry->colours != nullptr) entry->colours->default_legend = 1;
+  if (entry->colours != nullptr) entry->colours->default_legend = default_legend_byte(r, 1);
   if (r.options == nullptr) return;
   fill_section(reinterpret_cast<uint8_t*>(b), kOptionFields, *r.options, arena,
                {"font_alias", "default_legend_byte"});
   if (const host::RequestEntry* e = find_entry(*r.options, "font_alias"))
     font_aliases_set(font_aliases(*e, arena));
-  if (const host::RequestEntry* e = find_entry(*r.options, "default_legend_byte");
-      e != nullptr && entry->colours != nullptr) {
-    single(*e);
-    entry->colours->default_legend = static_cast<uint8_t>(integer_value(*e, 0, 0, 255));
-  }
 }
 
 const host::ListingColumn& csv_column(const host::Listing& listing, const std::string& name,
@@ -1145,6 +1160,128 @@ struct Annotation {
   Annotation& operator=(const Annotation&) = delete;
 };
 
+// The CSV column a [chart] key names, or null when the key is absent.
+const host::ListingColumn* chart_column(const host::RequestSection& chart,
+                                        const host::Listing& listing, const char* key) {
+  const host::RequestEntry* e = find_entry(chart, key);
+  if (e == nullptr) return nullptr;
+  single(*e);
+  return &csv_column(listing, text_value(*e), e->line);
+}
+
+// The analysis variable record of a sum or mean chart's analysis column.
+AnalysisVariable* analysis_record(const Request& r, const host::ListingColumn* analysis,
+                                  Arena* arena) {
+  auto* av = reinterpret_cast<AnalysisVariable*>(arena->make(sizeof(AnalysisVariable)));
+  if (analysis == nullptr) return av;
+  ChartVariable a{};
+  chart_variable(&a, r, *analysis, nullptr, arena);
+  av->name = a.name;
+  av->name_length = a.name_length;
+  av->label = a.label;
+  av->label_length = a.label_length;
+  av->has_format = static_cast<int16_t>(a.has_format);
+  av->format_id = a.format_id;
+  av->format_width = static_cast<int16_t>(a.format_width);
+  av->format_decimals = static_cast<int16_t>(a.format_decimals);
+  return av;
+}
+
+// Axes and legends a converter did not take are the procedure's to destroy.
+void destroy_untaken(std::initializer_list<void*> axes, void** legends, int32_t legend_count) {
+  for (void* a : axes) {
+    if (a != nullptr) host::object_destroy(a);
+  }
+  for (int32_t i = 0; legends != nullptr && i < legend_count; ++i) {
+    if (legends[i] != nullptr) host::object_destroy(legends[i]);
+  }
+}
+
+// The cells of a bar chart: count, sum, standard error of the mean and
+// the first URL of each cell; `cell_of` gives a record's cell or -1.
+struct CellStatistics {
+  int32_t* counts;
+  double* sums;
+  double* errors;
+  CharValueDescriptor* links;
+  int32_t total = 0;
+};
+
+template <class CellOf>
+CellStatistics cell_statistics(const host::Listing& listing, size_t cells, CellOf cell_of,
+                               const host::ListingColumn* analysis, bool sums,
+                               const host::ListingColumn* url, Arena* arena) {
+  CellStatistics s;
+  s.counts = reinterpret_cast<int32_t*>(arena->make(cells * 4 + 4));
+  s.sums = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
+  auto* squares = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
+  s.errors = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
+  s.links = reinterpret_cast<CharValueDescriptor*>(
+      arena->make((cells + 1) * sizeof(CharValueDescriptor)));
+  std::vector<bool> linked(cells, false);
+  const size_t records = listing.data.records();
+  for (size_t rec = 1; rec < records; ++rec) {
+    const int64_t at = cell_of(rec);
+    if (at < 0) continue;
+    const auto q = static_cast<size_t>(at);
+    double x = 0;
+    if (analysis != nullptr) {
+      const host::ListingCell a = listing.cell(rec, *analysis);
+      if (sums && a.missing) continue;
+      x = a.missing ? 0 : a.value;
+    }
+    ++s.counts[q];
+    ++s.total;
+    s.sums[q] += x;
+    squares[q] += x * x;
+    if (url != nullptr && !linked[q]) {
+      const host::ListingCell u = listing.cell(rec, *url);
+      s.links[q] = text_value_cell(std::string(u.text), 0, arena);
+      linked[q] = true;
+    }
+  }
+  for (size_t q = 0; q < cells; ++q) {
+    const double c = s.counts[q];
+    if (url != nullptr && !linked[q]) s.links[q] = text_value_cell("", 0, arena);
+    if (s.counts[q] < 2) {
+      s.errors[q] = missing_value_nan();
+      continue;
+    }
+    const double mean = s.sums[q] / c;
+    const double variance = std::max(0.0, (squares[q] - c * mean * mean) / (c - 1));
+    s.errors[q] = std::sqrt(variance / c);
+  }
+  return s;
+}
+
+// The style record of a bar chart from the [chart] keys.
+TallyStyle* style_record(const host::RequestSection& chart, Arena* arena) {
+  auto* style = reinterpret_cast<TallyStyle*>(arena->make(sizeof(TallyStyle)));
+  std::memset(style->style_name, ' ', 16);
+  std::memset(style->wall_colour, ' ', 16);
+  for (const char* key : {"style_name", "wall_colour"}) {
+    if (const host::RequestEntry* e = find_entry(chart, key)) {
+      single(*e);
+      const std::string& t = text_value(*e);
+      if (t.size() > 16) refuse(e->line, std::string("'") + key + "' takes at most 16 characters");
+      std::memcpy(key[0] == 's' ? style->style_name : style->wall_colour, t.data(), t.size());
+    }
+  }
+  if (const host::RequestEntry* e = find_entry(chart, "background_image")) {
+    single(*e);
+    const std::string& t = text_value(*e);
+    char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
+    std::memcpy(copy, t.data(), t.size());
+    style->image = copy;
+    style->image_length = static_cast<int64_t>(t.size());
+  }
+  if (const host::RequestEntry* e = find_entry(chart, "image_placement")) {
+    single(*e);
+    style->image_placement = static_cast<int32_t>(integer_value(*e, 0, INT32_MIN, INT32_MAX));
+  }
+  return style;
+}
+
 void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
   const int32_t line = r.chart != nullptr ? r.chart->line : 1;
   if (r.chart == nullptr) refuse(1, "a bar or pie chart request holds a [chart] section");
@@ -1167,12 +1304,7 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
   const bool bars =
       d->statement_name[0] == 'B' || d->statement_name[0] == 'H' || d->statement_name[0] == 'V';
   if (listing == nullptr) refuse(line, "a bar or pie chart reads a data file ('data' or --data)");
-  auto column_of = [&](const char* key) -> const host::ListingColumn* {
-    const host::RequestEntry* e = find_entry(*r.chart, key);
-    if (e == nullptr) return nullptr;
-    single(*e);
-    return &csv_column(*listing, text_value(*e), e->line);
-  };
+  auto column_of = [&](const char* key) { return chart_column(*r.chart, *listing, key); };
   const host::ListingColumn* mid = column_of("midpoint");
   if (mid == nullptr) refuse(line, "a bar or pie chart names its midpoint column ('midpoint')");
   const host::ListingColumn* group = column_of("group");
@@ -1232,97 +1364,27 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
     d->subgroup_index = 2;
     m = sv.count();
   }
-  auto* av = reinterpret_cast<AnalysisVariable*>(arena->make(sizeof(AnalysisVariable)));
-  if (analysis != nullptr) {
-    ChartVariable a{};
-    chart_variable(&a, r, *analysis, nullptr, arena);
-    av->name = a.name;
-    av->name_length = a.name_length;
-    av->label = a.label;
-    av->label_length = a.label_length;
-    av->has_format = static_cast<int16_t>(a.has_format);
-    av->format_id = a.format_id;
-    av->format_width = static_cast<int16_t>(a.format_width);
-    av->format_decimals = static_cast<int16_t>(a.format_decimals);
-  }
+  AnalysisVariable* av = analysis_record(r, analysis, arena);
   // The cells: count, sum, standard error of the mean and first link.
   const int32_t n = mv.count();
   const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(g) * static_cast<size_t>(m);
-  auto* counts = reinterpret_cast<int32_t*>(arena->make(cells * 4 + 4));
-  auto* total = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
-  auto* squares = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
-  auto* errors = reinterpret_cast<double*>(arena->make(cells * 8 + 8));
-  auto* links = reinterpret_cast<CharValueDescriptor*>(
-      arena->make((cells + 1) * sizeof(CharValueDescriptor)));
-  std::vector<bool> linked(cells, false);
-  int32_t all = 0;
-  const size_t records = listing->data.records();
-  for (size_t rec = 1; rec < records; ++rec) {
-    const int32_t i = mv.index[rec];
-    const int32_t j = group != nullptr ? gv.index[rec] : 0;
-    const int32_t k = sub != nullptr ? sv.index[rec] : 0;
-    if (i < 0 || j < 0 || k < 0) continue;
-    const size_t q = (static_cast<size_t>(j) * static_cast<size_t>(n) + static_cast<size_t>(i)) *
-                         static_cast<size_t>(m) +
-                     static_cast<size_t>(k);
-    double x = 0;
-    if (analysis != nullptr) {
-      const host::ListingCell a = listing->cell(rec, *analysis);
-      if (sums && a.missing) continue;
-      x = a.missing ? 0 : a.value;
-    }
-    ++counts[q];
-    ++all;
-    total[q] += x;
-    squares[q] += x * x;
-    if (url != nullptr && !linked[q]) {
-      const host::ListingCell u = listing->cell(rec, *url);
-      links[q] = text_value_cell(std::string(u.text), 0, arena);
-      linked[q] = true;
-    }
-  }
-  for (size_t q = 0; q < cells; ++q) {
-    const double c = counts[q];
-    if (url != nullptr && !linked[q]) links[q] = text_value_cell("", 0, arena);
-    if (counts[q] < 2) {
-      errors[q] = missing_value_nan();
-      continue;
-    }
-    const double mean = total[q] / c;
-    const double variance = std::max(0.0, (squares[q] - c * mean * mean) / (c - 1));
-    errors[q] = std::sqrt(variance / c);
-  }
-  vars[0].counts = counts;
-  vars[0].sums = total;
-  vars[0].standard_errors = errors;
-  vars[0].links = url != nullptr ? links : nullptr;
-  vars[0].total_count = all;
+  const CellStatistics st = cell_statistics(
+      *listing, cells,
+      [&](size_t rec) -> int64_t {
+        const int32_t i = mv.index[rec];
+        const int32_t j = group != nullptr ? gv.index[rec] : 0;
+        const int32_t k = sub != nullptr ? sv.index[rec] : 0;
+        if (i < 0 || j < 0 || k < 0) return -1;
+        return (static_cast<int64_t>(j) * n + i) * m + k;
+      },
+      analysis, sums, url, arena);
+  vars[0].counts = st.counts;
+  vars[0].sums = st.sums;
+  vars[0].standard_errors = st.errors;
+  vars[0].links = url != nullptr ? st.links : nullptr;
+  vars[0].total_count = st.total;
   if (url != nullptr) d->url_index = 0;
-  // Style record.
-  auto* style = reinterpret_cast<TallyStyle*>(arena->make(sizeof(TallyStyle)));
-  std::memset(style->style_name, ' ', 16);
-  std::memset(style->wall_colour, ' ', 16);
-  for (const char* key : {"style_name", "wall_colour"}) {
-    if (const host::RequestEntry* e = find_entry(*r.chart, key)) {
-      single(*e);
-      const std::string& t = text_value(*e);
-      if (t.size() > 16) refuse(e->line, std::string("'") + key + "' takes at most 16 characters");
-      std::memcpy(key[0] == 's' ? style->style_name : style->wall_colour, t.data(), t.size());
-    }
-  }
-  if (const host::RequestEntry* e = find_entry(*r.chart, "background_image")) {
-    single(*e);
-    const std::string& t = text_value(*e);
-    char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
-    std::memcpy(copy, t.data(), t.size());
-    style->image = copy;
-    style->image_length = static_cast<int64_t>(t.size());
-  }
-  if (const host::RequestEntry* e = find_entry(*r.chart, "image_placement")) {
-    single(*e);
-    style->image_placement = static_cast<int32_t>(integer_value(*e, 0, INT32_MIN, INT32_MAX));
-  }
-  d->style = style;
+  d->style = style_record(*r.chart, arena);
   // Patterns: the [pattern] records, room for what the converter writes
   // (a record per value and one more) and an ending kind 0.
   std::vector<const host::RequestSection*> pattern_sections;
@@ -1405,12 +1467,458 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
   const Annotation annotation(run, r, arena);
   c->annotate = annotation.ctx.collection;
   run->table->entries[1](c, nullptr, nullptr, nullptr);
-  // Objects the converter did not take are the procedure's to destroy.
-  for (void* a : {c->midpoint_axis, c->response_axis, c->group_axis}) {
-    if (a != nullptr) host::object_destroy(a);
+  destroy_untaken({c->midpoint_axis, c->response_axis, c->group_axis}, c->legends, c->legend_count);
+}
+
+// --- the stand-in bar-line and area bar chart procedures
+
+#define CD(F) AT(ComboDescription, F)
+constexpr FieldSpec kComboFields[] = {
+    {"bar_width", Kind::F64, CD(bar_width)},
+    {"bar_space", Kind::F64, CD(bar_space)},
+    {"group_space", Kind::F64, CD(group_space)},
+    {"error_bar_limit", Kind::F64, CD(error_bar_limit)},
+    {"bar_statistic", Kind::I32, CD(bar_statistic)},
+    {"inside_label_statistic", Kind::I32, CD(inside_label_statistic)},
+    {"outside_label_statistic", Kind::I32, CD(outside_label_statistic)},
+    {"error_bar_shape", Kind::I32, CD(error_bar_shape)},
+    {"rotation_y", Kind::I32, CD(rotation_y)},
+    {"rotation_x", Kind::I32, CD(rotation_x)},
+    {"value_list_switch", Kind::I16, CD(value_list_switch)},
+    {"midpoint_kind", Kind::I16, CD(midpoint_kind)},
+    {"outline_width", Kind::I16, CD(outline_width)},
+    {"description_switch", Kind::I16, CD(description_switch)},
+    {"description", Kind::Field, CD(description), 256},
+    {"outline_colour", Kind::Field, CD(outline_colour), 16},
+    {"error_bar_colour", Kind::Field, CD(error_bar_colour), 16},
+    {"default_name", Kind::Field, CD(default_name), 8},
+    {"flags_1", Kind::U8, CD(flags[0])},
+    {"flags_2", Kind::U8, CD(flags[1])},
+    {"flags_3", Kind::U8, CD(flags[2])},
+    {"flags_4", Kind::U8, CD(flags[3])},
+    {"flags_5", Kind::U8, CD(flags[4])},
+    {"flags_6", Kind::U8, CD(flags[5])},
+    {"flags_7", Kind::U8, CD(flags[6])},
+    {"flags_8", Kind::U8, CD(flags[7])},
+    {"pattern_letter", Kind::Letter, CD(pattern_letter)},
+    {"subgroup_level_switch", Kind::I16, CD(subgroup_level_switch)},
+    {"inside_label_override", Kind::I32, CD(inside_label_override)},
+    {"chart_name", Kind::Counted, CD(chart_name), 256},
+};
+
+#define WC(F) AT(WidecolControl, F)
+constexpr FieldSpec kWidecolFields[] = {
+    {"orientation", Kind::I32, WC(orientation)},
+    {"two_dimensional_switch", Kind::I32, WC(two_dimensional)},
+    {"response_statistic", Kind::I32, WC(response_statistic)},
+    {"width_statistic", Kind::I32, WC(width_statistic)},
+    {"frame", Kind::I32, WC(frame)},
+    {"width_discrete", Kind::I32, WC(width_discrete)},
+    {"no_legend", Kind::I32, WC(no_legend)},
+    {"rewrite_flag", Kind::I32, WC(rewrite_flag)},
+    {"description", Kind::Field, WC(description), 256},
+    {"default_name", Kind::Field, WC(default_name), 8},
+    {"wall_colour", Kind::Field, WC(wall_colour), 16},
+    {"outline_colour", Kind::Field, WC(outline_colour), 16},
+    {"style_name", Kind::Field, WC(style_name), 16},
+    {"chart_name", Kind::Counted, WC(chart_name), 256},
+};
+
+// The [pattern] sections of a request as pattern definition records.
+PatternDefinition* request_patterns(const Request& r, Arena* arena, int32_t* count) {
+  std::vector<const host::RequestSection*> sections;
+  for (const host::RequestSection& ps : r.parsed.sections) {
+    if (ps.kind == "pattern") sections.push_back(&ps);
   }
-  for (int32_t i = 0; c->legends != nullptr && i < c->legend_count; ++i) {
-    if (c->legends[i] != nullptr) host::object_destroy(c->legends[i]);
+  *count = static_cast<int32_t>(sections.size());
+  auto* patterns = reinterpret_cast<PatternDefinition*>(
+      arena->make((sections.size() + 1) * sizeof(PatternDefinition)));
+  for (size_t i = 0; i < sections.size(); ++i) {
+    auto* rec = reinterpret_cast<uint8_t*>(&patterns[i]);
+    blank_fields(rec, kPatternFields);
+    fill_section(rec, kPatternFields, *sections[i], arena);
+  }
+  return sections.empty() ? nullptr : patterns;
+}
+
+// The AXIS statement object of a [chart] key naming an [axis] section, or
+// of a zeroed statement; the section's order values go to `order`.
+void* combo_axis(Run* run, const Request& r, const char* key, int32_t number, Arena* arena,
+                 ComboAxisOrder* order) {
+  auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
+  blank_fields(reinterpret_cast<uint8_t*>(a), kAxisFields);
+  if (const host::RequestEntry* e = find_entry(*r.chart, key)) {
+    single(*e);
+    fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields,
+                 *section_named(r.axes, text_value(*e), e->line), arena);
+  }
+  if (order != nullptr) {
+    order->mark = a->list_mark;
+    if (a->value_type != 'C' && a->values != nullptr) {
+      order->count = a->value_list_count;
+      order->values = static_cast<const double*>(a->values);
+    }
+  }
+  void* object = nullptr;
+  run->table->entries[4](run->output, a, &object,
+                         reinterpret_cast<void*>(static_cast<intptr_t>(number)));
+  // The axis holds its order list without owning it; the bar-line chart
+  // copies what it needs, so the procedure destroys the list afterwards.
+  ArgRecord l = arg_empty(GA_AXIS_VALUE_LIST, AT_OBJECT);
+  if (object != nullptr && object_get_attributes(object, 1, &l) >= 0 && arg_not_held(l) == 0 &&
+      l.as_ptr() != nullptr)
+    arena->objects.push_back(
+        std::shared_ptr<void>(l.as_ptr(), [](void* p) { host::object_destroy(p); }));
+  return object;
+}
+
+// The record of a bar-line chart variable, with its values when given.
+void combo_variable(ComboVariable* out, const Request& r, const host::ListingColumn& c,
+                    const ClassValues* values, Arena* arena) {
+  ChartVariable base{};
+  chart_variable(&base, r, c, values, arena);
+  out->character_width = base.character_width;
+  out->name_length = base.name_length;
+  out->name = base.name;
+  out->label_length = base.label_length;
+  out->label = base.label;
+  out->format_id = base.format_id;
+  out->format_width = base.format_width;
+  out->format_decimals = base.format_decimals;
+  out->has_format = base.has_format;
+  out->type = base.type;
+  out->values = base.values;
+  out->value_count = base.value_count;
+  out->analysis_index = out->url_index = -1;
+  out->subgroup_index = -1;
+  auto it = r.variables.find(host::upper(c.name));
+  if (it != r.variables.end()) {
+    out->statistic = it->second.statistic;
+    out->sort_flags = it->second.sort_flags;
+    out->label_flags_1 = it->second.label_flags_1;
+    out->label_flags_2 = it->second.label_flags_2;
+  }
+}
+
+void run_combo(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "a bar-line chart request holds a [chart] section");
+  const int32_t line = r.chart->line;
+  auto* d = reinterpret_cast<ComboDescription*>(arena->make(sizeof(ComboDescription)));
+  blank_fields(reinterpret_cast<uint8_t*>(d), kComboFields);
+  d->subgroup_index = d->url_index = -1;
+  d->bar_statistic = 1;
+  const std::vector<std::string> extra = {"pattern_index",
+                                          "midpoint",
+                                          "subgroup",
+                                          "analysis",
+                                          "plots",
+                                          "url",
+                                          "midpoint_axis",
+                                          "first_response_axis",
+                                          "second_response_axis",
+                                          "group_axis",
+                                          "legends",
+                                          "plot_flags",
+                                          "style_name",
+                                          "wall_colour",
+                                          "bar_legend_mode",
+                                          "plot_legend_mode",
+                                          "background_image",
+                                          "image_placement"};
+  fill_section(reinterpret_cast<uint8_t*>(d), kComboFields, *r.chart, arena, extra);
+  if (listing == nullptr) refuse(line, "a bar-line chart reads a data file ('data' or --data)");
+  auto column_of = [&](const char* key) { return chart_column(*r.chart, *listing, key); };
+  const host::ListingColumn* mid = column_of("midpoint");
+  if (mid == nullptr) refuse(line, "a bar-line chart names its midpoint column ('midpoint')");
+  const host::ListingColumn* sub = column_of("subgroup");
+  const host::ListingColumn* analysis = column_of("analysis");
+  const host::ListingColumn* url = column_of("url");
+  const bool sums = d->bar_statistic == 5 || d->bar_statistic == 6;
+  if (sums && (analysis == nullptr || !analysis->numeric)) {
+    const host::RequestEntry* e = find_entry(*r.chart, "analysis");
+    refuse(e != nullptr ? e->line : line, "a sum or mean bar names a numeric 'analysis' column");
+  }
+  std::vector<const host::ListingColumn*> plot_columns;
+  const host::RequestEntry* plots = find_entry(*r.chart, "plots");
+  if (plots != nullptr) {
+    for (size_t k = 0; k < plots->values.size(); ++k)
+      plot_columns.push_back(&csv_column(*listing, text_value(*plots, k), plots->line));
+  }
+  std::vector<const host::RequestSection*> symbol_sections;
+  for (const host::RequestSection& s : r.parsed.sections) {
+    if (s.kind == "symbol") symbol_sections.push_back(&s);
+  }
+  if (symbol_sections.size() < plot_columns.size()) {
+    refuse(plots->line, "each of the " + std::to_string(plot_columns.size()) +
+                            " plots needs a [symbol] section; the request has " +
+                            std::to_string(symbol_sections.size()));
+  }
+  const host::RequestEntry* plot_flags = find_entry(*r.chart, "plot_flags");
+  if (plot_flags != nullptr && plot_flags->values.size() != plot_columns.size())
+    refuse(plot_flags->line, "'plot_flags' gives one value per plot");
+  // Variables: 0 the bar variable, 1 its subgroup, 2.. the line plots.
+  const size_t count = 2 + plot_columns.size();
+  auto* vars = reinterpret_cast<ComboVariable*>(arena->make(count * sizeof(ComboVariable)));
+  const ClassValues mv = class_values(*listing, *mid);
+  combo_variable(&vars[0], r, *mid, &mv, arena);
+  ClassValues sv;
+  int32_t m = 1;
+  if (sub != nullptr) {
+    sv = class_values(*listing, *sub);
+    combo_variable(&vars[1], r, *sub, &sv, arena);
+    vars[0].subgroup_index = 1;
+    d->subgroup_index = 1;
+    m = sv.count();
+  } else {
+    vars[1].type = 1;
+  }
+  AnalysisVariable* av = analysis_record(r, analysis, arena);
+  if (analysis != nullptr) vars[0].analysis_index = 0;
+  // The bar cells; each plot's counts and sums per midpoint.
+  const int32_t n = mv.count();
+  const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(m);
+  const CellStatistics st = cell_statistics(
+      *listing, cells,
+      [&](size_t rec) -> int64_t {
+        const int32_t i = mv.index[rec];
+        const int32_t j = sub != nullptr ? sv.index[rec] : 0;
+        return i < 0 || j < 0 ? -1 : static_cast<int64_t>(i) * m + j;
+      },
+      analysis, sums, url, arena);
+  std::vector<int32_t*> plot_counts;
+  std::vector<double*> plot_sums;
+  for (size_t k = 0; k < plot_columns.size(); ++k) {
+    plot_counts.push_back(reinterpret_cast<int32_t*>(arena->make(static_cast<size_t>(n) * 4 + 4)));
+    plot_sums.push_back(reinterpret_cast<double*>(arena->make(static_cast<size_t>(n) * 8 + 8)));
+  }
+  for (size_t rec = 1; rec < listing->data.records(); ++rec) {
+    const int32_t i = mv.index[rec];
+    for (size_t k = 0; i >= 0 && k < plot_columns.size(); ++k) {
+      const host::ListingCell p = listing->cell(rec, *plot_columns[k]);
+      if (plot_columns[k]->numeric && p.missing) continue;
+      ++plot_counts[k][i];
+      if (plot_columns[k]->numeric) plot_sums[k][i] += p.value;
+    }
+  }
+  const CharValueDescriptor* links = st.links;
+  vars[0].counts = st.counts;
+  vars[0].sums = st.sums;
+  vars[0].standard_errors = d->error_bar_shape != 0 ? st.errors : nullptr;
+  vars[0].links = url != nullptr ? st.links : nullptr;
+  vars[0].total_count = st.total;
+  if (url != nullptr) d->url_index = 0;
+  // The line plots' variables; a plot's URLs are the bar's of the midpoint's first cell.
+  for (size_t k = 0; k < plot_columns.size(); ++k) {
+    ComboVariable& v = vars[2 + k];
+    combo_variable(&v, r, *plot_columns[k], nullptr, arena);
+    if (v.statistic == 0) v.statistic = plot_columns[k]->numeric ? 5 : 1;
+    v.counts = plot_counts[k];
+    v.sums = plot_sums[k];
+    if (v.statistic == 5 || v.statistic == 6) v.value_source = 0x08;
+    if (url != nullptr && m > 0) {
+      auto* pl = reinterpret_cast<CharValueDescriptor*>(
+          arena->make((static_cast<size_t>(n) + 1) * sizeof(CharValueDescriptor)));
+      for (int32_t i = 0; i < n; ++i) pl[i] = links[static_cast<size_t>(i) * m];
+      v.links = pl;
+      v.url_index = 0;
+    }
+  }
+  d->style = style_record(*r.chart, arena);
+  // Plot statement nodes and the symbols of the first.
+  auto* symbols = reinterpret_cast<SymbolDefinition*>(
+      arena->make((symbol_sections.size() + 1) * sizeof(SymbolDefinition)));
+  for (size_t i = 0; i < symbol_sections.size(); ++i) {
+    auto* rec = reinterpret_cast<uint8_t*>(&symbols[i]);
+    blank_fields(rec, kSymbolFields);
+    std::memset(symbols[i].name, ' ', sizeof symbols[i].name);
+    symbols[i].in_use = 1;
+    fill_section(rec, kSymbolFields, *symbol_sections[i], arena);
+    if (find_entry(*symbol_sections[i], "interpolation_kind_letter") == nullptr)
+      symbols[i].interpolation = static_cast<uint8_t>(symbols[i].interpolation_text[0]);
+  }
+  ComboPlotNode* head = nullptr;
+  for (size_t k = plot_columns.size(); k-- > 0;) {
+    auto* node = reinterpret_cast<ComboPlotNode*>(arena->make(sizeof(ComboPlotNode)));
+    node->next = head;
+    if (plot_flags != nullptr)
+      node->flags = static_cast<uint8_t>(integer_value(*plot_flags, k, 0, 255));
+    node->symbol_count = static_cast<int32_t>(symbol_sections.size());
+    node->symbols = symbols;
+    head = node;
+  }
+  d->plots = head;
+  auto* c = reinterpret_cast<ComboControl*>(arena->make(sizeof(ComboControl)));
+  c->patterns = request_patterns(r, arena, &c->pattern_count);
+  if (const host::RequestEntry* e = find_entry(*r.chart, "pattern_index")) {
+    single(*e);
+    c->pattern_index = static_cast<int32_t>(integer_value(*e, 0, INT32_MIN, INT32_MAX));
+  }
+  for (const char* key : {"bar_legend_mode", "plot_legend_mode"}) {
+    if (const host::RequestEntry* e = find_entry(*r.chart, key)) {
+      single(*e);
+      (key[0] == 'b' ? c->bar_legend_mode : c->plot_legend_mode) =
+          static_cast<int32_t>(integer_value(*e, 0, -1, 1));
+    }
+  }
+  c->bar_index = 0;
+  c->end_index = plot_columns.empty() ? 1 : static_cast<int32_t>(2 + plot_columns.size());
+  c->bar_index = plot_columns.empty() ? 0 : 1;
+  // The bar variable sits just before the plots: move the subgroup first.
+  if (!plot_columns.empty()) {
+    std::swap(vars[0], vars[1]);
+    if (sub != nullptr) vars[1].subgroup_index = 0;
+  }
+  c->description = d;
+  c->variables = vars;
+  c->analysis = av;
+  c->creator = run->output;
+  c->output_object = run->output;
+  auto* orders = reinterpret_cast<ComboAxisOrder*>(arena->make(2 * sizeof(ComboAxisOrder)));
+  c->midpoint_axis = combo_axis(run, r, "midpoint_axis", 1, arena, nullptr);
+  c->response_axis = combo_axis(run, r, "first_response_axis", 2, arena, &orders[0]);
+  c->second_response_axis = combo_axis(run, r, "second_response_axis", 2, arena, &orders[1]);
+  c->response_order = &orders[0];
+  c->second_response_order = &orders[1];
+  if (find_entry(*r.chart, "group_axis") != nullptr)
+    c->group_axis = combo_axis(run, r, "group_axis", 3, arena, nullptr);
+  int32_t legend_count = 0;
+  void** legend_list = nullptr;
+  if (const host::RequestEntry* e = find_entry(*r.chart, "legends")) {
+    for (size_t i = 0; i < e->values.size(); ++i) {
+      auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
+      blank_fields(reinterpret_cast<uint8_t*>(l), kLegendFields);
+      fill_section(reinterpret_cast<uint8_t*>(l), kLegendFields,
+                   *section_named(r.legends, text_value(*e, i), e->line), arena);
+      run->table->entries[5](run->output, l, &legend_count, &legend_list);
+    }
+  }
+  c->legends = legend_list;
+  c->legend_count = legend_count;
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
+  run->table->entries[11](c, nullptr, nullptr, nullptr);
+  destroy_untaken({c->midpoint_axis, c->response_axis, c->second_response_axis, c->group_axis},
+                  c->legends, c->legend_count);
+}
+
+// The rows of a CSV file into the area bar chart's cells; character
+// columns fill 32-character row texts.
+void run_widecol(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "an area bar chart request holds a [chart] section");
+  const int32_t line = r.chart->line;
+  auto* c = reinterpret_cast<WidecolControl*>(arena->make(sizeof(WidecolControl)));
+  blank_fields(reinterpret_cast<uint8_t*>(c), kWidecolFields);
+  c->width_statistic = c->response_statistic = 1;
+  fill_section(reinterpret_cast<uint8_t*>(c), kWidecolFields, *r.chart, arena,
+               {"category", "width", "response", "subgroup", "url", "legend_statement"});
+  if (listing == nullptr) refuse(line, "an area bar chart reads a data file ('data' or --data)");
+  auto column_of = [&](const char* key) { return chart_column(*r.chart, *listing, key); };
+  const host::ListingColumn* category = column_of("category");
+  if (category == nullptr) refuse(line, "an area bar chart names its 'category' column");
+  const host::ListingColumn* width = column_of("width");
+  if (width == nullptr || !width->numeric)
+    refuse(line, "an area bar chart names a numeric 'width' column");
+  const host::ListingColumn* response = column_of("response");
+  if (response != nullptr && !response->numeric)
+    refuse(find_entry(*r.chart, "response")->line, "the 'response' column is not numeric");
+  const host::ListingColumn* sub = column_of("subgroup");
+  const host::ListingColumn* url = column_of("url");
+  auto* rows = arena->own<CsvRows>();
+  rows->listing = listing;
+  rows->handle.read = &csv_read;
+  rows->handle.cursor = &rows->handle;
+  auto info = [&](const host::ListingColumn& col, CountedName<32>* name, int32_t* has, int32_t* w,
+                  int32_t* dec, uint32_t* id) {
+    counted_name(name, col.name, line);
+    auto* v = reinterpret_cast<WidecolVariable*>(arena->make(sizeof(WidecolVariable)));
+    const VariableRecord base = variable_record(r, col, arena);
+    v->name = base.name;
+    v->name_length = base.name_length;
+    v->label = base.label;
+    v->label_length = base.label_length;
+    auto it = r.variables.find(host::upper(col.name));
+    if (it != r.variables.end() && it->second.has_format) {
+      *has = 1;
+      *w = it->second.width;
+      *dec = it->second.decimals;
+      *id = static_cast<uint32_t>(host::symbol_name_id(it->second.format));
+    }
+    return v;
+  };
+  // Row texts: 32 characters each, refreshed by the CSV reader.
+  auto row_text = [&](const host::ListingColumn& col) {
+    auto* d = reinterpret_cast<CharValueDescriptor*>(arena->make(sizeof(CharValueDescriptor)));
+    d->width = 32;
+    d->text = reinterpret_cast<char*>(arena->make(32));
+    std::memset(d->text, ' ', 32);
+    rows->targets.push_back({&col, nullptr, d});
+    return d->text;
+  };
+  c->category_info =
+      info(*category, &c->category_name, &c->category_has_format, &c->category_format_width,
+           &c->category_format_decimals, &c->category_format_id);
+  c->category_type = category->numeric ? 1 : 2;
+  if (category->numeric) {
+    rows->targets.push_back({category, &c->category_value, nullptr});
+  } else {
+    c->category_text = row_text(*category);
+  }
+  c->width_info = info(*width, &c->width_name, &c->width_has_format, &c->width_format_width,
+                       &c->width_format_decimals, &c->width_format_id);
+  c->width_value = reinterpret_cast<double*>(arena->make(sizeof(double)));
+  rows->targets.push_back({width, c->width_value, nullptr});
+  if (response != nullptr) {
+    c->response_named = 1;
+    c->response_info =
+        info(*response, &c->response_name, &c->response_has_format, &c->response_format_width,
+             &c->response_format_decimals, &c->response_format_id);
+    rows->targets.push_back({response, &c->response_value, nullptr});
+  }
+  if (sub != nullptr) {
+    c->subgroup_present = 1;
+    c->subgroup_info =
+        info(*sub, &c->subgroup_name, &c->subgroup_has_format, &c->subgroup_format_width,
+             &c->subgroup_format_decimals, &c->subgroup_format_id);
+    c->subgroup_type = sub->numeric ? 1 : 2;
+    if (sub->numeric) {
+      c->subgroup_value = reinterpret_cast<double*>(arena->make(sizeof(double)));
+      rows->targets.push_back({sub, c->subgroup_value, nullptr});
+    } else {
+      c->subgroup_text = row_text(*sub);
+    }
+  }
+  if (url != nullptr) {
+    c->url_present = 1;
+    auto* d = reinterpret_cast<CharValueDescriptor*>(arena->make(sizeof(CharValueDescriptor)));
+    d->width = 1024;
+    d->text = reinterpret_cast<char*>(arena->make(1024));
+    std::memset(d->text, ' ', 1024);
+    rows->targets.push_back({url, nullptr, d});
+    c->url_value = d->text;
+  }
+  c->patterns = request_patterns(r, arena, &c->pattern_count);
+  if (const host::RequestEntry* e = find_entry(*r.chart, "legend_statement")) {
+    single(*e);
+    auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
+    blank_fields(reinterpret_cast<uint8_t*>(l), kLegendFields);
+    fill_section(reinterpret_cast<uint8_t*>(l), kLegendFields,
+                 *section_named(r.legends, text_value(*e), e->line), arena);
+    c->legend_statement = l;
+    c->legend_given = 1;
+  }
+  // The colour record's default-legend byte for this request.
+  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+  if (entry != nullptr && entry->colours != nullptr)
+    entry->colours->default_legend = default_legend_byte(r, 0);
+  c->rows = &rows->handle;
+  c->context = run->output;
+  c->output_object = run->output;
+  run->table->entries[10](c, nullptr, nullptr, nullptr);
+  if (entry != nullptr && entry->colours != nullptr) entry->colours->default_legend = 0;
+  destroy_untaken({}, c->legends, c->legend_count);
+  // The converter's cell buffers stay with the control block: the procedure frees them.
+  for (CharValueDescriptor* d : {&c->category_cell, &c->subgroup_cell}) {
+    if (d->text != nullptr) pool_free_unsized(g_host->allocator, d->text);
   }
 }
 
@@ -3111,12 +3619,17 @@ int run_graph_convert(const Args& args) {
         run_isoline(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else if (r.converter == "rosette") {
         run_rosette(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "combo") {
+        run_combo(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "widecol") {
+        run_widecol(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else {
         run_statements(&run, r, &arena);
       }
       if (r.converter == "mosaic" || r.converter == "meter" || r.converter == "tally" ||
           r.converter == "curve" || r.converter == "terrain" || r.converter == "isoline" ||
-          r.converter == "annotate" || r.converter == "rosette") {
+          r.converter == "annotate" || r.converter == "rosette" || r.converter == "combo" ||
+          r.converter == "widecol") {
         messages_since(before, &run.conversions.back());
       }
     } catch (const RequestError& e) {
