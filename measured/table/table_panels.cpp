@@ -1,0 +1,93 @@
+#include "measured/table/table_panels.h"
+
+#include "common/host.h"
+
+namespace qor::measured {
+namespace {
+
+constexpr int32_t kMessageGroup = 580;
+constexpr int32_t kShortTableRows = 20;  // fewer body rows make a short table
+constexpr int32_t kWideTablePanels = 3;  // more panels make a wide one
+constexpr uint32_t kAnswerMask = 0x803fffffu;
+
+void issue(int32_t number) {
+  host_message_issue(kMessageGroup, number, 0, nullptr);
+}
+
+}  // namespace
+
+PanelStrategy panel_strategy_choose(const StrategyInput& in, PageLayoutState* l) {
+  if ((in.layout_flags & TABLE_PANELS_ACROSS) != 0 && in.panel_count > 1) {
+    l->panels_across_pages = 1;
+    return PanelStrategy::AcrossPages;
+  }
+  l->panels_across_pages = 0;
+  if (in.body_rows < kShortTableRows && in.panel_count > kWideTablePanels &&
+      l->continuing_marker == 0) {
+    l->continuing_marker = -1;
+  }
+  if (in.defer_rows) l->continuing_marker = -1;
+  if (in.panel_count < 2) return PanelStrategy::PanelFlow;
+  if (l->continuing_marker != -1 || l->fixed_rows_per_page != 0) return PanelStrategy::RowChunk;
+  return PanelStrategy::PanelFlow;
+}
+
+int32_t row_end_capacity(int32_t fixed_rows_per_page, int32_t document_estimate) {
+  return fixed_rows_per_page != 0 ? fixed_rows_per_page + 1 : document_estimate;
+}
+
+bool row_end_pass_due(const RowEndInput& in) {
+  if (in.flush_mode != 1 || in.layout_flags == TABLE_NO_ROW_END_PASS) return false;
+  const int64_t room = static_cast<int64_t>(in.capacity) * in.page_multiple;
+  return in.body_rows > room || (in.last_row_flag != 0 && in.body_rows > 1);
+}
+
+BreakEvent chunk_break_event(int32_t body_index, int32_t panel) {
+  if (body_index < 0) return {true, kBreakFlush};
+  if (body_index == 0) return {true, panel == 0 ? kBreakFlush : kBreakContinuing};
+  return {true, {}};
+}
+
+BreakEvent flow_break_event(bool fresh_page, int32_t body_index, int32_t panel) {
+  if (!fresh_page) return {true, body_index <= 0 ? kBreakFlush : std::string_view()};
+  if (body_index >= 0) return {true, {}};
+  return panel == 0 ? BreakEvent{} : BreakEvent{true, kBreakFlush};
+}
+
+BreakEvent across_break_event(bool fresh_page, int32_t body_index) {
+  if (fresh_page) return body_index >= 0 ? BreakEvent{true, {}} : BreakEvent{};
+  return {true, body_index >= 0 ? kBreakContinuing : kBreakFlush};
+}
+
+RowAnswer row_answer(Status answer, bool last_of_section, int32_t furniture_kind,
+                     PanelStrategy strategy) {
+  const auto masked = static_cast<Status>(static_cast<uint32_t>(answer) & kAnswerMask);
+  if (masked == ST_ROW_BREAK_BEFORE) {
+    return {furniture_kind == 0 ? RowOutcome::BreakBefore : RowOutcome::Emitted, false};
+  }
+  if (masked == ST_PANEL_SLOT_FULL) {
+    return {strategy == PanelStrategy::RowChunk ? RowOutcome::SectionEnds : RowOutcome::Failed,
+            false};
+  }
+  if (masked == ST_PAGE_COMPLETE) return {RowOutcome::PageComplete, !last_of_section};
+  if (status_failed(masked)) return {RowOutcome::Failed, false};
+  return {RowOutcome::Emitted, false};
+}
+
+void table_message_row_failed(int32_t* message_flags, PanelStrategy strategy) {
+  if ((*message_flags & TABLE_MESSAGE_ISSUED) != 0) return;
+  *message_flags |= TABLE_MESSAGE_ISSUED;
+  issue(858);
+  if (strategy == PanelStrategy::RowChunk) issue(859);
+}
+
+void table_message_render_failed() {
+  issue(793);
+}
+
+void table_message_end(int32_t* message_flags) {
+  if ((*message_flags & TABLE_PAGE_COMPLETED) != 0) issue(1330);
+  *message_flags = 0;
+}
+
+}  // namespace qor::measured

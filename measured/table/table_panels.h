@@ -1,0 +1,96 @@
+// The decisions the measured table takes while it lays its rows out in
+// panels and pages: which strategy a table gets, when a row end lays out the
+// rows collected so far, which page-break event goes before a row, what a
+// row's answer means for the table, and the messages a table issues once.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "common/abi/measured.h"
+#include "common/abi/status.h"
+
+namespace qor::measured {
+
+enum class PanelStrategy : uint8_t {
+  RowChunk,     // body rows in chunks of a page, each chunk shown in every panel
+  PanelFlow,    // each panel whole, its rows flowing over the pages
+  AcrossPages,  // every row once per panel, a row's panels one after another
+};
+
+inline constexpr int32_t TABLE_PANELS_ACROSS = 0x80;    // layout flag: panels across pages
+inline constexpr int32_t TABLE_MEASURE_PANELS = 0x04;   // layout flag: 2635 for several panels
+inline constexpr int32_t TABLE_NO_ROW_END_PASS = 0x10;  // exactly this value: no row-end pass
+
+struct StrategyInput {
+  int32_t layout_flags = 0;
+  int32_t panel_count = 0;
+  int32_t body_rows = 0;
+  bool defer_rows = false;
+};
+
+// Chooses the strategy; sets `panels_across_pages` and, for short wide
+// tables and deferred rows, marks `continuing_marker` -1 (PARTIAL forced).
+PanelStrategy panel_strategy_choose(const StrategyInput& in, PageLayoutState* layout);
+
+struct RowEndInput {
+  int32_t flush_mode = 0;
+  int32_t layout_flags = 0;
+  int32_t body_rows = 0;
+  int32_t capacity = 0;  // body rows of a page
+  int32_t page_multiple = 1;
+  int32_t last_row_flag = 0;  // the last body row's 3116
+};
+
+// A page's worth of body rows: the fixed rows per page and one, else the
+// document's estimate.
+int32_t row_end_capacity(int32_t fixed_rows_per_page, int32_t document_estimate);
+// True when a row end lays the collected rows out.
+bool row_end_pass_due(const RowEndInput& in);
+
+// The "implicit_pagebreak" before a row: whether one is sent, and its value
+// ("FLUSH", "CONTINUING", "PARTIAL" or none).
+struct BreakEvent {
+  bool send = false;
+  std::string_view value;
+};
+inline constexpr std::string_view kBreakFlush = "FLUSH";
+inline constexpr std::string_view kBreakContinuing = "CONTINUING";
+inline constexpr std::string_view kBreakPartial = "PARTIAL";
+
+// `body_index` is the row's index in the body, -1 for a head row.
+BreakEvent chunk_break_event(int32_t body_index, int32_t panel);
+BreakEvent flow_break_event(bool fresh_page, int32_t body_index, int32_t panel);
+BreakEvent across_break_event(bool fresh_page, int32_t body_index);
+
+// What a row's render answer means for the table.
+enum class RowOutcome : uint8_t {
+  Emitted,
+  BreakBefore,   // not emitted: break the page, then emit it on the new page
+  SectionEnds,   // the page is full: this section ends here (row-chunk)
+  PageComplete,  // emitted, the page is complete: "publish" (and a break)
+  Failed,
+};
+struct RowAnswer {
+  RowOutcome outcome = RowOutcome::Emitted;
+  bool break_after = false;  // "implicit_pagebreak" after "publish"
+};
+// The answer with bits 22 to 30 cleared is tested. A break before a row
+// only happens on a page of the body (`furniture_kind` 0); elsewhere the row
+// counts as emitted. The panel-flow strategy has no section end: the page
+// full answer is a failure there.
+RowAnswer row_answer(Status answer, bool last_of_section, int32_t furniture_kind,
+                     PanelStrategy strategy);
+
+// The table's message flags: bit 0 the failed-row message was issued, bit
+// 1 a row reported a completed page.
+inline constexpr int32_t TABLE_MESSAGE_ISSUED = 0x01;
+inline constexpr int32_t TABLE_PAGE_COMPLETED = 0x02;
+// A row that could not be emitted after repeated headers: 580/858 (and
+// 580/859 in the row-chunk strategy), once a table.
+void table_message_row_failed(int32_t* message_flags, PanelStrategy strategy);
+// The render after a page break failed too: 580/793.
+void table_message_render_failed();
+// At the table end: 580/1330 when a row completed a page; the flags clear.
+void table_message_end(int32_t* message_flags);
+
+}  // namespace qor::measured

@@ -1,0 +1,183 @@
+// The measured table's decisions: the strategy a table gets, when a row end
+// lays the collected rows out, the page-break event before a row, what a
+// row's answer means, and the messages a table issues once.
+#include "measured/table/table_panels.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/host.h"
+#include "tests/modules/module_test_support.h"
+
+namespace qor::testing {
+namespace {
+
+using measured::BreakEvent;
+using measured::PanelStrategy;
+using measured::RowOutcome;
+
+TEST(TablePanels, StrategyChoice) {
+  struct Case {
+    const char* what;
+    int32_t flags, panels, body_rows;
+    bool defer;
+    int32_t marker, fixed;  // continuing_marker and fixed rows per page before
+    PanelStrategy strategy;
+    int32_t marker_after, across;
+  };
+  const Case cases[] = {
+      {"no panels", 0, 0, 50, false, 0, 0, PanelStrategy::PanelFlow, 0, 0},
+      {"one panel", 0, 1, 50, false, 0, 0, PanelStrategy::PanelFlow, 0, 0},
+      {"4 panels, 19 rows: short and wide", 0, 4, 19, false, 0, 0, PanelStrategy::PanelFlow, -1, 0},
+      {"4 panels, 20 rows", 0, 4, 20, false, 0, 0, PanelStrategy::RowChunk, 0, 0},
+      {"3 panels, 5 rows", 0, 3, 5, false, 0, 0, PanelStrategy::RowChunk, 0, 0},
+      {"marker -1 with fixed rows", 0, 4, 50, false, -1, 5, PanelStrategy::RowChunk, -1, 0},
+      {"marker -1 alone", 0, 4, 50, false, -1, 0, PanelStrategy::PanelFlow, -1, 0},
+      {"deferred rows", 0, 2, 50, true, 0, 0, PanelStrategy::PanelFlow, -1, 0},
+      {"across, 2 panels", 0x80, 2, 50, false, 0, 0, PanelStrategy::AcrossPages, 0, 1},
+      {"across, 1 panel", 0x80, 1, 50, false, 0, 0, PanelStrategy::PanelFlow, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageLayoutState l{};
+    l.continuing_marker = c.marker;
+    l.fixed_rows_per_page = c.fixed;
+    l.panels_across_pages = 7;
+    EXPECT_EQ(measured::panel_strategy_choose({c.flags, c.panels, c.body_rows, c.defer}, &l),
+              c.strategy);
+    EXPECT_EQ(l.continuing_marker, c.marker_after);
+    EXPECT_EQ(l.panels_across_pages, c.across);
+  }
+}
+
+TEST(TablePanels, RowEndPass) {
+  struct Case {
+    const char* what;
+    int32_t flush, flags, rows, capacity, multiple, last_flag;
+    bool due;
+  };
+  const Case cases[] = {
+      {"a page's worth and one", 1, 0, 41, 40, 1, 0, true},
+      {"exactly a page", 1, 0, 40, 40, 1, 0, false},
+      {"two pages asked", 1, 0, 41, 40, 2, 0, false},
+      {"flags exactly 0x10", 1, 0x10, 100, 40, 1, 0, false},
+      {"flags 0x14", 1, 0x14, 100, 40, 1, 0, true},
+      {"not flushing", 0, 0, 100, 40, 1, 0, false},
+      {"last row marked", 1, 0, 2, 40, 1, 1, true},
+      {"last row marked, one row", 1, 0, 1, 40, 1, 1, false},
+      {"no capacity", 1, 0, 1, 0, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(
+        measured::row_end_pass_due({c.flush, c.flags, c.rows, c.capacity, c.multiple, c.last_flag}),
+        c.due);
+  }
+  EXPECT_EQ(measured::row_end_capacity(5, 40), 6);
+  EXPECT_EQ(measured::row_end_capacity(0, 40), 40);
+}
+
+std::string shown(const BreakEvent& e) {
+  return e.send ? "break " + std::string(e.value.empty() ? "-" : e.value) : "none";
+}
+
+TEST(TablePanels, BreakEvents) {
+  struct Case {
+    const char* what;
+    int32_t body_index;  // -1 a head row
+    int32_t panel;
+    bool fresh;
+    std::string chunk, flow, across;
+  };
+  const Case cases[] = {
+      {"head row, panel 0", -1, 0, false, "break FLUSH", "break FLUSH", "break FLUSH"},
+      {"head row, panel 0, fresh page", -1, 0, true, "break FLUSH", "none", "none"},
+      {"head row, panel 1, fresh page", -1, 1, true, "break FLUSH", "break FLUSH", "none"},
+      {"body row 0, panel 0", 0, 0, false, "break FLUSH", "break FLUSH", "break CONTINUING"},
+      {"body row 0, panel 2", 0, 2, false, "break CONTINUING", "break FLUSH", "break CONTINUING"},
+      {"body row 7", 7, 1, false, "break -", "break -", "break CONTINUING"},
+      {"body row 7, fresh page", 7, 1, true, "break -", "break -", "break -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shown(measured::chunk_break_event(c.body_index, c.panel)), c.chunk);
+    EXPECT_EQ(shown(measured::flow_break_event(c.fresh, c.body_index, c.panel)), c.flow);
+    EXPECT_EQ(shown(measured::across_break_event(c.fresh, c.body_index)), c.across);
+  }
+}
+
+TEST(TablePanels, RowAnswers) {
+  struct Case {
+    const char* what;
+    Status answer;
+    bool last;
+    int32_t furniture;
+    PanelStrategy strategy;
+    RowOutcome outcome;
+    bool break_after;
+  };
+  const Case cases[] = {
+      {"emitted", ST_OK, false, 0, PanelStrategy::PanelFlow, RowOutcome::Emitted, false},
+      {"does not fit", ST_ROW_BREAK_BEFORE, false, 0, PanelStrategy::PanelFlow,
+       RowOutcome::BreakBefore, false},
+      {"does not fit, high bits set", static_cast<Status>(0x80400001u), false, 0,
+       PanelStrategy::RowChunk, RowOutcome::BreakBefore, false},
+      {"does not fit in furniture", ST_ROW_BREAK_BEFORE, false, 4, PanelStrategy::PanelFlow,
+       RowOutcome::Emitted, false},
+      {"slot full, row chunks", ST_PANEL_SLOT_FULL, false, 0, PanelStrategy::RowChunk,
+       RowOutcome::SectionEnds, false},
+      {"slot full, panel flow", ST_PANEL_SLOT_FULL, false, 0, PanelStrategy::PanelFlow,
+       RowOutcome::Failed, false},
+      {"page complete", ST_PAGE_COMPLETE, false, 0, PanelStrategy::RowChunk,
+       RowOutcome::PageComplete, true},
+      {"page complete on the section's last row", ST_PAGE_COMPLETE, true, 0,
+       PanelStrategy::RowChunk, RowOutcome::PageComplete, false},
+      {"failure", ST_NO_MEMORY, false, 0, PanelStrategy::AcrossPages, RowOutcome::Failed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const measured::RowAnswer a = measured::row_answer(c.answer, c.last, c.furniture, c.strategy);
+    EXPECT_EQ(a.outcome, c.outcome);
+    EXPECT_EQ(a.break_after, c.break_after);
+  }
+}
+
+class TableMessagesTest : public ModulesTest {
+ protected:
+  static int count(int32_t group, int32_t number) {
+    int n = 0;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.group == group && r.number == number) ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(TableMessagesTest, FailedRowMessagesComeOnceATable) {
+  int32_t flags = 0;
+  measured::table_message_row_failed(&flags, PanelStrategy::RowChunk);
+  measured::table_message_row_failed(&flags, PanelStrategy::RowChunk);
+  EXPECT_EQ(count(580, 858), 1);
+  EXPECT_EQ(count(580, 859), 1);
+  measured::table_message_end(&flags);
+  EXPECT_EQ(flags, 0);
+  EXPECT_EQ(count(580, 1330), 0);
+  // The next table issues it again; panel flow has no 859.
+  measured::table_message_row_failed(&flags, PanelStrategy::PanelFlow);
+  EXPECT_EQ(count(580, 858), 2);
+  EXPECT_EQ(count(580, 859), 1);
+}
+
+TEST_F(TableMessagesTest, ACompletedPageGivesTheEndMessage) {
+  int32_t flags = measured::TABLE_PAGE_COMPLETED;
+  measured::table_message_render_failed();
+  EXPECT_EQ(count(580, 793), 1);
+  measured::table_message_end(&flags);
+  EXPECT_EQ(count(580, 1330), 1);
+  measured::table_message_end(&flags);
+  EXPECT_EQ(count(580, 1330), 1);
+}
+
+}  // namespace
+}  // namespace qor::testing
