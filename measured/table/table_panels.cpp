@@ -1,6 +1,8 @@
 #include "measured/table/table_panels.h"
 
 #include "common/host.h"
+#include "common/invoke.h"
+#include "measured/document/doc_calls.h"
 
 namespace qor::measured {
 namespace {
@@ -88,6 +90,39 @@ void table_message_render_failed() {
 void table_message_end(int32_t* message_flags) {
   if ((*message_flags & TABLE_PAGE_COMPLETED) != 0) issue(1330);
   *message_flags = 0;
+}
+
+Status panel_open(const PanelOpen& p, PageLayoutState* layout) {
+  if (p.select) {
+    ArgRecord select[] = {arg_int(0, p.panel), arg_int(0, 0), arg_pointer(0, nullptr)};
+    Status s = invoke_method(p.table, nullptr, MID_PANEL_SELECT, 3, select);
+    if (status_failed(s)) return s;
+    if (p.panel > 0 && p.skip_before && p.oda != nullptr) {
+      s = call(p.oda, nullptr, MID_PARSKIP,
+               {arg_int(ARG_PARSKIP_LINES, 1), arg_int(ARG_PARSKIP_FORCE, 1)});
+      if (status_failed(s)) return s;
+    }
+    layout->current_panel = p.panel;
+  }
+  Status s = event_named(p.document, "panel_start", {arg_int(ARG_ONE_CALL, 1)});
+  const ZodirTablePart* t = instance_part_at<ZodirTablePart>(p.table, 0);
+  if (status_failed(s) || t->first_column == nullptr) return s;
+  s = event_named(p.document, "colspecs",
+                  {arg_int(ARG_COLSPEC_COLUMNS, t->column_count), arg_int(ARG_PART_2541, 1)});
+  for (const TableColumnRecord* c = t->first_column; c != nullptr && !status_failed(s);
+       c = c->panel_next) {
+    s = event_named(
+        p.document, "colspec_entry",
+        {arg_int(ARG_ONE_CALL, 1), arg_int(ARG_PART_2541, 1), arg_int(ARG_COLUMN_NUMBER, c->number),
+         arg_int(ARG_COLUMN_WIDTH, c->width), arg_int(ARG_COLSPEC_KIND, c->type),
+         arg_flag(ARG_JUST, static_cast<uint8_t>(c->just))});
+  }
+  if (status_failed(s)) return s;
+  return event_named(p.document, "colspecs", {arg_int(ARG_PART_2541, 1), arg_int(ARG_FINISH, 1)});
+}
+
+Status panel_close(void* document) {
+  return event_named(document, "panel_end", {arg_int(ARG_ONE_CALL, 1)});
 }
 
 }  // namespace qor::measured

@@ -93,4 +93,20 @@ void table_message_render_failed();
 // At the table end: 580/1330 when a row completed a page; the flags clear.
 void table_message_end(int32_t* message_flags);
 
+// Opens a panel: with `select`, the table selects panel `panel` (5671) and,
+// with `skip_before` as well, a later panel begins with a paragraph skip on
+// the output driver; "panel_start" follows, and the colspecs of the
+// panel's column chain when it has columns. `layout` takes the panel.
+struct PanelOpen {
+  void* table = nullptr;
+  void* document = nullptr;
+  void* oda = nullptr;  // none: no paragraph skip
+  int32_t panel = 0;
+  bool select = true;
+  bool skip_before = true;
+};
+Status panel_open(const PanelOpen& p, PageLayoutState* layout);
+// Closes a panel ("panel_end").
+Status panel_close(void* document);
+
 }  // namespace qor::measured

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "common/invoke.h"
+#include "host/classes.h"
 #include "host/host.h"
+#include "host/output/output.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
@@ -177,6 +181,86 @@ TEST_F(TableMessagesTest, ACompletedPageGivesTheEndMessage) {
   EXPECT_EQ(count(580, 1330), 1);
   measured::table_message_end(&flags);
   EXPECT_EQ(count(580, 1330), 1);
+}
+
+std::vector<std::string> g_panel_events;  // the document's events and the driver's skips
+
+Status panel_doc_event(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  g_panel_events.push_back(records_line(count, args, true));
+  return ST_OK;
+}
+Status panel_oda_skip(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  g_panel_events.push_back("parskip " + records_line(count, args));
+  return ST_OK;
+}
+
+class PanelEventsTest : public ModulesTest {
+ protected:
+  void SetUp() override {
+    ModulesTest::SetUp();
+    static bool defined = false;
+    if (!defined) {
+      static const host::HostMethod kDoc[] = {{MID_EVENT, &panel_doc_event}};
+      host::host_class_define({"MEASTEST", "PANELDOC", "RPX.RPX", 8, kDoc, 1});
+      static const host::HostMethod kOda[] = {{MID_PARSKIP, &panel_oda_skip}};
+      host::host_class_define({"MEASTEST", "PANELODA", "RPX.RPX", 8, kOda, 1});
+      defined = true;
+    }
+    g_panel_events.clear();
+    ASSERT_EQ(host::object_new("MEASTEST", "PANELDOC", &doc_), ST_OK);
+    ASSERT_EQ(host::object_new("MEASTEST", "PANELODA", &oda_), ST_OK);
+    ASSERT_EQ(host::object_new("MEASURED", "table", &table_), ST_OK);
+  }
+  void TearDown() override {
+    host::object_destroy(table_);
+    host::object_destroy(oda_);
+    host::object_destroy(doc_);
+  }
+  void* doc_ = nullptr;
+  void* oda_ = nullptr;
+  void* table_ = nullptr;
+  PageLayoutState layout_{};
+};
+
+TEST_F(PanelEventsTest, ALaterPanelSkipsAParagraphAndAnnouncesItsColumns) {
+  host::table_column_add(table_, "A", 300, 'L', 1, 0);
+  host::table_column_add(table_, "B", 300, 'R', 2, 0);
+  host::table_column_add(table_, "C", 300, 'C', 1, 0);
+  ArgRecord width = arg_int(675, 600);
+  ASSERT_EQ(invoke_method(table_, nullptr, MID_PANELS_COMPUTE, 1, &width), ST_OK);
+  ASSERT_EQ(measured::panel_open({table_, doc_, oda_, 1, true, true}, &layout_), ST_OK);
+  ASSERT_EQ(measured::panel_close(doc_), ST_OK);
+  const std::vector<std::string> expected = {
+      "parskip 280=1 573=1",
+      "0=\"panel_start\" 2712=1",
+      "0=\"colspecs\" 2542=3 2541=1",
+      "0=\"colspec_entry\" 2712=1 2541=1 840=3 3772=300 103=1 273=C",
+      "0=\"colspecs\" 2541=1 458=1",
+      "0=\"panel_end\" 2712=1",
+  };
+  EXPECT_EQ(g_panel_events, expected);
+  EXPECT_EQ(layout_.current_panel, 1);
+}
+
+TEST_F(PanelEventsTest, TheFirstPanelAndATableWithoutPanels) {
+  host::table_column_add(table_, "A", 300, 'L', 1, 0);
+  host::table_column_add(table_, "B", 300, 'R', 2, 0);
+  // Without panels the table is opened once, without a selection.
+  ASSERT_EQ(measured::panel_open({table_, doc_, oda_, 0, false, false}, &layout_), ST_OK);
+  EXPECT_EQ(g_panel_events.size(), 5u);
+  EXPECT_EQ(g_panel_events[0], "0=\"panel_start\" 2712=1");
+  g_panel_events.clear();
+  ArgRecord width = arg_int(675, 1000);
+  ASSERT_EQ(invoke_method(table_, nullptr, MID_PANELS_COMPUTE, 1, &width), ST_OK);
+  ASSERT_EQ(measured::panel_open({table_, doc_, oda_, 0, true, true}, &layout_), ST_OK);
+  // Panel 0 takes no paragraph skip.
+  EXPECT_EQ(g_panel_events.front(), "0=\"panel_start\" 2712=1");
+  EXPECT_EQ(g_panel_events.size(), 5u);
+}
+
+TEST_F(PanelEventsTest, ATableWithoutColumnsSendsOnlyThePanelStart) {
+  ASSERT_EQ(measured::panel_open({table_, doc_, nullptr, 0, false, false}, &layout_), ST_OK);
+  EXPECT_EQ(g_panel_events, std::vector<std::string>{"0=\"panel_start\" 2712=1"});
 }
 
 }  // namespace
