@@ -432,6 +432,13 @@ inline constexpr int16_t ARG_GROUP_START = 2442;
 inline constexpr int16_t ARG_GROUP_SEGMENTS = 2542;
 inline constexpr int16_t ARG_COLSPEC_COLUMNS = ARG_GROUP_SEGMENTS;  // 2542 on "colspecs"
 inline constexpr int16_t ARG_COLSPEC_KIND = 103;  // "colspec_entry": the column's kind
+// Note tables before and after a measured table: the images' names and
+// the table's style positions they come from.
+inline constexpr int16_t ARG_NOTE_IMAGE_BEFORE = 696;
+inline constexpr int16_t ARG_NOTE_IMAGE_AFTER = 697;
+inline constexpr int32_t kTableStyleImageBefore = 5;
+inline constexpr int32_t kTableStyleImageAfter = 4;
+inline constexpr int32_t NOTE_TABLE_KIND = 5;  // key 280 of a note table's start
 inline constexpr int16_t ARG_CELL_WIDTH = 675;
 inline constexpr int16_t ARG_FONT_FACE = 3409;
 inline constexpr int16_t ARG_FONT_WEIGHT = 3411;

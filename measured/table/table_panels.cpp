@@ -3,6 +3,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "measured/document/doc_calls.h"
+#include "measured/table/style_values.h"
 
 namespace qor::measured {
 namespace {
@@ -14,6 +15,40 @@ constexpr uint32_t kAnswerMask = 0x803fffffu;
 
 void issue(int32_t number) {
   host_message_issue(kMessageGroup, number, 0, nullptr);
+}
+
+// One item of a note table: a text or a picture's name under its key.
+struct NoteItem {
+  int16_t key;
+  std::string_view text;
+};
+
+std::string_view note_entry(const ArgRecord* style, int32_t position) {
+  return style != nullptr && style_set(style[position]) ? style_text(style[position])
+                                                        : std::string_view();
+}
+
+// A one-cell table a row per item, each item a "Note" a page wide.
+Status note_table(void* document, const NoteItem (&items)[2]) {
+  Status s =
+      call(document, nullptr, MID_TABLE_START, {arg_int(ARG_PARSKIP_LINES, NOTE_TABLE_KIND)});
+  StyleMeasurement full_width{100.0, 5};
+  for (const NoteItem& item : items) {
+    if (status_failed(s)) return s;
+    if (item.text.empty()) continue;
+    s = call(document, nullptr, MID_ROW_START, {});
+    if (!status_failed(s)) {
+      s = call(document, nullptr, MID_TEXT_ITEM,
+               {arg_text(item.key, item.text.data(), static_cast<uint32_t>(item.text.size())),
+                arg_pointer(ARG_CELL_WIDTH, &full_width), arg_text(ARG_STYLE_ELEMENT, "Note")});
+    }
+    if (!status_failed(s)) s = call(document, nullptr, MID_ROW_END, {});
+  }
+  return status_failed(s) ? s : call(document, nullptr, MID_TABLE_END, {});
+}
+
+Status paragraph_skip(void* oda) {
+  return oda != nullptr ? call(oda, nullptr, MID_PARSKIP, {arg_int(ARG_PARSKIP_LINES, 1)}) : ST_OK;
 }
 
 }  // namespace
@@ -123,6 +158,26 @@ Status panel_open(const PanelOpen& p, PageLayoutState* layout) {
 
 Status panel_close(void* document) {
   return event_named(document, "panel_end", {arg_int(ARG_ONE_CALL, 1)});
+}
+
+Status table_notes_before(void* document, void* oda, const ArgRecord* table_style) {
+  const std::string_view image = note_entry(table_style, kTableStyleImageBefore);
+  const std::string_view text = note_entry(table_style, kStylePreText);
+  if (image.empty() && text.empty()) return ST_OK;
+  const Status s = note_table(document, {{ARG_NOTE_IMAGE_BEFORE, image}, {ARG_TEXT, text}});
+  if (status_failed(s) || !text.empty()) return s;
+  return paragraph_skip(oda);
+}
+
+Status table_notes_after(void* document, void* oda, const ArgRecord* table_style) {
+  const std::string_view text = note_entry(table_style, kStylePostText);
+  const std::string_view image = note_entry(table_style, kTableStyleImageAfter);
+  if (image.empty() && text.empty()) return ST_OK;
+  if (text.empty()) {
+    const Status s = paragraph_skip(oda);
+    if (status_failed(s)) return s;
+  }
+  return note_table(document, {{ARG_TEXT, text}, {ARG_NOTE_IMAGE_AFTER, image}});
 }
 
 }  // namespace qor::measured

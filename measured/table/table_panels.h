@@ -109,4 +109,11 @@ Status panel_open(const PanelOpen& p, PageLayoutState* layout);
 // Closes a panel ("panel_end").
 Status panel_close(void* document);
 
+// The texts and pictures that go before and after a table, from the
+// table's style record, written as one-cell "Note" tables on the document;
+// a paragraph skip on the output driver separates a note table without
+// text from the table. Nothing is written when neither entry is set.
+Status table_notes_before(void* document, void* oda, const ArgRecord* table_style);
+Status table_notes_after(void* document, void* oda, const ArgRecord* table_style);
+
 }  // namespace qor::measured

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/host.h"
@@ -189,6 +191,10 @@ Status panel_doc_event(void*, const BindingData*, int32_t, int32_t count, ArgRec
   g_panel_events.push_back(records_line(count, args, true));
   return ST_OK;
 }
+Status panel_doc_call(void*, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
+  g_panel_events.push_back(std::to_string(number) + " " + records_line(count, args));
+  return ST_OK;
+}
 Status panel_oda_skip(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   g_panel_events.push_back("parskip " + records_line(count, args));
   return ST_OK;
@@ -200,8 +206,11 @@ class PanelEventsTest : public ModulesTest {
     ModulesTest::SetUp();
     static bool defined = false;
     if (!defined) {
-      static const host::HostMethod kDoc[] = {{MID_EVENT, &panel_doc_event}};
-      host::host_class_define({"MEASTEST", "PANELDOC", "RPX.RPX", 8, kDoc, 1});
+      static const host::HostMethod kDoc[] = {
+          {MID_EVENT, &panel_doc_event},    {MID_TABLE_START, &panel_doc_call},
+          {MID_ROW_START, &panel_doc_call}, {MID_TEXT_ITEM, &panel_doc_call},
+          {MID_ROW_END, &panel_doc_call},   {MID_TABLE_END, &panel_doc_call}};
+      host::host_class_define({"MEASTEST", "PANELDOC", "RPX.RPX", 8, kDoc, 6});
       static const host::HostMethod kOda[] = {{MID_PARSKIP, &panel_oda_skip}};
       host::host_class_define({"MEASTEST", "PANELODA", "RPX.RPX", 8, kOda, 1});
       defined = true;
@@ -261,6 +270,62 @@ TEST_F(PanelEventsTest, TheFirstPanelAndATableWithoutPanels) {
 TEST_F(PanelEventsTest, ATableWithoutColumnsSendsOnlyThePanelStart) {
   ASSERT_EQ(measured::panel_open({table_, doc_, nullptr, 0, false, false}, &layout_), ST_OK);
   EXPECT_EQ(g_panel_events, std::vector<std::string>{"0=\"panel_start\" 2712=1"});
+}
+
+TEST_F(PanelEventsTest, NoteTablesBeforeAndAfterTheTable) {
+  struct Case {
+    const char* what;
+    const char* image_before;  // entries 5, 55, 53 and 4; null: not set
+    const char* text_before;
+    const char* text_after;
+    const char* image_after;
+    std::vector<std::string> before, after;
+  };
+  const std::string start = "823 280=5", row = "835 ", end_row = "837 ", end = "825 ";
+  const Case cases[] = {
+      {"nothing", nullptr, nullptr, nullptr, nullptr, {}, {}},
+      {"texts on both sides",
+       nullptr,
+       "Before",
+       "After",
+       nullptr,
+       {start, row, "839 153=\"Before\" 675=* 380=\"Note\"", end_row, end},
+       {start, row, "839 153=\"After\" 675=* 380=\"Note\"", end_row, end}},
+      {"only pictures",
+       "logo",
+       nullptr,
+       nullptr,
+       "seal",
+       {start, row, "839 696=\"logo\" 675=* 380=\"Note\"", end_row, end, "parskip 280=1"},
+       {"parskip 280=1", start, row, "839 697=\"seal\" 675=* 380=\"Note\"", end_row, end}},
+      {"picture and text before",
+       "logo",
+       "Before",
+       nullptr,
+       nullptr,
+       {start, row, "839 696=\"logo\" 675=* 380=\"Note\"", end_row, row,
+        "839 153=\"Before\" 675=* 380=\"Note\"", end_row, end},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArgRecord> style(kStyleRecordEntries);
+    for (size_t i = 0; i < style.size(); ++i) style[i] = arg_empty(static_cast<int16_t>(i));
+    const std::pair<int32_t, const char*> entries[] = {
+        {5, c.image_before}, {55, c.text_before}, {53, c.text_after}, {4, c.image_after}};
+    for (const auto& [position, text] : entries) {
+      if (text != nullptr) {
+        style[static_cast<size_t>(position)] =
+            arg_text(static_cast<int16_t>(position), text, std::strlen(text));
+      }
+    }
+    g_panel_events.clear();
+    ASSERT_EQ(measured::table_notes_before(doc_, oda_, style.data()), ST_OK);
+    EXPECT_EQ(g_panel_events, c.before);
+    g_panel_events.clear();
+    ASSERT_EQ(measured::table_notes_after(doc_, oda_, style.data()), ST_OK);
+    EXPECT_EQ(g_panel_events, c.after);
+  }
 }
 
 }  // namespace
