@@ -180,4 +180,28 @@ Status table_notes_after(void* document, void* oda, const ArgRecord* table_style
   return note_table(document, {{ARG_TEXT, text}, {ARG_NOTE_IMAGE_AFTER, image}});
 }
 
+bool head_row_shown(int32_t panel_bits, int32_t panel, int32_t panel_count) {
+  if (panel_count < 1) return true;
+  if ((panel_bits & HEAD_ROW_FIRST_PANEL) != 0 && panel != 0) return false;
+  if ((panel_bits & HEAD_ROW_LAST_PANEL) != 0 && panel != panel_count - 1) return false;
+  return true;
+}
+
+int32_t first_row_flags_for(int32_t body_index, int32_t head_rows, int32_t body_rows,
+                            int32_t style_144) {
+  if (body_index != 0 || head_rows != 0) return 0;
+  int32_t flags = FIRST_ROW_NO_SPACER;
+  if (body_rows > 10 && (style_144 & 0x04) != 0) flags |= FIRST_ROW_FAKE_SPACER;
+  return flags;
+}
+
+int32_t row_marked_argument(int32_t oda_row_value, int32_t* marked_left) {
+  if (oda_row_value != 0) return oda_row_value;
+  if (*marked_left > 0) {
+    --*marked_left;
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace qor::measured

@@ -116,4 +116,22 @@ Status panel_close(void* document);
 Status table_notes_before(void* document, void* oda, const ArgRecord* table_style);
 Status table_notes_after(void* document, void* oda, const ArgRecord* table_style);
 
+// Before each row. A head or extra head row's 2275 bits show it in the
+// first panel only (0x01) or the last panel only (0x02); every strategy tests
+// them against the panel the row is emitted in. Without panels every row
+// shows.
+inline constexpr int32_t HEAD_ROW_FIRST_PANEL = 0x01;
+inline constexpr int32_t HEAD_ROW_LAST_PANEL = 0x02;
+bool head_row_shown(int32_t panel_bits, int32_t panel, int32_t panel_count);
+
+// The first-row flags of a row: the first body row of a table without head
+// rows starts the table's rules (0x02), and measures only (0x01) in a table
+// of more than ten body rows whose style entry 144 has bit 0x04.
+int32_t first_row_flags_for(int32_t body_index, int32_t head_rows, int32_t body_rows,
+                            int32_t style_144);
+
+// Render argument 5 of a body row: the output driver's row value when set,
+// else 1 while `marked_left` (taken from the table's marked rows) lasts.
+int32_t row_marked_argument(int32_t oda_row_value, int32_t* marked_left);
+
 }  // namespace qor::measured

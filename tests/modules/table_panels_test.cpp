@@ -149,6 +149,35 @@ TEST(TablePanels, RowAnswers) {
   }
 }
 
+TEST(TablePanels, HeadRowsForTheFirstOrLastPanelOnly) {
+  struct Case {
+    int32_t bits, panel, panels;
+    bool shown;
+  };
+  const Case cases[] = {
+      {0, 1, 3, true},     {0x01, 0, 3, true}, {0x01, 1, 3, false}, {0x02, 2, 3, true},
+      {0x02, 0, 3, false}, {0x03, 0, 1, true}, {0x01, 0, 0, true},  {0x02, 5, 0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(measured::head_row_shown(c.bits, c.panel, c.panels), c.shown)
+        << c.bits << " in panel " << c.panel << " of " << c.panels;
+  }
+}
+
+TEST(TablePanels, FirstRowFlagsAndMarkedRows) {
+  EXPECT_EQ(measured::first_row_flags_for(0, 0, 5, 0), FIRST_ROW_NO_SPACER);
+  EXPECT_EQ(measured::first_row_flags_for(0, 0, 11, 0x04),
+            FIRST_ROW_NO_SPACER | FIRST_ROW_FAKE_SPACER);
+  EXPECT_EQ(measured::first_row_flags_for(0, 0, 10, 0x04), FIRST_ROW_NO_SPACER);
+  EXPECT_EQ(measured::first_row_flags_for(0, 1, 50, 0x04), 0);
+  EXPECT_EQ(measured::first_row_flags_for(1, 0, 50, 0x04), 0);
+  int32_t left = 2;
+  std::string args;
+  for (int i = 0; i < 4; ++i) args += std::to_string(measured::row_marked_argument(0, &left));
+  EXPECT_EQ(args, "1100");
+  EXPECT_EQ(measured::row_marked_argument(7, &left), 7);
+}
+
 class TableMessagesTest : public ModulesTest {
  protected:
   static int count(int32_t group, int32_t number) {
