@@ -439,6 +439,14 @@ inline constexpr int16_t ARG_NOTE_IMAGE_AFTER = 697;
 inline constexpr int32_t kTableStyleImageBefore = 5;
 inline constexpr int32_t kTableStyleImageAfter = 4;
 inline constexpr int32_t NOTE_TABLE_KIND = 5;  // key 280 of a note table's start
+// A row marked for its place among the panels of a table laid out across
+// pages: method 861 with a mask under key 0 and the keys below; the row's
+// attribute 836 takes 30 before a later panel.
+inline constexpr int32_t MID_ROW_MARK_PANEL = 861;
+inline constexpr int16_t ARG_MARK_SET = 862;
+inline constexpr int16_t ARG_MARK_VALUE = 2360;
+inline constexpr int16_t ARG_MARK_ANSWER = 2361;
+inline constexpr int16_t ARG_ROW_PANEL_SPACE = 836;
 inline constexpr int16_t ARG_CELL_WIDTH = 675;
 inline constexpr int16_t ARG_FONT_FACE = 3409;
 inline constexpr int16_t ARG_FONT_WEIGHT = 3411;

@@ -204,4 +204,45 @@ int32_t row_marked_argument(int32_t oda_row_value, int32_t* marked_left) {
   return 0;
 }
 
+Status row_mark_panel(void* row, int32_t layout_flags, int32_t panel, int32_t panel_count) {
+  if ((layout_flags & TABLE_PANELS_ACROSS) == 0 || panel_count < 1) return ST_OK;
+  constexpr int32_t kAll = 0x1f000000, kLater = 0x04000000, kBefore = 0x08000000,
+                    kPlace = 0x10000000, kLaterMark = 0x404, kMiddleMark = 4;
+  constexpr int32_t kFirst = 'T', kMiddle = 'C', kLast = 'B';
+  Status s = call(row, nullptr, MID_ROW_MARK_PANEL, {arg_int(0, kAll), arg_int(ARG_MARK_SET, 1)});
+  if (!status_failed(s) && panel != 0) {
+    ArgRecord ask[] = {arg_int(0, kLater), arg_int(ARG_MARK_VALUE, 1), arg_int(ARG_MARK_ANSWER, 0)};
+    s = invoke_method(row, nullptr, MID_ROW_MARK_PANEL, 3, ask);
+    if (!status_failed(s) && ask[2].as_int() == 0) {
+      s = call(row, nullptr, MID_ROW_MARK_PANEL,
+               {arg_int(0, kLaterMark), arg_int(ARG_MARK_SET, 1)});
+    }
+  }
+  if (!status_failed(s) && panel != panel_count - 1) {
+    s = call(row, nullptr, MID_ROW_MARK_PANEL, {arg_int(0, kBefore)});
+    if (!status_failed(s)) s = attr_set(row, arg_int(ARG_ROW_PANEL_SPACE, 30));
+  }
+  if (!status_failed(s)) {
+    s = call(row, nullptr, MID_ROW_MARK_PANEL, {arg_int(0, kPlace), arg_int(ARG_MARK_VALUE, 1)});
+  }
+  if (!status_failed(s) && panel == 0) {
+    s = call(row, nullptr, MID_ROW_MARK_PANEL,
+             {arg_int(0, kPlace), arg_int(ARG_MARK_VALUE, kFirst), arg_int(ARG_MARK_SET, 1)});
+  }
+  if (!status_failed(s) && panel == panel_count / 2) {
+    s = call(row, nullptr, MID_ROW_MARK_PANEL,
+             {arg_int(0, kPlace), arg_int(ARG_MARK_VALUE, kMiddle), arg_int(ARG_MARK_SET, 1)});
+    if (!status_failed(s)) {
+      s = call(
+          row, nullptr, MID_ROW_MARK_PANEL,
+          {arg_int(0, kMiddleMark), arg_int(ARG_MARK_VALUE, kMiddle), arg_int(ARG_MARK_SET, 0)});
+    }
+  }
+  if (!status_failed(s) && panel == panel_count - 1) {
+    s = call(row, nullptr, MID_ROW_MARK_PANEL,
+             {arg_int(0, kPlace), arg_int(ARG_MARK_VALUE, kLast), arg_int(ARG_MARK_SET, 1)});
+  }
+  return s;
+}
+
 }  // namespace qor::measured

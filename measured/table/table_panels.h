@@ -134,4 +134,8 @@ int32_t first_row_flags_for(int32_t body_index, int32_t head_rows, int32_t body_
 // else 1 while `marked_left` (taken from the table's marked rows) lasts.
 int32_t row_marked_argument(int32_t oda_row_value, int32_t* marked_left);
 
+// Marks a row for its panel's place (first, middle, last) when a table's
+// panels are laid out across pages; nothing happens otherwise.
+Status row_mark_panel(void* row, int32_t layout_flags, int32_t panel, int32_t panel_count);
+
 }  // namespace qor::measured

@@ -224,6 +224,14 @@ Status panel_doc_call(void*, const BindingData*, int32_t number, int32_t count, 
   g_panel_events.push_back(std::to_string(number) + " " + records_line(count, args));
   return ST_OK;
 }
+int32_t g_mark_answer = 0;  // what a row answers under 2361
+Status panel_row_mark(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  g_panel_events.push_back(records_line(count, args));
+  if (ArgRecord* r = arg_find(count, args, ARG_MARK_ANSWER); r != nullptr) {
+    *r = arg_int(ARG_MARK_ANSWER, g_mark_answer);
+  }
+  return ST_OK;
+}
 Status panel_oda_skip(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   g_panel_events.push_back("parskip " + records_line(count, args));
   return ST_OK;
@@ -242,6 +250,10 @@ class PanelEventsTest : public ModulesTest {
       host::host_class_define({"MEASTEST", "PANELDOC", "RPX.RPX", 8, kDoc, 6});
       static const host::HostMethod kOda[] = {{MID_PARSKIP, &panel_oda_skip}};
       host::host_class_define({"MEASTEST", "PANELODA", "RPX.RPX", 8, kOda, 1});
+      static const host::HostMethod kRow[] = {{MID_ROW_MARK_PANEL, &panel_row_mark}};
+      static const AttrRow kRowAttributes[] = {
+          host::host_attr_row(ARG_ROW_PANEL_SPACE, 0, ATTR_PLAIN, AT_INT)};
+      host::host_class_define({"MEASTEST", "PANELROW", "RPX.RPX", 8, kRow, 1, kRowAttributes, 1});
       defined = true;
     }
     g_panel_events.clear();
@@ -355,6 +367,42 @@ TEST_F(PanelEventsTest, NoteTablesBeforeAndAfterTheTable) {
     ASSERT_EQ(measured::table_notes_after(doc_, oda_, style.data()), ST_OK);
     EXPECT_EQ(g_panel_events, c.after);
   }
+}
+
+TEST_F(PanelEventsTest, RowsAreMarkedForTheirPanelAcrossPages) {
+  void* row = nullptr;
+  ASSERT_EQ(host::object_new("MEASTEST", "PANELROW", &row), ST_OK);
+  struct Case {
+    int32_t flags, panel, panels, answer;
+    std::vector<std::string> calls;
+    int32_t space;  // attribute 836 after
+  };
+  const std::string all = "0=520093696 862=1", place = "0=268435456 2360=1";
+  const Case cases[] = {
+      {0, 0, 3, 0, {}, 0},
+      {0x80, 0, 3, 0, {all, "0=134217728", place, "0=268435456 2360=84 862=1"}, 30},
+      {0x80,
+       1,
+       3,
+       0,
+       {all, "0=67108864 2360=1 2361=0", "0=1028 862=1", "0=134217728", place,
+        "0=268435456 2360=67 862=1", "0=4 2360=67 862=0"},
+       30},
+      {0x80, 2, 3, 1, {all, "0=67108864 2360=1 2361=0", place, "0=268435456 2360=66 862=1"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    g_panel_events.clear();
+    g_mark_answer = c.answer;
+    ArgRecord cleared = arg_int(ARG_ROW_PANEL_SPACE, 0);
+    ASSERT_EQ(object_set_attributes(row, 1, &cleared), ST_OK);
+    ASSERT_EQ(measured::row_mark_panel(row, c.flags, c.panel, c.panels), ST_OK);
+    EXPECT_EQ(g_panel_events, c.calls);
+    ArgRecord space = arg_int(ARG_ROW_PANEL_SPACE, -1);
+    ASSERT_EQ(object_get_attributes(row, 1, &space), ST_OK);
+    EXPECT_EQ(space.as_int(), c.space);
+  }
+  host::object_destroy(row);
 }
 
 }  // namespace
