@@ -245,4 +245,29 @@ Status row_mark_panel(void* row, int32_t layout_flags, int32_t panel, int32_t pa
   return s;
 }
 
+Status table_announce(void* document, void* oda, int32_t skips, PageLayoutState* layout) {
+  const bool follows = layout->body_used_at_table_end != 0 &&
+                       layout->body_used_at_table_end == layout->body_used &&
+                       layout->furniture_kind == 0;
+  if (follows && skips > 0 && oda != nullptr) {
+    const Status s = call(oda, nullptr, MID_PARSKIP, {arg_int(ARG_PARSKIP_LINES, skips)});
+    if (status_failed(s)) return s;
+  }
+  const Status s = layout->fixed_rows_per_page != 0
+                       ? event_named(document, "table", {arg_text(ARG_VALUE, "TABLE_ROWS")})
+                       : event_named(document, "table", {});
+  if (!status_failed(s)) {
+    layout->measured_rows_per_page = 0;
+    layout->panel_group_size = 0;
+    layout->panels_per_page = 0;
+  }
+  return s;
+}
+
+Status table_finish(void* document, Status result, PageLayoutState* layout) {
+  if (!status_failed(result)) result = event_named(document, "table", {arg_int(ARG_FINISH, 1)});
+  if (layout->furniture_kind == 0) layout->body_used_at_table_end = layout->body_used;
+  return result;
+}
+
 }  // namespace qor::measured

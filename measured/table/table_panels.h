@@ -138,4 +138,14 @@ int32_t row_marked_argument(int32_t oda_row_value, int32_t* marked_left);
 // panels are laid out across pages; nothing happens otherwise.
 Status row_mark_panel(void* row, int32_t layout_flags, int32_t panel, int32_t panel_count);
 
+// The start of a measured table: `skips` paragraph skips (key 371 of the
+// table's creation) when it follows the previous table directly on the same
+// page, then the "table" event, which says "TABLE_ROWS" when the rows per
+// page are fixed; the chunking of the previous table is forgotten.
+Status table_announce(void* document, void* oda, int32_t skips, PageLayoutState* layout);
+// The end of a measured table: the "table" finish event after `result` (the
+// table's own end) succeeded; the body used at the table's end is kept for
+// the next table whatever the result.
+Status table_finish(void* document, Status result, PageLayoutState* layout);
+
 }  // namespace qor::measured

@@ -405,5 +405,49 @@ TEST_F(PanelEventsTest, RowsAreMarkedForTheirPanelAcrossPages) {
   host::object_destroy(row);
 }
 
+TEST_F(PanelEventsTest, TheTableStartsAfterTheSkipsItAsksFor) {
+  struct Case {
+    const char* what;
+    int32_t skips, at_end, used, furniture, fixed;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"371 = 2 right after a table", 2, 500, 500, 0, 0, {"parskip 280=2", "0=\"table\""}},
+      {"no skips asked", -1, 500, 500, 0, 0, {"0=\"table\""}},
+      {"text between the tables", 2, 500, 700, 0, 0, {"0=\"table\""}},
+      {"first table of the page", 2, 0, 0, 0, 0, {"0=\"table\""}},
+      {"in the page furniture", 2, 500, 500, 1, 0, {"0=\"table\""}},
+      {"rows per page fixed", 0, 0, 0, 0, 5, {"0=\"table\" 287=\"TABLE_ROWS\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_panel_events.clear();
+    layout_ = {};
+    layout_.body_used_at_table_end = c.at_end;
+    layout_.body_used = c.used;
+    layout_.furniture_kind = c.furniture;
+    layout_.fixed_rows_per_page = c.fixed;
+    layout_.measured_rows_per_page = 9;
+    ASSERT_EQ(measured::table_announce(doc_, oda_, c.skips, &layout_), ST_OK);
+    EXPECT_EQ(g_panel_events, c.calls);
+    EXPECT_EQ(layout_.measured_rows_per_page, 0);
+  }
+}
+
+TEST_F(PanelEventsTest, TheTableEndKeepsItsBodyUsedEvenWhenItFailed) {
+  layout_.body_used = 640;
+  EXPECT_EQ(measured::table_finish(doc_, ST_NO_MEMORY, &layout_), ST_NO_MEMORY);
+  EXPECT_TRUE(g_panel_events.empty());
+  EXPECT_EQ(layout_.body_used_at_table_end, 640);
+  layout_.body_used = 700;
+  EXPECT_EQ(measured::table_finish(doc_, ST_OK, &layout_), ST_OK);
+  EXPECT_EQ(g_panel_events, std::vector<std::string>{"0=\"table\" 458=1"});
+  EXPECT_EQ(layout_.body_used_at_table_end, 700);
+  layout_.furniture_kind = 2;
+  layout_.body_used = 10;
+  EXPECT_EQ(measured::table_finish(doc_, ST_OK, &layout_), ST_OK);
+  EXPECT_EQ(layout_.body_used_at_table_end, 700);
+}
+
 }  // namespace
 }  // namespace qor::testing
