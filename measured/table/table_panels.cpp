@@ -270,4 +270,10 @@ Status table_finish(void* document, Status result, PageLayoutState* layout) {
   return result;
 }
 
+ChunkStep chunk_after_cycle(int32_t done, int32_t body_rows, bool advanced, bool page_broken) {
+  if (done >= body_rows) return ChunkStep::Complete;
+  if (done > 0 && advanced) return ChunkStep::NextChunk;
+  return page_broken ? ChunkStep::RepeatCycle : ChunkStep::ForceRow;
+}
+
 }  // namespace qor::measured

@@ -148,4 +148,11 @@ Status table_announce(void* document, void* oda, int32_t skips, PageLayoutState*
 // the next table whatever the result.
 Status table_finish(void* document, Status result, PageLayoutState* layout);
 
+// What follows a cycle of panels in the row-chunk strategy. A cycle that
+// moved no body row on repeats only after a page break (a fresh page may
+// hold the chunk); otherwise the next cycle takes its first body row
+// whatever its height, so that every cycle shows a row or breaks the page.
+enum class ChunkStep : uint8_t { Complete, NextChunk, RepeatCycle, ForceRow };
+ChunkStep chunk_after_cycle(int32_t done, int32_t body_rows, bool advanced, bool page_broken);
+
 }  // namespace qor::measured

@@ -178,6 +178,27 @@ TEST(TablePanels, FirstRowFlagsAndMarkedRows) {
   EXPECT_EQ(measured::row_marked_argument(7, &left), 7);
 }
 
+TEST(TablePanels, EveryRowChunkCycleShowsARowOrBreaksThePage) {
+  using measured::ChunkStep;
+  struct Case {
+    const char* what;
+    int32_t done, rows;
+    bool advanced, broken;
+    ChunkStep step;
+  };
+  const Case cases[] = {
+      {"all rows shown", 40, 40, true, false, ChunkStep::Complete},
+      {"no body rows", 0, 0, false, false, ChunkStep::Complete},
+      {"a chunk shown", 20, 40, true, true, ChunkStep::NextChunk},
+      {"nothing shown, the page broke", 0, 40, false, true, ChunkStep::RepeatCycle},
+      {"nothing shown, no break", 0, 40, false, false, ChunkStep::ForceRow},
+      {"no progress after a chunk", 20, 40, false, false, ChunkStep::ForceRow},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(measured::chunk_after_cycle(c.done, c.rows, c.advanced, c.broken), c.step) << c.what;
+  }
+}
+
 class TableMessagesTest : public ModulesTest {
  protected:
   static int count(int32_t group, int32_t number) {
