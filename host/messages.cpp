@@ -31,6 +31,12 @@ constexpr CatalogueEntry kCatalogue[] = {
     {249, 121, "The colour %1 was converted to the gray level %2."},
     {580, 781, "A style given as text is ignored while a page is being written."},
     {580, 874, "Only %1 text columns fit on the page."},
+    {580, 858,
+     "A table row did not fit on the page after its headers; the page is published and the row "
+     "placed again."},
+    {580, 859, "Header rows are not repeated for the rest of this table."},
+    {580, 793, "A table row did not fit after a page break and is left out."},
+    {580, 1330, "Table rows filled pages of their own before the table ended."},
     {580, 503, "The image module is not available; the image is not written."},
     {580, 827, "The image %1 is of a type the document cannot embed; it is not written."},
     {990, 730, "%1 is not a plain component name; nothing is loaded."},

@@ -430,6 +430,23 @@ inline constexpr int16_t ARG_NO_WIDTHS = 2780;
 inline constexpr int16_t ARG_TITLE_RESERVE = 2802;
 inline constexpr int16_t ARG_GROUP_START = 2442;
 inline constexpr int16_t ARG_GROUP_SEGMENTS = 2542;
+inline constexpr int16_t ARG_COLSPEC_COLUMNS = ARG_GROUP_SEGMENTS;  // 2542 on "colspecs"
+inline constexpr int16_t ARG_COLSPEC_KIND = 103;  // "colspec_entry": the column's kind
+// Note tables before and after a measured table: the images' names and
+// the table's style positions they come from.
+inline constexpr int16_t ARG_NOTE_IMAGE_BEFORE = 696;
+inline constexpr int16_t ARG_NOTE_IMAGE_AFTER = 697;
+inline constexpr int32_t kTableStyleImageBefore = 5;
+inline constexpr int32_t kTableStyleImageAfter = 4;
+inline constexpr int32_t NOTE_TABLE_KIND = 5;  // key 280 of a note table's start
+// A row marked for its place among the panels of a table laid out across
+// pages: method 861 with a mask under key 0 and the keys below; the row's
+// attribute 836 takes 30 before a later panel.
+inline constexpr int32_t MID_ROW_MARK_PANEL = 861;
+inline constexpr int16_t ARG_MARK_SET = 862;
+inline constexpr int16_t ARG_MARK_VALUE = 2360;
+inline constexpr int16_t ARG_MARK_ANSWER = 2361;
+inline constexpr int16_t ARG_ROW_PANEL_SPACE = 836;
 inline constexpr int16_t ARG_CELL_WIDTH = 675;
 inline constexpr int16_t ARG_FONT_FACE = 3409;
 inline constexpr int16_t ARG_FONT_WEIGHT = 3411;
@@ -713,12 +730,91 @@ static_assert(sizeof(MeasuredRowPart) == 24);
 inline constexpr uint32_t kMeasuredRowOffset = sizeof(ZodirRowPart);
 inline constexpr uint32_t kMeasuredRowChainSize = kMeasuredRowOffset + sizeof(MeasuredRowPart);
 
+// The part of type T at `offset` into an instance's data.
+template <class T>
+T* instance_part_at(void* object, uint32_t offset) {
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + kInstanceDataOffset + offset);
+}
+
 inline ZodirRowPart* zodir_row_part(void* row) {
-  return reinterpret_cast<ZodirRowPart*>(static_cast<uint8_t*>(row) + kInstanceDataOffset);
+  return instance_part_at<ZodirRowPart>(row, 0);
 }
 inline MeasuredRowPart* measured_row_part(void* row) {
-  return reinterpret_cast<MeasuredRowPart*>(static_cast<uint8_t*>(row) + kInstanceDataOffset +
-                                            kMeasuredRowOffset);
+  return instance_part_at<MeasuredRowPart>(row, kMeasuredRowOffset);
+}
+
+// --- the measured cell (MEASURED.TCELL)
+
+// Methods and keys a cell uses on itself, its builders, table and document.
+inline constexpr int32_t MID_CELL_SPAN_PREPARE = 2636;  // on the cell: a wide or spanning cell
+inline constexpr int32_t MID_BUILDER_TEXT = 254;        // a builder's text (5708) by 234
+inline constexpr int32_t MID_CONTINUATION_CELL = 1705;  // on the table: a row span's next cell
+inline constexpr int32_t MID_ROW_MARK = 2509;           // on the cell: 2515 = 8, a row-span start
+inline constexpr int16_t ARG_CELL_ASIS = 818;           // the cell's as-is mode (99: did not fit)
+inline constexpr int16_t ARG_SPLIT_CHAR = 396;          // the split character
+inline constexpr int16_t ARG_CELL_END_VALUE = 211;      // the cell end's value
+inline constexpr int16_t ARG_TEXT_STORED = 234;         // 254: the text as stored
+inline constexpr int16_t ARG_BUILDER_ANSWER = 5708;     // 254's answer
+inline constexpr int16_t ARG_CONTINUED_ROW = 1706;      // 1705: the row the span starts in
+inline constexpr int16_t ARG_ROW_MARK_KIND = 2515;
+inline constexpr int16_t ARG_CONTINUATION_FLAGS = 857;  // the continuation cell's flags
+inline constexpr int16_t ARG_SUPPRESSED_TEXT = 551;     // style entry 58 while text is suppressed
+inline constexpr int32_t ROW_MARK_SPAN_START = 8;
+
+// Style positions the cell reads beyond the geometry slots above.
+inline constexpr int32_t kStylePostText = 53;
+inline constexpr int32_t kStylePreText = 55;
+inline constexpr int32_t kStyleSuppressed = 58;
+inline constexpr int32_t kStyleJustify = 124;  // key ARG_JUST
+inline constexpr int32_t kStyleFontRecord = 126;
+inline constexpr int32_t kStyleTextAsStored = 128;
+inline constexpr int32_t kStyleBlankSensitive = 138;
+
+// What style entry 126 points to: the cell's font.
+struct CellFontRecord {
+  void* font;  // a measuring font (host_gfx_text_extent), or null
+  int32_t line_height;
+  int32_t second_height;
+  int32_t size_tenths;  // tenths of a point
+  int32_t number;       // the font's number in the document's table
+};
+
+// row_state_flags bits the cell tests beside the row's.
+inline constexpr int32_t ROW_STATE_REPEAT_ROW = 0x04;  // the repeat row is re-emitted
+inline constexpr int32_t ROW_STATE_FIRST_ROW = 0x08;   // pending cells start a page's rows
+// cell_flags: the cell is skipped.
+inline constexpr int32_t CELL_FLAG_SKIPPED = 0x10000000;
+
+// MEASURED.TCELL's own fields, after ZODIR.TCELL's part.
+struct MeasuredCellPart {
+  MeasuredDocState* doc_state;  // null: the rendering row's
+  void* text_builder;           // ("Rpx", "Gentext")
+  void* content;                // ("Rpx", "Gentext"): the cell's text
+  const uint8_t* special;       // the document's 256-entry special-character table, or null
+  OwnedText name_text;          // 810 (ARG_STYLE_TEXT), sent as 1786
+  int32_t cell_flags;
+  int32_t split_char;  // 396
+  int32_t asis_mode;   // 818
+  int32_t blank_sensitive;
+  int32_t percent_codes;  // 917
+  int32_t span_width;
+  int32_t end_value;  // 211 at the cell end
+  int32_t suppress_text;
+  int32_t keep_text_on_repeat;
+  int32_t rule_bits;
+  int32_t setting_811;
+  char default_valign;
+  uint8_t unused[3];
+};
+static_assert(sizeof(MeasuredCellPart) == 104);
+inline constexpr uint32_t kMeasuredCellOffset = sizeof(ZodirCellPart);
+inline constexpr uint32_t kMeasuredCellChainSize = kMeasuredCellOffset + sizeof(MeasuredCellPart);
+
+inline ZodirCellPart* zodir_cell_part(void* cell) {
+  return instance_part_at<ZodirCellPart>(cell, 0);
+}
+inline MeasuredCellPart* measured_cell_part(void* cell) {
+  return instance_part_at<MeasuredCellPart>(cell, kMeasuredCellOffset);
 }
 
 // MEASURED.TABLE's own fields, after GENDOC.TABLE's part.

@@ -54,6 +54,11 @@ inline constexpr int32_t MID_BODY_CLOSE = 5131;
 inline constexpr int32_t MID_FOOT_OPEN = 5132;
 inline constexpr int32_t MID_FOOT_CLOSE = 5133;
 inline constexpr int32_t MID_COLSPECS_WRITE = 5168;
+// A measuring destination's table: its panels (groups of columns that fit
+// the page width), the panel shown, and the table's left offset.
+inline constexpr int32_t MID_PANELS_COMPUTE = 1753;  // 675: the body width, when given
+inline constexpr int32_t MID_TABLE_MEASURE = 2635;   // measure_value: the table's left offset
+inline constexpr int32_t MID_PANEL_SELECT = 5671;    // {panel, 0, out: its first column}
 inline constexpr int32_t MID_BODY_FILE_START = 5468;
 inline constexpr int32_t MID_BODY_FILE_END = 5473;
 inline constexpr int32_t MID_BYLINE_TABLE = 5549;

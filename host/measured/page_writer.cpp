@@ -17,6 +17,7 @@
 #include "host/internal.h"
 #include "host/measured/measure_pdf.h"
 #include "host/measured/page_images.h"
+#include "host/output/output.h"
 #include "host/services.h"
 
 namespace qor::host::measured {
@@ -576,16 +577,7 @@ struct PageWriter::Impl {
       widths[col] = std::max(widths[col], std::min(cap, integers[col] + fractions[col] + 2 * ix));
     }
     // Panels: consecutive columns that fit the body width, one at least.
-    std::vector<std::pair<int32_t, int32_t>> panels;  // first column, end
-    for (int32_t c = 0; c < columns;) {
-      int32_t end = c, used = 0;
-      while (end < columns && (end == c || used + widths[static_cast<size_t>(end)] <= body_width)) {
-        used += widths[static_cast<size_t>(end)];
-        ++end;
-      }
-      panels.emplace_back(c, end);
-      c = end;
-    }
+    const std::vector<std::pair<int32_t, int32_t>> panels = table_panels_split(widths, body_width);
     // Each cell's lines, wrapped once.
     struct Laid {
       const TableCell* cell;

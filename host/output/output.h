@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/abi/arg_record.h"
@@ -80,6 +81,11 @@ Status document_cell_end_method(void* document, const BindingData* data, int32_t
 Status table_start(void* document, const TableStart& start, void** table);
 // Ends it: the document's 825, else the generic end.
 Status table_end(void* document, void* table);
+
+// Panels of columns of the given widths: consecutive columns whose widths
+// fit `body_width` (one column at least each), as (first, end) indexes.
+std::vector<std::pair<int32_t, int32_t>> table_panels_split(const std::vector<int32_t>& widths,
+                                                            int32_t body_width);
 
 // Columns, rows and cells of a table being built.
 TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t width, char just,

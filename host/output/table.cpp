@@ -4,6 +4,7 @@
 // played through its numbered methods, each invoked on the object itself so
 // that a destination's table, row and cell classes see every step.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/measured.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -622,6 +624,130 @@ Status document_cell_end_method(void*, const BindingData*, int32_t, int32_t, Arg
   return ST_OK;
 }
 
+namespace {
+
+// --- GENDOC.TABLE: the panels of a measuring destination's table
+
+GendocTablePart* gendoc_of(void* table) {
+  return reinterpret_cast<GendocTablePart*>(
+      reinterpret_cast<uint8_t*>(part_of<ZodirTablePart>(table)) + sizeof(ZodirTablePart));
+}
+
+// The panel a column belongs to, as its panel bits; panels past the 31st
+// share the last bit.
+int32_t panel_bit(size_t panel) {
+  return static_cast<int32_t>(1u << std::min<size_t>(panel, 30));
+}
+
+Status gendoc_table_create(void* first, const BindingData* data, int32_t, int32_t count,
+                           ArgRecord* args) {
+  void* table = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &table);
+  if (status_failed(s) || table == nullptr) return s;
+  gendoc_of(table)->flush_mode = 1;
+  gendoc_of(table)->page_multiple = 1;
+  return s;
+}
+
+// The body width the panels must fit: key 675 when given, else the measured
+// document's, else no limit (one panel).
+int32_t panels_body_width(void* table, int32_t count, ArgRecord* args) {
+  if (const ArgRecord* r = arg_find(count, args, kSlotRightEdge.key); r != nullptr) {
+    if (r->type == AT_INT && r->as_int() > 0) return r->as_int();
+    if (r->type == AT_DIMENSION && r->as_double() >= 1 && r->as_double() < 2147483647.0) {
+      return static_cast<int32_t>(r->as_double());
+    }
+  }
+  void* doc = part_of<ZodirTablePart>(table)->context.document;
+  for (const HostClass* c = doc != nullptr ? class_of(object_class(doc)) : nullptr; c != nullptr;
+       c = c->parent) {
+    if (c->full != "MARKUP.DOCUMENT") continue;
+    const MeasuredDocState* st = markup_document_part(doc)->doc_state;
+    if (st != nullptr && st->body_width > 0) return st->body_width;
+    break;
+  }
+  return INT32_MAX;
+}
+
+// 1753: groups the columns into panels that fit the body width; each panel's
+// columns are chained through panel_next and placed from the panel's left
+// edge; panel 0 is selected.
+Status gendoc_panels_compute(void* table, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args) {
+  TableState* state = state_of(table);
+  if (state == nullptr) return ST_ARG_REJECTED;
+  std::vector<int32_t> widths;
+  for (const TableColumnRecord& c : state->columns) {
+    widths.push_back(std::max(1, c.declared_width > 0 ? c.declared_width : c.width));
+  }
+  const auto panels = table_panels_split(widths, panels_body_width(table, count, args));
+  for (size_t p = 0; p < panels.size(); ++p) {
+    int32_t x = 0;
+    for (int32_t i = panels[p].first; i < panels[p].second; ++i) {
+      TableColumnRecord& c = state->columns[static_cast<size_t>(i)];
+      c.panel = panel_bit(p);
+      c.x_position = x;
+      x += widths[static_cast<size_t>(i)];
+      c.panel_next =
+          i + 1 < panels[p].second ? &state->columns[static_cast<size_t>(i) + 1] : nullptr;
+    }
+  }
+  GendocTablePart* g = gendoc_of(table);
+  g->panel_count = static_cast<int32_t>(panels.size());
+  g->current_panel = 0;
+  part_of<ZodirTablePart>(table)->first_column =
+      state->columns.empty() ? nullptr : &state->columns.front();
+  return ST_OK;
+}
+
+// 5671 {panel, 0, out: first column}: the panel's columns become the table's.
+Status gendoc_panel_select(void* table, const BindingData*, int32_t, int32_t count,
+                           ArgRecord* args) {
+  TableState* state = state_of(table);
+  GendocTablePart* g = gendoc_of(table);
+  if (state == nullptr || args == nullptr || count < 1 || args[0].as_int() < 0 ||
+      args[0].as_int() >= std::max(1, g->panel_count)) {
+    return ST_ARG_REJECTED;
+  }
+  const int32_t panel = args[0].as_int();
+  TableColumnRecord* first = nullptr;
+  for (TableColumnRecord& c : state->columns) {
+    if (g->panel_count == 0 || (c.panel & panel_bit(static_cast<size_t>(panel))) != 0) {
+      first = &c;
+      break;
+    }
+  }
+  part_of<ZodirTablePart>(table)->first_column = first;
+  g->current_panel = panel;
+  if (count >= 3) args[2] = arg_pointer(args[2].key, first);
+  return ST_OK;
+}
+
+// 2635: tables begin at the body's left edge, so their rows take no offset.
+Status gendoc_table_measure(void* table, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  gendoc_of(table)->measure_value = 0;
+  return ST_OK;
+}
+
+}  // namespace qor::host
+
+std::vector<std::pair<int32_t, int32_t>> table_panels_split(const std::vector<int32_t>& widths,
+                                                            int32_t body_width) {
+  std::vector<std::pair<int32_t, int32_t>> panels;
+  const auto columns = static_cast<int32_t>(widths.size());
+  for (int32_t c = 0; c < columns;) {
+    int32_t end = c;
+    int64_t used = 0;
+    while (end < columns && (end == c || used + widths[static_cast<size_t>(end)] <= body_width)) {
+      used += widths[static_cast<size_t>(end)];
+      ++end;
+    }
+    panels.emplace_back(c, end);
+    c = end;
+  }
+  return panels;
+}
+
 // Methods of the table, row and cell classes, bound by output_class_start.
 struct TableMethodRow {
   const char* cls;
@@ -655,6 +781,10 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TROW", MID_ROW_CELLS, &row_cells},
     {"ZODIR.TROW", MID_CELL_OPEN, &row_cell_step},
     {"ZODIR.TROW", MID_CELL_CLOSE, &row_cell_step},
+    {"GENDOC.TABLE", MID_CREATE, &gendoc_table_create},
+    {"GENDOC.TABLE", MID_PANELS_COMPUTE, &gendoc_panels_compute},
+    {"GENDOC.TABLE", MID_PANEL_SELECT, &gendoc_panel_select},
+    {"GENDOC.TABLE", MID_TABLE_MEASURE, &gendoc_table_measure},
     {"ZODIR.TCELL", MID_CELL_START, &cell_start},
     {"ZODIR.TCELL", MID_CELL_OPEN, &cell_open},
     {"ZODIR.TCELL", MID_CELL_CLOSE, &cell_close},
@@ -669,4 +799,4 @@ void table_classes_bind(HostClass* cls) {
   }
 }
 
-}  // namespace qor::host
+}  // namespace

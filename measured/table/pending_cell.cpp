@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/abi/measured.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 
@@ -45,6 +46,29 @@ void pending_cell_release(PendingCell** slot) {
     invoke_method((*slot)->text_holder, nullptr, MID_DESTROY, 0, nullptr);
   delete *slot;
   *slot = nullptr;
+}
+
+// Writes a pending cell's geometry into a style record (the row's or a
+// cell's), under the keys the document reads.
+void pending_cell_to_style(const PendingCell& p, ArgRecord* style) {
+  style[kSlotRightEdge.position] = arg_dimension(kSlotRightEdge.key, p.right_edge, 0);
+  style[kSlotHeight.position] = arg_dimension(kSlotHeight.key, p.height_answer, 0);
+  const int32_t insets[4] = {p.inset_top, p.inset_bottom, p.inset_left, p.inset_right};
+  // The colour lengths are kept in the order of sides 1, 2, 4, 3.
+  constexpr int kColourLength[4] = {0, 1, 3, 2};
+  for (int i = 0; i < 4; ++i) {
+    style[kSlotInsets[i].position] = arg_dimension(kSlotInsets[i].key, insets[i], 0);
+    style[kSlotBorderWidths[i].position] =
+        arg_dimension(kSlotBorderWidths[i].key, p.border_widths[i], 0);
+    style[kSlotBorderStyles[i].position] = arg_int(kSlotBorderStyles[i].key, p.border_styles[i]);
+    const char* colour = p.border_colour_texts[i];
+    const int32_t length = colour != nullptr ? p.border_colour_lengths[kColourLength[i]] : 0;
+    style[kSlotBorderColours[i].position] =
+        arg_text(kSlotBorderColours[i].key, colour != nullptr ? colour : "",
+                 static_cast<uint32_t>(length > 0 ? length : 0));
+  }
+  style[kSlotBorderCode.position] = arg_int(kSlotBorderCode.key, p.border_code);
+  style[kSlotValign.position] = arg_flag(kSlotValign.key, p.valign);
 }
 
 }  // namespace qor::measured

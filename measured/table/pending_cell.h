@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/abi/arg_record.h"
+
 namespace qor::measured {
 
 struct PendingCell {
@@ -55,5 +57,9 @@ void pending_cells_step_before(PendingCells pending, int32_t first_slot, int32_t
 
 // Destroys the record's kept text object and frees it; the slot is cleared.
 void pending_cell_release(PendingCell** slot);
+
+// Writes the record's geometry, borders and height into `style` (the
+// style record's entries at their positions).
+void pending_cell_to_style(const PendingCell& p, ArgRecord* style);
 
 }  // namespace qor::measured

@@ -154,7 +154,7 @@ TEST_F(MeasuredTest, TheNineteenClassesRegisterInTheTablesOrder) {
       {"grseg_view", "MEASURED.GRSEG_VIEW", "MARKUP.GRSEG_VIEW", "QORPAGD ", 1, 2},
       {"table", "MEASURED.TABLE", "GENDOC.TABLE", "QORPAGD ", 1, 0},
       {"trow", "MEASURED.TROW", "ZODIR.TROW", "QORPAGD ", 1, 1},
-      {"tcell", "MEASURED.TCELL", "ZODIR.TCELL", "QORPAGD ", 1, 0},
+      {"tcell", "MEASURED.TCELL", "ZODIR.TCELL", "QORPAGD ", 1, 5},
       {"font", "MEASURED.FONT", "ZODIR.FONT", "QORPAGD ", 1, 0},
       {"color", "MEASURED.COLOR", "ZODIR.COLOR", "QORPAGD ", 1, 1},
       {"env_mgr", "MEASURED.ENV_MGR", "ZODIR.ENV_MGR", "QORPAGD ", 1, 7},

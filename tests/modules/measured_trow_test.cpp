@@ -25,31 +25,13 @@ using measured::PendingCell;
 std::vector<std::string> g_pending_styles;
 ArgRecord* g_row_style = nullptr;
 
-// One call as a line: "key=value" for every record, texts quoted.
-std::string describe(int32_t count, const ArgRecord* args) {
-  std::string line;
-  for (int32_t i = 0; i < count; ++i) {
-    if (!line.empty()) line += ' ';
-    line += std::to_string(args[i].key) + '=';
-    std::string_view text;
-    if (args[i].type == AT_TEXT && host::record_text(&args[i], &text)) {
-      line += '"' + std::string(text) + '"';
-    } else if (args[i].type == AT_INT || args[i].type == AT_FLAG) {
-      line += std::to_string(args[i].as_int());
-    } else {
-      line += "*";
-    }
-  }
-  return line;
-}
-
 std::vector<std::string> g_events;  // the document's events, one a line
 std::vector<std::string> g_cells;   // "cell N: records" for each cell render
 std::vector<Status> g_results;      // what each cell answers, by cell index
 Status g_event_failure = ST_OK;     // answered by the document's events
 
 Status doc_event(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  g_events.push_back(describe(count, args));
+  g_events.push_back(records_line(count, args));
   if (g_row_style != nullptr && count > 1 && args[0].as_int() == EVENT_DATA_CELL) {
     const ArgRecord* st = g_row_style;
     std::string_view colour(st[kSlotBorderColours[2].position].text(),
@@ -67,7 +49,7 @@ Status doc_event(void*, const BindingData*, int32_t, int32_t count, ArgRecord* a
 Status cell_render(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   const int32_t index =
       *reinterpret_cast<int32_t*>(static_cast<uint8_t*>(cell) + kInstanceDataOffset);
-  g_cells.push_back("cell " + std::to_string(index) + ": " + describe(count, args));
+  g_cells.push_back("cell " + std::to_string(index) + ": " + records_line(count, args));
   return index < static_cast<int32_t>(g_results.size()) ? g_results[index] : ST_OK;
 }
 

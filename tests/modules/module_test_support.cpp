@@ -13,6 +13,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
+#include "host/internal.h"
 #include "host/store/store.h"
 
 namespace qor::testing {
@@ -140,6 +141,26 @@ std::vector<std::string> source_tokens(void* object, int32_t part) {
   }
   host::object_destroy(list);
   return out;
+}
+
+std::string records_line(int32_t count, const ArgRecord* args, bool flags_as_letters) {
+  std::string line;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!line.empty()) line += ' ';
+    line += std::to_string(args[i].key) + '=';
+    std::string_view text;
+    if (args[i].type == AT_TEXT && host::record_text(&args[i], &text)) {
+      line += '"' + std::string(text) + '"';
+    } else if (args[i].type == AT_FLAG && flags_as_letters) {
+      const uint8_t f = args[i].value.flag;
+      line += f != 0 ? std::string(1, static_cast<char>(f)) : "0";
+    } else if (args[i].type == AT_INT || args[i].type == AT_FLAG) {
+      line += std::to_string(args[i].as_int());
+    } else {
+      line += "*";
+    }
+  }
+  return line;
 }
 
 }  // namespace qor::testing

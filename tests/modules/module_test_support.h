@@ -79,4 +79,8 @@ std::string class_of(void* object);
 // without a word), and its exit status.
 std::string xmllint_html(const std::string& path, int* status);
 
+// One call's records as a line: "key=value" each, texts quoted, other
+// values as "*"; flags as numbers, or as their letter (0 for none).
+std::string records_line(int32_t count, const ArgRecord* args, bool flags_as_letters = false);
+
 }  // namespace qor::testing
