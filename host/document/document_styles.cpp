@@ -12,9 +12,11 @@
 #include <cstring>
 
 #include "common/abi/easel.h"
+#include "common/abi/inline_element.h"
 #include "common/abi/measured.h"
 #include "common/abi/output.h"
 #include "common/abi/style_template.h"
+#include "common/abi/tagset_oda.h"
 #include "common/abi/vocabulary.h"
 #include "common/colour.h"
 #include "common/host.h"
@@ -96,18 +98,37 @@ Status document_style_push(void* object, const BindingData*, int32_t, int32_t co
   GenericDocumentPart* part = document_part(object);
   DocumentScopes* d = document_scopes(object);
   std::string_view element;
+  const StyleRecord* overrides = nullptr;
+  bool answer = false;
   ArgScan scan(count, args);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
     if (r->key == ARG_SCOPE_ELEMENT) record_text(r, &element);
+    if (r->key == ARG_STYLE_OVERRIDES && r->type == AT_POINTER) {
+      overrides = static_cast<const StyleRecord*>(r->as_ptr());
+    }
+    if (r->key == ARG_STYLE_RESULT) answer = true;
   }
   StyleRecord next;
   std::memcpy(next.data(), top_record(d), sizeof next);
   if (const StyleElement* e = element.empty() ? nullptr : element_named(d, element)) {
     for (const auto& [number, value] : e->entries) next[number] = value;
   }
+  // Settings given with the push stand over the enclosing scope's.
+  if (overrides != nullptr) {
+    for (size_t i = 0; i < next.size(); ++i) {
+      if ((*overrides)[i].type != AT_NONE) next[i] = (*overrides)[i];
+    }
+  }
   d->scopes.push_back(next);
   part->style_record = d->scopes.back().data();
   ++part->style_scope_depth;
+  if (answer) {
+    d->kept.push_back(next);
+    ArgScan out(count, args);
+    for (ArgRecord* r = out.next(); r != nullptr; r = out.next()) {
+      if (r->key == ARG_STYLE_RESULT) *r = arg_pointer(ARG_STYLE_RESULT, d->kept.back().data());
+    }
+  }
   return ST_OK;
 }
 
