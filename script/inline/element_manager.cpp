@@ -59,8 +59,16 @@ Status new_element(ArgRecord* records, int32_t count, void** out) {
   const Status s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 3 + count, recs);
   *out = s >= 0 ? recs[2].as_ptr() : nullptr;
   if (s >= 0 && *out == nullptr) return ST_NO_MEMORY;
-  // The children list an element answers under ARG_EL_CHILDREN.
-  for (int32_t i = 0; i < count && i < 11; ++i) records[i] = recs[3 + i];
+  // A span's children list: the creation answers it under ARG_EL_CHILDREN;
+  // the class manager may hand the creation copies of the records, so it is
+  // read back from the element.
+  for (int32_t i = 0; i < count && i < 11 && s >= 0; ++i) {
+    if (records[i].key != ARG_EL_CHILDREN) continue;
+    ArgRecord children = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+    const Status got = object_get_attributes(*out, 1, &children);
+    if (got < 0) return got;
+    records[i] = arg_pointer(ARG_EL_CHILDREN, children.as_ptr());
+  }
   return s;
 }
 
