@@ -44,6 +44,16 @@ bool word_ends_after(std::string_view t, size_t k) {
            ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'));
 }
 
+bool marker_at(const Syntax& syntax, std::string_view t, size_t i) {
+  if (t.size() - i < kMarker.size()) return false;
+  if (!syntax.marker_any_case) return t.compare(i, kMarker.size(), kMarker) == 0;
+  for (size_t k = 0; k < kMarker.size(); ++k) {
+    const auto c = static_cast<unsigned char>(t[i + k]);
+    if ((c >= 'A' && c <= 'Z' ? c | 0x20 : c) != (kMarker[k] | 0x20)) return false;
+  }
+  return true;
+}
+
 class Reader {
  public:
   Reader(const Syntax& syntax, Sink& sink) : syntax_(syntax), sink_(sink) {}
@@ -55,8 +65,12 @@ class Reader {
   // else the control character 3, else the marker; kNone without any.
   size_t find_nested_escape(std::string_view t) const {
     size_t at = syntax_.escape != 0 ? t.find(syntax_.escape) : kNone;
-    if (at == kNone) at = t.find('\x03');
-    if (at == kNone) at = t.find(kMarker);
+    if (at == kNone && syntax_.control_escape) at = t.find('\x03');
+    if (at == kNone) {
+      for (size_t i = t.find('('); i != kNone; i = t.find('(', i + 1)) {
+        if (marker_at(syntax_, t, i)) return i;
+      }
+    }
     return at;
   }
 
@@ -95,10 +109,13 @@ class Reader {
 
   const Syntax& syntax_;
   Sink& sink_;
+  std::string_view written_;  // the brace function being dispatched, as written
 };
 
-Status Reader::span(const Span& s, std::string_view content, Mode mode, int32_t depth,
+Status Reader::span(const Span& given, std::string_view content, Mode mode, int32_t depth,
                     bool scan_empty) {
+  Span s = given;
+  if (s.kind != SpanKind::StyleCode) s.written = written_;
   Status status = sink_.span_open(s);
   if (status < 0) return status;
   if (scan_empty || !content.empty()) status = scan(content, mode, depth + 1);
@@ -147,8 +164,10 @@ Status Reader::style_span(std::string_view w, int32_t depth) {
 }
 
 Status Reader::function_dispatch(std::string_view t, size_t& i, bool restricted, int32_t depth) {
+  const size_t brace = i;
   std::string_view ft = function_text(t, i);
   if (ft.empty()) return ST_OK;
+  written_ = t.substr(brace, i - brace);
   ft.remove_prefix(skip_blanks(ft, 0));
   // Names match in any letter case: the name (up to a blank or "[") is
   // folded, its arguments keep theirs. A copy is made only when folding
@@ -183,15 +202,15 @@ Status Reader::function_dispatch(std::string_view t, size_t& i, bool restricted,
   if (ft.size() >= 6 && starts("super") && word_ends_after(ft, 5)) {
     return shift_span(SpanKind::Super, ft.substr(5), depth);
   }
-  if (ft == "dagger") return sink_.function("unicode 2020");
-  if (ft == "sigma") return sink_.function("unicode 03C3");
+  if (ft == "dagger") return sink_.function("unicode 2020", written_);
+  if (ft == "sigma") return sink_.function("unicode 03C3", written_);
   if (starts("sub ")) return shift_span(SpanKind::Sub, ft.substr(4), depth);
   if (starts("sub") && e == 3) return shift_span(SpanKind::Sub, ft.substr(3), depth);
   if (ft.size() >= 4 && starts("sub") && word_ends_after(ft, 3)) {
     return shift_span(SpanKind::Sub, ft.substr(3), depth);
   }
   if (!chars_at_least(ft, 0, 2)) return ST_OK;
-  return sink_.function(ft);
+  return sink_.function(ft, written_);
 }
 
 Status Reader::style_code(std::string_view t, size_t& i, int32_t depth, std::string_view pattern) {
@@ -268,15 +287,9 @@ Status Reader::short_code(std::string_view t, size_t& i, int32_t depth, std::str
       i = j + 1;
       // A hostile count must not make millions of blanks.
       return sink_.nbsp(count > 255 ? 255 : static_cast<int32_t>(count));
-    case 'n': {
+    case 'n':
       i = j + 1;
-      char text[25];
-      std::memcpy(text, "newline ", 8);
-      const std::string digits = std::to_string(count);
-      std::memcpy(text + 8, digits.data(), digits.size());
-      std::memcpy(text + 8 + digits.size(), "  ", 2);
-      return sink_.function(std::string_view(text, 10 + digits.size()));
-    }
+      return sink_.line_breaks(static_cast<int32_t>(count));
     case 'P':
     case 'p':
     case 'a':
@@ -375,14 +388,15 @@ Status Reader::scan(std::string_view t, Mode mode, int32_t depth) {
       }
       continue;
     }
-    if (escapes && ((c == syntax_.escape && c != 0) || c == '\x03') && i + 1 < n) {
+    if (escapes && ((c == syntax_.escape && c != 0) || (c == '\x03' && syntax_.control_escape)) &&
+        i + 1 < n) {
       if ((s = flush(i)) < 0) return s;
       const std::string_view pattern = t.substr(i, 1);
       ++i;
       if ((s = after_introducer(t, i, mode, depth, pattern, run)) < 0) return s;
       continue;
     }
-    if (escapes && c == '(' && i + kMarker.size() < n && t.compare(i, 7, kMarker) == 0) {
+    if (escapes && c == '(' && i + kMarker.size() < n && marker_at(syntax_, t, i)) {
       if ((s = flush(i)) < 0) return s;
       i += kMarker.size();
       if ((s = after_introducer(t, i, mode, depth, kMarker, run)) < 0) return s;
@@ -406,6 +420,15 @@ Status Reader::scan(std::string_view t, Mode mode, int32_t depth) {
 
 }  // namespace
 
+Status Sink::line_breaks(int32_t count) {
+  char text[25];
+  std::memcpy(text, "newline ", 8);
+  const std::string digits = std::to_string(count);
+  std::memcpy(text + 8, digits.data(), digits.size());
+  std::memcpy(text + 8 + digits.size(), "  ", 2);
+  return function(std::string_view(text, 10 + digits.size()), {});
+}
+
 Status inline_read(const Syntax& syntax, std::string_view text, Mode mode, Sink& sink) {
   Reader reader(syntax, sink);
   return reader.scan(text, mode, 0);
@@ -418,14 +441,15 @@ bool inline_has_escape(const Syntax& syntax, std::string_view text) {
   const auto followed = [&](char c, size_t width) {
     for (const void* at = std::memchr(data, c, n); at != nullptr;) {
       const size_t i = static_cast<size_t>(static_cast<const char*>(at) - data);
-      if (i + width < n && (width == 1 || text.compare(i, width, kMarker) == 0)) return true;
+      if (i + width < n && (width == 1 || marker_at(syntax, text, i))) return true;
       if (i + 1 >= n) break;
       at = std::memchr(data + i + 1, c, n - i - 1);
     }
     return false;
   };
-  return (syntax.escape != 0 && followed(syntax.escape, 1)) || followed('\x03', 1) ||
-         followed('(', kMarker.size()) || (syntax.percent_codes && followed('%', 1));
+  return (syntax.escape != 0 && followed(syntax.escape, 1)) ||
+         (syntax.control_escape && followed('\x03', 1)) || followed('(', kMarker.size()) ||
+         (syntax.percent_codes && followed('%', 1));
 }
 
 int32_t inline_unicode_code_point(std::string_view args) {

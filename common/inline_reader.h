@@ -19,6 +19,10 @@ struct Syntax {
   char close = '}';
   bool percent_codes = false;  // legacy "%" codes
   bool legacy_text = false;    // "%w" as a blank
+  // The measured converter's reading: the control character 3 is text
+  // there, and the marker is matched in any letter case.
+  bool control_escape = true;
+  bool marker_any_case = false;
 };
 
 // Modes of a scan: brace functions only, short codes only, both.
@@ -33,6 +37,7 @@ struct Span {
   std::string_view name;      // Dest: the destination; Style: the style element name
   std::string_view settings;  // Style: the bracket text up to and with "]";
                               // StyleCode: the trimmed group (no "]")
+  std::string_view written;   // brace functions: the group as written, braces included
 };
 
 inline constexpr int32_t kSuperShift = 30000;
@@ -48,8 +53,12 @@ class Sink {
   virtual Status blanks(int32_t count, bool single_w) = 0;
   // A line break of the percent code "n".
   virtual Status line_break() = 0;
-  // An inline-function element's text ("unicode 2020", "newline 3  ", ...).
-  virtual Status function(std::string_view text) = 0;
+  // An inline-function element's text ("unicode 2020", "newline 3  ", ...)
+  // and, for a brace function, the group as written (braces included).
+  virtual Status function(std::string_view text, std::string_view written) = 0;
+  // The short code "n" with its count (1 to 2147483647); by default the
+  // function "newline N  ".
+  virtual Status line_breaks(int32_t count);
   // The short code "_": non-breaking blanks.
   virtual Status nbsp(int32_t count) = 0;
   // The short code "R": raw text, in a destination span when `dest` is not empty.

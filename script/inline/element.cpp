@@ -13,6 +13,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
 #include "common/host.h"
+#include "common/inline_reader.h"
 #include "common/invoke.h"
 #include "script/script_classes.h"
 
@@ -99,6 +100,15 @@ int32_t repeat_of(std::string_view text) {
   return static_cast<uint32_t>(value) > 255 ? 255 : value;
 }
 
+// The code point a "unicode" function text names, -1 for none.
+int32_t unicode_of(std::string_view text) {
+  if (text.size() < 7 || host_text_equal_nocase(text.data(), 7, "unicode", 7) == 0) return -1;
+  const size_t blank = text.find(' ');
+  return blank == std::string_view::npos
+             ? -1
+             : inline_syntax::inline_unicode_code_point(text.substr(blank + 1));
+}
+
 void style_use(ArgRecord* style, int32_t delta) {
   if (style == nullptr) return;
   ArgRecord& entry = style[kStyleUseCountEntry];
@@ -180,7 +190,10 @@ Status element_create(void* first, const BindingData* data, int32_t, int32_t cou
             p->width = blank * p->repeat;
           }
         } else if (named("unicode") && measuring) {
-          s = measure(p, MID_LINE_EXTENT, {}, &p->height, &p->width);
+          // An argument that names no character is measured as the text
+          // it is written as (the measured converter writes it so too).
+          s = unicode_of(t) < 0 ? measure(p, MID_MEASURE_TEXT, t, &p->height, &p->width)
+                                : measure(p, MID_LINE_EXTENT, {}, &p->height, &p->width);
         }
         break;
       }
@@ -403,6 +416,10 @@ Status element_as_text(void* object, const BindingData* data, int32_t, int32_t c
     }
     case ELK_FUNCTION: {
       const std::string_view t = own_text(p);
+      if (t.size() >= 7 && host_text_equal_nocase(t.data(), 7, "unicode", 7) != 0 &&
+          unicode_of(t) < 0) {
+        return buffer_append(out, t);
+      }
       const size_t blank = t.find(' ');
       const std::string_view name = t.substr(0, blank);
       const std::string_view arguments =

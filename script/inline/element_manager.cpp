@@ -105,7 +105,7 @@ class ElementSink : public in::Sink {
                       arg_object(ARG_EL_EASEL, m_->easel), arg_int(ARG_EL_LINE_BREAK, 1)};
     return add(r, 4);
   }
-  Status function(std::string_view t) override {
+  Status function(std::string_view t, std::string_view) override {
     ArgRecord r[5] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool), arg_object(ARG_EL_EASEL, m_->easel),
                       arg_pointer(ARG_STYLE_RECORD, m_->style_record),
                       arg_int(ARG_EL_NO_MEASURE, m_->no_measure), text_arg(ARG_EL_FUNCTION, t)};

@@ -18,7 +18,9 @@ class Recorder : public Sink {
     return add((w ? "w" : "b") + std::to_string(count));
   }
   Status line_break() override { return add("br"); }
-  Status function(std::string_view t) override { return add("f'" + std::string(t) + "'"); }
+  Status function(std::string_view t, std::string_view) override {
+    return add("f'" + std::string(t) + "'");
+  }
   Status nbsp(int32_t count) override { return add("nb" + std::to_string(count)); }
   Status raw_text(std::string_view dest, std::string_view raw) override {
     return add("R/" + std::string(dest) + "'" + std::string(raw) + "'");

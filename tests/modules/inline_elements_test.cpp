@@ -241,6 +241,8 @@ TEST_F(InlineElementsTest, TextsAsTextAndTheirMeasuredElements) {
       {"^{newline x}", "<newline:x>", "7:newline x:0:0*1"},
       {"^{nbspace 4}", "<nbspace:4>", "7:nbspace 4:12:20*4"},
       {"^{unicode 03B1}", "<unicode:03B1>", "7:unicode 03B1:12:10"},
+      {"^{unicode D800}", "unicode D800", "7:unicode D800:12:120"},
+      {"^{unicode 1234567}", "unicode 1234567", "7:unicode 1234567:12:150"},
       {"a^2_b", "a~~b", "1:a:12:10 3::12:10 1:b:12:10"},
       {"^R/RTF'abc'", "<dest:<RTF><raw:abc>>", "9:RTF:0:0[10::0:0[1:abc:12:30]]"},
       {"^{style [x]w}", "<span:w>", "8::0:0[1:w:12:10]"},
@@ -349,7 +351,9 @@ class Flat : public inline_syntax::Sink {
   Status text(std::string_view r) override { return add("t" + std::string(r)); }
   Status blanks(int32_t n, bool) override { return add("b" + std::to_string(n)); }
   Status line_break() override { return add("n"); }
-  Status function(std::string_view t) override { return add("f" + std::string(t)); }
+  Status function(std::string_view t, std::string_view) override {
+    return add("f" + std::string(t));
+  }
   Status nbsp(int32_t n) override { return add("~" + std::to_string(n)); }
   Status raw_text(std::string_view d, std::string_view r) override {
     return add((d.empty() ? "" : "d" + std::string(d) + "[") + "r[t" + std::string(r) + "]" +
