@@ -62,6 +62,8 @@ inline constexpr int16_t ARG_ASKING_METHOD = 132;
 inline constexpr int16_t ARG_ANONYMOUS_STYLE = 5572;
 inline constexpr int16_t ARG_STYLE_OVERRIDES = 1830;
 inline constexpr int16_t ARG_PUSH_MODE = 486;
+// The style template a span's settings compile into: its number (-1).
+inline constexpr int16_t ARG_STYLE_ID_148 = 148;
 
 // Keys of the events an element fires.
 inline constexpr int16_t ARG_RUN_SHIFT = 4895;

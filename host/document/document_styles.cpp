@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/abi/css.h"
 #include "common/abi/easel.h"
 #include "common/abi/inline_element.h"
 #include "common/abi/measured.h"
@@ -93,19 +94,57 @@ Status document_style_describe(void* document, std::string_view element,
 
 // 803 {380: element} (continuations followed): opens a scope with the
 // element's entries over the enclosing scope's.
+namespace {
+
+// The entries of `record` that the template's settings give: the colours
+// (as "#RRGGBB" texts), the font family and the font size.
+void style_settings_apply(DocumentScopes* d, void* style, StyleRecord* record) {
+  const StylePart* part = style_part_of_object(style);
+  const auto text = [&](std::string_view t) -> std::string_view {
+    return d->texts.emplace_back(t);
+  };
+  for (const StyleAttributeSetting* s = part->settings; s != nullptr; s = s->next) {
+    if (s->rejected != 0) continue;
+    switch (s->attribute) {
+      case SA_COLOR:
+      case SA_BACKGROUND_COLOR: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", s->argument.colour[0],
+                      s->argument.colour[1], s->argument.colour[2]);
+        const std::string_view t = text(hex);
+        (*record)[s->attribute == SA_COLOR ? kStyleSlotForeground : kStyleSlotBackground] =
+            arg_text(0, t.data(), static_cast<uint32_t>(t.size()));
+        break;
+      }
+      case SA_FONT_FAMILY:
+        if (s->value.string != nullptr) {
+          const std::string_view t =
+              text(std::string_view(s->value.string->text, s->value.string->length));
+          (*record)[kStyleSlotFontFamily] = arg_text(0, t.data(), static_cast<uint32_t>(t.size()));
+        }
+        break;
+      case SA_FONT_SIZE:
+        (*record)[kStyleSlotFontSize] = arg_double(0, s->number);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 Status document_style_push(void* object, const BindingData*, int32_t, int32_t count,
                            ArgRecord* args) {
   GenericDocumentPart* part = document_part(object);
   DocumentScopes* d = document_scopes(object);
   std::string_view element;
-  const StyleRecord* overrides = nullptr;
+  void* overrides = nullptr;
   bool answer = false;
   ArgScan scan(count, args);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
     if (r->key == ARG_SCOPE_ELEMENT) record_text(r, &element);
-    if (r->key == ARG_STYLE_OVERRIDES && r->type == AT_POINTER) {
-      overrides = static_cast<const StyleRecord*>(r->as_ptr());
-    }
+    if (r->key == ARG_STYLE_OVERRIDES && r->type == AT_OBJECT) overrides = r->as_ptr();
     if (r->key == ARG_STYLE_RESULT) answer = true;
   }
   StyleRecord next;
@@ -113,12 +152,9 @@ Status document_style_push(void* object, const BindingData*, int32_t, int32_t co
   if (const StyleElement* e = element.empty() ? nullptr : element_named(d, element)) {
     for (const auto& [number, value] : e->entries) next[number] = value;
   }
-  // Settings given with the push stand over the enclosing scope's.
-  if (overrides != nullptr) {
-    for (size_t i = 0; i < next.size(); ++i) {
-      if ((*overrides)[i].type != AT_NONE) next[i] = (*overrides)[i];
-    }
-  }
+  // The settings of a style template given with the push stand over the
+  // enclosing scope's.
+  if (overrides != nullptr) style_settings_apply(d, overrides, &next);
   d->scopes.push_back(next);
   part->style_record = d->scopes.back().data();
   ++part->style_scope_depth;

@@ -13,6 +13,7 @@
 #include "common/abi/measured.h"
 #include "common/abi/output.h"
 #include "common/abi/script_document.h"
+#include "common/abi/style_template.h"
 #include "common/abi/tagset_oda.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
@@ -220,17 +221,55 @@ class ElementSink : public in::Sink {
     return s;
   }
 
+  // The style template of a span's settings ("color=red]" up to "]", or a
+  // style code's group to its end); null when they do not compile, so that
+  // the span keeps the style around it. A template that cannot be made is
+  // a failure.
+  Status compile_settings(std::string_view settings, void** out) {
+    *out = nullptr;
+    if (settings.empty()) return ST_OK;
+    ArgRecord make[6] = {
+        arg_text(ARG_FAMILY, "template"),    arg_text(ARG_CLASS, "style"),
+        arg_object(ARG_OUT_OBJECT, nullptr), arg_object(ARG_STRING_POOL, m_->pass_object),
+        arg_int(ARG_STYLE_ID_148, -1),       arg_yesno(ARG_STYLE_NESTED, true)};
+    Status s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 6, make);
+    if (s < 0) return s;
+    void* style = make[2].as_ptr();
+    void* track = nullptr;
+    if (host_tokens_create(nullptr, &track) < 0 || track == nullptr) {
+      destroy_object(style);
+      return ST_NO_MEMORY;
+    }
+    s = host_tokens_set_text(track, settings.data(), static_cast<int32_t>(settings.size()));
+    if (s >= 0) {
+      ArgRecord read[4] = {arg_handle(0, track), arg_text(0, "]"), arg_yesno(0, false),
+                           arg_yesno(0, true)};
+      s = invoke_method(style, nullptr, MID_STYLE_READ_BLOCK, 4, read);
+    }
+    host_tokens_destroy(track);
+    if (s < 0) {
+      destroy_object(style);
+      return ST_OK;
+    }
+    *out = style;
+    return ST_OK;
+  }
+
   Status push_style(const in::Span& span, ArgRecord** style) {
+    void* overrides = nullptr;
+    Status s = compile_settings(span.settings, &overrides);
+    if (s < 0) return s;
     ArgRecord r[6];
     int32_t n = 0;
     const bool named = span.kind == in::SpanKind::Style && !span.name.empty();
     r[n++] = arg_int(ARG_ASKING_METHOD, MID_PUT);
-    if (named) r[n++] = arg_int(ARG_PUSH_MODE, 2);
+    if (named && overrides == nullptr) r[n++] = arg_int(ARG_PUSH_MODE, 2);
     r[n++] = text_arg(ARG_SCOPE_ELEMENT, named ? span.name : std::string_view());
     r[n++] = arg_int(ARG_ANONYMOUS_STYLE, named ? 0 : 1);
-    r[n++] = arg_pointer(ARG_STYLE_OVERRIDES, nullptr);
+    r[n++] = arg_object(ARG_STYLE_OVERRIDES, overrides);
     r[n++] = arg_pointer(ARG_STYLE_RESULT, nullptr);
-    const Status s = invoke_method(m_->document, nullptr, MID_STYLE_PUSH, n, r);
+    s = invoke_method(m_->document, nullptr, MID_STYLE_PUSH, n, r);
+    if (overrides != nullptr) destroy_object(overrides);
     if (s < 0) return s;
     *style = static_cast<ArgRecord*>(r[n - 1].as_ptr());
     return s;

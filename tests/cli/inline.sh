@@ -68,6 +68,9 @@ done <<'ROWS'
 --percent|%%|text "%";
 |^{super 2}|text "^{super";blanks 1;text "2}";
 |(*ESC*){super 2}|super 30000;  text "2";
+--escape ^|^{style [color=red]w}|style 45="#FF0000";  text "w";
+--escape ^|x^S={background=blue}y^S={}z|text "x";style 46="#0000FF";  text "y";text "z";
+--escape ^|^{style [nosuchthing=]w}|style;  text "w";
 ROWS
 
 # Two texts are separated by an empty line.
