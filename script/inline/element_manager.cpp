@@ -106,6 +106,13 @@ class ElementSink : public in::Sink {
                       arg_object(ARG_EL_EASEL, m_->easel), arg_int(ARG_EL_LINE_BREAK, 1)};
     return add(r, 4);
   }
+  // The line end between two pieces of a text the host split.
+  Status new_line() {
+    ArgRecord r[4] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool),
+                      arg_pointer(ARG_STYLE_RECORD, m_->style_record),
+                      arg_object(ARG_EL_EASEL, m_->easel), arg_int(ARG_EL_NEWLINE, 1)};
+    return add(r, 4);
+  }
   Status function(std::string_view t, std::string_view) override {
     ArgRecord r[5] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool), arg_object(ARG_EL_EASEL, m_->easel),
                       arg_pointer(ARG_STYLE_RECORD, m_->style_record),
@@ -344,8 +351,41 @@ Status report_not_encoded() {
   return ST_TEXT_NOT_ENCODED;
 }
 
+struct PutOptions {
+  bool keep_blanks = false;
+  bool split = false;
+  int32_t split_flags = 0;
+  int32_t skip = 0;
+};
+
+// The text cut into lines by the host when it asks for it, each line read
+// on its own and a new-line element between them.
+Status read_lines(ElementManagerPart* m, std::string_view text, const PutOptions& o) {
+  const int32_t options =
+      o.split_flags == -1 || (o.split_flags & 0xff) == 255 ? 0x20000 : o.split_flags;
+  const auto length = static_cast<int32_t>(text.size());
+  ElementSink sink(m, m->current);
+  if (!o.split || host_text_check(options, text.data(), length) == 0) {
+    return in::inline_read(syntax_of(m), text, in::kAll, sink);
+  }
+  int32_t more = 0, resume = 0;
+  do {
+    int32_t offset = 0, piece = 0;
+    Status s = host_text_line_next(options, text.data(), length, 0x7fffffff, &more, &offset, &piece,
+                                   &resume);
+    if (s < 0) return s;
+    if (piece == length - 1) m->nbsp = 1;
+    s = in::inline_read(syntax_of(m),
+                        text.substr(static_cast<size_t>(offset), static_cast<size_t>(piece)),
+                        in::kAll, sink);
+    if (s < 0) return s;
+    if (more > 0 && (s = sink.new_line()) < 0) return s;
+  } while (more >= 0);
+  return ST_OK;
+}
+
 Status put_text(void* self, ElementManagerPart* m, std::string_view text, int32_t given_raw,
-                bool keep_blanks, int32_t skip) {
+                const PutOptions& o) {
   int32_t raw = given_raw;
   if ((raw == 0 || raw == 1) && !text.empty()) {
     ArgRecord ask[2] = {text_arg(0, text), arg_int(0, 0)};
@@ -355,10 +395,9 @@ Status put_text(void* self, ElementManagerPart* m, std::string_view text, int32_
   }
   m->raw_mode = raw;
   if (!in::inline_utf8_valid(text)) return report_not_encoded();
-  ElementSink sink(m, m->current);
-  const Status s = in::inline_read(syntax_of(m), text, in::kAll, sink);
+  const Status s = read_lines(m, text, o);
   if (s < 0) return s;
-  if (!keep_blanks) trim_blanks(m->current, skip);
+  if (!o.keep_blanks) trim_blanks(m->current, o.skip);
   (void)self;
   return s;
 }
@@ -369,8 +408,8 @@ Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t co
   if (m->list == nullptr) return ST_NO_MEMORY;
   m->nbsp = m->asis = m->legacy = m->percent = 0;
   int32_t raw = 3;
-  bool nest = false, keep_blanks = false;
-  int32_t skip = 0;
+  bool nest = false;
+  PutOptions o;
   for (int32_t i = 0; i < count; ++i) {
     if (args[i].key == ARG_NEST_STYLE) {
       nest = args[i].as_int() != 0;
@@ -379,7 +418,7 @@ Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t co
   }
   for (int32_t i = 0; i < count; ++i) {
     if (args[i].key == ARG_PUT_APPEND) {
-      if (args[i].as_int() != 0) skip = m->list->count;
+      if (args[i].as_int() != 0) o.skip = m->list->count;
       break;
     }
   }
@@ -418,7 +457,13 @@ Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t co
         m->nbsp = r->as_int();
         break;
       case ARG_KEEP_BLANKS:
-        keep_blanks = r->as_int() != 0;
+        o.keep_blanks = r->as_int() != 0;
+        break;
+      case ARG_SPLIT_LINES:
+        o.split = r->as_int() != 0;
+        break;
+      case ARG_PUT_SPLIT_FLAGS:
+        o.split_flags = r->as_int();
         break;
       case ARG_PERCENT_CODES:
         m->percent = r->as_int();
@@ -439,7 +484,9 @@ Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t co
             static_cast<int32_t>(r->text_length()) > 0) {
           text = std::string_view(r->text(), r->text_length());
         }
-        s = put_text(object, m, text, raw, keep_blanks, m->current == list_before ? skip : 0);
+        PutOptions here = o;
+        if (m->current != list_before) here.skip = 0;
+        s = put_text(object, m, text, raw, here);
         raw = m->raw_mode;
         break;
       }

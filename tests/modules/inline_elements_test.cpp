@@ -256,6 +256,27 @@ TEST_F(InlineElementsTest, TextsAsTextAndTheirMeasuredElements) {
   }
 }
 
+TEST_F(InlineElementsTest, SplitLinesPutALineBreakBetweenPieces) {
+  const struct {
+    const char* text;
+    const char* elements;
+    const char* as_text;
+  } cases[] = {
+      {"a\nb", "1:a:12:10 5::12:0*1 1:b:12:10", "a|b"},
+      {"a\r\n^{super 2}\n", "1:a:12:10 5::12:0*1 11::0:0[1:2:12:10] 5::12:0*1 1::12:0",
+       "a|<sup:2>|"},
+      {"no line end", "1:no:12:20 4::12:5 1:line:12:40 4::12:5 1:end:12:30", "no line end"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_GE(put(c.text, {arg_int(ARG_SPLIT_LINES, 1)}), 0);
+    EXPECT_EQ(elements(), c.elements);
+    EXPECT_EQ(as_text(), c.as_text);
+  }
+  // Without the split the line end is text.
+  ASSERT_GE(put("a\nb"), 0);
+  EXPECT_EQ(elements(), "1:a\nb:12:30");
+}
+
 TEST_F(InlineElementsTest, NoMeasureAndRawMode) {
   ASSERT_GE(put("ab ^{nbspace 4}", {arg_int(ARG_EL_NO_MEASURE, 1)}), 0);
   EXPECT_EQ(elements(), "1:ab:0:0 4::0:0 7:nbspace 4:0:0");
