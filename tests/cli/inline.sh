@@ -66,6 +66,10 @@ done <<'ROWS'
 --escape ^ --nbsp|a  b|text "a";nbsp 2 nonbreaking;text "b";
 --percent|a%5nb|text "a";break linebreak repeat=1;text "b";
 --percent|%%|text "%";
+--percent|a%2zb|text "a";text "WARNING: ";text "b";
+--percent|a%xb|text "a";text "xb";
+--legacy|a%wb|text "a%wb";
+--legacy --percent|a%wb|text "a";blanks 1;text "b";
 |^{super 2}|text "^{super";blanks 1;text "2}";
 |(*ESC*){super 2}|super 30000;  text "2";
 --escape ^|^{style [color=red]w}|style 45="#FF0000";  text "w";

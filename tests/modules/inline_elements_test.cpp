@@ -277,6 +277,29 @@ TEST_F(InlineElementsTest, SplitLinesPutALineBreakBetweenPieces) {
   EXPECT_EQ(elements(), "1:a\nb:12:30");
 }
 
+TEST_F(InlineElementsTest, NestedStyleRecordsAndAppendedPuts) {
+  // With 5812 a style record opens a span around the texts after it; the
+  // manager's own style is back after the put.
+  StyleEntries record{};
+  ASSERT_GE(put("a", {arg_int(ARG_NEST_STYLE, 1), arg_pointer(ARG_STYLE_RECORD, record.data())}),
+            0);
+  EXPECT_EQ(elements(), "8::0:0[1:a:12:10]");
+  EXPECT_EQ(record[kStyleUseCountEntry].as_int(), 1);
+  // A second put appending to the list trims only its own blanks: the
+  // trailing blank of the first stays visible.
+  ASSERT_GE(put("x "), 0);
+  ArgRecord again[3] = {arg_int(ARG_PUT_APPEND, 1), arg_text(ARG_PUT_TEXT, " y", 2)};
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_PUT, 2, again), 0);
+  EXPECT_EQ(elements(), "1:x:12:10 4::12:5(h) 4::12:5(h) 1:y:12:10");
+  ArgRecord fresh[1] = {arg_text(ARG_PUT_TEXT, " z", 2)};
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_ADD_LINE_BREAK, 0, nullptr), 0);
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_PUT, 1, fresh), 0);
+  EXPECT_EQ(elements(), "1:x:12:10 4::12:5(h) 4::12:5(h) 1:y:12:10 5::12:0*1 4::12:5 1:z:12:10");
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_ELEMENTS_RESET, 0, nullptr), 0);
+  EXPECT_EQ(elements(), "");
+  EXPECT_EQ(as_text(), "");
+}
+
 TEST_F(InlineElementsTest, NoMeasureAndRawMode) {
   ASSERT_GE(put("ab ^{nbspace 4}", {arg_int(ARG_EL_NO_MEASURE, 1)}), 0);
   EXPECT_EQ(elements(), "1:ab:0:0 4::0:0 7:nbspace 4:0:0");
