@@ -23,6 +23,7 @@
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/host.h"
+#include "host/measured/escape_convert.h"
 #include "host/measured/page_events.h"
 #include "tests/modules/module_test_support.h"
 
@@ -490,6 +491,61 @@ TEST_F(InlineElementsTest, BothSinksHearTheSameReading) {
     }
     // A style code the reader reports as kind 5 is a style span as well.
     EXPECT_EQ(got, want);
+  }
+}
+
+// The measured converter and the script elements read one table of texts
+// alike: the element tree written in the converter's notation (runs and
+// blanks as text, super and subscript groups, brace line breaks as
+// "{\\line}", short-code breaks and non-breaking blanks as marks) is the
+// converter's output.
+TEST_F(InlineElementsTest, TheConverterAndTheElementsReadAlike) {
+  const char* texts[] = {"plain text",          "Area (km^{super 2})", "H^{sub 2}O  x",
+                         "a^{super b^{sub c}}", "one^ntwo^3n",         "a^2_b",
+                         "^{newline 3}x",       "(*ESC*){super 1} y",  "a^{super}b"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    ASSERT_GE(put(text, {arg_int(ARG_KEEP_BLANKS, 1)}), 0);
+    std::string got;
+    std::function<void(const ElementArray*)> walk = [&](const ElementArray* list) {
+      for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
+        ArgRecord r[6] = {
+            arg_text(ATTR_EL_TEXT, nullptr, 0), arg_pointer(ATTR_EL_CHILDREN, nullptr),
+            arg_int(ATTR_EL_KIND, 0),           arg_int(ATTR_EL_COUNT, 0),
+            arg_int(ATTR_EL_SHIFT, 0),          arg_int(ATTR_EL_REPEAT, 0)};
+        object_get_attributes(list->items[i], 6, r);
+        const std::string t(text_of(r[0]));
+        switch (r[2].as_int()) {
+          case ELK_TEXT:
+            got += t;
+            break;
+          case ELK_BLANKS:
+            got.append(static_cast<size_t>(r[3].as_int()), ' ');
+            break;
+          case ELK_NBSP:
+            for (int32_t k = 0; k < r[3].as_int(); ++k) got += "\x03_";
+            break;
+          case ELK_FUNCTION:
+            // A short code's breaks end in two blanks; a brace function's do not.
+            for (int32_t k = 0; k < r[5].as_int(); ++k)
+              got += t.ends_with("  ") ? "\x03n" : "{\\line}";
+            // Other functions are written as they came.
+            if (r[5].as_int() == 0) got += "^{" + t + "}";
+            break;
+          case ELK_SHIFT:
+            got += r[4].as_int() > 0 ? "{\\super " : "{\\sub ";
+            walk(static_cast<const ElementArray*>(r[1].as_ptr()));
+            got += "}";
+            break;
+          default:
+            got += "?";
+        }
+      }
+    };
+    ArgRecord list = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+    object_get_attributes(manager_, 1, &list);
+    walk(static_cast<const ElementArray*>(list.as_ptr()));
+    EXPECT_EQ(got, host::measured::escape_convert(text, host::measured::EscapeSyntax{}, nullptr));
   }
 }
 
