@@ -97,6 +97,15 @@ int32_t context_pending_name_length() {
   return context().record.pending_name.length;
 }
 
+InlineContextRecord& inline_context() {
+  static InlineContextRecord record{0, '{', '}', {}};
+  return record;
+}
+
+void inline_escape_set(char escape) {
+  inline_context().escape = escape;
+}
+
 void context_step_mode_set(std::string_view mode) {
   std::lock_guard lock(context().mutex);
   context().step_mode.assign(mode);
@@ -105,6 +114,10 @@ void context_step_mode_set(std::string_view mode) {
 }  // namespace qor::host
 
 namespace qor::hostimpl {
+
+const InlineContextRecord* host_context_current() {
+  return &host::inline_context();
+}
 
 HostContext* host_context_get(void*) {
   host::Context& c = host::context();

@@ -11,6 +11,7 @@
 #include "common/abi/class_node.h"
 #include "common/abi/class_register.h"
 #include "common/abi/graphics.h"
+#include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
 #include "common/abi/module_frame.h"
 #include "common/abi/status.h"
@@ -263,6 +264,9 @@ void document_output_folder_set(std::string_view folder);
 void output_object_register(std::string_view name, void* object);
 void output_objects_clear();
 void context_step_mode_set(std::string_view mode);
+// The session's inline formatting bytes, and its escape character (0: none).
+InlineContextRecord& inline_context();
+void inline_escape_set(char escape);
 // A host step of graph procedures: begun with or without a context record
 // (name counters and the pending name live in it until the step ends).
 void context_step_begin(bool with_context);

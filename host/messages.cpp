@@ -234,6 +234,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 446, "Attribute %1 cannot hold the value %2."},
     {990, 447,
      "Stylesheet %1 could not be read past record %2; the records before it are imported."},
+    {990, 940, "varoder: the text is not valid in the session encoding (code %1)."},
     {990, 803, "Out of memory: %1 bytes could not be allocated."},
     {992, 1, "Line %1, column %2: syntax error at %3; expected %4."},
     {992, 2, "Line %1, column %2: the quoted string does not end."},

@@ -231,6 +231,29 @@ Status host_text_lower(char* text, int32_t length) {
 }
 
 // Reads an optionally signed decimal integer after leading blanks.
+int32_t host_text_check(int32_t, const char* text, int32_t length) {
+  int32_t ends = 0;
+  for (int32_t i = 0; text != nullptr && i < length; ++i) ends += text[i] == '\n' ? 1 : 0;
+  return ends;
+}
+
+Status host_text_line_next(int32_t, const char* text, int32_t length, int32_t limit, int32_t* more,
+                           int32_t* offset, int32_t* piece_length, int32_t* resume) {
+  if (text == nullptr || more == nullptr || offset == nullptr || piece_length == nullptr ||
+      resume == nullptr || *resume < 0 || *resume > length) {
+    return ST_ARG_REJECTED;
+  }
+  const int32_t start = *resume;
+  int32_t end = start;
+  while (end < length && end - start < limit && text[end] != '\n') ++end;
+  const bool line_end = end < length && text[end] == '\n';
+  *offset = start;
+  *piece_length = end - start - (line_end && end > start && text[end - 1] == '\r' ? 1 : 0);
+  *resume = line_end ? end + 1 : end;
+  *more = line_end ? 1 : (*resume < length ? 0 : -1);
+  return ST_OK;
+}
+
 Status host_text_to_int(const char* text, int32_t length, int32_t, int32_t* out_consumed,
                         int32_t* out_value) {
   if (out_consumed != nullptr) *out_consumed = 0;

@@ -58,6 +58,17 @@ struct HostContext {
 };
 static_assert(sizeof(HostContext) == 24);
 
+// The session's inline formatting bytes: the escape character (0 when the
+// session has none) and the opening and closing braces.
+struct InlineContextRecord {
+  char escape;
+  char open;
+  char close;
+  char unused[5];
+};
+static_assert(sizeof(InlineContextRecord) == 8);
+
+
 }  // namespace qor
 
 namespace qor {

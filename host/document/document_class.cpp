@@ -204,6 +204,7 @@ const AttrRow kAttributes[] = {
     host_attr_row(ARG_OUTPUT_TYPE, DOC_FIELD(output_type), ATTR_OWNED, AT_TEXT),
     host_attr_row(ARG_STYLE_ELEMENT_TEXT, DOC_FIELD(style_element_text), ATTR_OWNED, AT_TEXT),
     host_attr_row(ARG_DOCUMENT_STARTED, DOC_FIELD(started), ATTR_PLAIN, AT_INT),
+    host_attr_row(ARG_STYLE_RECORD, DOC_FIELD(style_record), ATTR_PLAIN, AT_POINTER),
     host_attr_row(ARG_STYLE_CHANGEABLE, DOC_FIELD(style_changeable), ATTR_PLAIN, AT_INT),
     host_attr_row(ARG_GENERIC_FLAVOUR, DOC_FIELD(setting_5083), ATTR_PLAIN, AT_INT),
     host_attr_row(EVK_COLCOUNT_ALIAS, DOC_FIELD(table_columns), ATTR_PLAIN, AT_INT),

@@ -37,6 +37,9 @@ struct DocumentScopes {
   std::deque<std::vector<double>> numbers;
   StyleRecord base{};
   std::vector<StyleRecord> scopes;
+  // Records handed to callers that keep them past the scope's end (a push
+  // answering 852): they live as long as the document.
+  std::deque<StyleRecord> kept;
   std::vector<EventTable> tables;
   std::string address;          // the last 4291
   void* env_manager = nullptr;  // 867, made when first asked

@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/abi/css.h"
 #include "common/abi/easel.h"
+#include "common/abi/inline_element.h"
 #include "common/abi/measured.h"
 #include "common/abi/output.h"
 #include "common/abi/style_template.h"
+#include "common/abi/tagset_oda.h"
 #include "common/abi/vocabulary.h"
 #include "common/colour.h"
 #include "common/host.h"
@@ -91,23 +94,77 @@ Status document_style_describe(void* document, std::string_view element,
 
 // 803 {380: element} (continuations followed): opens a scope with the
 // element's entries over the enclosing scope's.
+namespace {
+
+// The entries of `record` that the template's settings give: the colours
+// (as "#RRGGBB" texts), the font family and the font size.
+void style_settings_apply(DocumentScopes* d, void* style, StyleRecord* record) {
+  const StylePart* part = style_part_of_object(style);
+  const auto text = [&](std::string_view t) -> std::string_view {
+    return d->texts.emplace_back(t);
+  };
+  for (const StyleAttributeSetting* s = part->settings; s != nullptr; s = s->next) {
+    if (s->rejected != 0) continue;
+    switch (s->attribute) {
+      case SA_COLOR:
+      case SA_BACKGROUND_COLOR: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", s->argument.colour[0],
+                      s->argument.colour[1], s->argument.colour[2]);
+        const std::string_view t = text(hex);
+        (*record)[s->attribute == SA_COLOR ? kStyleSlotForeground : kStyleSlotBackground] =
+            arg_text(0, t.data(), static_cast<uint32_t>(t.size()));
+        break;
+      }
+      case SA_FONT_FAMILY:
+        if (s->value.string != nullptr) {
+          const std::string_view t =
+              text(std::string_view(s->value.string->text, s->value.string->length));
+          (*record)[kStyleSlotFontFamily] = arg_text(0, t.data(), static_cast<uint32_t>(t.size()));
+        }
+        break;
+      case SA_FONT_SIZE:
+        (*record)[kStyleSlotFontSize] = arg_double(0, s->number);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 Status document_style_push(void* object, const BindingData*, int32_t, int32_t count,
                            ArgRecord* args) {
   GenericDocumentPart* part = document_part(object);
   DocumentScopes* d = document_scopes(object);
   std::string_view element;
+  void* overrides = nullptr;
+  bool answer = false;
   ArgScan scan(count, args);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
     if (r->key == ARG_SCOPE_ELEMENT) record_text(r, &element);
+    if (r->key == ARG_STYLE_OVERRIDES && r->type == AT_OBJECT) overrides = r->as_ptr();
+    if (r->key == ARG_STYLE_RESULT) answer = true;
   }
   StyleRecord next;
   std::memcpy(next.data(), top_record(d), sizeof next);
   if (const StyleElement* e = element.empty() ? nullptr : element_named(d, element)) {
     for (const auto& [number, value] : e->entries) next[number] = value;
   }
+  // The settings of a style template given with the push stand over the
+  // enclosing scope's.
+  if (overrides != nullptr) style_settings_apply(d, overrides, &next);
   d->scopes.push_back(next);
   part->style_record = d->scopes.back().data();
   ++part->style_scope_depth;
+  if (answer) {
+    d->kept.push_back(next);
+    ArgScan out(count, args);
+    for (ArgRecord* r = out.next(); r != nullptr; r = out.next()) {
+      if (r->key == ARG_STYLE_RESULT) *r = arg_pointer(ARG_STYLE_RESULT, d->kept.back().data());
+    }
+  }
   return ST_OK;
 }
 

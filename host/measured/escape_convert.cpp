@@ -1,141 +1,145 @@
 #include "host/measured/escape_convert.h"
 
-#include <cctype>
+#include "common/inline_reader.h"
 
 namespace qor::host::measured {
 namespace {
 
-constexpr std::string_view kEscapeWord = "(*ESC*)";
+namespace in = inline_syntax;
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-constexpr int kNewlineLimit = 255;
-constexpr int kDepthLimit = 32;
+constexpr int32_t kNewlineLimit = 255;
 
-bool starts_nocase(std::string_view text, std::string_view word) {
-  if (text.size() < word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(word[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+// The converter's sink: what the common reader finds becomes the page
+// writer's groups and the measured marks; the functions the document
+// handles itself ("style", "dest", "raw", unknown names) are written as
+// they came, with the escape character, and their content is not read.
+class Converter : public in::Sink {
+ public:
+  Converter(const EscapeSyntax& syntax, std::array<uint8_t, 256>* special)
+      : syntax_(syntax), special_(special) {}
 
-struct Converter {
-  const EscapeSyntax& syntax;
-  std::array<uint8_t, 256>* special;
   std::string out;
-  int depth = 0;  // nested super and sub groups
 
+  Status text(std::string_view run) override {
+    if (hidden_ == 0) {
+      for (char c : run) literal(c);
+    }
+    return ST_OK;
+  }
+  Status blanks(int32_t count, bool) override {
+    if (hidden_ == 0) out.append(static_cast<size_t>(count), ' ');
+    return ST_OK;
+  }
+  Status line_break() override { return marks('n', 1); }
+  Status line_breaks(int32_t count) override { return marks('n', count); }
+  Status nbsp(int32_t count) override { return marks('_', count); }
+  Status message(int32_t) override { return ST_OK; }
+  Status raw_text(std::string_view, std::string_view raw) override { return text(raw); }
+  Status function(std::string_view t, std::string_view written) override {
+    if (hidden_ != 0) return ST_OK;
+    const std::string_view name = t.substr(0, t.find(' '));
+    const std::string_view args =
+        name.size() < t.size() ? t.substr(name.size() + 1) : std::string_view();
+    if (name == "newline") {
+      int32_t n = 0;
+      for (char c : args) {
+        if (c < '0' || c > '9') break;
+        n = std::min(kNewlineLimit, n * 10 + (c - '0'));
+      }
+      for (int32_t k = 0; k < (n == 0 ? 1 : n); ++k) out += "{\\line}";
+      return ST_OK;
+    }
+    if (name == "nbspace") return marks('_', 1);
+    if (name == "unicode") {
+      // The character itself; an argument that names none is written as
+      // the function's text, as the script elements write it.
+      const int32_t cp = in::inline_unicode_code_point(args);
+      if (cp < 0) return text(t);
+      char utf8[4];
+      out.append(utf8, static_cast<size_t>(in::inline_utf8_encode(cp, utf8)));
+      return ST_OK;
+    }
+    write_as_is(written);
+    return ST_OK;
+  }
+  Status span_open(const in::Span& span) override {
+    if (hidden_ != 0) {
+      ++hidden_;
+      return ST_OK;
+    }
+    switch (span.kind) {
+      case in::SpanKind::Super:
+        out += "{\\super ";
+        break;
+      case in::SpanKind::Sub:
+        out += "{\\sub ";
+        break;
+      case in::SpanKind::StyleCode:
+        break;
+      default:
+        write_as_is(span.written);
+        ++hidden_;
+    }
+    return ST_OK;
+  }
+  Status span_close(const in::Span& span, Status) override {
+    if (hidden_ != 0) {
+      --hidden_;
+      return ST_OK;
+    }
+    if (span.kind == in::SpanKind::Super || span.kind == in::SpanKind::Sub) out += '}';
+    return ST_OK;
+  }
+
+ private:
   void literal(char c) {
-    const auto u = static_cast<unsigned char>(c);
     if (c == '\\' || c == '{' || c == '}') {
       out += '\\';
       out += c;
-      if (special != nullptr) (*special)[u] = 1;
+      if (special_ != nullptr) (*special_)[static_cast<unsigned char>(c)] = 1;
     } else if (c == 0x03) {
       out += kReplacement;
     } else {
       out += c;
     }
   }
-
-  // The length of the escape at the text's head (the escape character or
-  // "(*ESC*)"), 0 when none.
-  size_t escape_at(std::string_view rest) const {
-    if (!rest.empty() && rest[0] == syntax.escape) return 1;
-    if (starts_nocase(rest, kEscapeWord)) return kEscapeWord.size();
-    return 0;
-  }
-
-  // A brace function: "{name args}"; returns the bytes used, 0 when the
-  // text is not one (a group without its closing brace ends at the text's end).
-  size_t function(std::string_view rest) {
-    size_t depth = 0, i = 0;
-    for (; i < rest.size(); ++i) {
-      if (rest[i] == syntax.open) ++depth;
-      if (rest[i] == syntax.close && --depth == 0) break;
-    }
-    const size_t end = i < rest.size() ? i : rest.size();
-    std::string_view body = rest.substr(1, end > 0 ? end - 1 : 0);
-    while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
-    size_t name_end = 0;
-    while (name_end < body.size() && std::isalpha(static_cast<unsigned char>(body[name_end])))
-      ++name_end;
-    std::string name(body.substr(0, name_end));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string_view args = body.substr(name_end);
-    if (!args.empty() && args.front() == ' ') args.remove_prefix(1);
-    if ((name == "super" || name == "sub") && depth < kDepthLimit) {
-      out += name == "super" ? "{\\super " : "{\\sub ";
-      ++depth;
-      convert(args);
-      --depth;
-      out += '}';
-    } else if (name == "newline") {
-      int n = 0;
-      for (char c : args) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) break;
-        n = std::min(kNewlineLimit, n * 10 + (c - '0'));
-      }
-      if (n == 0) n = 1;
-      for (int k = 0; k < n; ++k) out += "{\\line}";
-    } else if (name == "nbspace") {
+  Status marks(char code, int32_t count) {
+    if (hidden_ != 0) return ST_OK;
+    for (int32_t k = 0; k < std::min(count, kNewlineLimit); ++k) {
       out += '\x03';
-      out += '_';
-    } else {
-      // Other functions ("style", "dest", "raw", ...) reach the document's
-      // inline functions as they were written, with the escape character.
-      out += syntax.escape;
-      for (size_t k = 0; k < end + (i < rest.size() ? 1 : 0) && k < rest.size(); ++k) {
-        if (rest[k] == 0x03) {
-          out += kReplacement;
-        } else {
-          out += rest[k];
-        }
+      out += code;
+    }
+    return ST_OK;
+  }
+  void write_as_is(std::string_view written) {
+    out += syntax_.escape;
+    for (char c : written) {
+      if (c == 0x03) {
+        out += kReplacement;
+      } else {
+        out += c;
       }
     }
-    return end + (i < rest.size() ? 1 : 0);
   }
 
-  void convert(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-      const size_t esc = escape_at(text.substr(i));
-      if (esc == 0 || i + esc >= text.size()) {
-        literal(text[i]);
-        ++i;
-        continue;
-      }
-      const char code = text[i + esc];
-      if (code == syntax.open) {
-        const size_t used = function(text.substr(i + esc));
-        i += esc + (used > 0 ? used : 1);
-      } else if (code == 'n' || code == 'N') {
-        out += '\x03';
-        out += 'n';
-        i += esc + 1;
-      } else if (code == '_') {
-        out += '\x03';
-        out += '_';
-        i += esc + 1;
-      } else if (code == syntax.escape && esc == 1) {
-        literal(code);
-        i += 2;
-      } else {
-        literal(text[i]);
-        ++i;
-      }
-    }
-  }
+  const EscapeSyntax& syntax_;
+  std::array<uint8_t, 256>* special_;
+  int32_t hidden_ = 0;  // spans written as they came: their content is not converted
 };
 
 }  // namespace
 
 std::string escape_convert(std::string_view text, const EscapeSyntax& syntax,
                            std::array<uint8_t, 256>* special) {
-  Converter c{syntax, special, {}};
+  Converter c(syntax, special);
   c.out.reserve(text.size() + 8);
-  c.convert(text);
+  const in::Syntax reading{.escape = syntax.escape,
+                           .open = syntax.open,
+                           .close = syntax.close,
+                           .control_escape = false,
+                           .marker_any_case = true};
+  in::inline_read(reading, text, in::kAll, c);
   return c.out;
 }
 

@@ -82,6 +82,8 @@ void append_number(std::string* out, double v) {
   out->append(buffer);
 }
 
+}  // namespace
+
 void append_quoted(std::string* out, std::string_view text) {
   out->push_back('"');
   for (unsigned char c : text) {
@@ -113,8 +115,6 @@ void append_quoted(std::string* out, std::string_view text) {
   }
   out->push_back('"');
 }
-
-}  // namespace
 
 const EventArg* PageEvent::find(int16_t key) const {
   for (const EventArg& a : args) {

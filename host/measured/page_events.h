@@ -43,4 +43,8 @@ bool page_event_read(int32_t count, const ArgRecord* args, PageEvent* out);
 // value/unit).
 std::string page_event_line(const PageEvent& event);
 
+// Appends `text` double-quoted, with C escapes for quotes, backslashes and
+// control bytes; other bytes (UTF-8 included) are kept.
+void append_quoted(std::string* out, std::string_view text);
+
 }  // namespace qor::host::measured

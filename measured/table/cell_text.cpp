@@ -1,25 +1,26 @@
 #include "measured/table/cell_text.h"
 
+#include "common/inline_reader.h"
+
 namespace qor::measured {
 
 namespace {
-constexpr std::string_view kEscapeWord = "(*ESC*)";
 constexpr uint8_t kControlMark = 3;
 }  // namespace
 
 bool cell_text_fast(std::string_view text, const FastPathInput& in) {
   if (in.split_char < 0 || in.split_char > kSplitCharLimit) return false;
+  // Inline formatting, as the one reader of it detects it.
+  const inline_syntax::Syntax syntax{.escape = static_cast<char>(in.escape_char),
+                                     .percent_codes = in.percent_codes != 0};
+  if (inline_syntax::inline_has_escape(syntax, text)) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<uint8_t>(text[i]);
     if (byte == 0 || byte == kControlMark) return false;
+    // A percent sign goes the slow way even where it starts no code.
+    if (byte == '%' && in.percent_codes) return false;
     if (static_cast<int32_t>(byte) == in.split_char &&
         (in.split_char_whole == nullptr || in.split_char_whole(text, i))) {
-      return false;
-    }
-    if (byte == '%' && in.percent_codes) return false;
-    if (in.escape_char != 0 && byte == in.escape_char) return false;
-    // The escape word counts only with more than its own length left.
-    if (text.size() - i > kEscapeWord.size() && text.substr(i, kEscapeWord.size()) == kEscapeWord) {
       return false;
     }
     if (in.special != nullptr && in.special[byte] != 0 && (byte != ' ' || in.blank_sensitive)) {

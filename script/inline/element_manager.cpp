@@ -1,79 +1,640 @@
-// SCRIPT.ELEMENTMGR, for now: it keeps the text (153) of each put (164) and
-// answers it unchanged (878) until it is emptied (196). Inline formatting
-// replaces the unchanged answer with the formatted elements.
+// SCRIPT.ELEMENTMGR: cuts each text put into it into script elements by the
+// inline formatting syntax (the common reader, with this file's sink making
+// the elements), collects them as text and renders them as events.
 #include "script/inline/element_manager.h"
 
-#include <new>
-#include <string>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
+#include "common/abi/easel.h"
 #include "common/abi/event_record.h"
+#include "common/abi/inline_element.h"
+#include "common/abi/measured.h"
 #include "common/abi/output.h"
 #include "common/abi/script_document.h"
+#include "common/abi/style_template.h"
+#include "common/abi/tagset_oda.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
+#include "common/host.h"
+#include "common/inline_reader.h"
 #include "common/invoke.h"
+#include "script/inline/element.h"
 #include "script/script_classes.h"
 
 namespace qor::script {
 
 namespace {
 
+namespace in = inline_syntax;
+
 struct ElementManagerPart {
-  std::string* text;
+  ElementList* list;     // owned
+  ElementList* current;  // the list puts go to: the top list or a style span's children
+  ArgRecord* style_record;
+  void* easel;
+  void* document;
+  void* pass_object;
+  void* pool;
+  TextBuffer buffer;
+  int32_t nbsp;
+  int32_t raw_mode;
+  int32_t no_measure;
+  int32_t legacy;
+  int32_t percent;
+  int32_t asis;
 };
 
 ElementManagerPart* part(void* object, const BindingData* data) {
   return instance_part<ElementManagerPart>(object, data);
 }
 
-Status elementmgr_create(void* first, const BindingData* data, int32_t, int32_t count,
-                         ArgRecord* args) {
-  void* object = nullptr;
-  const Status s = create_through_parent(first, data, count, args, &object);
-  if (s < 0) return s;
-  part(object, data)->text = new (std::nothrow) std::string();
-  return part(object, data)->text != nullptr ? ST_OK : ST_NO_MEMORY;
+Status new_element(ArgRecord* records, int32_t count, void** out) {
+  ArgRecord recs[14];
+  recs[0] = arg_text(ARG_FAMILY, "script");
+  recs[1] = arg_text(ARG_CLASS, "element");
+  recs[2] = arg_object(ARG_OUT_OBJECT, nullptr);
+  for (int32_t i = 0; i < count && i < 11; ++i) recs[3 + i] = records[i];
+  const Status s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 3 + count, recs);
+  *out = s >= 0 ? recs[2].as_ptr() : nullptr;
+  if (s >= 0 && *out == nullptr) return ST_NO_MEMORY;
+  // A span's children list: the creation answers it under ARG_EL_CHILDREN;
+  // the class manager may hand the creation copies of the records, so it is
+  // read back from the element.
+  for (int32_t i = 0; i < count && i < 11 && s >= 0; ++i) {
+    if (records[i].key != ARG_EL_CHILDREN) continue;
+    ArgRecord children = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+    const Status got = object_get_attributes(*out, 1, &children);
+    if (got < 0) return got;
+    records[i] = arg_pointer(ARG_EL_CHILDREN, children.as_ptr());
+  }
+  return s;
 }
 
-Status elementmgr_destroy(void* object, const BindingData* data, int32_t, int32_t count,
-                          ArgRecord* args) {
-  delete part(object, data)->text;
-  part(object, data)->text = nullptr;
-  return destroy_through_parent(object, data, count, args);
+ArgRecord text_arg(int16_t key, std::string_view t) {
+  return arg_text(key, t.data(), static_cast<uint32_t>(t.size()));
+}
+
+// The sink that turns what the reader finds into elements of the manager.
+class ElementSink : public in::Sink {
+ public:
+  ElementSink(ElementManagerPart* m, ElementList* target) : m_(m), target_(target) {}
+
+  Status text(std::string_view run) override {
+    ArgRecord r[7] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool),
+                      arg_object(ARG_EL_EASEL, m_->easel),
+                      arg_pointer(ARG_STYLE_RECORD, m_->style_record),
+                      arg_int(ARG_EL_NO_MEASURE, m_->no_measure),
+                      arg_int(ARG_EL_RAW_MODE, m_->raw_mode),
+                      arg_int(ARG_EL_ASIS, m_->asis),
+                      text_arg(ARG_EL_TEXT, run)};
+    return add(r, 7);
+  }
+  Status blanks(int32_t count, bool single_w) override {
+    const bool nbsp = m_->nbsp != 0 && !single_w;
+    ArgRecord r[5] = {
+        arg_object(ARG_EL_EASEL, m_->easel), arg_pointer(ARG_STYLE_RECORD, m_->style_record),
+        arg_handle(ARG_MEMORY_CONTEXT, m_->pool), arg_int(ARG_EL_NO_MEASURE, m_->no_measure),
+        arg_int(nbsp ? ARG_EL_NBSP : ARG_EL_BLANKS, count)};
+    return add(r, 5);
+  }
+  Status line_break() override {
+    ArgRecord r[4] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool),
+                      arg_pointer(ARG_STYLE_RECORD, m_->style_record),
+                      arg_object(ARG_EL_EASEL, m_->easel), arg_int(ARG_EL_LINE_BREAK, 1)};
+    return add(r, 4);
+  }
+  // The line end between two pieces of a text the host split.
+  Status new_line() {
+    ArgRecord r[4] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool),
+                      arg_pointer(ARG_STYLE_RECORD, m_->style_record),
+                      arg_object(ARG_EL_EASEL, m_->easel), arg_int(ARG_EL_NEWLINE, 1)};
+    return add(r, 4);
+  }
+  Status function(std::string_view t, std::string_view) override {
+    ArgRecord r[5] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool), arg_object(ARG_EL_EASEL, m_->easel),
+                      arg_pointer(ARG_STYLE_RECORD, m_->style_record),
+                      arg_int(ARG_EL_NO_MEASURE, m_->no_measure), text_arg(ARG_EL_FUNCTION, t)};
+    return add(r, 5);
+  }
+  Status nbsp(int32_t count) override {
+    ArgRecord r[5] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool), arg_object(ARG_EL_EASEL, m_->easel),
+                      arg_pointer(ARG_STYLE_RECORD, m_->style_record),
+                      arg_int(ARG_EL_NO_MEASURE, m_->no_measure), arg_int(ARG_EL_NBSP, count)};
+    return add(r, 5);
+  }
+  Status raw_text(std::string_view dest, std::string_view raw) override {
+    ElementList* const outer = target_;
+    Status s = ST_OK;
+    if (!dest.empty()) s = open_span({text_arg(ARG_EL_DEST_SPAN, dest)});
+    if (s >= 0) s = open_span({arg_int(ARG_EL_RAW_SPAN, 1)});
+    if (s >= 0) {
+      ArgRecord r[7] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool),
+                        arg_object(ARG_EL_EASEL, m_->easel),
+                        arg_pointer(ARG_STYLE_RECORD, m_->style_record),
+                        arg_int(ARG_EL_ASIS, 1),
+                        arg_int(ARG_EL_RAW_MODE, 2),
+                        arg_int(ARG_EL_NO_MEASURE, m_->no_measure),
+                        text_arg(ARG_EL_TEXT, raw)};
+      s = add(r, 7);
+    }
+    target_ = outer;
+    return s;
+  }
+  Status message(int32_t number) override {
+    char text[201];
+    int32_t length = 0;
+    const Status s = host_message_text_get(205, number, text, 199, &length);
+    if (s < 0) return s;
+    if (length > 198) length = 198;
+    if (length < 0) length = 0;
+    std::memcpy(text + length, ": ", 2);
+    return this->text(std::string_view(text, static_cast<size_t>(length) + 2));
+  }
+
+  Status span_open(const in::Span& span) override {
+    if (depth_ >= kFrames) return ST_NO_MEMORY;
+    Frame& f = frames_[depth_];
+    f = Frame{target_, m_->style_record, m_->raw_mode, nullptr, false};
+    Status s = ST_OK;
+    switch (span.kind) {
+      case in::SpanKind::Dest:
+        s = open_span({text_arg(ARG_EL_DEST_SPAN, span.name)});
+        break;
+      case in::SpanKind::Super:
+      case in::SpanKind::Sub:
+        s = open_span({arg_int(ARG_EL_SUPER_SUB, span.shift)});
+        break;
+      case in::SpanKind::Raw:
+        s = open_span({arg_int(ARG_EL_RAW_SPAN, 1)});
+        m_->raw_mode = 2;
+        m_->no_measure = 1;
+        break;
+      case in::SpanKind::Style:
+      case in::SpanKind::StyleCode: {
+        ArgRecord* style = nullptr;
+        if ((s = push_style(span, &style)) < 0) return s;
+        f.pushed = true;
+        s = open_span({arg_pointer(ARG_EL_STYLE_SPAN, style)});
+        m_->style_record = style;
+        break;
+      }
+    }
+    if (s < 0) {
+      restore(span, f);
+      return s;
+    }
+    f.span = target_ == f.target ? nullptr : last_made_;
+    ++depth_;
+    return s;
+  }
+
+  Status span_close(const in::Span& span, Status status) override {
+    Frame& f = frames_[--depth_];
+    const Status s = restore(span, f);
+    // A span whose content failed is taken out and destroyed with it.
+    if (status < 0 && f.span != nullptr && f.target->count > 0 &&
+        f.target->items[f.target->count - 1] == f.span) {
+      --f.target->count;
+      destroy_object(f.span);
+    }
+    return s;
+  }
+
+ private:
+  struct Frame {
+    ElementList* target;
+    ArgRecord* style;
+    int32_t raw_mode;
+    void* span;
+    bool pushed;
+  };
+  static constexpr int32_t kFrames = in::kMaxDepth + 2;
+
+  Status restore(const in::Span& span, const Frame& f) {
+    target_ = f.target;
+    m_->style_record = f.style;
+    Status s = ST_OK;
+    if (span.kind == in::SpanKind::Raw) {
+      m_->raw_mode = f.raw_mode;
+      m_->no_measure = 0;
+    }
+    if (f.pushed) {
+      ArgRecord pop = arg_int(ARG_ASKING_METHOD, MID_PUT);
+      s = invoke_method(m_->document, nullptr, MID_STYLE_POP, 1, &pop);
+    }
+    return s;
+  }
+
+  // The style template of a span's settings ("color=red]" up to "]", or a
+  // style code's group to its end); null when they do not compile, so that
+  // the span keeps the style around it. A template that cannot be made is
+  // a failure.
+  Status compile_settings(std::string_view settings, void** out) {
+    *out = nullptr;
+    if (settings.empty()) return ST_OK;
+    ArgRecord make[6] = {
+        arg_text(ARG_FAMILY, "template"),    arg_text(ARG_CLASS, "style"),
+        arg_object(ARG_OUT_OBJECT, nullptr), arg_object(ARG_STRING_POOL, m_->pass_object),
+        arg_int(ARG_STYLE_ID_148, -1),       arg_yesno(ARG_STYLE_NESTED, true)};
+    Status s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 6, make);
+    if (s < 0) return s;
+    void* style = make[2].as_ptr();
+    void* track = nullptr;
+    if (host_tokens_create(nullptr, &track) < 0 || track == nullptr) {
+      destroy_object(style);
+      return ST_NO_MEMORY;
+    }
+    s = host_tokens_set_text(track, settings.data(), static_cast<int32_t>(settings.size()));
+    if (s >= 0) {
+      ArgRecord read[4] = {arg_handle(0, track), arg_text(0, "]"), arg_yesno(0, false),
+                           arg_yesno(0, true)};
+      s = invoke_method(style, nullptr, MID_STYLE_READ_BLOCK, 4, read);
+    }
+    host_tokens_destroy(track);
+    if (s < 0) {
+      destroy_object(style);
+      return ST_OK;
+    }
+    *out = style;
+    return ST_OK;
+  }
+
+  Status push_style(const in::Span& span, ArgRecord** style) {
+    void* overrides = nullptr;
+    Status s = compile_settings(span.settings, &overrides);
+    if (s < 0) return s;
+    ArgRecord r[6];
+    int32_t n = 0;
+    const bool named = span.kind == in::SpanKind::Style && !span.name.empty();
+    r[n++] = arg_int(ARG_ASKING_METHOD, MID_PUT);
+    if (named && overrides == nullptr) r[n++] = arg_int(ARG_PUSH_MODE, 2);
+    r[n++] = text_arg(ARG_SCOPE_ELEMENT, named ? span.name : std::string_view());
+    r[n++] = arg_int(ARG_ANONYMOUS_STYLE, named ? 0 : 1);
+    r[n++] = arg_object(ARG_STYLE_OVERRIDES, overrides);
+    r[n++] = arg_pointer(ARG_STYLE_RESULT, nullptr);
+    s = invoke_method(m_->document, nullptr, MID_STYLE_PUSH, n, r);
+    if (overrides != nullptr) destroy_object(overrides);
+    if (s < 0) return s;
+    *style = static_cast<ArgRecord*>(r[n - 1].as_ptr());
+    return s;
+  }
+
+  // Makes an element with the kind record and appends it to the target.
+  Status open_span(std::initializer_list<ArgRecord> kind) {
+    ArgRecord r[3] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool), *kind.begin(),
+                      arg_pointer(ARG_EL_CHILDREN, nullptr)};
+    const Status s = add(r, 3);
+    if (s < 0) return s;
+    target_ = static_cast<ElementList*>(r[2].as_ptr());
+    return target_ != nullptr ? s : ST_NO_MEMORY;
+  }
+
+  Status add(ArgRecord* r, int32_t n) {
+    void* element = nullptr;
+    Status s = new_element(r, n, &element);
+    if (s < 0) return s;
+    const Status pushed = element_list_push(*target_, element);
+    if (pushed < 0) {
+      destroy_object(element);
+      return pushed;
+    }
+    last_made_ = element;
+    return s;
+  }
+
+  ElementManagerPart* m_;
+  ElementList* target_;
+  void* last_made_ = nullptr;
+  Frame frames_[kFrames];
+  int32_t depth_ = 0;
+};
+
+in::Syntax syntax_of(const ElementManagerPart* m) {
+  const InlineContextRecord* context = host_context_current();
+  in::Syntax syntax;
+  if (context != nullptr) {
+    syntax.escape = context->escape;
+    syntax.open = context->open;
+    syntax.close = context->close;
+  }
+  syntax.percent_codes = m->percent != 0;
+  syntax.legacy_text = m->legacy != 0;
+  return syntax;
+}
+
+int32_t kind_of(void* element) {
+  ArgRecord r = arg_int(ATTR_EL_KIND, 0);
+  return object_get_attributes(element, 1, &r) >= 0 ? r.as_int() : 0;
+}
+
+// Hides the leading and trailing blank runs of `list` past its first
+// `skip` items; a list of one item is never trimmed.
+void trim_blanks(ElementList* list, int32_t skip) {
+  if (list->count - skip <= 1) return;
+  for (int32_t i = skip; i < list->count && kind_of(list->items[i]) == ELK_BLANKS; ++i) {
+    invoke_method(list->items[i], nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+  }
+  for (int32_t i = list->count - 1; i >= skip && kind_of(list->items[i]) == ELK_BLANKS; --i) {
+    invoke_method(list->items[i], nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+  }
+}
+
+// The text a put cannot read in the session encoding: reported under the
+// owner name "varoder".
+Status report_not_encoded() {
+  static constexpr char kCode[] = "80122455";
+  const TextInsert code{kCode, sizeof kCode - 1, 0};
+  host_message_issue(990, 940, 1, &code);
+  return ST_TEXT_NOT_ENCODED;
+}
+
+struct PutOptions {
+  bool keep_blanks = false;
+  bool split = false;
+  int32_t split_flags = 0;
+  int32_t skip = 0;
+};
+
+// The text cut into lines by the host when it asks for it, each line read
+// on its own and a new-line element between them.
+Status read_lines(ElementManagerPart* m, std::string_view text, const PutOptions& o) {
+  const int32_t options =
+      o.split_flags == -1 || (o.split_flags & 0xff) == 255 ? 0x20000 : o.split_flags;
+  const auto length = static_cast<int32_t>(text.size());
+  ElementSink sink(m, m->current);
+  if (!o.split || host_text_check(options, text.data(), length) == 0) {
+    return in::inline_read(syntax_of(m), text, in::kAll, sink);
+  }
+  int32_t more = 0, resume = 0;
+  do {
+    int32_t offset = 0, piece = 0;
+    Status s = host_text_line_next(options, text.data(), length, 0x7fffffff, &more, &offset, &piece,
+                                   &resume);
+    if (s < 0) return s;
+    if (piece == length - 1) m->nbsp = 1;
+    s = in::inline_read(syntax_of(m),
+                        text.substr(static_cast<size_t>(offset), static_cast<size_t>(piece)),
+                        in::kAll, sink);
+    if (s < 0) return s;
+    if (more > 0 && (s = sink.new_line()) < 0) return s;
+  } while (more >= 0);
+  return ST_OK;
+}
+
+Status put_text(void* self, ElementManagerPart* m, std::string_view text, int32_t given_raw,
+                const PutOptions& o) {
+  int32_t raw = given_raw;
+  if ((raw == 0 || raw == 1) && !text.empty()) {
+    ArgRecord ask[2] = {text_arg(0, text), arg_int(0, 0)};
+    const Status s = invoke_method(m->document, nullptr, MID_IS_RAW_MARKUP, 2, ask);
+    if (s < 0) return s;
+    raw = ask[1].as_int() != 0 ? 2 : 3;
+  }
+  m->raw_mode = raw;
+  if (!in::inline_utf8_valid(text)) return report_not_encoded();
+  const Status s = read_lines(m, text, o);
+  if (s < 0) return s;
+  if (!o.keep_blanks) trim_blanks(m->current, o.skip);
+  (void)self;
+  return s;
 }
 
 Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t count,
                       ArgRecord* args) {
-  std::string* text = part(object, data)->text;
-  const ArgRecord* given = arg_find(count, args, EVK_TEXT);
-  if (text == nullptr) return ST_NO_MEMORY;
-  if (given != nullptr && given->type == AT_TEXT && given->address != nullptr) {
-    text->append(given->text(), given->text_length());
+  ElementManagerPart* m = part(object, data);
+  if (m->list == nullptr) return ST_NO_MEMORY;
+  m->nbsp = m->asis = m->legacy = m->percent = 0;
+  int32_t raw = 3;
+  bool nest = false;
+  PutOptions o;
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key == ARG_NEST_STYLE) {
+      nest = args[i].as_int() != 0;
+      break;
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key == ARG_PUT_APPEND) {
+      if (args[i].as_int() != 0) o.skip = m->list->count;
+      break;
+    }
+  }
+  if (m->easel == nullptr && m->document != nullptr) {
+    ArgRecord easel = arg_object(ARG_EASEL, nullptr);
+    if (object_get_attributes(m->document, 1, &easel) >= 0) m->easel = easel.as_ptr();
+  }
+  ElementList* const list_before = m->current;
+  ArgRecord* const style_before = m->style_record;
+  bool switched = false;
+  Status s = ST_OK;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr && s >= 0; r = scan.next()) {
+    switch (r->key) {
+      case ARG_STYLE_RECORD:
+        if (r->as_ptr() == nullptr) break;
+        if (nest) {
+          ArgRecord span[3] = {arg_handle(ARG_MEMORY_CONTEXT, m->pool),
+                               arg_pointer(ARG_EL_STYLE_SPAN, r->as_ptr()),
+                               arg_pointer(ARG_EL_CHILDREN, nullptr)};
+          void* element = nullptr;
+          if ((s = new_element(span, 3, &element)) < 0) break;
+          if ((s = element_list_push(*m->current, element)) < 0) {
+            destroy_object(element);
+            break;
+          }
+          m->current = static_cast<ElementList*>(span[2].as_ptr());
+          switched = true;
+        }
+        m->style_record = static_cast<ArgRecord*>(r->as_ptr());
+        break;
+      case ARG_EL_ASIS:
+        m->asis = r->as_int();
+        break;
+      case ARG_EL_NBSP:
+        m->nbsp = r->as_int();
+        break;
+      case ARG_KEEP_BLANKS:
+        o.keep_blanks = r->as_int() != 0;
+        break;
+      case ARG_SPLIT_LINES:
+        o.split = r->as_int() != 0;
+        break;
+      case ARG_PUT_SPLIT_FLAGS:
+        o.split_flags = r->as_int();
+        break;
+      case ARG_PERCENT_CODES:
+        m->percent = r->as_int();
+        break;
+      case ARG_LEGACY_TEXT:
+        m->legacy = r->as_int();
+        m->nbsp = r->as_int();
+        break;
+      case ARG_EL_RAW_MODE:
+        raw = r->as_int();
+        break;
+      case ARG_EL_NO_MEASURE:
+        m->no_measure = r->as_int();
+        break;
+      case ARG_PUT_TEXT: {
+        std::string_view text;
+        if (r->type == AT_TEXT && r->address != nullptr &&
+            static_cast<int32_t>(r->text_length()) > 0) {
+          text = std::string_view(r->text(), r->text_length());
+        }
+        PutOptions here = o;
+        if (m->current != list_before) here.skip = 0;
+        s = put_text(object, m, text, raw, here);
+        raw = m->raw_mode;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (switched) m->current = list_before;
+  if (switched || nest) m->style_record = style_before;
+  return s;
+}
+
+Status elementmgr_line_break(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
+  ElementManagerPart* m = part(object, data);
+  ElementSink sink(m, m->list);
+  return sink.line_break();
+}
+
+Status elementmgr_reset(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
+  ElementManagerPart* m = part(object, data);
+  return m->list != nullptr ? element_list_clear(*m->list) : ST_OK;
+}
+
+Status apply(ElementManagerPart* m, int32_t number, int32_t count, ArgRecord* args) {
+  for (int32_t i = 0; i < m->list->count; ++i) {
+    const Status s = invoke_method(m->list->items[i], nullptr, number, count, args);
+    if (s < 0) return s;
   }
   return ST_OK;
 }
 
-Status elementmgr_text(void* object, const BindingData* data, int32_t, int32_t count,
-                       ArgRecord* args) {
+Status elementmgr_as_text(void* object, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
-  const std::string* text = part(object, data)->text;
-  args[0] = text != nullptr ? arg_text(0, text->data(), static_cast<uint32_t>(text->size()))
-                            : arg_text(0, nullptr, 0);
-  return ST_OK;
+  ElementManagerPart* m = part(object, data);
+  m->buffer.length = 0;
+  ArgRecord r[4] = {arg_object(0, m->document), arg_object(0, m->pass_object),
+                    arg_handle(0, m->pool), arg_pointer(0, &m->buffer)};
+  const Status s = m->list != nullptr ? apply(m, MID_ELEMENT_AS_TEXT, 4, r) : ST_OK;
+  if (s < 0) return s;
+  args[0] = arg_text(0, m->buffer.data != nullptr ? m->buffer.data : "",
+                     static_cast<uint32_t>(m->buffer.length));
+  return s;
 }
 
-Status elementmgr_clear(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
-  if (part(object, data)->text != nullptr) part(object, data)->text->clear();
-  return ST_OK;
+// 788 {0: event number}, further records: the event's arguments. The
+// caller's event is fired at the document, then the elements render into
+// one pending run, and what is left goes out as a last "text_run".
+Status elementmgr_render(void* object, const BindingData* data, int32_t, int32_t count,
+                         ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  ElementManagerPart* m = part(object, data);
+  Status s = invoke_method(m->document, nullptr, MID_EVENT, count, args);
+  if (s < 0) return s;
+  m->buffer.length = 0;
+  ArgRecord extra = count > 1 ? arg_ref(ARG_EL_EVENT_EXTRA, args + 1, count - 1)
+                              : arg_ref(ARG_EL_EVENT_EXTRA, nullptr, 0);
+  ArgRecord r[6] = {arg_object(0, m->document), arg_object(0, m->pass_object),
+                    arg_handle(0, m->pool),     arg_pointer(0, &m->buffer),
+                    arg_int(ARG_EL_SHIFT, 0),   extra};
+  if ((s = apply(m, MID_ELEMENT_RENDER, 6, r)) < 0) return s;
+  if (m->buffer.length == 0) return s;
+  ArgRecord event[5] = {
+      arg_int(0, EV_TEXT_RUN), arg_int(ARG_EL_ASIS, 1),
+      arg_text(ARG_VALUE, m->buffer.data, static_cast<uint32_t>(m->buffer.length)),
+      arg_int(ARG_RUN_SHIFT, 0), arg_ref(ARG_MORE, extra.address, extra.length)};
+  if ((s = invoke_method(m->document, nullptr, MID_EVENT, 5, event)) < 0) return s;
+  ArgRecord finish[2] = {arg_int(0, EV_TEXT_RUN), arg_int(ARG_FINISH, 1)};
+  s = invoke_method(m->document, nullptr, MID_EVENT, 2, finish);
+  m->buffer.length = 0;
+  return s;
+}
+
+Status elementmgr_create(void* first, const BindingData* data, int32_t, int32_t count,
+                         ArgRecord* args) {
+  void *document = nullptr, *easel = nullptr, *pass = nullptr, *pool = nullptr;
+  ArgRecord* style = nullptr;
+  bool style_given = false;
+  {
+    ArgScan scan(count, args);
+    for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+      if (r->key == ARG_FOR_DOCUMENT) document = r->as_ptr();
+      if (r->key == ARG_EL_EASEL) easel = r->as_ptr();
+      if (r->key == ARG_EL_PASS_OBJECT) pass = r->as_ptr();
+      if (r->key == ARG_MEMORY_CONTEXT) pool = r->as_ptr();
+      if (r->key == ARG_STYLE_RECORD) {
+        style = static_cast<ArgRecord*>(r->as_ptr());
+        style_given = true;
+      }
+      if (r->key == ARG_EL_STYLE_ELEMENT) style_given = true;
+    }
+  }
+  if (document == nullptr) return ST_ELEMENTMGR_NO_DOCUMENT;
+  if (easel == nullptr) {
+    ArgRecord r = arg_object(ARG_EASEL, nullptr);
+    if (object_get_attributes(document, 1, &r) >= 0) easel = r.as_ptr();
+  }
+  if (!style_given) {
+    ArgRecord r = arg_pointer(ARG_STYLE_RECORD, nullptr);
+    if (object_get_attributes(document, 1, &r) >= 0) style = static_cast<ArgRecord*>(r.as_ptr());
+  }
+  void* object = nullptr;
+  const Status s = create_through_parent(first, data, count, args, &object);
+  if (s < 0) return s;
+  ElementManagerPart* m = part(object, data);
+  *m = ElementManagerPart{};
+  m->list = static_cast<ElementList*>(std::calloc(1, sizeof(ElementList)));
+  if (m->list == nullptr) {
+    destroy_object(object);
+    args[0] = arg_object(0, nullptr);
+    return ST_NO_MEMORY;
+  }
+  m->current = m->list;
+  m->document = document;
+  m->easel = easel;
+  m->pass_object = pass;
+  m->pool = pool;
+  m->style_record = style;
+  m->raw_mode = 3;
+  args[0] = arg_object(0, object);
+  return s;
+}
+
+Status elementmgr_destroy(void* object, const BindingData* data, int32_t, int32_t count,
+                          ArgRecord* args) {
+  ElementManagerPart* m = part(object, data);
+  const Status first = element_list_free(m->list);
+  m->current = nullptr;
+  std::free(m->buffer.data);
+  m->buffer = TextBuffer{};
+  const Status s = destroy_through_parent(object, data, count, args);
+  return first < 0 ? first : s;
 }
 
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &elementmgr_create},
-    {MID_DESTROY, &elementmgr_destroy},
     {MID_PUT, &elementmgr_put},
-    {MID_ELEMENTS_TEXT, &elementmgr_text},
-    {MID_ELEMENTS_CLEAR, &elementmgr_clear},
+    {MID_ADD_LINE_BREAK, &elementmgr_line_break},
+    {MID_ELEMENTS_RESET, &elementmgr_reset},
+    {MID_ELEMENT_AS_TEXT, &elementmgr_as_text},
+    {MID_ELEMENT_RENDER, &elementmgr_render},
+    {MID_DESTROY, &elementmgr_destroy},
+};
+
+// The manager's elements for readers outside the module (the driver).
+constexpr AttrSpec kAttributes[] = {
+    {ATTR_EL_CHILDREN, static_cast<int32_t>(offsetof(ElementManagerPart, list)), ATTR_PLAIN,
+     AT_POINTER},
 };
 
 }  // namespace
@@ -85,6 +646,8 @@ Status script_elementmgr_define_class(ClassRequest* request) {
                                       .module_text = kModuleText,
                                       .methods = kMethods,
                                       .method_count = row_count(kMethods),
+                                      .attributes = kAttributes,
+                                      .attribute_count = row_count(kAttributes),
                                       .instance_size = sizeof(ElementManagerPart)};
   return class_define(request, kSpec);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qor::host::measured {
 namespace {
 
@@ -36,6 +38,29 @@ TEST(EscapeConvert, EscapesBecomeGroupsAndMarks) {
       {std::string("data\x03S:H0000000DEADBEEF", 23), "data\xEF\xBF\xBDS:H0000000DEADBEEF"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(escape_convert(c.text, EscapeSyntax{}, nullptr), c.out);
+  }
+}
+
+// A unicode function writes its character; an argument naming none (not
+// hex, 0, above 10FFFF, a surrogate, more than six digits) is written as the
+// function's text, as the script elements write it.
+TEST(EscapeConvert, UnicodeCharactersAndArgumentsThatNameNone) {
+  const struct {
+    const char* text;
+    const char* out;
+  } cases[] = {{"a^{unicode 03B1}b",
+                "a\xCE\xB1"
+                "b"},
+               {"^{UNICODE 1F600}", "\xF0\x9F\x98\x80"},
+               {"^{dagger}", "\xE2\x80\xA0"},
+               {"^{unicode xyz}", "unicode xyz"},
+               {"^{unicode D800}", "unicode D800"},
+               {"^{unicode 110000}", "unicode 110000"},
+               {"^{unicode 0}", "unicode 0"},
+               {"^{unicode}", "unicode"}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(escape_convert(c.text, EscapeSyntax{}, nullptr), c.out);
   }

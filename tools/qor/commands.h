@@ -21,6 +21,7 @@ int run_graph_template(const Args& args);
 int run_graph_convert(const Args& args);
 int run_run(const Args& args);
 int run_measure(const Args& args);
+int run_inline(const Args& args);
 int run_css(const Args& args);
 
 // Makes a named template of a kind with a string pool of its own, as a

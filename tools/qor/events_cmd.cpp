@@ -524,7 +524,7 @@ constexpr char kUsage[] =
     "usage: qor events TAGSET --store DIR --describe [--generic]\n"
     "       qor events TAGSET --store DIR --script FILE --out DIR [--doc tagset|script]\n"
     "       qor events FILE.lua --script FILE --out DIR --doc script\n"
-    "                  [--generic] [--trace-hooks]\n"
+    "                  [--generic] [--trace-hooks] [--escape C]\n"
     "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n"
     "                  [--system-option NAME=VALUE]... [--settings FILE]\n";
 
@@ -552,6 +552,9 @@ int run_events(const Args& args) {
       doc = args[++i];
     } else if (args[i] == "--owner") {
       with_owner = true;
+    } else if (args[i] == "--escape" && more && args[i + 1].size() == 1) {
+      // The session's inline escape character.
+      host::inline_escape_set(args[++i][0]);
     } else if (args[i] == "--trace-hooks") {
       trace_hooks = true;
     } else if (args[i] == "--mvar" && more) {

@@ -56,6 +56,11 @@ constexpr Command kCommands[] = {
     {"measure", "qor measure [--font NAME] [--size PT] [--bold] [--italic] [--pdf FILE] TEXT...",
      "print each text's width and line height in twips and the face file; --pdf draws them",
      &qor::cli::run_measure},
+    {"inline",
+     "qor inline [--escape C] [--percent] [--legacy] [--nbsp] [--keep-blanks] [--no-measure] "
+     "[--render] TEXT...",
+     "print the elements inline formatting makes of each text; --render prints its events",
+     &qor::cli::run_inline},
     {"css",
      "qor css FILE.css --store DIR [--name NAME] [--media M]... [--fileref] [--assign REF=PATH]... "
      "[--generic] [--diagnostics] [--dump]",

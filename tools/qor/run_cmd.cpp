@@ -52,7 +52,8 @@ constexpr const char* kUsage =
     "         [--style NAME] [--graph [--archive]] [--generic] [--dump] [--trace FILE]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
     "           [--rows-per-page N] [--panels across] [--image FILE]... [--watermark FILE]\n"
-    "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
+    "         [--event-log FILE] [--escape C] [--title TEXT]... [--footnote TEXT]... [--by COL] "
+    "[--generic]\n"
     "         [--title-line N TEXT]... [--footnote-line N TEXT]... [--landscape]\n"
     "         [--date on|off] [--page-numbers on|off] [--startpage on|off|now|never]\n"
     "         [--columns N] [--text TEXT]\n";
@@ -215,6 +216,11 @@ bool parse(const Args& args, RunArgs* r) {
     } else if (a == "--event-log") {
       r->event_log = args[++i];
       if (r->event_log.empty()) return false;
+    } else if (a == "--escape") {
+      // The session's inline escape character.
+      const std::string_view c = args[++i];
+      if (c.size() != 1) return false;
+      host::inline_escape_set(c[0]);
     } else if (r->data.empty() && a.substr(0, 2) != "--") {
       r->data = a;
     } else {
