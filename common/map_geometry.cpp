@@ -1,0 +1,193 @@
+// Outlines built from coordinate pairs: one walk over the pairs serves both
+// the size estimate and the writing, so the two always agree on where
+// segments start and rings separate.
+#include "common/map_geometry.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/host.h"
+#include "common/named_store.h"
+#include "common/support.h"
+
+namespace qor {
+namespace {
+
+// Where the pairs are cut into segments: the pair index of the next segment
+// start, relative to the first start; 0 when no later segment starts.
+struct Segments {
+  const int32_t* starts;
+  int32_t count;
+  int32_t k = 0;
+
+  int32_t boundary() const {
+    if (starts == nullptr || k + 1 >= count) return 0;
+    const int64_t b = static_cast<int64_t>(starts[k + 1]) - starts[0];
+    return b > 0 && b <= INT32_MAX ? static_cast<int32_t>(b) : 0;
+  }
+  // Whether the point at pair index i starts a new segment; moves past every
+  // start at or before i (repeated starts make no empty polygons).
+  bool starts_at(int32_t i) {
+    int32_t b = boundary();
+    if (b <= 0 || i < b) return false;
+    while (b > 0 && i >= b) {
+      ++k;
+      b = boundary();
+    }
+    return true;
+  }
+};
+
+bool separator(const double* pair) {
+  return any_nan(pair, 2) != 0;
+}
+
+struct Writer {
+  uint8_t* out;
+  int64_t pos = 0;
+  void u8(uint8_t v) { out[pos++] = v; }
+  void u16(uint16_t v) {
+    std::memcpy(out + pos, &v, 2);
+    pos += 2;
+  }
+  void i32(int32_t v) {
+    std::memcpy(out + pos, &v, 4);
+    pos += 4;
+  }
+  void point(const double* p) {
+    std::memcpy(out + pos, p, 16);
+    pos += 16;
+  }
+  int32_t read_i32(int64_t at) const {
+    int32_t v;
+    std::memcpy(&v, out + at, 4);
+    return v;
+  }
+  void patch_i32(int64_t at, int32_t v) { std::memcpy(out + at, &v, 4); }
+};
+
+}  // namespace
+
+int64_t map_geometry_size(const double* pairs, int32_t count, const int32_t* starts,
+                          int32_t start_count) {
+  if (pairs == nullptr || count <= 2) return 0;
+  Segments seg{starts, start_count};
+  int64_t points = 0, polygons = 1, rings = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (separator(pairs + 2 * i)) {
+      ++rings;
+      continue;
+    }
+    ++points;
+    if (seg.starts_at(i)) {
+      ++polygons;
+      ++rings;
+    }
+  }
+  return 16 * points + 32 * polygons + 24 * (rings - polygons) + 8;
+}
+
+int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* starts,
+                           int32_t start_count, uint8_t* out) {
+  if (pairs == nullptr || count <= 2 || out == nullptr) return 0;
+  Writer w{out};
+  Segments seg{starts, start_count};
+  w.u8(1);
+  w.u8(0);
+  w.u16(kGeometryCollection);
+  w.i32(1);
+  int64_t polygon_at = 0, ring_at = 0;
+  int32_t ring_points = 0;
+  const double* first = nullptr;
+  const double* last = nullptr;
+
+  const auto polygon_begin = [&] {
+    polygon_at = w.pos;
+    w.u8(1);
+    w.u8(0);
+    w.u16(kGeometryPolygon);
+    w.i32(1);
+  };
+  const auto ring_begin = [&] {
+    ring_at = w.pos;
+    w.i32(0);
+    w.i32(0);
+    ring_points = 0;
+    first = last = nullptr;
+  };
+  // Closes the current ring; an empty one is taken out again, and with it
+  // a polygon left without rings.
+  const auto ring_end = [&] {
+    if (ring_points > 0) {
+      if (last[0] != first[0] || last[1] != first[1]) {
+        w.point(first);
+        ++ring_points;
+      }
+      w.patch_i32(ring_at, ring_points);
+      return;
+    }
+    w.pos = ring_at;
+    const int32_t rings = w.read_i32(polygon_at + 4) - 1;
+    w.patch_i32(polygon_at + 4, rings);
+    if (rings == 0) {
+      w.pos = polygon_at;
+      w.patch_i32(4, w.read_i32(4) - 1);
+    }
+  };
+
+  polygon_begin();
+  ring_begin();
+  for (int32_t i = 0; i < count; ++i) {
+    const double* p = pairs + 2 * i;
+    if (separator(p)) {
+      if (ring_points == 0) continue;
+      ring_end();
+      w.patch_i32(polygon_at + 4, w.read_i32(polygon_at + 4) + 1);
+      ring_begin();
+      continue;
+    }
+    if (seg.starts_at(i)) {
+      ring_end();
+      w.patch_i32(4, w.read_i32(4) + 1);
+      polygon_begin();
+      ring_begin();
+    }
+    w.point(p);
+    if (first == nullptr) first = p;
+    last = p;
+    ++ring_points;
+  }
+  ring_end();
+  return w.read_i32(4) > 0 ? w.pos : 0;
+}
+
+int32_t byte_index(const char* bytes, int32_t length, char byte) {
+  if (bytes == nullptr || length <= 0) return -1;
+  const void* hit =
+      std::memchr(bytes, static_cast<unsigned char>(byte), static_cast<size_t>(length));
+  return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(hit) - bytes);
+}
+
+Status map_wkb_alloc(void* block, int64_t size, void** out_buffer) {
+  auto* b = static_cast<WkbAllocBlock*>(block);
+  StoreValue* value = nullptr;
+  const Status s = named_store_value_new(b->handle, b->buffer, 0, nullptr, nullptr, &value);
+  if (s < 0) return s;
+  if (size < 0 || size > b->capacity) {
+    b->overflow = 1;
+    value->length = 0;
+    return ST_NO_MEMORY;
+  }
+  b->overflow = 0;
+  value->length = static_cast<int32_t>(size);
+  if (out_buffer != nullptr) *out_buffer = b->buffer;
+  return s;
+}
+
+Status map_where_release(void* handle, void* condition, int64_t) {
+  (void)handle;
+  if (condition != nullptr) host_expr_free(static_cast<ExprNode*>(condition));
+  return ST_OK;
+}
+
+}  // namespace qor

@@ -1,0 +1,35 @@
+// Map area outlines as geometry bytes: a collection of polygons built from
+// an area's coordinate pairs, the buffer an access module writes an outline
+// into, and the small helpers the map access strings need.
+#pragma once
+#include <cstdint>
+
+#include "common/abi/named_store.h"
+
+namespace qor {
+
+// Geometry types of the outline bytes.
+inline constexpr uint16_t kGeometryPolygon = 3;
+inline constexpr uint16_t kGeometryCollection = 6;
+
+// The bytes the outline of `count` pairs (x then y, a NaN in either marks a
+// ring separator) needs at most; 0 for two pairs or fewer. `starts` holds
+// the pair indices where segments (polygons) start; a later start not past
+// the first ends the list.
+int64_t map_geometry_size(const double* pairs, int32_t count, const int32_t* starts,
+                          int32_t start_count);
+// Writes the outline into `out` (map_geometry_size bytes) and returns the
+// number of bytes written: 0 when nothing but empty rings was left.
+int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* starts,
+                           int32_t start_count, uint8_t* out);
+
+// The 0-based position of `byte` in the first `length` bytes, or -1.
+int32_t byte_index(const char* bytes, int32_t length, char byte);
+
+// The geometry buffer callback an access module calls through the block
+// published as "AMMAP_WKB_ALLOC".
+Status map_wkb_alloc(void* block, int64_t size, void** out_buffer);
+// The release callback of the "AMMAP_WHERE" value: frees the condition.
+Status map_where_release(void* handle, void* condition, int64_t length);
+
+}  // namespace qor
