@@ -271,10 +271,7 @@ Status access_method_name(const char* text, int64_t length, char out_name[8]) {
   const char* value = text + 3;
   int64_t n = 0;
   while (3 + n < length && std::strchr(":/#?!*&", value[n]) == nullptr) ++n;
-  // A NUL is not among the terminators but never belongs to a name.
-  if (n == 0 || n > 8 || std::memchr(value, '\0', static_cast<size_t>(n)) != nullptr) {
-    return ST_BAD_AM_OPTION;
-  }
+  if (n == 0 || n > 8) return ST_BAD_AM_OPTION;
   std::memset(out_name, ' ', 8);
   if (n >= 6 && name_equal_nocase(value, 5, "QORKA", 5)) {
     std::memcpy(out_name, value, static_cast<size_t>(n));

@@ -2,6 +2,7 @@
 // fixed-cell and general pools for the store's records, and the host's
 // global lock.
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -139,6 +140,35 @@ Status host_global_lock(int32_t take) {
     lock.unlock();
   }
   return ST_OK;
+}
+
+}  // namespace qor::hostimpl
+
+namespace qor::host {
+namespace {
+std::string& map_folder_override() {
+  static auto* folder = new std::string;
+  return *folder;
+}
+}  // namespace
+
+void map_folder_set(std::string_view folder) {
+  map_folder_override() = std::string(folder);
+}
+
+std::string map_folder() {
+  return map_folder_override().empty() ? std::string(QOR_MAP_DIR) : map_folder_override();
+}
+
+}  // namespace qor::host
+
+namespace qor::hostimpl {
+
+int32_t host_map_folder(char* out_path, int32_t size) {
+  const std::string folder = host::map_folder();
+  if (out_path == nullptr || size <= 0 || folder.size() >= static_cast<size_t>(size)) return -1;
+  std::memcpy(out_path, folder.c_str(), folder.size() + 1);
+  return static_cast<int32_t>(folder.size());
 }
 
 }  // namespace qor::hostimpl
