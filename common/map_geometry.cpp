@@ -8,7 +8,6 @@
 
 #include "common/host.h"
 #include "common/named_store.h"
-#include "common/support.h"
 
 namespace qor {
 namespace {
@@ -38,8 +37,32 @@ struct Segments {
   }
 };
 
-bool separator(const double* pair) {
-  return any_nan(pair, 2) != 0;
+// A pair with a NaN in either coordinate (checked inline: it runs once per
+// pair on outlines of thousands of points).
+inline bool separator(const double* pair) {
+  return std::isnan(pair[0]) || std::isnan(pair[1]);
+}
+
+// The end of the run of points from i: the next separator, the next
+// segment start or the end of the pairs.
+int32_t run_end(const double* pairs, int32_t i, int32_t count, int32_t boundary) {
+  const int32_t limit = boundary > i && boundary < count ? boundary : count;
+  int32_t j = i + 1;
+  // Eight pairs at a time: a NaN anywhere makes their sum NaN. A NaN sum
+  // without one (infinities of both signs) only sends the scan to the
+  // pair-by-pair loop.
+  while (j + 8 <= limit) {
+    const double* q = pairs + 2 * j;
+    double a = q[0] + q[1], b = q[2] + q[3], c = q[4] + q[5], d = q[6] + q[7];
+    a += q[8] + q[9];
+    b += q[10] + q[11];
+    c += q[12] + q[13];
+    d += q[14] + q[15];
+    if (std::isnan((a + b) + (c + d))) break;
+    j += 8;
+  }
+  while (j < limit && !separator(pairs + 2 * j)) ++j;
+  return j;
 }
 
 struct Writer {
@@ -73,16 +96,19 @@ int64_t map_geometry_size(const double* pairs, int32_t count, const int32_t* sta
   if (pairs == nullptr || count <= 2) return 0;
   Segments seg{starts, start_count};
   int64_t points = 0, polygons = 1, rings = 1;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count;) {
     if (separator(pairs + 2 * i)) {
       ++rings;
+      ++i;
       continue;
     }
-    ++points;
     if (seg.starts_at(i)) {
       ++polygons;
       ++rings;
     }
+    const int32_t j = run_end(pairs, i, count, seg.boundary());
+    points += j - i;
+    i = j;
   }
   return 16 * points + 32 * polygons + 24 * (rings - polygons) + 8;
 }
@@ -152,10 +178,14 @@ int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* st
       polygon_begin();
       ring_begin();
     }
-    w.point(p);
+    // The points up to the next separator or segment start go in one copy.
+    const int32_t j = run_end(pairs, i, count, seg.boundary());
+    std::memcpy(w.out + w.pos, p, 16 * static_cast<size_t>(j - i));
+    w.pos += 16 * static_cast<int64_t>(j - i);
     if (first == nullptr) first = p;
-    last = p;
-    ++ring_points;
+    last = pairs + 2 * (j - 1);
+    ring_points += j - i;
+    i = j - 1;
   }
   ring_end();
   return w.read_i32(4) > 0 ? w.pos : 0;

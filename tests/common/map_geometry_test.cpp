@@ -207,6 +207,37 @@ TEST(MapGeometry, ShapesOfPairListsAndSegments) {
   }
 }
 
+// Long runs are scanned several pairs at a time: a separator at any place
+// in a block still splits the ring there, and infinities of both signs (whose
+// sum is NaN) do not.
+TEST(MapGeometry, SeparatorsAnywhereInLongRuns) {
+  for (int at = 1; at < 40; ++at) {
+    std::vector<double> pairs;
+    for (int i = 0; i < 41; ++i) {
+      if (i == at) {
+        pairs.insert(pairs.end(), {kNaN, 0});
+      } else {
+        pairs.insert(pairs.end(), {static_cast<double>(i), static_cast<double>(i % 3)});
+      }
+    }
+    const auto polys = decode(build(pairs, {0}));
+    ASSERT_EQ(polys.size(), 1u) << at;
+    std::vector<size_t> sizes;
+    for (const Ring& r : polys[0].rings) sizes.push_back(r.points.size());
+    // A ring of one point is closed already.
+    const auto closed = [](int n) { return static_cast<size_t>(n == 1 ? n : n + 1); };
+    EXPECT_EQ(sizes, (std::vector<size_t>{closed(at), closed(40 - at)})) << at;
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> pairs;
+  for (int i = 0; i < 30; ++i)
+    pairs.insert(pairs.end(), {i == 5 ? inf : 1.0 * i, i == 6 ? -inf : 0.0});
+  const auto polys = decode(build(pairs, {0}));
+  ASSERT_EQ(polys.size(), 1u);
+  ASSERT_EQ(polys[0].rings.size(), 1u);
+  EXPECT_EQ(polys[0].rings[0].points.size(), 31u);
+}
+
 TEST(MapGeometry, ByteIndex) {
   EXPECT_EQ(byte_index("AM=map&DN=x", 11, '&'), 6);
   EXPECT_EQ(byte_index("AM=map&DN=x", 6, '&'), -1);
