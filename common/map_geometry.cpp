@@ -3,11 +3,14 @@
 // segments start and rings separate.
 #include "common/map_geometry.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "common/host.h"
 #include "common/named_store.h"
+#include "common/support.h"
 
 namespace qor {
 namespace {
@@ -189,6 +192,73 @@ int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* st
   }
   ring_end();
   return w.read_i32(4) > 0 ? w.pos : 0;
+}
+
+namespace {
+
+constexpr char kAccessPrefix[] = "AM=map&DN=";
+constexpr int32_t kAccessPrefixLength = 10;
+constexpr int32_t kNumberField = 12;
+
+// The estimate the room for each value is counted against.
+int64_t access_estimate(int32_t dn_length, const MapAccessVariable* vars, int32_t count) {
+  int64_t n = 3 * static_cast<int64_t>(std::max(dn_length, 0)) + kAccessPrefixLength;
+  for (int32_t i = 0; i < count; ++i) {
+    n += vars[i].name_length + (vars[i].numeric ? kNumberField + 2 : 3 * vars[i].length + 2);
+  }
+  return n;
+}
+
+// Percent-encodes as much of the text as fits in `room` characters.
+int32_t encode_bounded(const char* text, int32_t length, char* out, int32_t room) {
+  while (length > 0 && url_encode(text, length, nullptr) > room) --length;
+  return length > 0 ? url_encode(text, length, out) : 0;
+}
+
+}  // namespace
+
+int32_t map_access_capacity(int32_t dn_length, const MapAccessVariable* vars, int32_t count) {
+  const int64_t estimate = access_estimate(dn_length, vars, count);
+  return static_cast<int32_t>(std::min<int64_t>(estimate * 12 / 10, INT32_MAX));
+}
+
+int32_t map_access_string(const char* dn, int32_t dn_length, const MapAccessVariable* vars,
+                          int32_t count, const uint8_t* values, char* out, int32_t capacity) {
+  const int64_t budget = std::min<int64_t>(access_estimate(dn_length, vars, count), capacity);
+  if (budget < kAccessPrefixLength) return 0;
+  int32_t n = kAccessPrefixLength;
+  std::memcpy(out, kAccessPrefix, kAccessPrefixLength);
+  n += encode_bounded(dn, dn_length, out + n, static_cast<int32_t>(budget - n));
+  const uint8_t* value = values;
+  for (int32_t i = 0; i < count; ++i) {
+    const MapAccessVariable& v = vars[i];
+    if (n + 2 + v.name_length > budget) break;
+    out[n++] = '&';
+    std::memcpy(out + n, v.name, static_cast<size_t>(v.name_length));
+    n += v.name_length;
+    out[n++] = '=';
+    const int32_t room = static_cast<int32_t>(budget - n);
+    if (v.numeric) {
+      double number;
+      std::memcpy(&number, value, 8);
+      const int32_t width = std::min(kNumberField, room);
+      if (width > 0) {
+        host_number_format_fixed(number, 99, out + n, -width);
+        n += width;
+      }
+      value += 8;
+    } else {
+      const char* text = reinterpret_cast<const char*>(value);
+      int32_t length = v.length;
+      if (const void* zero = std::memchr(text, 0, static_cast<size_t>(length))) {
+        length = static_cast<int32_t>(static_cast<const char*>(zero) - text);
+      }
+      while (length > 0 && text[length - 1] == ' ') --length;
+      n += encode_bounded(text, length, out + n, room);
+      value += v.length;
+    }
+  }
+  return n;
 }
 
 int32_t byte_index(const char* bytes, int32_t length, char byte) {

@@ -23,6 +23,26 @@ int64_t map_geometry_size(const double* pairs, int32_t count, const int32_t* sta
 int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* starts,
                            int32_t start_count, uint8_t* out);
 
+// An identification variable of a map's areas as the access strings name
+// it: numeric values are 8-byte doubles, character values take `length`
+// bytes of the row's value area.
+struct MapAccessVariable {
+  const char* name;
+  int32_t name_length;
+  bool numeric;
+  int32_t length;
+};
+
+// The size of the access string buffer: 1.2 times the estimate, which
+// budgets every character value (and the data set name) percent-encoded.
+int32_t map_access_capacity(int32_t dn_length, const MapAccessVariable* vars, int32_t count);
+// Writes "AM=map&DN=name" and "&NAME=value" for each variable from the
+// values one after another; numbers take exactly 12 characters (fewer when
+// less room is left), texts are percent-encoded without trailing blanks.
+// Returns the length written.
+int32_t map_access_string(const char* dn, int32_t dn_length, const MapAccessVariable* vars,
+                          int32_t count, const uint8_t* values, char* out, int32_t capacity);
+
 // The 0-based position of `byte` in the first `length` bytes, or -1.
 int32_t byte_index(const char* bytes, int32_t length, char byte);
 

@@ -1,6 +1,9 @@
 // Named pointers of a task (the named store and what its handles publish),
 // fixed-cell and general pools for the store's records, and the host's
-// global lock.
+// global lock, the map folder and numbers in fixed fields.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -169,6 +172,37 @@ int32_t host_map_folder(char* out_path, int32_t size) {
   if (out_path == nullptr || size <= 0 || folder.size() >= static_cast<size_t>(size)) return -1;
   std::memcpy(out_path, folder.c_str(), folder.size() + 1);
   return static_cast<int32_t>(folder.size());
+}
+
+}  // namespace qor::hostimpl
+
+namespace qor::hostimpl {
+
+Status host_number_format_fixed(double value, int32_t decimals, char* field, int32_t width) {
+  const int32_t w = width < 0 ? -width : width;
+  if (field == nullptr || w <= 0 || w > 64) return ST_ARG_REJECTED;
+  char text[80];
+  int32_t n = -1;
+  if (std::isnan(value)) {
+    text[0] = '.';
+    n = 1;
+  } else if (decimals == 99) {
+    // The most significant digits that fit.
+    for (int32_t digits = 15; digits >= 1; --digits) {
+      n = std::snprintf(text, sizeof text, "%.*G", static_cast<int>(digits), value);
+      if (n <= w) break;
+    }
+  } else {
+    n = std::snprintf(text, sizeof text, "%.*f", static_cast<int>(std::clamp(decimals, 0, 30)),
+                      value);
+  }
+  if (n < 0 || n > w) {
+    std::memset(field, '*', static_cast<size_t>(w));
+    return ST_FIELD_OVERFLOW;
+  }
+  std::memset(field, ' ', static_cast<size_t>(w - n));
+  std::memcpy(field + (w - n), text, static_cast<size_t>(n));
+  return ST_OK;
 }
 
 }  // namespace qor::hostimpl

@@ -210,6 +210,46 @@ TEST_F(AccessMethodTest, BadRequests) {
   EXPECT_EQ(messages(), std::vector<int32_t>{731});
 }
 
+// Access strings as the converter writes them from a row's identification
+// values: numbers in exactly 12 characters, texts percent-encoded.
+TEST_F(AccessMethodTest, AccessStrings) {
+  const MapAccessVariable name_code[] = {{"NAME", 4, false, 8}, {"CODE", 4, true, 8}};
+  struct Case {
+    std::string dn;
+    std::string values;  // the row's value area
+    std::string expected;
+  } cases[] = {
+      {"shapes", std::string("A B     ") + std::string("\0\0\0\0\0\0\x08\x40", 8),
+       "AM=map&DN=shapes&NAME=A+B&CODE=           3"},
+      {"shapes", std::string("tri\0xxxx", 8) + std::string("\0\0\0\0\0\0\xf0\x3f", 8),
+       "AM=map&DN=shapes&NAME=tri&CODE=           1"},
+      // A blank value is written empty; a value of reserved characters is
+      // encoded whole, even at three times its length.
+      {"shapes", std::string("        ") + std::string("\0\0\0\0\0\0\xf0\x3f", 8),
+       "AM=map&DN=shapes&NAME=&CODE=           1"},
+      {"shapes", std::string("&&&&&&&&") + std::string("\0\0\0\0\0\0\xf0\x3f", 8),
+       "AM=map&DN=shapes&NAME=%26%26%26%26%26%26%26%26&CODE=           1"},
+      {"a&b", std::string("tri     ") + std::string("\x9a\x99\x99\x99\x99\x99\xb9\x3f", 8),
+       "AM=map&DN=a%26b&NAME=tri&CODE=         0.1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> out(
+        static_cast<size_t>(map_access_capacity(static_cast<int32_t>(c.dn.size()), name_code, 2)));
+    const int32_t n = map_access_string(c.dn.data(), static_cast<int32_t>(c.dn.size()), name_code,
+                                        2, reinterpret_cast<const uint8_t*>(c.values.data()),
+                                        out.data(), static_cast<int32_t>(out.size()));
+    EXPECT_EQ(std::string(out.data(), static_cast<size_t>(n)), c.expected);
+  }
+  // The written string asks the map access module for the area.
+  const std::string row = std::string("A B     ") + std::string("\0\0\0\0\0\0\0\x40", 8);
+  char out[128];
+  const int32_t n = map_access_string("shapes", 6, name_code, 2,
+                                      reinterpret_cast<const uint8_t*>(row.data()), out, 128);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(request(handle_, std::string(out, static_cast<size_t>(n)), &bytes), ST_OK);
+  EXPECT_EQ(bytes.size(), 8u + 2 * (16 + 4 * 16));
+}
+
 TEST_F(AccessMethodTest, AnOutlineLargerThanTheBufferOverflows) {
   block_.capacity = 40;
   std::vector<uint8_t> bytes;
