@@ -290,4 +290,44 @@ Status map_where_release(void* handle, void* condition, int64_t) {
   return ST_OK;
 }
 
+Status map_access_open(TaskRecord* task, WkbAllocBlock* block, uint8_t* buffer, int32_t capacity,
+                       bool latlon, ExprNode* where, StoreHandle** out_handle) {
+  *out_handle = nullptr;
+  *block = WkbAllocBlock{};
+  block->buffer = buffer;
+  block->capacity = capacity;
+  StoreHandle* handle = nullptr;
+  Status s = named_store_open(task, &handle);
+  if (s < 0) {
+    if (where != nullptr) host_expr_free(where);
+    return s;
+  }
+  block->handle = handle;
+  block->callback = reinterpret_cast<void*>(&map_wkb_alloc);
+  block->context = block;
+  StoreValue* value = nullptr;
+  s = named_store_value_new(handle, block, 0, nullptr, nullptr, &value);
+  if (s >= 0 && latlon) {
+    s = named_store_put(handle, kMapItemLatLon, sizeof kMapItemLatLon - 1, nullptr);
+  }
+  if (s >= 0) s = named_store_put(handle, kMapItemWkbAlloc, sizeof kMapItemWkbAlloc - 1, value);
+  named_store_value_release(value);
+  if (s >= 0 && where != nullptr) {
+    // From here the value owns the condition: its release frees it.
+    value = nullptr;
+    s = named_store_value_new(handle, where, 0, &map_where_release, handle, &value);
+    if (s < 0) host_expr_free(where);
+    if (s >= 0) s = named_store_put(handle, kMapItemWhere, sizeof kMapItemWhere - 1, value);
+    named_store_value_release(value);
+  } else if (where != nullptr) {
+    host_expr_free(where);
+  }
+  if (s < 0) {
+    named_store_close(handle);
+    return s;
+  }
+  *out_handle = handle;
+  return ST_OK;
+}
+
 }  // namespace qor

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/abi/expr_node.h"
 #include "common/abi/named_store.h"
 
 namespace qor {
@@ -42,6 +43,16 @@ int32_t map_access_capacity(int32_t dn_length, const MapAccessVariable* vars, in
 // Returns the length written.
 int32_t map_access_string(const char* dn, int32_t dn_length, const MapAccessVariable* vars,
                           int32_t count, const uint8_t* values, char* out, int32_t capacity);
+
+// Access-mode set-up: opens a store handle for the conversion and
+// publishes the geometry buffer (`buffer`, `capacity` bytes) as
+// "AMMAP_WKB_ALLOC", "AMMAP_LATLON" when latitude and longitude are wanted
+// and the WHERE condition, when there is one, as "AMMAP_WHERE" (the store
+// frees it when the handle closes). The block's callback is map_wkb_alloc
+// itself, called as callback(context, size, &buffer). On failure nothing is
+// left open and the condition is freed.
+Status map_access_open(TaskRecord* task, WkbAllocBlock* block, uint8_t* buffer, int32_t capacity,
+                       bool latlon, ExprNode* where, StoreHandle** out_handle);
 
 // The 0-based position of `byte` in the first `length` bytes, or -1.
 int32_t byte_index(const char* bytes, int32_t length, char byte);

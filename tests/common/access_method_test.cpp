@@ -250,6 +250,44 @@ TEST_F(AccessMethodTest, AccessStrings) {
   EXPECT_EQ(bytes.size(), 8u + 2 * (16 + 4 * 16));
 }
 
+// The converter's set-up publishes what the module reads; the condition
+// goes with the handle (the sanitizer build sees a leak or a double free).
+TEST_F(AccessMethodTest, SetUpPublishesTheItemsAndTheConditionGoesWithTheHandle) {
+  ExprNode* where = nullptr;
+  ASSERT_EQ(host_expr_compile(nullptr, "code > 1", 8, &where), ST_OK);
+  WkbAllocBlock block{};
+  uint8_t buffer[256];
+  StoreHandle* h = nullptr;
+  ASSERT_EQ(
+      map_access_open(host::host_vector()->task, &block, buffer, sizeof buffer, true, where, &h),
+      ST_OK);
+  EXPECT_EQ(block.handle, h);
+  EXPECT_EQ(block.context, &block);
+  EXPECT_EQ(block.capacity, 256);
+  StoreItem* latlon = named_store_item_find(h, kMapItemLatLon, 12);
+  ASSERT_NE(latlon, nullptr);
+  EXPECT_EQ(latlon->value, nullptr);
+  StoreItem* alloc = named_store_item_find(h, kMapItemWkbAlloc, 15);
+  ASSERT_NE(alloc, nullptr);
+  EXPECT_EQ(store_value_data(alloc->value), &block);
+  EXPECT_EQ(alloc->value->count, 1);
+  StoreItem* condition = named_store_item_find(h, kMapItemWhere, 11);
+  ASSERT_NE(condition, nullptr);
+  EXPECT_EQ(store_value_data(condition->value), where);
+  EXPECT_EQ(condition->value->user, h);
+  // The outline in latitude and longitude, into the converter's buffer.
+  StoreValue* v = nullptr;
+  const std::string text = "AM=map&DN=shapes&NAME=tri&CODE=1";
+  ASSERT_EQ(access_method_open(h, text.data(), static_cast<int64_t>(text.size()), &v), ST_OK);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->length, 88);
+  double x;
+  std::memcpy(&x, buffer + 24, 8);
+  EXPECT_EQ(x, 10.0);
+  named_store_value_release(v);
+  named_store_close(h);
+}
+
 TEST_F(AccessMethodTest, AnOutlineLargerThanTheBufferOverflows) {
   block_.capacity = 40;
   std::vector<uint8_t> bytes;
