@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int32_t> starts;
   for (int32_t i = 0; i < start_count; ++i) starts.push_back(static_cast<int8_t>(data[1] + 3 * i));
   std::vector<double> pairs((size - 2) / 16 * 2);
-  std::memcpy(pairs.data(), data + 2, pairs.size() * 8);
+  if (!pairs.empty()) std::memcpy(pairs.data(), data + 2, pairs.size() * 8);
   build(pairs.data(), static_cast<int32_t>(pairs.size() / 2), starts.data(), start_count);
   return 0;
 }
