@@ -134,6 +134,9 @@ Status template_compile_text(void* object, void* table, std::string_view text);
 
 Status object_new(std::string_view family, std::string_view class_name, void** out,
                   int32_t extra_count = 0, ArgRecord* extra = nullptr);
+// A new object of a class already found (class_find), for callers that make
+// many of one class; the create methods see the same records as object_new's.
+Status object_new_of_class(const ClassNode* node, void** out);
 Status object_destroy(void* object);
 void* class_manager();
 uint64_t live_object_count();

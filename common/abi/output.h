@@ -922,6 +922,13 @@ inline constexpr int32_t kStyleRecordSlots = 154;
 inline constexpr int32_t kStyleSlotFontFamily = 41;
 inline constexpr int32_t kStyleSlotFontSize = 74;
 inline constexpr int32_t kStyleSlotFontRecord = 126;
+// The font's weight, style and width (keys 3411, 3412, 3905: indexes into
+// the style words), the foreground and background colours (texts).
+inline constexpr int32_t kStyleSlotFontWeight = 42;
+inline constexpr int32_t kStyleSlotFontStyle = 43;
+inline constexpr int32_t kStyleSlotFontWidth = 44;
+inline constexpr int32_t kStyleSlotForeground = 45;
+inline constexpr int32_t kStyleSlotBackground = 46;
 inline constexpr int32_t kStyleSlotUseCount = 151;
 inline constexpr int16_t ARG_TARGET_FONT = 852;
 inline constexpr int16_t ARG_SOURCE_FONT = 864;

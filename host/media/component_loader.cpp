@@ -167,34 +167,4 @@ Status host_text_encode(const char* text, int32_t length, HostAllocator* allocat
   return ST_OK;
 }
 
-Status host_length_to_number(const ArgRecord* length, double resolution, int32_t unit,
-                             double* out_value) {
-  if (length == nullptr || out_value == nullptr) return ST_ARG_REJECTED;
-  double value = 0;
-  int32_t from = 0;
-  if (length->type == AT_DIMENSION) {
-    value = length->as_double();
-    from = static_cast<int32_t>(length->length);
-  } else if (length->type == AT_INT) {
-    value = length->as_int();
-  } else if (length->type == AT_DOUBLE) {
-    value = length->as_double();
-  } else {
-    return ST_ARG_REJECTED;
-  }
-  if (!std::isfinite(value)) return ST_ARG_REJECTED;
-  // Inches per unit of each unit code.
-  constexpr double kInches[] = {1.0 / 1440, 1.0 / 72, 1.0, 1.0 / 2.54, 1.0 / 25.4, 1.0 / 96};
-  if (from < 0 || from >= static_cast<int32_t>(std::size(kInches))) return ST_ARG_REJECTED;
-  const double inches = value * kInches[from];
-  if (unit == -1) {
-    *out_value = inches * resolution;
-  } else if (unit >= 0 && unit < static_cast<int32_t>(std::size(kInches))) {
-    *out_value = inches / kInches[unit];
-  } else {
-    return ST_ARG_REJECTED;
-  }
-  return ST_OK;
-}
-
 }  // namespace qor::hostimpl

@@ -753,6 +753,8 @@ void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::strin
   if (state == nullptr) return;
   const std::string& kept = state->texts.emplace_back(text);
   part(driver)->*field = CountedText{kept.size(), kept.data()};
+  // Some of these texts are served as the driver's attributes.
+  attribute_epoch_touch(driver);
 }
 
 void driver_classes_bind(HostClass* cls) {

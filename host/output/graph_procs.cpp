@@ -7,6 +7,7 @@
 #include "common/abi/graph_procs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@ namespace {
 
 std::mutex g_mutex;
 GraphProcSink g_sink = nullptr;
+std::atomic<int64_t> g_resource_level{int64_t{1} << 40};
 void* g_sink_context = nullptr;
 
 void log_call(GraphData* d, int32_t method) {
@@ -325,6 +327,22 @@ std::map<void*, std::vector<void*>>& owned_blocks() {
   return m;
 }
 
+std::vector<const AxisStatement*>& axis_definitions() {
+  static std::vector<const AxisStatement*> v;
+  return v;
+}
+
+// The AXIS statements' names, upper case, beside the definitions.
+std::vector<std::string>& axis_names() {
+  static std::vector<std::string> v;
+  return v;
+}
+
+std::map<void*, std::vector<VariableDescriptor>>& catalogs() {
+  static std::map<void*, std::vector<VariableDescriptor>> m;
+  return m;
+}
+
 }  // namespace
 
 std::vector<std::string> GraphData::call_texts() const {
@@ -385,6 +403,27 @@ void graph_procs_start() {
                      static_cast<uint32_t>(std::size(kOutputMethods))});
   host_class_define({"RPX", "GRAPH_OUTPUT_ITEM", "RPX.RPX", sizeof(ItemPart), kItemMethods,
                      static_cast<uint32_t>(std::size(kItemMethods))});
+}
+
+void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions,
+                                std::vector<std::string> names) {
+  std::lock_guard lock(g_mutex);
+  axis_definitions() = std::move(definitions);
+  for (std::string& n : names) n = upper(n);
+  axis_names() = std::move(names);
+}
+
+void resource_level_set(int64_t level) {
+  g_resource_level = level;
+}
+
+void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables) {
+  std::lock_guard lock(g_mutex);
+  if (variables.empty()) {
+    catalogs().erase(rows);
+  } else {
+    catalogs()[rows] = std::move(variables);
+  }
 }
 
 void object_blocks_release(void* object) {
@@ -514,6 +553,73 @@ void* host_object_block_alloc(void* object, uint64_t size) {
   std::lock_guard lock(host::g_mutex);
   host::owned_blocks()[object].push_back(block);
   return block;
+}
+
+// This host does not run low: it answers a level far above what the
+// converters ask for, unless a test lowers it.
+int64_t host_resource_level(HostAllocator*) {
+  return host::g_resource_level.load();
+}
+
+Status host_graph_query_b(void*, AxisQuery* query, void** out_definition) {
+  if (query == nullptr || out_definition == nullptr) return ST_ARG_REJECTED;
+  // A cell that holds a record of the caller's is filled; an empty cell is
+  // pointed at the host's own definition.
+  auto* into = static_cast<AxisStatement*>(*out_definition);
+  *out_definition = nullptr;
+  std::lock_guard lock(host::g_mutex);
+  const auto& v = host::axis_definitions();
+  int32_t statement = query->statement;
+  const std::string_view name(query->names[0], 16);
+  const size_t end = name.find_last_not_of(std::string_view(" \0", 2));
+  if (statement == 0 && end != std::string_view::npos) {
+    // By the name at byte 76: the AXIS statement of that name, if any.
+    const std::string wanted = host::upper(std::string(name.substr(0, end + 1)));
+    const auto& names = host::axis_names();
+    for (size_t i = 0; i < names.size() && statement == 0; ++i) {
+      if (names[i] == wanted) statement = static_cast<int32_t>(i) + 1;
+    }
+    if (statement == 0) return ST_NOT_FOUND;
+  }
+  const AxisStatement* found = nullptr;
+  static const AxisStatement kZeroed{};
+  if (statement == 0) {
+    // No statement: the definition of an axis nobody described.
+    found = &kZeroed;
+  } else if (statement < 0 || static_cast<size_t>(statement) > v.size()) {
+    return ST_NOT_FOUND;
+  } else {
+    found = v[static_cast<size_t>(statement) - 1];
+  }
+  if (into != nullptr) {
+    *into = *found;
+    *out_definition = into;
+  } else {
+    *out_definition = const_cast<AxisStatement*>(found);
+  }
+  return ST_OK;
+}
+
+int32_t host_name_pair_lookup(int32_t, const char*, int32_t, char* out_word, int32_t word_size,
+                              int32_t* out_number) {
+  if (out_word != nullptr && word_size > 0)
+    std::memset(out_word, ' ', static_cast<size_t>(word_size));
+  if (out_number != nullptr) *out_number = 0;
+  return 0;
+}
+
+Status host_catalog_member_get(void* rows, int32_t number,
+                               const VariableDescriptor** out_descriptor) {
+  if (out_descriptor == nullptr) return ST_ARG_REJECTED;
+  *out_descriptor = nullptr;
+  std::lock_guard lock(host::g_mutex);
+  auto it = host::catalogs().find(rows);
+  if (it == host::catalogs().end() || number < 1 ||
+      static_cast<size_t>(number) > it->second.size()) {
+    return ST_NOT_FOUND;
+  }
+  *out_descriptor = &it->second[static_cast<size_t>(number) - 1];
+  return ST_OK;
 }
 
 Status host_graph_output_write(const double* values, int32_t count, void* owner,

@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/abi/easel.h"
 #include "common/abi/image_module.h"
 #include "common/abi/measured.h"
 #include "common/abi/media.h"
 #include "common/abi/script_template.h"
+#include "common/abi/style_template.h"
 #include "common/abi/tagset_oda.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -615,8 +617,18 @@ Status measured_doc_image(void* doc, const BindingData* data, int32_t number, in
       const ArgRecord* r = arg_find(count, args, key);
       if (r == nullptr) return 0.0;
       if (r->type == AT_INT) return static_cast<double>(r->as_int());
+      // A length record: its value and, in `length`, its unit code.
+      LengthValue length{};
+      if (r->type == AT_DIMENSION) {
+        length = {r->as_double(), static_cast<int64_t>(r->length), 0, 0};
+      } else if (r->type == AT_DOUBLE) {
+        length = {r->as_double(), SU_NONE, 0, 0};
+      } else {
+        return 0.0;
+      }
       double v = 0;
-      if (status_failed(host_length_to_number(r, resolution, -1, &v)) || !std::isfinite(v)) {
+      if (status_failed(host_length_to_number(&length, resolution, -1, nullptr, 0, &v)) ||
+          !std::isfinite(v)) {
         return 0.0;
       }
       return std::trunc(v);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/abi/css.h"
+#include "common/abi/easel.h"
 #include "common/abi/image_module.h"
+#include "common/abi/style_template.h"
 #include "common/host.h"
 #include "host/host.h"
 #include "host/internal.h"
@@ -120,29 +122,31 @@ TEST_F(ComponentLoaderTest, OnlyPlainNamesFromTheModuleFolderLoad) {
 
 TEST_F(ComponentLoaderTest, LengthsBecomeDotsAtAResolution) {
   struct Case {
-    ArgRecord length;
+    LengthValue length;
     double resolution;
     int32_t unit;
     double dots;
   };
   const Case cases[] = {
-      {arg_dimension(0, 1, 2), 96, -1, 96},      {arg_dimension(0, 72, 1), 96, -1, 96},
-      {arg_dimension(0, 2.54, 3), 100, -1, 100}, {arg_dimension(0, 1440, 0), 1440, -1, 1440},
-      {arg_dimension(0, 96, 5), 300, -1, 300},   {arg_int(0, 720), 96, -1, 48},
-      {arg_dimension(0, 1, 2), 0, 0, 1440},      {arg_dimension(0, 25.4, 4), 0, 1, 72},
+      {{1, SU_IN, 0, 0}, 96, -1, 96},     {{72, SU_PT, 0, 0}, 96, -1, 96},
+      {{2.54, SU_CM, 0, 0}, 100, -1, 100}, {{25.4, SU_MM, 0, 0}, 100, -1, 100},
+      {{96, SU_PX, 0, 0}, 300, -1, 300},  {{6, SU_PC, 0, 0}, 72, -1, 72},
+      {{720, SU_NONE, 0, 0}, 96, -1, 720}, {{1, SU_PT, 0, 0}, 72, SU_IN, 72},
+      {{1, SU_IN, 0, 0}, 300, kLengthOwnUnit, 300},
   };
   for (const Case& c : cases) {
     double out = -1;
-    ASSERT_EQ(hostimpl::host_length_to_number(&c.length, c.resolution, c.unit, &out), ST_OK);
+    ASSERT_EQ(hostimpl::host_length_to_number(&c.length, c.resolution, c.unit, nullptr, 0, &out),
+              ST_OK);
     EXPECT_NEAR(out, c.dots, 1e-9);
   }
   double out = 0;
-  const ArgRecord bad_unit = arg_dimension(0, 1, 9);
-  EXPECT_TRUE(status_failed(hostimpl::host_length_to_number(&bad_unit, 96, -1, &out)));
-  const ArgRecord text = arg_text(0, "1in");
-  EXPECT_TRUE(status_failed(hostimpl::host_length_to_number(&text, 96, -1, &out)));
-  const ArgRecord nan = arg_dimension(0, std::nan(""), 2);
-  EXPECT_TRUE(status_failed(hostimpl::host_length_to_number(&nan, 96, -1, &out)));
+  const LengthValue bad_unit{1, 99, 0, 0};
+  EXPECT_TRUE(
+      status_failed(hostimpl::host_length_to_number(&bad_unit, 96, -1, nullptr, 0, &out)));
+  const LengthValue nan{std::nan(""), SU_IN, 0, 0};
+  EXPECT_TRUE(status_failed(hostimpl::host_length_to_number(&nan, 96, -1, nullptr, 0, &out)));
+  EXPECT_TRUE(status_failed(hostimpl::host_length_to_number(nullptr, 96, -1, nullptr, 0, &out)));
 }
 
 TEST_F(ComponentLoaderTest, FixedRecordStreamsEndWithTheirShortRecord) {
