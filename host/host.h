@@ -176,6 +176,9 @@ struct ModuleInfo {
 // The folder modules are loaded from: set here, else QOR_MODULE_PATH, else
 // the build tree's modules folder.
 std::string module_path();
+// The folder of the map files (`qor graph-convert --maps`); empty: the default.
+void map_folder_set(std::string_view folder);
+std::string map_folder();
 void module_path_set(std::string_view folder);
 // Loads a module by its plain name (once per process), calls rur_main,
 // reads its records, makes the flag-0 call and adds its dispatcher to the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -33,6 +34,14 @@ Components& components() {
 }
 
 int32_t loader_context_kind = 1;
+
+// Every load is logged: component names can come from data.
+void log_line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  hostimpl::host_log_vprintf(format, args);
+  va_end(args);
+}
 
 // The component's name: the 8 characters trailing blanks off, lower case;
 // empty when it is not a plain name of letters and digits.
@@ -97,8 +106,19 @@ Status host_module_load(void*, const char* name, int32_t, int32_t, void** out_ha
     if (auto bind = reinterpret_cast<ImageModuleHostBindFn>(dlsym(c.library, "module_host_bind"))) {
       bind(&host::kImageModuleHost);
     }
+    // An access module reaches the host services through the host vector,
+    // as the modules do.
+    using VectorBindFn = void (*)(HostVector*, void*);
+    if (auto bind = reinterpret_cast<VectorBindFn>(dlsym(c.library, "module_vector_bind"))) {
+      bind(host::host_vector(), nullptr);
+    }
   }
   ++c.loads;
+  // Access-method modules are named by "AM=" texts of the data: every load
+  // of one is logged.
+  if (plain.rfind("qorka", 0) == 0) {
+    host::log_line("Component %s loaded from %s.", plain.c_str(), file.c_str());
+  }
   *out_handle = c.library;
   return ST_OK;
 }
