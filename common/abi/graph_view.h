@@ -1,0 +1,205 @@
+// The graph views' instance record: the host view's graph fields, the base
+// graph view's tables and the generic-document graph view's state, one
+// struct chain that every class of the chain extends in place.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/abi/class_node.h"
+#include "common/abi/class_register.h"
+#include "common/abi/host_types.h"
+#include "common/abi/output.h"
+
+namespace qor {
+
+// Methods of the graph views.
+inline constexpr int32_t MID_GRAPH_TEMPLATE_DUMP = 1405;
+inline constexpr int32_t MID_GRAPH_DATA_DUMP = 1406;
+inline constexpr int32_t MID_GRAPH_MODEL_VALUES = 767;
+
+// Attributes of the data object a graph view reads.
+inline constexpr int16_t DA_RECORD_LENGTH = 335;
+inline constexpr int16_t DA_FIRST_COLUMN = 331;
+inline constexpr int16_t DA_COLUMN_COUNT = 330;
+inline constexpr int16_t DA_DESCRIPTION = 296;
+inline constexpr int16_t DA_PROPERTIES = 311;
+// Attributes of the graph view itself.
+inline constexpr int16_t GV_GRAPH_FILE = 526;
+inline constexpr int16_t GV_DESTINATION = 3221;
+inline constexpr int16_t GV_ACCESSIBLE_DOCUMENT = 3813;
+
+// Trace bits of a graph view's trace word.
+inline constexpr uint32_t kGraphTraceLines = 0x1;
+inline constexpr uint32_t kGraphTraceDumps = 0x4000;
+
+// One column of a data object, linked to the next.
+struct ColumnDescription {
+  ColumnDescription* next;
+  HostString* name;
+  HostString* label;
+  int32_t type;  // 1 or 20 character; 2, 3, 4 integers; 5 double; 17 16 bytes; 66 string value
+  int32_t storage_width;
+  int32_t decimals;       // of the format
+  int32_t display_width;  // of the format
+  int32_t offset;         // of the value in an observation record
+  int32_t unused;
+  HostString* format_name;
+};
+static_assert(offsetof(ColumnDescription, type) == 24);
+static_assert(offsetof(ColumnDescription, format_name) == 48);
+static_assert(sizeof(ColumnDescription) == 56);
+
+inline bool column_is_character(const ColumnDescription* c) {
+  return c != nullptr && (c->type == 1 || c->type == 20);
+}
+
+// The graph fields of the host's view record, in its kind fields.
+struct GraphViewHostFields {
+  uint32_t* trace_flags;  // the view's trace word
+  uint32_t trace_word;    // what trace_flags points at unless the host says otherwise
+  uint32_t unused;
+  // graph_item_record: the record from here on, as the host lays it out.
+  void* item_lead;
+  void* view_data;       // the data object
+  void* graph_template;  // TEMPLATE.GRAPH or a statistical graph
+  void* string_context;  // answers MID_STRING_VALUE_TEXT
+  void* output_object;
+  void* view_style;
+};
+static_assert(offsetof(GraphViewHostFields, view_data) == 24);
+static_assert(sizeof(GraphViewHostFields) <= sizeof(GendocViewRecord::kind_fields));
+
+struct ChartDataEntry;
+
+struct ChartEntry {
+  void* chart;
+  HostString* name;  // left empty by the set-up
+  ChartDataEntry* data;
+};
+
+struct RoleEntry {
+  void* role;
+  HostString* name;
+  int32_t role_kind;  // a row of the chart role names
+  int32_t text_mark;
+  ColumnDescription* column;  // none when no column matches
+  char* value;
+  int32_t value_length;
+  int32_t duplicate;  // the role repeats a column an earlier role describes
+  void* store_handle;
+  int32_t data_type;  // a row of the data type names
+  int32_t statistic;
+};
+
+struct ChartDataEntry {
+  void* chart_data;
+  int32_t role_count;
+  int32_t unused;
+  RoleEntry* roles;
+};
+
+struct AxisEntry {
+  void* axis;
+  int32_t kind;
+  int32_t occurrence;  // earlier axes of the list of the same kind
+  int32_t refline_count;
+  int32_t unused;
+  void* reflines;
+};
+
+struct LegendRow {
+  void* legend;
+  int32_t entry_count;
+  int32_t unused;
+  void** entries;
+};
+
+// The base graph view's part.
+struct GraphViewBasePart {
+  ChartEntry* charts;
+  ChartDataEntry* chart_data;
+  AxisEntry* axes;
+  LegendRow* legends;
+  int16_t chart_count;
+  int16_t chart_data_count;
+  int16_t axis_count;
+  int16_t legend_count;
+  int32_t device_class;  // 7200 to 7203; 0 until chosen
+  int32_t unused;
+  void* blocks;  // the view's own blocks, returned at destroy
+};
+
+// The generic-document graph view's part.
+struct GendocGraphViewPart {
+  void* graph_document;
+  int32_t symbol_count;
+  int32_t added_symbol_count;
+  int32_t pattern_count;
+  int32_t map_pattern_count;
+  void* pattern_list;
+  void* map_pattern_list;
+  void* symbol_list;
+  int16_t* name_length_list;
+  int32_t graph_id_serial;
+  int16_t failed;
+  int16_t style_scheme_written;
+  int32_t output_kind;  // 28 client road, 43 otherwise
+  int32_t default_text_unit;
+  int32_t xml_param_counter;
+  int32_t data_model_position;
+  uint8_t text_attribute_state[64];
+  int32_t description_head_pending;
+  int32_t graph_border_flag;
+  int16_t statgraph;
+  int16_t unused_a;
+  void* attribute_list;
+  void* attribute_lookup;
+  int32_t* format_ids;
+  int16_t format_id_count;
+  int16_t unused_b;
+  int32_t graph_kind;  // the template's kind, read at set-up
+  OwnedText graph_file;
+  OwnedText destination_name;
+  int32_t plot_series_counter;
+  int16_t needle_primary_axis;
+  int16_t needle_secondary_axis;
+  int16_t empty_fill_pattern;
+  int16_t unused_c;
+  int32_t geometry_capacity;
+  uint8_t* geometry_buffer;
+  int32_t server_data;
+  int32_t subgroup_numeric;
+  int32_t separate_document;
+  int16_t ms2k_mode;
+  int16_t unused_d;
+  void* accessible_document;
+  int32_t accessible_started;
+  int32_t image_mode;
+  HostString* osm_style;
+  int32_t auto_project;
+  int32_t temp_file_path_length;
+  void* output_document;
+  char* temp_file_path;
+  char temp_fileref[8];
+  char image_fileref[8];
+  char aux_fileref[8];
+};
+
+struct GraphViewInstance {
+  GendocViewRecord view;
+  GraphViewBasePart base;
+  GendocGraphViewPart gendoc;
+};
+static_assert(offsetof(GraphViewInstance, base) == sizeof(GendocViewRecord));
+
+inline constexpr uint32_t kGraphViewBaseSize = offsetof(GraphViewInstance, gendoc);
+inline constexpr uint32_t kGendocGraphViewSize = sizeof(GraphViewInstance);
+
+inline GraphViewInstance* graph_view_instance(void* view) {
+  return reinterpret_cast<GraphViewInstance*>(static_cast<uint8_t*>(view) + kInstanceDataOffset);
+}
+inline GraphViewHostFields* graph_view_host(GraphViewInstance* v) {
+  return view_kind_fields<GraphViewHostFields>(&v->view);
+}
+
+}  // namespace qor
