@@ -7,6 +7,7 @@
 
 #include "common/abi/class_node.h"
 #include "common/abi/class_register.h"
+#include "common/abi/document.h"
 #include "common/abi/host_types.h"
 #include "common/abi/output.h"
 
@@ -27,6 +28,42 @@ inline constexpr int16_t DA_PROPERTIES = 311;
 inline constexpr int16_t GV_GRAPH_FILE = 526;
 inline constexpr int16_t GV_DESTINATION = 3221;
 inline constexpr int16_t GV_ACCESSIBLE_DOCUMENT = 3813;
+
+// Keys of the description's events: the attribute lookup callback (type
+// 14), the attribute list (type 17) or the list as an object (type 12).
+inline constexpr int16_t ARG_ATTRIBUTE_LOOKUP = 764;
+inline constexpr int16_t ARG_ATTRIBUTE_LIST = 2485;
+inline constexpr int16_t ARG_ATTRIBUTE_OBJECT = 3027;
+inline constexpr uint8_t AT_CALLBACK = 14;
+
+// The attribute lookup callback a graph view hands out with its events:
+// the value of a pair of `list` by name (empty when the list has none).
+using GraphAttributeLookup = Status (*)(void* list, const char* name, int32_t name_length,
+                                        const char** out_text, int32_t* out_length);
+
+// Device classes of a graph view.
+inline constexpr int32_t kDeviceClientControl = 7200;
+inline constexpr int32_t kDeviceServerHelper = 7201;
+inline constexpr int32_t kDeviceClientApplet = 7202;
+inline constexpr int32_t kDeviceServerApplication = 7203;
+inline constexpr int32_t kOutputKindClient = 28;
+inline constexpr int32_t kOutputKindMarkup = 43;
+
+// Attributes of the output object and its document that the set-up reads.
+inline constexpr int16_t OA_DOCUMENT = 765;
+inline constexpr int16_t OA_STYLE = 380;
+inline constexpr int16_t OA_GRAPH_TAGSET = 897;
+inline constexpr int16_t OA_DEVICE = 771;
+inline constexpr int16_t DOC_SEPARATE = 3695;
+inline constexpr int16_t DOC_BODY_STREAM = 907;
+inline constexpr int16_t DOC_KIND = 2914;
+inline constexpr int16_t DOC_DESTINATION = 2752;
+inline constexpr int16_t DOC_ENCODING = 2578;
+inline constexpr int16_t DOC_CREATE_1879 = 1879;
+inline constexpr int16_t GV_KIND = 103;
+inline constexpr int16_t GV_FALLBACK = 6166;
+inline constexpr int32_t MID_DOC_FLUSH = 355;
+inline constexpr int32_t MID_DOC_CLOSE = 494;
 
 // Trace bits of a graph view's trace word.
 inline constexpr uint32_t kGraphTraceLines = 0x1;

@@ -29,16 +29,6 @@ BlockHeader*& block_chain(GraphViewInstance* v) {
   return *reinterpret_cast<BlockHeader**>(&v->base.blocks);
 }
 
-std::string_view string_text(const HostString* value) {
-  const char* text = nullptr;
-  uint32_t length = 0;
-  if (value == nullptr || host_string_text_pooled(nullptr, value, &text, &length) < 0 ||
-      text == nullptr) {
-    return {};
-  }
-  return {text, length};
-}
-
 void* list_item(void* list, int32_t index) {
   ArgRecord item = arg_empty(ARG_ITEM, AT_OBJECT);
   if (list == nullptr || graph_list_get(list, index, &item) < 0) return nullptr;
@@ -203,7 +193,7 @@ Status graph_view_template_dump(void* view, const BindingData*, int32_t, int32_t
     if (object_get_attributes(h->view_data, 2, d) >= 0) {
       const auto* c = static_cast<const ColumnDescription*>(d[0].as_ptr());
       for (int32_t n = 0; c != nullptr && n < d[1].as_int(); ++n, c = c->next) {
-        const std::string_view name = string_text(c->name).substr(0, 32);
+        const std::string_view name = graph_string_text(c->name).substr(0, 32);
         host_log_printf("   Column(%d) Name: %*s", n, static_cast<int>(name.size()), name.data());
       }
     }
@@ -216,11 +206,12 @@ Status graph_view_template_dump(void* view, const BindingData*, int32_t, int32_t
     const ChartDataEntry& e = v->base.chart_data[k];
     ArgRecord name = arg_empty(ARG_NAME, AT_STRING);
     if (object_get_attributes(e.chart_data, 1, &name) < 0) break;
-    const std::string_view dn = string_text(static_cast<HostString*>(name.as_ptr())).substr(0, 32);
+    const std::string_view dn =
+        graph_string_text(static_cast<HostString*>(name.as_ptr())).substr(0, 32);
     host_log_printf("      Define ChartData %*s;", static_cast<int>(dn.size()), dn.data());
     for (int32_t j = 0; j < e.role_count; ++j) {
       const RoleEntry& r = e.roles[j];
-      const std::string_view rn = string_text(r.name).substr(0, 32);
+      const std::string_view rn = graph_string_text(r.name).substr(0, 32);
       host_log_printf("         Define ChartDataRole %*s;", static_cast<int>(rn.size()), rn.data());
       host_log_printf("            Role = %d", r.role_kind);
       if (r.statistic != 1) host_log_printf("            Statistic = %d", r.statistic);
@@ -234,9 +225,10 @@ Status graph_view_template_dump(void* view, const BindingData*, int32_t, int32_t
     GraphAttrs c;
     c.add(ARG_NAME, AT_STRING).add(GA_CHART_DATA_NAME, AT_STRING);
     if (c.read(chart) < 0) break;
-    const std::string_view cn = string_text(static_cast<HostString*>(c.find(ARG_NAME).as_ptr()));
+    const std::string_view cn =
+        graph_string_text(static_cast<HostString*>(c.find(ARG_NAME).as_ptr()));
     const std::string_view dn =
-        string_text(static_cast<HostString*>(c.find(GA_CHART_DATA_NAME).as_ptr()));
+        graph_string_text(static_cast<HostString*>(c.find(GA_CHART_DATA_NAME).as_ptr()));
     host_log_printf("      Define %*s %*s;", static_cast<int>(cls.size()), cls.data(),
                     static_cast<int>(cn.size()), cn.data());
     host_log_printf("         ChartData = %*s", static_cast<int>(dn.size()), dn.data());
@@ -389,10 +381,20 @@ void graph_view_trace(void* view, int32_t method, const char* text) {
   graph_trace_line(view, method, text);
 }
 
+std::string_view graph_string_text(const HostString* value) {
+  const char* text = nullptr;
+  uint32_t length = 0;
+  if (value == nullptr || host_string_text_pooled(nullptr, value, &text, &length) < 0 ||
+      text == nullptr) {
+    return {};
+  }
+  return {text, length};
+}
+
 bool graph_strings_equal(const HostString* a, const HostString* b) {
   if (a == b) return a != nullptr;
   if (a == nullptr || b == nullptr) return false;
-  return string_text(a) == string_text(b);
+  return graph_string_text(a) == graph_string_text(b);
 }
 
 Status graph_view_define_class(ClassRequest* request) {

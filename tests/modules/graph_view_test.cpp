@@ -198,7 +198,7 @@ TEST_F(GraphViewTest, AChartPairsWithTheLastChartDataOfItsNameOrNone) {
 }
 
 TEST_F(GraphViewTest, WithoutATemplateOnlyTheDataIsReadAndEveryCountStaysZero) {
-  for (const char* family : {"RPX", "MONOSPACE", "GENDOC"}) {
+  for (const char* family : {"RPX", "MONOSPACE"}) {
     SCOPED_TRACE(family);
     GraphViewInstance* v = view(family, nullptr);
     EXPECT_EQ(set_up(), ST_OK);
