@@ -18,6 +18,33 @@ inline constexpr int32_t MID_GRAPH_TEMPLATE_DUMP = 1405;
 inline constexpr int32_t MID_GRAPH_DATA_DUMP = 1406;
 inline constexpr int32_t MID_GRAPH_MODEL_VALUES = 767;
 
+// The generic-document graph view's slots and the host methods its writers call.
+inline constexpr int32_t MID_GV_WRITE_BODY = 1407;
+inline constexpr int32_t MID_GV_ACCESSIBLE = 3814;
+inline constexpr int32_t MID_GV_GRAPH_DATA = 2592;
+inline constexpr int32_t MID_GV_CHART_DATA_LIST = 2593;
+inline constexpr int32_t MID_GV_ESCAPE_TEXT = 2106;
+inline constexpr int32_t MID_GV_EMBED_CONTROL = 2913;
+inline constexpr int32_t MID_GV_APPLET_CLASSES = 2243;
+inline constexpr int32_t MID_GV_COLOUR_TO_CX = 1409;
+inline constexpr int32_t MID_GV_GRAPH_ID = 2605;
+inline constexpr int32_t MID_GV_CHOOSE_DEVICE = 6165;
+inline constexpr int32_t MID_GV_PREPARE_FILES = 6167;
+inline constexpr int32_t MID_GV_REGISTER_OUTPUT = 6168;
+inline constexpr int32_t MID_GV_MAP_NAME_LENGTH = 6169;
+inline constexpr int32_t MID_GV_MAP_FLAG = 6163;
+inline constexpr int32_t MID_GV_MAP_PATH = 6164;
+inline constexpr int32_t MID_GV_DEVICE_HOOK = 6185;
+inline constexpr int32_t MID_GV_IMAGE_STREAM = 5475;
+inline constexpr int32_t MID_GV_STYLE_SCHEME = 2594;
+inline constexpr int32_t MID_GV_AXES = 1665;
+inline constexpr int32_t MID_GV_ANNOTATIONS = 2923;
+inline constexpr int32_t MID_GV_LEGENDS = 1725;
+inline constexpr int32_t MID_RENDER_TEXT = 915;
+inline constexpr int32_t MID_IMAGE_PIXEL_SIZE = 4963;
+inline constexpr int16_t ARG_EVENT_GRAPH_PARAMETER = 47;
+inline constexpr int16_t ATTR_RENDERED_TEXT = 915;
+
 // Attributes of the data object a graph view reads.
 inline constexpr int16_t DA_RECORD_LENGTH = 335;
 inline constexpr int16_t DA_FIRST_COLUMN = 331;

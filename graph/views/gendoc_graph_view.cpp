@@ -15,6 +15,7 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "graph/describe/describe_events.h"
+#include "graph/describe/describe_write.h"
 #include "graph/graph_classes.h"
 #include "graph/templates/template_frame.h"
 #include "graph/views/graph_view.h"
@@ -22,26 +23,6 @@
 namespace qor::graph {
 
 namespace {
-
-// The methods of the view's slots. Writers that are not built yet answer 0
-// through method_return_zero until their slot is bound.
-inline constexpr int32_t MID_GV_WRITE_BODY = 1407;
-inline constexpr int32_t MID_GV_ACCESSIBLE = 3814;
-inline constexpr int32_t MID_GV_GRAPH_DATA = 2592;
-inline constexpr int32_t MID_GV_CHART_DATA_LIST = 2593;
-inline constexpr int32_t MID_GV_ESCAPE_TEXT = 2106;
-inline constexpr int32_t MID_GV_EMBED_CONTROL = 2913;
-inline constexpr int32_t MID_GV_APPLET_CLASSES = 2243;
-inline constexpr int32_t MID_GV_COLOUR_TO_CX = 1409;
-inline constexpr int32_t MID_GV_GRAPH_ID = 2605;
-inline constexpr int32_t MID_GV_CHOOSE_DEVICE = 6165;
-inline constexpr int32_t MID_GV_PREPARE_FILES = 6167;
-inline constexpr int32_t MID_GV_REGISTER_OUTPUT = 6168;
-inline constexpr int32_t MID_GV_MAP_NAME_LENGTH = 6169;
-inline constexpr int32_t MID_GV_MAP_FLAG = 6163;
-inline constexpr int32_t MID_GV_MAP_PATH = 6164;
-inline constexpr int32_t MID_GV_DEVICE_HOOK = 6185;
-inline constexpr int32_t MID_GV_IMAGE_STREAM = 5475;
 
 constexpr int32_t kMessageGroup = 580;
 constexpr int32_t kKindPerformanceGauge = 13;
@@ -508,11 +489,11 @@ constexpr MethodFn kZero = &method_return_zero;
 // The 44 rows in their order.
 constexpr MethodSpec kMethods[] = {
     {MID_VIEW_INIT, &gendoc_view_init},
-    {MID_GV_WRITE_BODY, kZero},
+    {MID_GV_WRITE_BODY, &gendoc_write_body},
     {MID_GV_ACCESSIBLE, kZero},
     {MID_GV_GRAPH_DATA, kZero},
     {MID_GV_CHART_DATA_LIST, kZero},
-    {MID_VIEW_WRITE, kZero},
+    {MID_VIEW_WRITE, &gendoc_view_write},
     {MID_GV_ESCAPE_TEXT, &gendoc_escape_text},
     {MID_GV_EMBED_CONTROL, kZero},
     {MID_GV_APPLET_CLASSES, kZero},

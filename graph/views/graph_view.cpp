@@ -371,6 +371,18 @@ void* graph_view_alloc(GraphViewInstance* view, uint64_t size) {
   return b + 1;
 }
 
+void graph_view_free(GraphViewInstance* view, void* block) {
+  if (block == nullptr) return;
+  BlockHeader* b = static_cast<BlockHeader*>(block) - 1;
+  for (BlockHeader** link = &block_chain(view); *link != nullptr; link = &(*link)->next) {
+    if (*link == b) {
+      *link = b->next;
+      pool_free(host_pool_current(), b, b->size, 0);
+      return;
+    }
+  }
+}
+
 uint32_t graph_view_trace_word(GraphViewInstance* view) {
   const uint32_t* word = graph_view_host(view)->trace_flags;
   return word != nullptr ? *word : 0;

@@ -15,6 +15,8 @@ Status monospace_graph_view_define_class(ClassRequest* request);
 // A zeroed block of the view's own, released when the view is destroyed;
 // null when the allocator fails.
 void* graph_view_alloc(GraphViewInstance* view, uint64_t size);
+// Returns a block of graph_view_alloc before the view is destroyed.
+void graph_view_free(GraphViewInstance* view, void* block);
 // Writes a trace line for the method when bit 0 of the view's trace word is set.
 void graph_view_trace(void* view, int32_t method, const char* text);
 uint32_t graph_view_trace_word(GraphViewInstance* view);

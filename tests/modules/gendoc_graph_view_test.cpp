@@ -40,6 +40,9 @@ struct FakeDocument {
   int32_t kind;
   uint64_t destination_length;
   const char* destination;
+  uint64_t rendered_length;
+  const char* rendered_text;
+  char rendered[256];
 };
 
 std::string arg_line(int32_t number, int32_t count, const ArgRecord* args) {
@@ -60,8 +63,62 @@ std::string arg_line(int32_t number, int32_t count, const ArgRecord* args) {
   return line;
 }
 
+// The pairs of an attribute list, "name=value" in put order.
+std::string pairs_of(void* list) {
+  std::string out;
+  ArgRecord it = arg_object(ARG_MAIN, nullptr);
+  if (list == nullptr || invoke_method(list, nullptr, MID_ITERATOR, 1, &it) < 0) return out;
+  for (;;) {
+    ArgRecord at[2] = {arg_empty(ATTR_ENTRY_NAME, AT_TEXT), arg_empty(ATTR_ENTRY_VALUE, AT_TEXT)};
+    object_get_attributes(it.as_ptr(), 2, at);
+    if (arg_not_held(at[0]) != 0) break;
+    out += " " + text_of(at[0]) + "=" + text_of(at[1]);
+    invoke_method(it.as_ptr(), nullptr, MID_ITERATOR_NEXT, 0, nullptr);
+  }
+  host::object_destroy(it.as_ptr());
+  return out;
+}
+
+// An event as "name", "/name" for a finish, "name/" for an element
+// complete in one, with "#id" and the pairs it carries.
 Status record_event(void*, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
-  g_events.push_back(arg_line(number, count, args));
+  if (number != MID_EVENT) {
+    g_events.push_back(arg_line(number, count, args));
+    return ST_OK;
+  }
+  std::string name =
+      args[0].type == AT_INT ? "#" + std::to_string(args[0].as_int()) : text_of(args[0]);
+  std::string tail;
+  for (int32_t i = 1; i < count; ++i) {
+    const ArgRecord& r = args[i];
+    if (r.key == ARG_FINISH) name = "/" + name;
+    if (r.key == ARG_ONE_CALL) name += "/";
+    if (r.key == ARG_REF_ID) tail += " #" + text_of(r);
+    if (r.key == ARG_NAME || r.key == ARG_VALUE) tail += " " + text_of(r);
+    if (r.key == ARG_ATTRIBUTE_LIST) tail += pairs_of(r.as_ptr());
+  }
+  g_events.push_back(name + tail);
+  return ST_OK;
+}
+
+// 915: the text as it stands, read back as the document's 915.
+Status render_event(void* doc, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* d = reinterpret_cast<FakeDocument*>(static_cast<uint8_t*>(doc) + kInstanceDataOffset);
+  const size_t n = count > 0 && args[0].text() != nullptr
+                       ? std::min<size_t>(args[0].text_length(), sizeof d->rendered)
+                       : 0;
+  if (n > 0) std::memmove(d->rendered, args[0].text(), n);
+  d->rendered_length = n;
+  d->rendered_text = d->rendered;
+  return ST_OK;
+}
+
+// 4963: the output's pixel size.
+Status pixel_size(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count >= 2) {
+    args[0] = arg_double(args[0].key, 640);
+    args[1] = arg_double(args[1].key, 480);
+  }
   return ST_OK;
 }
 
@@ -75,19 +132,22 @@ void define_fakes() {
       host::host_attr_row(OA_GRAPH_TAGSET, offsetof(FakeOutput, tagset_length), ATTR_PLAIN,
                           AT_TEXT),
       host::host_attr_row(OA_DEVICE, offsetof(FakeOutput, device_length), ATTR_PLAIN, AT_TEXT)};
+  static const host::HostMethod kOutputMethods[] = {{MID_IMAGE_PIXEL_SIZE, &pixel_size}};
   host::host_class_define(
-      {"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), nullptr, 0, kOutputRows, 4});
-  static const host::HostMethod kDocMethods[] = {{MID_EVENT, &record_event},
-                                                 {MID_DOC_FLUSH, &record_event},
-                                                 {MID_STYLE_PUSH, &record_event},
-                                                 {MID_STYLE_POP, &record_event}};
+      {"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), kOutputMethods, 1, kOutputRows, 4});
+  static const host::HostMethod kDocMethods[] = {
+      {MID_EVENT, &record_event},       {MID_DOC_FLUSH, &record_event},
+      {MID_STYLE_PUSH, &record_event},  {MID_STYLE_POP, &record_event},
+      {MID_RENDER_TEXT, &render_event}, {MID_GRAPH_DESCRIPTION, &record_event}};
   static const AttrRow kDocRows[] = {
       host::host_attr_row(DOC_SEPARATE, offsetof(FakeDocument, separate), ATTR_PLAIN, AT_INT),
       host::host_attr_row(DOC_KIND, offsetof(FakeDocument, kind), ATTR_PLAIN, AT_INT),
       host::host_attr_row(DOC_DESTINATION, offsetof(FakeDocument, destination_length), ATTR_PLAIN,
+                          AT_TEXT),
+      host::host_attr_row(ATTR_RENDERED_TEXT, offsetof(FakeDocument, rendered_length), ATTR_PLAIN,
                           AT_TEXT)};
   host::host_class_define(
-      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 4, kDocRows, 3});
+      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 6, kDocRows, 4});
 }
 
 template <class T>
@@ -272,6 +332,168 @@ TEST_F(GendocGraphViewTest, EscapingColoursAndTheGraphIdentifier) {
   const std::string id = lookup("graphid");
   EXPECT_EQ(id.rfind("Graph_", 0), 0u) << id;
   EXPECT_EQ(id.substr(id.size() - 3), "006") << id;
+}
+
+// A bar chart of two roles over the test's two columns, written in one call.
+class GraphWriteTest : public GendocGraphViewTest {
+ protected:
+  void SetUp() override {
+    GendocGraphViewTest::SetUp();
+    columns_[0] = {nullptr, str("Region"), nullptr, 20, 8, 0, 8, 0, 0, nullptr};
+    columns_[1] = {nullptr, str("Sales"), nullptr, 5, 8, 2, 10, 8, 0, nullptr};
+    columns_[0].next = &columns_[1];
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      static const AttrRow kRows[] = {
+          host::host_attr_row(DA_RECORD_LENGTH, offsetof(WriteData, record_length), ATTR_PLAIN,
+                              AT_INT),
+          host::host_attr_row(DA_COLUMN_COUNT, offsetof(WriteData, column_count), ATTR_PLAIN,
+                              AT_INT),
+          host::host_attr_row(DA_FIRST_COLUMN, offsetof(WriteData, first), ATTR_PLAIN, AT_POINTER),
+          host::host_attr_row(DA_PROPERTIES, offsetof(WriteData, properties), ATTR_PLAIN,
+                              AT_OBJECT),
+          host::host_attr_row(DA_DESCRIPTION, offsetof(WriteData, description), ATTR_PLAIN,
+                              AT_STRING)};
+      host::host_class_define(
+          {"VIEWTEST", "WRITEDATA", "RPX.RPX", sizeof(WriteData), nullptr, 0, kRows, 5});
+    }
+    data_ = make("VIEWTEST", "WRITEDATA");
+    auto* d = part<WriteData>(data_);
+    d->record_length = 16;
+    d->column_count = 2;
+    d->first = &columns_[0];
+    d->description = str("");
+    root_template_ = make("template", "graph");
+    set(root_template_, arg_string(DA_DESCRIPTION, str("Sales by region")));
+    void* cd = nullptr;
+    call_out(root_template_, MID_ADD_CHART_DATA,
+             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("d"))}, &cd);
+    int n = 0;
+    for (const auto& [role, column] :
+         std::vector<std::pair<int32_t, const char*>>{{1, "Region"}, {9, "Sales"}}) {
+      call_out(cd, MID_ADD_ROLE,
+               {arg_object(ARG_OUT_OBJECT, nullptr),
+                arg_string(ARG_NAME, str("r" + std::to_string(++n))), arg_int(GA_ROLE, role),
+                arg_string(GA_ROLE_COLUMN, str(column))},
+               nullptr);
+    }
+    void* chart = nullptr;
+    call_out(root_template_, MID_ADD_CHART,
+             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("c")),
+              arg_int(GA_CHART_KIND, 2)},
+             &chart);
+    set(chart, arg_string(GA_CHART_DATA_NAME, str("d")));
+    std::memcpy(rows_, "East    ", 8);
+    std::memcpy(rows_ + 16, "West    ", 8);
+    const double a = 12.5, b = 7;
+    std::memcpy(rows_ + 8, &a, 8);
+    std::memcpy(rows_ + 24, &b, 8);
+  }
+  struct WriteData {
+    int32_t record_length;
+    int32_t column_count;
+    ColumnDescription* first;
+    void* properties;
+    HostString* description;
+  };
+  static HostString* str(std::string_view text) {
+    return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
+  }
+  static void set(void* o, ArgRecord r) { ASSERT_GE(object_set_attributes(o, 1, &r), 0); }
+  static void call_out(void* o, int32_t m, std::vector<ArgRecord> args, void** out) {
+    ASSERT_EQ(invoke_method(o, nullptr, m, static_cast<int32_t>(args.size()), args.data()), ST_OK);
+    if (out != nullptr) *out = args[0].as_ptr();
+  }
+  GraphViewInstance* set_up_view(const char* destination = nullptr) {
+    GraphViewInstance* v = view(root_template_);
+    graph_view_host(v)->view_data = data_;
+    if (destination != nullptr) {
+      ArgRecord d = arg_text(GV_DESTINATION, destination);
+      EXPECT_GE(object_set_attributes(view_, 1, &d), 0);
+    }
+    EXPECT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
+    g_events.clear();
+    return v;
+  }
+  Status write(int32_t from, int32_t count, bool last) {
+    return call(view_, MID_VIEW_WRITE,
+                {arg_pointer(ARG_MAIN, rows_ + 16 * from), arg_int(ARG_MAIN, count),
+                 arg_int(ARG_MAIN, last ? 1 : 0)});
+  }
+  static std::vector<std::string> events_named(std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const std::string& e : g_events) {
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    }
+    return out;
+  }
+
+  ColumnDescription columns_[2] = {};
+  void* data_ = nullptr;
+  void* root_template_ = nullptr;
+  uint8_t rows_[32] = {};
+};
+
+TEST_F(GraphWriteTest, TheDescriptionFramesHeadBodyAndTail) {
+  set_up_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK) << ::testing::PrintToString(g_events);
+  ASSERT_FALSE(g_events.empty());
+  EXPECT_EQ(g_events.front().rfind("803 132=766", 0), 0u) << g_events.front();
+  EXPECT_EQ(g_events[1], "GraphRADIdedud");
+  const std::vector<std::string> order = {
+      "/ValuesList",  "/EmbeddedData", "/IQGraphData", "/GraphData", "GraphView StyleSchemeID=",
+      "GraphSection", "GraphBody"};
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(g_events[2 + i], order[i]) << i;
+  const std::vector<std::string> graph = events_named("Graph #");
+  ASSERT_EQ(graph.size(), 1u);
+  EXPECT_NE(graph[0].find("#Sales by region graphid=Graph_"), std::string::npos) << graph[0];
+  EXPECT_NE(graph[0].find("Width=640px Height=480px View2D=false"), std::string::npos) << graph[0];
+  EXPECT_EQ(events_named("ChartArea").size(), 2u);
+  const std::vector<std::string> tail(g_events.end() - 9, g_events.end());
+  const std::vector<std::string> expected_tail = {
+      "/ChartArea", "/ChartAreas",     "/Graph", "/GraphBody", "/GraphSection",
+      "/GraphView", "/GraphRADIdedud", "355",    "804 132=766"};
+  EXPECT_EQ(tail, expected_tail);
+}
+
+TEST_F(GraphWriteTest, TheClientRoadCutsThreePiecesAndCountsThem) {
+  part<FakeDocument>(document_)->kind = kOutputKindClient;
+  set_up_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  EXPECT_EQ(events_named("GraphXMLParam"),
+            (std::vector<std::string>{"GraphXMLParam #1", "GraphXMLParam #2", "GraphXMLParam #3"}));
+  EXPECT_EQ(events_named("#47"), std::vector<std::string>{"#47/ XMLPARMCOUNT 3"});
+  const std::vector<std::string> described = events_named("2911");
+  ASSERT_EQ(described.size(), 1u);
+  EXPECT_EQ(described[0], "2911 5669=t12 1026=0 3812=0 1646=\"Sales by region\"");
+}
+
+TEST_F(GraphWriteTest, BatchesOfOneWriteWhatOneBatchWrites) {
+  set_up_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  std::vector<std::string> whole = g_events;
+  set_up_view();
+  ASSERT_EQ(write(0, 1, false), ST_OK);
+  ASSERT_EQ(write(1, 1, false), ST_OK);
+  ASSERT_EQ(write(0, 0, true), ST_OK);
+  // The identifiers carry the serial and the clock; compare without them.
+  const auto strip = [](std::vector<std::string> events) {
+    for (std::string& e : events) {
+      const size_t at = e.find("graphid=");
+      if (at != std::string::npos) e.erase(at, e.find(' ', at) - at);
+    }
+    return events;
+  };
+  EXPECT_EQ(strip(whole), strip(g_events));
+}
+
+TEST_F(GraphWriteTest, TheRichTextDestinationTakesItsOwnDefaultSize) {
+  set_up_view("RTF");
+  ASSERT_EQ(write(0, 0, true), ST_OK);
+  const std::vector<std::string> graph = events_named("Graph #");
+  ASSERT_EQ(graph.size(), 1u);
+  EXPECT_NE(graph[0].find("Width=500px Height=375px"), std::string::npos) << graph[0];
 }
 
 }  // namespace
