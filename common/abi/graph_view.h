@@ -92,6 +92,30 @@ inline constexpr int16_t GV_FALLBACK = 6166;
 inline constexpr int32_t MID_DOC_FLUSH = 355;
 inline constexpr int32_t MID_DOC_CLOSE = 494;
 
+// The line-break mark a URL's text is joined at.
+inline constexpr int16_t ARG_LINE_BREAK_MARK = 3253;
+
+// Role attributes the data model values read.
+inline constexpr int16_t GA_MAP_ID_LENGTH = 2444;
+inline constexpr int16_t GA_MAP_ARRAYS = 503;
+// Chart-data attributes naming server-held data.
+inline constexpr int16_t GA_DATA_SERVER = 1818;
+inline constexpr int16_t GA_DATA_FILE = 1886;
+inline constexpr int16_t GA_DATA_ENGINE = 1887;
+
+// Map geometry: a 12-byte reference into a role's map arrays.
+struct MapAreaReference {
+  int32_t point_offset;  // bytes into the point array
+  int32_t id_offset;     // bytes into the id array
+  int32_t point_count;
+};
+static_assert(sizeof(MapAreaReference) == 12);
+// The two arrays a map role's 503 points at.
+struct MapArrays {
+  const double* points;  // x, y pairs
+  const uint8_t* ids;    // one id per point that is not a break
+};
+
 // Trace bits of a graph view's trace word.
 inline constexpr uint32_t kGraphTraceLines = 0x1;
 inline constexpr uint32_t kGraphTraceDumps = 0x4000;
@@ -153,6 +177,7 @@ struct RoleEntry {
   void* store_handle;
   int32_t data_type;  // a row of the data type names
   int32_t statistic;
+  void* format;  // the host format of a formatted role, once looked up
 };
 
 struct ChartDataEntry {

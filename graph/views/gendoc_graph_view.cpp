@@ -14,6 +14,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "graph/describe/describe_data.h"
 #include "graph/describe/describe_events.h"
 #include "graph/describe/describe_write.h"
 #include "graph/graph_classes.h"
@@ -491,7 +492,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_VIEW_INIT, &gendoc_view_init},
     {MID_GV_WRITE_BODY, &gendoc_write_body},
     {MID_GV_ACCESSIBLE, kZero},
-    {MID_GV_GRAPH_DATA, kZero},
+    {MID_GV_GRAPH_DATA, &gendoc_write_graph_data},
     {MID_GV_CHART_DATA_LIST, kZero},
     {MID_VIEW_WRITE, &gendoc_view_write},
     {MID_GV_ESCAPE_TEXT, &gendoc_escape_text},
@@ -518,7 +519,7 @@ constexpr MethodSpec kMethods[] = {
     {1608, kZero},
     {1609, kZero},
     {1610, kZero},
-    {MID_GRAPH_MODEL_VALUES, kZero},
+    {MID_GRAPH_MODEL_VALUES, &gendoc_write_data_model_values},
     {MID_DESTROY, &gendoc_destroy},
     {MID_GV_COLOUR_TO_CX, &gendoc_colour_to_cx},
     {MID_GV_GRAPH_ID, &gendoc_graph_id},

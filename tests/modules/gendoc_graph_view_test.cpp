@@ -95,6 +95,8 @@ Status record_event(void*, const BindingData*, int32_t number, int32_t count, Ar
     if (r.key == ARG_ONE_CALL) name += "/";
     if (r.key == ARG_REF_ID) tail += " #" + text_of(r);
     if (r.key == ARG_NAME || r.key == ARG_VALUE) tail += " " + text_of(r);
+    if (r.key == ARG_FLAG_MISSING) tail += " missing=" + text_of(r);
+    if (r.key == GV_KIND && r.type == AT_TEXT) tail += " (" + text_of(r) + ")";
     if (r.key == ARG_ATTRIBUTE_LIST) tail += pairs_of(r.as_ptr());
   }
   g_events.push_back(name + tail);
@@ -441,10 +443,38 @@ TEST_F(GraphWriteTest, TheDescriptionFramesHeadBodyAndTail) {
   ASSERT_FALSE(g_events.empty());
   EXPECT_EQ(g_events.front().rfind("803 132=766", 0), 0u) << g_events.front();
   EXPECT_EQ(g_events[1], "GraphRADIdedud");
-  const std::vector<std::string> order = {
-      "/ValuesList",  "/EmbeddedData", "/IQGraphData", "/GraphData", "GraphView StyleSchemeID=",
-      "GraphSection", "GraphBody"};
-  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(g_events[2 + i], order[i]) << i;
+  const std::string n12 = "12.5" + std::string(28, ' ');
+  const std::string n7 = "7" + std::string(31, ' ');
+  const std::vector<std::string> data = {"GraphData",
+                                         "IQGraphData #Data0",
+                                         "EmbeddedData",
+                                         "Variables",
+                                         "Variable/ #Region1 Region (String) Encoding=",
+                                         "Variable/ #Sales9 Sales (Numeric) Encoding=Text",
+                                         "/Variables",
+                                         "ValuesList",
+                                         "DataModelValues",
+                                         "DataModelValue East",
+                                         "/DataModelValue",
+                                         "DataModelValue " + n12,
+                                         "/DataModelValue",
+                                         "/DataModelValues",
+                                         "DataModelValues",
+                                         "DataModelValue West",
+                                         "/DataModelValue",
+                                         "DataModelValue " + n7,
+                                         "/DataModelValue",
+                                         "/DataModelValues",
+                                         "/ValuesList",
+                                         "/EmbeddedData",
+                                         "/IQGraphData",
+                                         "/GraphData",
+                                         "GraphView StyleSchemeID=",
+                                         "GraphSection",
+                                         "GraphBody"};
+  ASSERT_GE(g_events.size(), 2 + data.size());
+  EXPECT_EQ(std::vector<std::string>(g_events.begin() + 2, g_events.begin() + 2 + data.size()),
+            data);
   const std::vector<std::string> graph = events_named("Graph #");
   ASSERT_EQ(graph.size(), 1u);
   EXPECT_NE(graph[0].find("#Sales by region graphid=Graph_"), std::string::npos) << graph[0];
