@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/event_record.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
-#include "common/abi/event_record.h"
 #include "common/abi/measured.h"
 #include "common/abi/media.h"
 #include "common/abi/output.h"

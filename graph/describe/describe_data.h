@@ -1,5 +1,6 @@
 // The graph data writers of the description: "GraphData" with its
-// variables (2592) and the values of one observation (767).
+// variables (2592), the chart data list (2593) and the values of one
+// observation (767).
 #pragma once
 #include <cstdint>
 
@@ -10,6 +11,8 @@ namespace qor::graph {
 
 Status gendoc_write_graph_data(void* view, const BindingData* data, int32_t number, int32_t count,
                                ArgRecord* args);
+Status gendoc_write_chart_data_list(void* view, const BindingData* data, int32_t number,
+                                    int32_t count, ArgRecord* args);
 Status gendoc_write_data_model_values(void* view, const BindingData* data, int32_t number,
                                       int32_t count, ArgRecord* args);
 

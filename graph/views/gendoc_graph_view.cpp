@@ -493,7 +493,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_GV_WRITE_BODY, &gendoc_write_body},
     {MID_GV_ACCESSIBLE, kZero},
     {MID_GV_GRAPH_DATA, &gendoc_write_graph_data},
-    {MID_GV_CHART_DATA_LIST, kZero},
+    {MID_GV_CHART_DATA_LIST, &gendoc_write_chart_data_list},
     {MID_VIEW_WRITE, &gendoc_view_write},
     {MID_GV_ESCAPE_TEXT, &gendoc_escape_text},
     {MID_GV_EMBED_CONTROL, kZero},

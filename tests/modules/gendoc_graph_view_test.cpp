@@ -518,6 +518,44 @@ TEST_F(GraphWriteTest, BatchesOfOneWriteWhatOneBatchWrites) {
   EXPECT_EQ(strip(whole), strip(g_events));
 }
 
+TEST_F(GraphWriteTest, TheChartDataListTiesRolesToVariablesAndSkipsLeftOutData) {
+  // A second chart data left out of the graph data, and a third like the first.
+  void* list = nullptr;
+  ArgRecord r = arg_empty(GA_CHART_DATA_LIST, AT_OBJECT);
+  uint8_t scratch[16] = {};
+  ArgRecord read[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch), r};
+  ASSERT_EQ(invoke_method(root_template_, nullptr, MID_GET_ATTRIBUTE, 3, read), ST_OK);
+  list = read[2].as_ptr();
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    void* cd = nullptr;
+    call_out(root_template_, MID_ADD_CHART_DATA,
+             {arg_object(ARG_OUT_OBJECT, nullptr),
+              arg_string(ARG_NAME, str(i == 0 ? "skipped" : "again"))},
+             &cd);
+    if (i == 0) set(cd, arg_int(GV_KIND, 2));
+    call_out(cd, MID_ADD_ROLE,
+             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("y")),
+              arg_int(GA_ROLE, 9), arg_string(GA_ROLE_COLUMN, str("Sales"))},
+             nullptr);
+  }
+  columns_[1].format_name = str("BEST");
+  columns_[1].display_width = 12;
+  columns_[1].decimals = -1;
+  set_up_view();
+  ASSERT_EQ(write(0, 0, true), ST_OK);
+  EXPECT_EQ(events_named("ChartData "),
+            (std::vector<std::string>{"ChartData #ChartData0 DataID=Data0",
+                                      "ChartData #ChartData2 DataID=Data0"}));
+  const std::vector<std::string> roles = events_named("Role ");
+  ASSERT_EQ(roles.size(), 3u);
+  EXPECT_EQ(roles[0], "Role (Category) VariableID=Region1");
+  EXPECT_EQ(roles[1], "Role (Response) VariableID=Sales9 format=BEST12.");
+  // Each Numeric variable of the column carries the same format in its own form.
+  const std::string sales = "Variable/ #Sales9 Sales (Numeric) Format=BEST12. Encoding=Text";
+  EXPECT_EQ(events_named("Variable/ #Sales9"), (std::vector<std::string>{sales, sales}));
+}
+
 TEST_F(GraphWriteTest, TheRichTextDestinationTakesItsOwnDefaultSize) {
   set_up_view("RTF");
   ASSERT_EQ(write(0, 0, true), ST_OK);
