@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -554,6 +555,49 @@ TEST_F(GraphWriteTest, TheChartDataListTiesRolesToVariablesAndSkipsLeftOutData) 
   // Each Numeric variable of the column carries the same format in its own form.
   const std::string sales = "Variable/ #Sales9 Sales (Numeric) Format=BEST12. Encoding=Text";
   EXPECT_EQ(events_named("Variable/ #Sales9"), (std::vector<std::string>{sales, sales}));
+}
+
+TEST_F(GraphWriteTest, MissingValuesAndMidpoints) {
+  // The first chart data's response role takes three midpoints.
+  ArgRecord read[3] = {arg_empty(0, AT_BUFFER), arg_empty(0, AT_HANDLE),
+                       arg_empty(GA_CHART_DATA_LIST, AT_OBJECT)};
+  uint8_t scratch[16] = {};
+  read[1] = arg_handle(0, scratch);
+  ASSERT_EQ(invoke_method(root_template_, nullptr, MID_GET_ATTRIBUTE, 3, read), ST_OK);
+  ArgRecord get[2] = {arg_int(ARG_INDEX, 1), arg_empty(ARG_ITEM, AT_OBJECT)};
+  ASSERT_EQ(invoke_method(read[2].as_ptr(), nullptr, MID_GET, 2, get), ST_OK);
+  ArgRecord roles[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch),
+                        arg_empty(GA_ROLE_LIST, AT_OBJECT)};
+  ASSERT_EQ(invoke_method(get[1].as_ptr(), nullptr, MID_GET_ATTRIBUTE, 3, roles), ST_OK);
+  ArgRecord second[2] = {arg_int(ARG_INDEX, 2), arg_empty(ARG_ITEM, AT_OBJECT)};
+  ASSERT_EQ(invoke_method(roles[2].as_ptr(), nullptr, MID_GET, 2, second), ST_OK);
+  const auto missing = [](char c) {
+    const uint64_t bits = 0xFFFF000000000000ull | (static_cast<uint64_t>(~c & 0xFF) << 40);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  };
+  static double midpoints[3];
+  midpoints[0] = 1.5;
+  midpoints[1] = missing('A');
+  midpoints[2] = missing('-');
+  set(second[1].as_ptr(), arg_int(GA_GROUP_VALUE_COUNT, 3));
+  set(second[1].as_ptr(), arg_pointer(GA_GROUP_VALUES, midpoints));
+  set(second[1].as_ptr(), arg_int(GA_ROLE_MISSING, 1));
+  // The second observation has no region and no sales.
+  std::memset(rows_ + 16, ' ', 8);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(rows_ + 24, &nan, 8);
+  set_up_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  EXPECT_EQ(events_named("Categorization"), std::vector<std::string>{"Categorization (List)"});
+  EXPECT_EQ(
+      events_named("DataValue"),
+      (std::vector<std::string>{"DataValue/ 1.5", "DataValue/ missing=A", "DataValue/ missing=_"}));
+  EXPECT_EQ(events_named("Role (Response)"),
+            std::vector<std::string>{"Role (Response) VariableID=Sales9 MissingEnabled=true"});
+  EXPECT_EQ(events_named("DataModelValue missing"),
+            (std::vector<std::string>{"DataModelValue missing=.", "DataModelValue missing=."}));
 }
 
 TEST_F(GraphWriteTest, TheRichTextDestinationTakesItsOwnDefaultSize) {
