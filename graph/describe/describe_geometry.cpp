@@ -121,7 +121,7 @@ void map_geometry_build(const double* points, int32_t count, const uint8_t* ids,
     id += id_length;
   }
   if (ring_open) w.ring_close();
-  if (written == 0) {
+  if (written < 3) {  // no area can be drawn from fewer points
     out->clear();
     return;
   }
