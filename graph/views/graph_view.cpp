@@ -9,6 +9,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "graph/describe/describe_names.h"
 #include "graph/graph_classes.h"
 #include "graph/templates/template_frame.h"
 
@@ -213,8 +214,13 @@ Status graph_view_template_dump(void* view, const BindingData*, int32_t, int32_t
       const RoleEntry& r = e.roles[j];
       const std::string_view rn = graph_string_text(r.name).substr(0, 32);
       host_log_printf("         Define ChartDataRole %*s;", static_cast<int>(rn.size()), rn.data());
-      host_log_printf("            Role = %d", r.role_kind);
-      if (r.statistic != 1) host_log_printf("            Statistic = %d", r.statistic);
+      const std::string_view role = kChartRoleNames[r.role_kind];
+      host_log_printf("            Role = %.*s", static_cast<int>(role.size()), role.data());
+      if (r.statistic != 1) {
+        const std::string_view statistic = kStatisticNames[r.statistic];
+        host_log_printf("            Statistic = %.*s", static_cast<int>(statistic.size()),
+                        statistic.data());
+      }
       host_log_printf("            End;");
     }
     host_log_printf("         End;");

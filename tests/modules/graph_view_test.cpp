@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,6 +223,15 @@ TEST_F(GraphViewTest, TraceBit4000DumpsTheTemplateAtSetUpAndTheDataAtEachWrite) 
   EXPECT_EQ(lines[2], "   Column(1) Name: Sales");
   // The dump comes before the tables are built: no chart data yet.
   EXPECT_EQ(lines[5], "   Define graph a.a.a;");
+  // Once built, the roles are named from the role and statistic tables.
+  host::host_records_clear();
+  EXPECT_EQ(call(view_, MID_GRAPH_TEMPLATE_DUMP, {arg_empty(0)}), ST_OK);
+  const std::vector<std::string> again = log_lines();
+  const std::vector<std::string> role = {"         Define ChartDataRole r2;",
+                                         "            Role = Response",
+                                         "            Statistic = Unknown", "            End;"};
+  const auto at = std::search(again.begin(), again.end(), role.begin(), role.end());
+  EXPECT_NE(at, again.end()) << ::testing::PrintToString(again);
 
   host::host_records_clear();
   uint8_t rows[16] = {};
