@@ -68,15 +68,16 @@ int32_t role_data_type(int32_t role, const ColumnDescription* column) {
   return column_is_character(column) ? 1 : 2;
 }
 
-void build_axes(GraphViewInstance* v, int32_t count, void* list) {
+Status build_axes(GraphViewInstance* v, int32_t count, void* list) {
+  if (count <= 0 || list == nullptr) return ST_OK;
   AxisEntry* axes = table_alloc(v, count, list, &v->base.axes);
-  if (axes == nullptr) return;
+  if (axes == nullptr) return ST_NO_MEMORY;
   for (int32_t i = 0; i < count; ++i) {
     void* axis = list_item(list, i + 1);
-    if (axis == nullptr) return;
+    if (axis == nullptr) return ST_NOT_FOUND;
     GraphAttrs a;
     a.add(GA_CHART_KIND, AT_INT).add(GA_REFLINE_COUNT, AT_INT).add(GA_REFLINE_LIST, AT_OBJECT);
-    if (a.read(axis) < 0) return;
+    if (const Status s = a.read(axis); s < 0) return s;
     AxisEntry& e = axes[i];
     e.axis = axis;
     e.kind = a.i(GA_CHART_KIND);
@@ -85,16 +86,19 @@ void build_axes(GraphViewInstance* v, int32_t count, void* list) {
     for (int32_t j = 0; j < i; ++j) e.occurrence += axes[j].kind == e.kind ? 1 : 0;
     v->base.axis_count = static_cast<int16_t>(i + 1);
   }
+  return ST_OK;
 }
 
-void build_legends(GraphViewInstance* v, int32_t count, void* list) {
+Status build_legends(GraphViewInstance* v, int32_t count, void* list) {
+  if (count <= 0 || list == nullptr) return ST_OK;
   LegendRow* legends = table_alloc(v, count, list, &v->base.legends);
-  if (legends == nullptr) return;
+  if (legends == nullptr) return ST_NO_MEMORY;
   for (int32_t i = 0; i < count; ++i) {
     legends[i].legend = list_item(list, i + 1);
-    if (legends[i].legend == nullptr) return;
+    if (legends[i].legend == nullptr) return ST_NOT_FOUND;
     v->base.legend_count = static_cast<int16_t>(i + 1);
   }
+  return ST_OK;
 }
 
 ColumnDescription* column_named(const HostString* name, ColumnDescription* first, int32_t count) {
@@ -106,27 +110,27 @@ ColumnDescription* column_named(const HostString* name, ColumnDescription* first
   return nullptr;
 }
 
-bool build_roles(GraphViewInstance* v, ChartDataEntry* entry, void* properties,
-                 ColumnDescription* columns, int32_t column_count) {
+Status build_roles(GraphViewInstance* v, ChartDataEntry* entry, void* properties,
+                   ColumnDescription* columns, int32_t column_count) {
   GraphAttrs d;
   d.add(GA_ROLE_COUNT, AT_INT).add(GA_ROLE_LIST, AT_OBJECT);
-  if (d.read(entry->chart_data) < 0) return false;
+  if (const Status s = d.read(entry->chart_data); s < 0) return s;
   const int32_t count = d.i(GA_ROLE_COUNT);
   void* list = d.find(GA_ROLE_LIST).as_ptr();
-  if (count <= 0 || list == nullptr) return true;
+  if (count <= 0 || list == nullptr) return ST_OK;
   auto* roles = static_cast<RoleEntry*>(graph_view_alloc(v, sizeof(RoleEntry) * count));
-  if (roles == nullptr) return false;
+  if (roles == nullptr) return ST_NO_MEMORY;
   entry->roles = roles;
   for (int32_t j = 0; j < count; ++j) {
     void* role = list_item(list, j + 1);
-    if (role == nullptr) return false;
+    if (role == nullptr) return ST_NOT_FOUND;
     GraphAttrs r;
     r.add(GA_ROLE, AT_INT)
         .add(GA_ROLE_STATISTIC, AT_INT)
         .add(ARG_NAME, AT_STRING)
         .add(GA_ROLE_COLUMN, AT_STRING)
         .add(GA_ROLE_REPEATED, AT_INT);
-    if (r.read(role) < 0) return false;
+    if (const Status s = r.read(role); s < 0) return s;
     RoleEntry& e = roles[j];
     e.role = role;
     e.name = static_cast<HostString*>(r.find(ARG_NAME).as_ptr());
@@ -145,42 +149,51 @@ bool build_roles(GraphViewInstance* v, ChartDataEntry* entry, void* properties,
     e.data_type = role_data_type(e.role_kind, e.column);
     entry->role_count = j + 1;
   }
-  return true;
+  return ST_OK;
 }
 
-void build_chart_data(GraphViewInstance* v, int32_t count, void* list, void* properties,
-                      ColumnDescription* columns, int32_t column_count) {
+Status build_chart_data(GraphViewInstance* v, int32_t count, void* list, void* properties,
+                        ColumnDescription* columns, int32_t column_count) {
+  if (count <= 0 || list == nullptr) return ST_OK;
   ChartDataEntry* entries = table_alloc(v, count, list, &v->base.chart_data);
-  if (entries == nullptr) return;
+  if (entries == nullptr) return ST_NO_MEMORY;
   for (int32_t k = 0; k < count; ++k) {
     entries[k].chart_data = list_item(list, k + 1);
-    if (entries[k].chart_data == nullptr) return;
+    if (entries[k].chart_data == nullptr) return ST_NOT_FOUND;
     v->base.chart_data_count = static_cast<int16_t>(k + 1);
-    if (!build_roles(v, &entries[k], properties, columns, column_count)) return;
+    if (const Status s = build_roles(v, &entries[k], properties, columns, column_count); s < 0) {
+      return s;
+    }
   }
+  return ST_OK;
 }
 
-void build_charts(GraphViewInstance* v, int32_t count, void* list) {
+Status build_charts(GraphViewInstance* v, int32_t count, void* list) {
+  if (count <= 0 || list == nullptr) return ST_OK;
   ChartEntry* charts = table_alloc(v, count, list, &v->base.charts);
-  if (charts == nullptr) return;
+  if (charts == nullptr) return ST_NO_MEMORY;
   for (int32_t i = 0; i < count; ++i) {
     void* chart = list_item(list, i + 1);
-    if (chart == nullptr) return;
+    if (chart == nullptr) return ST_NOT_FOUND;
     charts[i].chart = chart;
     v->base.chart_count = static_cast<int16_t>(i + 1);
     GraphAttrs c;
     c.add(GA_CHART_DATA_NAME, AT_STRING);
-    if (c.read(chart) < 0) continue;
+    if (const Status s = c.read(chart); s < 0) return s;
     const auto* wanted = static_cast<const HostString*>(c.find(GA_CHART_DATA_NAME).as_ptr());
     if (wanted == nullptr) continue;
     for (int32_t k = 0; k < v->base.chart_data_count; ++k) {
       ArgRecord name = arg_empty(ARG_NAME, AT_STRING);
-      if (object_get_attributes(v->base.chart_data[k].chart_data, 1, &name) < 0) continue;
+      if (const Status s = object_get_attributes(v->base.chart_data[k].chart_data, 1, &name);
+          s < 0) {
+        return s;
+      }
       if (graph_strings_equal(static_cast<const HostString*>(name.as_ptr()), wanted)) {
         charts[i].data = &v->base.chart_data[k];
       }
     }
   }
+  return ST_OK;
 }
 
 // The template dump: the data object's columns, then the template's chart
@@ -249,13 +262,14 @@ Status graph_view_set_up(void* view, const BindingData* data, int32_t number, in
   GraphViewInstance* v = graph_view_instance(view);
   GraphViewHostFields* h = graph_view_host(v);
   graph_view_trace(view, number, "Entered.");
-  if (view_method_parent(view, data, number, count, args) < 0) return ST_OK;
+  Status s = view_method_parent(view, data, number, count, args);
+  if (s < 0) return s;
   if ((graph_view_trace_word(v) & kGraphTraceDumps) != 0) {
     invoke_method(view, nullptr, MID_GRAPH_TEMPLATE_DUMP, count, args);
   }
   ArgRecord d[4] = {arg_empty(DA_RECORD_LENGTH, AT_INT), arg_empty(DA_FIRST_COLUMN, AT_POINTER),
                     arg_empty(DA_COLUMN_COUNT, AT_INT), arg_empty(DA_DESCRIPTION, AT_STRING)};
-  if (h->view_data != nullptr && object_get_attributes(h->view_data, 4, d) < 0) return ST_OK;
+  if (h->view_data != nullptr && (s = object_get_attributes(h->view_data, 4, d)) < 0) return s;
   auto* columns = static_cast<ColumnDescription*>(d[1].as_ptr());
   const int32_t column_count = d[2].as_int();
   if (h->graph_template == nullptr) return ST_OK;
@@ -271,9 +285,9 @@ Status graph_view_set_up(void* view, const BindingData* data, int32_t number, in
       .add(GA_AXIS_LIST, AT_OBJECT)
       .add(GA_LEGEND_COUNT, AT_INT)
       .add(GA_LEGEND_LIST, AT_OBJECT);
-  if (t.read(h->graph_template) < 0) return ST_OK;
-  build_axes(v, t.i(GA_AXIS_COUNT), t.find(GA_AXIS_LIST).as_ptr());
-  build_legends(v, t.i(GA_LEGEND_COUNT), t.find(GA_LEGEND_LIST).as_ptr());
+  if ((s = t.read(h->graph_template)) < 0) return s;
+  if ((s = build_axes(v, t.i(GA_AXIS_COUNT), t.find(GA_AXIS_LIST).as_ptr())) < 0) return s;
+  if ((s = build_legends(v, t.i(GA_LEGEND_COUNT), t.find(GA_LEGEND_LIST).as_ptr())) < 0) return s;
   void* properties = nullptr;
   if (h->view_data != nullptr) {
     ArgRecord p = arg_empty(DA_PROPERTIES, AT_OBJECT);
@@ -281,10 +295,10 @@ Status graph_view_set_up(void* view, const BindingData* data, int32_t number, in
       properties = p.as_ptr();
     }
   }
-  build_chart_data(v, t.i(GA_CHART_DATA_COUNT), t.find(GA_CHART_DATA_LIST).as_ptr(), properties,
-                   columns, column_count);
-  build_charts(v, t.i(GA_CHART_COUNT), t.find(GA_CHART_LIST).as_ptr());
-  return ST_OK;
+  s = build_chart_data(v, t.i(GA_CHART_DATA_COUNT), t.find(GA_CHART_DATA_LIST).as_ptr(), properties,
+                       columns, column_count);
+  if (s < 0) return s;
+  return build_charts(v, t.i(GA_CHART_COUNT), t.find(GA_CHART_LIST).as_ptr());
 }
 
 Status graph_view_write(void* view, const BindingData*, int32_t number, int32_t count,

@@ -209,6 +209,25 @@ TEST_F(GraphViewTest, WithoutATemplateOnlyTheDataIsReadAndEveryCountStaysZero) {
   }
 }
 
+// A data object that cannot answer what the set-up asks fails the set-up,
+// and every table stays as far as it was filled.
+TEST_F(GraphViewTest, AFailedDataReadFailsTheSetUp) {
+  static const AttrRow kRows[] = {
+      host::host_attr_row(DA_RECORD_LENGTH, offsetof(FakeData, record_length), ATTR_PLAIN, AT_INT)};
+  static bool defined = false;
+  if (!defined) {
+    defined = true;
+    host::host_class_define(
+        {"VIEWTEST", "SHORTDATA", "RPX.RPX", sizeof(FakeData), nullptr, 0, kRows, 1});
+  }
+  void* root = make_template("graph", "g");
+  add_axis(root, 1, 0);
+  GraphViewInstance* v = view("RPX", root);
+  graph_view_host(v)->view_data = make("VIEWTEST", "SHORTDATA");
+  EXPECT_LT(set_up(), 0);
+  EXPECT_EQ(v->base.axis_count, 0);
+}
+
 TEST_F(GraphViewTest, TraceBit4000DumpsTheTemplateAtSetUpAndTheDataAtEachWrite) {
   void* root = make_template("graph", "g");
   add_chart_data(root, "d", {{1, "Region"}, {9, "Sales"}});
