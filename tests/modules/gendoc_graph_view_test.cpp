@@ -557,6 +557,32 @@ TEST_F(GraphWriteTest, TheChartDataListTiesRolesToVariablesAndSkipsLeftOutData) 
   EXPECT_EQ(events_named("Variable/ #Sales9"), (std::vector<std::string>{sales, sales}));
 }
 
+TEST_F(GraphWriteTest, VariablesCarryTheirFormatInThreeForms) {
+  struct Case {
+    int column;
+    const char* format;
+    int32_t width;
+    int32_t decimals;
+    const char* variable;
+  };
+  const Case cases[] = {
+      {1, "DOLLAR", 10, 2, "Variable/ #Sales9 Sales (Numeric) Format=DOLLAR10.2 Encoding=Text"},
+      {1, "DATE", 0, -1, "Variable/ #Sales9 Sales (Numeric) Format=DATE. Encoding=Text"},
+      {0, "$", 20, 0, "Variable/ #Region1 Region (String) Format=$20. Encoding="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    columns_[c.column].format_name = str(c.format);
+    columns_[c.column].display_width = c.width;
+    columns_[c.column].decimals = c.decimals;
+    set_up_view();
+    ASSERT_EQ(write(0, 0, true), ST_OK);
+    const std::string id = c.column == 1 ? "Variable/ #Sales9" : "Variable/ #Region1";
+    EXPECT_EQ(events_named(id), std::vector<std::string>{c.variable});
+    columns_[c.column].format_name = nullptr;
+  }
+}
+
 TEST_F(GraphWriteTest, MissingValuesAndMidpoints) {
   // The first chart data's response role takes three midpoints.
   ArgRecord read[3] = {arg_empty(0, AT_BUFFER), arg_empty(0, AT_HANDLE),
