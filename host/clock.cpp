@@ -72,6 +72,18 @@ Status host_date_today_parts(int32_t* month, int32_t* day, int32_t* year) {
   return ST_OK;
 }
 
+double host_date_today() {
+  const host::ClockTime t = host::clock_now();
+  std::tm day{};
+  day.tm_year = t.year - 1900;
+  day.tm_mon = t.month - 1;
+  day.tm_mday = t.day;
+  day.tm_hour = 12;
+  const std::time_t at = timegm(&day);
+  constexpr std::time_t kEpoch = -315619200;  // 1960-01-01 00:00 UTC
+  return static_cast<double>((at - kEpoch) / 86400);
+}
+
 double host_time_of_day() {
   const host::ClockTime t = host::clock_now();
   return t.hour * 3600.0 + t.minute * 60.0 + t.second;

@@ -16,6 +16,10 @@ TemplatePart* graph_part(void* instance) {
 void graph_trace(void* instance, int32_t method, const char* text) {
   const TemplatePart* part = graph_part(instance);
   if (part->trace_byte == nullptr || (*part->trace_byte & 1) == 0) return;
+  graph_trace_line(instance, method, text);
+}
+
+void graph_trace_line(void* instance, int32_t method, const char* text) {
   const char* family = nullptr;
   const char* name = nullptr;
   int32_t family_length = 0;

@@ -40,6 +40,8 @@ T* graph_fields(void* instance) {
 
 // "Entered." / "Exited." under the method number the call came in with,
 // when bit 0 of the instance's trace flags is set.
+// The trace line "FAMILY.CLASS method: text" of an object, written unconditionally.
+void graph_trace_line(void* instance, int32_t method, const char* text);
 void graph_trace(void* instance, int32_t method, const char* text);
 
 // Wraps a grammar builder into the instance's grammar builder cell;

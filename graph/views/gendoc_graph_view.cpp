@@ -1,15 +1,562 @@
 #include "graph/views/gendoc_graph_view.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "common/abi/document.h"
+#include "common/abi/graph_procs.h"
+#include "common/abi/graph_template.h"
+#include "common/abi/graph_view.h"
 #include "common/class_define.h"
+#include "common/colour.h"
+#include "common/graph_options.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "common/support.h"
+#include "graph/describe/describe_data.h"
+#include "graph/describe/describe_events.h"
+#include "graph/describe/describe_write.h"
 #include "graph/graph_classes.h"
+#include "graph/templates/template_frame.h"
+#include "graph/views/graph_view.h"
 
 namespace qor::graph {
+
+namespace {
+
+constexpr int32_t kMessageGroup = 580;
+constexpr int32_t kKindPerformanceGauge = 13;
+constexpr int32_t kLookupNameMax = 56;
+
+// Template attributes the set-up reads.
+constexpr int16_t GA_OSM_STYLE = 6110;
+constexpr int16_t GA_AUTO_PROJECT = 6111;
+
+std::string_view owned_text(const OwnedText& t) {
+  return t.address != nullptr ? std::string_view(t.address, t.length) : std::string_view();
+}
+
+// The first 8 characters of a device name, blank padded.
+int32_t device_of(std::string_view name) {
+  char field[8];
+  std::memset(field, ' ', sizeof field);
+  std::memcpy(field, name.data(), std::min<size_t>(name.size(), sizeof field));
+  return static_cast<int32_t>(device_class_lookup(field));
+}
+
+// The device class the template names in its 771, 0 when it names none.
+int32_t template_device(GraphViewHostFields* h) {
+  ArgRecord r = arg_empty(OA_DEVICE, AT_STRING);
+  if (h->graph_template == nullptr || graph_read(h->graph_template, &r, 1) < 0 ||
+      arg_not_held(r) != 0) {
+    return 0;
+  }
+  const std::string_view text = graph_string_text(static_cast<HostString*>(r.as_ptr()));
+  return text.empty() ? 0 : device_of(text);
+}
+
+// A statistical graph's class name begins with "S".
+bool template_is_statgraph(GraphViewHostFields* h) {
+  const char* family = nullptr;
+  const char* name = nullptr;
+  int32_t fl = 0;
+  int32_t nl = 0;
+  return h->graph_template != nullptr &&
+         host_object_class_name(h->graph_template, &family, &fl, &name, &nl) >= 0 && nl > 0 &&
+         name != nullptr && name[0] == 'S';
+}
+
+Status read_attribute(void* object, ArgRecord* r) {
+  if (object == nullptr) return ST_ARG_REJECTED;
+  return object_get_attributes(object, 1, r);
+}
+
+Status new_object(ArgRecord* args, int32_t count, void** out) {
+  *out = nullptr;
+  const Status s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, count, args);
+  if (s < 0) return s;
+  *out = args[2].as_ptr();
+  return *out != nullptr ? s : ST_CREATE_FAILED;
+}
+
+// The lookup the document's event engine calls to read a pair by name.
+Status attribute_lookup_callback(void* list, const char* name, int32_t name_length,
+                                 const char** out_text, int32_t* out_length) {
+  *out_text = nullptr;
+  *out_length = 0;
+  // A name longer than the lookup's buffer cannot be held: it reads as absent.
+  if (name == nullptr || name_length <= 0 || name_length > kLookupNameMax) return ST_OK;
+  char buffer[kLookupNameMax];
+  std::memcpy(buffer, name, static_cast<size_t>(name_length));
+  ArgRecord count = arg_empty(ATTR_ITEM_COUNT, AT_INT);
+  const Status c = object_get_attributes(list, 1, &count);
+  if (c < 0 || count.as_int() == 0) return c < 0 ? c : ST_OK;
+  ArgRecord get[2] = {arg_text(ARG_MAIN, buffer, static_cast<uint32_t>(name_length)),
+                      arg_empty(ARG_MAIN, AT_TEXT)};
+  const Status s = invoke_method(list, nullptr, MID_GET, 2, get);
+  if (s == ST_NOT_FOUND) return ST_OK;
+  if (s < 0) return s;
+  *out_text = get[1].text();
+  *out_length = static_cast<int32_t>(get[1].text_length());
+  return ST_OK;
+}
+
+// Step 7: no file of its own; a document beside the output document or the
+// output document itself.
+Status set_up_on_output_document(GraphViewInstance* v, void* d, void* style, ArgRecord& tagset) {
+  GendocGraphViewPart& g = v->gendoc;
+  ArgRecord separate = arg_empty(DOC_SEPARATE, AT_INT);
+  Status s = read_attribute(d, &separate);
+  if (s < 0) return s;
+  g.separate_document = separate.as_int();
+  ArgRecord kind = arg_empty(DOC_KIND, AT_INT);
+  if (g.separate_document != 0) {
+    ArgRecord stream = arg_empty(DOC_BODY_STREAM, AT_OBJECT);
+    if ((s = read_attribute(d, &stream)) < 0) return s;
+    if ((s = invoke_method(d, nullptr, MID_DOC_FLUSH, 0, nullptr)) < 0) return s;
+    ArgRecord create[10] = {arg_text(ARG_FAMILY, "markup"),
+                            arg_text(ARG_CLASS, "document"),
+                            arg_object(ARG_OUT_OBJECT, nullptr),
+                            arg_handle(ARG_CONTEXT_HANDLE, nullptr),
+                            arg_text(GV_KIND, "graph"),
+                            arg_object(DOC_BODY_STREAM, stream.as_ptr()),
+                            tagset,
+                            arg_text(DOC_ENCODING, ""),
+                            arg_int(DOC_CREATE_1879, 1),
+                            arg_object(OA_STYLE, style)};
+    create[6].key = OA_GRAPH_TAGSET;
+    if ((s = new_object(create, 10, &g.graph_document)) < 0) return s;
+    if ((s = read_attribute(d, &kind)) < 0) return s;
+    g.output_kind = kind.as_int();
+    char word[8] = {};
+    ArgRecord destination = arg_empty(DOC_DESTINATION, AT_TEXT);
+    if ((s = read_attribute(d, &destination)) < 0) return s;
+    const uint32_t n = std::min<uint32_t>(destination.text_length(), sizeof word);
+    if (destination.text() != nullptr) std::memcpy(word, destination.text(), n);
+    if (n > 0) host_text_upper(word, static_cast<int32_t>(n));
+    // A leading part of "MS2K" (the empty text too) agrees; a longer text does not.
+    g.ms2k_mode = destination.text_length() <= 4 && std::memcmp(word, "MS2K", n) == 0 ? 1 : 0;
+    return ST_OK;
+  }
+  g.graph_document = d;
+  if ((s = read_attribute(d, &kind)) < 0) return s;
+  g.output_kind = kind.as_int();
+  if (g.graph_border_flag != 0 && g.output_kind == kOutputKindMarkup) {
+    ArgRecord event[4] = {arg_text(ARG_MAIN, "live_graph_border"), arg_int(ARG_ONE_CALL, 1),
+                          arg_text(ARG_STYLE_ELEMENT, "graph"), arg_yesno(ARG_STYLE_INHERIT, true)};
+    if ((s = invoke_method(g.graph_document, nullptr, MID_EVENT, 4, event)) < 0) return s;
+  }
+  return ST_OK;
+}
+
+bool encoding_is_utf8(std::string_view e) {
+  const auto starts = [&](std::string_view word) {
+    const size_t n = std::min(e.size(), word.size());
+    return host_text_equal_nocase(e.data(), static_cast<int32_t>(n), word.data(),
+                                  static_cast<int32_t>(n)) != 0;
+  };
+  return starts("utf-8") || starts("utf8");
+}
+
+// Step 8: a file of its own.
+Status set_up_on_file(GraphViewInstance* v, void* d, void* style, ArgRecord& tagset) {
+  GendocGraphViewPart& g = v->gendoc;
+  GraphViewHostFields* h = graph_view_host(v);
+  const std::string_view file = owned_text(g.graph_file);
+  const std::string_view destination = owned_text(g.destination_name);
+  const ArgRecord file_record =
+      arg_text(GV_GRAPH_FILE, file.data(), static_cast<uint32_t>(file.size()));
+  Status s = ST_OK;
+  if (destination == "PRINTER") {
+    ArgRecord create[8] = {
+        arg_text(ARG_FAMILY, "markup"),      arg_text(ARG_CLASS, "document"),
+        arg_object(ARG_OUT_OBJECT, nullptr), arg_handle(ARG_CONTEXT_HANDLE, nullptr),
+        arg_text(GV_KIND, "graph"),          file_record,
+        arg_int(DOC_CREATE_1879, 1),         arg_object(OA_STYLE, style)};
+    return new_object(create, 8, &g.graph_document);
+  }
+  ArgRecord device = arg_empty(OA_DEVICE, AT_TEXT);
+  int32_t k = 0;
+  if (read_attribute(h->output_object, &device) >= 0 && device.text() != nullptr) {
+    k = device_of({device.text(), device.text_length()});
+  }
+  if (k == 0) k = template_device(h);
+  if (k == 0) k = kDeviceServerApplication;
+  const bool rich = destination == "RTF" || destination == "MEA";
+  ArgRecord encoding = arg_text(DOC_ENCODING, "");
+  ArgRecord document_encoding = arg_empty(DOC_ENCODING, AT_TEXT);
+  const bool want = k == kDeviceServerHelper || k == kDeviceServerApplication ||
+                    (rich && (k == kDeviceClientApplet || k == kDeviceClientControl));
+  if (k == kDeviceServerHelper || k == kDeviceServerApplication) g.image_mode = 1;
+  if (want && read_attribute(d, &document_encoding) >= 0 && document_encoding.text() != nullptr) {
+    const std::string_view e(document_encoding.text(), document_encoding.text_length());
+    if (k != kDeviceClientControl || encoding_is_utf8(e)) {
+      encoding = arg_text(DOC_ENCODING, e.data(), static_cast<uint32_t>(e.size()));
+    }
+  }
+  ArgRecord stream = arg_empty(DOC_BODY_STREAM, AT_OBJECT);
+  if ((s = read_attribute(d, &stream)) < 0) return s;
+  ArgRecord create[10] = {arg_text(ARG_FAMILY, "markup"),
+                          arg_text(ARG_CLASS, "document"),
+                          arg_object(ARG_OUT_OBJECT, nullptr),
+                          arg_handle(ARG_CONTEXT_HANDLE, nullptr),
+                          arg_text(GV_KIND, "graph"),
+                          file_record,
+                          tagset,
+                          encoding,
+                          arg_int(DOC_CREATE_1879, 1),
+                          arg_object(OA_STYLE, style)};
+  create[6].key = OA_GRAPH_TAGSET;
+  if ((s = new_object(create, 10, &g.graph_document)) < 0) return s;
+  g.output_kind = destination == "HTML" ? kOutputKindClient : kOutputKindMarkup;
+  return ST_OK;
+}
+
+// Step 12: a performance gauge is written whole at set-up.
+Status write_gauge_now(void* view, GraphViewInstance* v, int32_t count, ArgRecord* args) {
+  GendocGraphViewPart& g = v->gendoc;
+  ArgRecord push[2] = {arg_int(ARG_STYLE_SCOPE, MID_VIEW_WRITE), arg_ref(ARG_MORE, args, count)};
+  Status s = invoke_method(g.graph_document, nullptr, MID_STYLE_PUSH, 2, push);
+  if (s < 0) return s;
+  if ((s = fire_element_start(v, "GraphRADIdedud")) < 0) return s;
+  if ((s = invoke_method(view, nullptr, MID_GV_WRITE_BODY, 0, nullptr)) < 0) return s;
+  for (const char* name : {"Graph", "GraphBody", "GraphSection", "GraphView"}) {
+    if ((s = fire_element_finish(v, name)) < 0) return s;
+  }
+  if ((s = fire_element_finish(v, "GraphRADIdedud")) < 0) return s;
+  if (g.graph_document != nullptr) {
+    ArgRecord pop = arg_int(ARG_STYLE_SCOPE, MID_VIEW_WRITE);
+    if ((s = invoke_method(g.graph_document, nullptr, MID_STYLE_POP, 1, &pop)) < 0) return s;
+    if ((s = invoke_method(g.graph_document, nullptr, MID_DOC_FLUSH, 0, nullptr)) < 0) return s;
+    if (g.graph_file.length > 0) {
+      if ((s = invoke_method(g.graph_document, nullptr, MID_DOC_CLOSE, 0, nullptr)) < 0) return s;
+      s = destroy_object(g.graph_document);
+      g.graph_document = nullptr;
+      if (s < 0) return s;
+    }
+  }
+  return invoke_method(view, nullptr, MID_MAKE_IMAGE, 0, nullptr);
+}
+
+Status set_up_steps(void* view, const BindingData* data, int32_t number, int32_t count,
+                    ArgRecord* args) {
+  GraphViewInstance* v = graph_view_instance(view);
+  GraphViewHostFields* h = graph_view_host(v);
+  GendocGraphViewPart& g = v->gendoc;
+  Status s = invoke_method(view, data->parent, number, count, args);
+  if (s < 0) return s;
+  g.failed = 0;
+  g.style_scheme_written = 0;
+  g.format_ids = nullptr;
+  g.format_id_count = 0;
+  g.graph_id_serial = 0;
+  g.separate_document = 0;
+  g.ms2k_mode = 0;
+  g.xml_param_counter = 1;
+  g.statgraph = template_is_statgraph(h) ? 1 : 0;
+  s = host_callback_make(reinterpret_cast<void*>(&attribute_lookup_callback), &g.attribute_lookup,
+                         view, g_module_data);
+  if (s < 0) return s;
+  int32_t kind = 0;
+  if (h->graph_template != nullptr) {
+    GraphAttrs t;
+    t.add(GA_OPT_UNIT, AT_INT)
+        .add(GA_SYMBOL_COUNT, AT_INT)
+        .add(GA_SYMBOL_TALLY, AT_INT)
+        .add(GA_SYMBOL_LIST, AT_OBJECT)
+        .add(GA_PATTERN_COUNT, AT_INT)
+        .add(GA_PATTERN_LIST, AT_OBJECT)
+        .add(GA_PATTERN2_COUNT, AT_INT)
+        .add(GA_PATTERN2_LIST, AT_OBJECT)
+        .add(GV_KIND, AT_INT)
+        .add(GA_LEGEND_BORDER, AT_INT)
+        .add(GA_OSM_STYLE, AT_STRING)
+        .add(GA_AUTO_PROJECT, AT_INT);
+    if ((s = t.read(h->graph_template)) < 0) return s;
+    g.default_text_unit = t.i(GA_OPT_UNIT);
+    g.symbol_count = t.i(GA_SYMBOL_COUNT);
+    g.added_symbol_count = t.i(GA_SYMBOL_TALLY);
+    g.symbol_list = t.find(GA_SYMBOL_LIST).as_ptr();
+    g.pattern_count = t.i(GA_PATTERN_COUNT);
+    g.pattern_list = t.find(GA_PATTERN_LIST).as_ptr();
+    g.map_pattern_count = t.i(GA_PATTERN2_COUNT);
+    g.map_pattern_list = t.find(GA_PATTERN2_LIST).as_ptr();
+    kind = t.i(GV_KIND);
+    g.graph_border_flag = t.i(GA_LEGEND_BORDER);
+    g.osm_style = static_cast<HostString*>(t.find(GA_OSM_STYLE).as_ptr());
+    g.auto_project = t.i(GA_AUTO_PROJECT);
+  }
+  g.graph_kind = kind;
+  ArgRecord document = arg_empty(OA_DOCUMENT, AT_OBJECT);
+  ArgRecord style = arg_empty(OA_STYLE, AT_OBJECT);
+  ArgRecord tagset = arg_empty(OA_GRAPH_TAGSET, AT_TEXT);
+  if ((s = read_attribute(h->output_object, &document)) < 0) return s;
+  if ((s = read_attribute(h->output_object, &style)) < 0) return s;
+  if ((s = read_attribute(h->output_object, &tagset)) < 0) return s;
+  if (tagset.type != AT_TEXT || arg_not_held(tagset) != 0) tagset = arg_text(OA_GRAPH_TAGSET, "");
+  s = g.graph_file.length == 0
+          ? set_up_on_output_document(v, document.as_ptr(), style.as_ptr(), tagset)
+          : set_up_on_file(v, document.as_ptr(), style.as_ptr(), tagset);
+  if (s < 0) return s;
+  ArgRecord list[4] = {arg_text(ARG_FAMILY, "collection"), arg_text(ARG_CLASS, "associativeArray"),
+                       arg_object(ARG_OUT_OBJECT, nullptr),
+                       arg_handle(ARG_CONTEXT_HANDLE, nullptr)};
+  if ((s = new_object(list, 4, &g.attribute_list)) < 0) return s;
+  int32_t roles = 0;
+  for (int32_t k = 0; k < v->base.chart_data_count; ++k) {
+    roles += std::max(v->base.chart_data[k].role_count, 0);
+  }
+  g.name_length_list =
+      static_cast<int16_t*>(graph_view_alloc(v, sizeof(int16_t) * static_cast<size_t>(roles + 1)));
+  if (g.name_length_list == nullptr) return ST_NO_MEMORY;
+  std::fill_n(g.name_length_list, roles + 1, static_cast<int16_t>(-1));
+  g.graph_id_serial = 0;
+  g.description_head_pending = 1;
+  if (kind != kKindPerformanceGauge) return ST_OK;
+  return write_gauge_now(view, v, count, args);
+}
+
+Status gendoc_view_init(void* view, const BindingData* data, int32_t number, int32_t count,
+                        ArgRecord* args) {
+  graph_view_trace(view, number, "Entered.");
+  const Status s = set_up_steps(view, data, number, count, args);
+  if (s < 0) graph_view_instance(view)->gendoc.failed = 1;
+  graph_view_trace(view, number, "Exited.");
+  return s;
+}
+
+Status gendoc_choose_device(void* view, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  GraphViewInstance* v = graph_view_instance(view);
+  GraphViewHostFields* h = graph_view_host(v);
+  GendocGraphViewPart& g = v->gendoc;
+  const ArgRecord* fallback = arg_find(count, args, GV_FALLBACK);
+  const int32_t f = fallback != nullptr ? fallback->as_int() : 0;
+  ArgRecord document = arg_empty(OA_DOCUMENT, AT_OBJECT);
+  Status s = read_attribute(h->output_object, &document);
+  if (s < 0) return s;
+  g.output_document = document.as_ptr();
+  if (template_is_statgraph(h)) return ST_OK;
+  ArgRecord device = arg_empty(OA_DEVICE, AT_TEXT);
+  int32_t k = 0;
+  if (read_attribute(h->output_object, &device) >= 0 && device.text() != nullptr) {
+    k = device_of({device.text(), device.text_length()});
+  }
+  v->base.device_class = k;
+  if ((s = invoke_method(view, nullptr, MID_GV_DEVICE_HOOK, 0, nullptr)) < 0) return s;
+  int32_t& c = v->base.device_class;
+  if (f != 0) {
+    if (c == kDeviceClientApplet) {
+      c = kDeviceServerApplication;
+      message_issue(kMessageGroup, 1127);
+    } else if (c == kDeviceClientControl) {
+      if (device_of("ACTXIMG") != 0) {
+        c = kDeviceServerHelper;
+        message_issue(kMessageGroup, 1126);
+      } else {
+        c = kDeviceServerApplication;
+        message_issue(kMessageGroup, 1128);
+      }
+    }
+  }
+  if (c < kDeviceClientControl || c > kDeviceServerApplication) {
+    message_issue(kMessageGroup, 777);
+    c = template_device(h);
+    if (c == 0) {
+      message_issue(kMessageGroup, 533);
+      c = kDeviceServerApplication;
+    }
+  }
+  if (c == kDeviceServerHelper || c == kDeviceServerApplication) g.image_mode = 1;
+  return ST_OK;
+}
+
+Status gendoc_destroy(void* view, const BindingData* data, int32_t number, int32_t count,
+                      ArgRecord* args) {
+  graph_view_trace(view, number, "Entered.");
+  GendocGraphViewPart& g = graph_view_instance(view)->gendoc;
+  Status result = ST_OK;
+  if (g.geometry_buffer != nullptr) {
+    pool_free(host_pool_current(), g.geometry_buffer, static_cast<uint64_t>(g.geometry_capacity),
+              0);
+    g.geometry_buffer = nullptr;
+  }
+  if (g.attribute_list != nullptr) {
+    result = destroy_object(g.attribute_list);
+    g.attribute_list = nullptr;
+  }
+  if (g.attribute_lookup != nullptr) {
+    host_callback_free(g.attribute_lookup);
+    g.attribute_lookup = nullptr;
+  }
+  invoke_method(view, data->parent, number, count, args);
+  return result;
+}
+
+// 2106: unprintable bytes become blanks in place; backslashes and double
+// quotes that begin a character are escaped with a backslash.
+Status gendoc_escape_text(void* view, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count < 2) return ST_ARG_REJECTED;
+  char* text = static_cast<char*>(args[0].address);
+  const int32_t length = text != nullptr ? static_cast<int32_t>(args[0].text_length()) : 0;
+  int32_t escapes = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == 0x7F) text[i] = ' ';
+    if ((text[i] == '\\' || text[i] == '"') && host_mbcs_is_trail_byte(text, i) == 1) ++escapes;
+  }
+  char* out = text;
+  int32_t out_length = length;
+  if (escapes > 0) {
+    out = static_cast<char*>(
+        graph_view_alloc(graph_view_instance(view), static_cast<uint64_t>(length + escapes)));
+    if (out == nullptr) return ST_NO_MEMORY;
+    int32_t n = 0;
+    for (int32_t i = 0; i < length; ++i) {
+      if ((text[i] == '\\' || text[i] == '"') && host_mbcs_is_trail_byte(text, i) == 1) {
+        out[n++] = '\\';
+      }
+      out[n++] = text[i];
+    }
+    out_length = n;
+  }
+  args[1] = arg_text(args[1].key, out, static_cast<uint32_t>(trimmed_length(out, out_length)));
+  return ST_OK;
+}
+
+// 1409: a colour as "CX" and its red, green and blue in hex.
+Status gendoc_colour_to_cx(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count < 2) return ST_ARG_REJECTED;
+  char field[16];
+  std::memset(field, ' ', sizeof field);
+  const uint32_t n = std::min<uint32_t>(args[0].text_length(), sizeof field);
+  if (args[0].text() != nullptr) std::memcpy(field, args[0].text(), n);
+  ResolvedColour rgb{};
+  graph_colour_resolve(field, &rgb, 16);
+  char* out = static_cast<char*>(args[1].address);
+  const auto capacity = static_cast<int32_t>(args[1].text_length());
+  if (out == nullptr || capacity <= 0) {
+    args[1].length = 0;
+    return ST_OK;
+  }
+  const int32_t written =
+      host_format_text(out, capacity, "CX%2X%2X%2X", rgb.rgba[0], rgb.rgba[1], rgb.rgba[2]);
+  args[1].length = static_cast<uint64_t>(std::clamp(written, 0, capacity));
+  return ST_OK;
+}
+
+// 2605: "Graph_" with today's date, the time and a block woven from the
+// serial's digits and the variables' name lengths.
+Status gendoc_graph_id(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GraphViewInstance* v = graph_view_instance(view);
+  GendocGraphViewPart& g = v->gendoc;
+  const auto t = static_cast<int32_t>(host_time_of_day());
+  const auto d = static_cast<int32_t>(host_date_today());
+  static constexpr const char* kSuffix[] = {"06", "11", "12", "22", "05", "10", "16", "03", "29"};
+  char serial[16];
+  const int32_t sl = host_format_text(serial, sizeof serial, "%d", g.graph_id_serial);
+  char lengths[64][3] = {};
+  int32_t entries = 0;
+  int32_t l1 = 0;
+  for (int32_t i = 0; g.name_length_list != nullptr && g.name_length_list[i] != -1 &&
+                      entries < static_cast<int32_t>(std::size(lengths));
+       ++i, ++entries) {
+    l1 += host_format_text(lengths[entries], 3, "%d", g.name_length_list[i]);
+  }
+  const int32_t size = l1 + sl + 2;
+  char block[64 * 2 + 20];
+  int32_t at = std::min<int32_t>(size, sizeof block);
+  const char* suffix = kSuffix[static_cast<uint32_t>(g.graph_id_serial) % 9];
+  block[--at] = suffix[1];
+  block[--at] = suffix[0];
+  int32_t digit = sl - 1;
+  int32_t entry = 0;
+  while ((digit >= 0 || entry < entries) && at > 0) {
+    if (digit >= 0) block[--at] = serial[digit--];
+    if (entry < entries) {
+      const std::string_view e(lengths[entry++]);
+      for (auto it = e.rbegin(); it != e.rend() && at > 0; ++it) block[--at] = *it;
+    }
+  }
+  char id[50];
+  const int32_t n = host_format_text(id, sizeof id, "Graph_%d%d%.*s", d, t, size - at, block + at);
+  put_text_attribute(g.attribute_list, "graphid", {id, static_cast<size_t>(std::max(n, 0))});
+  return ST_OK;
+}
+
+constexpr MethodFn kZero = &method_return_zero;
+
+// The 44 rows in their order.
+constexpr MethodSpec kMethods[] = {
+    {MID_VIEW_INIT, &gendoc_view_init},
+    {MID_GV_WRITE_BODY, &gendoc_write_body},
+    {MID_GV_ACCESSIBLE, kZero},
+    {MID_GV_GRAPH_DATA, &gendoc_write_graph_data},
+    {MID_GV_CHART_DATA_LIST, &gendoc_write_chart_data_list},
+    {MID_VIEW_WRITE, &gendoc_view_write},
+    {MID_GV_ESCAPE_TEXT, &gendoc_escape_text},
+    {MID_GV_EMBED_CONTROL, kZero},
+    {MID_GV_APPLET_CLASSES, kZero},
+    {1665, kZero},
+    {1759, kZero},
+    {2784, kZero},
+    {2098, kZero},
+    {1761, kZero},
+    {2063, kZero},
+    {1725, kZero},
+    {1762, kZero},
+    {2594, kZero},
+    {2082, kZero},
+    {2083, kZero},
+    {1606, kZero},
+    {3017, kZero},
+    {4823, kZero},
+    {4811, kZero},
+    {3119, kZero},
+    {1607, kZero},
+    {2282, kZero},
+    {1608, kZero},
+    {1609, kZero},
+    {1610, kZero},
+    {MID_GRAPH_MODEL_VALUES, &gendoc_write_data_model_values},
+    {MID_DESTROY, &gendoc_destroy},
+    {MID_GV_COLOUR_TO_CX, &gendoc_colour_to_cx},
+    {MID_GV_GRAPH_ID, &gendoc_graph_id},
+    {2923, kZero},
+    {MID_GV_CHOOSE_DEVICE, &gendoc_choose_device},
+    {MID_GV_PREPARE_FILES, kZero},
+    {MID_MAKE_IMAGE, kZero},
+    {MID_GV_REGISTER_OUTPUT, kZero},
+    {MID_GV_MAP_NAME_LENGTH, kZero},
+    {MID_GV_MAP_FLAG, kZero},
+    {MID_GV_MAP_PATH, kZero},
+    {MID_GV_DEVICE_HOOK, kZero},
+    {MID_GV_IMAGE_STREAM, kZero},
+};
+static_assert(row_count(kMethods) == 44, "the generic-document graph view has 44 slots");
+
+#define GV(field) \
+  static_cast<int32_t>(offsetof(GraphViewInstance, gendoc) + offsetof(GendocGraphViewPart, field))
+constexpr AttrSpec kAttributes[] = {
+    {GV_GRAPH_FILE, GV(graph_file), ATTR_OWNED, AT_TEXT},
+    {GV_DESTINATION, GV(destination_name), ATTR_OWNED, AT_TEXT},
+    {GV_ACCESSIBLE_DOCUMENT, GV(accessible_document), ATTR_PLAIN, AT_OBJECT},
+};
+#undef GV
+
+}  // namespace
 
 Status gendoc_graph_view_define_class(ClassRequest* request) {
   static constexpr ClassSpec kSpec = {.family = "GENDOC",
                                       .class_name = "GRAPH_VIEW",
                                       .parent = "RPX.GRAPH_VIEW",
-                                      .module_text = kModuleText};
+                                      .module_text = kModuleText,
+                                      .methods = kMethods,
+                                      .method_count = row_count(kMethods),
+                                      .attributes = kAttributes,
+                                      .attribute_count = row_count(kAttributes),
+                                      .instance_size = kGendocGraphViewSize};
   return class_define(request, kSpec);
 }
 

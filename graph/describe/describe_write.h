@@ -1,0 +1,23 @@
+// The graph description's road through the generic-document graph view:
+// the write method (head, observations, tail, client pieces) and the body.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "common/abi/class_node.h"
+#include "common/abi/graph_view.h"
+#include "common/abi/status.h"
+
+namespace qor::graph {
+
+Status gendoc_view_write(void* view, const BindingData* data, int32_t number, int32_t count,
+                         ArgRecord* args);
+Status gendoc_write_body(void* view, const BindingData* data, int32_t number, int32_t count,
+                         ArgRecord* args);
+
+// The text rendered by the graph document (its 915), copied into `buffer`
+// and cut to it; `twice` renders the rendered text once more.
+std::string_view render_text(GraphViewInstance* v, std::string_view text, char* buffer,
+                             int32_t capacity, bool twice, Status* status);
+
+}  // namespace qor::graph

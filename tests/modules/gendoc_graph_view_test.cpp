@@ -1,0 +1,638 @@
+// The generic-document graph view's set-up, device choice and common
+// methods, against an output object and a recording document of the
+// test's own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/abi/graph_template.h"
+#include "common/abi/graph_view.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "tests/modules/module_test_support.h"
+
+namespace qor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_events;
+
+// The output object: its document, style, graph tagset and device.
+struct FakeOutput {
+  void* document;
+  void* style;
+  uint64_t tagset_length;
+  const char* tagset;
+  uint64_t device_length;
+  const char* device;
+};
+// The output document.
+struct FakeDocument {
+  int32_t separate;
+  int32_t kind;
+  uint64_t destination_length;
+  const char* destination;
+  uint64_t rendered_length;
+  const char* rendered_text;
+  char rendered[256];
+};
+
+std::string arg_line(int32_t number, int32_t count, const ArgRecord* args) {
+  std::string line = std::to_string(number);
+  for (int32_t i = 0; i < count; ++i) {
+    const ArgRecord& r = args[i];
+    line += " " + std::to_string(r.key) + "=";
+    if (r.type == AT_TEXT) {
+      line += "\"" + std::string(r.text() != nullptr ? r.text() : "", r.text_length()) + "\"";
+    } else if (r.type == AT_INT) {
+      line += std::to_string(r.as_int());
+    } else if (r.type == AT_YESNO) {
+      line += r.as_yes() ? "yes" : "no";
+    } else {
+      line += "t" + std::to_string(r.type);
+    }
+  }
+  return line;
+}
+
+// The pairs of an attribute list, "name=value" in put order.
+std::string pairs_of(void* list) {
+  std::string out;
+  ArgRecord it = arg_object(ARG_MAIN, nullptr);
+  if (list == nullptr || invoke_method(list, nullptr, MID_ITERATOR, 1, &it) < 0) return out;
+  for (;;) {
+    ArgRecord at[2] = {arg_empty(ATTR_ENTRY_NAME, AT_TEXT), arg_empty(ATTR_ENTRY_VALUE, AT_TEXT)};
+    object_get_attributes(it.as_ptr(), 2, at);
+    if (arg_not_held(at[0]) != 0) break;
+    out += " " + text_of(at[0]) + "=" + text_of(at[1]);
+    invoke_method(it.as_ptr(), nullptr, MID_ITERATOR_NEXT, 0, nullptr);
+  }
+  host::object_destroy(it.as_ptr());
+  return out;
+}
+
+// An event as "name", "/name" for a finish, "name/" for an element
+// complete in one, with "#id" and the pairs it carries.
+Status record_event(void*, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
+  if (number != MID_EVENT) {
+    g_events.push_back(arg_line(number, count, args));
+    return ST_OK;
+  }
+  std::string name =
+      args[0].type == AT_INT ? "#" + std::to_string(args[0].as_int()) : text_of(args[0]);
+  std::string tail;
+  for (int32_t i = 1; i < count; ++i) {
+    const ArgRecord& r = args[i];
+    if (r.key == ARG_FINISH) name = "/" + name;
+    if (r.key == ARG_ONE_CALL) name += "/";
+    if (r.key == ARG_REF_ID) tail += " #" + text_of(r);
+    if (r.key == ARG_NAME || r.key == ARG_VALUE) tail += " " + text_of(r);
+    if (r.key == ARG_FLAG_MISSING) tail += " missing=" + text_of(r);
+    if (r.key == GV_KIND && r.type == AT_TEXT) tail += " (" + text_of(r) + ")";
+    if (r.key == ARG_ATTRIBUTE_LIST) tail += pairs_of(r.as_ptr());
+  }
+  g_events.push_back(name + tail);
+  return ST_OK;
+}
+
+// 915: the text as it stands, read back as the document's 915.
+Status render_event(void* doc, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* d = reinterpret_cast<FakeDocument*>(static_cast<uint8_t*>(doc) + kInstanceDataOffset);
+  const size_t n = count > 0 && args[0].text() != nullptr
+                       ? std::min<size_t>(args[0].text_length(), sizeof d->rendered)
+                       : 0;
+  if (n > 0) std::memmove(d->rendered, args[0].text(), n);
+  d->rendered_length = n;
+  d->rendered_text = d->rendered;
+  return ST_OK;
+}
+
+// 4963: the output's pixel size.
+Status pixel_size(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count >= 2) {
+    args[0] = arg_double(args[0].key, 640);
+    args[1] = arg_double(args[1].key, 480);
+  }
+  return ST_OK;
+}
+
+void define_fakes() {
+  static bool defined = false;
+  if (defined) return;
+  defined = true;
+  static const AttrRow kOutputRows[] = {
+      host::host_attr_row(OA_DOCUMENT, offsetof(FakeOutput, document), ATTR_PLAIN, AT_OBJECT),
+      host::host_attr_row(OA_STYLE, offsetof(FakeOutput, style), ATTR_PLAIN, AT_OBJECT),
+      host::host_attr_row(OA_GRAPH_TAGSET, offsetof(FakeOutput, tagset_length), ATTR_PLAIN,
+                          AT_TEXT),
+      host::host_attr_row(OA_DEVICE, offsetof(FakeOutput, device_length), ATTR_PLAIN, AT_TEXT)};
+  static const host::HostMethod kOutputMethods[] = {{MID_IMAGE_PIXEL_SIZE, &pixel_size}};
+  host::host_class_define(
+      {"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), kOutputMethods, 1, kOutputRows, 4});
+  static const host::HostMethod kDocMethods[] = {
+      {MID_EVENT, &record_event},       {MID_DOC_FLUSH, &record_event},
+      {MID_STYLE_PUSH, &record_event},  {MID_STYLE_POP, &record_event},
+      {MID_RENDER_TEXT, &render_event}, {MID_GRAPH_DESCRIPTION, &record_event}};
+  static const AttrRow kDocRows[] = {
+      host::host_attr_row(DOC_SEPARATE, offsetof(FakeDocument, separate), ATTR_PLAIN, AT_INT),
+      host::host_attr_row(DOC_KIND, offsetof(FakeDocument, kind), ATTR_PLAIN, AT_INT),
+      host::host_attr_row(DOC_DESTINATION, offsetof(FakeDocument, destination_length), ATTR_PLAIN,
+                          AT_TEXT),
+      host::host_attr_row(ATTR_RENDERED_TEXT, offsetof(FakeDocument, rendered_length), ATTR_PLAIN,
+                          AT_TEXT)};
+  host::host_class_define(
+      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 6, kDocRows, 4});
+}
+
+template <class T>
+T* part(void* object) {
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
+}
+
+class GendocGraphViewTest : public ModulesTest {
+ protected:
+  void SetUp() override {
+    ModulesTest::SetUp();
+    define_fakes();
+    g_events.clear();
+    std::string root = (fs::temp_directory_path() / "qor-gview-XXXXXX").string();
+    ASSERT_NE(mkdtemp(root.data()), nullptr);
+    root_ = root;
+    for (int i = 0; i < 10; ++i) {
+      fs::create_directories(root_ / ("gdevice" + std::to_string(i)) / "devices");
+    }
+    fs::create_directories(root_ / "qorhelp" / "devices");
+    host::catalog_root_set(root_.string());
+    for (const auto& [name, cls] : std::vector<std::pair<std::string, int>>{
+             {"activex", 7200}, {"png", 7201}, {"java", 7202}, {"javaimg", 7203}, {"odd", 7204}}) {
+      std::ofstream(root_ / "gdevice0" / "devices" / (name + ".dev")) << "class = " << cls << "\n";
+    }
+    document_ = make("VIEWTEST", "GRAPHDOC");
+    output_ = make("VIEWTEST", "GRAPHOUT");
+    part<FakeOutput>(output_)->document = document_;
+    part<FakeDocument>(document_)->kind = kOutputKindMarkup;
+  }
+  void TearDown() override {
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) host::object_destroy(*it);
+    host::catalog_root_set("");
+    fs::remove_all(root_);
+  }
+  void* make(const char* family, const char* cls) {
+    void* o = nullptr;
+    EXPECT_EQ(host::object_new(family, cls, &o), ST_OK) << family << "." << cls;
+    if (o != nullptr) objects_.push_back(o);
+    return o;
+  }
+  void set_device(const char* name) {
+    part<FakeOutput>(output_)->device = name;
+    part<FakeOutput>(output_)->device_length = std::strlen(name);
+  }
+  GraphViewInstance* view(void* templ = nullptr) {
+    view_ = make("GENDOC", "graph_view");
+    GraphViewInstance* v = graph_view_instance(view_);
+    GraphViewHostFields* h = graph_view_host(v);
+    h->trace_flags = &h->trace_word;
+    h->graph_template = templ;
+    h->output_object = output_;
+    return v;
+  }
+  static Status call(void* o, int32_t method, std::vector<ArgRecord> args) {
+    return invoke_method(o, nullptr, method, static_cast<int32_t>(args.size()), args.data());
+  }
+  static std::vector<int32_t> messages() {
+    std::vector<int32_t> out;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Message) out.push_back(r.group * 10000 + r.number);
+    }
+    return out;
+  }
+  std::string lookup(const char* name) {
+    GraphViewInstance* v = graph_view_instance(view_);
+    const char* text = nullptr;
+    int32_t length = 0;
+    auto fn =
+        reinterpret_cast<GraphAttributeLookup>(host::callback_function(v->gendoc.attribute_lookup));
+    EXPECT_EQ(
+        fn(v->gendoc.attribute_list, name, static_cast<int32_t>(std::strlen(name)), &text, &length),
+        ST_OK);
+    return text != nullptr ? std::string(text, static_cast<size_t>(length)) : "<none>";
+  }
+
+  fs::path root_;
+  void* document_ = nullptr;
+  void* output_ = nullptr;
+  void* view_ = nullptr;
+  std::vector<void*> objects_;
+};
+
+TEST_F(GendocGraphViewTest, WithoutAFileTheOutputDocumentTakesTheEvents) {
+  for (int32_t kind : {kOutputKindMarkup, kOutputKindClient}) {
+    SCOPED_TRACE(kind);
+    part<FakeDocument>(document_)->kind = kind;
+    GraphViewInstance* v = view();
+    ASSERT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
+    EXPECT_EQ(v->gendoc.graph_document, document_);
+    EXPECT_EQ(v->gendoc.output_kind, kind);
+    EXPECT_EQ(v->gendoc.xml_param_counter, 1);
+    EXPECT_EQ(v->gendoc.description_head_pending, 1);
+    EXPECT_EQ(v->gendoc.failed, 0);
+    ASSERT_NE(v->gendoc.attribute_list, nullptr);
+    ASSERT_NE(v->gendoc.name_length_list, nullptr);
+    EXPECT_EQ(v->gendoc.name_length_list[0], -1);
+  }
+}
+
+TEST_F(GendocGraphViewTest, TheDeviceChoiceFallsBackWithItsMessages) {
+  struct Case {
+    const char* device;
+    int32_t fallback;
+    int32_t device_class;
+    std::vector<int32_t> messages;
+  };
+  const Case cases[] = {
+      {"JAVA", 0, 7202, {}},
+      {"PNG", 0, 7201, {}},
+      {"JAVA", 1, 7203, {5801127}},
+      {"ACTIVEX", 1, 7203, {5801128}},
+      {"ODD", 0, 7203, {5800777, 5800533}},
+      {"NOSUCH", 0, 7203, {5800777, 5800533}},
+      {"JAVAIMG PLUS", 0, 7203, {}},  // cut to 8 characters
+      {"JAVAPLUS", 0, 7203, {5800777, 5800533}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.fallback));
+    set_device(c.device);
+    GraphViewInstance* v = view();
+    host::host_records_clear();
+    ASSERT_EQ(call(view_, 6165, {arg_int(GV_FALLBACK, c.fallback)}), ST_OK);
+    EXPECT_EQ(v->base.device_class, c.device_class);
+    EXPECT_EQ(v->gendoc.image_mode, c.device_class == 7201 || c.device_class == 7203 ? 1 : 0);
+    EXPECT_EQ(v->gendoc.output_document, document_);
+    EXPECT_EQ(messages(), c.messages);
+  }
+  // With the control image device known, a control falls back to it.
+  std::ofstream(root_ / "gdevice0" / "devices" / "actximg.dev") << "class = 7201\n";
+  set_device("ACTIVEX");
+  GraphViewInstance* v = view();
+  host::host_records_clear();
+  ASSERT_EQ(call(view_, 6165, {arg_int(GV_FALLBACK, 1)}), ST_OK);
+  EXPECT_EQ(v->base.device_class, 7201);
+  EXPECT_EQ(messages(), std::vector<int32_t>{5801126});
+}
+
+TEST_F(GendocGraphViewTest, TheAttributeLookupReadsPairsByName) {
+  view();
+  ASSERT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
+  void* list = graph_view_instance(view_)->gendoc.attribute_list;
+  EXPECT_EQ(lookup("missing"), "<none>");  // an empty list
+  const std::string long_name(56, 'n');
+  for (const std::string& name : {std::string("x"), long_name, long_name + "n"}) {
+    ASSERT_EQ(call(list, MID_PUT, {arg_text(0, name.c_str()), arg_text(0, ("v" + name).c_str())}),
+              ST_OK);
+  }
+  EXPECT_EQ(lookup("x"), "vx");
+  EXPECT_EQ(lookup(long_name.c_str()), "v" + long_name);
+  // A name longer than 56 bytes is never found.
+  EXPECT_EQ(lookup((long_name + "n").c_str()), "<none>");
+  EXPECT_EQ(lookup("missing"), "<none>");
+}
+
+TEST_F(GendocGraphViewTest, EscapingColoursAndTheGraphIdentifier) {
+  view();
+  ASSERT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
+  struct Escape {
+    std::string in;
+    std::string out;
+  };
+  const Escape escapes[] = {
+      {"plain text  ", "plain text"},
+      {"a\tb\x01", "a b"},
+      {"back\\slash", "back\\\\slash"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+  };
+  for (const Escape& e : escapes) {
+    std::string text = e.in;
+    ArgRecord args[2] = {arg_text(0, text.data(), static_cast<uint32_t>(text.size())),
+                         arg_text(0, "", 0)};
+    ASSERT_EQ(invoke_method(view_, nullptr, 2106, 2, args), ST_OK);
+    EXPECT_EQ(std::string(args[1].text(), args[1].text_length()), e.out) << e.in;
+  }
+  char buffer[16];
+  ArgRecord cx[2] = {arg_text(0, "red"), arg_text(0, buffer, sizeof buffer)};
+  ASSERT_EQ(invoke_method(view_, nullptr, 1409, 2, cx), ST_OK);
+  EXPECT_EQ(std::string(cx[1].text(), cx[1].text_length()), "CXFF 0 0");
+
+  ASSERT_EQ(call(view_, 2605, {}), ST_OK);
+  const std::string id = lookup("graphid");
+  EXPECT_EQ(id.rfind("Graph_", 0), 0u) << id;
+  EXPECT_EQ(id.substr(id.size() - 3), "006") << id;
+}
+
+// A bar chart of two roles over the test's two columns, written in one call.
+class GraphWriteTest : public GendocGraphViewTest {
+ protected:
+  void SetUp() override {
+    GendocGraphViewTest::SetUp();
+    columns_[0] = {nullptr, str("Region"), nullptr, 20, 8, 0, 8, 0, 0, nullptr};
+    columns_[1] = {nullptr, str("Sales"), nullptr, 5, 8, 2, 10, 8, 0, nullptr};
+    columns_[0].next = &columns_[1];
+    static bool defined = false;
+    if (!defined) {
+      defined = true;
+      static const AttrRow kRows[] = {
+          host::host_attr_row(DA_RECORD_LENGTH, offsetof(WriteData, record_length), ATTR_PLAIN,
+                              AT_INT),
+          host::host_attr_row(DA_COLUMN_COUNT, offsetof(WriteData, column_count), ATTR_PLAIN,
+                              AT_INT),
+          host::host_attr_row(DA_FIRST_COLUMN, offsetof(WriteData, first), ATTR_PLAIN, AT_POINTER),
+          host::host_attr_row(DA_PROPERTIES, offsetof(WriteData, properties), ATTR_PLAIN,
+                              AT_OBJECT),
+          host::host_attr_row(DA_DESCRIPTION, offsetof(WriteData, description), ATTR_PLAIN,
+                              AT_STRING)};
+      host::host_class_define(
+          {"VIEWTEST", "WRITEDATA", "RPX.RPX", sizeof(WriteData), nullptr, 0, kRows, 5});
+    }
+    data_ = make("VIEWTEST", "WRITEDATA");
+    auto* d = part<WriteData>(data_);
+    d->record_length = 16;
+    d->column_count = 2;
+    d->first = &columns_[0];
+    d->description = str("");
+    root_template_ = make("template", "graph");
+    set(root_template_, arg_string(DA_DESCRIPTION, str("Sales by region")));
+    void* cd = nullptr;
+    call_out(root_template_, MID_ADD_CHART_DATA,
+             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("d"))}, &cd);
+    int n = 0;
+    for (const auto& [role, column] :
+         std::vector<std::pair<int32_t, const char*>>{{1, "Region"}, {9, "Sales"}}) {
+      call_out(cd, MID_ADD_ROLE,
+               {arg_object(ARG_OUT_OBJECT, nullptr),
+                arg_string(ARG_NAME, str("r" + std::to_string(++n))), arg_int(GA_ROLE, role),
+                arg_string(GA_ROLE_COLUMN, str(column))},
+               nullptr);
+    }
+    void* chart = nullptr;
+    call_out(root_template_, MID_ADD_CHART,
+             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("c")),
+              arg_int(GA_CHART_KIND, 2)},
+             &chart);
+    set(chart, arg_string(GA_CHART_DATA_NAME, str("d")));
+    std::memcpy(rows_, "East    ", 8);
+    std::memcpy(rows_ + 16, "West    ", 8);
+    const double a = 12.5, b = 7;
+    std::memcpy(rows_ + 8, &a, 8);
+    std::memcpy(rows_ + 24, &b, 8);
+  }
+  struct WriteData {
+    int32_t record_length;
+    int32_t column_count;
+    ColumnDescription* first;
+    void* properties;
+    HostString* description;
+  };
+  static HostString* str(std::string_view text) {
+    return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
+  }
+  static void set(void* o, ArgRecord r) { ASSERT_GE(object_set_attributes(o, 1, &r), 0); }
+  static void call_out(void* o, int32_t m, std::vector<ArgRecord> args, void** out) {
+    ASSERT_EQ(invoke_method(o, nullptr, m, static_cast<int32_t>(args.size()), args.data()), ST_OK);
+    if (out != nullptr) *out = args[0].as_ptr();
+  }
+  GraphViewInstance* set_up_view(const char* destination = nullptr) {
+    GraphViewInstance* v = view(root_template_);
+    graph_view_host(v)->view_data = data_;
+    if (destination != nullptr) {
+      ArgRecord d = arg_text(GV_DESTINATION, destination);
+      EXPECT_GE(object_set_attributes(view_, 1, &d), 0);
+    }
+    EXPECT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
+    g_events.clear();
+    return v;
+  }
+  Status write(int32_t from, int32_t count, bool last) {
+    return call(view_, MID_VIEW_WRITE,
+                {arg_pointer(ARG_MAIN, rows_ + 16 * from), arg_int(ARG_MAIN, count),
+                 arg_int(ARG_MAIN, last ? 1 : 0)});
+  }
+  static std::vector<std::string> events_named(std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const std::string& e : g_events) {
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    }
+    return out;
+  }
+
+  ColumnDescription columns_[2] = {};
+  void* data_ = nullptr;
+  void* root_template_ = nullptr;
+  uint8_t rows_[32] = {};
+};
+
+TEST_F(GraphWriteTest, TheDescriptionFramesHeadBodyAndTail) {
+  set_up_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK) << ::testing::PrintToString(g_events);
+  ASSERT_FALSE(g_events.empty());
+  EXPECT_EQ(g_events.front().rfind("803 132=766", 0), 0u) << g_events.front();
+  EXPECT_EQ(g_events[1], "GraphRADIdedud");
+  const std::string n12 = "12.5" + std::string(28, ' ');
+  const std::string n7 = "7" + std::string(31, ' ');
+  const std::vector<std::string> data = {"GraphData",
+                                         "IQGraphData #Data0",
+                                         "EmbeddedData",
+                                         "Variables",
+                                         "Variable/ #Region1 Region (String) Encoding=",
+                                         "Variable/ #Sales9 Sales (Numeric) Encoding=Text",
+                                         "/Variables",
+                                         "ValuesList",
+                                         "DataModelValues",
+                                         "DataModelValue East",
+                                         "/DataModelValue",
+                                         "DataModelValue " + n12,
+                                         "/DataModelValue",
+                                         "/DataModelValues",
+                                         "DataModelValues",
+                                         "DataModelValue West",
+                                         "/DataModelValue",
+                                         "DataModelValue " + n7,
+                                         "/DataModelValue",
+                                         "/DataModelValues",
+                                         "/ValuesList",
+                                         "/EmbeddedData",
+                                         "/IQGraphData",
+                                         "/GraphData",
+                                         "GraphView StyleSchemeID=",
+                                         "GraphSection",
+                                         "GraphBody"};
+  ASSERT_GE(g_events.size(), 2 + data.size());
+  EXPECT_EQ(std::vector<std::string>(g_events.begin() + 2, g_events.begin() + 2 + data.size()),
+            data);
+  const std::vector<std::string> graph = events_named("Graph #");
+  ASSERT_EQ(graph.size(), 1u);
+  EXPECT_NE(graph[0].find("#Sales by region graphid=Graph_"), std::string::npos) << graph[0];
+  EXPECT_NE(graph[0].find("Width=640px Height=480px View2D=false"), std::string::npos) << graph[0];
+  EXPECT_EQ(events_named("ChartArea").size(), 2u);
+  const std::vector<std::string> tail(g_events.end() - 9, g_events.end());
+  const std::vector<std::string> expected_tail = {
+      "/ChartArea", "/ChartAreas",     "/Graph", "/GraphBody", "/GraphSection",
+      "/GraphView", "/GraphRADIdedud", "355",    "804 132=766"};
+  EXPECT_EQ(tail, expected_tail);
+}
+
+TEST_F(GraphWriteTest, TheClientRoadCutsThreePiecesAndCountsThem) {
+  part<FakeDocument>(document_)->kind = kOutputKindClient;
+  set_up_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  EXPECT_EQ(events_named("GraphXMLParam"),
+            (std::vector<std::string>{"GraphXMLParam #1", "GraphXMLParam #2", "GraphXMLParam #3"}));
+  EXPECT_EQ(events_named("#47"), std::vector<std::string>{"#47/ XMLPARMCOUNT 3"});
+  const std::vector<std::string> described = events_named("2911");
+  ASSERT_EQ(described.size(), 1u);
+  EXPECT_EQ(described[0], "2911 5669=t12 1026=0 3812=0 1646=\"Sales by region\"");
+}
+
+TEST_F(GraphWriteTest, BatchesOfOneWriteWhatOneBatchWrites) {
+  set_up_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  std::vector<std::string> whole = g_events;
+  set_up_view();
+  ASSERT_EQ(write(0, 1, false), ST_OK);
+  ASSERT_EQ(write(1, 1, false), ST_OK);
+  ASSERT_EQ(write(0, 0, true), ST_OK);
+  // The identifiers carry the serial and the clock; compare without them.
+  const auto strip = [](std::vector<std::string> events) {
+    for (std::string& e : events) {
+      const size_t at = e.find("graphid=");
+      if (at != std::string::npos) e.erase(at, e.find(' ', at) - at);
+    }
+    return events;
+  };
+  EXPECT_EQ(strip(whole), strip(g_events));
+}
+
+TEST_F(GraphWriteTest, TheChartDataListTiesRolesToVariablesAndSkipsLeftOutData) {
+  // A second chart data left out of the graph data, and a third like the first.
+  void* list = nullptr;
+  ArgRecord r = arg_empty(GA_CHART_DATA_LIST, AT_OBJECT);
+  uint8_t scratch[16] = {};
+  ArgRecord read[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch), r};
+  ASSERT_EQ(invoke_method(root_template_, nullptr, MID_GET_ATTRIBUTE, 3, read), ST_OK);
+  list = read[2].as_ptr();
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    void* cd = nullptr;
+    call_out(root_template_, MID_ADD_CHART_DATA,
+             {arg_object(ARG_OUT_OBJECT, nullptr),
+              arg_string(ARG_NAME, str(i == 0 ? "skipped" : "again"))},
+             &cd);
+    if (i == 0) set(cd, arg_int(GV_KIND, 2));
+    call_out(cd, MID_ADD_ROLE,
+             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("y")),
+              arg_int(GA_ROLE, 9), arg_string(GA_ROLE_COLUMN, str("Sales"))},
+             nullptr);
+  }
+  columns_[1].format_name = str("BEST");
+  columns_[1].display_width = 12;
+  columns_[1].decimals = -1;
+  set_up_view();
+  ASSERT_EQ(write(0, 0, true), ST_OK);
+  EXPECT_EQ(events_named("ChartData "),
+            (std::vector<std::string>{"ChartData #ChartData0 DataID=Data0",
+                                      "ChartData #ChartData2 DataID=Data0"}));
+  const std::vector<std::string> roles = events_named("Role ");
+  ASSERT_EQ(roles.size(), 3u);
+  EXPECT_EQ(roles[0], "Role (Category) VariableID=Region1");
+  EXPECT_EQ(roles[1], "Role (Response) VariableID=Sales9 format=BEST12.");
+  // Each Numeric variable of the column carries the same format in its own form.
+  const std::string sales = "Variable/ #Sales9 Sales (Numeric) Format=BEST12. Encoding=Text";
+  EXPECT_EQ(events_named("Variable/ #Sales9"), (std::vector<std::string>{sales, sales}));
+}
+
+TEST_F(GraphWriteTest, VariablesCarryTheirFormatInThreeForms) {
+  struct Case {
+    int column;
+    const char* format;
+    int32_t width;
+    int32_t decimals;
+    const char* variable;
+  };
+  const Case cases[] = {
+      {1, "DOLLAR", 10, 2, "Variable/ #Sales9 Sales (Numeric) Format=DOLLAR10.2 Encoding=Text"},
+      {1, "DATE", 0, -1, "Variable/ #Sales9 Sales (Numeric) Format=DATE. Encoding=Text"},
+      {0, "$", 20, 0, "Variable/ #Region1 Region (String) Format=$20. Encoding="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    columns_[c.column].format_name = str(c.format);
+    columns_[c.column].display_width = c.width;
+    columns_[c.column].decimals = c.decimals;
+    set_up_view();
+    ASSERT_EQ(write(0, 0, true), ST_OK);
+    const std::string id = c.column == 1 ? "Variable/ #Sales9" : "Variable/ #Region1";
+    EXPECT_EQ(events_named(id), std::vector<std::string>{c.variable});
+    columns_[c.column].format_name = nullptr;
+  }
+}
+
+TEST_F(GraphWriteTest, MissingValuesAndMidpoints) {
+  // The first chart data's response role takes three midpoints.
+  ArgRecord read[3] = {arg_empty(0, AT_BUFFER), arg_empty(0, AT_HANDLE),
+                       arg_empty(GA_CHART_DATA_LIST, AT_OBJECT)};
+  uint8_t scratch[16] = {};
+  read[1] = arg_handle(0, scratch);
+  ASSERT_EQ(invoke_method(root_template_, nullptr, MID_GET_ATTRIBUTE, 3, read), ST_OK);
+  ArgRecord get[2] = {arg_int(ARG_INDEX, 1), arg_empty(ARG_ITEM, AT_OBJECT)};
+  ASSERT_EQ(invoke_method(read[2].as_ptr(), nullptr, MID_GET, 2, get), ST_OK);
+  ArgRecord roles[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch),
+                        arg_empty(GA_ROLE_LIST, AT_OBJECT)};
+  ASSERT_EQ(invoke_method(get[1].as_ptr(), nullptr, MID_GET_ATTRIBUTE, 3, roles), ST_OK);
+  ArgRecord second[2] = {arg_int(ARG_INDEX, 2), arg_empty(ARG_ITEM, AT_OBJECT)};
+  ASSERT_EQ(invoke_method(roles[2].as_ptr(), nullptr, MID_GET, 2, second), ST_OK);
+  const auto missing = [](char c) {
+    const uint64_t bits = 0xFFFF000000000000ull | (static_cast<uint64_t>(~c & 0xFF) << 40);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  };
+  static double midpoints[3];
+  midpoints[0] = 1.5;
+  midpoints[1] = missing('A');
+  midpoints[2] = missing('-');
+  set(second[1].as_ptr(), arg_int(GA_GROUP_VALUE_COUNT, 3));
+  set(second[1].as_ptr(), arg_pointer(GA_GROUP_VALUES, midpoints));
+  set(second[1].as_ptr(), arg_int(GA_ROLE_MISSING, 1));
+  // The second observation has no region and no sales.
+  std::memset(rows_ + 16, ' ', 8);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(rows_ + 24, &nan, 8);
+  set_up_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  EXPECT_EQ(events_named("Categorization"), std::vector<std::string>{"Categorization (List)"});
+  EXPECT_EQ(
+      events_named("DataValue"),
+      (std::vector<std::string>{"DataValue/ 1.5", "DataValue/ missing=A", "DataValue/ missing=_"}));
+  EXPECT_EQ(events_named("Role (Response)"),
+            std::vector<std::string>{"Role (Response) VariableID=Sales9 MissingEnabled=true"});
+  EXPECT_EQ(events_named("DataModelValue missing"),
+            (std::vector<std::string>{"DataModelValue missing=.", "DataModelValue missing=."}));
+}
+
+TEST_F(GraphWriteTest, TheRichTextDestinationTakesItsOwnDefaultSize) {
+  set_up_view("RTF");
+  ASSERT_EQ(write(0, 0, true), ST_OK);
+  const std::vector<std::string> graph = events_named("Graph #");
+  ASSERT_EQ(graph.size(), 1u);
+  EXPECT_NE(graph[0].find("Width=500px Height=375px"), std::string::npos) << graph[0];
+}
+
+}  // namespace
+}  // namespace qor::testing
