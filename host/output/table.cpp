@@ -97,6 +97,13 @@ Status table_start_method(void* table, const BindingData*, int32_t, int32_t coun
   if (void* e = object_record(count, args, ARG_ENCLOSING_TABLE); e != nullptr) t->enclosing = e;
   if (void* v = object_record(count, args, ARG_DELEGATE_VIEW); v != nullptr) t->delegate = v;
   if (void* d = object_record(count, args, ARG_DOCUMENT); d != nullptr) t->context.document = d;
+  // The output driver whose settings the table reads: the one given, else
+  // the one that made its document.
+  if (void* o = object_record(count, args, ARG_OWNER); o != nullptr) t->driver = o;
+  if (t->driver == nullptr && t->context.document != nullptr &&
+      attribute_row_find(t->context.document, ARG_OWNER) != nullptr) {
+    t->driver = generic_document_part(t->context.document)->owner;
+  }
   std::string_view label;
   if (record_text(arg_find(count, args, ARG_TABLE_LABEL), &label) && state_of(table) != nullptr) {
     const std::string& kept = state_of(table)->texts.emplace_back(label);

@@ -1,0 +1,180 @@
+// The script table's record and the numbers its methods answer to. The
+// record extends TAGSET.TABLE's in place: the host lays the generic part,
+// the tagset part and then this part in one instance record.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/abi/class_register.h"
+#include "common/abi/script_document.h"
+#include "common/abi/tagset_table.h"
+
+namespace qor {
+
+// --- methods of SCRIPT.TABLE beyond the tagset table's
+inline constexpr int32_t MID_TABLE_EXTENT = 1054;  // kind 28: the content's size
+inline constexpr int32_t MID_SIZE_UPDATE = 5794;
+inline constexpr int32_t MID_FURNITURE_WIDTH = 5795;
+inline constexpr int32_t MID_FURNITURE_BAND = 5796;
+inline constexpr int32_t MID_FURNITURE_POSITION = 5797;
+inline constexpr int32_t MID_MEASURE_AT_WIDTH = 5798;
+inline constexpr int32_t MID_GET_SIZE = 3636;
+inline constexpr int32_t MID_COLUMN_MEASURE = 5800;
+inline constexpr int32_t MID_LAYOUT_ALL = 5817;
+inline constexpr int32_t MID_TABLE_PREPARE = 1753;
+inline constexpr int32_t MID_PAGE_FIT = 6170;
+inline constexpr int32_t MID_COLLECTED_RENDER = 813;
+inline constexpr int32_t MID_PLACE = 5722;
+inline constexpr int32_t MID_COLUMNS_END = 828;
+inline constexpr int32_t MID_HEAD_START = 829;
+inline constexpr int32_t MID_HEAD_END = 830;
+inline constexpr int32_t MID_BODY_START = 831;
+inline constexpr int32_t MID_BODY_END = 832;
+inline constexpr int32_t MID_FOOT_START = 833;
+inline constexpr int32_t MID_FOOT_END = 834;
+inline constexpr int32_t MID_ROW_FLUSH = 2509;  // a collecting row before its cells are emitted
+inline constexpr int32_t MID_FILL_BEFORE_CELL = 5869;
+inline constexpr int32_t MID_DCOL_BROADCAST_1 = 5865;
+inline constexpr int32_t MID_DCOL_BROADCAST_2 = 5866;
+inline constexpr int32_t MID_DCOL_BROADCAST_3 = 5867;
+inline constexpr int32_t MID_DCOL_BROADCAST_4 = 5868;
+inline constexpr int32_t MID_TABLE_TRACK = 5755;
+inline constexpr int32_t MID_CONTENT_WRITE = 5989;
+inline constexpr int32_t MID_CONTENT_SIZE = 5990;
+inline constexpr int32_t MID_TABLE_NOTES_BEFORE = 4197;
+inline constexpr int32_t MID_TABLE_NOTES_AFTER = 4198;
+inline constexpr int32_t MID_SOURCE_VALUE = 6318;
+inline constexpr int32_t MID_TABLE_SLOT_GET = 5155;
+inline constexpr int32_t MID_TABLE_SLOT_SET = 5156;
+inline constexpr int32_t MID_APPLY_ALL = 170;  // on a collection: {ARG_METHOD}, then the rest
+static_assert(MID_TABLE_SLOT_GET == MID_FRAME_ITEM_GET && MID_TABLE_SLOT_SET == MID_FRAME_ITEM_SET);
+
+// --- argument keys and attributes of the script table
+inline constexpr int16_t ARG_COLLECT = 854;
+inline constexpr int16_t ARG_SOURCE_LABEL = 6274;  // the table's label (owned string)
+inline constexpr int16_t ARG_START_VALUE = 6341;   // kept from the table start
+inline constexpr int16_t ARG_TABLE_ENDED = 2355;   // the table's own end already ran
+inline constexpr int16_t ARG_SLOT_OBJECT = 1446;
+inline constexpr int16_t ARG_SLOT_EXTENT = 924;  // the slot object's extent, answered on demand
+inline constexpr int16_t ARG_SLOT_CODE = 576;
+inline constexpr int16_t ARG_EXTENT_OUT = 1055;  // rewritten into the table's extent block
+inline constexpr int16_t ARG_FLUSH_MODE = 2515;
+inline constexpr int16_t ARG_ROW_LIMIT = 1147;
+inline constexpr int16_t ARG_FILL_CELL = 597;
+inline constexpr int16_t ARG_EMPTY_EVENT = 5169;  // the kind's cell_is_empty event
+inline constexpr int16_t ARG_FIRST_COLUMN = 859;
+inline constexpr int16_t ARG_CALL_METHOD = 4;  // MID_APPLY_ALL's method
+inline constexpr int16_t ARG_COLSPEC_FIELD_103 = 103;
+inline constexpr int16_t ATTR_TABLE_VIEWPORT = 5143;
+inline constexpr int16_t ATTR_TABLE_2508 = 2508;
+inline constexpr int16_t ATTR_BLOCK_HEIGHT = 5756;
+inline constexpr int16_t ATTR_TABLE_WIDTH = 3848;
+inline constexpr int16_t ATTR_TABLE_X = 5860;
+inline constexpr int16_t ATTR_TABLE_Y = 5861;
+inline constexpr int16_t ATTR_REGION_SWITCH = 5906;
+inline constexpr int16_t ATTR_REPLAY_CELLS = 5897;
+inline constexpr int16_t ATTR_COLUMN_CELLS = 5930;
+inline constexpr int16_t ATTR_GROUP_RECORD = 5676;
+inline constexpr int16_t ATTR_LAYOUT_FLAG = 6051;
+inline constexpr int16_t ATTR_TABLE_6152 = 6152;  // the running row span (the table as 662)
+inline constexpr int16_t ATTR_PANEL_NUMBER = 6153;
+inline constexpr int16_t ATTR_TABLE_3034 = 3034;
+inline constexpr int16_t ATTR_HANDED_OBJECT = 6309;
+inline constexpr int16_t ATTR_SECOND_REGION = 444;
+inline constexpr int16_t ATTR_SECOND_REGION_RECORD = 6520;
+inline constexpr int16_t ATTR_FIRST_REGION = 2558;
+inline constexpr int16_t ATTR_FIRST_REGION_RECORD = 6521;
+inline constexpr int16_t ATTR_PENDING_OUTPUT = 3689;
+// The document's and the output driver's settings the table reads.
+inline constexpr int16_t ATTR_DOC_COLLECT = 5083;
+inline constexpr int16_t ATTR_DOC_HOLD = 5721;
+inline constexpr int16_t ATTR_DOC_PAGINATION = 2842;
+inline constexpr int16_t ATTR_DOC_BROADCAST = 6112;
+inline constexpr int16_t ATTR_ODA_EXTENT_MODE = 6275;
+inline constexpr int16_t ATTR_ODA_BORDER_COLLAPSE = 5969;
+inline constexpr int16_t ATTR_ODA_REDEFINE_TITLES = 6184;
+inline constexpr int16_t ATTR_ODA_HOLD_COUNT = 6050;
+
+// Events the row-end span fill fires by number.
+inline constexpr int32_t EV_ROWSPANFILLSEP = 92;
+inline constexpr int32_t EV_ROWSPANCOLSPANFILL = 93;
+inline constexpr int32_t EV_ROWSPANFILL = 67;
+
+// The group record a held table registers with (the group object's 2479).
+struct TableGroupRecord {
+  int16_t state;  // 3 once a table is held
+  int16_t code;   // 2131 while held
+  int32_t depth;  // held tables
+};
+static_assert(sizeof(TableGroupRecord) == 8);
+inline constexpr int16_t kGroupHeldState = 3;
+inline constexpr int16_t kGroupHeldCode = 2131;
+
+// One pending region of the table: object, its pointer, its extent (filled on
+// first request) and its code.
+struct TableSlot {
+  void* object;    // 1446
+  void* pointer;   // 2479
+  int32_t extent;  // 924
+  int32_t code;    // 576
+};
+static_assert(sizeof(TableSlot) == 24);
+inline constexpr int32_t kTableSlots = 4;
+
+// SCRIPT.TABLE's own fields, after TAGSET.TABLE's.
+struct ScriptTablePart {
+  int32_t next_panel;
+  int32_t panel_number;  // 6153
+  int32_t block_height;  // 5756
+  int32_t table_width;   // 3848
+  int32_t rows_on_page;
+  int32_t prepared;
+  int32_t next_body_row;
+  int32_t first_pass_rows;
+  int32_t first_body_row;
+  int32_t value_2508;      // 2508
+  int32_t furniture_role;  // 0 none, 1 title, 2 footer, 3 page number, 4 date, 5 procedure title
+  int32_t table_x;         // 5860
+  int32_t table_y;         // 5861
+  int32_t render_depth;    // the guard of 5869
+  void* data_columns;
+  int32_t extent_mode;    // the driver's 6275
+  uint8_t region_switch;  // 5906
+  uint8_t unused[3];
+  int32_t replay_cells;        // 5897
+  int32_t column_cells_count;  // entries of column_cells
+  void** column_cells;         // 5930: one object per column
+  int32_t trailing_space;
+  int32_t border_collapse;  // the driver's 5969
+  void* group_record;       // 5676
+  PtrArray tracked;         // objects registered by 5755
+  int32_t notes_wanted;     // the document's 5083
+  int32_t layout_flag;      // 6051
+  int32_t value_6152;       // 6152
+  int32_t value_3034;       // 3034
+  OwnedText label_555;      // 555
+  OwnedText label_6274;     // 6274
+  int32_t start_value_6341;
+  int32_t section;             // 0 head, 1 body, 2 foot: where the arriving rows belong
+  void* handed_object;         // 6309
+  void* second_region;         // 444
+  void* second_region_record;  // 6520
+  void* first_region;          // 2558
+  void* first_region_record;   // 6521
+  void* viewport;              // 5143
+  TableSlot slots[kTableSlots];
+};
+static_assert(offsetof(ScriptTablePart, data_columns) == 56);
+static_assert(offsetof(ScriptTablePart, tracked) == 104);
+static_assert(offsetof(ScriptTablePart, slots) == 248);
+static_assert(sizeof(ScriptTablePart) == 344);
+
+struct ScriptTableRecord {
+  ZodirTablePart generic;
+  TagsetTablePart tagset;
+  ScriptTablePart own;
+};
+static_assert(offsetof(ScriptTableRecord, tagset) == offsetof(TagsetTableRecord, own));
+static_assert(offsetof(ScriptTableRecord, own) == sizeof(TagsetTableRecord));
+
+}  // namespace qor
