@@ -177,4 +177,99 @@ struct ScriptTableRecord {
 static_assert(offsetof(ScriptTableRecord, tagset) == offsetof(TagsetTableRecord, own));
 static_assert(offsetof(ScriptTableRecord, own) == sizeof(TagsetTableRecord));
 
+// --- SCRIPT.TROW
+inline constexpr int32_t MID_CELL_SIZE = 5803;
+inline constexpr int32_t MID_GROUP_FIT = 5924;
+inline constexpr int32_t MID_CELL_GROUP_FIT = 5925;
+inline constexpr int32_t MID_BORDER_QUERY = 5972;
+inline constexpr int32_t MID_CELL_LAYOUT = 5436;
+inline constexpr int32_t MID_PAGE_ADVANCE = 5499;
+inline constexpr int16_t ARG_LIST_STYLE_TEXT = 3916;
+inline constexpr int16_t ARG_LIST_INDENT = 3889;
+inline constexpr int16_t ARG_LIST_MARKER = 5085;
+inline constexpr int16_t ARG_LIST_FLAGS = 4885;
+inline constexpr int16_t ARG_LIST_STYLE = 1823;  // the list's style record
+inline constexpr int16_t ARG_ROW_SPAN_VALUE = 5225;
+inline constexpr int16_t ARG_ROW_NUMBER_309 = 309;
+inline constexpr int16_t ARG_ROW_NUMBER_785 = 785;
+inline constexpr int16_t ARG_TAGSET_SPAN_SETTING = 3789;
+inline constexpr int16_t ATTR_TABLE_NO_SPAN = 2353;
+inline constexpr int16_t ARG_COLUMN_GROUP = 799;
+inline constexpr int16_t ARG_NEXT_ROW = 195;
+inline constexpr int16_t ARG_ROW_OBJECT = 1371;
+inline constexpr int16_t ARG_SIDE = 573;
+inline constexpr int16_t ARG_FIRST_MARK = 234;
+inline constexpr int16_t ARG_LAST_MARK = 235;
+inline constexpr int16_t ARG_HEIGHT = 924;
+inline constexpr int16_t ARG_WIDTH = 278;
+inline constexpr int16_t ARG_SPANNING = 3260;
+inline constexpr int16_t ARG_WIDTH_LIMIT = 5224;
+inline constexpr int16_t ARG_NO_SPLIT = 5315;
+inline constexpr int16_t ARG_MEASURE_1754 = 1754;
+inline constexpr int16_t ATTR_ROW_HEIGHT = 4575;
+inline constexpr int16_t ATTR_GROUP_FIT_HEIGHT = 5923;
+inline constexpr int16_t ATTR_EMIT_MARK = 5983;
+inline constexpr int16_t ATTR_NEXT_ROW_CELLS = 2236;  // a row's cells as an ObjectList
+// Attributes of a script cell the row reads and writes.
+inline constexpr int16_t ATTR_CELL_COLUMN = 859;
+inline constexpr int16_t ATTR_CELL_STYLE = 852;
+inline constexpr int16_t ATTR_CELL_GAP = 1698;  // where a gap before the cell starts
+inline constexpr int16_t ATTR_CELL_1700 = 1700;
+inline constexpr int16_t ATTR_CELL_GAP_COPY = 5870;
+inline constexpr int16_t ATTR_CELL_SPAN_5970 = 5970;
+inline constexpr int16_t ATTR_CELL_SPAN_5971 = 5971;
+// Document and viewport attributes of a placement.
+inline constexpr int16_t ATTR_DOC_VIEWPORT = 5143;
+inline constexpr int16_t ATTR_DOC_TAGSET = 3136;
+inline constexpr int16_t ATTR_DOC_ROW_START = 5792;
+inline constexpr int16_t ATTR_DOC_PAGE_FULL = 6091;
+inline constexpr int16_t ATTR_VP_Y = 2174;
+inline constexpr int16_t ATTR_VP_HEIGHT_LEFT = 5149;
+inline constexpr int16_t ATTR_VP_ROW_GAP = 280;
+inline constexpr int16_t ATTR_VP_OFFSET = 5731;
+inline constexpr int32_t EV_LAYOUT_ROW = 205;
+// Style record entries a row reads.
+inline constexpr int32_t SE_STYLE_TEXT = 27;
+inline constexpr int32_t SE_BORDER_WIDTH = 65;
+inline constexpr int32_t SE_BORDER_TOP_WIDTH = 66;
+inline constexpr int32_t SE_BORDER_BOTTOM_WIDTH = 67;
+inline constexpr int32_t SE_CELL_HEIGHT = 81;
+inline constexpr int32_t SE_LIST_INDENT = 86;
+inline constexpr int32_t SE_PADDING_BOTTOM = 91;
+inline constexpr int32_t SE_PADDING_TOP = 94;
+inline constexpr int32_t SE_MARKER_TEXT = 113;
+// Row flags of the edges of a table.
+inline constexpr int32_t ROW_FLAG_TOP = 0x4;
+inline constexpr int32_t ROW_FLAG_BOTTOM = 0x8;
+
+// A list of objects another object answers as an attribute.
+struct ObjectList {
+  void** items;
+  int32_t count;
+  int32_t unused;
+};
+
+// SCRIPT.TROW's own fields, after TAGSET.TROW's.
+struct ScriptRowPart {
+  int32_t height;  // 4575
+  int32_t width;
+  int32_t spanning_height;
+  int32_t kind;                // of the last cell start
+  uint64_t list_style_length;  // 3916 of the last cell start, copied
+  char* list_style_text;
+  int32_t list_indent;
+  int32_t group_fit_height;     // 5923
+  uint64_t list_marker_length;  // entry 113 of the current cell's style
+  const char* list_marker_text;
+  OwnedText style_text;  // 6274
+  int32_t emit_mark;     // 5983
+  int32_t unused;
+};
+struct ScriptRowRecord {
+  ZodirRowPart generic;
+  TagsetRowPart tagset;
+  ScriptRowPart own;
+};
+static_assert(offsetof(ScriptRowRecord, own) == sizeof(TagsetRowRecord));
+
 }  // namespace qor

@@ -18,35 +18,28 @@
 #include "common/support.h"
 #include "script/document/module_utilities.h"
 #include "script/script_classes.h"
+#include "script/table/table_support.h"
 
 namespace qor::script {
 namespace {
 
-#define TRY(call)                          \
-  do {                                     \
-    const Status try_status = (call);      \
-    if (try_status < 0) return try_status; \
-  } while (0)
+#define TRY SCRIPT_TRY
 
 ScriptTableRecord* rec(void* table) {
-  return reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(table) + kInstanceDataOffset);
+  return table_part<ScriptTableRecord>(table);
 }
 
-// The parent's method: a number no parent class binds is no step.
 Status parent(void* self, const BindingData* data, int32_t number, int32_t count, ArgRecord* args) {
-  const Status s = invoke_method(self, data->parent, number, count, args);
-  return s == ST_NO_METHOD ? ST_OK : s;
+  return parent_call(self, data, number, count, args);
 }
-
-// A method on an object, from its own class; a number nobody binds is no step.
 Status call(void* object, int32_t number, int32_t count = 0, ArgRecord* args = nullptr) {
-  if (object == nullptr) return ST_OK;
-  const Status s = invoke_method(object, nullptr, number, count, args);
-  return s == ST_NO_METHOD ? ST_OK : s;
+  return object_call(object, number, count, args);
 }
-
 ArgRecord more(int32_t count, ArgRecord* args) {
-  return arg_ref(ARG_MORE, args, static_cast<uint64_t>(args != nullptr && count > 0 ? count : 0));
+  return continuation(count, args);
+}
+Status read_int(void* object, int16_t key, int32_t* out) {
+  return attribute_int(object, key, out);
 }
 
 bool collecting(const ScriptTableRecord* t) {
@@ -61,33 +54,15 @@ int32_t find_int(int32_t count, ArgRecord* args, int16_t key, int32_t fallback) 
   return arg_whole_number(arg_find(count, args, key), fallback);
 }
 
-// One int32 attribute of another object; 0 when it holds none.
-Status read_int(void* object, int16_t key, int32_t* out) {
-  *out = 0;
-  if (object == nullptr) return ST_OK;
-  ArgRecord r = arg_int(key, 0);
-  TRY(object_get_attributes(object, 1, &r));
-  *out = arg_not_held(r) != 0 ? 0 : arg_whole_number(&r, 0);
-  return ST_OK;
-}
+Status fire(const ScriptTableRecord* t, int32_t event, std::initializer_list<ArgRecord> records);
 
 int32_t role_event(const ScriptTableRecord* t, int32_t role) {
   const TableEventRow* row = t->tagset.event_row;
   return row != nullptr ? row->events[role] : table_kind_event_row(t->generic.kind).events[role];
 }
 
-// An event on the table's document: {0: event} and then the records.
 Status fire(const ScriptTableRecord* t, int32_t event, std::initializer_list<ArgRecord> records) {
-  void* document = document_of(t);
-  if (document == nullptr) return ST_OK;
-  ArgRecord all[12];
-  int32_t n = 0;
-  all[n++] = arg_int(ARG_MAIN, event);
-  for (const ArgRecord& r : records) {
-    if (n == static_cast<int32_t>(std::size(all))) return ST_ARG_REJECTED;
-    all[n++] = r;
-  }
-  return invoke_method(document, nullptr, MID_EVENT, n, all);
+  return fire_event(t->generic.context.document, event, records);
 }
 
 bool layout_kind(int32_t kind) {
