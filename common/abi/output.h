@@ -95,6 +95,7 @@ inline constexpr int16_t ARG_FOOTNOTES_WRITTEN = 2778;
 inline constexpr int16_t ARG_CELL_EVENT = 3164;
 inline constexpr int16_t ARG_TABLE_NUMBER = 3796;
 inline constexpr int16_t ARG_TABLE_KIND = 4119;
+inline constexpr int16_t ARG_PENDING_OUTPUT = 3689;  // a table's output is pending
 inline constexpr int16_t ARG_DELEGATE_VIEW = 5650;
 inline constexpr int16_t ARG_LINK = 310;
 inline constexpr int16_t ARG_VIEW_TYPE = 3671;

@@ -84,7 +84,7 @@ inline constexpr int16_t ATTR_SECOND_REGION = 444;
 inline constexpr int16_t ATTR_SECOND_REGION_RECORD = 6520;
 inline constexpr int16_t ATTR_FIRST_REGION = 2558;
 inline constexpr int16_t ATTR_FIRST_REGION_RECORD = 6521;
-inline constexpr int16_t ATTR_PENDING_OUTPUT = 3689;
+inline constexpr int16_t ATTR_PENDING_OUTPUT = ARG_PENDING_OUTPUT;
 // The document's and the output driver's settings the table reads.
 inline constexpr int16_t ATTR_DOC_COLLECT = 5083;
 inline constexpr int16_t ATTR_DOC_HOLD = 5721;
@@ -155,7 +155,9 @@ struct ScriptTablePart {
   OwnedText label_555;      // 555
   OwnedText label_6274;     // 6274
   int32_t start_value_6341;
-  int32_t section;             // 0 head, 1 body, 2 foot: where the arriving rows belong
+  int32_t section;  // 0 head, 1 body, 2 foot: where the arriving rows belong
+  int32_t no_span;  // 2353: rows send no span value
+  int32_t unused2;
   void* handed_object;         // 6309
   void* second_region;         // 444
   void* second_region_record;  // 6520
@@ -166,8 +168,8 @@ struct ScriptTablePart {
 };
 static_assert(offsetof(ScriptTablePart, data_columns) == 56);
 static_assert(offsetof(ScriptTablePart, tracked) == 104);
-static_assert(offsetof(ScriptTablePart, slots) == 248);
-static_assert(sizeof(ScriptTablePart) == 344);
+static_assert(offsetof(ScriptTablePart, slots) == 256);
+static_assert(sizeof(ScriptTablePart) == 352);
 
 struct ScriptTableRecord {
   ZodirTablePart generic;

@@ -654,6 +654,14 @@ void table_classes_bind(HostClass* cls) {
   for (const TableMethodRow& m : kTableMethods) {
     if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
   }
+  // The table's kind and whether output is pending, for the classes that
+  // derive from it and the rows that read them.
+  if (cls->full == "ZODIR.TABLE") {
+    cls->attributes.push_back(
+        host_attr_row(ARG_TABLE_KIND, offsetof(ZodirTablePart, kind), ATTR_PLAIN, AT_INT));
+    cls->attributes.push_back(host_attr_row(
+        ARG_PENDING_OUTPUT, offsetof(ZodirTablePart, resume_pending), ATTR_PLAIN, AT_INT));
+  }
   if (cls->full == "ZODIR.COLUMN") {
     cls->attributes.push_back(host_attr_row(ARG_NAME_TEXT, 0, ATTR_PLAIN, AT_TEXT));
   }

@@ -659,8 +659,10 @@ constexpr AttrSpec kAttributes[] = {
     {ATTR_SECOND_REGION_RECORD, OWN(second_region_record), ATTR_PLAIN, AT_POINTER},
     {ATTR_FIRST_REGION, OWN(first_region), ATTR_PLAIN, AT_OBJECT},
     {ATTR_FIRST_REGION_RECORD, OWN(first_region_record), ATTR_PLAIN, AT_POINTER},
+    // Read by the rows; the host's table does not keep it.
+    {ATTR_TABLE_NO_SPAN, OWN(no_span), ATTR_PLAIN, AT_INT},
 };
-static_assert(row_count(kAttributes) == 21);
+static_assert(row_count(kAttributes) == 22);
 #undef OWN
 
 }  // namespace
