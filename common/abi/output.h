@@ -414,7 +414,7 @@ static_assert(sizeof(TableColumnRecord) == 136);
 struct TableOutputContext {
   void* document;
   int32_t flag;
-  int32_t unused;
+  int32_t text_written;  // an open cell wrote a value (its end reads it)
 };
 static_assert(sizeof(TableOutputContext) == 16);
 

@@ -274,4 +274,108 @@ struct ScriptRowRecord {
 };
 static_assert(offsetof(ScriptRowRecord, own) == sizeof(TagsetRowRecord));
 
+// --- SCRIPT.TCELL
+inline constexpr int32_t MID_PUT_TEXT = 5190;
+inline constexpr int32_t MID_VISIBLE_SPAN = 5871;
+inline constexpr int32_t MID_ADD_LINE_BREAK = 5645;
+inline constexpr int16_t ARG_LINE_BREAK = 821;
+inline constexpr int16_t ARG_FILEREF_NAME = 526;
+inline constexpr int16_t ARG_RAW_VALUE = 2539;
+inline constexpr int16_t ARG_RAW_LENGTH = 2543;
+inline constexpr int16_t ARG_VALUE_KIND = 3360;
+inline constexpr int16_t ARG_ENCODED_VALUE = 2660;
+inline constexpr int16_t ARG_MISSING_LETTER = 2211;
+inline constexpr int16_t ARG_ROW_SPAN = 843;
+inline constexpr int16_t ARG_PANEL = 5714;
+inline constexpr int16_t ARG_PASSED_TEXT = 6389;
+inline constexpr int16_t ARG_DOC_TEXT_1 = 2942;
+inline constexpr int16_t ARG_DOC_TEXT_2 = 2943;
+inline constexpr int16_t ARG_ASIS_818 = 818;
+inline constexpr int16_t ATTR_DOC_CURRENT_TABLE = 662;
+inline constexpr int16_t ATTR_DOC_VALUE_POOL = 802;
+inline constexpr int16_t ATTR_DOC_RAW_MODE = 5205;
+inline constexpr int16_t ATTR_DOC_RENDER_MODE = 5268;
+inline constexpr int16_t ATTR_CELL_HEIGHT = 5547;
+inline constexpr int16_t ATTR_CELL_FIXED_WIDTH = 5813;
+inline constexpr int16_t ATTR_CELL_CONTENT_SCALED = 6118;
+inline constexpr int16_t ATTR_CELL_TABLE = 2356;
+inline constexpr int32_t EV_COLSPANFILLSEP = 94;
+inline constexpr int32_t EV_COLSPANFILL = 24;
+inline constexpr int32_t EV_LAYOUT_REGION = 206;
+// A file reference name is at most this long.
+inline constexpr int32_t kFilerefNameBytes = 8;
+// Style entries of the cell's texts and borders.
+inline constexpr int32_t SE_LEADING_TEXT = 55;
+inline constexpr int32_t SE_TRAILING_TEXT = 53;
+inline constexpr int32_t SE_NBSP_BLANKS = 138;
+inline constexpr int32_t SE_RAW_MODE = 139;
+inline constexpr int32_t SE_ALT_TEXT = 128;
+inline constexpr int32_t SE_BORDER_LEFT_WIDTH = 68;
+inline constexpr int32_t SE_BORDER_RIGHT_WIDTH = 69;
+inline constexpr int32_t SE_BORDER_TOP_COLOUR = 109;
+inline constexpr int32_t SE_BORDER_BOTTOM_COLOUR = 103;
+inline constexpr int32_t SE_BORDER_LEFT_COLOUR = 107;
+inline constexpr int32_t SE_BORDER_RIGHT_COLOUR = 108;
+inline constexpr int32_t SE_BORDER_TOP_STYLE = 12;
+inline constexpr int32_t SE_BORDER_BOTTOM_STYLE = 9;
+inline constexpr int32_t SE_BORDER_LEFT_STYLE = 10;
+inline constexpr int32_t SE_BORDER_RIGHT_STYLE = 11;
+
+// The texts a cell start keeps, in the order of their attributes; the cell
+// keeps those the host's cell does not (268, 296, 138, 287, 2660) as well.
+inline constexpr int16_t kCellTextKeys[] = {2984, 2985, 2982, 949,  2983, 2211, 3095,
+                                            3359, 4177, 3357, 4999, 2953, 2755, 6274,
+                                            268,  296,  138,  287,  2660};
+inline constexpr int32_t kCellTexts = 19;
+static_assert(sizeof(kCellTextKeys) / sizeof(kCellTextKeys[0]) == kCellTexts);
+// The numbers a cell start keeps beside them (-1 when not given, 103: 0).
+inline constexpr int16_t kCellNumberKeys[] = {3772, 2754, 2713, 1989, 103};
+inline constexpr int32_t kCellNumbers = 5;
+
+// SCRIPT.TCELL's own fields, after TAGSET.TCELL's.
+struct ScriptCellPart {
+  void* element_manager;
+  void* text_object;
+  OwnedText texts[kCellTexts];    // in the order of kCellTextKeys
+  int32_t numbers[kCellNumbers];  // in the order of kCellNumberKeys
+  int32_t height;                 // 5547
+  int32_t width;
+  int32_t number_903, row_number_2967;
+  int32_t column_span, first_column_number, last_column_number;
+  int32_t visible_span;  // 5971
+  int32_t first_visible_column, last_visible_column;
+  int32_t flag_2542, number_2537;
+  int32_t row_span;  // 5970
+  int32_t section;   // 858
+  int32_t number_396, number_2538, number_3361, value_kind_3360, number_1605, number_2712,
+      number_917, number_922, number_3478;
+  int32_t collect_at_end;
+  void* end_style;
+  int32_t fixed_width_flag;  // 5813
+  int32_t kind;
+  void* fill_start;  // 5870
+  int32_t list_level;
+  uint8_t flag_1628;
+  uint8_t all_hidden;
+  uint8_t placed;
+  uint8_t unused;
+  int32_t narrow_height;
+  int32_t content_width, content_height;
+  int32_t content_scaled;  // 6118
+  int32_t number_231;
+  int32_t flag_288, flag_292, flag_296;
+  int32_t table_section;
+  int32_t container_flag;
+  int32_t unused2;
+  char fileref_name[kFilerefNameBytes];
+  int64_t fileref_name_length;
+};
+struct ScriptCellRecord {
+  ZodirCellPart generic;
+  TagsetCellPart tagset;
+  ScriptCellPart own;
+};
+static_assert(offsetof(ScriptCellRecord, own) == 296);
+static_assert(sizeof(TagsetCellRecord) == 296);
+
 }  // namespace qor
