@@ -661,8 +661,10 @@ constexpr AttrSpec kAttributes[] = {
     {ATTR_FIRST_REGION_RECORD, OWN(first_region_record), ATTR_PLAIN, AT_POINTER},
     // Read by the rows; the host's table does not keep it.
     {ATTR_TABLE_NO_SPAN, OWN(no_span), ATTR_PLAIN, AT_INT},
+    // Read by the cells: the section the arriving rows belong to.
+    {ARG_SECTION, OWN(section), ATTR_PLAIN, AT_INT},
 };
-static_assert(row_count(kAttributes) == 22);
+static_assert(row_count(kAttributes) == 23);
 #undef OWN
 
 }  // namespace

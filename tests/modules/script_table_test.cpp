@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/css.h"
 #include "common/abi/document.h"
 #include "common/invoke.h"
 #include "common/support.h"
@@ -35,9 +36,24 @@ std::string line(const void* receiver, int32_t number, int32_t count, ArgRecord*
   return brace == std::string::npos ? std::string() : l.substr(brace + 1);
 }
 
+// While set, every event also shows the right border the style holds then.
+ArgRecord*& watched_style() {
+  static ArgRecord* style = nullptr;
+  return style;
+}
+
 Status record_event(void* document, const BindingData*, int32_t number, int32_t count,
                     ArgRecord* args) {
-  log().push_back("E" + line(document, number, count, args));
+  std::string l = "E" + line(document, number, count, args);
+  if (ArgRecord* style = watched_style(); style != nullptr) {
+    const ArgRecord& width = style[SE_BORDER_RIGHT_WIDTH];
+    const ArgRecord& colour = style[SE_BORDER_RIGHT_COLOUR];
+    l += " [" +
+         std::to_string(width.as_ptr() != nullptr ? *static_cast<double*>(width.as_ptr()) : 0) +
+         " " + std::string(colour.text() != nullptr ? colour.text() : "", colour.text_length()) +
+         "]";
+  }
+  log().push_back(l);
   return ST_OK;
 }
 
@@ -57,9 +73,13 @@ Status answer_size(void*, const BindingData*, int32_t, int32_t count, ArgRecord*
 }
 
 struct TestDocumentPart {
-  int32_t hold;       // 5721
-  int32_t broadcast;  // 6112
-  void* pagination;   // 2842
+  int32_t hold;         // 5721
+  int32_t broadcast;    // 6112
+  void* pagination;     // 2842
+  void* style;          // 2479
+  void* current_table;  // 662
+  int32_t render_mode;  // 5268
+  int32_t raw_mode;     // 5205
 };
 struct TestDriverPart {
   int32_t extent_mode;      // 6275
@@ -98,9 +118,19 @@ void define_classes() {
                           ATTR_PLAIN, AT_INT),
       host::host_attr_row(ATTR_DOC_PAGINATION,
                           document_base + offsetof(TestDocumentPart, pagination), ATTR_PLAIN,
-                          AT_POINTER)};
+                          AT_POINTER),
+      host::host_attr_row(ARG_STYLE_RECORD, document_base + offsetof(TestDocumentPart, style),
+                          ATTR_PLAIN, AT_POINTER),
+      host::host_attr_row(ATTR_DOC_CURRENT_TABLE,
+                          document_base + offsetof(TestDocumentPart, current_table), ATTR_PLAIN,
+                          AT_OBJECT),
+      host::host_attr_row(ATTR_DOC_RENDER_MODE,
+                          document_base + offsetof(TestDocumentPart, render_mode), ATTR_PLAIN,
+                          AT_INT),
+      host::host_attr_row(ATTR_DOC_RAW_MODE, document_base + offsetof(TestDocumentPart, raw_mode),
+                          ATTR_PLAIN, AT_INT)};
   host::host_class_define({"TSTB", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(TestDocumentPart),
-                           kDocument, 1, kDocumentAttrs, 3});
+                           kDocument, 1, kDocumentAttrs, 7});
 
   static constexpr host::HostMethod kDriver[] = {{MID_RUNNER_ITEM_START, &record_call},
                                                  {MID_RUNNER_ITEM_FINISH, &record_call}};
@@ -564,6 +594,241 @@ TEST_F(ScriptTableTest, CreateSetsTheFurnitureRoleAndTheDriversSettings) {
     EXPECT_EQ(rec(t)->own.extent_mode, 3);
     EXPECT_EQ(rec(t)->own.border_collapse, 1);
   }
+}
+
+// --- cells of a script table, through the module's own row and cell classes
+
+ScriptCellRecord* cell_rec(void* cell) {
+  return reinterpret_cast<ScriptCellRecord*>(static_cast<uint8_t*>(cell) + kInstanceDataOffset);
+}
+
+class ScriptCellTest : public ScriptTableTest {
+ protected:
+  void SetUp() override {
+    ScriptTableTest::SetUp();
+    table_ = table(1, false, "script");
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+      columns_.push_back(host::table_column_add(table_, name, 10, 'L', 1, 0));
+    }
+    row_ = host::table_row_add(table_, SECTION_BODY);
+    ASSERT_NE(row_, nullptr);
+    log().clear();
+  }
+  void TearDown() override {
+    watched_style() = nullptr;
+    ScriptTableTest::TearDown();
+  }
+  // A cell of the row at a column, started with the records given.
+  void* cell(int32_t column, std::vector<ArgRecord> records = {}) {
+    void* c = host::table_cell_add(row_, host::CellContent{});
+    EXPECT_NE(c, nullptr);
+    cell_rec(c)->generic.column = columns_[column - 1];
+    EXPECT_EQ(call(c, MID_CELL_START, records), ST_OK);
+    return c;
+  }
+  static std::string text_attribute(void* c, int16_t key) {
+    ArgRecord r = arg_text(key, nullptr, 0);
+    EXPECT_EQ(object_get_attributes(c, 1, &r), ST_OK) << key;
+    return r.text() != nullptr ? std::string(r.text(), r.text_length()) : std::string();
+  }
+  static int32_t int_attribute(void* c, int16_t key) {
+    ArgRecord r = arg_int(key, 0);
+    EXPECT_EQ(object_get_attributes(c, 1, &r), ST_OK) << key;
+    return r.as_int();
+  }
+  // Writes a text into the cell's element manager (collecting) and runs its
+  // start and end events as the row would.
+  Status events(void* c, const char* text, std::vector<ArgRecord> start = {},
+                std::vector<ArgRecord> end = {}) {
+    Status s = call(c, MID_WRITE_TEXT, {arg_int(ARG_COLLECT, 1), arg_text(ARG_TEXT, text)});
+    if (status_failed(s)) return s;
+    s = call(c, MID_CELL_OPEN, start);
+    if (status_failed(s)) return s;
+    end.push_back(arg_int(ARG_EMPTY_EVENT, 15));
+    return call(c, MID_CELL_CLOSE, end);
+  }
+
+  void* table_ = nullptr;
+  void* row_ = nullptr;
+  std::vector<TableColumnRecord*> columns_;
+};
+
+TEST_F(ScriptCellTest, CellStartWithoutTextsWritesEmptyTextsAndMinusOne) {
+  void* c = cell(1);
+  for (int16_t key : {2984, 2985, 2982, 268, 949, 4999, 2953, 296, 2983, 2211, 138, 3095, 2660,
+                      2755, 3359, 4177, 3357}) {
+    EXPECT_EQ(text_attribute(c, key), "") << key;
+  }
+  for (int16_t key : {2754, 3772, 2713, 1989}) EXPECT_EQ(int_attribute(c, key), -1) << key;
+  EXPECT_EQ(int_attribute(c, 103), 0);
+  // The cell's span from its column.
+  EXPECT_EQ(cell_rec(c)->own.first_visible_column, 1);
+  EXPECT_EQ(cell_rec(c)->own.visible_span, 1);
+}
+
+TEST_F(ScriptCellTest, ANumericValueIsEncodedAndAFileReferenceNameIsAtMostEightBytes) {
+  double value = 2.5;
+  void* c = cell(1, {arg_int(103, 5), arg_pointer(ARG_RAW_VALUE, &value),
+                     arg_int(ARG_RAW_LENGTH, 8), arg_text(2984, "x")});
+  EXPECT_EQ(text_attribute(c, 2660), "AAAAAAAABEA=");
+  EXPECT_EQ(text_attribute(c, 2211), "");
+  EXPECT_EQ(text_attribute(c, 2984), "x");
+  EXPECT_EQ(int_attribute(c, 103), 5);
+  void* d = host::table_cell_add(row_, host::CellContent{});
+  EXPECT_EQ(call(d, MID_CELL_START, {arg_text(ARG_FILEREF_NAME, "TOOLONGNAME")}), ST_ARG_REJECTED);
+  EXPECT_EQ(call(d, MID_CELL_START, {arg_text(ARG_FILEREF_NAME, "FILE8CHR")}), ST_OK);
+  EXPECT_EQ(cell_rec(d)->own.fileref_name_length, 8);
+}
+
+TEST_F(ScriptCellTest, TextsWrittenAtOnceArePutValueEventsAndBreaksBreaklines) {
+  void* c = cell(1);
+  ASSERT_EQ(call(c, MID_WRITE_TEXT, {arg_int(ARG_COLLECT, 0), arg_text(ARG_TEXT, "one")}), ST_OK);
+  ASSERT_EQ(call(c, MID_WRITE_TEXT,
+                 {arg_int(ARG_COLLECT, 0), arg_text(ARG_TEXT, "two"), arg_int(ARG_LINE_BREAK, 1)}),
+            ST_OK);
+  ASSERT_EQ(call(c, MID_LINE_BREAK, {arg_int(0, 0)}), ST_OK);
+  ASSERT_EQ(log().size(), 3u);
+  EXPECT_EQ(log()[0], "E{0:132} {2712:1} {287:\"one\"}");
+  EXPECT_EQ(log()[1], "E{0:182} {2712:1} {287:\"two\"}");
+  EXPECT_EQ(log()[2], "E{0:10} {2712:1} {0:0}");
+  // Through the table, 820 reaches the open cell.
+  rec(table_)->generic.current_cell = c;
+  log().clear();
+  ASSERT_EQ(call(table_, MID_WRITE_TEXT, {arg_text(ARG_TEXT, "three")}), ST_OK);
+  EXPECT_EQ(log()[0], "E{0:132} {2712:1} {287:\"three\"}");
+}
+
+TEST_F(ScriptCellTest, ValueModeSendsTheTextOnceAndBlanksFireTheEmptyCellFirst) {
+  void* c = cell(1, {arg_int(ARG_CELL_EVENT, 32)});
+  ASSERT_EQ(events(c, "Hello"), ST_OK);
+  ASSERT_GE(log().size(), 2u);
+  EXPECT_EQ(log()[0].rfind("E{0:32} {818:1} {287:\"Hello\"}", 0), 0u) << log()[0];
+  EXPECT_EQ(log()[1].rfind("E{0:32} {138:\"\"}", 0), 0u) << log()[1];
+  EXPECT_NE(log()[1].find("{458:1}"), std::string::npos);
+  EXPECT_EQ(taken(), "32 32/");
+  void* blank = cell(2, {arg_int(ARG_CELL_EVENT, 32)});
+  ASSERT_EQ(events(blank, "   "), ST_OK);
+  EXPECT_EQ(taken(), "32 15 32/");
+  // An empty text does the same.
+  void* empty = cell(3, {arg_int(ARG_CELL_EVENT, 32)});
+  ASSERT_EQ(events(empty, ""), ST_OK);
+  EXPECT_EQ(taken(), "32 15 32/");
+}
+
+TEST_F(ScriptCellTest, OneCallCellsSendNoFinishButTheirSpanFills) {
+  columns_[0]->column_span = 2;
+  void* c = cell(1, {arg_int(ARG_CELL_EVENT, 32), arg_int(ARG_ONE_CALL, 1)});
+  ASSERT_EQ(events(c, "x"), ST_OK);
+  EXPECT_EQ(taken(), "32 94 24");
+  EXPECT_NE(log().size(), 99u);
+}
+
+TEST_F(ScriptCellTest, HiddenColumnsNarrowTheSpanOrSilenceTheCell) {
+  // Columns 3 to 5, 4 hidden: the span stays 3 to 5.
+  columns_[2]->column_span = 3;
+  columns_[3]->hidden = 1;
+  void* c = cell(3, {arg_int(ARG_CELL_EVENT, 32)});
+  ASSERT_EQ(call(c, MID_CELL_OPEN), ST_OK);
+  ASSERT_FALSE(log().empty());
+  EXPECT_NE(log().back().find("{840:3}"), std::string::npos) << log().back();
+  EXPECT_NE(log().back().find("{841:5} {842:3}"), std::string::npos) << log().back();
+  // Only 3 visible: neither 841 nor 842.
+  columns_[4]->hidden = 1;
+  log().clear();
+  void* d = cell(3, {arg_int(ARG_CELL_EVENT, 32)});
+  ASSERT_EQ(call(d, MID_CELL_OPEN), ST_OK);
+  EXPECT_EQ(log().back().find("{841:"), std::string::npos) << log().back();
+  EXPECT_EQ(log().back().find("{842:"), std::string::npos) << log().back();
+  // Every spanned column hidden: nothing at the start, nothing at the end.
+  columns_[2]->hidden = 1;
+  log().clear();
+  void* e = cell(3, {arg_int(ARG_CELL_EVENT, 32)});
+  ASSERT_EQ(call(e, MID_CELL_OPEN), ST_OK);
+  ASSERT_EQ(call(e, MID_CELL_CLOSE, {arg_int(ARG_EMPTY_EVENT, 15)}), ST_OK);
+  EXPECT_EQ(taken(), "");
+  EXPECT_EQ(cell_rec(e)->own.all_hidden, 0);
+}
+
+TEST_F(ScriptCellTest, RowSpanIsLimitedAndRunsThroughTheDocumentsCurrentTable) {
+  columns_[0]->row_span = 4;
+  void* c = cell(1, {arg_int(ARG_CELL_EVENT, 32)});
+  ASSERT_EQ(call(c, MID_CELL_OPEN, {arg_int(ARG_ROW_LIMIT, 2)}), ST_OK);
+  EXPECT_NE(log().back().find("{843:2}"), std::string::npos) << log().back();
+  log().clear();
+  ASSERT_EQ(call(c, MID_CELL_OPEN), ST_OK);
+  EXPECT_NE(log().back().find("{843:4}"), std::string::npos) << log().back();
+  // With a current table the first cell of a row keeps its span there.
+  document()->current_table = table_;
+  ASSERT_EQ(call(c, MID_CELL_OPEN), ST_OK);
+  EXPECT_EQ(rec(table_)->own.value_6152, 4);
+}
+
+TEST_F(ScriptCellTest, CollapsedBordersHoldOnlyForTheFinishEvent) {
+  void* c = cell(1, {arg_int(ARG_CELL_EVENT, 32)});
+  double own_width = 1;
+  ArgRecord style[140] = {};
+  style[SE_BORDER_RIGHT_WIDTH] = arg_pointer(SA_BORDER_RIGHT_WIDTH, &own_width);
+  style[SE_BORDER_RIGHT_COLOUR] = arg_text(SA_BORDER_RIGHT_COLOR, "blue");
+  cell_rec(c)->generic.style = style;
+  watched_style() = style;
+  ASSERT_EQ(events(c, "x", {},
+                   {arg_int(ATTR_ODA_BORDER_COLLAPSE, 1), arg_int(SA_BORDER_RIGHT_WIDTH, 5),
+                    arg_text(SA_BORDER_RIGHT_COLOR, "red")}),
+            ST_OK);
+  ASSERT_EQ(log().size(), 2u);
+  EXPECT_NE(log()[0].find("[1.000000 blue]"), std::string::npos) << log()[0];
+  EXPECT_NE(log()[1].find("[5.000000 red]"), std::string::npos) << log()[1];
+  EXPECT_EQ(style[SE_BORDER_RIGHT_WIDTH].as_ptr(), &own_width);
+  EXPECT_EQ(own_width, 1);
+  EXPECT_EQ(std::string(style[SE_BORDER_RIGHT_COLOUR].text()), "blue");
+  // The document's style record is back as it was.
+  EXPECT_EQ(document()->style, nullptr);
+}
+
+TEST_F(ScriptCellTest, BorderQueryAnswersTheSideAskedOrNothing) {
+  void* c = cell(1);
+  double top = 3;
+  ArgRecord style[140] = {};
+  style[SE_BORDER_TOP_WIDTH] = arg_pointer(0, &top);
+  style[SE_BORDER_TOP_COLOUR] = arg_text(0, "green");
+  cell_rec(c)->generic.style = style;
+  struct Case {
+    int32_t side;
+    int32_t width;
+    const char* colour;
+  };
+  for (const Case& k : {Case{4, 3, "green"}, Case{1, -1, ""}, Case{2, -1, ""}}) {
+    std::vector<ArgRecord> records = {arg_int(ARG_SIDE, k.side), arg_text(SA_BORDER_TOP_COLOR, "?"),
+                                      arg_text(SA_BORDER_TOP_STYLE, "?"),
+                                      arg_int(SA_BORDER_TOP_WIDTH, 99)};
+    ASSERT_EQ(invoke_method(c, nullptr, MID_BORDER_QUERY, 4, records.data()), ST_OK);
+    EXPECT_EQ(records[3].as_int(), k.width) << k.side;
+    EXPECT_EQ(std::string(records[1].text() != nullptr ? records[1].text() : "",
+                          records[1].text_length()),
+              k.colour)
+        << k.side;
+  }
+  // A cell without a top border: -1 and empty.
+  style[SE_BORDER_TOP_WIDTH] = arg_empty(0);
+  std::vector<ArgRecord> records = {arg_int(ARG_SIDE, 4), arg_int(SA_BORDER_TOP_WIDTH, 99)};
+  ASSERT_EQ(invoke_method(c, nullptr, MID_BORDER_QUERY, 2, records.data()), ST_OK);
+  EXPECT_EQ(records[1].as_int(), -1);
+}
+
+TEST_F(ScriptCellTest, ContainerCellIsPlacedOnceAndTheStyleRecordComesBack) {
+  void* c = cell(1);
+  void* container = table(4);
+  cell_rec(c)->generic.container = container;
+  int32_t marker = 0;
+  document()->style = &marker;
+  log().clear();
+  ASSERT_EQ(call(c, MID_PLACE, {arg_int(0, 0), arg_int(0, 1)}), ST_OK);
+  const std::string first = taken();
+  EXPECT_EQ(first.substr(0, 4), "206 ");
+  EXPECT_EQ(first.substr(first.size() - 4), "206/");
+  ASSERT_EQ(call(c, MID_PLACE, {arg_int(0, 0), arg_int(0, 0)}), ST_OK);
+  EXPECT_EQ(taken(), "");  // placed once
+  EXPECT_EQ(document()->style, &marker);
 }
 
 }  // namespace
