@@ -308,6 +308,12 @@ Status document_table_start(void* document, int32_t count, ArgRecord* args, void
   if (arg_find(count, args, ARG_ENCLOSING_TABLE) == nullptr && !stack.empty()) {
     records.push_back(arg_object(ARG_ENCLOSING_TABLE, stack.back()));
   }
+  // A collecting document makes collecting tables.
+  if (document != nullptr && arg_find(count, args, ARG_GENERIC_FLAVOUR) == nullptr &&
+      attribute_row_find(document, ARG_GENERIC_FLAVOUR) != nullptr &&
+      generic_document_part(document)->setting_5083 != 0) {
+    records.push_back(arg_int(ARG_GENERIC_FLAVOUR, generic_document_part(document)->setting_5083));
+  }
   records.push_back(arg_ref(ARG_MORE, args, count));
   void* t = nullptr;
   Status s = object_new(family, "table", &t, static_cast<int32_t>(records.size()), records.data());

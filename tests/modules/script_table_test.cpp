@@ -596,6 +596,25 @@ TEST_F(ScriptTableTest, CreateSetsTheFurnitureRoleAndTheDriversSettings) {
   }
 }
 
+TEST_F(ScriptTableTest, ACollectingDocumentMakesCollectingTables) {
+  generic_document_part(document_)->setting_5083 = 1;
+  void* t = nullptr;
+  ASSERT_EQ(host::document_table_start(document_, 0, nullptr, &t), ST_OK);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(rec(t)->generic.mode, 0);
+  // Notes before, nothing of its own until it ends.
+  EXPECT_EQ(taken(), "");
+  ASSERT_EQ(call(t, MID_COLUMNS_END), ST_OK);
+  EXPECT_EQ(taken(), "");
+  host::document_tables_release(document_);
+  // A document that streams makes streaming tables.
+  generic_document_part(document_)->setting_5083 = 0;
+  ASSERT_EQ(host::document_table_start(document_, 0, nullptr, &t), ST_OK);
+  EXPECT_EQ(rec(t)->generic.mode, 0);
+  EXPECT_EQ(taken(), "-1 79");
+  host::document_tables_release(document_);
+}
+
 // --- cells of a script table, through the module's own row and cell classes
 
 ScriptCellRecord* cell_rec(void* cell) {
