@@ -632,8 +632,10 @@ constexpr MethodSpec kMethods[] = {
     {MID_SOURCE_VALUE, &source_value},
     {MID_TABLE_SLOT_GET, &table_slot},
     {MID_TABLE_SLOT_SET, &table_slot},
+    // The document's inline style put reaches the open cell as a text does.
+    {MID_PUT_TEXT, &write_text},
 };
-static_assert(row_count(kMethods) == 50);
+static_assert(row_count(kMethods) == 51);
 
 #define OWN(field) \
   static_cast<int32_t>(offsetof(ScriptTableRecord, own) + offsetof(ScriptTablePart, field))

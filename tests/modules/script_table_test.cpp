@@ -710,11 +710,18 @@ TEST_F(ScriptCellTest, TextsWrittenAtOnceArePutValueEventsAndBreaksBreaklines) {
   EXPECT_EQ(log()[0], "E{0:132} {2712:1} {287:\"one\"}");
   EXPECT_EQ(log()[1], "E{0:182} {2712:1} {287:\"two\"}");
   EXPECT_EQ(log()[2], "E{0:10} {2712:1} {0:0}");
-  // Through the table, 820 reaches the open cell.
+  // Through the table, 820 reaches the open cell, and so does the
+  // document's put (5190), into the cell's element manager.
   rec(table_)->generic.current_cell = c;
   log().clear();
   ASSERT_EQ(call(table_, MID_WRITE_TEXT, {arg_text(ARG_TEXT, "three")}), ST_OK);
   EXPECT_EQ(log()[0], "E{0:132} {2712:1} {287:\"three\"}");
+  ASSERT_EQ(call(table_, MID_PUT_TEXT, {arg_text(ARG_TEXT, "four")}), ST_OK);
+  ArgRecord kept = arg_text(0, nullptr, 0);
+  ASSERT_EQ(invoke_method(cell_rec(c)->own.element_manager, nullptr, MID_ELEMENTS_TEXT, 1, &kept),
+            ST_OK);
+  // A text written at once empties the manager before, not after.
+  EXPECT_EQ(std::string(kept.text(), kept.text_length()), "threefour");
 }
 
 TEST_F(ScriptCellTest, ValueModeSendsTheTextOnceAndBlanksFireTheEmptyCellFirst) {
