@@ -66,8 +66,6 @@ Status read_row(RowsHandle* h, void*) {
   return ST_OK;
 }
 
-using bench::count_rows;
-using bench::g_rows_seen;
 using Host = bench::ConverterHost;
 Host& host_once() {
   static Host h("qor_graph_convert_bench");
@@ -77,11 +75,7 @@ Host& host_once() {
 void BM_TileConversion(benchmark::State& state) {
   Host& h = host_once();
   const Source source(static_cast<size_t>(state.range(0)));
-  host::graph_proc_sink_set(&count_rows, nullptr);
-  for (auto _ : state) {
-    void* output = nullptr;
-    host::object_new("rpx", "graph_output", &output);
-    host::context_step_begin(true);
+  bench::convert_each(state, [&](void* output) {
     MosaicControl m{};
     std::memset(m.description, ' ', sizeof m.description);
     std::memset(m.default_name, ' ', sizeof m.default_name);
@@ -118,11 +112,7 @@ void BM_TileConversion(benchmark::State& state) {
     cells.size = &m.size_cell;
     m.procedure = &cells.handle;
     h.table->entries[13](&m, nullptr, nullptr, nullptr);
-    host::context_step_end();
-    host::object_destroy(output);
-  }
-  host::graph_proc_sink_set(nullptr, nullptr);
-  state.counters["rows"] = static_cast<double>(g_rows_seen);
+  });
 }
 
 // The same rows read into the same cells and copied into the same column

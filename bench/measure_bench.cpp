@@ -11,25 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/word_list.h"
 #include "host/fonts/fonts.h"
 
 namespace {
 
 const std::vector<std::string>& words() {
-  static const std::vector<std::string> list = [] {
-    std::mt19937_64 rng(21);
-    const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "k", "l", "m", "n",
-                             "o", "p", "r", "s", "t", "u", "w", "y", "é", "ü", "ß", "A", "Q"};
-    std::vector<std::string> out;
-    out.reserve(1000000);
-    for (int i = 0; i < 1000000; ++i) {
-      std::string w;
-      const int n = 2 + static_cast<int>(rng() % 11);
-      for (int k = 0; k < n; ++k) w += letters[rng() % std::size(letters)];
-      out.push_back(std::move(w));
-    }
-    return out;
-  }();
+  static const std::vector<std::string> list = qor::bench::random_words(1000000, 21);
   return list;
 }
 

@@ -70,8 +70,6 @@ void variable(ChartVariable* v, const char* name, std::vector<double>* values) {
   v->value_count = static_cast<int32_t>(values->size());
 }
 
-using bench::count_rows;
-using bench::g_rows_seen;
 // The converter host with the statistic-columns flag of the options block set.
 struct Host : bench::ConverterHost {
   Host() : ConverterHost("qor_tally_bench") {
@@ -92,11 +90,7 @@ Host& host_once() {
 void BM_TallyConversion(benchmark::State& state) {
   Host& h = host_once();
   Procedure p;
-  host::graph_proc_sink_set(&count_rows, nullptr);
-  for (auto _ : state) {
-    void* output = nullptr;
-    host::object_new("rpx", "graph_output", &output);
-    host::context_step_begin(true);
+  bench::convert_each(state, [&](void* output) {
     ChartVariable vars[3] = {};
     variable(&vars[0], "MID", &p.mids);
     variable(&vars[1], "GROUP", &p.groups);
@@ -121,11 +115,7 @@ void BM_TallyConversion(benchmark::State& state) {
     c.creator = output;
     c.output_object = output;
     h.table->entries[1](&c, nullptr, nullptr, nullptr);
-    host::context_step_end();
-    host::object_destroy(output);
-  }
-  host::graph_proc_sink_set(nullptr, nullptr);
-  state.counters["rows"] = static_cast<double>(g_rows_seen);
+  });
 }
 
 // The same percentages formatted as the shortest texts that read back and

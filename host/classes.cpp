@@ -111,6 +111,10 @@ Status inherited_destroy(void* object, const BindingData* data, int32_t op, int3
 
 // --- attributes
 
+// Moves whenever a value served as an attribute of an object of a watched
+// class may have changed; readers that cache such values compare it.
+uint64_t g_attribute_epoch = 1;
+
 struct FoundAttr {
   const AttrRow* row = nullptr;
   HostClass* owner = nullptr;
@@ -197,6 +201,9 @@ void release_owned_text(OwnedText* t) {
 }
 
 Status attribute_one(void* object, HostClass* cls, int32_t op, ArgRecord* rec) {
+  // Moved before the set: a set that fails half way may still have changed
+  // what a reader sees.
+  if (op == OP_SET_ATTRIBUTES && cls->attributes_watched) ++g_attribute_epoch;
   FoundAttr found = find_attribute(cls, rec->key);
   if (found.row == nullptr) return attribute_error(2, cls, rec->key);
   const AttrRow& row = *found.row;
@@ -389,6 +396,7 @@ Status root_create(void* first, const BindingData*, int32_t, int32_t count, ArgR
   void* object = host_allocator()->allocate(host_allocator(), size, 0, 0);
   if (object == nullptr) return ST_NO_MEMORY;
   static_cast<InstanceHeader*>(object)->node = &ctx->target->node;
+  if (ctx->target->attributes_watched) ++g_attribute_epoch;
   args[0] = arg_object(0, object);
   ++registry().live_objects;
   return ST_OK;
@@ -396,6 +404,8 @@ Status root_create(void* first, const BindingData*, int32_t, int32_t count, ArgR
 
 Status root_destroy(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
   if (object == nullptr) return ST_OK;
+  // A later object at the same address must not be taken for this one.
+  if (class_of(object_class(object))->attributes_watched) ++g_attribute_epoch;
   release_owned(object);
   object_blocks_release(object);
   heap_pool_forget(object);
@@ -405,6 +415,28 @@ Status root_destroy(void* object, const BindingData*, int32_t, int32_t, ArgRecor
 }
 
 // --- the class manager
+
+// An instance of the class `node`: the instance record first, then the
+// caller's records for the create methods of the chain to read.
+Status create_instance(const ClassNode* node, int32_t count, ArgRecord* args, ArgRecord* out) {
+  HostClass* target = class_of(node);
+  CreateContext ctx{kCreateMagic, target};
+  constexpr int32_t kInline = 8;
+  ArgRecord inline_records[kInline + 1];
+  std::vector<ArgRecord> more;
+  ArgRecord* records = inline_records;
+  if (count > kInline) {
+    more.resize(static_cast<size_t>(count) + 1);
+    records = more.data();
+  }
+  records[0] = arg_object(0, nullptr);
+  for (int32_t i = 0; i < count; ++i) records[i + 1] = args[i];
+  const Status s = node->create.fn(&ctx, node->create.data, OP_CREATE, count + 1, records);
+  if (s < 0) return s;
+  if (records[0].value.ptr == nullptr) return ST_CREATE_FAILED;
+  *out = arg_object(out->key, records[0].value.ptr);
+  return s;
+}
 
 Status class_manager_new_object(void*, const BindingData*, int32_t, int32_t count,
                                 ArgRecord* args) {
@@ -418,20 +450,7 @@ Status class_manager_new_object(void*, const BindingData*, int32_t, int32_t coun
   const ClassNode* node = nullptr;
   Status s = class_find(family, name, &node);
   if (s < 0) return s;
-  HostClass* target = class_of(node);
-  CreateContext ctx{kCreateMagic, target};
-  // The instance record first, then the caller's records for the create
-  // methods of the chain to read.
-  std::vector<ArgRecord> records;
-  records.reserve(static_cast<size_t>(count) + 1);
-  records.push_back(arg_object(0, nullptr));
-  for (int32_t i = 0; i < count; ++i) records.push_back(args[i]);
-  s = node->create.fn(&ctx, node->create.data, OP_CREATE, static_cast<int32_t>(records.size()),
-                      records.data());
-  if (s < 0) return s;
-  if (records[0].value.ptr == nullptr) return ST_CREATE_FAILED;
-  *out = arg_object(out->key, records[0].value.ptr);
-  return s;
+  return create_instance(node, count, args, out);
 }
 
 constexpr HostMethod kClassManagerMethods[] = {{MID_NEW_OBJECT, &class_manager_new_object}};
@@ -439,6 +458,14 @@ constexpr HostMethod kClassManagerMethods[] = {{MID_NEW_OBJECT, &class_manager_n
 }  // namespace
 
 // --- host-defined classes
+
+void attribute_epoch_bump() {
+  ++g_attribute_epoch;
+}
+
+void attribute_epoch_touch(const void* object) {
+  if (object != nullptr && class_of(object_class(object))->attributes_watched) ++g_attribute_epoch;
+}
 
 Status attribute_set_by_row(void* object, ArgRecord* record) {
   return attribute_one(object, class_of(object_class(object)), OP_SET_ATTRIBUTES, record);
@@ -618,6 +645,20 @@ Status object_new(std::string_view family, std::string_view class_name, void** o
   for (int32_t i = 0; i < extra_count; ++i) recs.push_back(extra[i]);
   Status s = invoke_method(class_manager(), nullptr, MID_NEW_OBJECT,
                            static_cast<int32_t>(recs.size()), recs.data());
+  if (s < 0) return s;
+  *out = recs[2].value.ptr;
+  return s;
+}
+
+Status object_new_of_class(const ClassNode* node, void** out) {
+  *out = nullptr;
+  if (node == nullptr) return ST_ARG_REJECTED;
+  const HostClass* c = class_of(node);
+  ArgRecord recs[] = {
+      arg_text(ARG_FAMILY, c->family.data(), static_cast<uint32_t>(c->family.size())),
+      arg_text(ARG_CLASS, c->name.data(), static_cast<uint32_t>(c->name.size())),
+      arg_object(ARG_OUT_OBJECT, nullptr)};
+  const Status s = create_instance(node, 3, recs, &recs[2]);
   if (s < 0) return s;
   *out = recs[2].value.ptr;
   return s;
@@ -830,6 +871,16 @@ Status host_class_switch_key(const void* object, int32_t bit, int32_t* out_key) 
   const AttrRow* row = host::attribute_row_for_bit(object, bit);
   *out_key = row != nullptr ? row->number : 0;
   return row != nullptr ? ST_OK : ST_NOT_FOUND;
+}
+
+uint64_t host_attribute_epoch(const void* object) {
+  if (object == nullptr) return 0;
+  host::HostClass* cls = host::class_of(object_class(object));
+  // Attributes kept some other way than through the host's rows give no
+  // promise that a set moves the epoch.
+  if (cls->node.set_attributes.fn != &host::attributes_entry) return 0;
+  cls->attributes_watched = true;
+  return host::g_attribute_epoch;
 }
 
 Status host_class_switch_bit(const void* object, int32_t key, int32_t* out_bit) {

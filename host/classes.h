@@ -33,6 +33,9 @@ struct HostClass {
   // number attr_cache_rows: rows are only ever added.
   std::unordered_map<int32_t, std::pair<HostClass*, uint32_t>> attr_cache;
   size_t attr_cache_rows = 0;
+  // Someone caches attributes of this class's objects against the
+  // attribute epoch (host_attribute_epoch): their changes move it.
+  bool attributes_watched = false;
   uint32_t instance_size = 0;
   uint32_t flags = 0;
   ClassDescriptor descriptor{};
@@ -70,6 +73,12 @@ struct HostClassDef {
   bool completed_by_modules = false;
 };
 HostClass* host_class_define(const HostClassDef& def);
+
+// Moves the attribute epoch: a value served as an attribute of a watched
+// object changed other than through an attribute set.
+void attribute_epoch_bump();
+// Moves the epoch when `object`'s class is watched.
+void attribute_epoch_touch(const void* object);
 
 // Sets or gets one attribute through its row in the object's class chain.
 Status attribute_set_by_row(void* object, ArgRecord* record);

@@ -1,12 +1,17 @@
 // Host collections created by name: ("collection", "list"),
 // ("collection", "associativeArray") and ("collection", "stack"). Items are
 // argument records; texts put into a collection are copied into it.
+#include <cstring>
+#include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/abi/host_types.h"
 #include "common/abi/output.h"
+#include "common/abi/script_document.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -15,30 +20,44 @@
 namespace qor::host {
 namespace {
 
+// The texts put into a collection, in blocks that never move: an item's
+// record points at its text here. A list written line by line (the source
+// of a large script) makes no allocation per line and frees a few blocks at
+// the end instead of every line on its own.
+class TextStore {
+ public:
+  char* place(size_t size) {
+    if (size > kBlock / 4) return large_.emplace_back(new char[size]).get();
+    if (blocks_.empty() || used_ + size > kBlock) {
+      blocks_.emplace_back(new char[kBlock]);
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    used_ += size;
+    return at;
+  }
+  void clear() {
+    blocks_.clear();
+    large_.clear();
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBlock = 16 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> large_;
+  size_t used_ = 0;  // in the last block
+};
+
 struct Item {
   ArgRecord record;
-  std::string text;  // owned copy of a counted text
-
-  Item() = default;
-  // Items move when the collection grows; a short text moves with its item,
-  // so the record is pointed at the moved characters.
-  Item(Item&& other) noexcept : record(other.record), text(std::move(other.text)) { repoint(); }
-  Item& operator=(Item&& other) noexcept {
-    record = other.record;
-    text = std::move(other.text);
-    repoint();
-    return *this;
-  }
-  Item(const Item&) = delete;
-  Item& operator=(const Item&) = delete;
-  void repoint() {
-    if (record.type == AT_TEXT) record.address = text.data();
-  }
+  uint32_t room = 0;  // bytes of its text's place (the text and a zero after it); 0: none
 };
 
 struct Collection {
   std::deque<Item> items;                 // in insertion order; indexes from 1
   std::map<std::string, size_t> by_name;  // associative arrays only
+  TextStore texts;
 };
 
 struct CollectionPart {
@@ -55,14 +74,36 @@ bool name_of(const ArgRecord& r, std::string* out) {
   out->assign(text);
   return true;
 }
+// The name of an entry given as {507: name}: a text, or a whole number
+// written in decimal (the frames of a viewport keep their items by number).
+bool entry_name_of(const ArgRecord* r, std::string* out) {
+  if (r == nullptr) return false;
+  if (r->type == AT_INT) {
+    *out = std::to_string(r->as_int());
+    return true;
+  }
+  return name_of(*r, out);
+}
+
 // A value put after its name keeps its key (a compile name table records a
 // kind there); one put under ARG_ITEM or ARG_VALUE is kept under key 0.
-void store(Item& item, const ArgRecord& value, bool keep_key = false) {
+void store(Collection* c, Item& item, const ArgRecord& value, bool keep_key = false) {
+  char* place = item.room > 0 ? static_cast<char*>(item.record.address) : nullptr;
+  const uint32_t room = item.room - (item.room > 0 ? 1 : 0);
   item.record = value;
   if (!keep_key) item.record.key = 0;
   if (value.type == AT_TEXT) {
-    item.text.assign(value.text() != nullptr ? value.text() : "", value.text_length());
-    item.record.address = item.text.data();
+    const uint32_t length = value.text() != nullptr ? value.text_length() : 0;
+    if (place == nullptr || room < length) {
+      place = c->texts.place(static_cast<size_t>(length) + 1);
+      item.room = length + 1;
+    }
+    // The text may lie in this collection already (an item put again).
+    if (length > 0) std::memmove(place, value.text(), length);
+    place[length] = '\0';  // as callers may pass the text on to C functions
+    item.record.address = place;
+  } else {
+    item.room = 0;
   }
 }
 
@@ -121,26 +162,49 @@ Status collection_put(void* object, const BindingData* data, int32_t, int32_t co
     if (at != nullptr) {
       const int32_t i = at->as_int();
       if (i < 1 || static_cast<size_t>(i) > c->items.size() + 1) return ST_ARG_REJECTED;
-      store(*c->items.emplace(c->items.begin() + (i - 1)), *value);
+      store(c, *c->items.emplace(c->items.begin() + (i - 1)), *value);
       return ST_OK;
     }
-    store(c->items.emplace_back(), *value);
+    store(c, c->items.emplace_back(), *value);
     return ST_OK;
   }
   std::string name;
-  if (main == nullptr || !name_of(*main, &name)) return ST_ARG_REJECTED;
+  const bool named = main != nullptr && (main->key == ARG_ENTRY_NAME ? entry_name_of(main, &name)
+                                                                     : name_of(*main, &name));
+  if (!named) return ST_ARG_REJECTED;
   const bool positional = value == nullptr;
   if (positional) value = value_after(count, args, main);
   if (value == nullptr) return ST_ARG_REJECTED;
   auto it = c->by_name.find(name);
   if (it != c->by_name.end()) {
-    store(c->items[it->second], *value, positional);
+    store(c, c->items[it->second], *value, positional);
   } else {
     c->by_name[name] = c->items.size();
-    store(c->items.emplace_back(), *value, positional);
+    store(c, c->items.emplace_back(), *value, positional);
   }
   return ST_OK;
 }
+
+}  // namespace
+
+bool is_associative_array(const void* object) {
+  const ClassNode* node = object != nullptr ? object_class(object) : nullptr;
+  return node != nullptr && class_of(node)->name == "ASSOCIATIVEARRAY";
+}
+
+std::vector<std::pair<std::string, ArgRecord>> collection_named_items(void* object) {
+  std::vector<std::pair<std::string, ArgRecord>> out;
+  const ClassNode* node = object != nullptr ? object_class(object) : nullptr;
+  if (node == nullptr || class_of(node)->name != "ASSOCIATIVEARRAY") return out;
+  const Collection* c = instance_part<CollectionPart>(object, &class_of(node)->binding)->collection;
+  std::vector<std::pair<size_t, std::string>> order;
+  for (const auto& [name, at] : c->by_name) order.emplace_back(at, name);
+  std::sort(order.begin(), order.end());
+  for (const auto& [at, name] : order) out.emplace_back(name, c->items[at].record);
+  return out;
+}
+
+namespace {
 
 // MID_INDEX_OF: {0, the value (a pointer or object)}, {0, out: its position
 // from 1, 0 when no item holds it}. Items are compared by address.
@@ -189,7 +253,7 @@ Status collection_get(void* object, const BindingData* data, int32_t, int32_t co
     // An entry asked for as {507 its name, 287 its value out}.
     if (key == nullptr) {
       key = arg_find(count, args, ARG_ENTRY_NAME);
-      if (key == nullptr || !name_of(*key, &name)) return ST_ARG_REJECTED;
+      if (!entry_name_of(key, &name)) return ST_ARG_REJECTED;
       if (answer == nullptr) answer = arg_find(count, args, ARG_VALUE);
     }
     auto it = c->by_name.find(name);
@@ -212,6 +276,7 @@ Status collection_clear(void* object, const BindingData* data, int32_t, int32_t,
   Collection* c = collection_of(object, data);
   c->items.clear();
   c->by_name.clear();
+  c->texts.clear();
   return ST_OK;
 }
 
@@ -239,10 +304,18 @@ Status collection_replace(void* object, const BindingData* data, int32_t, int32_
   Collection* c = collection_of(object, data);
   ArgRecord* index = arg_find(count, args, ARG_INDEX);
   ArgRecord* value = arg_find(count, args, ARG_MAIN);
+  // An associative array's entry by name: {0: the name}, {0: its new value}.
+  std::string name;
+  if (index == nullptr && count >= 2 && is_associative_array(object) && name_of(args[0], &name)) {
+    auto it = c->by_name.find(name);
+    if (it == c->by_name.end()) return ST_NOT_FOUND;
+    store(c, c->items[it->second], args[1]);
+    return ST_OK;
+  }
   if (index == nullptr || value == nullptr) return ST_ARG_REJECTED;
   const int32_t i = index->as_int();
   if (i < 1 || static_cast<size_t>(i) > c->items.size()) return ST_NOT_FOUND;
-  store(c->items[static_cast<size_t>(i) - 1], *value);
+  store(c, c->items[static_cast<size_t>(i) - 1], *value);
   return ST_OK;
 }
 
@@ -259,6 +332,8 @@ Status collection_remove(void* object, const BindingData* data, int32_t, int32_t
     return ST_NOT_FOUND;
   }
   c->items.erase(c->items.begin() + (first - 1), c->items.begin() + (first - 1 + how_many));
+  // The texts of removed items stay until the collection is empty.
+  if (c->items.empty()) c->texts.clear();
   for (auto it = c->by_name.begin(); it != c->by_name.end();) {
     const auto at = static_cast<int64_t>(it->second);
     if (at >= first - 1 && at < first - 1 + how_many) {
@@ -267,6 +342,51 @@ Status collection_remove(void* object, const BindingData* data, int32_t, int32_t
     }
     if (at >= first - 1 + how_many) it->second -= static_cast<size_t>(how_many);
     ++it;
+  }
+  return ST_OK;
+}
+
+// 166 {507: name}, {out: 1 when the collection holds an entry of that
+// name, else 0}. The name may also come first under key 0: {0: name},
+// {0, out}.
+Status collection_has(void* object, const BindingData* data, int32_t, int32_t count,
+                      ArgRecord* args) {
+  std::string name;
+  ArgRecord* key = arg_find(count, args, ARG_ENTRY_NAME);
+  if (key == nullptr && args != nullptr && count >= 2) key = &args[0];
+  if (!entry_name_of(key, &name)) return ST_ARG_REJECTED;
+  const Collection* c = collection_of(object, data);
+  const int32_t present = c->by_name.count(name) != 0 ? 1 : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (&args[i] != key) {
+      args[i] = arg_int(args[i].key, present);
+      break;
+    }
+  }
+  return ST_OK;
+}
+
+// 181 {507: name}, {287 out: the entry's value}: takes the entry out.
+Status collection_take(void* object, const BindingData* data, int32_t, int32_t count,
+                       ArgRecord* args) {
+  std::string name;
+  if (!entry_name_of(arg_find(count, args, ARG_ENTRY_NAME), &name)) return ST_ARG_REJECTED;
+  Collection* c = collection_of(object, data);
+  auto it = c->by_name.find(name);
+  if (it == c->by_name.end()) return ST_NOT_FOUND;
+  const size_t at = it->second;
+  if (ArgRecord* answer = arg_find(count, args, ARG_VALUE); answer != nullptr) {
+    const int16_t key = answer->key;
+    *answer = c->items[at].record;
+    answer->key = key;
+    // A text answered must outlive the entry: only objects, pointers and
+    // numbers are taken out with their value.
+    if (answer->type == AT_TEXT) *answer = arg_empty(key);
+  }
+  c->items.erase(c->items.begin() + static_cast<std::ptrdiff_t>(at));
+  c->by_name.erase(it);
+  for (auto& [n, position] : c->by_name) {
+    if (position > at) --position;
   }
   return ST_OK;
 }
@@ -417,11 +537,12 @@ constexpr HostMethod kIteratorMethods[] = {
     {MID_ITERATOR_BIND, &iterator_bind}, {MID_ITERATOR_START, &iterator_start}};
 
 constexpr HostMethod kCollectionMethods[] = {
-    {MID_CREATE, &collection_create},   {MID_DESTROY, &collection_destroy},
-    {MID_PUT, &collection_put},         {MID_GET, &collection_get},
-    {MID_CLEAR, &collection_clear},     {MID_COUNT, &collection_count},
-    {MID_REPLACE, &collection_replace}, {MID_ITERATOR, &collection_iterator},
-    {MID_REMOVE, &collection_remove},   {MID_INDEX_OF, &collection_index_of},
+    {MID_CREATE, &collection_create},    {MID_DESTROY, &collection_destroy},
+    {MID_PUT, &collection_put},          {MID_GET, &collection_get},
+    {MID_CLEAR, &collection_clear},      {MID_COUNT, &collection_count},
+    {MID_REPLACE, &collection_replace},  {MID_ITERATOR, &collection_iterator},
+    {MID_REMOVE, &collection_remove},    {MID_INDEX_OF, &collection_index_of},
+    {MID_ITEM_PRESENT, &collection_has}, {MID_ITEM_REMOVE, &collection_take},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/abi/image_module.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/services.h"
@@ -27,6 +28,7 @@ std::atomic<uint32_t> g_assigned{0};
 struct RecordStream {
   std::string text;
   size_t at = 0;
+  size_t fixed_length = 0;  // records of this many bytes (kind 4113); 0: a record a line
   std::string record;
   int32_t records = 0;
 };
@@ -96,7 +98,7 @@ Status host_fileref_release(char* name, const void*) {
 }
 
 Status host_file_open_stream(void** out_stream, const char* name, HostAllocator*,
-                             const FileStreamRequest*) {
+                             const FileStreamRequest* request) {
   if (out_stream == nullptr || name == nullptr) return ST_ARG_REJECTED;
   *out_stream = nullptr;
   const std::string ref = host::fileref_text(name);
@@ -120,6 +122,10 @@ Status host_file_open_stream(void** out_stream, const char* name, HostAllocator*
   std::ostringstream text;
   text << in.rdbuf();
   stream->text = text.str();
+  if (request != nullptr && request->kind == kStreamKindFixed) {
+    stream->fixed_length = static_cast<size_t>(request->record_maximum > 0 ? request->record_maximum
+                                                                           : kImageRecordLength);
+  }
   *out_stream = stream;
   return ST_OK;
 }
@@ -134,6 +140,15 @@ Status host_file_read_record(void* stream, const char** out_record, int32_t* out
   const int32_t fail_after = host::g_read_failure_after.load();
   if (fail_after >= 0 && s->records >= fail_after) return ST_NOT_FOUND;
   if (s->at >= s->text.size()) return kStreamEnd;
+  if (s->fixed_length > 0) {
+    const size_t n = std::min(s->fixed_length, s->text.size() - s->at);
+    s->record.assign(s->text, s->at, n);
+    s->at += n;
+    ++s->records;
+    *out_record = s->record.data();
+    *out_length = static_cast<int32_t>(n);
+    return ST_OK;
+  }
   const size_t end = std::min(s->text.find('\n', s->at), s->text.size());
   s->record.assign(s->text, s->at, end - s->at);
   s->at = end + 1;

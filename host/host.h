@@ -100,6 +100,11 @@ std::vector<std::vector<uint8_t>> posted_records_take();
 void posted_record_keep(const void* record, uint32_t size);
 void temporary_filerefs_clear();
 bool temporary_fileref(std::string_view name);
+// Pictures named by a play's data or styles: while a root is set, a file
+// reference to a path that is absolute or holds a ".." part is refused
+// (990/744) unless the path lies under the root or is one of `given` (the
+// pictures the command line names). An empty root lifts the limit.
+void picture_paths_limit(std::string_view root, std::vector<std::string> given);
 // Tests: every text a style element is given (3003) is appended to `out` as
 // "attribute 'text' value-type" (null: none).
 void style_text_settings_record(std::vector<std::string>* out);
@@ -129,6 +134,9 @@ Status template_compile_text(void* object, void* table, std::string_view text);
 
 Status object_new(std::string_view family, std::string_view class_name, void** out,
                   int32_t extra_count = 0, ArgRecord* extra = nullptr);
+// A new object of a class already found (class_find), for callers that make
+// many of one class; the create methods see the same records as object_new's.
+Status object_new_of_class(const ClassNode* node, void** out);
 Status object_destroy(void* object);
 void* class_manager();
 uint64_t live_object_count();

@@ -7,6 +7,7 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
+#include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
 #include "common/abi/status.h"
 
@@ -75,6 +76,12 @@ std::string upper(std::string_view text);
 // The text of a record that holds a counted text or a string value; false
 // for any other record (and for a text whose address is missing).
 bool record_text(const ArgRecord* r, std::string_view* out);
+// host_string_intern of many texts in one call (the string values of a load).
+void string_intern_many(const std::string_view* texts, size_t count, HostString** out);
+// The entries of an associative array in the order they were put: name and
+// value (empty for any other object).
+std::vector<std::pair<std::string, ArgRecord>> collection_named_items(void* object);
+bool is_associative_array(const void* object);
 
 // A style gradient text as gradient notation; false for a text that is no
 // gradient text.

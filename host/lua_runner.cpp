@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern "C" {
@@ -24,8 +27,11 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "common/abi/easel.h"
 #include "common/abi/event_record.h"
+#include "common/abi/output.h"
 #include "common/abi/script_document.h"
+#include "common/abi/style_template.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -94,6 +100,15 @@ struct Runner {
   int32_t role = 0;
   void* attached = nullptr;
   int32_t started = 0;
+  // Fonts qor.measure made, one per document, easel and font asked, with
+  // the font attributes they were made from; destroyed with the runner.
+  struct MeasureFont {
+    void* font = nullptr;
+    std::string family;
+    LengthValue size{};
+    FontAttributes attributes{};
+  };
+  std::map<std::tuple<void*, void*, std::string>, std::unique_ptr<MeasureFont>> fonts;
 };
 
 struct RunnerPart {
@@ -381,6 +396,219 @@ int qor_item(lua_State* L) {
   return 1;
 }
 
+// The script document qor.measure and qor.viewport look at: the event's
+// document, else the attached one; a document of another class has none.
+void* script_document_of(Runner* r) {
+  void* document = r->document != nullptr ? r->document : r->attached;
+  if (document == nullptr) return nullptr;
+  const char* family = nullptr;
+  const char* cls = nullptr;
+  int32_t fl = 0, cl = 0;
+  if (hostimpl::host_object_class_name(document, &family, &fl, &cls, &cl) < 0 ||
+      std::string_view(family, static_cast<size_t>(fl)) != "SCRIPT" ||
+      std::string_view(cls, static_cast<size_t>(cl)) != "DOCUMENT") {
+    return nullptr;
+  }
+  return document;
+}
+
+// The index of a style word in its column (the words of theme elements).
+template <size_t N>
+int word_index(const char* const (&words)[N], const char* word) {
+  for (size_t i = 0; i < N; ++i) {
+    if (std::strcmp(words[i], word) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// What qor.measure's font table asks for (plain data: a Lua error may
+// leave the frame that reads it).
+struct FontAsk {
+  bool given = false;
+  const char* family = nullptr;  // the Lua string, kept on the stack
+  size_t family_length = 0;
+  double size = 0;
+  int32_t weight_set = 0, weight = 0, style_set = 0, style = 0, width_set = 0, width = 0;
+};
+
+// Reads qor.measure's font table; a Lua error names a bad field.
+void measure_font_read(lua_State* L, int index, FontAsk* ask) {
+  ask->given = true;
+  lua_getfield(L, index, "family");
+  if (!lua_isnil(L, -1)) {
+    if (lua_type(L, -1) != LUA_TSTRING) luaL_error(L, "font.family must be a text");
+    ask->family = lua_tolstring(L, -1, &ask->family_length);
+    const std::string_view f(ask->family, ask->family_length);
+    if (f.find_first_not_of(" ,'\"") == std::string_view::npos) {
+      luaL_error(L, "font.family names no family");
+    }
+  }
+  lua_replace(L, index + 1);  // the family text stays on the stack
+  lua_getfield(L, index, "size");
+  if (!lua_isnil(L, -1)) {
+    if (lua_type(L, -1) != LUA_TNUMBER || !(lua_tonumber(L, -1) > 0) ||
+        lua_tonumber(L, -1) > 10000) {
+      luaL_error(L, "font.size must be a number of points above 0");
+    }
+    ask->size = lua_tonumber(L, -1);
+  }
+  lua_pop(L, 1);
+  const auto word = [&](const char* field, auto& words, int32_t* set, int32_t* value) {
+    lua_getfield(L, index, field);
+    if (!lua_isnil(L, -1)) {
+      const int i = lua_type(L, -1) == LUA_TSTRING ? word_index(words, lua_tostring(L, -1)) : -1;
+      if (i < 0) luaL_error(L, "font.%s: unknown word", field);
+      *set = 1;
+      *value = i;
+    }
+    lua_pop(L, 1);
+  };
+  word("weight", kFontWeightWords, &ask->weight_set, &ask->weight);
+  word("style", kFontStyleWords, &ask->style_set, &ask->style);
+  word("width", kFontWidthWords, &ask->width_set, &ask->width);
+  lua_pushnil(L);
+  while (lua_next(L, index) != 0) {
+    lua_pop(L, 1);
+    const char* key = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    if (key == nullptr || (std::strcmp(key, "family") != 0 && std::strcmp(key, "size") != 0 &&
+                           std::strcmp(key, "weight") != 0 && std::strcmp(key, "style") != 0 &&
+                           std::strcmp(key, "width") != 0)) {
+      luaL_error(L, "font.%s is not a font field", key != nullptr ? key : "?");
+    }
+  }
+}
+
+struct MeasureAnswer {
+  int32_t width = 0, line_height = 0;
+  const char* face = "";  // the font's face-name text
+  uint32_t face_length = 0;
+  bool missing = false;
+  const char* error = nullptr;
+};
+
+// The measure itself, with no Lua call: the font of the ask (made once per
+// document and easel) and the easel's 1054.
+MeasureAnswer measure_text(Runner* r, const char* text, size_t length, const FontAsk& ask) {
+  MeasureAnswer answer;
+  void* document = script_document_of(r);
+  void* easel = document != nullptr ? script_document_part(document)->easel : nullptr;
+  if (easel == nullptr) {
+    answer.error = "qor.measure: the document has no easel";
+    return answer;
+  }
+  std::string key;
+  if (ask.given) {
+    key.assign(ask.family != nullptr ? ask.family : "", ask.family_length);
+    key += "|" + std::to_string(ask.size) + "|" + std::to_string(ask.weight_set ? ask.weight : -1) +
+           "|" + std::to_string(ask.style_set ? ask.style : -1) + "|" +
+           std::to_string(ask.width_set ? ask.width : -1);
+  }
+  auto& slot = r->fonts[{document, easel, key}];
+  if (!slot) {
+    slot = std::make_unique<Runner::MeasureFont>();
+    FontAttributes& a = slot->attributes;
+    if (ask.family != nullptr) {
+      slot->family.assign(ask.family, ask.family_length);
+      a.family_set = 1;
+      a.family = slot->family.c_str();
+      a.family_length = static_cast<int32_t>(slot->family.size());
+    }
+    if (ask.size > 0) {
+      slot->size = LengthValue{ask.size, SU_PT, 0, 0};
+      a.size_set = 1;
+      a.size = &slot->size;
+    }
+    a.weight_set = ask.weight_set;
+    a.weight = ask.weight;
+    a.style_set = ask.style_set;
+    a.style = ask.style;
+    a.width_set = ask.width_set;
+    a.width = ask.width;
+    ArgRecord make[2] = {arg_pointer(ARG_FONT_ATTRIBUTES, ask.given ? &a : nullptr),
+                         arg_object(ARG_EASEL, easel)};
+    if (status_failed(object_new("script", "font", &slot->font, 2, make))) {
+      r->fonts.erase({document, easel, key});
+      answer.error = "qor.measure: the font cannot be made";
+      return answer;
+    }
+  }
+  ArgRecord record = arg_pointer(ARG_FONT_RECORD, nullptr);
+  invoke_method(slot->font, nullptr, MID_FONT_RECORD_GET, 1, &record);
+  const auto* font = static_cast<const ScriptFontRecord*>(record.as_ptr());
+  ArgRecord style[kStyleRecordEntries];
+  for (ArgRecord& e : style) e = arg_empty(0);
+  style[kStyleSlotFontRecord] = arg_pointer(ARG_FONT_RECORD, record.as_ptr());
+  ArgRecord measure[4] = {arg_pointer(ARG_STYLE_RECORD, style),
+                          arg_text(ARG_MEASURED_TEXT, text, static_cast<uint32_t>(length)),
+                          arg_int(ARG_LINE_HEIGHT, 0), arg_int(ARG_TEXT_WIDTH, 0)};
+  if (status_failed(invoke_method(easel, nullptr, MID_MEASURE_TEXT, 4, measure))) {
+    answer.error = "qor.measure: the text cannot be measured";
+    return answer;
+  }
+  answer.width = measure[3].as_int();
+  answer.line_height = measure[2].as_int();
+  ArgRecord face = arg_text(ATTR_TEXT_GET, nullptr, 0);
+  if (font != nullptr && font->face_name != nullptr &&
+      !status_failed(object_get_attributes(font->face_name, 1, &face)) && face.address != nullptr) {
+    answer.face = face.text();
+    answer.face_length = face.text_length();
+  }
+  answer.missing = font != nullptr && font->family_missing != 0;
+  return answer;
+}
+
+// qor.measure(text [, font]): width and line height in easel units, the
+// face name and whether no family of the list was found.
+int qor_measure(lua_State* L) {
+  Runner* r = runner_from_state(L);
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  FontAsk ask;
+  lua_settop(L, 3);
+  if (!lua_isnil(L, 2)) {
+    luaL_checktype(L, 2, LUA_TTABLE);
+    measure_font_read(L, 2, &ask);
+  }
+  const MeasureAnswer answer = measure_text(r, text, length, ask);
+  if (answer.error != nullptr) return luaL_error(L, "%s", answer.error);
+  lua_pushinteger(L, answer.width);
+  lua_pushinteger(L, answer.line_height);
+  lua_pushlstring(L, answer.face, answer.face_length);
+  lua_pushboolean(L, answer.missing ? 1 : 0);
+  return 4;
+}
+
+// qor.viewport(): the top frame of the document's viewport stack.
+int qor_viewport(lua_State* L) {
+  Runner* r = runner_from_state(L);
+  void* document = script_document_of(r);
+  void* stack = document != nullptr ? script_document_part(document)->viewport_stack : nullptr;
+  if (stack == nullptr) return luaL_error(L, "qor.viewport: the document has no viewport");
+  static constexpr std::pair<const char*, int16_t> kFields[] = {{"x", 1050},
+                                                                {"y", 1051},
+                                                                {"width", ARG_TEXT_WIDTH},
+                                                                {"height", ARG_LINE_HEIGHT},
+                                                                {"limit", VP_HEIGHT_LIMIT},
+                                                                {"available", VP_AVAILABLE},
+                                                                {"used", VP_USED},
+                                                                {"top", VP_MARGIN_TOP},
+                                                                {"bottom", VP_MARGIN_BOTTOM},
+                                                                {"left", VP_MARGIN_LEFT},
+                                                                {"right", VP_MARGIN_RIGHT}};
+  constexpr int32_t n = static_cast<int32_t>(std::size(kFields));
+  ArgRecord read[n];
+  for (int32_t i = 0; i < n; ++i) read[i] = arg_int(kFields[i].second, 0);
+  if (status_failed(object_get_attributes(stack, n, read))) {
+    return luaL_error(L, "qor.viewport: the frame cannot be read");
+  }
+  lua_createtable(L, 0, n);
+  for (int32_t i = 0; i < n; ++i) {
+    lua_pushinteger(L, read[i].as_int());
+    lua_setfield(L, -2, kFields[i].first);
+  }
+  return 1;
+}
+
 // setmetatable without finalizers: Lua runs a __gc metamethod with its
 // hooks off, so the instruction limit could not stop one.
 int safe_setmetatable(lua_State* L) {
@@ -468,6 +696,10 @@ int sandbox_open(lua_State* L) {
   lua_setfield(L, -2, "putl");
   lua_pushcfunction(L, &qor_item);
   lua_setfield(L, -2, "item");
+  lua_pushcfunction(L, &qor_measure);
+  lua_setfield(L, -2, "measure");
+  lua_pushcfunction(L, &qor_viewport);
+  lua_setfield(L, -2, "viewport");
   lua_setglobal(L, "qor");
   // Globals off the list go; the names are gathered first, as a table may
   // not change while it is walked.
@@ -1157,6 +1389,10 @@ Status runner_destroy(void* object, const BindingData* data, int32_t, int32_t co
                       generic_option_on() ? "0" : std::to_string(p.nanoseconds / 1000000)});
       }
     }
+    for (auto& [key, font] : r->fonts) {
+      if (font->font != nullptr) destroy_object(font->font);
+    }
+    r->fonts.clear();
     // Items that outlive their runner keep no way back to it.
     for (ItemPart* item : r->items) item->runner = nullptr;
     if (r->L != nullptr) lua_close(r->L);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/abi/easel.h"
 #include "common/abi/measured.h"
 #include "common/abi/vocabulary.h"
 #include "host/host.h"
@@ -41,6 +42,8 @@ constexpr OptionDef kOptions[] = {
     {OPT_URL_IMPORT, "URL_IMPORT", ""},
     {OPT_LUA_STEPS, "LUASTEPS", ""},
     {OPT_LUA_MEMORY, "LUAMEMORY", ""},
+    // The page of the measuring device: LETTER (empty) or A4.
+    {OPT_PAPER_SIZE, "PAPERSIZE", ""},
 };
 
 struct Options {

@@ -217,3 +217,19 @@ Status host_registry_close(void* key) {
 }
 
 }  // namespace qor::hostimpl
+
+namespace qor::hostimpl {
+
+Status host_registry_key_info(void* key, int32_t* out_counts) {
+  if (key == nullptr || out_counts == nullptr) return ST_ARG_REJECTED;
+  std::lock_guard lock(host::settings().mutex);
+  const host::SettingKey* k = static_cast<host::KeyHandle*>(key)->key;
+  size_t longest = 0;
+  for (const auto& [name, value] : k->values) longest = std::max(longest, name.size());
+  out_counts[0] = static_cast<int32_t>(k->keys.size());
+  out_counts[1] = static_cast<int32_t>(longest);
+  out_counts[2] = static_cast<int32_t>(k->values.size());
+  return ST_OK;
+}
+
+}  // namespace qor::hostimpl

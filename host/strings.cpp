@@ -1,9 +1,10 @@
 // Case changes, number reading and interned string values.
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,18 +29,110 @@ Status field_right_align(const char* text, int32_t n, char* field, int32_t width
 
 namespace {
 
+// Interned values live as long as the host. Each value lies in front of its
+// text in blocks that never move, and the index is one flat array of slots
+// (the text's hash and its value, probed in turn): a lookup reads a slot and
+// then the one place where the value and its text lie, which keeps the
+// lookups of a large load (tens of thousands of names) cheap on the cache;
+// at most three slots in four are taken, so that the index stays small.
 struct StringPool {
+  struct Slot {
+    uint64_t hash;
+    HostString* value;  // null: free
+  };
+  static constexpr size_t kBlockWords = 8192;  // 64 KB
+
   std::mutex mutex;
-  std::deque<std::string> texts;
-  std::deque<HostString> values;
-  // Keyed by views of the kept texts, which never move: a lookup copies
-  // nothing.
-  std::unordered_map<std::string_view, HostString*> index;
+  std::vector<std::unique_ptr<uint64_t[]>> blocks;
+  std::vector<std::unique_ptr<uint64_t[]>> large;
+  size_t block_used = kBlockWords;  // in words of the last block
+  std::vector<Slot> slots;          // a power of two
+  size_t count = 0;
+
+  // Room for a value and its text (with a terminating zero).
+  HostString* place(std::string_view text) {
+    const size_t words = (sizeof(HostString) + text.size() + 1 + 7) / 8;
+    uint64_t* at;
+    if (words > kBlockWords / 4) {
+      at = large.emplace_back(new uint64_t[words]).get();  // a long text: a block of its own
+    } else {
+      if (block_used + words > kBlockWords) {
+        blocks.emplace_back(new uint64_t[kBlockWords]);
+        block_used = 0;
+      }
+      at = blocks.back().get() + block_used;
+      block_used += words;
+    }
+    char* chars = reinterpret_cast<char*>(at) + sizeof(HostString);
+    if (!text.empty()) std::memcpy(chars, text.data(), text.size());
+    chars[text.size()] = '\0';
+    return new (at)
+        HostString{static_cast<int32_t>(count + 1), static_cast<uint32_t>(text.size()), chars};
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots.empty() ? 1024 : slots.size() * 2, Slot{0, nullptr});
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (const Slot& s : old) {
+      if (s.value == nullptr) continue;
+      size_t i = s.hash & mask;
+      while (slots[i].value != nullptr) i = (i + 1) & mask;
+      slots[i] = s;
+    }
+  }
+
+  static uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+  HostString* intern(std::string_view text, uint64_t hash) {
+    if ((count + 1) * 4 > slots.size() * 3) grow();
+    const size_t mask = slots.size() - 1;
+    size_t i = hash & mask;
+    for (; slots[i].value != nullptr; i = (i + 1) & mask) {
+      const HostString* v = slots[i].value;
+      if (slots[i].hash == hash && v->length == text.size() &&
+          (text.empty() || std::memcmp(v->text, text.data(), text.size()) == 0)) {
+        return slots[i].value;
+      }
+    }
+    HostString* value = place(text);
+    slots[i] = Slot{hash, value};
+    ++count;
+    return value;
+  }
+
+  // The slots of the texts a few places ahead are fetched while the current
+  // text is looked up: the lookups of a large load wait for memory once per
+  // batch rather than once per text.
+  void intern_many(const std::string_view* texts, size_t n, HostString** out) {
+    constexpr size_t kAhead = 8;
+    uint64_t ahead[kAhead];
+    for (size_t i = 0; i < n && i < kAhead; ++i) ahead[i] = hash(texts[i]);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t h = ahead[i % kAhead];
+      if (i + kAhead < n) {
+        const uint64_t next = hash(texts[i + kAhead]);
+        ahead[i % kAhead] = next;
+        if (!slots.empty()) __builtin_prefetch(&slots[next & (slots.size() - 1)]);
+      }
+      out[i] = intern(texts[i], h);
+    }
+  }
 };
 StringPool& global_pool() {
   static StringPool p;
   return p;
 }
+
+}  // namespace
+
+void string_intern_many(const std::string_view* texts, size_t count, HostString** out) {
+  StringPool& pool = global_pool();
+  std::lock_guard lock(pool.mutex);
+  pool.intern_many(texts, count, out);
+}
+
+namespace {
 
 uint8_t fold(uint8_t c) {
   return host_vector()->upper_table[c];
@@ -133,14 +226,7 @@ HostString* host_string_intern(void*, const char* text, uint32_t length) {
   host::StringPool& pool = host::global_pool();
   std::lock_guard lock(pool.mutex);
   const std::string_view key(text != nullptr ? text : "", text != nullptr ? length : 0);
-  auto it = pool.index.find(key);
-  if (it != pool.index.end()) return it->second;
-  const std::string& stored = pool.texts.emplace_back(key);
-  HostString& value =
-      pool.values.emplace_back(HostString{static_cast<int32_t>(pool.values.size() + 1),
-                                          static_cast<uint32_t>(stored.size()), stored.c_str()});
-  pool.index.emplace(std::string_view(stored), &value);
-  return &value;
+  return pool.intern(key, host::StringPool::hash(key));
 }
 
 // A literal keeps its text as written: the words of a colour name stay

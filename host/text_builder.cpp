@@ -2,8 +2,10 @@
 // Attribute 0 sets the text, attribute 646 reads it (counted); method 943
 // appends a counted text or string value, method 196 empties it. The text is
 // an owned value of the instance, released with it.
+#include <cstddef>
 #include <cstring>
 
+#include "common/abi/easel.h"
 #include "common/abi/host_types.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -67,8 +69,22 @@ Status text_clear(void* object, const BindingData* data, int32_t, int32_t, ArgRe
   return ST_OK;
 }
 
+// 4077 {0: text} [{3550: nonzero: without regard to case}]: 0 when the
+// builder holds that text, else 1.
+Status text_compare(void* object, const BindingData* data, int32_t, int32_t count,
+                    ArgRecord* args) {
+  const OwnedText* t = text_of(object, data);
+  std::string_view other;
+  if (args == nullptr || count < 1 || !record_text(&args[0], &other)) return ST_ARG_REJECTED;
+  const ArgRecord* nocase = arg_find(count, args, ARG_BUILDER_NOCASE, 1);
+  const std::string_view own(t->address != nullptr ? t->address : "", t->length);
+  if (nocase != nullptr && nocase->as_int() != 0) return upper(own) == upper(other) ? 0 : 1;
+  return own == other ? 0 : 1;
+}
+
 constexpr HostMethod kMethods[] = {{MID_STRING_APPEND, &text_append},
-                                   {MID_TEXT_CLEAR, &text_clear}};
+                                   {MID_TEXT_CLEAR, &text_clear},
+                                   {MID_BUILDER_COMPARE, &text_compare}};
 
 // Builders are made and destroyed once per text of every markup event: the
 // destroyed ones wait on a free list with their text buffers, and the
@@ -166,10 +182,13 @@ void text_builder_free_list_release() {
 }
 
 void text_builder_start() {
-  static const AttrRow kRows[] = {host_attr_row(ATTR_TEXT_SET, 0, ATTR_OWNED, AT_TEXT),
-                                  host_attr_row(ATTR_TEXT_GET, 0, ATTR_OWNED, AT_TEXT)};
+  // 289: the text's length (the low word of the owned text's length).
+  static const AttrRow kRows[] = {
+      host_attr_row(ATTR_TEXT_SET, 0, ATTR_OWNED, AT_TEXT),
+      host_attr_row(ATTR_TEXT_GET, 0, ATTR_OWNED, AT_TEXT),
+      host_attr_row(ARG_BUILDER_LENGTH, offsetof(OwnedText, length), ATTR_PLAIN, AT_INT)};
   HostClass* cls = host_class_define({"RPX", "GENSTR", "RPX.RPX", sizeof(TextBuilderPart), kMethods,
-                                      static_cast<uint32_t>(std::size(kMethods)), kRows, 2});
+                                      static_cast<uint32_t>(std::size(kMethods)), kRows, 3});
   BuilderClass& b = builder_class();
   b.cls = cls;
   b.create = cls->node.create;

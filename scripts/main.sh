@@ -26,6 +26,9 @@ mkdir -p out
 # Bar and pie charts from a CSV: grouped bars, stacked bars and a pie.
 ./build/tools/qor/qor graph-convert examples/graph/bars.req examples/graph/stacked.req \
   examples/graph/pie.req --store out/tally --json > out/graph_tally.json
+# Plots, a surface and a contour from a CSV.
+./build/tools/qor/qor graph-convert examples/graph/scatter.req examples/graph/surface.req \
+  examples/graph/contour.req --store out/curve --json > out/graph_curve.json
 # A tagset report: a body file per region.
 ./build/tools/qor/qor run examples/sales.csv --tagset tagsets.html_table --store out/store \
   --out out/files --by region --newfile bygroup --title "Quarterly Sales" \

@@ -1,5 +1,6 @@
 // The typed argument record of which every method's argument array is made.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,76 +85,57 @@ inline uint64_t arg_bits(const void* p) {
   return reinterpret_cast<uintptr_t>(p);
 }
 
-// Builders for the common record forms.
-inline ArgRecord arg_empty(int16_t key, uint8_t type = AT_NONE) {
+// Builders for the common record forms. Each record is made of four whole
+// words (unused bytes zero), so that a record built and then copied into
+// place is stored as words: built field by field it would be read back
+// whole right after its narrow stores, which stalls.
+static_assert(std::endian::native == std::endian::little, "records are built as words");
+inline ArgRecord arg_make(int16_t key, uint8_t type, uint64_t bits, uint64_t length = 0,
+                          void* address = nullptr) {
   ArgRecord r;
-  std::memset(&r, 0, sizeof r);
-  r.key = key;
-  r.type = type;
+  arg_write(r, key, type, bits, length, address);
   return r;
+}
+inline ArgRecord arg_empty(int16_t key, uint8_t type = AT_NONE) {
+  return arg_make(key, type, 0);
 }
 inline ArgRecord arg_flag(int16_t key, uint8_t v) {
-  ArgRecord r = arg_empty(key, AT_FLAG);
-  r.value.flag = v;
-  return r;
+  return arg_make(key, AT_FLAG, v);
 }
 inline ArgRecord arg_int(int16_t key, int32_t v) {
-  ArgRecord r = arg_empty(key, AT_INT);
-  r.value.i32 = v;
-  return r;
+  return arg_make(key, AT_INT, static_cast<uint32_t>(v));
 }
 inline ArgRecord arg_double(int16_t key, double v) {
-  ArgRecord r = arg_empty(key, AT_DOUBLE);
-  r.value.dbl = v;
-  return r;
+  return arg_make(key, AT_DOUBLE, std::bit_cast<uint64_t>(v));
 }
 // A length: unit 0 twips, 1 points (others as the measured style says).
 inline ArgRecord arg_dimension(int16_t key, double v, int32_t unit) {
-  ArgRecord r = arg_empty(key, AT_DIMENSION);
-  r.value.dbl = v;
-  r.length = static_cast<uint32_t>(unit);
-  return r;
+  return arg_make(key, AT_DIMENSION, std::bit_cast<uint64_t>(v), static_cast<uint32_t>(unit));
 }
 inline ArgRecord arg_pointer(int16_t key, void* p) {
-  ArgRecord r = arg_empty(key, AT_POINTER);
-  r.value.ptr = p;
-  return r;
+  return arg_make(key, AT_POINTER, arg_bits(p));
 }
 inline ArgRecord arg_object(int16_t key, void* obj) {
-  ArgRecord r = arg_empty(key, AT_OBJECT);
-  r.value.ptr = obj;
-  return r;
+  return arg_make(key, AT_OBJECT, arg_bits(obj));
 }
 inline ArgRecord arg_yesno(int16_t key, bool yes) {
-  ArgRecord r = arg_empty(key, AT_YESNO);
-  r.value.yesno.yes = yes ? 1 : 0;
-  return r;
+  return arg_make(key, AT_YESNO, uint64_t{yes ? 1u : 0u} << 32);
 }
 inline ArgRecord arg_handle(int16_t key, void* h) {
-  ArgRecord r = arg_empty(key, AT_HANDLE);
-  r.value.ptr = h;
-  return r;
+  return arg_make(key, AT_HANDLE, arg_bits(h));
 }
 inline ArgRecord arg_text(int16_t key, const char* text, uint32_t length) {
-  ArgRecord r = arg_empty(key, AT_TEXT);
-  r.length = length;
-  r.address = const_cast<char*>(text);
-  return r;
+  return arg_make(key, AT_TEXT, 0, length, const_cast<char*>(text));
 }
 inline ArgRecord arg_text(int16_t key, const char* nul_terminated) {
   return arg_text(key, nul_terminated, static_cast<uint32_t>(std::strlen(nul_terminated)));
 }
 inline ArgRecord arg_string(int16_t key, void* string_value) {
-  ArgRecord r = arg_empty(key, AT_STRING);
-  r.value.ptr = string_value;
-  return r;
+  return arg_make(key, AT_STRING, arg_bits(string_value));
 }
 // A reference: to a single record (count 0) or, under ARG_MORE, to a further array.
 inline ArgRecord arg_ref(int16_t key, void* target, uint64_t count = 0) {
-  ArgRecord r = arg_empty(key, AT_REF);
-  r.length = count;
-  r.address = target;
-  return r;
+  return arg_make(key, AT_REF, 0, count, target);
 }
 
 }  // namespace qor

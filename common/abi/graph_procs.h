@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
@@ -400,6 +401,412 @@ struct TallyControl {
 static_assert(offsetof(TallyControl, description) == 16);
 static_assert(sizeof(TallyControl) == 120);
 
+// --- CURVE: the plot procedure's records
+struct RowsHandle;
+struct SymbolDefinition;
+
+// A value of a value table (56 bytes): its text at 8 and 16; the other
+// bytes travel unchanged.
+struct ValueRecord {
+  uint8_t head[8];
+  int64_t length;
+  const char* text;
+  uint8_t rest[32];
+};
+static_assert(offsetof(ValueRecord, length) == 8);
+static_assert(offsetof(ValueRecord, text) == 16);
+static_assert(sizeof(ValueRecord) == 56);
+
+// A link slot: read by the data object as a character value cell.
+struct LinkSlot {
+  int32_t size;  // the buffer's size
+  int32_t unused;
+  int64_t length;  // the current length
+  char* buffer;
+  uint8_t host_part[32];
+};
+static_assert(offsetof(LinkSlot, length) == offsetof(CharValueDescriptor, length));
+static_assert(offsetof(LinkSlot, buffer) == offsetof(CharValueDescriptor, text));
+static_assert(sizeof(LinkSlot) == sizeof(CharValueDescriptor));
+
+// A plotted variable: its value cell (a double, or a character value cell
+// of the declared length, trimmed length and buffer) and its catalogue part.
+struct VariableSlot {
+  double value;
+  CharValueDescriptor text;
+  int32_t type;  // 1 numeric, otherwise character
+  int16_t column_length;
+  int16_t format_width;
+  int16_t format_decimals;
+  int16_t has_format;
+  int32_t format_id;
+  int32_t name_length;
+  int32_t label_length;
+  const char* name;
+  const char* label;
+  int32_t axis_order;  // the order values define the discrete axis
+  int32_t unused;
+};
+static_assert(offsetof(VariableSlot, text) == 8);
+static_assert(sizeof(VariableSlot) == 112);
+
+// A third (group, subgroup or size) variable: a variable slot with its
+// formatted text and the table of its distinct values.
+struct GroupVariableSlot {
+  VariableSlot slot;
+  CharValueDescriptor formatted;  // width = the buffer's size
+  int32_t value_count;
+  int32_t unused;
+  ValueRecord* values;
+  double* numbers;  // null for a character variable
+};
+
+// The label text a request gives a variable.
+struct LabelRecord {
+  int64_t length;
+  const char* text;
+};
+
+struct PlotRequest {
+  int32_t y_index;
+  int32_t x_index;
+  int32_t z_index;       // into the group variables; -1 none
+  int32_t symbol_index;  // -1: the next symbol in sequence
+  LabelRecord y_label;
+  LabelRecord x_label;
+  VariableSlot* y;
+  VariableSlot* x;
+  void* horizontal_axis;
+  void* vertical_axis;
+  void* right_axis;
+  char name[8];
+  char description[256];
+  int32_t description_given;
+  CountedName<256> long_name;
+  void** legends;
+  int32_t legend_count;
+  int32_t single_legend;
+};
+
+struct PlotStatement {
+  PlotStatement* right;          // the right-axis statement of a left statement
+  PlotStatement* left;           // the left statement of a right-axis statement
+  char colour[16];               // 2080
+  char bubble_label_colour[16];  // 2364
+  char bubble_colour[16];        // 1695
+  char wall_colour_name[16];     // root 2200
+  uint8_t has_right;
+  uint8_t is_right;
+  uint8_t bubble_flag;
+  uint8_t overlay_flag;
+  int32_t area_count;
+  uint8_t first_sharing_flag;
+  uint8_t second_sharing_flag;
+  uint8_t missing_flag;  // chart 2116, role 2453
+  uint8_t bubble_label_flag;
+  int32_t bubble_label_font_length;
+  const char* bubble_label_font;
+  double bubble_size;
+  int32_t x_order_count;
+  int32_t y_order_count;
+  ValueRecord* x_order_values;
+  ValueRecord* y_order_values;
+  int32_t request_count;
+  int32_t url_count;
+  int32_t url2_count;
+  uint8_t url_wrap;
+  uint8_t url2_wrap;
+  uint8_t background_fit_flag;
+  uint8_t unused0;
+  int64_t background_image_length;
+  const char* background_image;
+  int32_t value_for_3709;
+  int16_t suppress_flag;  // no root 1822 and no axis line sharing
+  int16_t role_kind_flag;
+  PlotRequest* requests;
+};
+
+// A point-label definition (152 bytes).
+struct PointLabelDefinition {
+  uint32_t unused0;
+  char colour[16];
+  uint8_t unused1[20];
+  const ValueRecord* font;  // its text at 8 and 16
+  uint8_t unused2[16];
+  float height;
+  int32_t first_placement;
+  int32_t second_placement;
+  uint8_t unused3[76];
+};
+static_assert(offsetof(PointLabelDefinition, colour) == 4);
+static_assert(offsetof(PointLabelDefinition, font) == 40);
+static_assert(offsetof(PointLabelDefinition, height) == 64);
+static_assert(offsetof(PointLabelDefinition, first_placement) == 68);
+static_assert(offsetof(PointLabelDefinition, second_placement) == 72);
+static_assert(sizeof(PointLabelDefinition) == 152);
+
+// Rows the procedure has read ahead: fixed-size rows in segments, one
+// segment per graph; `segments[k]` is the first row of segment k.
+struct CurveRowBuffer {
+  uint8_t* rows;
+  int32_t row_size;
+  int32_t total_rows;
+  int32_t segment_count;
+  int32_t current_segment;
+  const int32_t* segments;
+};
+
+// A variable filled per row that has no column of its own.
+struct ExtraVariable {
+  ExtraVariable* next;
+  VariableSlot slot;
+};
+
+struct CurveControl {
+  int32_t current_request;
+  int32_t plot_variable_count;
+  VariableSlot** plot_variables;
+  int32_t group_variable_count;
+  int32_t symbol_count;
+  GroupVariableSlot** group_variables;
+  SymbolDefinition* symbols;
+  int32_t pattern_count;
+  int32_t group_legend_flag;
+  PatternDefinition* patterns;
+  PlotStatement* first_statement;
+  PlotStatement* statement;
+  PointLabelDefinition* point_labels;
+  int32_t point_label_count;
+  int32_t unused0;
+  RowsHandle* rows;
+  void* companion;
+  CurveRowBuffer* row_buffer;
+  int32_t link_present[4];
+  LinkSlot links[4];
+  ExtraVariable* chain;
+  int32_t chain_flag;
+  int32_t chain_count;
+  int32_t chain_limit;
+  int32_t chain_counter;
+  ExtraVariable* chain_current;
+  void* legend_allocator;
+  void* output_object;
+  void* annotate;
+};
+
+// --- TERRAIN: the three-dimensional plot procedure's records
+struct TerrainStatement {
+  int32_t plot_kind;  // 1 surface, 2 scatter with its extra variables
+  int32_t unused0;
+  const int32_t* variables;  // y, x, z
+  int32_t shape_variable;
+  int32_t colour_variable;
+  int32_t size_variable;
+  int32_t unused1;
+  double size_value;     // 2019
+  double z_first;        // 1523
+  double z_second;       // 1599
+  int32_t axis_1522[3];  // X, Y, Z; set when 0 or more
+  int32_t value_for_2383;
+  int16_t value_for_2061;
+  int16_t value_for_2382;
+  char text_for_2062[16];
+  char text_for_2059[16];
+  int32_t tilt_flag;
+  int32_t rotation_flag;
+  char query_text[16];
+  char text_for_1469[16];
+  int16_t shape_code;
+  char scatter_colour[16];
+  uint8_t flag_byte_a;
+  uint8_t flag_byte_b;
+  char default_name[8];
+  char description[256];
+  int16_t description_given_flag;
+  int16_t unused2;
+  int32_t axis_statements[3];  // X, Y, Z; 0 none
+  CountedName<256> chart_name;
+};
+
+struct TerrainControl {
+  void* axis_context;
+  void* output_object;
+  RowsHandle* rows;
+  void* companion;
+  TerrainStatement* statement;
+  const uint8_t* rewrite_record;  // its flag byte: bit 1 the name rewrite
+  CharValueDescriptor colour_value;
+  CharValueDescriptor shape_value;
+  double size_value;
+  double y_value;
+  double x_value;
+  double z_value;
+  void* annotate;
+};
+
+// The host's name table of a graph: three names from byte 136 (message
+// inserts), the rotation and the tilt.
+struct TerrainNames {
+  uint8_t head[136];
+  ValueRecord names[3];
+  uint8_t unused[104];
+  double rotation;  // 2449
+  double tilt;      // 2448
+};
+static_assert(offsetof(TerrainNames, names) == 136);
+static_assert(offsetof(TerrainNames, rotation) == 408);
+static_assert(offsetof(TerrainNames, tilt) == 416);
+
+// A variable's catalogue descriptor (host_catalog_member_get).
+struct VariableDescriptor {
+  int16_t name_length;
+  int16_t label_length;
+  int32_t width;
+  const char* name;
+  const char* label;
+  int16_t format_width;
+  int16_t format_decimals;
+  int16_t second_format;
+  int16_t numeric;  // 1 numeric
+  int32_t format_id;
+  int32_t unused;
+};
+
+// The query of an axis definition (host_graph_query_b), 464 bytes.
+struct AxisQuery {
+  uint8_t head[60];
+  int32_t minus_one;  // -1
+  int32_t statement;  // the axis statement number; 0 none
+  uint32_t unused0;
+  int32_t zero;
+  char names[3][16];  // the first: the statement's query text
+  uint8_t flags[8];   // 124..131
+  char letter;        // 'F'
+  uint8_t unused1[3];
+  int64_t zero2;
+  uint8_t rest[320];
+};
+static_assert(offsetof(AxisQuery, minus_one) == 60);
+static_assert(offsetof(AxisQuery, statement) == 64);
+static_assert(offsetof(AxisQuery, zero) == 72);
+static_assert(offsetof(AxisQuery, names) == 76);
+static_assert(offsetof(AxisQuery, flags) == 124);
+static_assert(offsetof(AxisQuery, letter) == 132);
+static_assert(offsetof(AxisQuery, zero2) == 136);
+static_assert(sizeof(AxisQuery) == 464);
+
+// --- ISOLINE: the contour procedure's records
+struct IsolineStatement {
+  char description[256];
+  char default_name[8];
+  uint8_t flag_byte_a;
+  uint8_t flag_byte_b;
+  uint8_t flag_byte_c;
+  uint8_t unused0;
+  char wall_colour_name[16];   // root 2200
+  char colour[16];             // 2080
+  int32_t level_count;         // 2253
+  int32_t style_number_count;  // 2256
+  int32_t style_colour_count;  // 2254
+  int32_t description_given_flag;
+  const double* levels;             // 1204
+  const int32_t* style_numbers;     // 2257
+  const char (*style_colours)[16];  // 2255
+  int16_t variables[3];             // horizontal, vertical, contoured
+  CountedName<256> chart_name;
+};
+
+struct IsolineControl {
+  RowsHandle* rows;
+  void* companion;
+  const uint8_t* rewrite_record;  // its flag byte: bit 6 the name rewrite
+  IsolineStatement* statement;
+  double vertical_value;
+  double horizontal_value;
+  double contoured_value;
+  void* owner;  // the template owner
+  void* output_object;
+  void* horizontal_axis;
+  void* vertical_axis;
+  void** legends;
+  int32_t legend_count;
+  int32_t unused;
+  void* annotate;
+};
+
+// --- annotate: one observation of an annotate data set and the context
+// the host keeps for a graph's annotation.
+struct AnnotateObservation {
+  double x, y, z;
+  double group_value, subgroup_value, midpoint_value;
+  double size, angle, rotate, line;
+  char x_system, y_system, z_system, h_system, when, position;
+  char text[200];
+  char function[8];
+  char colour[64];
+  char style[258];
+  char cbox[64];
+  char cborder[64];
+  char x_text[256];
+  char y_text[256];
+  char group_text[256];
+  char midpoint_text[256];
+  char subgroup_text[256];
+  int64_t html_length;
+  char* html;
+  const char* image_path;  // terminated
+  double width;
+  int32_t style_given;
+  int32_t fixed_angle;
+  int32_t function_code;
+  int32_t end_flag;
+  int32_t mode;                                   // -1 break, 0 nothing, 1 or more an entry
+  char midpoint_kind, group_kind, subgroup_kind;  // 'F' or 'C'
+};
+
+// A fresh observation: zero numbers, blank texts and codes, WHEN 'B' and
+// POSITION '5' (the defaults an entry leaves out), an entry's mode 1.
+inline void annotate_observation_blank(AnnotateObservation* o) {
+  *o = AnnotateObservation{};
+  std::memset(o->text, ' ', sizeof o->text);
+  std::memset(o->function, ' ', sizeof o->function);
+  std::memset(o->colour, ' ', sizeof o->colour);
+  std::memset(o->style, ' ', sizeof o->style);
+  std::memset(o->cbox, ' ', sizeof o->cbox);
+  std::memset(o->cborder, ' ', sizeof o->cborder);
+  std::memset(o->x_text, ' ', sizeof o->x_text);
+  std::memset(o->y_text, ' ', sizeof o->y_text);
+  std::memset(o->group_text, ' ', sizeof o->group_text);
+  std::memset(o->midpoint_text, ' ', sizeof o->midpoint_text);
+  std::memset(o->subgroup_text, ' ', sizeof o->subgroup_text);
+  o->x_system = o->y_system = o->z_system = o->h_system = ' ';
+  o->when = 'B';
+  o->position = '5';
+  o->midpoint_kind = o->group_kind = o->subgroup_kind = ' ';
+  o->size = o->line = o->width = -1;
+  o->mode = 1;
+}
+
+struct AnnotateContext {
+  int32_t procedure_code;
+  int32_t chart_code;
+  int32_t phase;
+  int32_t first_break_flag;
+  int32_t second_break_flag;
+  int32_t unused;
+  void* collection;  // made by the first entry, released by the end call
+  void* creator;
+};
+
+// The annotate functions by code (NFUNCTION).
+inline constexpr const char* kAnnotateFunctions[36] = {
+    "Comment", "Label",       "SuperMon",  "Draw",      "Move",   "Frame",
+    "Bar",     "PolygonList", "Vertex",    "Pie",       "PieXY",  "Push",
+    "Pop",     "Swap",        "Text2Cntl", "Cntl2Text", "Point",  "Draw2Text",
+    "Debug",   "Axis",        "Legend",    "PieCenter", "Marker", "SetError",
+    "Average", "PolyMove",    "AxisMin",   "AxisMax",   "Text",   "Default",
+    "NPie",    "NPieCenter",  "Trace",     "PolyLine",  "Image",  "Arrow"};
+
 // --- the graph session record (the library entry's first record): cells
 // that the converters read or write, by position.
 inline constexpr size_t kSessionFlags = 50;  // bit 1: name rewrite of the bar and pie converter
@@ -518,6 +925,22 @@ inline constexpr int16_t GA_BAR_SHAPE = 1559, GA_BAR_SPACE = 2455, GA_BAR_WIDTH 
                          GA_ERROR_LIMIT = 2044, GA_ERROR_COLOUR = 2045, GA_LINKS = 1465,
                          GA_BACKGROUND_IMAGE = 2652, GA_BACKGROUND_PLACEMENT = 3218;
 inline constexpr int16_t ARG_COLUMN_VALUES = 341, ARG_COLUMN_RUN = 342;
+// Plot charts and their symbols, point labels, areas and bubbles.
+inline constexpr int16_t GA_PLOT_AREAS = 2716, GA_PLOT_2116 = 2116, GA_PLOT_RIGHT = 3677,
+                         GA_PLOT_GROUP_COUNT = 2544, GA_PLOT_AREA_COUNT = 2127, GA_PLOT_3709 = 3709,
+                         GA_PLOT_AREA_COLOUR = 2034, GA_PLOT_AREA_FILL = 2488,
+                         GA_BUBBLE_SIZE = 2393, GA_POINT_LABEL_COLOUR = 2364,
+                         GA_POINT_LABEL_FONT = 2365, GA_POINT_LABEL_AT = 2366,
+                         GA_POINT_LABEL_HEIGHT = 2367, GA_GROUP_VALUE_COUNT = 3699,
+                         GA_GROUP_VALUES = 3700;
+// Interpolation attributes of high-low and box charts.
+inline constexpr int16_t GA_HILO_2041 = 2041, GA_HILO_2040 = 2040, GA_JOIN_2033 = 2033,
+                         GA_BOX_2292 = 2292, GA_BOX_2293 = 2293, GA_BOX_2032 = 2032,
+                         GA_BOX_MULTIPLIER = 2290, GA_BOX_KIND = 2039, GA_BOX_PERCENTILE = 2291,
+                         GA_BOX_2289 = 2289;
+// Three-dimensional plots.
+inline constexpr int16_t GA_TILT_GIVEN = 2789, GA_TILT = 2448, GA_ROTATION_GIVEN = 2790,
+                         GA_ROTATION = 2449, GA_SCATTER_1696 = 1696, GA_SURFACE_2060 = 2060;
 // KPI chart.
 inline constexpr int16_t GA_KPI_4812 = 4812, GA_KPI_788 = 788, GA_KPI_1320 = 1320,
                          GA_KPI_5591 = 5591, GA_KPI_269 = 269, GA_KPI_4837 = 4837, GA_KPI_789 = 789,

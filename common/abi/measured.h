@@ -11,6 +11,7 @@
 #include "common/abi/arg_record.h"
 #include "common/abi/document.h"
 #include "common/abi/output.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 
@@ -131,6 +132,29 @@ inline constexpr int16_t ARG_DESTROY_TABLES = 573;
 inline constexpr int16_t ARG_DOC_STATE = 1062;
 inline constexpr int16_t ARG_ENV_FAMILY = ARG_DEFAULT_TAGSET;  // 2752 on the manager
 inline constexpr int16_t ARG_PARSKIP_LINES = 280;
+// The measured views and the table calls their headings make.
+inline constexpr int32_t MID_VIEW_HEADING = MID_REPORT_TABLE;  // 967: report, tree, frequency
+inline constexpr int32_t MID_VIEW_EMIT = MID_VIEW_LINE;  // 767: the graph segment view's output
+inline constexpr int32_t MID_HEAD_START = 829;
+inline constexpr int32_t MID_HEAD_END = 830;
+inline constexpr int32_t MID_BODY_START = MID_SECTION_START;  // 831
+inline constexpr int32_t MID_DOC_HEADING = 1630;  // the document's own step before a heading
+inline constexpr int32_t MID_VIEW_TITLE = 4285;   // the frequency view's title rows
+inline constexpr int32_t MID_VIEW_LEVEL_ROW = 5212;
+inline constexpr int32_t MID_FORMAT_VALUE = 1826;  // a format object formats a value
+inline constexpr int16_t ARG_CELL_FLAGS_2378 = 2378;
+inline constexpr int16_t ARG_HEAD_JUST_1005 = 1005;
+// Pictures, graphs and the watermark.
+inline constexpr int16_t ARG_IMAGE_WRITE_FLAG = 503;  // 4240: write the image (else only record it)
+inline constexpr int16_t ARG_ENTRY_ANSWER = 350;      // 4240: receives the new ImageEntry
+inline constexpr int16_t ARG_IMAGE_TYPE_TEXT = 4952;  // an image type; the driver's default type
+inline constexpr int16_t ARG_GRAPH_PATH = 809;        // 1786: the image file's path
+inline constexpr int16_t ARG_GRAPH_FOOTNOTES = 1792;  // the driver: footnotes inside graphs
+inline constexpr int16_t ARG_GRAPH_STYLE_MODE =
+    5002;  // the driver: 2 drops graph titles and footnotes
+inline constexpr int16_t ARG_GRAPH_NO_TITLE = 1794;  // the graph view's booleans for 1786
+inline constexpr int16_t ARG_GRAPH_NO_FOOT = 1795;
+inline constexpr int16_t ARG_GRAPH_1793 = 1793;
 
 // Slots of the style record (154 records) that hold the page's lengths;
 // each record carries the length's key (690, 675, 3908, 3909, 3906, 3907).
@@ -636,10 +660,11 @@ inline constexpr int16_t ARG_DECIMAL_OFFSET = 3890;  // a decimal-aligned cell's
 inline constexpr int16_t ARG_CELL_MARKED = 2507;     // the cell is not in a plain body row
 inline constexpr int16_t ARG_CELL_NAME =
     1786;  // the cell's name text              // "1" row-span start, "2" pending cell
-inline constexpr int16_t ARG_ROW_STYLE_RECORD = 5676;  // a style object's record
-inline constexpr int16_t ARG_CELL_STYLE = 852;         // a cell's style record
-inline constexpr int16_t ARG_ROW_EMITTED = 435;        // the row's `emitted` attribute
-inline constexpr int16_t ARG_PENDING_PRESENT = 5598;   // the table: pending cells exist
+inline constexpr int16_t ARG_PLACED_IMAGE = ARG_CELL_NAME;  // 1786: "graph": the picture's name
+inline constexpr int16_t ARG_ROW_STYLE_RECORD = 5676;       // a style object's record
+inline constexpr int16_t ARG_CELL_STYLE = 852;              // a cell's style record
+inline constexpr int16_t ARG_ROW_EMITTED = 435;             // the row's `emitted` attribute
+inline constexpr int16_t ARG_PENDING_PRESENT = 5598;        // the table: pending cells exist
 // Sections as a table renders its rows (the host's rows number them from 1).
 inline constexpr int32_t RENDER_SECTION_HEAD = 0;
 inline constexpr int32_t RENDER_SECTION_BODY = 1;
@@ -655,6 +680,10 @@ struct CellStyleSlot {
 };
 inline constexpr CellStyleSlot kSlotRightEdge{82, 675};
 inline constexpr CellStyleSlot kSlotHeight{81, 690};
+// A cell's insets in the order top, bottom, left, right. A cell's left
+// inset goes under key 3907 and its right under 3906: the reverse of the
+// page margins, whose left is ARG_MARGIN_LEFT (3906) and right
+// ARG_MARGIN_RIGHT (3907). The keys name the slot; never mix the two.
 inline constexpr CellStyleSlot kSlotInsets[4] = {{88, 3908}, {85, 3909}, {86, 3907}, {87, 3906}};
 inline constexpr CellStyleSlot kSlotBorderWidths[4] = {
     {66, 3585}, {67, 3586}, {68, 3587}, {69, 3588}};

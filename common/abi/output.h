@@ -756,7 +756,8 @@ struct SegmentName {
   uint64_t unused;
 };
 struct GrsegViewFields {
-  uint8_t unused_a[40];
+  void* graph_object;  // 280: its attributes 554 and 1792 say what the graph shows
+  uint8_t unused_a[32];
   SegmentName names[3];  // 320, 344, 368: library, member and base text
 };
 struct ReportViewFields {
@@ -780,6 +781,15 @@ struct ReportViewFields {
   uint8_t unused_i[82];
   uint8_t style_applied;  // 858: set once the report's style is applied
 };
+// What a report view's heading is styled by: the style element's name (a
+// 16-bit length, then the characters) and a style overrides object.
+struct ViewStyleReference {
+  int16_t length;
+  char name[38];
+  void* overrides;
+};
+static_assert(offsetof(ViewStyleReference, overrides) == 40);
+
 // One entry of a frequency view's entries (56 bytes) and of its label
 // cell's entries (64 bytes).
 struct FreqEntry {
@@ -860,6 +870,7 @@ static_assert(QOR_VIEW_AT(BatchViewFields, batch_flag) == 412);
 static_assert(QOR_VIEW_AT(BatchViewFields, kind) == 428);
 static_assert(QOR_VIEW_AT(BatchViewFields, line) == 440);
 static_assert(QOR_VIEW_AT(GrsegViewFields, names) == 320);
+static_assert(QOR_VIEW_AT(GrsegViewFields, graph_object) == 280);
 static_assert(QOR_VIEW_AT(GrsegViewFields, names[1].text) == 352);
 static_assert(QOR_VIEW_AT(GrsegViewFields, names[2].text) == 376);
 static_assert(QOR_VIEW_AT(ReportViewFields, title_word) == 320);
@@ -912,6 +923,13 @@ inline constexpr int32_t kStyleRecordSlots = 154;
 inline constexpr int32_t kStyleSlotFontFamily = 41;
 inline constexpr int32_t kStyleSlotFontSize = 74;
 inline constexpr int32_t kStyleSlotFontRecord = 126;
+// The font's weight, style and width (keys 3411, 3412, 3905: indexes into
+// the style words), the foreground and background colours (texts).
+inline constexpr int32_t kStyleSlotFontWeight = 42;
+inline constexpr int32_t kStyleSlotFontStyle = 43;
+inline constexpr int32_t kStyleSlotFontWidth = 44;
+inline constexpr int32_t kStyleSlotForeground = 45;
+inline constexpr int32_t kStyleSlotBackground = 46;
 inline constexpr int32_t kStyleSlotUseCount = 151;
 inline constexpr int16_t ARG_TARGET_FONT = 852;
 inline constexpr int16_t ARG_SOURCE_FONT = 864;

@@ -116,10 +116,15 @@ struct ScriptDocumentPart {
   int32_t attr_5810;
   int32_t attr_6112;
   int32_t attr_6210;
-  int32_t unused;
-  void* pending_caption;  // 377
-  void* font_list;        // the measuring fonts: a "collection"/"list"
-  void* measuring_font;   // the font of the easel, in font_list
+  int32_t redirecting;       // 1 while 2696 captures an event's output
+  void* pending_caption;     // 377
+  void* font_list;           // the measuring fonts: a "collection"/"list"
+  void* measuring_font;      // the font of the easel, in font_list
+  int32_t page_break_guard;  // 1 while a page break runs
+  int32_t char_map_count;    // entries of the character map (925), 0: none
+  CharacterMapEntry* char_map_entries;
+  // For each byte: 0 keep it, n: entry n - 1 of the character map.
+  uint8_t char_map[256];
 };
 static_assert(sizeof(ScriptDocumentPart) % 8 == 0);
 

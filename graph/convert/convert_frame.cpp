@@ -86,6 +86,39 @@ void set_object(void* object, int16_t id, void* o) {
   object_set_attributes(object, 1, &r);
 }
 
+const char* link_escape_of(char c) {
+  switch (c) {
+    case '"':
+      return "&quot;";
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      return nullptr;
+  }
+}
+
+int32_t link_href_write(char* out, int64_t size, const char* text, int64_t n) {
+  int64_t at = 0;
+  auto put = [&](const char* s, size_t len) {
+    for (size_t i = 0; i < len && at < size; ++i) out[at++] = s[i];
+  };
+  put("href=\"", 6);
+  for (int64_t i = 0; text != nullptr && i < n; ++i) {
+    const char* e = link_escape_of(text[i]);
+    if (e != nullptr) {
+      put(e, std::strlen(e));
+    } else {
+      put(&text[i], 1);
+    }
+  }
+  put("\"", 1);
+  return static_cast<int32_t>(at);
+}
+
 bool field_given(const char* field) {
   return field[0] != '\0' && field[0] != ' ';
 }
@@ -227,6 +260,44 @@ void graph_options_to_template(void* root) {
   if (opened) host_graphics_term(task_of(), 15);
 }
 
+namespace {
+
+// Axis attribute `id` read into `r`; false when the axis does not hold it.
+bool axis_attribute(void* axis, ArgRecord* r) {
+  return axis != nullptr && object_get_attributes(axis, 1, r) >= 0 && arg_not_held(*r) == 0;
+}
+
+// The line colour, type and width two axes share: the colour of the axis
+// that was given goes to the other, a line type or width other than 1
+// goes from the vertical axis to the horizontal one or back.
+}  // namespace
+
+void axis_lines_share(void* vertical, void* horizontal, bool by_given) {
+  if (vertical == nullptr || horizontal == nullptr) return;
+  ArgRecord vg = arg_int(GA_AXIS_GIVEN, 0), hg = arg_int(GA_AXIS_GIVEN, 0);
+  const bool v_given = !by_given || (axis_attribute(vertical, &vg) && vg.as_int() != 0);
+  const bool h_given = !by_given || (axis_attribute(horizontal, &hg) && hg.as_int() != 0);
+  ArgRecord vc = arg_empty(GA_SYMBOL_COLOUR2, AT_STRING),
+            hc = arg_empty(GA_SYMBOL_COLOUR2, AT_STRING);
+  const bool v_colour = axis_attribute(vertical, &vc) && vc.as_ptr() != nullptr;
+  const bool h_colour = axis_attribute(horizontal, &hc) && hc.as_ptr() != nullptr;
+  if (v_given && v_colour) {
+    set_string(horizontal, GA_SYMBOL_COLOUR2, static_cast<HostString*>(vc.as_ptr()));
+  } else if (h_given && h_colour) {
+    set_string(vertical, GA_SYMBOL_COLOUR2, static_cast<HostString*>(hc.as_ptr()));
+  }
+  for (int16_t id : {GA_SYMBOL_LINE_TYPE, GA_SYMBOL_LINE_WIDTH}) {
+    ArgRecord v = arg_int(id, 1), h = arg_int(id, 1);
+    axis_attribute(vertical, &v);
+    axis_attribute(horizontal, &h);
+    if (v.as_int() != 1) {
+      set_int(horizontal, id, v.as_int());
+    } else if (h.as_int() != 1) {
+      set_int(vertical, id, h.as_int());
+    }
+  }
+}
+
 void frame_begin(ConvertFrame* f, void* creator, void* output, void* rewrite, int32_t rewrite_flag,
                  const CountedName<256>& chart_name, const char* default_name,
                  const char* description, const char* label, const char* short_name,
@@ -289,26 +360,44 @@ HostString* frame_unique(ConvertFrame* f, const char* text, int32_t length) {
 }
 
 void* frame_chart(ConvertFrame* f, int32_t kind, void** out_chart_data) {
-  ArgRecord c[3] = {arg_empty(ARG_OUT_OBJECT, AT_OBJECT), arg_text(ARG_NAME, "Chart0"),
-                    arg_int(GA_CHART_KIND, kind)};
+  return frame_chart_named(f, kind, "Chart0", "ChartData0", true, out_chart_data);
+}
+
+void* frame_chart_named(ConvertFrame* f, int32_t kind, const char* chart_name,
+                        const char* data_name, bool setting, void** out_chart_data) {
+  // Names as string values: the root keeps what it is given.
+  ArgRecord c[3] = {
+      arg_empty(ARG_OUT_OBJECT, AT_OBJECT),
+      arg_string(ARG_NAME, host_string_new(nullptr, chart_name,
+                                           static_cast<uint32_t>(std::strlen(chart_name)))),
+      arg_int(GA_CHART_KIND, kind)};
   void* chart = nullptr;
   if (f->root != nullptr && invoke_method(f->root, nullptr, MID_ADD_CHART, 3, c) >= 0) {
     chart = c[0].as_ptr();
   }
-  ArgRecord d[2] = {arg_empty(ARG_OUT_OBJECT, AT_OBJECT), arg_text(ARG_NAME, "ChartData0")};
+  ArgRecord d[2] = {
+      arg_empty(ARG_OUT_OBJECT, AT_OBJECT),
+      arg_string(ARG_NAME, host_string_new(nullptr, data_name,
+                                           static_cast<uint32_t>(std::strlen(data_name))))};
   void* chart_data = nullptr;
   if (f->root != nullptr && invoke_method(f->root, nullptr, MID_ADD_CHART_DATA, 2, d) >= 0) {
     chart_data = d[0].as_ptr();
   }
-  if (chart != nullptr) set_text(chart, GA_CHART_DATA_NAME, "ChartData0", 10);
-  if (chart_data != nullptr) {
-    const uint8_t setting = f->entry != nullptr && f->entry->graph_record != nullptr
-                                ? f->entry->graph_record[kSessionGraphSetting]
-                                : 0;
-    set_int(chart_data, GA_CHART_DATA_SETTING, setting);
+  if (chart != nullptr)
+    set_text(chart, GA_CHART_DATA_NAME, data_name, static_cast<int32_t>(std::strlen(data_name)));
+  if (chart_data != nullptr && setting) {
+    const uint8_t byte = f->entry != nullptr && f->entry->graph_record != nullptr
+                             ? f->entry->graph_record[kSessionGraphSetting]
+                             : 0;
+    set_int(chart_data, GA_CHART_DATA_SETTING, byte);
   }
   *out_chart_data = chart_data;
   return chart;
+}
+
+void frame_annotate(void* chart, void* collection) {
+  if (chart != nullptr && collection != nullptr)
+    set_object(chart, static_cast<int16_t>(-GA_PROPERTY_SETS), collection);
 }
 
 bool frame_inline_data(const ConvertFrame* f) {

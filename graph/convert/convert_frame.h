@@ -43,6 +43,14 @@ void* add_role(void* chart_data, HostString* name, int32_t role, HostString* col
 void column_format(void* data, HostString* column, int32_t id, int32_t width, int32_t decimals);
 // Step 9's chart and chart data with 1430 and 4936.
 void* frame_chart(ConvertFrame* f, int32_t kind, void** out_chart_data);
+// A chart and chart data by name; `setting` writes the chart data's 4936.
+void* frame_chart_named(ConvertFrame* f, int32_t kind, const char* chart_name,
+                        const char* data_name, bool setting, void** out_chart_data);
+// The annotate collection as the chart's property sets (2922). The host's
+// annotate context owns it: the chart holds it under the negated key, so
+// that destroying the chart empties it (its entries) but leaves the list
+// to the context's end call.
+void frame_annotate(void* chart, void* collection);
 // Step 10: data references when the inline-data flag is clear.
 void frame_data_references(ConvertFrame* f, void* chart_data);
 bool frame_inline_data(const ConvertFrame* f);
@@ -62,6 +70,16 @@ void set_text(void* object, int16_t id, const char* text, int32_t length);
 void set_string(void* object, int16_t id, HostString* v);
 void set_pointer(void* object, int16_t id, void* p);
 void set_object(void* object, int16_t id, void* o);
+// The entity of a character that a double-quoted attribute value escapes
+// (", &, < and >); null for the others.
+const char* link_escape_of(char c);
+// href="TEXT" with TEXT escaped, at most `size` characters; the length written.
+int32_t link_href_write(char* out, int64_t size, const char* text, int64_t n);
+// The line colour, type and width two axes share: the colour of one goes
+// to the other (with `by_given`, only from an axis whose 2627 is set), a
+// line type or width other than 1 from the vertical axis to the horizontal
+// one, else back.
+void axis_lines_share(void* vertical, void* horizontal, bool by_given);
 // A 16-character field given when its first byte is neither NUL nor blank.
 bool field_given(const char* field);
 // Text of a blank-padded field without trailing blanks, as a string value.

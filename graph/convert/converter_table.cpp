@@ -7,8 +7,8 @@ namespace qor::graph {
 // Constant data: the module never writes it.
 constexpr GraphConverterTable kGraphConverterTable = {
     {0, 0, 0, 0},
-    {&converter_table_entry0, &tally_to_template, &vivaz_to_template, &v3u_to_template,
-     &axis_statement_to_template, &legend_statement_to_template, &radazaru_to_template,
+    {&converter_table_entry0, &tally_to_template, &curve_to_template, &terrain_to_template,
+     &axis_statement_to_template, &legend_statement_to_template, &isoline_to_template,
      &vezo_to_template, &annotate_observation_to_template, &dovere_to_template,
      &zozudira_to_template, &ziziroze_to_template, &meter_to_template, &mosaic_to_template}};
 
@@ -19,19 +19,7 @@ Status converter_table_entry0(void*, void* a, void* b, void* c) {
 // The converters turn a procedure's records into a graph template and its
 // data. Until the conversion code arrives an entry converts nothing; the
 // host relies on none of their results.
-Status vivaz_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
-Status v3u_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
-Status radazaru_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
 Status vezo_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
-Status annotate_observation_to_template(void*, void*, void*, void*) {
   return ST_OK;
 }
 Status dovere_to_template(void*, void*, void*, void*) {

@@ -15,11 +15,11 @@ Status converter_table_entry0(void* first, void* a, void* b, void* c);
 // Entries 1 to 13, one per classic graph procedure or statement.
 Status tally_to_template(void* control, void*, void*, void*);
 void tally_axis_style_align(void* first, void* second, void* group, int32_t plain, int32_t flat);
-Status vivaz_to_template(void* control, void*, void*, void*);
-Status v3u_to_template(void* control, void* names, void*, void*);
+Status curve_to_template(void* control, void*, void*, void*);
+Status terrain_to_template(void* control, void* names, void*, void*);
 Status axis_statement_to_template(void* a, void* b, void* c, void* d);
 Status legend_statement_to_template(void* a, void* b, void* c, void* d);
-Status radazaru_to_template(void* control, void*, void*, void*);
+Status isoline_to_template(void* control, void*, void*, void*);
 Status vezo_to_template(void* control, void*, void*, void*);
 Status annotate_observation_to_template(void* observation, void* second, void*, void*);
 Status dovere_to_template(void* control, void*, void*, void*);

@@ -52,26 +52,11 @@ int32_t placement_of(char letter) {
   }
 }
 
-const char* escape_of(char c) {
-  switch (c) {
-    case '"':
-      return "&quot;";
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    default:
-      return nullptr;
-  }
-}
-
 int64_t escaped_length(const CharValueDescriptor& l) {
   const int64_t n = l.text != nullptr ? std::max<int64_t>(l.length, 0) : 0;
   int64_t out = 0;
   for (int64_t i = 0; i < n; ++i) {
-    const char* e = escape_of(l.text[i]);
+    const char* e = link_escape_of(l.text[i]);
     out += e != nullptr ? static_cast<int64_t>(std::strlen(e)) : 1;
   }
   return out;
@@ -824,23 +809,6 @@ void class_value(const ChartVariable* v, int32_t i, double* number, CharValueDes
   }
 }
 
-// The link wrapped as an attribute, escaped for a double-quoted value.
-int32_t link_attribute(char* out, int64_t size, const CharValueDescriptor& l) {
-  int64_t at = 0;
-  auto put = [&](const char* s) {
-    for (; *s != '\0' && at < size; ++s) out[at++] = *s;
-  };
-  put("href=\"");
-  const int64_t n = l.text != nullptr ? std::max<int64_t>(l.length, 0) : 0;
-  for (int64_t i = 0; i < n; ++i) {
-    const char* e = escape_of(l.text[i]);
-    const char c[2] = {l.text[i], '\0'};
-    put(e != nullptr ? e : c);
-  }
-  put("\"");
-  return static_cast<int32_t>(at);
-}
-
 void rows(Tally* t) {
   const TallyDescription& d = *t->d;
   ChartVariable& v = *t->mid;
@@ -863,7 +831,10 @@ void rows(Tally* t) {
         if (t->response_mode != 1 && v.sums != nullptr) t->response = v.sums[q];
         if (d.url_index >= 0 && v.links != nullptr) {
           if (t->links_as_attributes) {
-            t->link.length = link_attribute(t->link_buffer, t->link_width, v.links[q]);
+            const CharValueDescriptor& l = v.links[q];
+            t->link.length =
+                link_href_write(t->link_buffer, t->link_width, l.text,
+                                l.text != nullptr ? std::max<int64_t>(l.length, 0) : 0);
           } else {
             std::memcpy(&t->link, &v.links[q], sizeof t->link);
           }
@@ -963,7 +934,7 @@ Status tally_to_template(void* control, void*, void*, void*) {
   }
   if (t.f.root != nullptr) set_int(t.f.root, GA_STAT_DRAW_KIND, t.flat);
   t.chart = frame_chart(&t.f, t.kind, &t.chart_data);
-  if (t.chart != nullptr && c->annotate != nullptr) set_object(t.chart, 2922, c->annotate);
+  if (t.chart != nullptr && c->annotate != nullptr) frame_annotate(t.chart, c->annotate);
   if (t.chart != nullptr) {
     const char pl = d.pattern_letter;
     const int32_t k = pl == 'B'   ? 1

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/abi/easel.h"
 #include "common/abi/event_record.h"
 #include "common/abi/measured.h"
 #include "common/abi/media.h"
@@ -190,6 +191,7 @@ constexpr HostMethod kMethods[] = {
     {MID_OUTPUT_DONE, &document_noop},
     {MID_FONT_NAME, &document_noop},
     {MID_FONT_READY, &document_noop},
+    {MID_STYLE_WALK, &document_style_walk},
 };
 
 #define DOC_FIELD(field) static_cast<int32_t>(kPart + offsetof(GenericDocumentPart, field))
@@ -296,6 +298,8 @@ Status document_layout_attribute(void* object, const BindingData*, int32_t op, i
   return ST_OK;
 }
 constexpr MethodClosure kLayoutAccessor{&document_layout_attribute, 0, 0};
+constexpr MethodClosure kEnvManagerAccessor{&document_env_manager_attribute, 0, 0};
+constexpr MethodClosure kLineSpacingAccessor{&document_line_spacing_attribute, 0, 0};
 
 // 4844: a driver marks that an output has ended on the document (bit
 // 0x200 of its flag word).
@@ -321,6 +325,10 @@ void document_class_start(HostClass* cls) {
     cls->attributes.push_back(row);
     if ((row.flags & ATTR_OWNED_BIT) != 0) cls->owned.push_back({ATTR_OWNED_BIT, row.offset});
   }
+  cls->attributes.push_back(host_attr_row(ARG_LINE_SPACING_PERCENT, -1, ATTR_PLAIN, AT_INT));
+  cls->accessors[ARG_LINE_SPACING_PERCENT] = &kLineSpacingAccessor;
+  cls->attributes.push_back(host_attr_row(ARG_ENV_MANAGER, -1, ATTR_PLAIN, AT_OBJECT));
+  cls->accessors[ARG_ENV_MANAGER] = &kEnvManagerAccessor;
   for (int16_t key : {ARG_DOCUMENT_URL, ARG_DOCUMENT_LOCALE}) {
     cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[key] = &kTextAccessor;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -149,7 +150,10 @@ class DocumentEvents final : public EventDocument {
   bool style_value(int32_t number, EventScalar* out) override {
     for (size_t i = 0; i < std::size(kEventStyleAnswers); ++i) {
       if (kEventStyleAnswers[i].style_number == number) {
-        if (event_answer(kEventStyleAnswers[i], &answers_[i], out)) return true;
+        // The texts made for answers are kept until the event ends; most
+        // events ask for none.
+        if (answers_ == nullptr) answers_ = std::make_unique<Answers>();
+        if (event_answer(kEventStyleAnswers[i], &(*answers_)[i], out)) return true;
         break;
       }
     }
@@ -228,7 +232,8 @@ class DocumentEvents final : public EventDocument {
   EventVariableRecord* record_;
   ArgRecord* caller_args_;
   int32_t caller_count_;
-  std::array<std::string, std::size(kEventStyleAnswers)> answers_;
+  using Answers = std::array<std::string, std::size(kEventStyleAnswers)>;
+  std::unique_ptr<Answers> answers_;
 };
 
 Status run_event(void* document, void* event, std::string_view name, EventRunPart part,

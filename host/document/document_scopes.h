@@ -38,7 +38,9 @@ struct DocumentScopes {
   StyleRecord base{};
   std::vector<StyleRecord> scopes;
   std::vector<EventTable> tables;
-  std::string address;  // the last 4291
+  std::string address;          // the last 4291
+  void* env_manager = nullptr;  // 867, made when first asked
+  int32_t line_spacing = 0;     // 6109: line spacing in percent, 0 when not set
 };
 
 DocumentScopes* document_scopes(void* document);
@@ -49,6 +51,16 @@ void document_scopes_release(GenericDocumentPart* part);
 // the same element (names compare without regard to case) adds to it.
 Status document_style_describe(void* document, std::string_view element,
                                const std::vector<std::pair<int32_t, ArgRecord>>& entries);
+// 5639 {0: method}: the method called back for every font and colour
+// attribute of the style's elements; 867: the document's environment
+// manager (of the document's family when it has one).
+Status document_style_walk(void* object, const BindingData*, int32_t, int32_t count,
+                           ArgRecord* args);
+// 6109: the line spacing in percent its measuring fonts keep (0: none).
+Status document_line_spacing_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                                       ArgRecord* record);
+Status document_env_manager_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                                      ArgRecord* record);
 // The current table's row entry 18, when a container table is current.
 Status document_table_format_set(void* document, int32_t event);
 

@@ -6,16 +6,24 @@
 // A scope's style record is the enclosing scope's (the document's base
 // record outside any) with the entries of the element the scope names laid
 // on top; the current style record is the innermost scope's.
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
+#include "common/abi/easel.h"
+#include "common/abi/measured.h"
+#include "common/abi/output.h"
+#include "common/abi/style_template.h"
 #include "common/abi/vocabulary.h"
+#include "common/colour.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
 #include "host/document/document_scopes.h"
 #include "host/internal.h"
+#include "host/services.h"
 
 namespace qor::host {
 
@@ -47,6 +55,7 @@ DocumentScopes* document_scopes(void* document) {
 void document_scopes_release(GenericDocumentPart* part) {
   auto* d = static_cast<DocumentScopes*>(part->scope_state);
   if (d == nullptr) return;
+  if (d->env_manager != nullptr) destroy_object(d->env_manager);
   for (EventTable& t : d->tables) destroy_object(t.object);
   if (part->style_record == d->base.data()) part->style_record = nullptr;
   for (StyleRecord& r : d->scopes) {
@@ -191,6 +200,170 @@ void document_style_class_start() {
 void document_stylesheet_class_start() {
   static constexpr HostMethod kMethods[] = {{MID_STYLES, &stylesheet_write}};
   host_class_define({"ZODIR", "STYLESHEET", "RPX.RPX", 0, kMethods, 1});
+}
+
+}  // namespace qor::host
+
+namespace qor::host {
+
+namespace {
+
+// The default style: its Body has a font and two colours.
+struct DefaultEntry {
+  int32_t slot;
+  const char* text;
+  double number;
+};
+constexpr DefaultEntry kDefaultBody[] = {
+    {kStyleSlotFontFamily, "Arial, Helvetica, sans-serif", 0},
+    {kStyleSlotFontSize, nullptr, 10},
+    {kStyleSlotForeground, "#000000", 0},
+    {kStyleSlotBackground, "#FFFFFF", 0},
+};
+constexpr char kDefaultElement[] = "Body";
+
+// The attribute ids the walk reports: the font and the two colours.
+constexpr int32_t kFontAttributeId = 6033;       // FONT
+constexpr int32_t kForegroundAttributeId = 666;  // FOREGROUND
+constexpr int32_t kBackgroundAttributeId = 427;  // BACKGROUND
+
+const ArgRecord* entry_of(const StyleElement& e, int32_t slot) {
+  const ArgRecord* found = nullptr;
+  for (const auto& [number, value] : e.entries) {
+    if (number == slot) found = &value;
+  }
+  return found;
+}
+
+// "#RRGGBB" of a colour text, or false.
+bool colour_hex(std::string_view text, char out[7]) {
+  ColourValue value{};
+  value.model = CM_RGBA;
+  if (text.empty() ||
+      colour_spec_parse(text.data(), static_cast<int32_t>(text.size()), &value, 0) == CK_UNKNOWN) {
+    return false;
+  }
+  auto byte = [](double f) {
+    return f <= 0 ? 0 : f >= 1 ? 255 : static_cast<int>(std::lround(f * 255));
+  };
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", byte(value.c[0]), byte(value.c[1]),
+                byte(value.c[2]));
+  std::memcpy(out, buffer, 7);
+  return true;
+}
+
+// Reports one element's font and colours to `method`.
+Status walk_element(void* object, int32_t method, void* manager, const StyleElement& e) {
+  HostString* name =
+      host_string_intern(nullptr, e.name.data(), static_cast<uint32_t>(e.name.size()));
+  if (manager != nullptr) {
+    ArgRecord element = arg_string(ARG_STYLE_ELEMENT_NAME, name);
+    const Status s = object_set_attributes(manager, 1, &element);
+    if (status_failed(s)) return s;
+  }
+  std::string_view family;
+  if (const ArgRecord* r = entry_of(e, kStyleSlotFontFamily);
+      r != nullptr && record_text(r, &family) && !family.empty()) {
+    StyleFontValue font{};
+    font.family = host_string_intern(nullptr, family.data(), static_cast<uint32_t>(family.size()));
+    font.size = LengthValue{0, SU_PT, 0, 0};
+    if (const ArgRecord* size = entry_of(e, kStyleSlotFontSize); size != nullptr) {
+      if (size->type == AT_DOUBLE || size->type == AT_DIMENSION)
+        font.size.value = size->as_double();
+      if (size->type == AT_INT) font.size.value = size->as_int();
+      if (size->type == AT_DIMENSION && size->length != 0)
+        font.size.unit = static_cast<int64_t>(size->length);
+    }
+    const auto code = [&](int32_t slot) {
+      const ArgRecord* r = entry_of(e, slot);
+      return r != nullptr && r->type == AT_INT ? r->as_int() : 0;
+    };
+    font.weight = code(kStyleSlotFontWeight);
+    font.style = code(kStyleSlotFontStyle);
+    font.width = code(kStyleSlotFontWidth);
+    ArgRecord call[2] = {arg_int(0, STYLE_WALK_FONT), arg_pointer(kFontAttributeId, &font)};
+    const Status s = invoke_method(object, nullptr, method, 2, call);
+    if (status_failed(s)) return s;
+  }
+  for (const auto& [slot, id] : {std::pair{kStyleSlotForeground, kForegroundAttributeId},
+                                 std::pair{kStyleSlotBackground, kBackgroundAttributeId}}) {
+    std::string_view text;
+    StyleColourValue colour{};
+    if (const ArgRecord* r = entry_of(e, slot);
+        r == nullptr || !record_text(r, &text) || !colour_hex(text, colour.colour)) {
+      continue;
+    }
+    ArgRecord call[2] = {arg_int(0, STYLE_WALK_COLOUR),
+                         arg_pointer(static_cast<int16_t>(id), &colour)};
+    const Status s = invoke_method(object, nullptr, method, 2, call);
+    if (status_failed(s)) return s;
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+Status document_line_spacing_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                                       ArgRecord* record) {
+  DocumentScopes* d = document_scopes(object);
+  if (op == OP_GET_ATTRIBUTES) {
+    *record = arg_int(record->key, d->line_spacing);
+    return ST_OK;
+  }
+  if (record->type != AT_INT || record->as_int() < 0) return ST_ARG_REJECTED;
+  d->line_spacing = record->as_int();
+  return ST_OK;
+}
+
+Status document_env_manager_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                                      ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  DocumentScopes* d = document_scopes(object);
+  if (d->env_manager == nullptr) {
+    const char* family = nullptr;
+    const char* cls = nullptr;
+    int32_t family_length = 0, cls_length = 0;
+    hostimpl::host_object_class_name(object, &family, &family_length, &cls, &cls_length);
+    const std::string own(family != nullptr ? family : "", static_cast<size_t>(family_length));
+    ArgRecord document = arg_object(ARG_DOCUMENT, object);
+    const ClassNode* node = nullptr;
+    Status s = ST_NOT_FOUND;
+    if (!own.empty() && !status_failed(class_find(own, "ENV_MGR", &node, true))) {
+      s = object_new(own, "ENV_MGR", &d->env_manager, 1, &document);
+    }
+    if (status_failed(s)) s = object_new("ZODIR", "ENV_MGR", &d->env_manager, 1, &document);
+    if (status_failed(s)) return s;
+  }
+  *record = arg_object(record->key, d->env_manager);
+  return ST_OK;
+}
+
+Status document_style_walk(void* object, const BindingData*, int32_t, int32_t count,
+                           ArgRecord* args) {
+  if (args == nullptr || count < 1 || args[0].type != AT_INT) return ST_ARG_REJECTED;
+  const int32_t method = args[0].as_int();
+  DocumentScopes* d = document_scopes(object);
+  ArgRecord manager = arg_object(ARG_ENV_MANAGER, nullptr);
+  Status s = document_env_manager_attribute(object, nullptr, OP_GET_ATTRIBUTES, 1, &manager);
+  if (status_failed(s)) return s;
+  // The default style's elements come first unless the document describes
+  // an element of that name itself.
+  if (element_named(d, kDefaultElement) == nullptr) {
+    StyleElement body;
+    body.name = kDefaultElement;
+    for (const DefaultEntry& e : kDefaultBody) {
+      body.entries.emplace_back(e.slot, e.text != nullptr
+                                            ? arg_text(static_cast<int16_t>(e.slot), e.text,
+                                                       static_cast<uint32_t>(std::strlen(e.text)))
+                                            : arg_double(static_cast<int16_t>(e.slot), e.number));
+    }
+    if (status_failed(s = walk_element(object, method, manager.as_ptr(), body))) return s;
+  }
+  for (const StyleElement& e : d->elements) {
+    if (status_failed(s = walk_element(object, method, manager.as_ptr(), e))) return s;
+  }
+  return ST_OK;
 }
 
 }  // namespace qor::host

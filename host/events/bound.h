@@ -166,6 +166,15 @@ struct EventRuntime {
   uint64_t clock = 0;
   events::StoredValue iter_name, iter_value;  // _NAME_, _VALUE_
   std::unordered_map<const void*, std::unique_ptr<events::BoundTemplate>> templates;
+  // The templates run last and where the map keeps them (its nodes stay put
+  // until it is cleared): a table's events take turns among a few.
+  struct RecentTemplate {
+    const void* event = nullptr;
+    std::unique_ptr<events::BoundTemplate>* slot = nullptr;
+  };
+  static constexpr int32_t kRecentTemplates = 4;
+  RecentTemplate recent[kRecentTemplates];
+  int32_t recent_next = 0;
   std::vector<std::unique_ptr<events::Frame>> frames;
   std::string pending;  // text for the document not yet written
 

@@ -375,7 +375,6 @@ class Run {
 
   EventScalar get(int32_t index) {
     const BoundOp& op = bound_.ops[static_cast<size_t>(index)];
-    EventScalar v;
     switch (op.kind) {
       case OpKind::LineBreak:
         return text_value("\n");
@@ -383,6 +382,18 @@ class Run {
         return text_value(op.text);
       case OpKind::Slot:
         return slot(op.id);
+      case OpKind::Memory:
+        return rt_.vars[static_cast<size_t>(op.id)].value.view();
+      default:
+        return get_other(op);
+    }
+  }
+
+  // The operands that ask the document, walk an element or evaluate: kept
+  // out of get(), which every operand of every statement goes through.
+  [[gnu::noinline]] EventScalar get_other(const BoundOp& op) {
+    EventScalar v;
+    switch (op.kind) {
       case OpKind::Style:
         if (!doc_.style_value(op.id, &v)) v = {};
         return v;
@@ -395,8 +406,6 @@ class Run {
       case OpKind::Dynamic:
         if (!doc_.option(op.text, &v)) v = declared(op.declared);
         return v;
-      case OpKind::Memory:
-        return rt_.vars[static_cast<size_t>(op.id)].value.view();
       case OpKind::Stream: {
         const MemStream& s = rt_.streams[static_cast<size_t>(op.id)];
         return s.exists ? text_value(s.contents) : EventScalar{};
@@ -416,7 +425,7 @@ class Run {
       }
       case OpKind::Test:
         return number_value(op.child >= 0 && has_value(get(op.child)) ? 1 : 0);
-      case OpKind::Unknown:
+      default:
         break;
     }
     return {};
@@ -581,14 +590,14 @@ class Run {
                           static_cast<size_t>(std::max(0, settings_.indent));
     std::string& out = rt_.pending;
     while (!t.empty()) {
-      if (start && t.front() != '\n') out.append(blanks, ' ');
+      if (start && blanks > 0 && t.front() != '\n') out.append(blanks, ' ');
       const size_t nl = t.find('\n');
       if (nl == std::string_view::npos) {
         out.append(t);
         start = false;
         return;
       }
-      out.append(t.substr(0, nl + 1));
+      out.append(t.data(), nl + 1);
       start = true;
       t.remove_prefix(nl + 1);
     }
@@ -599,14 +608,16 @@ class Run {
       out.append(t);
       return;
     }
-    for (const char ch : t) {
-      const auto b = static_cast<unsigned char>(ch);
-      if (map_->mapped[b]) {
-        out.append(map_->replacement[b]);
-      } else {
-        out.push_back(ch);
-      }
+    // Runs of characters the map leaves alone are appended whole.
+    size_t run = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+      const auto b = static_cast<unsigned char>(t[i]);
+      if (!map_->mapped[b]) continue;
+      out.append(t.data() + run, i - run);
+      out.append(map_->replacement[b]);
+      run = i + 1;
     }
+    out.append(t.data() + run, t.size() - run);
   }
 
   // A variable's value into `out`: broken into pieces by BREAKTEXT_*, each
@@ -1023,7 +1034,9 @@ void event_runtime_destroy(EventRuntime* runtime) {
 }
 
 void event_runtime_forget_templates(EventRuntime* runtime) {
-  if (runtime != nullptr) runtime->templates.clear();
+  if (runtime == nullptr) return;
+  runtime->templates.clear();
+  for (EventRuntime::RecentTemplate& r : runtime->recent) r = {};
 }
 
 bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_name) {
@@ -1037,12 +1050,24 @@ bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_n
 Status event_run(EventRuntime* runtime, EventDocument& document, const EventRunRequest& request) {
   if (runtime == nullptr || request.event == nullptr) return ST_ARG_REJECTED;
   // Known templates skip the class check: it costs more than the whole run.
-  auto known = runtime->templates.find(request.event);
-  if (known == runtime->templates.end() && !is_template(request.event)) return ST_ARG_REJECTED;
+  std::unique_ptr<BoundTemplate>* known = nullptr;
+  for (const EventRuntime::RecentTemplate& r : runtime->recent) {
+    if (r.event == request.event) known = r.slot;
+  }
+  if (known == nullptr) {
+    if (auto it = runtime->templates.find(request.event); it != runtime->templates.end()) {
+      known = &it->second;
+    } else if (!is_template(request.event)) {
+      return ST_ARG_REJECTED;
+    } else {
+      known = &runtime->templates[request.event];
+    }
+    runtime->recent[runtime->recent_next] = {request.event, known};
+    runtime->recent_next = (runtime->recent_next + 1) % EventRuntime::kRecentTemplates;
+  }
   const auto* part = reinterpret_cast<const EventPart*>(
       reinterpret_cast<const uint8_t*>(template_part(request.event)) + sizeof(TemplatePart));
-  std::unique_ptr<BoundTemplate>& slot =
-      known != runtime->templates.end() ? known->second : runtime->templates[request.event];
+  std::unique_ptr<BoundTemplate>& slot = *known;
   if (slot == nullptr || slot->start_list != part->start_list ||
       slot->finish_list != part->finish_list || slot->start_count != part->start_count ||
       slot->finish_count != part->finish_count) {

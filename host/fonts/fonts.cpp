@@ -269,7 +269,11 @@ inline int32_t units_to_twips(int64_t units, int32_t deci_points, int32_t upem) 
 
 int32_t text_width(const MeasuringFont* font, const char* text, size_t length) {
   if (font == nullptr || text == nullptr) return 0;
-  Face* face = font->face;
+  return units_to_twips(text_units(font->face, text, length), font->deci_points, font->face->upem);
+}
+
+int64_t text_units(Face* face, const char* text, size_t length) {
+  if (face == nullptr || text == nullptr) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   int64_t sum = 0;
   for (size_t i = 0; i < length;) {
@@ -284,7 +288,47 @@ int32_t text_width(const MeasuringFont* font, const char* text, size_t length) {
     char_glyph(face, next_char(bytes, length, &i), &glyph, &advance);
     sum += advance;
   }
-  return units_to_twips(sum, font->deci_points, face->upem);
+  return sum;
+}
+
+GlyphBox glyph_box(Face* face, const char* text, size_t length) {
+  GlyphBox box{};
+  if (face == nullptr || text == nullptr || length == 0) return box;
+  size_t i = 0;
+  const uint32_t cp = next_char(reinterpret_cast<const unsigned char*>(text), length, &i);
+  uint32_t glyph = 0;
+  int32_t advance = 0;
+  char_glyph(face, cp, &glyph, &advance);
+  box.advance = advance;
+  if (FT_Load_Glyph(face->ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
+    const FT_Glyph_Metrics& m = face->ft->glyph->metrics;
+    box.bearing = static_cast<int32_t>(m.horiBearingX);
+    box.extent = static_cast<int32_t>(m.horiBearingX + m.width);
+    box.height = static_cast<int32_t>(m.horiBearingY);
+    box.depth = static_cast<int32_t>(m.height - m.horiBearingY);
+  }
+  return box;
+}
+
+FaceUnits face_units(const Face* face) {
+  FaceUnits u{};
+  if (face == nullptr) return u;
+  u.upem = face->upem;
+  u.ascender = face->ft->ascender;
+  u.descender = -face->ft->descender;
+  u.height = face->ft->height;
+  return u;
+}
+
+const char* face_family(const Face* face) {
+  return face != nullptr && face->ft->family_name != nullptr ? face->ft->family_name : "";
+}
+
+Face* face_installed(std::string_view family, bool bold, bool italic) {
+  library();
+  std::string file;
+  if (family.empty() || !family_file(std::string(family), bold, italic, &file)) return nullptr;
+  return face_open_file(file);
 }
 
 void text_glyphs(const MeasuringFont* font, const char* text, size_t length, Glyphs* out) {

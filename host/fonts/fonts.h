@@ -52,6 +52,26 @@ MeasuringFont* default_data_font();
 // Width of a UTF-8 text in twips (bytes that are not UTF-8 count as one
 // character each, U+FFFD's advance).
 int32_t text_width(const MeasuringFont* font, const char* text, size_t length);
+// The sum of the advances of a UTF-8 text in font units (unhinted, no
+// kerning): what text_width scales.
+int64_t text_units(Face* face, const char* text, size_t length);
+// The box of the first character of a text in font units: left bearing,
+// bearing + ink width, advance, height above and depth below the baseline.
+struct GlyphBox {
+  int32_t bearing, extent, advance, height, depth;
+};
+GlyphBox glyph_box(Face* face, const char* text, size_t length);
+// The face's vertical metrics in font units (descender positive).
+struct FaceUnits {
+  int32_t upem, ascender, descender, height;
+};
+FaceUnits face_units(const Face* face);
+// The face's family name ("Liberation Sans"), owned by the face.
+const char* face_family(const Face* face);
+// The face of an installed family (its name compared without regard to
+// case; fontconfig's aliases are not followed), or null.
+Face* face_installed(std::string_view family, bool bold, bool italic);
+
 // The advances in font units of each character of the text, and the glyph
 // index of each; the page writer places glyphs with them.
 struct Glyphs {

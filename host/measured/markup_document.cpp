@@ -1,6 +1,7 @@
 #include "host/measured/markup_document.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,8 @@ struct HostDocState {
   std::vector<void*> handles;           // objects named by handle texts
   uint32_t handle_check = 0;
   std::string converted;  // what 915 and 918 left
-  std::string image_types = "PNG JPEG GIF";
+  std::string image_types = "PNG JPG GIF";
+  std::string background_image;        // the body style's, held for its style record
   std::array<uint8_t, 256> special{};  // bytes escaped by the conversion
   EventSink sink;
   int32_t layout_depth = -1;         // 4991
@@ -250,6 +252,20 @@ Status doc_event(void* doc, const BindingData*, int32_t, int32_t count, ArgRecor
   }
   HostDocState* st = state_of(doc);
   if (st == nullptr || !st->sink) return ST_OK;
+  // A picture's start carries its size from the style's page slots, where
+  // the document put it (twips).
+  if ((event.name == "new_image_start" || event.name == "watermark") &&
+      event.part != EventPart::Finish) {
+    const ArgRecord* style = markup_document_part(doc)->style_record;
+    for (int32_t slot : {kStyleSlotPageWidth, kStyleSlotPageHeight}) {
+      const ArgRecord& r = style[slot];
+      if (r.type != AT_DIMENSION) continue;
+      EventArg a{r.key, 'u'};
+      a.number = r.as_double();
+      a.unit = static_cast<int32_t>(r.length);
+      event.args.push_back(a);
+    }
+  }
   return st->sink(event);
 }
 
@@ -448,6 +464,19 @@ MeasuredOutputSettings& settings() {
   return s;
 }
 
+// The type a picture's file name suggests: its extension in upper case
+// ("JPEG" as "JPG"); the image module tells the real one.
+std::string picture_type(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  std::string type = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                         ? std::string("PNG")
+                         : path.substr(dot + 1);
+  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (type == "JPEG" || type.empty()) type = type.empty() ? "PNG" : "JPG";
+  return type;
+}
+
 Status play_finish(void* driver) {
   auto it = plays().find(driver);
   if (it == plays().end() || it->second->finished) return ST_OK;
@@ -455,6 +484,15 @@ Status play_finish(void* driver) {
   play.finished = true;
   Status s = ST_OK;
   if (play.document != nullptr) {
+    // Each picture goes through the document's 809; one that cannot be
+    // placed is reported and the others and the document still are.
+    for (const std::string& image : settings().images) {
+      const std::string type = picture_type(image);
+      ArgRecord picture[] = {arg_text(ARG_NAME, image.data(), static_cast<uint32_t>(image.size())),
+                             arg_text(ARG_TYPE, type.data(), static_cast<uint32_t>(type.size()))};
+      invoke_method(play.document, nullptr, MID_IMAGE, 2, picture);
+      markup_document_part(play.document)->image_failed = 0;
+    }
     s = invoke_method(play.document, nullptr, MID_DOC_END, 0, nullptr);
   }
   std::vector<std::string> written;
@@ -530,8 +568,15 @@ Status oda_options(void* driver, const BindingData* data, int32_t number, int32_
     if (kept->log != nullptr) std::fprintf(kept->log, "%s\n", page_event_line(e).c_str());
     return kept->writer->event(e);
   });
-  // The document's page is the paper asked for.
+  // The document's page is the paper asked for; the body style's
+  // background image is the watermark.
   if (HostDocState* st = state_of(play->document); st != nullptr) {
+    if (!settings().watermark.empty()) {
+      st->background_image = settings().watermark;
+      markup_document_part(play->document)->style_record[1] =
+          arg_text(ARG_MAIN, st->background_image.data(),
+                   static_cast<uint32_t>(st->background_image.size()));
+    }
     st->page = options.style;
     st->state.body_width = st->page.page_width - st->page.margin_left - st->page.margin_right;
     st->state.body_height = st->page.page_height - st->page.margin_top - st->page.margin_bottom;

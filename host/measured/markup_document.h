@@ -7,6 +7,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/abi/status.h"
 #include "host/measured/page_events.h"
@@ -31,6 +32,10 @@ struct MeasuredOutputSettings {
   std::string paper = "letter";
   int32_t rows_per_page = 0;   // table body rows on a page; 0: as many as fit
   bool panels_across = false;  // a wide table's panels stacked row by row
+  // Pictures placed after the procedure's output (the document's 809, in
+  // order) and the body style's background image, drawn behind every page.
+  std::vector<std::string> images;
+  std::string watermark;
 };
 void measured_output_configure(const MeasuredOutputSettings& settings);
 

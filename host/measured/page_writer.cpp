@@ -16,6 +16,7 @@
 #include "common/cell_wrap.h"
 #include "host/internal.h"
 #include "host/measured/measure_pdf.h"
+#include "host/measured/page_images.h"
 #include "host/services.h"
 
 namespace qor::host::measured {
@@ -27,7 +28,7 @@ constexpr double kPngDpi = 96.0;
 // Keys of the events the writer reads.
 constexpr int16_t kRed = 3891, kGreen = 3892, kBlue = 3893;
 constexpr int16_t kFontNumber = 3889;
-constexpr int16_t kFamilyModule = 296;
+constexpr int16_t kFamilyModule = 296;  // also a picture's type and its hexadecimal text
 
 struct Rgb {
   double r = 0, g = 0, b = 0;
@@ -44,6 +45,24 @@ struct DrawText {
 };
 struct DrawRule {
   double x0, y0, x1, y1, width;
+};
+// A picture placed on the page (points) and a picture kept by name.
+struct DrawImage {
+  cairo_surface_t* surface;
+  double x, y, width, height;
+};
+struct Picture {
+  cairo_surface_t* surface = nullptr;
+  int32_t width = 0, height = 0;  // twips
+};
+// The picture whose events are arriving.
+struct IncomingPicture {
+  bool open = false;
+  bool watermark = false;
+  bool bad = false;
+  std::string name, type;
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> bytes;
 };
 
 // A run of a title line's cell: its text and what the segment set.
@@ -110,6 +129,10 @@ struct PageWriter::Impl {
   bool page_open = false;
   std::vector<DrawText> texts;
   std::vector<DrawRule> rules;
+  std::vector<DrawImage> images;
+  std::map<std::string, Picture> pictures;
+  Picture watermark;
+  IncomingPicture incoming;
   int32_t x = 0, y = 0;  // twips from the page's top left
   std::vector<Rgb> colours;
   std::map<int64_t, std::string> declared_fonts;  // number -> name
@@ -234,7 +257,27 @@ struct PageWriter::Impl {
     if (link) cairo_tag_end(c, CAIRO_TAG_LINK);
   }
 
+  void draw_image(cairo_t* c, cairo_surface_t* surface, double x0, double y0, double w, double h) {
+    const int pw = cairo_image_surface_get_width(surface);
+    const int ph = cairo_image_surface_get_height(surface);
+    if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return;
+    cairo_save(c);
+    cairo_translate(c, x0, y0);
+    cairo_scale(c, w / pw, h / ph);
+    cairo_set_source_surface(c, surface, 0, 0);
+    cairo_paint(c);
+    cairo_restore(c);
+  }
+
   void draw_page(cairo_t* c) {
+    // The watermark lies behind everything, centred on the page at its size.
+    if (watermark.surface != nullptr) {
+      const double w = watermark.width / kTwipsPerPoint;
+      const double h = watermark.height / kTwipsPerPoint;
+      draw_image(c, watermark.surface, (page_w / kTwipsPerPoint - w) / 2,
+                 (page_h / kTwipsPerPoint - h) / 2, w, h);
+    }
+    for (const DrawImage& i : images) draw_image(c, i.surface, i.x, i.y, i.width, i.height);
     cairo_set_source_rgb(c, 0, 0, 0);
     for (const DrawRule& r : rules) {
       cairo_set_line_width(c, r.width);
@@ -322,7 +365,73 @@ struct PageWriter::Impl {
     }
     texts.clear();
     rules.clear();
+    images.clear();
     return failure;
+  }
+
+  // --- pictures: "new_image_start" or "watermark", "image_write", the finish
+
+  void picture_start(const PageEvent& e, bool is_watermark) {
+    incoming = IncomingPicture{};
+    incoming.open = true;
+    incoming.watermark = is_watermark;
+    incoming.name = std::string(e.text(ARG_VALUE));
+    incoming.type = std::string(e.text(kFamilyModule));
+    auto size = [&](int16_t key) {
+      const EventArg* a = e.find(key);
+      if (a == nullptr) return 0;
+      const double v = a->kind == 'i' ? static_cast<double>(a->integer) : a->number;
+      return std::isfinite(v) && v > 0 && v < 1e8 ? static_cast<int32_t>(v) : 0;
+    };
+    incoming.width = size(ARG_PAGE_WIDTH);
+    incoming.height = size(ARG_PAGE_HEIGHT);
+  }
+
+  void picture_bytes(const PageEvent& e) {
+    if (!incoming.open || incoming.bad) return;
+    if (!hex_decode_append(e.text(kFamilyModule), &incoming.bytes)) {
+      incoming.bad = true;
+      host_message(990, 742, {incoming.name});
+    }
+  }
+
+  void picture_finish() {
+    if (!incoming.open) return;
+    IncomingPicture done = std::move(incoming);
+    incoming = IncomingPicture{};
+    if (done.bad) return;
+    std::string error;
+    cairo_surface_t* surface = picture_surface(done.type, done.bytes, &error);
+    if (surface == nullptr) {
+      host_message(990, 743, {done.name, error});
+      return;
+    }
+    Picture& slot = done.watermark ? watermark : pictures[done.name];
+    // A picture of the same name replaces the one kept; a page that shows
+    // the old one still holds a reference to it.
+    if (slot.surface != nullptr) release_surface(slot.surface);
+    slot = Picture{surface, done.width, done.height};
+  }
+
+  std::vector<cairo_surface_t*> retired;  // replaced pictures, freed with the writer
+  void release_surface(cairo_surface_t* s) { retired.push_back(s); }
+
+  // "graph": the picture at the body position in its size, on a new page
+  // first when the document asks for one or when it does not fit.
+  void graph(const PageEvent& e) {
+    auto it = pictures.find(std::string(e.text(ARG_PLACED_IMAGE)));
+    if (it == pictures.end()) return;
+    const Picture& p = it->second;
+    if (e.text(ARG_VALUE).find("*PAGEBREAK*") != std::string_view::npos && page_open &&
+        body_content) {
+      page_end();
+    }
+    room_for(p.height);
+    images.push_back(DrawImage{p.surface, body_left() / kTwipsPerPoint, y / kTwipsPerPoint,
+                               p.width / kTwipsPerPoint, p.height / kTwipsPerPoint});
+    body_content = true;
+    y += p.height;
+    x = body_left();
   }
 
   fonts::MeasuringFont* body_font() {
@@ -961,6 +1070,16 @@ struct PageWriter::Impl {
       titles_event();
     } else if (n == "parskip") {
       parskip();
+    } else if (n == "new_image_start" || n == "watermark") {
+      if (e.part == EventPart::Finish) {
+        picture_finish();
+      } else {
+        picture_start(e, n == "watermark");
+      }
+    } else if (n == "image_write") {
+      picture_bytes(e);
+    } else if (n == "graph") {
+      graph(e);
     } else if (n == "table" && e.part == EventPart::Start) {
       in_table = true;
       table_kind = static_cast<int32_t>(e.integer(ARG_TABLE_KIND, 0));
@@ -988,6 +1107,9 @@ struct PageWriter::Impl {
   }
 
   ~Impl() {
+    for (auto& [name, p] : pictures) cairo_surface_destroy(p.surface);
+    if (watermark.surface != nullptr) cairo_surface_destroy(watermark.surface);
+    for (cairo_surface_t* s : retired) cairo_surface_destroy(s);
     for (auto& [face, cf] : cairo_faces) cairo_font_face_destroy(cf);
     if (font_options != nullptr) cairo_font_options_destroy(font_options);
     if (cr != nullptr) cairo_destroy(cr);

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,8 @@ void png_fail(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-bool png_size(const uint8_t* data, size_t size, ImageSize* out, std::string* error) {
+bool png_size(const uint8_t* data, size_t size, ImageSize* out, std::string* error,
+              ImageFacts* facts = nullptr) {
   std::string reason;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, png_fail, png_quiet);
   if (png == nullptr) {
@@ -76,6 +78,14 @@ bool png_size(const uint8_t* data, size_t size, ImageSize* out, std::string* err
     png_read_info(png, info);
     w = png_get_image_width(png, info);
     h = png_get_image_height(png, info);
+    png_uint_32 x_per_unit = 0, y_per_unit = 0;
+    int unit = 0;
+    if (facts != nullptr &&
+        png_get_pHYs(png, info, &x_per_unit, &y_per_unit, &unit) == PNG_INFO_pHYs &&
+        unit == PNG_RESOLUTION_METER) {
+      facts->x_dpi = x_per_unit * 0.0254;
+      facts->y_dpi = y_per_unit * 0.0254;
+    }
     ok = true;
   }
   png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
@@ -102,7 +112,8 @@ void jpeg_fail(j_common_ptr info) {
 
 void jpeg_quiet(j_common_ptr, int) {}
 
-bool jpeg_size(const uint8_t* data, size_t size, ImageSize* out, std::string* error) {
+bool jpeg_size(const uint8_t* data, size_t size, ImageSize* out, std::string* error,
+               ImageFacts* facts = nullptr) {
   jpeg_decompress_struct info{};
   JpegError e{};
   info.err = jpeg_std_error(&e.mgr);
@@ -116,6 +127,13 @@ bool jpeg_size(const uint8_t* data, size_t size, ImageSize* out, std::string* er
     jpeg_read_header(&info, TRUE);
     w = info.image_width;
     h = info.image_height;
+    if (facts != nullptr) {
+      facts->format = info.saw_JFIF_marker ? "JFIF" : "JPEG";
+      // Density unit 1: dots per inch; 2: dots per centimetre.
+      const double per_inch = info.density_unit == 1 ? 1.0 : info.density_unit == 2 ? 2.54 : 0.0;
+      facts->x_dpi = info.X_density * per_inch;
+      facts->y_dpi = info.Y_density * per_inch;
+    }
     ok = true;
   }
   jpeg_destroy_decompress(&info);
@@ -125,6 +143,46 @@ bool jpeg_size(const uint8_t* data, size_t size, ImageSize* out, std::string* er
   }
   return size_ok(w, h, out, error);
 }
+
+}  // namespace
+
+bool jpeg_decode_rgb(const uint8_t* data, size_t size, ImageSize* out, std::vector<uint8_t>* rgb,
+                     std::string* error) {
+  jpeg_decompress_struct info{};
+  JpegError e{};
+  info.err = jpeg_std_error(&e.mgr);
+  e.mgr.error_exit = jpeg_fail;
+  e.mgr.emit_message = jpeg_quiet;
+  rgb->clear();
+  if (setjmp(e.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    rgb->clear();
+    *error = std::string("it is not a sound JPEG file (") + e.text + ")";
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  if (!size_ok(info.image_width, info.image_height, out, error)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  const size_t row_bytes = static_cast<size_t>(info.output_width) * 3;
+  rgb->resize(row_bytes * info.output_height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rgb->data() + row_bytes * info.output_scanline;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  out->width = static_cast<int32_t>(info.output_width);
+  out->height = static_cast<int32_t>(info.output_height);
+  return true;
+}
+
+namespace {
 
 // --- GIF: the logical screen descriptor after the six-byte signature.
 
@@ -303,6 +361,37 @@ bool image_size_of_bytes(const uint8_t* data, size_t size, double region_width,
   if (looks_xml(data, size)) return svg_size(data, size, region_width, region_height, out, error);
   *error = "it is not a PNG, JPEG, GIF or SVG image";
   return false;
+}
+
+bool image_facts_of_bytes(const uint8_t* data, size_t size, ImageFacts* out, std::string* error) {
+  *out = ImageFacts{};
+  ImageSize pixels;
+  bool ok = false;
+  if (data == nullptr || size == 0) {
+    *error = "it is empty";
+    return false;
+  }
+  if (starts_with(data, size, "\x89PNG\r\n\x1A\n")) {
+    out->format = "PNG";
+    ok = png_size(data, size, &pixels, error, out);
+  } else if (starts_with(data, size, "\xFF\xD8\xFF")) {
+    out->format = "JPEG";
+    ok = jpeg_size(data, size, &pixels, error, out);
+  } else if (starts_with(data, size, "GIF87a") || starts_with(data, size, "GIF89a")) {
+    out->format = "GIF";
+    ok = gif_size(data, size, &pixels, error);
+  } else {
+    *error = "it is not a PNG, JPEG or GIF image";
+  }
+  if (!ok) {
+    out->format.clear();
+    return false;
+  }
+  out->width = pixels.width;
+  out->height = pixels.height;
+  if (!std::isfinite(out->x_dpi) || out->x_dpi < 0) out->x_dpi = 0;
+  if (!std::isfinite(out->y_dpi) || out->y_dpi < 0) out->y_dpi = 0;
+  return true;
 }
 
 bool image_size_of_file(const std::string& path, double region_width, double region_height,

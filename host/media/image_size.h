@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qor::host {
 
@@ -22,6 +23,22 @@ bool image_size_of_bytes(const uint8_t* data, size_t size, double region_width,
                          double region_height, ImageSize* out, std::string* error);
 bool image_size_of_file(const std::string& path, double region_width, double region_height,
                         ImageSize* out, std::string* error);
+
+// What the image module tells of a raster image: its format as the file
+// names it ("PNG", "JFIF" for a JPEG with a JFIF header, else "JPEG", "GIF"),
+// pixel size and resolution (0 when the file states none).
+struct ImageFacts {
+  std::string format;
+  int32_t width = 0;
+  int32_t height = 0;
+  double x_dpi = 0;
+  double y_dpi = 0;
+};
+bool image_facts_of_bytes(const uint8_t* data, size_t size, ImageFacts* out, std::string* error);
+
+// A JPEG decoded into rows of red, green and blue bytes.
+bool jpeg_decode_rgb(const uint8_t* data, size_t size, ImageSize* out, std::vector<uint8_t>* rgb,
+                     std::string* error);
 
 // A length of a unit (LengthUnit) in pixels at 96 to the inch; percentages
 // of `whole`. False for an unknown unit.

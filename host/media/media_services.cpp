@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@ namespace {
 
 struct MediaState {
   std::mutex mutex;
+  std::string picture_root;  // empty: no limit
+  std::vector<std::string> pictures_given;
   std::map<std::string, std::string> temporary;  // reference name -> its file
   int32_t next_name = 1;
   std::vector<std::vector<uint8_t>> posted;
@@ -38,7 +41,41 @@ std::string trimmed_name(const char* name) {
   return upper(n);
 }
 
+bool holds_parent_part(std::string_view path) {
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    if (path.substr(at, end - at) == "..") return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Whether a picture's path may be read under the limit in force (the
+// caller holds the mutex).
+bool picture_path_allowed(const MediaState& m, const std::string& path) {
+  if (m.picture_root.empty()) return true;
+  if (std::find(m.pictures_given.begin(), m.pictures_given.end(), path) !=
+      m.pictures_given.end()) {
+    return true;
+  }
+  if (!path.empty() && path[0] != '/' && !holds_parent_part(path)) return true;
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::weakly_canonical(m.picture_root, error);
+  if (error) return false;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+  if (error) return false;
+  const auto [r, f] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  return r == root.end() && f != file.end();
+}
+
 }  // namespace
+
+void picture_paths_limit(std::string_view root, std::vector<std::string> given) {
+  std::lock_guard lock(media().mutex);
+  media().picture_root = std::string(root);
+  media().pictures_given = std::move(given);
+}
 
 bool url_scheme_present(std::string_view text) {
   return text_has_url_scheme(text);
@@ -90,6 +127,10 @@ Status host_fileref_assign(void*, char* name, const char* device, const char* pa
   }
   std::string ref = host::trimmed_name(name);
   std::lock_guard lock(host::media().mutex);
+  if (!temp && !host::picture_path_allowed(host::media(), file)) {
+    host::host_message(990, 744, {file});
+    return ST_ARG_REJECTED;
+  }
   if (ref.empty()) {
     char made[kFilerefNameLength + 1];
     std::snprintf(made, sizeof made, "#LN%05u",

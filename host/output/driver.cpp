@@ -611,12 +611,12 @@ constexpr DriverMethodRow kDriverMethods[] = {
 constexpr int16_t kOptionAttributes[] = {
     // texts
     4950, 4958, 3068, 479, 6770, 1881, 552, 1014, 1023, 555, 2608, 2611, 771, 6095, 3921, 1877,
-    1878, 292, 2701, 4849, 4850, 4851, 4753, 897, 898, 2578, 2020, 1792, 1989, 4951, 380,
+    1878, 292, 2701, 4849, 4850, 4851, 4753, 897, 898, 2578, 2020, 1792, 1989, 4951, 380, 4952,
     // a by-group view item's label, name and link
     2987, 2986, 2988,
     // numbers
     945, 2962, 435, 2965, 951, 3489, 5726, 5757, 5725, 3351, 4314, 4748, 5068, 5069, 5071, 6749,
-    2700, 554, 5011, 5204, 5942, 1815, 946, 4848,
+    2700, 554, 5011, 5204, 5942, 1815, 946, 4848, 5002,
     // objects
     1139, 443, 907};
 
@@ -753,6 +753,8 @@ void driver_text_set(void* driver, CountedText GendocOdaPart::*field, std::strin
   if (state == nullptr) return;
   const std::string& kept = state->texts.emplace_back(text);
   part(driver)->*field = CountedText{kept.size(), kept.data()};
+  // Some of these texts are served as the driver's attributes.
+  attribute_epoch_touch(driver);
 }
 
 void driver_classes_bind(HostClass* cls) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/easel.h"
+#include "common/abi/style_template.h"
 #include "common/abi/vocabulary.h"
 #include "common/colour.h"
 #include "common/invoke.h"
@@ -25,6 +27,12 @@ struct MadeObjects {
   std::vector<void*> objects;
   std::deque<std::string> texts;
   OwnedText family{};  // 2752: the family whose font and colour classes it makes
+  // 5642: the style element whose attributes are being resolved (a string
+  // value the caller's pool holds).
+  void* element_name = nullptr;
+  // Font attributes handed to the fonts of a family of its own (542).
+  std::deque<FontAttributes> attributes;
+  std::deque<LengthValue> sizes;
 };
 
 // A style record's slot: from {2479: the record}, or from a first record
@@ -59,16 +67,29 @@ MadeObjects* made_by(void* manager) {
 
 // Makes a font or colour object that the manager keeps until it is
 // destroyed, answered in the caller's out-object record: of the manager's
-// family (2752) when that family has the class, else the generic one.
+// family (2752) when that family has the class (with `own_extra`), else
+// the generic one. `*own_family` tells which.
 Status make_kept(void* manager, const char* part, int32_t count, ArgRecord* args, void** out,
-                 int32_t extra_count = 0, ArgRecord* extra = nullptr) {
+                 int32_t extra_count = 0, ArgRecord* extra = nullptr, int32_t own_extra_count = 0,
+                 ArgRecord* own_extra = nullptr, bool* own_family = nullptr) {
   const OwnedText& family = made_by(manager)->family;
   Status s = ST_NOT_FOUND;
+  if (own_family != nullptr) *own_family = false;
   if (family.length > 0) {
     const std::string name(static_cast<const char*>(family.address), family.length);
     const ClassNode* node = nullptr;
     if (!status_failed(class_find(name, part, &node, true))) {
-      s = object_new(name, part, out, extra_count, extra);
+      // A class of the family's own that does not build on the generic
+      // class of that part is made with the records meant for it.
+      const ClassNode* generic = nullptr;
+      class_find("ZODIR", part, &generic, false);
+      bool derived = false;
+      for (const ClassNode* n = node; n != nullptr && !derived; n = n->parent)
+        derived = n == generic;
+      const bool own = own_extra != nullptr && !derived;
+      s = own ? object_new(name, part, out, own_extra_count, own_extra)
+              : object_new(name, part, out, extra_count, extra);
+      if (!status_failed(s) && own_family != nullptr) *own_family = own;
     }
   }
   if (status_failed(s)) s = object_new("ZODIR", part, out, extra_count, extra);
@@ -167,13 +188,24 @@ Status env_destroy(void* manager, const BindingData* data, int32_t, int32_t coun
 }
 
 // 878: the target font gets the source's identification words and size.
+// Whole style records (852 and 864 refer to 154 records) are resolved as
+// they are: the target takes the source's records.
 Status env_resolve(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   const ArgRecord* target = arg_find(count, args, ARG_TARGET_FONT);
   const ArgRecord* source = arg_find(count, args, ARG_SOURCE_FONT);
   if (target == nullptr || source == nullptr) return ST_ARG_REJECTED;
-  // A destination that resolves whole style records (852 and 864 refer to
-  // 154 records) finds nothing to copy here.
-  if (target->type == AT_REF || source->type == AT_REF) return ST_OK;
+  if (target->type == AT_REF || source->type == AT_REF) {
+    ArgRecord* to = target->type == AT_REF && target->length == kStyleRecordSlots
+                        ? static_cast<ArgRecord*>(target->address)
+                        : nullptr;
+    const ArgRecord* from = source->type == AT_REF && source->length == kStyleRecordSlots
+                                ? static_cast<const ArgRecord*>(source->address)
+                                : nullptr;
+    if (to != nullptr && from != nullptr && to != from) {
+      std::copy(from, from + kStyleRecordSlots, to);
+    }
+    return ST_OK;
+  }
   if (target->as_ptr() == nullptr || source->as_ptr() == nullptr) return ST_ARG_REJECTED;
   auto* t = static_cast<FontRecord*>(target->as_ptr());
   const auto* s = static_cast<const FontRecord*>(source->as_ptr());
@@ -205,6 +237,59 @@ void font_metrics_fill(FontMetrics* m, std::string_view name) {
                                                             : 2;
 }
 
+// The easel a document measures on (its attribute 5213), or none.
+void* document_easel(void* document) {
+  if (document == nullptr || attribute_row_find(document, ARG_EASEL) == nullptr) return nullptr;
+  ArgRecord r = arg_object(ARG_EASEL, nullptr);
+  return status_failed(object_get_attributes(document, 1, &r)) ? nullptr : r.as_ptr();
+}
+
+// The font attributes of a style record: the family list (41), the size
+// (74: points, a length record or a dimension), the weight, style and width
+// indexes (42 to 44).
+template <class Slot>
+void font_attributes_from(Slot slot, MadeObjects* made, FontAttributes* out) {
+  *out = FontAttributes{};
+  std::string_view family;
+  if (const ArgRecord* r = slot(kStyleSlotFontFamily);
+      r != nullptr && record_text(r, &family) && !family.empty()) {
+    const std::string& kept = made->texts.emplace_back(family);
+    out->family_set = 1;
+    out->family = kept.data();
+    out->family_length = static_cast<int32_t>(kept.size());
+  }
+  if (const ArgRecord* r = slot(kStyleSlotFontSize); r != nullptr) {
+    LengthValue size{0, SU_PT, 0, 0};
+    bool given = true;
+    if (r->type == AT_DOUBLE) {
+      size.value = r->as_double();
+    } else if (r->type == AT_DIMENSION) {
+      size.value = r->as_double();
+      size.unit = r->length == 0 ? SU_PT : static_cast<int64_t>(r->length);
+    } else if (r->type == AT_POINTER && r->as_ptr() != nullptr) {
+      size = *static_cast<const LengthValue*>(r->as_ptr());
+    } else if (r->type == AT_INT) {
+      size.value = r->as_int();
+    } else {
+      given = false;
+    }
+    if (given && std::isfinite(size.value)) {
+      out->size_set = 1;
+      out->size = &made->sizes.emplace_back(size);
+    }
+  }
+  const auto index = [&](int32_t n, int32_t* set, int32_t* value) {
+    const ArgRecord* r = slot(n);
+    if (r != nullptr && r->type == AT_INT) {
+      *set = 1;
+      *value = r->as_int();
+    }
+  };
+  index(kStyleSlotFontWeight, &out->weight_set, &out->weight);
+  index(kStyleSlotFontStyle, &out->style_set, &out->style);
+  index(kStyleSlotFontWidth, &out->width_set, &out->width);
+}
+
 // 884: a font object from the style record's family and size: the style
 // record under 2479, or positional (record 0 its 154 records, record 1 the
 // out object). 883: a colour object from a colour text ({287}) or none.
@@ -214,12 +299,22 @@ Status env_font(void* manager, const BindingData*, int32_t, int32_t count, ArgRe
   if (arg_find(count, args, ARG_STYLE_RECORD) == nullptr && count >= 2) {
     style = style_array(args[0]);
   }
-  Status s = make_kept(manager, "FONT", count, args, &font);
+  auto slot = [&](int32_t n) { return style != nullptr ? style + n : style_slot(count, args, n); };
+  // A font class of the manager's own family is made from the font
+  // attributes of the style and measures on the document's easel.
+  MadeObjects* made = made_by(manager);
+  FontAttributes& attributes = made->attributes.emplace_back();
+  font_attributes_from(slot, made, &attributes);
+  ArgRecord own_extra[2] = {
+      arg_pointer(ARG_FONT_ATTRIBUTES, &attributes),
+      arg_object(ARG_EASEL, document_easel(part_of<EnvManagerPart>(manager)->document))};
+  bool own_family = false;
+  Status s = make_kept(manager, "FONT", count, args, &font, 0, nullptr, 2, own_extra, &own_family);
   if (status_failed(s)) return s;
   if (arg_find(count, args, ARG_OUT_OBJECT) == nullptr && style != nullptr) {
     args[1] = arg_object(args[1].key, font);
   }
-  auto slot = [&](int32_t n) { return style != nullptr ? style + n : style_slot(count, args, n); };
+  if (own_family) return ST_OK;
   auto* f = part_of<FontPart>(font);
   std::string_view given;
   if (const ArgRecord* r = slot(kStyleSlotFontFamily); r != nullptr) record_text(r, &given);
@@ -278,6 +373,20 @@ Status env_colour(void* manager, const BindingData*, int32_t, int32_t count, Arg
   return s;
 }
 
+// 5642: the style element being resolved, a string value.
+Status env_element_attribute(void* manager, const BindingData*, int32_t op, int32_t,
+                             ArgRecord* record) {
+  MadeObjects* made = made_by(manager);
+  if (op == OP_GET_ATTRIBUTES) {
+    *record = arg_string(record->key, made->element_name);
+    return ST_OK;
+  }
+  if (record->type != AT_STRING) return ST_ARG_REJECTED;
+  made->element_name = record->as_ptr();
+  return ST_OK;
+}
+constexpr MethodClosure kElementAccessor{&env_element_attribute, 0, 0};
+
 Status env_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
 }
@@ -312,6 +421,8 @@ void environment_classes_bind(HostClass* cls) {
     host_bind(cls, MID_ENV_COLOUR, &env_colour);
     host_bind(cls, MID_ENV_FONT, &env_font);
     host_bind(cls, MID_ENV_FINAL, &env_nothing);
+    cls->attributes.push_back(host_attr_row(ARG_STYLE_ELEMENT_NAME, -1, ATTR_PLAIN, AT_STRING));
+    cls->accessors[ARG_STYLE_ELEMENT_NAME] = &kElementAccessor;
   } else if (cls->full == "ZODIR.FONT") {
     cls->attributes.push_back(host_attr_row(ARG_FONT_RECORD, -1, ATTR_PLAIN, AT_POINTER));
     cls->accessors[ARG_FONT_RECORD] = &kFontRecordAccessor;

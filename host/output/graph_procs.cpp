@@ -7,6 +7,7 @@
 #include "common/abi/graph_procs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@ namespace {
 
 std::mutex g_mutex;
 GraphProcSink g_sink = nullptr;
+std::atomic<int64_t> g_resource_level{int64_t{1} << 40};
 void* g_sink_context = nullptr;
 
 void log_call(GraphData* d, int32_t method) {
@@ -325,6 +327,16 @@ std::map<void*, std::vector<void*>>& owned_blocks() {
   return m;
 }
 
+std::vector<const AxisStatement*>& axis_definitions() {
+  static std::vector<const AxisStatement*> v;
+  return v;
+}
+
+std::map<void*, std::vector<VariableDescriptor>>& catalogs() {
+  static std::map<void*, std::vector<VariableDescriptor>> m;
+  return m;
+}
+
 }  // namespace
 
 std::vector<std::string> GraphData::call_texts() const {
@@ -385,6 +397,24 @@ void graph_procs_start() {
                      static_cast<uint32_t>(std::size(kOutputMethods))});
   host_class_define({"RPX", "GRAPH_OUTPUT_ITEM", "RPX.RPX", sizeof(ItemPart), kItemMethods,
                      static_cast<uint32_t>(std::size(kItemMethods))});
+}
+
+void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions) {
+  std::lock_guard lock(g_mutex);
+  axis_definitions() = std::move(definitions);
+}
+
+void resource_level_set(int64_t level) {
+  g_resource_level = level;
+}
+
+void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables) {
+  std::lock_guard lock(g_mutex);
+  if (variables.empty()) {
+    catalogs().erase(rows);
+  } else {
+    catalogs()[rows] = std::move(variables);
+  }
 }
 
 void object_blocks_release(void* object) {
@@ -514,6 +544,53 @@ void* host_object_block_alloc(void* object, uint64_t size) {
   std::lock_guard lock(host::g_mutex);
   host::owned_blocks()[object].push_back(block);
   return block;
+}
+
+// This host does not run low: it answers a level far above what the
+// converters ask for, unless a test lowers it.
+int64_t host_resource_level(HostAllocator*) {
+  return host::g_resource_level.load();
+}
+
+Status host_graph_query_b(void*, AxisQuery* query, void** out_definition) {
+  if (query == nullptr || out_definition == nullptr) return ST_ARG_REJECTED;
+  *out_definition = nullptr;
+  std::lock_guard lock(host::g_mutex);
+  if (query->statement == 0) {
+    // No statement: the definition of an axis nobody described.
+    static AxisStatement zeroed{};
+    zeroed = AxisStatement{};
+    *out_definition = &zeroed;
+    return ST_OK;
+  }
+  const auto& v = host::axis_definitions();
+  if (query->statement < 0 || static_cast<size_t>(query->statement) > v.size()) {
+    return ST_NOT_FOUND;
+  }
+  *out_definition = const_cast<AxisStatement*>(v[static_cast<size_t>(query->statement) - 1]);
+  return ST_OK;
+}
+
+int32_t host_name_pair_lookup(int32_t, const char*, int32_t, char* out_word, int32_t word_size,
+                              int32_t* out_number) {
+  if (out_word != nullptr && word_size > 0)
+    std::memset(out_word, ' ', static_cast<size_t>(word_size));
+  if (out_number != nullptr) *out_number = 0;
+  return 0;
+}
+
+Status host_catalog_member_get(void* rows, int32_t number,
+                               const VariableDescriptor** out_descriptor) {
+  if (out_descriptor == nullptr) return ST_ARG_REJECTED;
+  *out_descriptor = nullptr;
+  std::lock_guard lock(host::g_mutex);
+  auto it = host::catalogs().find(rows);
+  if (it == host::catalogs().end() || number < 1 ||
+      static_cast<size_t>(number) > it->second.size()) {
+    return ST_NOT_FOUND;
+  }
+  *out_descriptor = &it->second[static_cast<size_t>(number) - 1];
+  return ST_OK;
 }
 
 Status host_graph_output_write(const double* values, int32_t count, void* owner,

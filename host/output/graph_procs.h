@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/abi/arg_record.h"
+#include "common/abi/graph_procs.h"
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
 
@@ -53,6 +54,16 @@ using GraphProcSink = void (*)(void* context, void* root, void* data, const std:
                                Status stored);
 void graph_proc_sink_set(GraphProcSink sink, void* context);
 void graph_procs_start();
+
+// The axis definitions a procedure holds, numbered from 1 in order, for
+// host_graph_query_b; an empty list clears them.
+void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions);
+// The catalogue of a procedure's rows handle (variables numbered from 1),
+// for host_catalog_member_get; an empty list forgets the handle.
+void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables);
+
+// The level host_resource_level answers (tests lower it).
+void resource_level_set(int64_t level);
 
 // Blocks that belong to an object (host_object_block_alloc), released when
 // it is destroyed.

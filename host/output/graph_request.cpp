@@ -9,8 +9,8 @@ namespace qor::host {
 namespace {
 
 // Sections a request may hold; those of the second group carry a name.
-constexpr std::string_view kPlainSections[] = {"options", "chart", "pattern", "symbol",
-                                               "pointlabel"};
+constexpr std::string_view kPlainSections[] = {"options",    "chart", "pattern", "symbol",
+                                               "pointlabel", "right", "annotate"};
 constexpr std::string_view kNamedSections[] = {"axis", "legend", "variable"};
 
 std::string_view trim(std::string_view s) {

@@ -33,17 +33,38 @@ double number_of(std::string_view text) {
   return value;
 }
 
-// Whether the format w.d writes `value` back as `text`, leading blanks aside.
+// Whether the format w.d writes `value` back as `text`, leading blanks aside
+// (fixed notation with `decimals` places, as printf's %.*f writes it).
 bool writes_back(std::string_view text, double value, int32_t decimals) {
   char small[64];
-  const int n = std::snprintf(small, sizeof small, "%.*f", decimals, value);
-  if (n < 0) return false;
-  if (static_cast<size_t>(n) < sizeof small)
-    return std::string_view(small, static_cast<size_t>(n)) == text;
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), "%.*f", decimals, value);
-  big.resize(static_cast<size_t>(n));
-  return big == text;
+  auto r = std::to_chars(small, small + sizeof small, value, std::chars_format::fixed, decimals);
+  if (r.ec == std::errc())
+    return std::string_view(small, static_cast<size_t>(r.ptr - small)) == text;
+  // The largest double has 309 digits before the point.
+  std::string big(static_cast<size_t>(decimals) + 320, '\0');
+  r = std::to_chars(big.data(), big.data() + big.size(), value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return false;
+  return std::string_view(big.data(), static_cast<size_t>(r.ptr - big.data())) == text;
+}
+
+// Whether `text` is a number as the format w.d writes it with `decimals`
+// places: an optional minus, no needless leading zero, exactly `decimals`
+// digits after a point (none and no point for 0), and at most 15 digits in
+// all, which a double holds exactly enough to write back digit for digit.
+bool canonical_form(std::string_view text, int32_t decimals) {
+  size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  const size_t whole_from = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const size_t whole = i - whole_from;
+  if (whole == 0 || (whole > 1 && text[whole_from] == '0')) return false;
+  size_t after = 0;
+  if (i < text.size()) {
+    if (text[i] != '.' || decimals == 0) return false;
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++after;
+    if (i != text.size()) return false;
+  }
+  return after == static_cast<size_t>(decimals) && whole + after <= 15;
 }
 
 // Characters of a UTF-8 text (continuation bytes do not count).
@@ -87,7 +108,9 @@ void listing_type_column(const CsvData& data, ListingColumn* column) {
   if (numeric) {
     for (size_t r = 1; r < records && numeric; ++r) {
       const std::string_view text = data.field(r, column->source);
-      if (!text.empty()) numeric = writes_back(text, number_of(text), decimals);
+      if (!text.empty() && !canonical_form(text, decimals)) {
+        numeric = writes_back(text, number_of(text), decimals);
+      }
     }
   }
   column->numeric = numeric;

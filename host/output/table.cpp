@@ -33,7 +33,21 @@ struct TableState {
   std::vector<void*> rows[3];  // head, body, foot
   std::deque<std::vector<void*>> cells;
   bool started = false;
+  // The row and cell classes of the table's family, found at the first row
+  // and cell: a table makes one object a cell.
+  const ClassNode* row_class = nullptr;
+  const ClassNode* cell_class = nullptr;
 };
+
+// A new object of the class `name` of `of`'s family, found once per table.
+Status family_object_new(void* of, const ClassNode** found, const char* name, void** out) {
+  *out = nullptr;
+  if (*found == nullptr) {
+    const Status s = class_find(class_of(object_class(of))->family, name, found);
+    if (status_failed(s)) return s;
+  }
+  return object_new_of_class(*found, out);
+}
 
 TableState* state_of(void* table) {
   return static_cast<TableState*>(part_of<ZodirTablePart>(table)->state);
@@ -198,22 +212,23 @@ Status cell_open(void* cell, const BindingData*, int32_t, int32_t count, ArgReco
   if (c->event < 0) c->event = c->header != 0 ? EVENT_HEADER_CELL : EVENT_DATA_CELL;
   const bool numeric =
       c->header == 0 && (c->numeric != 0 || (c->column != nullptr && c->column->type == 2));
-  std::vector<ArgRecord> records = {
-      arg_int(ARG_MAIN, c->event),
-      arg_text(ARG_VALUE, c->text.text, static_cast<uint32_t>(c->text.length)),
-      arg_int(ARG_TYPE, numeric ? AT_DOUBLE : AT_TEXT)};
-  if (c->missing != 0) records.push_back(arg_text(ARG_FLAG_MISSING, &c->missing, 1));
-  records.push_back(arg_int(ARG_COLUMN_NUMBER, c->column_number));
-  records.push_back(arg_int(ARG_ROW_NUMBER, c->row_number));
-  records.push_back(arg_int(ARG_SPAN_COLUMNS, c->span_columns));
-  records.push_back(arg_int(ARG_SPAN_ROWS, c->span_rows));
+  // At most ten records: made in place, one event a cell.
+  ArgRecord records[10];
+  int32_t n = 0;
+  records[n++] = arg_int(ARG_MAIN, c->event);
+  records[n++] = arg_text(ARG_VALUE, c->text.text, static_cast<uint32_t>(c->text.length));
+  records[n++] = arg_int(ARG_TYPE, numeric ? AT_DOUBLE : AT_TEXT);
+  if (c->missing != 0) records[n++] = arg_text(ARG_FLAG_MISSING, &c->missing, 1);
+  records[n++] = arg_int(ARG_COLUMN_NUMBER, c->column_number);
+  records[n++] = arg_int(ARG_ROW_NUMBER, c->row_number);
+  records[n++] = arg_int(ARG_SPAN_COLUMNS, c->span_columns);
+  records[n++] = arg_int(ARG_SPAN_ROWS, c->span_rows);
   if (c->style_element.length > 0) {
-    records.push_back(arg_text(ARG_STYLE_ELEMENT, c->style_element.text,
-                               static_cast<uint32_t>(c->style_element.length)));
+    records[n++] = arg_text(ARG_STYLE_ELEMENT, c->style_element.text,
+                            static_cast<uint32_t>(c->style_element.length));
   }
-  records.push_back(arg_ref(ARG_MORE, args, count));
-  return invoke_method(c->document, nullptr, MID_EVENT, static_cast<int32_t>(records.size()),
-                       records.data());
+  records[n++] = arg_ref(ARG_MORE, args, count);
+  return invoke_method(c->document, nullptr, MID_EVENT, n, records);
 }
 
 Status cell_close(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
@@ -248,11 +263,10 @@ Status play_row(void* table, void* row) {
       invoke_method(row, nullptr, MID_ROW_START, static_cast<int32_t>(start.size()), start.data());
   for (int32_t i = 0; i < r->cell_count && !status_failed(s); ++i) {
     auto* c = part_of<ZodirCellPart>(r->cells[i]);
-    std::vector<ArgRecord> records = {arg_object(ARG_MAIN, r->cells[i]),
-                                      arg_int(ARG_HEADER_CELL, c->header)};
-    if (c->event >= 0) records.push_back(arg_int(ARG_CELL_EVENT, c->event));
-    s = invoke_method(table, nullptr, MID_CELL_START, static_cast<int32_t>(records.size()),
-                      records.data());
+    ArgRecord records[3] = {arg_object(ARG_MAIN, r->cells[i]), arg_int(ARG_HEADER_CELL, c->header)};
+    const int32_t n = c->event >= 0 ? 3 : 2;
+    if (c->event >= 0) records[2] = arg_int(ARG_CELL_EVENT, c->event);
+    s = invoke_method(table, nullptr, MID_CELL_START, n, records);
   }
   if (!status_failed(s)) s = invoke_method(table, nullptr, MID_ROW_OPEN, 1, &section);
   ArgRecord depth = arg_int(ARG_DEPTH, t->depth);
@@ -435,9 +449,10 @@ void* table_row_add(void* table, int32_t section) {
   TableState* state = state_of(table);
   if (state == nullptr || section < SECTION_HEAD || section > SECTION_FOOT) return nullptr;
   auto* t = part_of<ZodirTablePart>(table);
-  const std::string family = class_of(object_class(table))->family;
   void* row = nullptr;
-  if (status_failed(object_new(family, "trow", &row)) || row == nullptr) return nullptr;
+  if (status_failed(family_object_new(table, &state->row_class, "trow", &row)) || row == nullptr) {
+    return nullptr;
+  }
   auto* r = part_of<ZodirRowPart>(row);
   r->table = table;
   r->section = section;
@@ -457,9 +472,11 @@ void* table_cell_add(void* row, const CellContent& content) {
   auto* r = part_of<ZodirRowPart>(row);
   if (r->table == nullptr) return nullptr;
   TableState* state = state_of(r->table);
-  const std::string family = class_of(object_class(row))->family;
   void* cell = nullptr;
-  if (status_failed(object_new(family, "tcell", &cell)) || cell == nullptr) return nullptr;
+  if (status_failed(family_object_new(row, &state->cell_class, "tcell", &cell)) ||
+      cell == nullptr) {
+    return nullptr;
+  }
   auto* c = part_of<ZodirCellPart>(cell);
   auto& cells = *static_cast<std::vector<void*>*>(r->state);
   cells.push_back(cell);

@@ -4,12 +4,16 @@
 // by-group (a head row of the names, a body row per record); the batch view
 // hands its lines to itself one at a time (767), where a destination's batch
 // view writes them.
+#include "common/views.h"
+
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "common/abi/measured.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -36,15 +40,6 @@ Status view_create(void* first, const BindingData* data, int32_t, int32_t count,
   if (status_failed(s)) return s;
   GendocViewRecord* v = record(view);
   v->trace_flags = &v->trace_byte;
-  return s;
-}
-
-Status batch_view_create(void* first, const BindingData* data, int32_t, int32_t count,
-                         ArgRecord* args) {
-  void* view = nullptr;
-  const Status s = create_through_parent(first, data, count, args, &view);
-  if (status_failed(s)) return s;
-  view_kind_fields<BatchViewFields>(record(view))->batch_flag = 1;
   return s;
 }
 
@@ -406,6 +401,21 @@ Status view_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
 }
 
+Status log_line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const Status s = hostimpl::host_log_vprintf(format, args);
+  va_end(args);
+  return s;
+}
+
+// A heading step whose content is the destination's: the call is recorded
+// in the host's log as "view CLASS NUMBER COUNT" and answers 0.
+Status view_recorded(void* view, const BindingData*, int32_t number, int32_t count, ArgRecord*) {
+  const std::string name = class_of(object_class(view))->full;
+  return log_line("view %s %d %d", name.c_str(), number, count);
+}
+
 struct ViewMethodRow {
   const char* cls;
   int32_t number;
@@ -437,6 +447,11 @@ constexpr ViewMethodRow kViewMethods[] = {
     {"GENDOC.PRINT_VIEW", MID_COLSPECS_WRITE, &print_view_colspecs},
     {"GENDOC.BATCH_VIEW", MID_VIEW_WRITE, &batch_view_play},
     {"GENDOC.BATCH_VIEW", MID_VIEW_LINE, &view_nothing},
+    {"GENDOC.TABLE_VIEW", MID_REPORT_BODY, &view_recorded},
+    {"GENDOC.REPORT_VIEW", MID_REPORT_BODY, &view_recorded},
+    {"GENDOC.REPORT_VIEW", MID_TEXT_ITEM, &view_recorded},
+    {"GENDOC.FREQ_VIEW", MID_VIEW_TITLE, &view_recorded},
+    {"GENDOC.FREQ_VIEW", MID_VIEW_LEVEL_ROW, &view_recorded},
 };
 
 }  // namespace

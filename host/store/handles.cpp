@@ -5,6 +5,7 @@
 // is closed with STORE_CLOSE_KEEP. A member path groups members inside an
 // item: a member opened under the path P is the item's member "P.NAME" (the
 // empty path is the item itself); closing the path closes its members.
+#include <algorithm>
 #include <new>
 #include <set>
 
@@ -15,19 +16,37 @@
 namespace qor::host {
 namespace {
 
+// A member of an open item: as the item file held it (viewing the file's
+// bytes, which the item keeps while it is open) or as written since.
+struct OpenMember {
+  std::string name;
+  uint32_t flags = 0;
+  bool written = false;
+  const uint8_t* file_data = nullptr;
+  size_t file_size = 0;
+  std::string_view file_layout;
+  std::vector<uint8_t> data;
+  std::string layout;
+
+  const uint8_t* bytes() const { return written ? data.data() : file_data; }
+  size_t size() const { return written ? data.size() : file_size; }
+  std::string_view layout_text() const { return written ? std::string_view(layout) : file_layout; }
+};
+
 struct StoreHandle {
   StoreReader reader{};  // first: the handle of a read member is its reader record
   bool is_member = false;
   bool is_path = false;
   bool writing = false;
-  std::string name;               // the item's dotted name, the path, or the member's name
-  StoreHandle* entry = nullptr;   // a member's or a path's item
-  StoreHandle* parent = nullptr;  // a member's path or item
-  StoreItem item;                 // an item's members
-  std::vector<uint8_t> data;      // a read member's data, under the reader
-  StoreWriter writer;             // a written member's records
-  uint32_t member_flags = 0;      // kept with a written member; a read member's flags
-  std::string answer_path;        // the path text of the last host_store_member_text
+  std::string name;                 // the item's dotted name, the path, or the member's name
+  StoreHandle* entry = nullptr;     // a member's or a path's item
+  StoreHandle* parent = nullptr;    // a member's path or item
+  StoreFileBytes file;              // an item's file as read
+  std::vector<OpenMember> members;  // an item's members, in their order
+  std::vector<uint8_t> data;        // a read member's data, under the reader
+  StoreWriter writer;               // a written member's records
+  uint32_t member_flags = 0;        // kept with a written member; a read member's flags
+  std::string answer_path;          // the path text of the last host_store_member_text
 };
 
 std::set<StoreHandle*>& live_handles() {
@@ -40,6 +59,56 @@ StoreHandle* handle_of(void* h) {
   return live_handles().count(handle) != 0 ? handle : nullptr;
 }
 
+// The buffers of written members go back here when their item closes, and
+// the next member written takes the largest: a save of several MB then
+// neither grows its records step by step nor asks the system for fresh
+// pages every time. Only a few are kept.
+struct Recycled {
+  static constexpr size_t kKept = 2;
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<std::string> layouts;
+};
+
+Recycled& recycled() {
+  static Recycled r;
+  return r;
+}
+
+template <class Buffer>
+void give_back(std::vector<Buffer>* kept, Buffer&& buffer) {
+  if (buffer.capacity() == 0) return;
+  buffer.clear();
+  if (kept->size() < Recycled::kKept) {
+    kept->push_back(std::move(buffer));
+    return;
+  }
+  // The smallest kept buffer makes room for a larger one.
+  auto smallest = std::min_element(
+      kept->begin(), kept->end(),
+      [](const Buffer& a, const Buffer& b) { return a.capacity() < b.capacity(); });
+  if (smallest->capacity() < buffer.capacity()) *smallest = std::move(buffer);
+}
+
+template <class Buffer>
+void take_largest(std::vector<Buffer>* kept, Buffer* out) {
+  if (kept->empty()) return;
+  auto largest = std::max_element(kept->begin(), kept->end(), [](const Buffer& a, const Buffer& b) {
+    return a.capacity() < b.capacity();
+  });
+  if (largest->capacity() <= out->capacity()) return;
+  *out = std::move(*largest);
+  kept->erase(largest);
+}
+
+void recycle_members(StoreHandle* item);
+
+OpenMember* find_member(StoreHandle* item, std::string_view name) {
+  for (OpenMember& m : item->members) {
+    if (m.name == name) return &m;
+  }
+  return nullptr;
+}
+
 bool writing_access(int32_t access) {
   return access == STORE_WRITE || access == STORE_UPDATE;
 }
@@ -47,7 +116,19 @@ bool writing_access(int32_t access) {
 Status open_item(std::string_view name, bool writing, StoreHandle* h) {
   h->name = std::string(name);
   // A new item starts empty; a damaged one is not silently replaced.
-  return store_item_read(name, &h->item, writing);
+  std::vector<StoreMemberView> views;
+  const Status s = store_item_read_views(name, &h->file, &views, writing);
+  if (s < 0) return s;
+  h->members.reserve(views.size());
+  for (const StoreMemberView& v : views) {
+    OpenMember& m = h->members.emplace_back();
+    m.name = std::string(v.name);
+    m.flags = v.flags;
+    m.file_data = v.data;
+    m.file_size = v.size;
+    m.file_layout = v.layout;
+  }
+  return s;
 }
 
 Status open_path(StoreHandle* entry, std::string_view name, bool writing, StoreHandle* h) {
@@ -75,33 +156,66 @@ Status open_member(StoreHandle* parent, std::string_view name, bool writing, Sto
                                                      : std::string(name);
   h->entry = entry;
   h->parent = parent;
-  if (writing) return ST_OK;
-  const StoreMember* m = entry->item.find(h->name);
+  const OpenMember* m = find_member(entry, h->name);
+  if (writing) {
+    take_largest(&recycled().data, &h->writer.data);
+    take_largest(&recycled().layouts, &h->writer.layout);
+    // A member written again is usually about as long as before: room for
+    // that much saves growing the records step by step.
+    if (m != nullptr) {
+      h->writer.data.reserve(m->size());
+      h->writer.layout.reserve(m->layout_text().size());
+    }
+    return ST_OK;
+  }
   if (m == nullptr) {
     host_message(990, 45, {entry->name, h->name});
     return ST_NOT_FOUND;
   }
-  if (m->data.size() > 0x7FFFFFFF) return ST_STORE_DAMAGED;
+  if (m->size() > 0x7FFFFFFF) return ST_STORE_DAMAGED;
   h->member_flags = m->flags;
-  if (entry->writing) {
-    // The item's members may still change: the reader keeps a copy.
+  if (m->written) {
+    // A member written since the item was opened may be written again
+    // while this reader is open: the reader keeps a copy.
     h->data = m->data;
     h->reader = reader_over(h->data);
   } else {
-    // An item opened for reading never changes while it is open, and its
-    // members close with it: the reader reads the member where it lies.
-    h->reader = reader_over(m->data);
+    // The item's file bytes never change while it is open, and its members
+    // close with it: the reader reads the member where it lies.
+    h->reader = StoreReader{};
+    h->reader.data = m->file_data;
+    h->reader.length = static_cast<int32_t>(m->file_size);
   }
   return ST_OK;
 }
 
 void keep_member(StoreHandle* h) {
-  StoreMember* m = h->entry->item.find(h->name);
-  if (m == nullptr) m = &h->entry->item.members.emplace_back();
-  m->name = h->name;
+  OpenMember* m = find_member(h->entry, h->name);
+  if (m == nullptr) {
+    m = &h->entry->members.emplace_back();
+    m->name = h->name;
+  }
   m->flags = h->member_flags;
+  m->written = true;
   m->data = std::move(h->writer.data);
   m->layout = std::move(h->writer.layout);
+}
+
+void recycle_members(StoreHandle* item) {
+  for (OpenMember& m : item->members) {
+    if (!m.written) continue;
+    give_back(&recycled().data, std::move(m.data));
+    give_back(&recycled().layouts, std::move(m.layout));
+  }
+}
+
+Status write_item(StoreHandle* h) {
+  std::vector<StoreMemberView> views;
+  views.reserve(h->members.size());
+  for (const OpenMember& m : h->members) {
+    views.push_back({m.name, m.flags, m.bytes(), m.size(), m.layout_text()});
+  }
+  return store_item_write_views(h->name, views);
 }
 
 Status close_handle(StoreHandle* h, bool keep) {
@@ -112,11 +226,12 @@ Status close_handle(StoreHandle* h, bool keep) {
     for (StoreHandle* other : std::set<StoreHandle*>(live_handles())) {
       if (live_handles().count(other) != 0 && other->parent == h) close_handle(other, keep);
     }
-    if (h->writing && keep && !h->is_path) s = store_item_write(h->name, h->item);
+    if (h->writing && keep && !h->is_path) s = write_item(h);
   } else if (h->writing && keep) {
     keep_member(h);
   }
   live_handles().erase(h);
+  if (!h->is_member && !h->is_path) recycle_members(h);
   delete h;
   return s;
 }

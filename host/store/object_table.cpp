@@ -4,9 +4,11 @@
 // the item ("_strings_"), where a load finds the texts again.
 //
 // Member layout: "i" the number of values, then "*c" each value's text.
+#include <bit>
+#include <cstdint>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "common/abi/host_types.h"
 #include "common/host.h"
@@ -16,11 +18,39 @@
 
 namespace qor::host {
 
+// The index of each value is found in one flat array of slots (the value's
+// address and its index, probed in turn), so that a save of tens of
+// thousands of names neither allocates per name nor follows chains of nodes.
 struct ObjectTable {
+  struct Slot {
+    const void* value;  // null: free
+    int32_t index;
+  };
   void* entry;
   std::string member;
-  std::unordered_map<const void*, int32_t> index;
+  std::vector<Slot> slots;                // a power of two, at most half full
   std::vector<const HostString*> values;  // index i at values[i - 1]
+
+  static size_t hash(const void* value) {
+    // Addresses of values are multiples of 8 and spread widely: a
+    // multiplication mixes their middle bits into the top.
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(value) >> 3) * 0x9E3779B97F4A7C15ull);
+  }
+  void grow() {
+    std::vector<Slot> old(slots.empty() ? 256 : slots.size() * 2, Slot{nullptr, 0});
+    old.swap(slots);
+    for (const Slot& s : old) {
+      if (s.value != nullptr) *free_slot(s.value) = s;
+    }
+  }
+  // The slot that holds `value`, else the free slot where it belongs.
+  Slot* free_slot(const void* value) {
+    const size_t mask = slots.size() - 1;
+    const int shift = 64 - std::countr_zero(slots.size());
+    size_t i = hash(value) >> shift & mask;
+    while (slots[i].value != nullptr && slots[i].value != value) i = (i + 1) & mask;
+    return &slots[i];
+  }
 };
 
 namespace {
@@ -34,6 +64,7 @@ std::set<const void*>& live_tables() {
 
 ObjectTable* object_table_new(void* entry, std::string_view member) {
   auto* t = new ObjectTable{entry, std::string(member), {}, {}};
+  t->grow();
   live_tables().insert(t);
   return t;
 }
@@ -49,12 +80,16 @@ bool object_table_valid(const void* table) {
 Status object_table_index(ObjectTable* table, const void* value, int32_t* out_index) {
   *out_index = 0;
   if (value == nullptr) return ST_OK;
-  auto [it, added] = table->index.try_emplace(value, 0);
-  if (added) {
+  ObjectTable::Slot* slot = table->free_slot(value);
+  if (slot->value == nullptr) {
+    if ((table->values.size() + 1) * 2 > table->slots.size()) {
+      table->grow();
+      slot = table->free_slot(value);
+    }
     table->values.push_back(static_cast<const HostString*>(value));
-    it->second = static_cast<int32_t>(table->values.size());
+    *slot = ObjectTable::Slot{value, static_cast<int32_t>(table->values.size())};
   }
-  *out_index = it->second;
+  *out_index = slot->index;
   return ST_OK;
 }
 

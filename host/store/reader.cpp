@@ -314,13 +314,19 @@ Status load_context_read(StoreReader* r, std::string_view item, std::string_view
   int32_t count = 0;
   Status s = reader_get_i32(r, &count);
   if (s >= 0 && (count < 0 || count > remaining(r) / 4)) s = past_end(r);
+  // The texts are viewed where they lie, then interned together.
+  std::vector<std::string_view> texts;
+  if (s >= 0) texts.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; s >= 0 && i < count; ++i) {
-    std::string text;
-    s = reader_get_text(r, &text);
-    if (s >= 0) {
-      out->values.push_back(
-          hostimpl::host_string_intern(nullptr, text.data(), static_cast<uint32_t>(text.size())));
-    }
+    int32_t n = 0;
+    const uint8_t* at = nullptr;
+    s = reader_get_i32(r, &n);
+    if (s >= 0 && (n < 0 || !take(r, 1, static_cast<uint64_t>(n), &at))) s = past_end(r);
+    if (s >= 0) texts.emplace_back(reinterpret_cast<const char*>(at), static_cast<size_t>(n));
+  }
+  if (s >= 0) {
+    out->values.resize(texts.size());
+    string_intern_many(texts.data(), texts.size(), out->values.data());
   }
   if (s < 0) {
     host_message(990, 42, {item, "its member " + std::string(member) + " is not readable"});

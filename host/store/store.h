@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,30 @@ Status store_item_read(std::string_view name, StoreItem* out, bool missing_is_em
 // folder, which is renamed over the old file once complete, so a failed
 // write leaves the old item as it was.
 Status store_item_write(std::string_view name, const StoreItem& item);
+
+// A member as the file form holds it: views of its parts.
+struct StoreMemberView {
+  std::string_view name;
+  uint32_t flags = 0;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  std::string_view layout;
+};
+// The bytes of an item file as read.
+struct StoreFileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+// store_item_read without copies: the members view `bytes`, which the caller
+// keeps as long as it uses them.
+Status store_item_read_views(std::string_view name, StoreFileBytes* bytes,
+                             std::vector<StoreMemberView>* members, bool missing_is_empty);
+// store_item_write of members that lie anywhere.
+Status store_item_write_views(std::string_view name, const std::vector<StoreMemberView>& members);
+// Checks the file form of an item (checksum included) and views its members;
+// `crc`, when known, is the checksum of every byte but the last four.
+bool store_item_index(const uint8_t* bytes, size_t size, std::vector<StoreMemberView>* out,
+                      std::string* why, std::optional<uint32_t> crc = std::nullopt);
 
 // The checksum that ends an item file: CRC-32 of every byte before it.
 uint32_t store_crc32(const uint8_t* data, size_t size);

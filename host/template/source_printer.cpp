@@ -7,6 +7,8 @@
 // Lines that continue a statement are indented one step further. A label
 // ("start:", "finish:") is a line of its own at the level of the statements.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -151,13 +153,22 @@ Status script_source(void* object, std::string* out) {
   ArgRecord count = arg_int(0, 0);
   if (s >= 0) s = invoke_method(list, nullptr, MID_COUNT, 1, &count);
   out->clear();
+  // The lines first, then the text in one piece: a script of several MB is
+  // not copied again at every growth of the text.
+  std::vector<std::string_view> lines;
+  size_t size = 0;
   for (int32_t i = 1; s >= 0 && i <= count.as_int(); ++i) {
     ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
     s = invoke_method(list, nullptr, MID_GET, 2, get);
     if (s >= 0 && get[1].type == AT_TEXT) {
-      out->append(get[1].text(), get[1].text_length());
-      out->push_back('\n');
+      lines.emplace_back(get[1].text(), get[1].text_length());
+      size += lines.back().size() + 1;
     }
+  }
+  out->reserve(size);
+  for (std::string_view line : lines) {
+    out->append(line);
+    out->push_back('\n');
   }
   object_destroy(list);
   return s < 0 ? s : listed;

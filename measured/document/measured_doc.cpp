@@ -16,6 +16,7 @@
 #include "common/support.h"
 #include "measured/document/doc_calls.h"
 #include "measured/document/measured_doc_text.h"
+#include "measured/document/measured_images.h"
 #include "measured/measured_classes.h"
 
 namespace qor::measured {
@@ -133,6 +134,7 @@ Status doc_destroy(void* doc, const BindingData* data, int32_t, int32_t count, A
   MarkupDocumentPart* m = markup(doc);
   PageLayoutState* layout = m->doc_state != nullptr ? m->doc_state->layout : nullptr;
   HostAllocator* allocator = generic_document_part(doc)->allocator;
+  if (layout != nullptr) images_release(doc, layout);
   const Status s = destroy_through_parent(doc, data, count, args);
   if (layout != nullptr) pool_free(allocator, layout, sizeof(PageLayoutState), 0);
   return s;
@@ -331,6 +333,7 @@ Status doc_start(void* doc, const BindingData* data, int32_t number, int32_t cou
   p->language_id = o->language_id;
   p->code_page = o->code_page;
   p->dbcs_fonts = o->dbcs_fonts;
+  if (background_image_set(m->style_record)) s = call(doc, nullptr, MID_WATERMARK, {});
   return release(s);
 }
 
@@ -351,16 +354,7 @@ Status doc_end(void* doc, const BindingData* data, int32_t number, int32_t count
   const Status s = parent(doc, data, number, count, args);
   PageLayoutState* p = layout_of(doc);
   if (!status_failed(s) && p != nullptr) {
-    p->image_module = nullptr;
-    HostAllocator* allocator = generic_document_part(doc)->allocator;
-    for (ImageEntry* e = p->image_list; e != nullptr;) {
-      ImageEntry* next = e->next;
-      if (e->type_text != nullptr) destroy_object(e->type_text);
-      if (e->name_text != nullptr) destroy_object(e->name_text);
-      pool_free(allocator, e, sizeof *e, 0);
-      e = next;
-    }
-    p->image_list = nullptr;
+    images_release(doc, p);
     p->body_used = 0;
   }
   return s;
@@ -509,13 +503,15 @@ Status doc_page_setup(void* doc, const BindingData* data, int32_t number, int32_
       s = continued_line(doc);
     }
   }
+  if (!status_failed(s) && (flags & RESTART_NEW_BODY) != 0 &&
+      background_image_set(m->style_record)) {
+    s = call(doc, nullptr, MID_WATERMARK, {});
+  }
   m->restart_flags &= RESTART_KEEP_MASK;
   return s;
 }
 
-// The method table in its row order; the image and graph rows are the
-// parent's until their methods are built.
-constexpr MethodKind D = MethodKind::DeclaredOnly;
+// The method table in its row order.
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &doc_create},
     {MID_LAYOUT_START, &doc_layout_start},
@@ -541,13 +537,13 @@ constexpr MethodSpec kMethods[] = {
     {MID_LINE_BREAK, &doc_line_break},
     {MID_LINE_BREAK_TEXT, &doc_line_break_text},
     {MID_NBSP_TEXT, &doc_nbsp_text},
-    {MID_IMAGE, nullptr, D},
-    {MID_IMAGE_INSERT, nullptr, D},
-    {MID_IMAGE_WRITE, nullptr, D},
-    {MID_GRAPH_OUTPUT, nullptr, D},
+    {MID_IMAGE, &measured_doc_image},
+    {MID_IMAGE_INSERT, &measured_doc_image_insert},
+    {MID_IMAGE_WRITE, &measured_doc_image_write},
+    {MID_GRAPH_OUTPUT, &measured_doc_graph_output},
     {MID_TEXT_BLOCK, &doc_text_block},
     {MID_DOC_PAGE_SETUP, &doc_page_setup},
-    {MID_WATERMARK, nullptr, D},
+    {MID_WATERMARK, &measured_doc_watermark},
     // Frees the page layout state the document allocated; bound without a
     // row of its own, the host's destroy entry finds it.
     {MID_DESTROY, &doc_destroy, MethodKind::BoundNoRow},

@@ -4,16 +4,21 @@
 // document's event engine resolves and runs every event.
 #include "script/document/script_document.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
 
+#include "common/abi/easel.h"
 #include "common/abi/event_record.h"
+#include "common/abi/measured.h"
 #include "common/abi/output.h"
 #include "common/abi/script_document.h"
+#include "common/abi/tagset_oda.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
@@ -65,6 +70,8 @@ void destroy_if(void*& object) {
   object = nullptr;
 }
 
+void character_map_fill(void* document);
+
 // --- life
 
 // The script document's own set-up once the tagset document exists.
@@ -87,6 +94,7 @@ Status set_up(void* document, int32_t count, ArgRecord* args) {
                      arg_object(ARG_ELEMENT_CONTEXT, nullptr),
                      arg_handle(ARG_MEMORY_CONTEXT, handle)};
   if ((s = new_object("script", "elementmgr", em, 3, &p->element_manager)) < 0) return s;
+  character_map_fill(document);
   ArgRecord stack = arg_handle(ARG_MEMORY_CONTEXT, handle);
   return new_object("collection", "stack", &stack, 1, &p->container_stack);
 }
@@ -663,6 +671,14 @@ Status script_document_event_run(void* object, const BindingData*, int32_t, int3
   int32_t n = 0;
   arg_write(out[n++], 0, AT_REF, 0, args[0].length, args[0].address);
   ArgRecord* style = gen(object)->style_record;
+  // An event that brings its own style record (2479) runs with it.
+  if (count > 1 && args[1].type == AT_REF && args[1].address != nullptr) {
+    const ArgRecord* given = arg_find(static_cast<int32_t>(args[1].length),
+                                      static_cast<ArgRecord*>(args[1].address), ARG_STYLE_RECORD);
+    if (given != nullptr && given->type == AT_POINTER && given->as_ptr() != nullptr) {
+      style = static_cast<ArgRecord*>(given->as_ptr());
+    }
+  }
   if (without_style || style == nullptr) {
     arg_write(out[n++], 0, AT_REF, 0);
   } else {
@@ -681,6 +697,606 @@ Status script_document_dest_close(void* object, const BindingData*, int32_t, int
   return invoke_method(object, nullptr, MID_EVENT, 2, recs);
 }
 
+// --- document start, style words, redirection
+
+// An integer attribute of the output driver; a free-standing document has
+// none and reads 0.
+Status driver_int(void* document, int16_t key, int32_t* out) {
+  *out = 0;
+  void* owner = gen(document)->owner;
+  if (owner == nullptr) return ST_OK;
+  ArgRecord r = arg_int(key, 0);
+  const Status s = object_get_attributes(owner, 1, &r);
+  if (s >= 0) *out = r.as_int();
+  return s;
+}
+
+// 805: the runner hears that output starts, the tagset document starts,
+// the style's fonts and colours go out as theme elements, and the top
+// viewport takes the page's geometry.
+Status script_document_start(void* object, const BindingData* data, int32_t number, int32_t count,
+                             ArgRecord* args) {
+  ScriptDocumentPart* p = own(object);
+  void* runner = tag(object)->tagset;
+  Status s;
+  if (runner != nullptr) {
+    ArgRecord one = arg_int(0, 1);
+    if ((s = invoke_method(runner, nullptr, MID_TAGSET_START, 1, &one)) < 0) return s;
+  }
+  if ((s = invoke_method(object, data->parent, number, count, args)) < 0) return s;
+  ArgRecord walk = arg_int(0, MID_STYLE_WORDS);
+  if ((s = invoke_method(object, data->parent, MID_STYLE_WALK, 1, &walk)) < 0) return s;
+  int32_t mode = 0;
+  if ((s = driver_int(object, ARG_EXTENT_MODE, &mode)) < 0) return s;
+  if (mode == EXTENT_PANELPRINTABLE || p->viewport_stack == nullptr) return ST_OK;
+  ArgRecord six[6] = {arg_int(VP_TOP_INSET, 0),   arg_int(VP_BOTTOM_INSET, 0),
+                      arg_int(VP_LEFT_INSET, 0),  arg_int(VP_RIGHT_INSET, 0),
+                      arg_int(VP_OUTER_WIDTH, 0), arg_int(VP_OUTER_HEIGHT, 0)};
+  if ((s = object_get_attributes(p->viewport_stack, 6, six)) < 0) return s;
+  const int32_t top = six[0].as_int(), bottom = six[1].as_int(), left = six[2].as_int(),
+                right = six[3].as_int(), width = six[4].as_int(), height = six[5].as_int();
+  ArgRecord full = arg_flag(ARG_FULL_PAGE, 0);
+  invoke_method(object, nullptr, MID_TAGSET_SETTING, 1, &full);
+  const bool whole = full.type == AT_FLAG ? full.value.flag != 0 : full.as_int() != 0;
+  ArgRecord seven[7] = {arg_int(VP_MARGIN_TOP, whole ? 0 : top),
+                        arg_int(VP_MARGIN_BOTTOM, whole ? 0 : bottom),
+                        arg_int(VP_MARGIN_LEFT, whole ? 0 : left),
+                        arg_int(VP_MARGIN_RIGHT, whole ? 0 : right),
+                        arg_int(ARG_LINE_HEIGHT, whole ? height : height - top - bottom),
+                        arg_int(ARG_TEXT_WIDTH, whole ? width : width - left - right),
+                        arg_int(VP_HEIGHT_LIMIT, whole ? height : height - top - bottom)};
+  return object_set_attributes(p->viewport_stack, 7, seven);
+}
+
+// A style word by code; a code outside its column gives the empty word.
+template <size_t N>
+std::string_view style_word(const char* const (&words)[N], int32_t code) {
+  return code >= 0 && static_cast<size_t>(code) < N ? std::string_view(words[code])
+                                                    : std::string_view();
+}
+
+// 5641 {0: kind}, {attribute id: the attribute's value}: one font or
+// colour of the style as the event "theme_element".
+Status script_document_style_words(void* object, const BindingData*, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
+  const int32_t kind = args[0].as_int();
+  if (kind != STYLE_WALK_COLOUR && kind != STYLE_WALK_FONT) return ST_OK;
+  TagsetDocumentPart* tp = tag(object);
+  ArgRecord manager = arg_object(ARG_ENV_MANAGER, nullptr);
+  Status s = object_get_attributes(object, 1, &manager);
+  if (s < 0) return s;
+  char element[257] = {};
+  uint32_t element_length = 0;
+  if (manager.as_ptr() != nullptr) {
+    ArgRecord name = arg_string(ARG_STYLE_ELEMENT_NAME, nullptr);
+    if ((s = object_get_attributes(manager.as_ptr(), 1, &name)) < 0) return s;
+    const char* text = nullptr;
+    if (name.as_ptr() != nullptr &&
+        (s = host_string_text_pooled(tp->string_pool, static_cast<const HostString*>(name.as_ptr()),
+                                     &text, &element_length)) < 0) {
+      return s;
+    }
+    if (element_length > 256) element_length = 256;
+    if (element_length > 0) std::memcpy(element, text, element_length);
+  }
+  char attribute[257] = {};
+  int32_t attribute_length = 0;
+  {
+    const char* text = nullptr;
+    if (host_id_name(args[1].key, &text, &attribute_length) < 0 || text == nullptr) {
+      attribute_length = 0;
+    }
+    if (attribute_length > 256) attribute_length = 256;
+    if (attribute_length > 0) std::memcpy(attribute, text, static_cast<size_t>(attribute_length));
+    host_text_lower(attribute, attribute_length);
+  }
+  ArgRecord style[kStyleRecordEntries];
+  for (ArgRecord& r : style) r = arg_empty(0);
+  // The record names its element too: the event's own 138 is one of the
+  // variables a script document does not give.
+  const auto name_element = [&]() {
+    style[kStyleEntryElementText] = arg_text(ARG_EVENT_NAME_KEY, element, element_length);
+  };
+  const auto fire = [&](const char* what) {
+    name_element();
+    ArgRecord event[6] = {
+        arg_int(0, EV_THEME_ELEMENT_NUMBER),
+        arg_text(ARG_EVENT_NAME_KEY, element, element_length),
+        arg_text(ARG_GENERIC_ATTRIBUTE, attribute, static_cast<uint32_t>(attribute_length)),
+        arg_text(ARG_GENERIC_ATTRIBUTE_VALUE, what),
+        arg_pointer(ARG_STYLE_RECORD, style),
+        arg_int(ARG_ONE_CALL, 1)};
+    return invoke_method(object, nullptr, MID_EVENT, 6, event);
+  };
+  if (kind == STYLE_WALK_COLOUR) {
+    const auto* colour = static_cast<const StyleColourValue*>(args[1].as_ptr());
+    if (colour == nullptr) return ST_ARG_REJECTED;
+    style[kStyleSlotForeground] = arg_text(ARG_COLOUR, colour->colour, 7);
+    return fire("color");
+  }
+  auto* font = static_cast<StyleFontValue*>(args[1].as_ptr());
+  if (font == nullptr) return ST_ARG_REJECTED;
+  const char* family_text = nullptr;
+  uint32_t family_length = 0;
+  if ((s = host_string_text_pooled(tp->string_pool, font->family, &family_text, &family_length)) <
+      0) {
+    return s;
+  }
+  const std::string family(family_text != nullptr ? family_text : "", family_length);
+  ArgRecord request[kStyleRecordEntries];
+  for (ArgRecord& r : request) r = arg_empty(0);
+  request[kStyleSlotFontFamily] =
+      arg_text(ARG_FONT_FACE, family.data(), static_cast<uint32_t>(family.size()));
+  request[kStyleSlotFontSize] = arg_pointer(ARG_FONT_HEIGHT, &font->size);
+  request[kStyleSlotFontRecord] = arg_pointer(ARG_FONT_RECORD, nullptr);
+  request[kStyleSlotFontWeight] = arg_int(ARG_FONT_WEIGHT, font->weight);
+  request[kStyleSlotFontStyle] = arg_int(ARG_FONT_STYLE, font->style);
+  request[kStyleSlotFontWidth] = arg_int(ARG_FONT_WIDTH_KEY, font->width);
+  if (manager.as_ptr() != nullptr) {
+    ArgRecord resolve[3] = {arg_object(ARG_ELEMENT_CONTEXT, tp->string_pool),
+                            arg_pointer(ARG_SOURCE_FONT, request),
+                            arg_pointer(ARG_TARGET_FONT, style)};
+    if ((s = invoke_method(manager.as_ptr(), nullptr, MID_ENV_RESOLVE, 3, resolve)) < 0) return s;
+  }
+  // The size record when the manager gave none: it lives while the event runs.
+  LengthValue size{0, 0, 0, 0};
+  const ArgRecord resolved = style[kStyleSlotFontRecord];
+  if (resolved.type == AT_POINTER && resolved.as_ptr() != nullptr) {
+    const auto* record = static_cast<const ScriptFontRecord*>(resolved.as_ptr());
+    style[kStyleSlotFontRecord] = arg_empty(0);
+    const std::string_view face = record->face_name != nullptr ? [&]() {
+      ArgRecord t = arg_text(ATTR_TEXT_GET, nullptr, 0);
+      return object_get_attributes(record->face_name, 1, &t) >= 0 && t.address != nullptr
+                 ? std::string_view(t.text(), t.text_length())
+                 : std::string_view();
+    }()
+                                                                : std::string_view();
+    style[kStyleSlotFontFamily] =
+        arg_text(ARG_FONT_FACE, face.data(), static_cast<uint32_t>(face.size()));
+    const std::string_view weight = style_word(kFontWeightWords, font->weight);
+    const std::string_view slant = style_word(kFontStyleWords, font->style);
+    const std::string_view width = style_word(kFontWidthWords, font->width);
+    style[kStyleSlotFontStyle] =
+        arg_text(ARG_FONT_STYLE, slant.data(), static_cast<uint32_t>(slant.size()));
+    style[kStyleSlotFontWeight] =
+        arg_text(ARG_FONT_WEIGHT, weight.data(), static_cast<uint32_t>(weight.size()));
+    style[kStyleSlotFontWidth] =
+        arg_text(ARG_FONT_WIDTH_KEY, width.data(), static_cast<uint32_t>(width.size()));
+    ArgRecord& size_slot = style[kStyleSlotFontSize];
+    if (size_slot.type != AT_POINTER || size_slot.as_ptr() == nullptr) {
+      size.value = static_cast<double>(record->device_size);
+      size_slot = arg_pointer(ARG_FONT_HEIGHT, &size);
+    }
+  }
+  return fire("font");
+}
+
+// 2696 {112: event name}, {2697: value}, {2698 out}...: the text the event
+// writes, captured.
+Status script_document_event_to_text(void* object, const BindingData*, int32_t, int32_t count,
+                                     ArgRecord* args) {
+  ScriptDocumentPart* p = own(object);
+  void* runner = tag(object)->tagset;
+  std::string_view name, value;
+  {
+    ArgScan scan(count, args);
+    for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+      if (r->key == ARG_FUNCTION_NAME && r->type == AT_TEXT && r->address != nullptr) {
+        name = std::string_view(r->text(), r->text_length());
+      } else if (r->key == ARG_FUNCTION_ARGS && r->type == AT_TEXT && r->address != nullptr) {
+        value = std::string_view(r->text(), r->text_length());
+      } else if (r->key == ARG_FUNCTION_RESULT) {
+        *r = arg_text(ARG_FUNCTION_RESULT, nullptr, 0);
+      }
+    }
+  }
+  if (runner == nullptr) return ST_OK;
+  char lower[33] = {};
+  const size_t n = name.size() < 32 ? name.size() : 32;
+  std::memcpy(lower, name.data(), n);
+  host_text_lower(lower, static_cast<int32_t>(n));
+  p->redirecting = 1;
+  ArgRecord start = arg_text(0, "start_redirect");
+  Status s = invoke_method(runner, nullptr, MID_TAGSET_REDIRECT, 1, &start);
+  if (s < 0) {
+    p->redirecting = 0;
+    return s;
+  }
+  ArgRecord event[4] = {arg_text(0, lower, static_cast<uint32_t>(n)), arg_int(ARG_ONE_CALL, 1),
+                        arg_text(ARG_EVENT_KIND, "inline"),
+                        arg_text(ARG_VALUE, value.data(), static_cast<uint32_t>(value.size()))};
+  const Status fired = invoke_method(object, nullptr, MID_EVENT, 4, event);
+  // The capture ends on every path, so that a failing event leaves no
+  // redirection behind.
+  ArgRecord end[2] = {arg_text(0, "end_redirect"), arg_ref(ARG_REDIRECT_OUT, nullptr, 0)};
+  s = invoke_method(runner, nullptr, MID_TAGSET_REDIRECT, 2, end);
+  p->redirecting = 0;
+  if (fired < 0) return fired;
+  if (s < 0) return s;
+  const auto* captured =
+      end[1].type == AT_POINTER ? static_cast<const ArgRecord*>(end[1].as_ptr()) : nullptr;
+  if (captured == nullptr) return s;
+  ArgScan out(count, args);
+  for (ArgRecord* r = out.next(); r != nullptr; r = out.next()) {
+    if (r->key == ARG_FUNCTION_RESULT) {
+      *r = arg_text(ARG_FUNCTION_RESULT, captured->text(), captured->text_length());
+    }
+  }
+  return s;
+}
+
+// The character map of the tagset (925), as an index per byte.
+void character_map_fill(void* document) {
+  ScriptDocumentPart* p = own(document);
+  CharacterMap map{};
+  ArgRecord request = arg_pointer(0, &map);
+  if (invoke_method(document, nullptr, MID_CHARACTER_MAP, 1, &request) < 0) return;
+  std::memset(p->char_map, 0, sizeof p->char_map);
+  for (int32_t i = map.count - 1; i >= 0; --i) {
+    p->char_map[map.characters[i]] = static_cast<uint8_t>(i + 1 <= 255 ? i + 1 : 0);
+  }
+  p->char_map_count = map.count;
+  p->char_map_entries = map.entries;
+}
+
+// 2691 {key: text}: the text with the map's replacements, when it maps
+// anything; the text stays valid until the next translation.
+Status script_document_translate(void* object, const BindingData*, int32_t, int32_t count,
+                                 ArgRecord* args) {
+  if (args == nullptr || count < 1 || args[0].type != AT_TEXT) return ST_ARG_REJECTED;
+  ScriptDocumentPart* p = own(object);
+  const char* text = args[0].text();
+  const uint32_t length = args[0].text_length();
+  if (text == nullptr || p->char_map_entries == nullptr) return ST_OK;
+  uint32_t i = 0;
+  while (i < length && p->char_map[static_cast<uint8_t>(text[i])] == 0) ++i;
+  if (i == length) return ST_OK;
+  p->translate_length = 0;
+  for (i = 0; i < length; ++i) {
+    const uint8_t index = p->char_map[static_cast<uint8_t>(text[i])];
+    const char* piece = &text[i];
+    uint64_t n = 1;
+    if (index != 0 && host_mbcs_is_trail_byte(text, static_cast<int32_t>(i)) == 1) {
+      const CharacterMapEntry& e = p->char_map_entries[index - 1];
+      piece = e.text;
+      n = static_cast<uint64_t>(e.length);
+    }
+    if (p->translate_length + n > p->translate_capacity) {
+      const uint64_t want = (p->translate_length + n + 31) / 32 * 32;
+      auto* grown = static_cast<char*>(std::realloc(p->translate_buffer, want));
+      if (grown == nullptr) return ST_NO_MEMORY;
+      p->translate_buffer = grown;
+      p->translate_capacity = want;
+    }
+    if (n > 0) std::memcpy(p->translate_buffer + p->translate_length, piece, n);
+    p->translate_length += n;
+  }
+  args[0] = arg_text(0, p->translate_buffer, static_cast<uint32_t>(p->translate_length));
+  return ST_OK;
+}
+
+// 5042 {0: name}, {out}: a named variable's number; the missing value for
+// a document without variables or a text that is empty.
+Status script_document_variable_number(void* object, const BindingData* data, int32_t number,
+                                       int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 2) return ST_ARG_REJECTED;
+  constexpr uint64_t kMissingBits = 0xFFFFD10000000000ull;
+  double missing;
+  std::memcpy(&missing, &kMissingBits, sizeof missing);
+  TagsetDocumentPart* tp = tag(object);
+  if (tp->variable_dictionary == nullptr && tp->variable_lookup_fn == nullptr) {
+    args[1] = arg_double(0, missing);
+    return ST_OK;
+  }
+  const Status s = invoke_method(object, data->parent, number, count, args);
+  if (s < 0 || args[1].type != AT_TEXT) return s;
+  if (args[1].text_length() == 0 || args[1].address == nullptr || args[1].text()[0] == '\0') {
+    args[1] = arg_double(0, missing);
+  }
+  return s;
+}
+
+// 5045: the document's role to the runner.
+Status script_document_role(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  void* runner = tag(object)->tagset;
+  if (runner == nullptr) return ST_OK;
+  ArgRecord role = arg_int(0, gen(object)->file_kind);
+  return invoke_method(runner, nullptr, MID_TAGSET_ROLE, 1, &role);
+}
+
+// --- text, containers and pages
+
+// Whether the document writes into a layout container now.
+bool layout_mode(void* document) {
+  return gen(document)->open_layout_count >= 0;
+}
+
+// 820 {0: text} [821, 396, 3769, 1779, 917, 1780]: the text to the current
+// table in layout regions, else a "put_value" (or "put_value_cr") event of
+// the text through inline formatting.
+Status script_document_write_text(void* object, const BindingData*, int32_t, int32_t count,
+                                  ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  GenericDocumentPart* g = gen(object);
+  ScriptDocumentPart* p = own(object);
+  const std::string_view text = args[0].type == AT_TEXT && args[0].address != nullptr
+                                    ? std::string_view(args[0].text(), args[0].text_length())
+                                    : std::string_view();
+  int32_t cr = 0, split = 0, split_value = 0, raw = 0, o917 = 0;
+  int32_t blank = g->style_record != nullptr ? g->style_record[138].as_int() : 0;
+  {
+    ArgScan scan(count - 1, args + 1);
+    for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+      switch (r->key) {
+        case ARG_NEW_LINE_FIRST:
+          cr = r->as_int();
+          break;
+        case EVK_SPLIT:
+          split = r->as_int();
+          break;
+        case EVK_SPLIT_VALUE:
+          split_value = r->as_int();
+          break;
+        case EVK_1779:
+          raw = r->as_int();
+          break;
+        case EVK_917:
+          o917 = r->as_int();
+          break;
+        case ARG_BLANK_TEXT:
+          blank = r->as_int();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  if (g->current_table != nullptr && (g->layout_region == -1 || layout_mode(object))) {
+    ArgRecord pass[6] = {arg_text(EVK_TEXT, text.data(), static_cast<uint32_t>(text.size())),
+                         arg_int(EVK_917, o917),
+                         arg_int(EVK_1779, raw),
+                         arg_int(EVK_SPLIT, split),
+                         arg_int(ARG_NEW_LINE_FIRST, cr),
+                         arg_int(ARG_BLANK_TEXT, blank)};
+    return invoke_method(g->current_table, nullptr, MID_WRITE_TEXT, 6, pass);
+  }
+  std::string formatted;
+  std::string_view value = text;
+  if (raw == 0) {
+    Status s;
+    if (p->text_value == nullptr) {
+      ArgRecord handle = arg_handle(ARG_MEMORY_CONTEXT, tag(object)->tagset_item);
+      if ((s = new_object("rpx", "Genstr", &handle, 1, &p->text_value)) < 0) return s;
+    }
+    ArgRecord set = arg_text(0, text.data(), static_cast<uint32_t>(text.size()));
+    if ((s = object_set_attributes(p->text_value, 1, &set)) < 0) return s;
+    ArgRecord hook[5] = {arg_object(0, p->text_value), arg_int(EVK_SPLIT, split),
+                         arg_int(EVK_SPLIT_VALUE, split_value), arg_int(EVK_917, o917),
+                         arg_int(EVK_1779, raw)};
+    if ((s = invoke_method(object, nullptr, MID_HOOK_POST_PASS, 5, hook)) < 0) return s;
+    ArgRecord got = arg_text(ATTR_TEXT_GET, nullptr, 0);
+    if ((s = object_get_attributes(p->text_value, 1, &got)) < 0) return s;
+    formatted.assign(got.address != nullptr ? got.text() : "", got.text_length());
+    value = formatted;
+  }
+  ArgRecord event[3] = {arg_int(0, cr != 0 ? EV_PUT_VALUE_CR : EV_PUT_VALUE),
+                        arg_int(ARG_ONE_CALL, 1),
+                        arg_text(ARG_VALUE, value.data(), static_cast<uint32_t>(value.size()))};
+  return invoke_method(object, nullptr, MID_EVENT, 3, event);
+}
+
+// 807: a line break in the current table, if any.
+Status script_document_line_break(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  void* table = gen(object)->current_table;
+  return table != nullptr ? invoke_method(table, nullptr, MID_LINE_BREAK, 0, nullptr) : ST_OK;
+}
+
+// A call's records between a style push and pop of `method` (layout mode).
+Status within_style(void* object, int32_t method, int32_t count, ArgRecord* args,
+                    const std::function<Status()>& body) {
+  ArgRecord push[2] = {arg_int(ARG_CONTEXT_METHOD, method), arg_ref(ARG_MORE, args, count)};
+  Status s = invoke_method(object, nullptr, MID_STYLE_PUSH, 2, push);
+  if (s < 0) return s;
+  if ((s = body()) < 0) return s;
+  ArgRecord pop[2] = {arg_int(ARG_CONTEXT_METHOD, method), arg_ref(ARG_MORE, args, count)};
+  return invoke_method(object, nullptr, MID_STYLE_POP, 2, pop);
+}
+
+Status cell_content(void* object, int32_t count, ArgRecord* args) {
+  void* table = gen(object)->current_table;
+  if (table == nullptr) return ST_OK;
+  ArgRecord content[3] = {arg_int(ARG_CELL_CONTENT_KIND, 1),
+                          arg_pointer(ARG_STYLE_RECORD, gen(object)->style_record),
+                          arg_ref(ARG_MORE, args, count)};
+  return invoke_method(table, nullptr, MID_CELL_CONTENT, 3, content);
+}
+
+// 838: in layout mode, the records as cell content of the table.
+Status script_document_table_text(void* object, const BindingData* data, int32_t number,
+                                  int32_t count, ArgRecord* args) {
+  if (!layout_mode(object)) return invoke_method(object, data->parent, number, count, args);
+  return within_style(object, number, count, args,
+                      [&] { return cell_content(object, count, args); });
+}
+
+// 839: in layout mode the text item's 5384 records read 0.
+Status script_document_text_item(void* object, const BindingData* data, int32_t number,
+                                 int32_t count, ArgRecord* args) {
+  if (layout_mode(object) && args != nullptr && count > 0) {
+    ArgScan scan(count, args);
+    for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+      if (r->key == ARG_TEXT_ITEM_5384) *r = arg_int(ARG_TEXT_ITEM_5384, 0);
+    }
+  }
+  return invoke_method(object, data->parent, number, count, args);
+}
+
+// 4115, 4116: nothing in layout mode.
+Status script_document_container(void* object, const BindingData* data, int32_t number,
+                                 int32_t count, ArgRecord* args) {
+  if (layout_mode(object)) return ST_OK;
+  return invoke_method(object, data->parent, number, count, args);
+}
+
+// 4117 [3260]: in layout mode cell content or a cell of the table.
+Status script_document_container_cell_start(void* object, const BindingData* data, int32_t number,
+                                            int32_t count, ArgRecord* args) {
+  if (!layout_mode(object)) return invoke_method(object, data->parent, number, count, args);
+  const ArgRecord* bottom = arg_find(count, args, ARG_FRAME_BOTTOM);
+  const int32_t cell = bottom != nullptr ? bottom->as_int() : 0;
+  if (gen(object)->current_table == nullptr) return ST_OK;
+  return within_style(object, number, count, args, [&] {
+    return cell == 0 ? cell_content(object, count, args)
+                     : invoke_method(object, data->parent, MID_CELL_START, count, args);
+  });
+}
+
+// 4118 [3262]: in layout mode a cell's end or a line break.
+Status script_document_container_cell_end(void* object, const BindingData* data, int32_t number,
+                                          int32_t count, ArgRecord* args) {
+  if (!layout_mode(object)) return invoke_method(object, data->parent, number, count, args);
+  const ArgRecord* end = arg_find(count, args, ARG_CELL_END_3262);
+  if (end != nullptr && end->as_int() != 0) {
+    return invoke_method(object, data->parent, MID_CELL_END, count, args);
+  }
+  void* table = gen(object)->current_table;
+  return table != nullptr ? invoke_method(table, nullptr, MID_LINE_BREAK, 0, nullptr) : ST_OK;
+}
+
+// 2164 [5793, 618]: the top frame moves down a line (the once-only form
+// runs once per document).
+Status script_document_line_advance(void* object, const BindingData*, int32_t, int32_t count,
+                                    ArgRecord* args) {
+  ScriptDocumentPart* p = own(object);
+  void* stack = p->viewport_stack;
+  if (stack == nullptr) return ST_OK;
+  const ArgRecord* once = arg_find(count, args, ARG_ADVANCE_ONCE);
+  Status s;
+  if (count > 0 && once != nullptr && once->as_int() != 0) {
+    if (p->advance_done != 0) return ST_OK;
+    const ArgRecord* lines = arg_find(count, args, ARG_ADVANCE_LINES);
+    const int32_t advance_lines = lines != nullptr ? lines->as_int() : 1;
+    ArgRecord r[6] = {arg_int(VP_HEIGHT_LIMIT, 0), arg_int(VP_USED, 0),
+                      arg_int(VP_ONCE_LIMIT, 0),   arg_int(VP_ONCE_COUNT, 0),
+                      arg_int(VP_AVAILABLE, 0),    arg_int(VP_LINE_STEP, 0)};
+    if ((s = object_get_attributes(stack, 6, r)) < 0) return s;
+    int32_t limit = r[0].as_int(), used = r[1].as_int(), available = r[4].as_int();
+    const int32_t step = r[5].as_int();
+    if (r[2].as_int() > 0) {
+      used = std::min(used + step, limit);
+      available = std::max(available - step, 0);
+      ArgRecord w[2] = {arg_int(VP_USED, used), arg_int(VP_AVAILABLE, available)};
+      if ((s = object_set_attributes(stack, 2, w)) < 0) return s;
+    }
+    if (advance_lines == 0 || r[3].as_int() < 1) {
+      p->advance_done = 1;
+      return ST_OK;
+    }
+    ArgRecord w[2] = {arg_int(VP_HEIGHT_LIMIT, std::max(limit - step, r[2].as_int())),
+                      arg_int(VP_AVAILABLE, std::max(available - step, 0))};
+    if ((s = object_set_attributes(stack, 2, w)) < 0) return s;
+    p->advance_done = 1;
+    return ST_OK;
+  }
+  ArgRecord r[4] = {arg_int(VP_USED, 0), arg_int(VP_HEIGHT_LIMIT, 0), arg_int(VP_AVAILABLE, 0),
+                    arg_int(VP_LINE_STEP, 0)};
+  if ((s = object_get_attributes(stack, 4, r)) < 0) return s;
+  const int32_t step = r[3].as_int();
+  ArgRecord w[2] = {arg_int(VP_USED, std::min(r[0].as_int() + step, r[1].as_int())),
+                    arg_int(VP_AVAILABLE, std::max(r[2].as_int() - step, 0))};
+  return object_set_attributes(stack, 2, w);
+}
+
+// 5286: the parent's page regions from the top frame's geometry.
+Status script_document_page_regions(void* object, const BindingData* data, int32_t number, int32_t,
+                                    ArgRecord*) {
+  void* stack = own(object)->viewport_stack;
+  ArgRecord r[7] = {arg_int(VP_OUTER_WIDTH, 0), arg_int(VP_OUTER_HEIGHT, 0),
+                    arg_int(VP_TOP_INSET, 0),   arg_int(VP_BOTTOM_INSET, 0),
+                    arg_int(VP_LEFT_INSET, 0),  arg_int(VP_RIGHT_INSET, 0),
+                    arg_int(VP_LINE_STEP, 0)};
+  Status s;
+  if (stack != nullptr && (s = object_get_attributes(stack, 7, r)) < 0) return s;
+  int32_t font_value = 0;
+  const ArgRecord* style = gen(object)->style_record;
+  if (layout_mode(object) && style != nullptr && style[kStyleSlotFontRecord].type == AT_POINTER &&
+      style[kStyleSlotFontRecord].as_ptr() != nullptr) {
+    font_value =
+        static_cast<const ScriptFontRecord*>(style[kStyleSlotFontRecord].as_ptr())->digit_width;
+  }
+  ArgRecord pass[8] = {arg_int(VP_OUTER_WIDTH, r[0].as_int()),
+                       arg_int(VP_OUTER_HEIGHT, r[1].as_int()),
+                       arg_int(5266, r[2].as_int()),
+                       arg_int(5267, r[3].as_int()),
+                       arg_int(5264, r[4].as_int()),
+                       arg_int(5265, r[5].as_int()),
+                       arg_int(MID_LINE_ADVANCE, r[6].as_int()),
+                       arg_int(ARG_FONT_VALUE_6291, font_value)};
+  return invoke_method(object, data->parent, number, 8, pass);
+}
+
+// 5499: a new page: a new viewport when the driver lays out in frames,
+// else the driver's page set-up (none for a free-standing document).
+Status script_document_page_break(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  ScriptDocumentPart* p = own(object);
+  GenericDocumentPart* g = gen(object);
+  p->page_break_guard = 1;
+  int32_t mode = 0;
+  Status s = driver_int(object, ARG_EXTENT_MODE, &mode);
+  if (s >= 0 && mode != 0 && p->viewport_stack != nullptr) {
+    ArgRecord push[5] = {arg_int(0, -1), arg_int(0, -1), arg_int(0, -1), arg_int(0, -1),
+                         arg_flag(ARG_FRAME_REUSE, 1)};
+    s = invoke_method(p->viewport_stack, nullptr, MID_VIEWPORT_PUSH, 5, push);
+  } else if (s >= 0 && mode == 0 && g->owner != nullptr) {
+    ArgRecord setup[3] = {arg_int(ARG_REGION_VALUE, 1), arg_int(ARG_NEW_PAGE, 1),
+                          arg_int(ARG_WRITE_FOOTNOTES, 1)};
+    s = invoke_method(g->owner, nullptr, MID_PAGE_SETUP, 3, setup);
+    if (s >= 0 && g->current_table != nullptr) {
+      ArgRecord mark = arg_int(ARG_TABLE_BROKEN, 1);
+      const Status t = object_set_attributes(g->current_table, 1, &mark);
+      if (t < 0) s = t;
+    }
+    int32_t attr_372 = 0;
+    if (s >= 0 && driver_int(object, ARG_START_ON, &attr_372) >= 0 && attr_372 == 0) {
+      ArgRecord clear = arg_int(ARG_PAGE_STARTED, 0);
+      object_set_attributes(g->owner, 1, &clear);
+    }
+  }
+  p->page_break_guard = 0;
+  return s;
+}
+
+// 2747 and 2748: the driver counts the layouts in progress (6050).
+Status script_document_layout(void* object, const BindingData* data, int32_t number, int32_t count,
+                              ArgRecord* args) {
+  void* owner = gen(object)->owner;
+  if (owner == nullptr) {
+    const Status s = invoke_method(object, data->parent, number, count, args);
+    return s == ST_NO_METHOD ? ST_OK : s;
+  }
+  ArgRecord read[2] = {arg_int(ARG_LAYOUTS_OPEN, 0), arg_int(ARG_LAYOUT_SAVED, 0)};
+  Status s = object_get_attributes(owner, number == MID_LAYOUT_START ? 1 : 2, read);
+  if (s < 0) return s;
+  ArgRecord write =
+      arg_int(ARG_LAYOUTS_OPEN, read[0].as_int() + (number == MID_LAYOUT_START ? 1 : -1));
+  if ((s = object_set_attributes(owner, 1, &write)) < 0) return s;
+  s = invoke_method(object, data->parent, number, count, args);
+  if (s == ST_NO_METHOD) s = ST_OK;  // a parent with no layouts to open
+  if (number == MID_LAYOUT_END && s >= 0) {
+    ArgRecord restore = arg_int(ARG_LAYOUT_SAVED, read[1].as_int());
+    const Status r = object_set_attributes(owner, 1, &restore);
+    if (r < 0) return r;
+  }
+  return s;
+}
+
+// 2920 (and 6717 for now): passed to the parent class unchanged.
+Status script_document_pass_on(void* object, const BindingData* data, int32_t number, int32_t count,
+                               ArgRecord* args) {
+  return invoke_method(object, data->parent, number, count, args);
+}
+
 // Rows whose bodies come with later work are declared only: the tagset
 // document's (or the generic document's) method of the same number serves.
 constexpr MethodKind D = MethodKind::DeclaredOnly;
@@ -689,9 +1305,9 @@ constexpr MethodKind D = MethodKind::DeclaredOnly;
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &script_document_create},
     {MID_OUTPUT_PREPARE, &script_document_output_prepare},
-    {MID_TEXT_ITEM, nullptr, D},
+    {MID_TEXT_ITEM, &script_document_text_item},
     {MID_EASEL_SELECT, &script_document_easel_select},
-    {MID_DOC_EVENT, nullptr, D},
+    {MID_DOC_EVENT, &script_document_page_regions},
     {MID_IMAGE, nullptr, D},
     {MID_DERIVED_SETUP, &script_document_measure_setup},
     {MID_VIEWPORT_CREATE, &script_document_viewport_create},
@@ -703,33 +1319,33 @@ constexpr MethodSpec kMethods[] = {
     {MID_HOOK_CONTRIBUTE, &script_document_standard_variables},
     {MID_HOOK_START, &script_document_event_style},
     {MID_HOOK_OUTPUT, &script_document_event_run},
-    {MID_STYLE_WORDS, nullptr, D},
-    {MID_DOC_START, nullptr, D},
-    {MID_EVENT_TO_TEXT, nullptr, D},
-    {MID_FORMAT_SECTION, nullptr, D},
+    {MID_STYLE_WORDS, &script_document_style_words},
+    {MID_DOC_START, &script_document_start},
+    {MID_EVENT_TO_TEXT, &script_document_event_to_text},
+    {MID_FORMAT_SECTION, &script_document_table_text},
     {MID_HOOK_END, &script_document_return_zero},
     {MID_HOOK_NUMBER, &script_document_number},
     {MID_HOOK_YESNO, &script_document_flag},
-    {MID_TRANSLATE_TEXT, nullptr, D},
+    {MID_TRANSLATE_TEXT, &script_document_translate},
     {MID_HOOK_POST_PASS, &script_document_object_text},
     {MID_FORMAT_TEXT, &script_document_format_text},
     {MID_DEST_CLOSE, &script_document_dest_close},
-    {MID_PAGE_BREAK, nullptr, D},
+    {MID_PAGE_BREAK, &script_document_page_break},
     {MID_DEPTH_ENTER, &script_document_depth},
     {MID_DEPTH_LEAVE, &script_document_depth},
-    {MID_LAYOUT_START, nullptr, D},
-    {MID_LAYOUT_END, nullptr, D},
-    {MID_PAGE_BOUNDARY, nullptr, D},
+    {MID_LAYOUT_START, &script_document_layout},
+    {MID_LAYOUT_END, &script_document_layout},
+    {MID_PAGE_BOUNDARY, &script_document_pass_on},
     {MID_DESTROY, &script_document_destroy},
-    {MID_LINE_ADVANCE, nullptr, D},
-    {MID_CONTAINER_START, nullptr, D},
-    {MID_CONTAINER_END, nullptr, D},
-    {MID_CONTAINER_ROW_START, nullptr, D},
-    {MID_CONTAINER_ROW_END, nullptr, D},
-    {MID_WRITE_TEXT, nullptr, D},
-    {MID_LINE_BREAK, nullptr, D},
-    {MID_VARIABLE_VALUE, nullptr, D},
-    {MID_TAGSET_ROLE, nullptr, D},
+    {MID_LINE_ADVANCE, &script_document_line_advance},
+    {MID_CONTAINER_START, &script_document_container},
+    {MID_CONTAINER_END, &script_document_container},
+    {MID_CONTAINER_ROW_START, &script_document_container_cell_start},
+    {MID_CONTAINER_ROW_END, &script_document_container_cell_end},
+    {MID_WRITE_TEXT, &script_document_write_text},
+    {MID_LINE_BREAK, &script_document_line_break},
+    {MID_VARIABLE_VALUE, &script_document_variable_number},
+    {MID_TAGSET_ROLE, &script_document_role},
     {MID_TABLE_START, nullptr, D},
     {MID_TABLE_END, nullptr, D},
     {MID_SIDE_BLOCK_WRITE, nullptr, D},
@@ -754,8 +1370,16 @@ constexpr MethodSpec kMethods[] = {
     {MID_EASEL_FONT_METRIC, nullptr, D},
     {MID_EASEL_EM_WIDTH, nullptr, D},
     {MID_HEADING_START, nullptr, D},
+    // Bound after the rows: the heading's end goes to the parent until the
+    // script document lays out headings itself.
+    {MID_HEADING_END, &script_document_pass_on, MethodKind::BoundNoRow},
 };
-static_assert(row_count(kMethods) == 67, "67 method rows");
+constexpr uint32_t method_rows(const MethodSpec* specs, uint32_t n) {
+  uint32_t rows = 0;
+  for (uint32_t i = 0; i < n; ++i) rows += specs[i].kind != MethodKind::BoundNoRow ? 1 : 0;
+  return rows;
+}
+static_assert(method_rows(kMethods, row_count(kMethods)) == 67, "67 method rows");
 
 #define SD(field) static_cast<int32_t>(kScriptDocumentOffset + offsetof(ScriptDocumentPart, field))
 #define SDX(field, i) static_cast<int32_t>(SD(field) + (i) * sizeof(int32_t))

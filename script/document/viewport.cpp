@@ -188,12 +188,8 @@ Status stack_create(void* first, const BindingData* data, int32_t, int32_t count
                                arg_int(5257, given(5257)),
                                arg_int(5701, w),
                                arg_int(5700, h)};
-  if ((s = object_set_attributes(frame, 11, first_frame)) < 0) return s;
-  if (document == nullptr) return ST_OK;
-  ArgRecord self = arg_object(ARG_VIEWPORT_STACK, object);
-  // A document that keeps no such attribute keeps the stack itself.
-  object_set_attributes(document, 1, &self);
-  return ST_OK;
+  // The document keeps the stack it asked for (its 5144).
+  return object_set_attributes(frame, 11, first_frame);
 }
 
 Status stack_destroy(void* object, const BindingData* data, int32_t, int32_t count,

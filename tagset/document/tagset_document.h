@@ -32,8 +32,37 @@ Status tagset_document_push_value(void*, const BindingData*, int32_t, int32_t, A
 // The event engine (2535) and the owner's variables of an event (5106).
 Status tagset_document_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status tagset_document_contribute(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
-// The slots of the event variable record that method 5106 may write.
-void tagset_document_contributed_slots(const int16_t** slots, int32_t* count);
+// The slots of the event variable record that method 5106 writes for
+// `owner`, a bit per slot (slot s: bit s % 64 of word s / 64).
+inline constexpr int32_t kEventSlotWords = (kEventRecordSlots + 63) / 64;
+const uint64_t* tagset_document_contributed_slots(void* owner);
+// The owner's values that a record kept from one event to the next (the
+// event engine's working record): which slots hold them, for which owner at
+// which attribute epoch.
+struct OwnerResidence {
+  void* owner;
+  uint64_t epoch;
+  uint64_t slots[kEventSlotWords];
+};
+// Empties the resident slots of `record` but those in `written` (slots
+// written in the event under way; may be null) and forgets them all.
+void owner_residence_clear(EventVariableRecord* record, OwnerResidence* residence,
+                           const uint64_t* written);
+// What method 5106 writes into `record` for `owner`, leaving alone the
+// slots that already hold the same values and were not written since
+// (`written`: the slots others wrote in this event); the slots written that
+// are not resident (the defaults) are added to `written`.
+void owner_values_place(void* owner, EventVariableRecord* record, OwnerResidence* residence,
+                        uint64_t* written);
+// The owner texts every event reads (2610, 4020, 5209, 2834), in that order.
+inline constexpr int16_t kOwnerTextKeys[] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209,
+                                             EVK_OWNER_2834};
+inline constexpr int32_t kOwnerTextCount = 4;
+// The slot records of the owner texts, ready for slots 205 to 208 (the
+// empty text where the owner holds none). Method 5106 and this read what
+// the owner answers once and again only when the host's attribute epoch
+// moves.
+const ArgRecord* owner_text_slots(void* owner);
 // Fills the variables that the document itself gives an event (its texts,
 // dates, flags) into a record of kEventRecordSlots slots.
 void event_record_document_fill(void* document, const BindingData* data, EventVariableRecord* out);

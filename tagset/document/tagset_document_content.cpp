@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "common/abi/tagset_table.h"
 #include "common/abi/output.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"

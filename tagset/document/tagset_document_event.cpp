@@ -30,7 +30,7 @@ constexpr int32_t kExtraBuffers = kEventRecordSlots;
 constexpr int32_t kTextBuffers = kExtraBuffers + 25;
 constexpr int32_t kBuilderSlots = 9;  // one builder per text slot
 constexpr int32_t kContinuationMax = 64;
-constexpr int32_t kWrittenWords = (kEventRecordSlots + 63) / 64;
+constexpr int32_t kWrittenWords = kEventSlotWords;
 
 // Post-pass bits of the text keys, lowest first in the order the pass runs.
 struct PostPassKey {
@@ -55,8 +55,11 @@ std::string_view document_stream_text(int32_t code) {
 }
 
 struct EventFrame {
-  EventVariableRecord record;       // zero outside the slots marked in `written`
+  // Zero outside the slots marked in `written` and the owner's values that
+  // stay from one event to the next (`owner`).
+  EventVariableRecord record;
   uint64_t written[kWrittenWords];  // a bit per slot
+  OwnerResidence owner;
   ArgRecord extras[kExtraMax];
   void* builders[kBuilderSlots];  // by post-pass index
   char name[kNameMax];
@@ -123,14 +126,23 @@ void slot_int(EventFrame* f, int32_t slot, int16_t key, int32_t value) {
   rec_int(f->record.slot[slot], key, value);
 }
 
-// Clears what the last event of this depth wrote.
+// Clears what the last event of this depth wrote. The owner's values stay
+// where nothing else wrote over them: the next event's owner values find
+// them in place or clear them.
 void frame_clear(EventFrame* f) {
   for (int32_t w = 0; w < kWrittenWords; ++w) {
     for (uint64_t bits = f->written[w]; bits != 0; bits &= bits - 1) {
       std::memset(&f->record.slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
     }
+    f->owner.slots[w] &= ~f->written[w];
     f->written[w] = 0;
   }
+}
+
+// Clears the whole record, the owner's values too.
+void frame_clear_all(EventFrame* f) {
+  frame_clear(f);
+  owner_residence_clear(&f->record, &f->owner, nullptr);
 }
 
 // Registers the slots that a hook wrote without telling the engine.
@@ -268,6 +280,16 @@ struct Event {
     trace(Method);
     return call_hook(kIndex, Method, count, args);
   }
+  template <int32_t Method>
+  const MethodEntry* hook_entry() {
+    static constexpr int32_t kIndex = hook_index(Method);
+    static_assert(kIndex >= 0);
+    if ((hooks->found & (1u << kIndex)) == 0) {
+      hooks->entry[kIndex] = method_find(hooks->cls, Method);
+      hooks->found |= 1u << kIndex;
+    }
+    return hooks->entry[kIndex];
+  }
   Status call_hook(int32_t i, int32_t method, int32_t count, ArgRecord* args) {
     if ((hooks->found & (1u << i)) == 0) {
       hooks->entry[i] = method_find(hooks->cls, method);
@@ -398,12 +420,13 @@ void builders_destroy(EventFrame* f) {
 
 // --- reading the arguments
 
-Status hook_slot(Event& e, int32_t method, ArgRecord* r, int32_t slot) {
+template <int32_t Method>
+Status hook_slot(Event& e, ArgRecord* r, int32_t slot) {
   slot_mark(e.f, slot);
   ArgRecord refs[2];
   rec_ref(refs[0], 0, r, 1);
   rec_ref(refs[1], 0, &e.f->record.slot[slot], 1);
-  return e.invoke(method, 2, refs);
+  return e.invoke<Method>(2, refs);
 }
 
 void extra_add(Event& e, const ArgRecord& r) {
@@ -493,9 +516,9 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
         return ST_OK;
       }
       if (key == 2713 && r->type == AT_INT && r->as_int() == -1) return ST_OK;
-      return hook_slot(e, MID_HOOK_NUMBER, r, slot);
+      return hook_slot<MID_HOOK_NUMBER>(e, r, slot);
     case KeyRule::HookYesNo:
-      return hook_slot(e, MID_HOOK_YESNO, r, slot);
+      return hook_slot<MID_HOOK_YESNO>(e, r, slot);
     case KeyRule::TypeName:
       if (r->type == AT_TEXT) {
         slot_text(f, slot, key, text_of_record(*r, f, slot));
@@ -534,7 +557,7 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
         slot_put(f, slot, arg_double(key, r->as_double()));
         return ST_OK;
       }
-      return hook_slot(e, MID_HOOK_NUMBER, r, slot);
+      return hook_slot<MID_HOOK_NUMBER>(e, r, slot);
     case KeyRule::Section:
       if (r->type == AT_TEXT) {
         slot_text(f, slot, key, text_of_record(*r, f, slot));
@@ -682,7 +705,8 @@ Status read_arguments(Event& e) {
 
 // --- the document's and the owner's variables
 
-void fill_owner_variables(Event& e) {
+// Method 5106 as the class binds it, then the slots it wrote marked.
+void fill_owner_variables_through_hook(Event& e) {
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
   e.invoke<MID_HOOK_CONTRIBUTE>(1, &rec);
@@ -691,22 +715,31 @@ void fill_owner_variables(Event& e) {
   if (object_class(e.document) != e.data->bound_class && e.tp->hook_writes_no_slots == 0) {
     frame_scan(e.f);
   } else if (e.g->owner != nullptr) {
-    const int16_t* slots = nullptr;
-    int32_t n = 0;
-    tagset_document_contributed_slots(&slots, &n);
-    for (int32_t i = 0; i < n; ++i) slot_mark(e.f, slots[i]);
+    const uint64_t* written = tagset_document_contributed_slots(e.g->owner);
+    for (int32_t w = 0; w < kWrittenWords; ++w) e.f->written[w] |= written[w];
+  }
+}
+
+void fill_owner_variables(Event& e) {
+  // This class's own 5106 on a document of this class: its values are
+  // placed where they are not already (the engine keeps them between
+  // events; nothing but the engine writes this class's record).
+  if (object_class(e.document) == e.data->bound_class && e.g->owner != nullptr) {
+    const MethodEntry* hook = e.hook_entry<MID_HOOK_CONTRIBUTE>();
+    if (hook != nullptr && hook->closure->fn == &tagset_document_contribute) {
+      e.trace(MID_HOOK_CONTRIBUTE);
+      owner_values_place(e.g->owner, &e.f->record, &e.f->owner, e.f->written);
+    } else {
+      owner_residence_clear(&e.f->record, &e.f->owner, e.f->written);
+      fill_owner_variables_through_hook(e);
+    }
+  } else {
+    owner_residence_clear(&e.f->record, &e.f->owner, e.f->written);
+    fill_owner_variables_through_hook(e);
   }
   if (e.g->owner == nullptr) return;
-  constexpr int16_t kKeys[4] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209, EVK_OWNER_2834};
-  ArgRecord recs[4];
-  for (int32_t i = 0; i < 4; ++i) recs[i] = arg_text(kKeys[i], nullptr, 0);
-  object_get_attributes(e.g->owner, 4, recs);
-  for (int32_t i = 0; i < 4; ++i) {
-    const ArgRecord& r = recs[i];
-    const bool text = r.type == AT_TEXT && arg_not_held(r) == 0;
-    slot_put(e.f, 205 + i,
-             arg_text(kKeys[i], text ? r.text() : nullptr, text ? r.text_length() : 0));
-  }
+  const ArgRecord* texts = owner_text_slots(e.g->owner);
+  for (int32_t i = 0; i < kOwnerTextCount; ++i) slot_put(e.f, 205 + i, texts[i]);
 }
 
 void put_owned(Event& e, int32_t slot, int16_t key, const OwnedText& t) {
@@ -1037,7 +1070,7 @@ Status run_event(Event& e) {
 void event_record_document_fill(void* document, const BindingData* data, EventVariableRecord* out) {
   EventFrame* f = frame_at(g_depth);
   if (f == nullptr) return;
-  frame_clear(f);
+  frame_clear_all(f);
   Event e{document,
           data,
           doc_generic(document),
@@ -1058,7 +1091,7 @@ void event_record_document_fill(void* document, const BindingData* data, EventVa
   fill_document_variables(e);
   put_owned(e, 58, EVK_PROC_NAME, e.tp->text_946);
   std::memcpy(out, &f->record, sizeof *out);
-  frame_clear(f);
+  frame_clear_all(f);
 }
 
 Status tagset_document_event(void* object, const BindingData* data, int32_t, int32_t count,

@@ -6,23 +6,9 @@
 namespace qor::css {
 namespace {
 
-// A text resolved against the sheet's location, given back to the
-// context's allocator when the reading is done.
-class Resolved {
- public:
-  explicit Resolved(CssReaderContext* c) : c_(c) {}
-  ~Resolved() { css_free_text(c_, text); }
-  Resolved(const Resolved&) = delete;
-  Resolved& operator=(const Resolved&) = delete;
-  char* text = nullptr;
-
- private:
-  CssReaderContext* c_;
-};
-
 // Resolves the name from `from` to `to` (cut there for the call) and hands
 // it over as the background image.
-void hand_over_name(CssReaderContext* c, char* from, char* to, Resolved* resolved) {
+void hand_over_name(CssReaderContext* c, char* from, char* to, CssResolved* resolved) {
   if (c->apply != 1) return;
   {
     const CssCut cut(to);
@@ -133,14 +119,6 @@ char* read_position(CssReaderContext* c, char* position) {
   return p;
 }
 
-// Reports the rest of the declaration from `from` unless it is empty or
-// begins with ','; returns its end.
-char* report_rest(CssReaderContext* c, char* from, const char* message) {
-  char* end = css_find_declaration_end(c, from);
-  if (end != from && *from != ',') css_report_span(c, message, from, end);
-  return end;
-}
-
 }  // namespace
 
 char* css_background_image(CssReaderContext* c, char* position) {
@@ -155,26 +133,8 @@ char* css_background_image(CssReaderContext* c, char* position) {
     css_hand_over(c, &v, ATTR_STYLE_BACKGROUND_IMAGE);
     return p;
   }
-  Resolved resolved(c);
-  if (css_starts_with(p, "url", 3)) {
-    p = css_read_important(c, css_read_url(c, p + 3, &resolved.text));
-    if (resolved.text != nullptr) {
-      v.text = resolved.text;
-      css_hand_over(c, &v, ATTR_STYLE_BACKGROUND_IMAGE);
-    }
-    return p;
-  }
-  if (css_starts_with(p, "fileref", 7)) {
-    char* name = nullptr;
-    int32_t length = 0;
-    p = css_read_important(c, css_read_argument(c, p + 7, &name, &length));
-    if (name != nullptr) {
-      const CssCut cut(name + length);
-      v.kind = VK_FILEREF;
-      v.text = name;
-      css_hand_over(c, &v, ATTR_STYLE_BACKGROUND_IMAGE);
-    }
-    return p;
+  if (char* after = css_read_image_reference(c, p, ATTR_STYLE_BACKGROUND_IMAGE, true)) {
+    return after;
   }
   if (is_gradient(p)) {
     char* saved = c->gradient_out;
@@ -183,17 +143,14 @@ char* css_background_image(CssReaderContext* c, char* position) {
     c->gradient_out = saved;
     return p;
   }
+  CssResolved resolved(c);
   char* name = p;
   char* end = p;
   if (*p == '\'' || *p == '"') {
-    const char quote = *p;
-    name = end = p + 1;
-    while (*end != '\0' && *end != quote) {
-      if (*end == '\\' && end[1] != '\0') ++end;
-      ++end;
-    }
+    name = p + 1;
+    end = css_quoted_end(p);
     hand_over_name(c, name, end, &resolved);
-    p = *end == quote ? end + 1 : end;
+    p = *end != '\0' ? end + 1 : end;
   } else {
     while (*end != '\0' && *end != ';' && *end != '}' && !css_is_blank(end)) ++end;
     hand_over_name(c, name, end, &resolved);
@@ -203,28 +160,28 @@ char* css_background_image(CssReaderContext* c, char* position) {
 }
 
 char* css_background_repeat(CssReaderContext* c, char* p) {
-  return report_rest(c, read_repeat(c, p), "Invalid background-repeat value");
+  return css_report_rest(c, read_repeat(c, p), "Invalid background-repeat value");
 }
 
 char* css_background_attachment(CssReaderContext* c, char* position) {
   char* p = read_attachment(c, position);
   if (p != css_skip_blanks(c, position)) return p;
   // The message is the system's own text, spelled as it is.
-  return report_rest(c, p, "Invalid background-attachement value");
+  return css_report_rest(c, p, "Invalid background-attachement value");
 }
 
 char* css_background_position(CssReaderContext* c, char* position) {
   static constexpr const char* kMessage = "Invalid background-position value";
   char* start = css_skip_blanks(c, position);
   char* p = read_position(c, start);
-  if (p == start) return report_rest(c, p, kMessage);
+  if (p == start) return css_report_rest(c, p, kMessage);
   // "!important" after the position is no second position.
   p = css_read_important(c, p);
   if (*p == ';' || *p == '\0') return p;
   char* rest = p;
   p = read_position(c, rest);
   if (p != rest) return css_read_important(c, p);
-  return report_rest(c, p, kMessage);
+  return css_report_rest(c, p, kMessage);
 }
 
 char* css_background(CssReaderContext* c, char* position) {

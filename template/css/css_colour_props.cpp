@@ -39,8 +39,30 @@ char* gradient_colour(CssReaderContext* c, char* position, int32_t attribute) {
   return p;
 }
 
+// An opacity number, handed over as read or (`limit`) kept within 0..1.
+char* read_opacity(CssReaderContext* c, char* position, bool limit) {
+  if (char* after = css_read_value_form(c, position, SA_TRANSPARENCY)) return after;
+  CssValue v{};
+  char* p = css_read_number(c, css_skip_blanks(c, position), &v);
+  p = css_read_important(c, css_skip_blanks(c, p));
+  if (v.kind == VK_NONE) return p;
+  if (limit) {
+    const int32_t one = v.is_decimal == 1 ? 1000 : 1;
+    if (v.number < 0) v.number = 0;
+    if (v.number > one) v.number = one;
+  }
+  css_hand_over(c, &v, SA_TRANSPARENCY);
+  return p;
+}
+
 }  // namespace
 
+char* css_opacity(CssReaderContext* c, char* p) {
+  return read_opacity(c, p, false);
+}
+char* css_transparency(CssReaderContext* c, char* p) {
+  return read_opacity(c, p, true);
+}
 char* css_colour_property(CssReaderContext* c, char* p, int32_t attribute) {
   return colour(c, p, attribute);
 }
@@ -52,14 +74,6 @@ char* css_background_color(CssReaderContext* c, char* position) {
   CssValue v{};
   char* p = css_read_important(c, css_read_colour_or_transparent(c, position, &v));
   if (v.kind != VK_NONE) css_hand_over(c, &v, SA_BACKGROUND_COLOR);
-  return p;
-}
-char* css_opacity(CssReaderContext* c, char* position) {
-  if (char* after = css_read_value_form(c, position, SA_TRANSPARENCY)) return after;
-  CssValue v{};
-  char* p = css_read_number(c, css_skip_blanks(c, position), &v);
-  p = css_read_important(c, css_skip_blanks(c, p));
-  if (v.kind != VK_NONE) css_hand_over(c, &v, SA_TRANSPARENCY);
   return p;
 }
 

@@ -139,7 +139,7 @@ char* css_bound(CssReaderContext* context, char* position) {
 }
 struct CssPropertyRow {
   const char* name;
-  CssHandler handler;  // null: read by css_ignore_declaration until built
+  CssHandler handler;
 };
 
 // --- Part of the door: diagnostics and blanks
@@ -210,6 +210,26 @@ char* css_read_important(CssReaderContext* context, char* position);
 char* css_find_declaration_end(CssReaderContext* context, char* position);
 // Reports `message` with the text from `from` to `to` (cut there for it).
 void css_report_span(CssReaderContext* context, const char* message, char* from, char* to);
+// The bad-value ending: reports the rest of the declaration from `from`
+// unless it is empty or begins with ','; returns its end.
+char* css_report_rest(CssReaderContext* context, char* from, const char* message);
+// The trailing check after a value that was handed over: unless the
+// position is at a stop (the end, a blank, '/' or ';'), reports the text
+// from `start` to the next stop and returns that stop.
+bool css_is_stop(const char* position);
+// The closing quote of the string whose opening quote is at `open` (a
+// backslash takes the character after it), or the end of the text.
+char* css_quoted_end(char* open);
+char* css_trailing_check(CssReaderContext* context, char* start, char* position,
+                         const char* message);
+// The end of a text that runs from `start` to `end` without a trailing
+// "!important" and the blanks before it; `end` when there is none.
+char* css_text_end_before_important(const char* start, char* end);
+// Copies the declaration's text from `start` to the end of the declaration
+// (without a trailing "!important") into `buffer`, at most size - 1
+// characters, terminated; returns the end of the declaration.
+char* css_read_free_text(CssReaderContext* context, char* start, char* buffer, int32_t size,
+                         int32_t* out_length);
 
 // --- the setter and its tables
 void css_set_style_attribute(CssReaderContext* context, CssValue* value);
@@ -252,6 +272,8 @@ char* css_colour_property(CssReaderContext* context, char* position, int32_t att
 char* css_gradient_colour(CssReaderContext* context, char* position, int32_t attribute);
 char* css_background_color(CssReaderContext* context, char* position);
 char* css_opacity(CssReaderContext* context, char* position);
+// transparency and background-transparency: an opacity limited to 0..1.
+char* css_transparency(CssReaderContext* context, char* position);
 
 // The border style keywords in the order they are tried; a style's code is
 // its place plus one.
@@ -272,6 +294,27 @@ inline constexpr uint32_t kCssFreeFlags = 4;
 inline void css_free_text(CssReaderContext* context, char* text) {
   if (text != nullptr) context->allocator->free(context->allocator, text, 0, kCssFreeFlags);
 }
+
+// A text resolved against the sheet's location, given back to the
+// context's allocator when the reading is done.
+class CssResolved {
+ public:
+  explicit CssResolved(CssReaderContext* c) : c_(c) {}
+  ~CssResolved() { css_free_text(c_, text); }
+  CssResolved(const CssResolved&) = delete;
+  CssResolved& operator=(const CssResolved&) = delete;
+  char* text = nullptr;
+
+ private:
+  CssReaderContext* c_;
+};
+
+// An image named by "url(...)" (resolved against the sheet) or by
+// "fileref(...)" at the position, handed over under the attribute; null
+// when the position holds neither. `important_after_url`: "!important" is
+// read after a url as after a fileref.
+char* css_read_image_reference(CssReaderContext* context, char* position, int32_t attribute,
+                               bool important_after_url);
 
 // --- gradients
 // Reads a gradient notation at the position: into the context's
@@ -351,5 +394,77 @@ char* css_padding_bottom(CssReaderContext* context, char* position);
 char* css_padding_left(CssReaderContext* context, char* position);
 char* css_margin(CssReaderContext* context, char* position);
 char* css_padding(CssReaderContext* context, char* position);
+
+// --- text properties
+// The keyword properties, read by one handler.
+enum CssTextKeyword : int32_t {
+  CTK_TEXT_ALIGN,
+  CTK_TEXT_JUSTIFY,
+  CTK_TEXT_ANCHOR,
+  CTK_DIRECTION,
+  CTK_UNICODE_BIDI,
+  CTK_TEXT_DECORATION,
+  CTK_WHITE_SPACE,
+  CTK_VERTICAL_ALIGN,
+  CTK_COUNT
+};
+char* css_text_keyword(CssReaderContext* context, char* position, int32_t which);
+char* css_text_indent(CssReaderContext* context, char* position);
+// A length that must carry a unit of CssUnitTable, a zero being 0 px;
+// `message` otherwise. `inherit`: "inherit" is read and sets nothing.
+char* css_unit_length(CssReaderContext* context, char* position, int32_t attribute,
+                      const char* message, bool inherit);
+// The line-height rules, also read after the '/' of a font size.
+char* css_line_height(CssReaderContext* context, char* position);
+// letter-spacing, text-transform and word-spacing: passed over.
+char* css_pass_over(CssReaderContext* context, char* position);
+
+// --- fonts
+char* css_font_family(CssReaderContext* context, char* position);
+char* css_font_size(CssReaderContext* context, char* position);
+char* css_font_style(CssReaderContext* context, char* position);
+char* css_font_variant(CssReaderContext* context, char* position);
+char* css_font_weight(CssReaderContext* context, char* position);
+char* css_font_size_adjust(CssReaderContext* context, char* position);
+char* css_font(CssReaderContext* context, char* position);
+
+// --- display, float, clear, lists, cursor and overflow
+char* css_display(CssReaderContext* context, char* position);
+char* css_float(CssReaderContext* context, char* position);
+char* css_clear(CssReaderContext* context, char* position);
+char* css_list_style_type(CssReaderContext* context, char* position);
+char* css_list_style_position(CssReaderContext* context, char* position);
+char* css_list_style_image(CssReaderContext* context, char* position);
+char* css_list_style_marker(CssReaderContext* context, char* position);
+char* css_list_style(CssReaderContext* context, char* position);
+char* css_cursor(CssReaderContext* context, char* position);
+char* css_overflow(CssReaderContext* context, char* position);
+char* css_overflow_x(CssReaderContext* context, char* position);
+char* css_overflow_y(CssReaderContext* context, char* position);
+
+// --- graph drawing properties
+// A free text (cap-style, connect, the skins, markers, ...) under the
+// attribute.
+char* css_text_property(CssReaderContext* context, char* position, int32_t attribute);
+// The same; `keep_empty` hands an empty value over as an empty text rather
+// than as no text.
+char* css_text_value(CssReaderContext* context, char* position, int32_t attribute, bool keep_empty);
+char* css_line_style(CssReaderContext* context, char* position);
+char* css_stroke_dasharray(CssReaderContext* context, char* position);
+// stroke and fill: a colour, whatever follows it left for the rule reader.
+char* css_plain_colour(CssReaderContext* context, char* position, int32_t attribute);
+char* css_stroke_width(CssReaderContext* context, char* position);
+char* css_marker_length(CssReaderContext* context, char* position);
+
+// --- paging, positioning and generated content
+char* css_border_collapse(CssReaderContext* context, char* position);
+// The page breaks under their (negative) attribute numbers.
+char* css_page_break(CssReaderContext* context, char* position, int32_t attribute);
+char* css_position(CssReaderContext* context, char* position);
+// top (0), right (1), bottom (2), left (3) and z-index (4).
+char* css_offset(CssReaderContext* context, char* position, int32_t which);
+// orphans and widows under their attributes.
+char* css_line_count(CssReaderContext* context, char* position, int32_t attribute);
+char* css_content(CssReaderContext* context, char* position);
 
 }  // namespace qor::css

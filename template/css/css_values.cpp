@@ -1,6 +1,7 @@
 // The readers every property handler shares: value forms, parenthesised
 // arguments, url() locations, numbers (thousandths for decimals, saturated
 // at 32 bits), units, "!important" and the end of a declaration.
+#include <algorithm>
 #include <cstring>
 
 #include "common/host.h"
@@ -40,6 +41,86 @@ void css_report_span(CssReaderContext* context, const char* message, char* from,
   css_report(context, message, from);
 }
 
+char* css_report_rest(CssReaderContext* context, char* from, const char* message) {
+  char* end = css_find_declaration_end(context, from);
+  if (end != from && *from != ',') css_report_span(context, message, from, end);
+  return end;
+}
+
+bool css_is_stop(const char* position) {
+  const char c = *position;
+  return c == '\0' || c == ' ' || c == '/' || c == ';' || c == '\n' || c == '\t' || c == '\r';
+}
+
+char* css_quoted_end(char* open) {
+  const char quote = *open;
+  char* p = open + 1;
+  while (*p != '\0' && *p != quote) {
+    if (*p == '\\' && p[1] != '\0') ++p;
+    ++p;
+  }
+  return p;
+}
+
+char* css_trailing_check(CssReaderContext* context, char* start, char* position,
+                         const char* message) {
+  if (css_is_stop(position)) return position;
+  char* stop = position;
+  while (!css_is_stop(stop)) ++stop;
+  css_report_span(context, message, start, stop);
+  return stop;
+}
+
+char* css_text_end_before_important(const char* start, char* end) {
+  char* e = end;
+  while (e > start && css_is_blank(e - 1)) --e;
+  if (e - start < 9 || !css_starts_with(e - 9, "important", 9)) return end;
+  e -= 9;
+  while (e > start && css_is_blank(e - 1)) --e;
+  if (e == start || e[-1] != '!') return end;
+  --e;
+  while (e > start && css_is_blank(e - 1)) --e;
+  return e;
+}
+
+char* css_read_free_text(CssReaderContext* context, char* start, char* buffer, int32_t size,
+                         int32_t* out_length) {
+  char* end = css_find_declaration_end(context, start);
+  const char* text_end = css_text_end_before_important(start, end);
+  const auto length = std::min<ptrdiff_t>(text_end - start, size - 1);
+  std::memcpy(buffer, start, static_cast<size_t>(length));
+  buffer[length] = '\0';
+  *out_length = static_cast<int32_t>(length);
+  return end;
+}
+
+char* css_read_image_reference(CssReaderContext* context, char* position, int32_t attribute,
+                               bool important_after_url) {
+  CssValue v{};
+  v.kind = VK_INTEGER;
+  if (css_starts_with(position, "url", 3)) {
+    CssResolved resolved(context);
+    char* p = css_read_url(context, position + 3, &resolved.text);
+    if (important_after_url) p = css_read_important(context, p);
+    if (resolved.text != nullptr) {
+      v.text = resolved.text;
+      css_hand_over(context, &v, attribute);
+    }
+    return p;
+  }
+  if (!css_starts_with(position, "fileref", 7)) return nullptr;
+  char* name = nullptr;
+  int32_t length = 0;
+  char* p = css_read_important(context, css_read_argument(context, position + 7, &name, &length));
+  if (name != nullptr) {
+    const CssCut cut(name + length);
+    v.kind = VK_FILEREF;
+    v.text = name;
+    css_hand_over(context, &v, attribute);
+  }
+  return p;
+}
+
 void css_hand_over(CssReaderContext* context, CssValue* value, int32_t attribute) {
   if (context->apply != 1) return;
   value->attribute = attribute;
@@ -47,15 +128,25 @@ void css_hand_over(CssReaderContext* context, CssValue* value, int32_t attribute
 }
 
 char* css_read_value_form(CssReaderContext* context, char* position, int32_t attribute) {
+  // Without a value form nothing is consumed: the line breaks of the blanks
+  // looked at are counted by the handler's own reading.
+  const int32_t line = context->line;
   char* p = css_skip_blanks(context, position);
+  // Every handler asks first: most values begin with no form's letter.
+  const char first = static_cast<char>(*p | 0x20);
   const ValueForm* form = nullptr;
-  for (const ValueForm& f : kValueForms) {
-    if (css_starts_with(p, f.name, f.length)) {
-      form = &f;
-      break;
+  if (first == 'f' || first == 's' || first == 'r' || first == 'e' || first == 'd') {
+    for (const ValueForm& f : kValueForms) {
+      if (css_starts_with(p, f.name, f.length)) {
+        form = &f;
+        break;
+      }
     }
   }
-  if (form == nullptr) return nullptr;
+  if (form == nullptr) {
+    context->line = line;
+    return nullptr;
+  }
   char* argument = nullptr;
   int32_t length = 0;
   char* after = css_read_argument(context, p + form->length, &argument, &length);

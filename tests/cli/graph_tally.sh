@@ -17,11 +17,13 @@ done
 cd "$cases"
 "$qor" graph-convert hbar3d.req block.req pie3d.req star.req pattern3.req pattern6.req \
   override.req default_freq.req default_sum.req missing_mid.req within.req zero_pie.req \
-  links.req plain_links.req percent_pie.req align.req --store "$work/c" --json --generic >"$work/cases.json"
+  links.req plain_links.req percent_pie.req align.req axis_list.req axis_numbers.req pie_sums.req font_alias.req \
+  --store "$work/c" --json --generic >"$work/cases.json"
 
-python3 - "$work" "$examples/sales.csv" <<'PY'
+python3 - "$work" "$examples/sales.csv" "$cases/cases.csv" <<'PY'
 import csv, json, sys
 work = sys.argv[1]
+case_rows = list(csv.DictReader(open(sys.argv[3])))
 sales = json.load(open(work + "/sales.json"))["conversions"]
 cases = json.load(open(work + "/cases.json"))["conversions"]
 
@@ -81,7 +83,8 @@ for name, c in zip(["GRAPH", "GRAPH1", "GRAPH2"], sales):
     check(json.load(open("%s/%s.json" % (work, name))) == c["tree"], name + " loads differently")
 
 (hbar3d, block, pie3d, star, pattern3, pattern6, override, default_freq, default_sum,
- missing_mid, within, zero_pie, links, plain_links, percent_pie, align) = cases
+ missing_mid, within, zero_pie, links, plain_links, percent_pie, align, axis_list, axis_numbers,
+ pie_sums, font_alias) = cases
 root = lambda c: attrs(c["tree"])
 table = [
     ("HBAR3D is three-dimensional", root(hbar3d)["1822"] == 0 and root(hbar3d)["1320"] == 2),
@@ -98,6 +101,7 @@ table = [
     ("outside 7 sets nothing", "2325" not in chart(pattern6) and "2326" not in chart(pattern6)),
     ("override 3 gives Percentage", chart(override)["2325"] == 11),
     ("SYS font not aliased", "4719" not in chart(pattern6)),
+    ("SYS font through the alias list", chart(font_alias)["4719"] == "Courier"),
     ("other font with its 8 characters", chart(override)["4719"] == "Arial   "),
     ("description switch 1", root(override)["296"] == "" and override["data"]["description"] == "Tally"),
     ("description switch 0", root(hbar3d)["296"] == "Bar chart of Product"),
@@ -119,6 +123,42 @@ table = [
 ]
 for name, ok in table:
     check(ok, "case failed: " + name)
+
+# The midpoint axis's own value list when the procedure's order mode is 2:
+# the same list as the axis's, its count, 3378 = 2 only for a numeric list.
+for case, values, kind in [(axis_list, ["Tables", "Chairs", "Desks"], 1),
+                           (axis_numbers, [150, 120.5, 80], 2)]:
+    category = roles(case)[0]
+    check((category["2001"], category["2000"], category["3378"]) == (values, 3, kind),
+          "axis order list %s" % category)
+    check("1553" not in category, "an ordered midpoint takes no sort")
+
+# Links wrapped as attributes: each is its link's escaped text and 7 more
+# characters; the column is the longest of them and 1 more.
+escape = lambda t: t.replace("&", "&amp;").replace('"', "&quot;").replace("<", "&lt;").replace(">", "&gt;")
+first_link = {}
+for row in case_rows:
+    first_link.setdefault(row["Link"], row["Link"])
+for mid, count, wrapped in links["data"]["rows"]:
+    check(len(wrapped) == len(escape(mid)) + 7 and wrapped == 'href="%s"' % escape(mid),
+          "wrapped link %r" % wrapped)
+check(links["data"]["columns"][2]["width"] == max(len(escape(k)) for k in first_link) + 8,
+      "link column width")
+
+# A pie of sums: each slice is its sum's percent of its pie's (region's) sum.
+sums = {}
+for row in case_rows:
+    k = (row["Region"], row["Product"])
+    sums[k] = sums.get(k, 0.0) + float(row["Sales"])
+check([c["name"] for c in pie_sums["data"]["columns"]] ==
+      ["Product", "Region", "Sales", "__FREQ__", "_PERCENT_"], "pie of sums columns")
+check(len(pie_sums["data"]["rows"]) == len(sums), "a row per product and region")
+for product, region, total, count, percent in pie_sums["data"]["rows"]:
+    pie = sum(v for (r, p), v in sums.items() if r == region)
+    check(abs(total - sums[(region, product)]) < 1e-9, "sum of %s %s" % (region, product))
+    check(abs(float(percent) - total / pie * 100) < 1e-9, "pie percent %s %s" % (region, percent))
+check([r["1124"] for r in roles(pie_sums)] == [1, 3, 9, 14, 27] and roles(pie_sums)[2]["1554"] == 2,
+      "pie of sums roles: the sum on the Response role")
 PY
 
 # Bad requests: a message naming the field, nothing stored, exit non-zero.

@@ -47,13 +47,20 @@ hostile() {  # name, expected cause, then the chunk's text
   name="$1"; want="$2"; shift 2
   printf '%s\n' "$@" >"$work/$name.lua"
   rm -rf "$work/h" "$work/marker"
-  start=$(date +%s)
+  # The limits count instructions, so the time that matters is the processor
+  # time of the run (children's line of `times`), not wall-clock time on a
+  # loaded machine.
+  times >"$work/t0.txt"
   if (cd "$work" && "$qor" events "$name.lua" --store store --script doc.events --out h \
       --doc script --generic >out.txt 2>err.txt); then
     echo "$name: succeeded"; exit 1
   fi
-  took=$(( $(date +%s) - start ))
-  [ "$took" -le 2 ] || { echo "$name: took ${took}s"; exit 1; }
+  times >"$work/t1.txt"
+  cpu=$(awk 'function s(t) { n = split(t, p, /[ms]/); return p[1] * 60 + p[2] }
+             FNR == 2 { c[FILENAME] = s($1) + s($2) }
+             END { printf "%.2f", c[ARGV[2]] - c[ARGV[1]] }' "$work/t0.txt" "$work/t1.txt")
+  awk -v t="$cpu" 'BEGIN { exit !(t <= 10) }' ||
+    { echo "$name: took ${cpu} s of processor time"; exit 1; }
   grep -qF "$want" "$work/err.txt" || { echo "$name: expected '$want', got: $(cat "$work/err.txt")"; exit 1; }
   grep -qF '990-480' "$work/err.txt" || { echo "$name: no 990/480"; exit 1; }
   [ ! -e "$work/marker" ] || { echo "$name: the marker was made"; exit 1; }

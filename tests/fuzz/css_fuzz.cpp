@@ -48,16 +48,51 @@ int css_fuzz_one(const uint8_t* data, size_t size) {
   std::ofstream(first, std::ios::binary) << "@import 'second.css' print;\na { width: 1pt }\n";
   import_sheet(second);
   import_sheet(first);
-  // The bytes as the value of the colour, border, outline and background
-  // properties: colour texts and gradients are read from outside text.
+  // The bytes as the value of the colour, border, outline, background,
+  // font, text, list, graph and content properties: every value reader
+  // meets outside text.
   const std::string values = (folder() / "values.css").string();
   {
     std::ofstream out(values, std::ios::binary);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    for (const char* property :
-         {"color", "border", "outline", "background-image", "background", "border-radius"}) {
+    for (const char* property : {"color",
+                                 "border",
+                                 "outline",
+                                 "background-image",
+                                 "background",
+                                 "border-radius",
+                                 "font",
+                                 "font-family",
+                                 "font-size",
+                                 "font-weight",
+                                 "text-align",
+                                 "vertical-align",
+                                 "text-indent",
+                                 "display",
+                                 "float",
+                                 "clear",
+                                 "list-style",
+                                 "list-style-type",
+                                 "list-style-marker",
+                                 "cursor",
+                                 "overflow",
+                                 "cap-style",
+                                 "line-style",
+                                 "stroke-dasharray",
+                                 "stroke",
+                                 "fill-gradient-end-color",
+                                 "transparency",
+                                 "stroke-width",
+                                 "marker-size",
+                                 "border-collapse",
+                                 "position",
+                                 "z-index",
+                                 "right",
+                                 "orphans",
+                                 "content"}) {
       out << "p { " << property << ": " << bytes << " }\n";
     }
+    out << "p::after { content: " << bytes << " }\n";
     out << "p { background-image: linear-gradient(" << bytes << ") }\n";
     out << "p { background-image: radial-gradient(" << bytes << ") }\n";
   }
@@ -143,6 +178,19 @@ int main(int argc, char** argv) {
                                 "radial-gradient(",
                                 "circle",
                                 "solid",
+                                "font:",
+                                "italic bold ",
+                                "12pt/14pt ",
+                                "/",
+                                "\"Sans One\", serif",
+                                "content:",
+                                "list-style:",
+                                "square inside ",
+                                "display: inline-table",
+                                "line-style: dotted",
+                                "cap-style:",
+                                "orphans: 2.9",
+                                "::after",
                                 ".",
                                 "\\",
                                 std::string(1, '\0')};

@@ -324,5 +324,67 @@ TEST(PropertyTest, FindsOwnAndParentPropertiesAndClearsOnMiss) {
   host::object_destroy(parent);
 }
 
+// Texts put into a list are the list's own copies, each ending with a zero;
+// replacing one by a longer or shorter text, putting an item's own text
+// again and emptying the list and filling it again keep every text whole.
+TEST(CollectionTest, TextsAreCopiedWholeThroughReplacementsAndRemovals) {
+  host::host_start();
+  void* list = nullptr;
+  ASSERT_EQ(host::object_new("collection", "list", &list), ST_OK);
+  auto put = [&](const std::string& text) {
+    ArgRecord r = arg_text(0, text.data(), static_cast<uint32_t>(text.size()));
+    return invoke_method(list, nullptr, MID_PUT, 1, &r);
+  };
+  auto replace = [&](int32_t index, ArgRecord value) {
+    ArgRecord r[2] = {arg_int(ARG_INDEX, index), value};
+    return invoke_method(list, nullptr, MID_REPLACE, 2, r);
+  };
+  auto get = [&](int32_t index) {
+    ArgRecord r[2] = {arg_int(ARG_INDEX, index), arg_empty(ARG_ITEM)};
+    EXPECT_EQ(invoke_method(list, nullptr, MID_GET, 2, r), ST_OK);
+    EXPECT_EQ(r[1].type, AT_TEXT);
+    // The text ends with a zero right after its length.
+    EXPECT_EQ(std::strlen(r[1].text()), r[1].text_length());
+    return std::string(r[1].text(), r[1].text_length());
+  };
+  const std::string long_text(20000, 'x');
+  std::string source = "first";
+  ASSERT_EQ(put(source), ST_OK);
+  source = "changed after the put";
+  ASSERT_EQ(put(""), ST_OK);
+  ASSERT_EQ(put(long_text), ST_OK);
+  EXPECT_EQ(get(1), "first");
+  EXPECT_EQ(get(2), "");
+  EXPECT_EQ(get(3), long_text);
+  const struct {
+    int32_t index;
+    std::string text;
+  } steps[] = {{1, "a much longer text than before"},
+               {1, "short"},
+               {2, long_text + "y"},
+               {3, ""},
+               {1, "short"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.text.substr(0, 20));
+    ASSERT_EQ(
+        replace(step.index, arg_text(0, step.text.data(), static_cast<uint32_t>(step.text.size()))),
+        ST_OK);
+    EXPECT_EQ(get(step.index), step.text);
+  }
+  // An item's own text put again in its place, and into another item.
+  ArgRecord own[2] = {arg_int(ARG_INDEX, 2), arg_empty(ARG_ITEM)};
+  ASSERT_EQ(invoke_method(list, nullptr, MID_GET, 2, own), ST_OK);
+  own[1].key = 0;
+  ASSERT_EQ(replace(2, own[1]), ST_OK);
+  ASSERT_EQ(replace(1, own[1]), ST_OK);
+  EXPECT_EQ(get(2), long_text + "y");
+  EXPECT_EQ(get(1), long_text + "y");
+  ArgRecord remove[2] = {arg_int(ARG_INDEX, 1), arg_int(ARG_REMOVE_COUNT, 3)};
+  ASSERT_EQ(invoke_method(list, nullptr, MID_REMOVE, 2, remove), ST_OK);
+  ASSERT_EQ(put("again"), ST_OK);
+  EXPECT_EQ(get(1), "again");
+  host::object_destroy(list);
+}
+
 }  // namespace
 }  // namespace qor

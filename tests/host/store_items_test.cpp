@@ -313,5 +313,154 @@ TEST_F(StoreItemsTest, OtherMembersOfAnItemSurviveASave) {
   EXPECT_EQ(member("t", "_def_").data.size(), 92u);
 }
 
+// --- the file form: stored items must read back in every later release
+
+// CRC-32 one bit at a time, as the checksum is defined: stored items carry
+// it, so a faster computation must give the same value for every length and
+// alignment.
+uint32_t crc_by_bits(const uint8_t* data, size_t size) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    c ^= data[i];
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+TEST(StoreChecksumTest, KnownValuesAndEveryLengthAndAlignment) {
+  const struct {
+    std::string text;
+    uint32_t crc;
+  } known[] = {
+      {"", 0x00000000u},
+      {"a", 0xE8B7BE43u},
+      {"123456789", 0xCBF43926u},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+  };
+  for (const auto& k : known) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(host::store_crc32(reinterpret_cast<const uint8_t*>(k.text.data()), k.text.size()),
+              k.crc);
+  }
+  std::vector<uint8_t> bytes(5000);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (size_t size = 0; size + offset <= 600; ++size) {
+      ASSERT_EQ(host::store_crc32(bytes.data() + offset, size),
+                crc_by_bits(bytes.data() + offset, size))
+          << "offset " << offset << " size " << size;
+    }
+  }
+  for (size_t size : {1023u, 1024u, 1025u, 4096u, 4097u, 4999u}) {
+    EXPECT_EQ(host::store_crc32(bytes.data() + 1, size), crc_by_bits(bytes.data() + 1, size))
+        << size;
+  }
+}
+
+// An item written through the handles, byte for byte: magic, member count,
+// each member's name, flags, data and layout, then the checksum.
+TEST_F(StoreItemsTest, ItemFileFormIsByteExact) {
+  void* entry = nullptr;
+  ASSERT_EQ(host_store_open(nullptr, &entry, "gold", 4, 0, STORE_OPEN_ENTRY, STORE_WRITE, nullptr),
+            ST_OK);
+  void* member = nullptr;
+  ASSERT_EQ(host_store_open(entry, &member, "m", 1, 0, STORE_OPEN_MEMBER, STORE_WRITE, nullptr),
+            ST_OK);
+  ASSERT_EQ(host_store_write(member, "si", 7, 0x01020304), ST_OK);
+  ASSERT_EQ(host_store_write(member, "*c", 2, "hi"), ST_OK);
+  ASSERT_EQ(host_store_close(member, STORE_CLOSE_KEEP), ST_OK);
+  ASSERT_EQ(host_store_open(entry, &member, "b", 1, 0, STORE_OPEN_MEMBER, STORE_WRITE, nullptr),
+            ST_OK);
+  const int32_t one = 1;
+  ASSERT_EQ(host_store_attach(member, kStoreBinaryMarker,
+                              static_cast<int32_t>(sizeof kStoreBinaryMarker - 1), 0,
+                              STORE_ATTACH_FLAG, 1, &one),
+            ST_OK);
+  ASSERT_EQ(host_store_close(member, STORE_CLOSE_KEEP), ST_OK);
+  ASSERT_EQ(host_store_close(entry, STORE_CLOSE_KEEP), ST_OK);
+  static constexpr char kBody[] =
+      "QORITEM\x01"
+      "\x02\0\0\0"
+      "\x01\0\0\0m"
+      "\0\0\0\0"
+      "\x0e\0\0\0"
+      "\x07\0\0\0\x04\x03\x02\x01\x02\0\0\0hi"
+      "\x0e\0\0\0w 0 si\nw 8 *c\n"
+      "\x01\0\0\0b"
+      "\x01\0\0\0"
+      "\0\0\0\0"
+      "\0\0\0\0";
+  const std::string expected_body(kBody, sizeof kBody - 1);
+  const std::vector<uint8_t> bytes = file_bytes("gold");
+  ASSERT_EQ(bytes.size(), expected_body.size() + 4);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end() - 4), expected_body);
+  const uint32_t crc = crc_by_bits(bytes.data(), bytes.size() - 4);
+  EXPECT_EQ(
+      std::vector<uint8_t>(bytes.end() - 4, bytes.end()),
+      (std::vector<uint8_t>{static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+                            static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)}));
+}
+
+// A large member and a small one, written, replaced in part and read back:
+// the checksum over a long file, members kept from the old file beside new
+// ones, in their first order.
+TEST_F(StoreItemsTest, LargeMembersKeepTheirBytesAndOrderAcrossUpdates) {
+  std::string big(300001, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7) % 26);
+  auto write_member = [](void* entry, const char* name, const std::string& text) {
+    void* member = nullptr;
+    ASSERT_EQ(host_store_open(entry, &member, name, static_cast<int32_t>(std::strlen(name)), 0,
+                              STORE_OPEN_MEMBER, STORE_WRITE, nullptr),
+              ST_OK);
+    ASSERT_EQ(host_store_write(member, "*c", static_cast<int32_t>(text.size()), text.data()),
+              ST_OK);
+    ASSERT_EQ(host_store_close(member, STORE_CLOSE_KEEP), ST_OK);
+  };
+  void* entry = nullptr;
+  ASSERT_EQ(host_store_open(nullptr, &entry, "big", 3, 0, STORE_OPEN_ENTRY, STORE_WRITE, nullptr),
+            ST_OK);
+  write_member(entry, "first", big);
+  write_member(entry, "second", "small");
+  write_member(entry, "third", big.substr(0, 70000));
+  ASSERT_EQ(host_store_close(entry, STORE_CLOSE_KEEP), ST_OK);
+  // The second member is replaced; the others come from the old file.
+  ASSERT_EQ(host_store_open(nullptr, &entry, "big", 3, 0, STORE_OPEN_ENTRY, STORE_UPDATE, nullptr),
+            ST_OK);
+  void* reader = nullptr;
+  ASSERT_EQ(host_store_open(entry, &reader, "first", 5, 0, STORE_OPEN_MEMBER, STORE_READ, nullptr),
+            ST_OK);
+  write_member(entry, "second", big.substr(5, 1000));
+  int32_t n = 0;
+  ASSERT_EQ(host_store_read(reader, "i", &n), ST_OK);
+  ASSERT_EQ(n, 300001);
+  std::string back(static_cast<size_t>(n), '\0');
+  ASSERT_EQ(host_store_read(reader, "*c", n, back.data()), ST_OK);
+  EXPECT_EQ(back, big);
+  ASSERT_EQ(host_store_close(entry, STORE_CLOSE_KEEP), ST_OK);
+  const std::vector<uint8_t> bytes = file_bytes("big");
+  ASSERT_GT(bytes.size(), 4u);
+  const uint32_t crc = crc_by_bits(bytes.data(), bytes.size() - 4);
+  EXPECT_EQ(bytes[bytes.size() - 4] | bytes[bytes.size() - 3] << 8 | bytes[bytes.size() - 2] << 16 |
+                static_cast<uint32_t>(bytes[bytes.size() - 1]) << 24,
+            crc);
+  host::StoreItem item;
+  ASSERT_EQ(host::store_item_read("big", &item), ST_OK);
+  ASSERT_EQ(item.members.size(), 3u);
+  const char* names[] = {"first", "second", "third"};
+  const std::string texts[] = {big, big.substr(5, 1000), big.substr(0, 70000)};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(item.members[i].name, names[i]);
+    ASSERT_EQ(item.members[i].data.size(), texts[i].size() + 4);
+    EXPECT_EQ(std::string(item.members[i].data.begin() + 4, item.members[i].data.end()), texts[i]);
+    EXPECT_EQ(item.members[i].layout, "w 0 *c\n");
+  }
+  EXPECT_EQ(host::store_item_encode(item), bytes);
+}
+
 }  // namespace
 }  // namespace qor::testing_store

@@ -227,7 +227,7 @@ TEST_F(CssImportTest, DeclarationsBecomeTexts) {
       {"margin: 1px, 2px", {"3908 '1px' -1", "3906 '1px' -1", "3909 '1px' -1", "3907 '1px' -1"}},
       {"margin: 1px / 2px", {"3908 '1px' -1"}},
       {"width: 12345.678pt", {"675 '12345.7pt' -1"}},
-      {"text-indent: 1in; height: 1.23456in", {"690 ' 1.234in' -1"}},
+      {"text-indent: 1in; height: 1.23456in", {"3919 '1in' -1", "690 ' 1.234in' -1"}},
       {"width: 99999999999px", {"675 '2147483647px' -1"}},
       {"width: 99999999999.5px", {"675 '2.14748e+06px' -1"}},
       {"WIDTH: 2PX !important", {"675 '2px' -1"}},

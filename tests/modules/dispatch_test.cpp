@@ -334,7 +334,7 @@ TEST_F(ModulesTest, ASecondRequestBindsAgainWithoutRegistering) {
                           {"qormkup", "tagset", "document", true},
                           {"qordc", "script", "oda", true},
                           {"qormkup", "tagset", "color", false},
-                          {"qorpagd", "measured", "table_view", false}};
+                          {"qorpagd", "measured", "null_view", false}};
   for (const Repeat& c : cases) {
     SCOPED_TRACE(std::string(c.family) + "." + c.part);
     void* handle = class_handle(c.family, c.part);

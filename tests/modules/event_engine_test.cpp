@@ -5,6 +5,7 @@
 // host's engine trace, so the style pop (804, bound further up) shows too.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ constexpr char kEngineTagset[] =
     "  put EVENT_NAME '/' STATE '/' VALUE; END;\n"
     "DEFINE EVENT inner; finish: put '[' EVENT_NAME '/' STATE ']'; END;\n"
     "DEFINE EVENT charset; put '[' SUPPRESS_CHARSET ']'; END;\n"
-    "DEFINE EVENT stamp; put '[' TAGSET '|' OUTPUT_TYPE ']'; END;\n";
+    "DEFINE EVENT stamp; put '[' TAGSET '|' OUTPUT_TYPE ']'; END;\n"
+    "DEFINE EVENT owned; put '[' VALIDATED_DEVICE '|' PROC_COUNT '|' BODY_NAME ']'; END;\n";
 
 // A slot as a hook saw it, its text copied.
 struct Seen {
@@ -888,6 +890,13 @@ TEST_F(EventEngineTest, OwnersVariablesFillTheirSlots) {
   // An argument's anchor holds over the owner's.
   ASSERT_EQ(fire_owned({arg_text(555, "given")}), ST_OK);
   EXPECT_EQ(slot(ES_ANCHOR).text, "given");
+  // The owner's texts as they are at each event, not as first read.
+  ArgRecord changed[] = {arg_text(2610, "b2610"), arg_text(4020, "a4020"), arg_text(555, "")};
+  ASSERT_EQ(object_set_attributes(o.object, 3, changed), ST_OK);
+  ASSERT_EQ(fire_owned({}), ST_OK);
+  EXPECT_EQ(slot(205).text, "b2610");
+  EXPECT_EQ(slot(206).text, "a4020");
+  EXPECT_EQ(slot(ES_ANCHOR).length, 0u);
   host::object_destroy(d);
   free_owner(o);
 }
@@ -908,6 +917,103 @@ TEST_F(EventEngineTest, OwnersValuesOfOneEventAreGoneAtTheNext) {
   forget(d);
   free_owner(o);
   EXPECT_EQ(file(dir_ + "/out/body.txt"), "[1][]");
+}
+
+TEST_F(EventEngineTest, OwnersChangesBetweenEventsShowInTheNextEvent) {
+  // Each event writes the owner's values as they are when it runs, however
+  // the owner came to hold them.
+  Owner first = make_owner("tagsets.engine");
+  Owner second = make_owner("tagsets.engine");
+  void* d = document({arg_object(ARG_OWNER, first.object)});
+  ASSERT_NE(d, nullptr);
+  auto set = [](void* object, ArgRecord r) {
+    EXPECT_EQ(object_set_attributes(object, 1, &r), ST_OK);
+  };
+  void* third = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"values first set",
+       [&] {
+         set(first.object, arg_text(4950, "dev1"));
+         set(first.object, arg_int(945, 1));
+         set(first.object, arg_text(1008, "a.html"));
+       },
+       "[dev1|1|a.html]"},
+      {"nothing changed", [] {}, "[dev1|1|a.html]"},
+      {"a text replaced", [&] { set(first.object, arg_text(4950, "dev2")); }, "[dev2|1|a.html]"},
+      {"a number replaced", [&] { set(first.object, arg_int(945, 2)); }, "[dev2|2|a.html]"},
+      {"a text emptied", [&] { set(first.object, arg_text(1008, "")); }, "[dev2|2|]"},
+      {"several in one call",
+       [&] {
+         ArgRecord both[] = {arg_text(4950, "dev3"), arg_text(1008, "b.html")};
+         EXPECT_EQ(object_set_attributes(first.object, 2, both), ST_OK);
+       },
+       "[dev3|2|b.html]"},
+      {"another owner",
+       [&] {
+         set(second.object, arg_text(4950, "other"));
+         set(second.object, arg_int(945, 7));
+         set(d, arg_object(ARG_OWNER, second.object));
+       },
+       "[other|7|]"},
+      {"the former owner changed", [&] { set(first.object, arg_text(4950, "dev4")); },
+       "[other|7|]"},
+      {"back to the first owner", [&] { set(d, arg_object(ARG_OWNER, first.object)); },
+       "[dev4|2|b.html]"},
+      {"a new owner in the place of a destroyed one",
+       [&] {
+         fake_owner_destroy(second.object);
+         second.object = nullptr;
+         third = fake_owner_new();
+         set(d, arg_object(ARG_OWNER, third));
+       },
+       "[|0|]"},
+  };
+  std::string expected;
+  ArgRecord name = arg_text(0, "owned");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &name), ST_OK);
+    expected += c.written;
+  }
+  host::object_destroy(d);
+  forget(d);
+  fake_owner_destroy(third);
+  free_owner(first);
+  free_owner(second);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), expected);
+}
+
+TEST_F(EventEngineTest, OwnersValuesStayWithTheEventsOfTheirOwnersDocuments) {
+  // A document with an owner and the test document without one take turns:
+  // the second never sees the first's owner values.
+  Owner o = make_owner("tagsets.engine");
+  void* plain = document({arg_object(ARG_OWNER, o.object)});
+  ASSERT_NE(plain, nullptr);
+  ArgRecord values[] = {arg_text(4950, "dev"), arg_text(1008, "a.html"), arg_int(945, 3)};
+  ASSERT_EQ(object_set_attributes(o.object, 3, values), ST_OK);
+  ArgRecord owned = arg_text(0, "owned");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(invoke_method(plain, nullptr, MID_EVENT, 1, &owned), ST_OK);
+    ASSERT_EQ(fire34(), ST_OK);
+    for (int32_t s : {53, 65, 173}) EXPECT_EQ(slot(s).type, AT_NONE) << s;
+  }
+  // An argument for a slot that the owner fills gives way to the owner's
+  // value, in its own event and in the next.
+  ArgRecord given[] = {arg_text(0, "owned"), arg_text(6600, "given.html")};
+  ASSERT_EQ(invoke_method(plain, nullptr, MID_EVENT, 2, given), ST_OK);
+  ASSERT_EQ(invoke_method(plain, nullptr, MID_EVENT, 1, &owned), ST_OK);
+  host::object_destroy(plain);
+  forget(plain);
+  free_owner(o);
+  EXPECT_EQ(file(dir_ + "/out/body.txt"),
+            "[dev|3|a.html][dev|3|a.html][dev|3|a.html][dev|3|a.html]");
 }
 
 TEST_F(EventEngineTest, DocumentsVariablesOfOneEventAreGoneWhenTheNextHasNone) {

@@ -29,7 +29,8 @@ Status recorded(void* o, const BindingData* d, int32_t, int32_t c, ArgRecord* a)
 }
 
 constexpr host::HostMethod kMethods[] = {
-    {5165, &recorded<5165>}, {2963, &recorded<2963>}, {850, &recorded<850>}};
+    {5165, &recorded<5165>}, {2963, &recorded<2963>}, {850, &recorded<850>},  {948, &recorded<948>},
+    {820, &recorded<820>},   {807, &recorded<807>},   {5190, &recorded<5190>}};
 
 }  // namespace
 

@@ -18,7 +18,8 @@ void fake_owner_define();
 // A new fake owner, and its destroy.
 void* fake_owner_new();
 void fake_owner_destroy(void* owner);
-// Method numbers the fake owner received, in order.
+// Method numbers the fake owner received, in order (it also stands in for
+// a script document's current table: 820, 807, 5190).
 std::vector<int32_t>& fake_owner_calls();
 // Shares a free-standing document's tagset, string pool, options, event
 // table and tagset item with the owner, as an output driver shares its own
@@ -31,8 +32,9 @@ inline constexpr int16_t kFakeOwnerTexts[] = {
     2651, 3070, 268,  3037, 3072, 2610, 4020, 5209, 2834, 4950, 4958, 3671, 380,
     3068, 1008, 4849, 479,  6770, 1881, 552,  1014, 1023, 555,  2608, 2611, 771,
     1012, 1870, 6095, 3921, 1030, 1645, 4951, 1877, 1878, 292,  2701};
-inline constexpr int16_t kFakeOwnerInts[] = {1879, 2721, 945,  2962, 435,  2965, 951,  3489, 1882,
-                                             1880, 5726, 1015, 5757, 5725, 4975, 2396, 6275};
+inline constexpr int16_t kFakeOwnerInts[] = {1879, 2721, 945,  2962, 435,  2965, 951,
+                                             3489, 1882, 1880, 5726, 1015, 5757, 5725,
+                                             4975, 2396, 6275, 6050, 4852, 372};
 inline constexpr int16_t kFakeOwnerDoubles[] = {3351, 4314};
 // 443 and 907: as an output object found by name, the driver and the
 // shared value it stands for.

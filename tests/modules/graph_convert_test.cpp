@@ -462,5 +462,118 @@ TEST_F(GraphConvertTest, TallyRefusesAStatementOutsideItsLetters) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// An annotate observation of function `code` with blank texts.
+AnnotateObservation observation(int32_t code) {
+  AnnotateObservation o;
+  annotate_observation_blank(&o);
+  o.function_code = code;
+  return o;
+}
+
+// The value an annotate entry holds under `name` (a double), NaN when none.
+double entry_number(void* collection, int32_t index, const char* name) {
+  ArgRecord g[2] = {arg_int(ARG_INDEX, index), arg_empty(ARG_ITEM, AT_OBJECT)};
+  if (invoke_method(collection, nullptr, MID_GET, 2, g) < 0) return std::nan("");
+  for (const auto& [n, r] : host::collection_named_items(g[1].as_ptr())) {
+    if (n == name && r.type == AT_DOUBLE) return r.value.dbl;
+  }
+  return std::nan("");
+}
+
+TEST_F(GraphConvertTest, AnnotateAnglesAreReducedWithoutALoop) {
+  AnnotateContext ctx{};
+  ctx.creator = output_;
+  struct Case {
+    int32_t code;
+    double angle;
+    int32_t fixed;
+    double expected;  // NaN: stays NaN; infinity: the missing value
+  };
+  const Case cases[] = {{1, -30, 0, 330},
+                        {1, 725, 0, 5},
+                        {1, 720, 0, 360},
+                        {1, 360, 0, 360},
+                        {1, -720, 0, 0},
+                        {9, 0, 0, 0},
+                        {35, 200, 0, 20},
+                        {35, -30, 0, 150},
+                        {35, 200, 1, 30},
+                        {1, 1e300, 0, -1},
+                        {1, -1e300, 0, -1},
+                        {1, HUGE_VAL, 0, HUGE_VAL},
+                        {1, std::nan(""), 0, std::nan("")}};
+  int32_t index = 0;
+  for (const Case& c : cases) {
+    AnnotateObservation o = observation(c.code);
+    o.angle = c.angle;
+    o.fixed_angle = c.fixed;
+    ASSERT_EQ(table_->entries[8](&o, &ctx, nullptr, nullptr), ST_OK);
+    const double got = entry_number(ctx.collection, ++index, "ANGLE");
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(got)) << c.angle;
+    } else if (std::isinf(c.expected)) {
+      EXPECT_FALSE(std::isfinite(got)) << "an infinite angle is the missing value";
+    } else if (c.expected < 0) {
+      EXPECT_TRUE(got >= 0 && got <= 360) << c.angle << " gave " << got;
+    } else {
+      EXPECT_DOUBLE_EQ(got, c.expected) << c.angle;
+    }
+  }
+  AnnotateObservation end{};
+  end.end_flag = 1;
+  EXPECT_EQ(table_->entries[8](&end, &ctx, nullptr, nullptr), ST_OK);
+  EXPECT_EQ(ctx.collection, nullptr);
+  // A second end call finds no collection.
+  EXPECT_EQ(table_->entries[8](&end, &ctx, nullptr, nullptr), ST_OK);
+}
+
+TEST_F(GraphConvertTest, AnnotateOnLowResourcesReleasesTheCollection) {
+  AnnotateContext ctx{};
+  ctx.creator = output_;
+  AnnotateObservation o = observation(1);
+  ASSERT_EQ(table_->entries[8](&o, &ctx, nullptr, nullptr), ST_OK);
+  ASSERT_NE(ctx.collection, nullptr);
+  const size_t before = host::host_records().size();
+  host::resource_level_set(2999999);
+  EXPECT_EQ(table_->entries[8](&o, &ctx, nullptr, nullptr), 1);
+  host::resource_level_set(int64_t{1} << 40);
+  EXPECT_EQ(ctx.collection, nullptr);
+  bool issued = false;
+  for (size_t k = before; k < host::host_records().size(); ++k) {
+    const auto& r = host::host_records()[k];
+    issued = issued || (r.kind == host::RecordKind::Message && r.group == 250 && r.number == 5);
+  }
+  EXPECT_TRUE(issued);
+}
+
+TEST_F(GraphConvertTest, AnnotateStyleAliasStaysInsideItsField) {
+  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+  if (entry == nullptr) entry = host::graph_library_install(kGraphLibrarySlot, "", {});
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->graph_record, nullptr);
+  FontAliasNode node{};
+  std::memcpy(node.alias, "HWSYS001", 8);
+  node.length = 300;  // longer than the style field
+  std::memset(node.replacement, 'r', sizeof node.replacement);
+  FontAliasNode* head = &node;
+  FontAliasNode* saved = nullptr;
+  std::memcpy(&saved, entry->graph_record + kSessionFontAliases, sizeof saved);
+  std::memcpy(entry->graph_record + kSessionFontAliases, &head, sizeof head);
+  AnnotateContext ctx{};
+  ctx.creator = output_;
+  struct Guarded {
+    AnnotateObservation o;
+    char after[8];
+  } g{observation(1), {'g', 'u', 'a', 'r', 'd', '!', '!', '!'}};
+  std::memcpy(g.o.style, "HWSYS001", 8);
+  g.o.style_given = 1;
+  EXPECT_EQ(table_->entries[8](&g.o, &ctx, nullptr, nullptr), ST_OK);
+  std::memcpy(entry->graph_record + kSessionFontAliases, &saved, sizeof saved);
+  EXPECT_EQ(std::string(g.o.style, 3), "rrr");
+  EXPECT_EQ(std::string(g.after, 8), "guard!!!");
+  AnnotateObservation end{};
+  end.end_flag = 1;
+  table_->entries[8](&end, &ctx, nullptr, nullptr);
+}
 }  // namespace
 }  // namespace qor::testing

@@ -142,16 +142,16 @@ TEST_F(MeasuredTest, TheNineteenClassesRegisterInTheTablesOrder) {
     uint32_t methods;  // rows built so far; the other measured issues add theirs
   };
   const Row rows[] = {
-      {"table_view", "MEASURED.TABLE_VIEW", "GENDOC.TABLE_VIEW", "QORPAGD ", 1, 0},
+      {"table_view", "MEASURED.TABLE_VIEW", "GENDOC.TABLE_VIEW", "QORPAGD ", 1, 7},
       {"text_view", "MARKUP.TEXT_VIEW", "GENDOC.TEXT_VIEW", "", 0, 0},
-      {"tree_view", "MEASURED.TREE_VIEW", "MARKUP.TREE_VIEW", "QORPAGD ", 1, 0},
+      {"tree_view", "MEASURED.TREE_VIEW", "MARKUP.TREE_VIEW", "QORPAGD ", 1, 1},
       {"by_view", "MEASURED.BY_VIEW", "GENDOC.BY_VIEW", "", 1, 0},
-      {"report_view", "MEASURED.REPORT_VIEW", "GENDOC.REPORT_VIEW", "QORPAGD ", 1, 0},
+      {"report_view", "MEASURED.REPORT_VIEW", "GENDOC.REPORT_VIEW", "QORPAGD ", 1, 1},
       {"oda", "MEASURED.ODA", "MARKUP.ODA", "QORPAGD ", 1, 20},
       {"document", "MEASURED.DOC", "MARKUP.DOCUMENT", "QORPAGD ", 1, 31},
-      {"batch_view", "MEASURED.BATCH_VIEW", "GENDOC.BATCH_VIEW", "QORPAGD ", 1, 0},
+      {"batch_view", "MEASURED.BATCH_VIEW", "GENDOC.BATCH_VIEW", "QORPAGD ", 1, 1},
       {"null_view", "MEASURED.NULL_VIEW", "GENDOC.NULL_VIEW", "", 1, 0},
-      {"grseg_view", "MEASURED.GRSEG_VIEW", "MARKUP.GRSEG_VIEW", "QORPAGD ", 1, 0},
+      {"grseg_view", "MEASURED.GRSEG_VIEW", "MARKUP.GRSEG_VIEW", "QORPAGD ", 1, 2},
       {"table", "MEASURED.TABLE", "GENDOC.TABLE", "QORPAGD ", 1, 0},
       {"trow", "MEASURED.TROW", "ZODIR.TROW", "QORPAGD ", 1, 1},
       {"tcell", "MEASURED.TCELL", "ZODIR.TCELL", "QORPAGD ", 1, 0},
@@ -159,7 +159,7 @@ TEST_F(MeasuredTest, TheNineteenClassesRegisterInTheTablesOrder) {
       {"color", "MEASURED.COLOR", "ZODIR.COLOR", "QORPAGD ", 1, 1},
       {"env_mgr", "MEASURED.ENV_MGR", "ZODIR.ENV_MGR", "QORPAGD ", 1, 7},
       {"rep_view", "MEASURED.REP_VIEW", "GENDOC.REP_VIEW", "", 1, 0},
-      {"freq_view", "MEASURED.FREQ_VIEW", "GENDOC.FREQ_VIEW", "QORDUN  ", 1, 0},
+      {"freq_view", "MEASURED.FREQ_VIEW", "GENDOC.FREQ_VIEW", "QORDUN  ", 1, 1},
       {"print_view", "MEASURED.PRINT_VIEW", "GENDOC.PRINT_VIEW", "", 1, 0},
   };
   for (const Row& r : rows) {

@@ -62,6 +62,7 @@ enum class Kind : uint8_t {
   Block,       // address and 32-bit length of the text's bytes
   Pair16,      // two 16-bit numbers
   PairU8,      // two bytes (numbers or characters)
+  F32,         // a float
 };
 
 constexpr int32_t kNone = -1;
@@ -287,6 +288,55 @@ constexpr FieldSpec kPatternFields[] = {
     {"kind", Kind::I32, PD(kind)},
 };
 
+#define PS(F) AT(PlotStatement, F)
+constexpr FieldSpec kPlotFields[] = {
+    {"colour", Kind::Field, PS(colour), 16},
+    {"bubble_label_colour", Kind::Field, PS(bubble_label_colour), 16},
+    {"bubble_colour", Kind::Field, PS(bubble_colour), 16},
+    {"wall_colour_name", Kind::Field, PS(wall_colour_name), 16},
+    {"bubble_flag", Kind::U8, PS(bubble_flag)},
+    {"overlay_flag", Kind::U8, PS(overlay_flag)},
+    {"area_count", Kind::I32, PS(area_count)},
+    {"first_sharing_flag", Kind::U8, PS(first_sharing_flag)},
+    {"second_sharing_flag", Kind::U8, PS(second_sharing_flag)},
+    {"missing_flag", Kind::U8, PS(missing_flag)},
+    {"bubble_label_flag", Kind::U8, PS(bubble_label_flag)},
+    {"bubble_size", Kind::F64, PS(bubble_size)},
+    {"url_wrap", Kind::U8, PS(url_wrap)},
+    {"url2_wrap", Kind::U8, PS(url2_wrap)},
+    {"background_fit_flag", Kind::U8, PS(background_fit_flag)},
+    {"value_for_3709", Kind::I32, PS(value_for_3709)},
+    {"suppress_flag", Kind::I16, PS(suppress_flag)},
+    {"role_kind_flag", Kind::I16, PS(role_kind_flag)},
+};
+
+#define SD(F) AT(SymbolDefinition, F)
+constexpr int32_t kSymbolGiven = SD(given);
+constexpr FieldSpec kSymbolFields[] = {
+    {"interpolation_text", Kind::Field, SD(interpolation_text), 8},
+    {"interpolation_kind_letter", Kind::Letter, SD(interpolation)},
+    {"value_symbol", Kind::Field, SD(value_symbol), 32, kNone, Kind::I32, SD(given_more), 0x80},
+    {"marker_colour", Kind::Field, SD(marker_colour), 16, kNone, Kind::I32, kSymbolGiven, 0x01},
+    {"line_colour", Kind::Field, SD(line_colour), 16, kNone, Kind::I32, kSymbolGiven, 0x02},
+    {"colour", Kind::Field, SD(colour), 16, kNone, Kind::I32, kSymbolGiven, 0x04},
+    {"line_width", Kind::I16, SD(line_width), 0, kNone, Kind::I32, kSymbolGiven, 0x08},
+    {"line_type", Kind::I16, SD(line_type), 0, kNone, Kind::I32, kSymbolGiven, 0x10},
+    {"bar_width", Kind::F32, SD(bar_width), 0, kNone, Kind::I32, kSymbolGiven, 0x20},
+    {"height", Kind::F32, SD(height), 0, kNone, Kind::I32, kSymbolGiven, 0x40},
+    {"marker_code", Kind::I16, SD(marker)},
+    {"value_for_486", Kind::I16, SD(value_486)},
+    {"in_use_flag", Kind::I32, SD(in_use)},
+    {"point_label_count", Kind::I32, SD(label_count)},
+};
+
+#define PL(F) AT(PointLabelDefinition, F)
+constexpr FieldSpec kPointLabelFields[] = {
+    {"colour", Kind::Field, PL(colour), 16},
+    {"height", Kind::F32, PL(height)},
+    {"first_placement_value", Kind::I32, PL(first_placement)},
+    {"second_placement_value", Kind::I32, PL(second_placement)},
+};
+
 #define OPT(F) static_cast<int32_t>(offsetof(GraphOptionsBlock, F))
 constexpr FieldSpec kOptionFields[] = {
     {"horizontal_size_in_inches", Kind::F64, OPT(width_inches)},
@@ -320,6 +370,7 @@ constexpr FieldSpec kOptionFields[] = {
 struct RequestError {
   int32_t line;
   std::string message;
+  std::string file;  // a file the request names (its annotate file); empty: the request
 };
 
 [[noreturn]] void refuse(int32_t line, std::string message) {
@@ -409,6 +460,10 @@ void fill_field(uint8_t* record, const FieldSpec& f, const host::RequestEntry& e
     case Kind::F64:
       single(e);
       put<double>(record, f.offset, number_value(e));
+      break;
+    case Kind::F32:
+      single(e);
+      put<float>(record, f.offset, static_cast<float>(number_value(e)));
       break;
     case Kind::Letter:
       single(e);
@@ -597,7 +652,23 @@ struct Run {
   const GraphConverterTable* table = nullptr;
   void* output = nullptr;
   bool failed = false;
+  // The axes and legends the last completed graph holds: the root destroys
+  // them; the procedure destroys the others it made.
+  std::vector<void*> attached;
 };
+
+// The objects of a root's list (axes 1690, legends 1692).
+void list_objects(void* root, int16_t list_id, std::vector<void*>* out) {
+  ArgRecord l = arg_empty(list_id, AT_OBJECT);
+  if (root == nullptr || object_get_attributes(root, 1, &l) < 0 || arg_not_held(l) != 0) return;
+  void* list = l.as_ptr();
+  ArgRecord n = arg_empty(ATTR_ITEM_COUNT, AT_INT);
+  if (list == nullptr || object_get_attributes(list, 1, &n) < 0) return;
+  for (int32_t i = 1; i <= n.as_int(); ++i) {
+    ArgRecord g[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM, AT_OBJECT)};
+    if (invoke_method(list, nullptr, MID_GET, 2, g) >= 0) out->push_back(g[1].as_ptr());
+  }
+}
 
 void sink(void* context, void* root, void* data, const std::string&, Status stored) {
   auto* run = static_cast<Run*>(context);
@@ -614,6 +685,9 @@ void sink(void* context, void* root, void* data, const std::string&, Status stor
   if (root != nullptr) object_get_attributes(root, 1, &n);
   c.charts = n.as_int();
   c.stored = stored;
+  run->attached.clear();
+  list_objects(root, GA_AXIS_LIST, &run->attached);
+  list_objects(root, GA_LEGEND_LIST, &run->attached);
 }
 
 // The CSV records fed through a rows handle into the control block's cells.
@@ -697,10 +771,12 @@ struct Request {
   const host::RequestSection* chart = nullptr;
   std::vector<const host::RequestSection*> axes, legends;
   std::map<std::string, Variable> variables;  // upper-case column names
+  std::string annotate;                       // the annotate file
+  const host::RequestSection* annotate_section = nullptr;
 };
 
-constexpr std::string_view kConverters[] = {"tally", "curve",  "terrain", "isoline",
-                                            "meter", "mosaic", "axis",    "legend"};
+constexpr std::string_view kConverters[] = {"tally",  "curve", "terrain", "isoline", "meter",
+                                            "mosaic", "axis",  "legend",  "annotate"};
 
 Request read_request(const std::string& path) {
   Request r;
@@ -724,6 +800,8 @@ Request read_request(const std::string& path) {
           if (!known) refuse(e.line, "unknown converter '" + r.converter + "'");
         } else if (e.key == "data") {
           r.data = (std::filesystem::path(path).parent_path() / text_value(e)).string();
+        } else if (e.key == "annotate") {
+          r.annotate = (std::filesystem::path(path).parent_path() / text_value(e)).string();
         } else {
           refuse(e.line, "unknown key '" + e.key + "' before the first section");
         }
@@ -736,9 +814,14 @@ Request read_request(const std::string& path) {
       r.axes.push_back(&s);
     } else if (s.kind == "legend") {
       r.legends.push_back(&s);
+    } else if (s.kind == "annotate") {
+      r.annotate_section = &s;
     } else if (s.kind == "variable") {
       r.variables[host::upper(s.name)] = variable_of(s);
-    } else if (s.kind == "pattern" && r.converter == "tally") {
+    } else if (s.kind == "pattern" && (r.converter == "tally" || r.converter == "curve")) {
+      continue;  // read with the chart
+    } else if ((s.kind == "symbol" || s.kind == "pointlabel" || s.kind == "right") &&
+               r.converter == "curve") {
       continue;  // read with the chart
     } else {
       refuse(s.line, "[" + s.kind + "] is not read by this converter");
@@ -746,7 +829,8 @@ Request read_request(const std::string& path) {
   }
   if (r.converter.empty()) refuse(1, "the request names no converter");
   if (r.converter != "meter" && r.converter != "mosaic" && r.converter != "axis" &&
-      r.converter != "legend" && r.converter != "tally") {
+      r.converter != "legend" && r.converter != "tally" && r.converter != "curve" &&
+      r.converter != "terrain" && r.converter != "isoline" && r.converter != "annotate") {
     refuse(r.converter_line,
            "the converter '" + r.converter + "' is not available in this module yet");
   }
@@ -759,6 +843,34 @@ Request read_request(const std::string& path) {
 }
 
 // The options of a request change a fresh default block.
+// The head of the graph session's font alias list.
+void font_aliases_set(FontAliasNode* head) {
+  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+  if (entry != nullptr && entry->graph_record != nullptr)
+    std::memcpy(entry->graph_record + kSessionFontAliases, &head, sizeof head);
+}
+
+// `font_alias = NAME=TEXT, ...`: the session's font aliases for the request.
+FontAliasNode* font_aliases(const host::RequestEntry& e, Arena* arena) {
+  FontAliasNode* head = nullptr;
+  FontAliasNode** link = &head;
+  for (size_t i = 0; i < e.values.size(); ++i) {
+    const std::string& t = text_value(e, i);
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos || eq == 0 || eq > 8)
+      refuse(e.line, "a font alias is NAME=TEXT with a name of 1 to 8 characters");
+    if (t.size() - eq - 1 > 258) refuse(e.line, "a font alias's text takes at most 258 characters");
+    auto* node = reinterpret_cast<FontAliasNode*>(arena->make(sizeof(FontAliasNode)));
+    std::memset(node->alias, ' ', sizeof node->alias);
+    std::memcpy(node->alias, t.data(), eq);
+    node->length = static_cast<int16_t>(t.size() - eq - 1);
+    std::memcpy(node->replacement, t.data() + eq + 1, t.size() - eq - 1);
+    *link = node;
+    link = &node->next;
+  }
+  return head;
+}
+
 void options_apply(const Request& r, Arena* arena) {
   GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
   GraphOptionsBlock* b = entry != nullptr ? graph_options_block_get(entry, nullptr) : nullptr;
@@ -767,8 +879,11 @@ void options_apply(const Request& r, Arena* arena) {
   std::memset(b, 0, sizeof *b);
   graph_options_block_defaults(b);
   b->name_table = table;
-  if (r.options != nullptr)
-    fill_section(reinterpret_cast<uint8_t*>(b), kOptionFields, *r.options, arena);
+  font_aliases_set(nullptr);
+  if (r.options == nullptr) return;
+  fill_section(reinterpret_cast<uint8_t*>(b), kOptionFields, *r.options, arena, {"font_alias"});
+  if (const host::RequestEntry* e = find_entry(*r.options, "font_alias"))
+    font_aliases_set(font_aliases(*e, arena));
 }
 
 const host::ListingColumn& csv_column(const host::Listing& listing, const std::string& name,
@@ -1000,6 +1115,27 @@ const host::RequestSection* section_named(const std::vector<const host::RequestS
   refuse(line, "the request has no section named '" + name + "'");
 }
 
+void annotate_file(Run* run, const Request& r, AnnotateContext* ctx, Arena* arena,
+                   std::vector<AnnotateObservation>* observations);
+
+// The annotation of one graph: the request's annotate file through entry 8
+// before the chart converter, the end call after it.
+struct Annotation {
+  Run* run;
+  AnnotateContext ctx{};
+  std::vector<AnnotateObservation> observations;
+  Annotation(Run* r_, const Request& r, Arena* arena) : run(r_) {
+    if (!r.annotate.empty()) annotate_file(run, r, &ctx, arena, &observations);
+  }
+  ~Annotation() {
+    AnnotateObservation end{};
+    end.end_flag = 1;
+    run->table->entries[8](&end, &ctx, nullptr, nullptr);
+  }
+  Annotation(const Annotation&) = delete;
+  Annotation& operator=(const Annotation&) = delete;
+};
+
 void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
   const int32_t line = r.chart != nullptr ? r.chart->line : 1;
   if (r.chart == nullptr) refuse(1, "a bar or pie chart request holds a [chart] section");
@@ -1220,14 +1356,24 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
   auto axis_of = [&](const char* key, int32_t number) -> void* {
     auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
     blank_fields(reinterpret_cast<uint8_t*>(a), kAxisFields);
+    // The procedure's order mode of the axis (its 1686 after the axis
+    // statement's conversion): 2 when the procedure orders the midpoints by
+    // the axis's own value list.
+    const host::RequestEntry* mode = nullptr;
     if (const host::RequestEntry* e = find_entry(*r.chart, key)) {
       single(*e);
-      fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields,
-                   *section_named(r.axes, text_value(*e), e->line), arena);
+      const host::RequestSection& s = *section_named(r.axes, text_value(*e), e->line);
+      fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields, s, arena, {"order_mode"});
+      mode = find_entry(s, "order_mode");
+      if (mode != nullptr) single(*mode);
     }
     void* object = nullptr;
     run->table->entries[4](run->output, a, &object,
                            reinterpret_cast<void*>(static_cast<intptr_t>(number)));
+    if (mode != nullptr && object != nullptr) {
+      ArgRecord m = arg_int(GA_AXIS_1686, static_cast<int32_t>(integer_value(*mode, 0, 0, 2)));
+      object_set_attributes(object, 1, &m);
+    }
     return object;
   };
   if (bars) {
@@ -1247,6 +1393,8 @@ void run_tally(Run* run, const Request& r, const host::Listing* listing, Arena* 
   }
   c->legends = legend_list;
   c->legend_count = legend_count;
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
   run->table->entries[1](c, nullptr, nullptr, nullptr);
   // Objects the converter did not take are the procedure's to destroy.
   for (void* a : {c->midpoint_axis, c->response_axis, c->group_axis}) {
@@ -1273,6 +1421,984 @@ void run_meter(Run* run, const Request& r, const host::Listing* listing, Arena* 
   }
   m->output_object = run->output;
   run->table->entries[12](m, nullptr, nullptr, nullptr);
+}
+
+// --- the stand-in plot procedure
+
+// "Y*X" or "Y*X=Z" of a `plot` or `right` list.
+struct PlotItem {
+  std::string y, x, z;
+};
+
+PlotItem plot_item(const host::RequestEntry& e, size_t i) {
+  const std::string& t = text_value(e, i);
+  const size_t star = t.find('*');
+  const size_t eq = t.find('=');
+  PlotItem p;
+  if (star == std::string::npos || star == 0 || (eq != std::string::npos && eq < star)) {
+    refuse(e.line, "a plot request is written Y*X or Y*X=Z, not '" + t + "'");
+  }
+  p.y = t.substr(0, star);
+  p.x = t.substr(star + 1, eq == std::string::npos ? std::string::npos : eq - star - 1);
+  if (eq != std::string::npos) p.z = t.substr(eq + 1);
+  if (p.x.empty() || (eq != std::string::npos && p.z.empty()) ||
+      p.z.find_first_of("*=") != std::string::npos || p.x.find('=') != std::string::npos) {
+    refuse(e.line, "a plot request is written Y*X or Y*X=Z, not '" + t + "'");
+  }
+  return p;
+}
+
+// A text copied into the arena.
+const char* arena_text(const std::string& t, Arena* arena) {
+  char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
+  std::memcpy(copy, t.data(), t.size());
+  return copy;
+}
+
+ValueRecord* value_records(const std::vector<std::string>& texts, Arena* arena) {
+  auto* v = reinterpret_cast<ValueRecord*>(arena->make((texts.size() + 1) * sizeof(ValueRecord)));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    v[i].text = arena_text(texts[i], arena);
+    v[i].length = static_cast<int64_t>(texts[i].size());
+  }
+  return v;
+}
+
+void slot_of(VariableSlot* v, const Request& r, const host::ListingColumn& c, Arena* arena) {
+  const VariableRecord base = variable_record(r, c, arena);
+  v->type = c.numeric ? 1 : 2;
+  v->name = base.name;
+  v->name_length = base.name_length;
+  v->label = base.label;
+  v->label_length = base.label_length;
+  v->column_length = static_cast<int16_t>(std::max(c.width, 1));
+  v->text = text_cell(c, arena);
+  auto it = r.variables.find(host::upper(c.name));
+  if (it != r.variables.end() && it->second.has_format) {
+    v->has_format = 1;
+    v->format_id = host::symbol_name_id(it->second.format);
+    v->format_width = static_cast<int16_t>(it->second.width);
+    v->format_decimals = static_cast<int16_t>(it->second.decimals);
+  }
+}
+
+// The texts of a numeric value as the group variable's formatted text.
+std::string number_text(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15g", v);
+  return buffer;
+}
+
+struct CurveSetup {
+  CurveControl* c = nullptr;
+  std::vector<const host::ListingColumn*> plot_columns, group_columns;
+  const host::ListingColumn* url = nullptr;
+  const host::ListingColumn* url2 = nullptr;
+  // The axis and legend sections the requests name.
+  const host::RequestSection* horizontal = nullptr;
+  const host::RequestSection* vertical = nullptr;
+  const host::RequestSection* right_axis = nullptr;
+  const host::RequestSection* legend = nullptr;
+  const host::RequestSection* right_legend = nullptr;
+};
+
+int32_t index_of(std::vector<const host::ListingColumn*>* list, const host::ListingColumn* c) {
+  for (size_t i = 0; i < list->size(); ++i) {
+    if ((*list)[i] == c) return static_cast<int32_t>(i);
+  }
+  list->push_back(c);
+  return static_cast<int32_t>(list->size()) - 1;
+}
+
+const host::RequestSection* named_section(const Request& r, const host::RequestSection& s,
+                                          const char* key, bool legend) {
+  const host::RequestEntry* e = find_entry(s, key);
+  if (e == nullptr) return nullptr;
+  single(*e);
+  return section_named(legend ? r.legends : r.axes, text_value(*e), e->line);
+}
+
+// One plot statement from its section: fields, requests and their slots.
+PlotStatement* plot_statement(const Request& r, const host::RequestSection& s, const char* list_key,
+                              const host::Listing& listing, CurveSetup* setup, Arena* arena) {
+  auto* st = reinterpret_cast<PlotStatement*>(arena->make(sizeof(PlotStatement)));
+  blank_fields(reinterpret_cast<uint8_t*>(st), kPlotFields);
+  const std::vector<std::string> extra = {"plot",
+                                          "right",
+                                          "symbol_index",
+                                          "horizontal_axis",
+                                          "vertical_axis",
+                                          "right_axis",
+                                          "legend",
+                                          "url",
+                                          "url2",
+                                          "description",
+                                          "default_name",
+                                          "chart_name",
+                                          "description_given_flag",
+                                          "x_order_values",
+                                          "y_order_values",
+                                          "background_image",
+                                          "bubble_label_font",
+                                          "segments",
+                                          "rows_from"};
+  fill_section(reinterpret_cast<uint8_t*>(st), kPlotFields, s, arena, extra);
+  const host::RequestEntry* plot = find_entry(s, list_key);
+  if (plot == nullptr)
+    refuse(s.line, std::string("a plot statement names its requests ('") + list_key + "')");
+  const size_t n = plot->values.size();
+  const host::RequestEntry* symbols = find_entry(s, "symbol_index");
+  if (symbols != nullptr && symbols->values.size() != n)
+    refuse(symbols->line, "'symbol_index' gives one index per request");
+  st->request_count = static_cast<int32_t>(n);
+  st->requests = reinterpret_cast<PlotRequest*>(arena->make(n * sizeof(PlotRequest)));
+  auto text_of = [&](const char* key) -> const host::RequestEntry* {
+    const host::RequestEntry* e = find_entry(s, key);
+    if (e != nullptr) single(*e);
+    return e;
+  };
+  const host::RequestEntry* description = text_of("description");
+  const host::RequestEntry* given = text_of("description_given_flag");
+  for (size_t i = 0; i < n; ++i) {
+    const PlotItem item = plot_item(*plot, i);
+    PlotRequest& q = st->requests[i];
+    std::memset(q.name, ' ', sizeof q.name);
+    std::memset(q.description, ' ', sizeof q.description);
+    std::memset(q.long_name.text, ' ', sizeof q.long_name.text);
+    q.y_index = index_of(&setup->plot_columns, &csv_column(listing, item.y, plot->line));
+    q.x_index = index_of(&setup->plot_columns, &csv_column(listing, item.x, plot->line));
+    q.z_index = item.z.empty()
+                    ? -1
+                    : index_of(&setup->group_columns, &csv_column(listing, item.z, plot->line));
+    q.symbol_index =
+        symbols != nullptr ? static_cast<int32_t>(integer_value(*symbols, i, -1, 9999)) : -1;
+    if (description != nullptr) {
+      const std::string& t = text_value(*description);
+      if (t.size() > 256) refuse(description->line, "'description' takes at most 256 characters");
+      std::memcpy(q.description, t.data(), t.size());
+    }
+    if (given != nullptr) {
+      q.description_given = static_cast<int32_t>(integer_value(*given, 0, INT32_MIN, INT32_MAX));
+    }
+  }
+  if (const host::RequestEntry* e = text_of("default_name")) {
+    const std::string& t = text_value(*e);
+    if (t.size() > 8) refuse(e->line, "'default_name' takes at most 8 characters");
+    std::memcpy(st->requests[0].name, t.data(), t.size());
+  }
+  if (const host::RequestEntry* e = text_of("chart_name")) {
+    const std::string& t = text_value(*e);
+    if (t.size() > 256) refuse(e->line, "'chart_name' takes at most 256 characters");
+    st->requests[0].long_name.length = static_cast<int16_t>(t.size());
+    std::memcpy(st->requests[0].long_name.text, t.data(), t.size());
+  }
+  auto orders = [&](const char* key, int32_t* count, ValueRecord** values) {
+    const host::RequestEntry* e = find_entry(s, key);
+    if (e == nullptr) return;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < e->values.size(); ++i) texts.push_back(text_value(*e, i));
+    *count = static_cast<int32_t>(texts.size());
+    *values = value_records(texts, arena);
+  };
+  orders("x_order_values", &st->x_order_count, &st->x_order_values);
+  orders("y_order_values", &st->y_order_count, &st->y_order_values);
+  if (const host::RequestEntry* e = text_of("background_image")) {
+    st->background_image = arena_text(text_value(*e), arena);
+    st->background_image_length = static_cast<int64_t>(text_value(*e).size());
+  }
+  if (const host::RequestEntry* e = text_of("bubble_label_font")) {
+    st->bubble_label_font = arena_text(text_value(*e), arena);
+    st->bubble_label_font_length = static_cast<int32_t>(text_value(*e).size());
+  }
+  return st;
+}
+
+// The row buffer: each record's plot values, group values and formatted
+// texts and link texts, in the order the converter reads them.
+CurveRowBuffer* row_buffer(CurveControl* c, const CurveSetup& setup, const host::Listing& listing,
+                           const std::vector<int32_t>& segments, Arena* arena) {
+  size_t size = 0;
+  for (int32_t i = 0; i < c->plot_variable_count; ++i) {
+    const VariableSlot* v = c->plot_variables[i];
+    size += v->type == 1 ? 8 : static_cast<size_t>(v->text.width);
+  }
+  for (int32_t i = 0; i < c->group_variable_count; ++i) {
+    const GroupVariableSlot* g = c->group_variables[i];
+    size += (g->slot.type == 1 ? 8 : static_cast<size_t>(g->slot.text.width)) +
+            static_cast<size_t>(g->formatted.width);
+  }
+  for (int l = 0; l < 4; ++l) {
+    if (c->link_present[l] != 0) size += static_cast<size_t>(c->links[l].size);
+  }
+  const size_t records = listing.data.records();
+  const size_t rows = records > 0 ? records - 1 : 0;
+  auto* b = reinterpret_cast<CurveRowBuffer*>(arena->make(sizeof(CurveRowBuffer)));
+  b->row_size = static_cast<int32_t>(std::max<size_t>(size, 1));
+  b->total_rows = static_cast<int32_t>(rows);
+  b->rows = arena->make(rows * static_cast<size_t>(b->row_size) + 1);
+  auto* starts = reinterpret_cast<int32_t*>(arena->make(segments.size() * sizeof(int32_t)));
+  for (size_t k = 0; k < segments.size(); ++k) starts[k] = segments[k];
+  b->segments = starts;
+  b->segment_count = static_cast<int32_t>(segments.size());
+  auto put_text = [](uint8_t* at, std::string_view t, size_t width) {
+    std::memset(at, ' ', width);
+    std::memcpy(at, t.data(), std::min(width, t.size()));
+    return at + width;
+  };
+  for (size_t rec = 1; rec < records; ++rec) {
+    uint8_t* at = b->rows + (rec - 1) * static_cast<size_t>(b->row_size);
+    auto value = [&](const host::ListingColumn& col, const VariableSlot& v) {
+      const host::ListingCell cell = listing.cell(rec, col);
+      if (v.type == 1) {
+        const double d = cell.missing ? missing_value_nan() : cell.value;
+        std::memcpy(at, &d, 8);
+        at += 8;
+      } else {
+        at = put_text(at, cell.text, static_cast<size_t>(v.text.width));
+      }
+      return cell;
+    };
+    for (int32_t i = 0; i < c->plot_variable_count; ++i)
+      value(*setup.plot_columns[static_cast<size_t>(i)], *c->plot_variables[i]);
+    for (int32_t i = 0; i < c->group_variable_count; ++i) {
+      const GroupVariableSlot& g = *c->group_variables[i];
+      const host::ListingCell cell = value(*setup.group_columns[static_cast<size_t>(i)], g.slot);
+      const std::string t =
+          g.slot.type == 1 && !cell.missing ? number_text(cell.value) : std::string(cell.text);
+      at = put_text(at, t, static_cast<size_t>(g.formatted.width));
+    }
+    for (int l = 0; l < 4; ++l) {
+      if (c->link_present[l] == 0) continue;
+      const host::ListingColumn* col = l == 0 ? setup.url : setup.url2;
+      at = put_text(at, listing.cell(rec, *col).text, static_cast<size_t>(c->links[l].size));
+    }
+  }
+  return b;
+}
+
+// The escaped length of a link wrapped as an attribute and its 7 characters.
+size_t wrapped_length(std::string_view t) {
+  size_t n = 7;
+  for (char ch : t) {
+    n += ch == '"' ? 6 : ch == '&' ? 5 : ch == '<' || ch == '>' ? 4 : 1;
+  }
+  return n;
+}
+
+void run_curve(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "a plot request holds a [chart] section");
+  if (listing == nullptr) refuse(r.chart->line, "a plot reads a data file ('data' or --data)");
+  const host::RequestSection* right_section = nullptr;
+  for (const host::RequestSection& s : r.parsed.sections) {
+    if (s.kind == "right") right_section = &s;
+  }
+  CurveSetup setup;
+  PlotStatement* left = plot_statement(r, *r.chart, "plot", *listing, &setup, arena);
+  PlotStatement* right = nullptr;
+  if (const host::RequestEntry* e = find_entry(*r.chart, "right")) {
+    host::RequestSection rs = right_section != nullptr ? *right_section : host::RequestSection{};
+    rs.kind = "right";
+    rs.line = e->line;
+    rs.entries.push_back(*e);
+    right = plot_statement(r, rs, "right", *listing, &setup, arena);
+    left->right = right;
+    left->has_right = 1;
+    right->left = left;
+    right->is_right = 1;
+  } else if (right_section != nullptr) {
+    refuse(right_section->line, "[right] holds the fields of the statement that 'right' names");
+  }
+  auto* c = reinterpret_cast<CurveControl*>(arena->make(sizeof(CurveControl)));
+  setup.c = c;
+  // Plot variables and third variables.
+  c->plot_variable_count = static_cast<int32_t>(setup.plot_columns.size());
+  c->plot_variables = reinterpret_cast<VariableSlot**>(
+      arena->make(setup.plot_columns.size() * sizeof(VariableSlot*) + 8));
+  for (size_t i = 0; i < setup.plot_columns.size(); ++i) {
+    auto* v = reinterpret_cast<VariableSlot*>(arena->make(sizeof(VariableSlot)));
+    slot_of(v, r, *setup.plot_columns[i], arena);
+    c->plot_variables[i] = v;
+  }
+  c->group_variable_count = static_cast<int32_t>(setup.group_columns.size());
+  c->group_variables = reinterpret_cast<GroupVariableSlot**>(
+      arena->make(setup.group_columns.size() * sizeof(GroupVariableSlot*) + 8));
+  for (size_t i = 0; i < setup.group_columns.size(); ++i) {
+    auto* g = reinterpret_cast<GroupVariableSlot*>(arena->make(sizeof(GroupVariableSlot)));
+    const host::ListingColumn& col = *setup.group_columns[i];
+    slot_of(&g->slot, r, col, arena);
+    const ClassValues values = class_values(*listing, col);
+    std::vector<std::string> texts;
+    if (col.numeric) {
+      auto* numbers = reinterpret_cast<double*>(arena->make(values.numbers.size() * 8 + 8));
+      for (size_t k = 0; k < values.numbers.size(); ++k) {
+        numbers[k] = values.numbers[k];
+        texts.push_back(number_text(values.numbers[k]));
+      }
+      g->numbers = numbers;
+    } else {
+      texts = values.texts;
+    }
+    g->value_count = static_cast<int32_t>(texts.size());
+    g->values = value_records(texts, arena);
+    size_t width = static_cast<size_t>(std::max(col.width, 1));
+    for (const std::string& t : texts) width = std::max(width, t.size());
+    g->formatted.width = static_cast<int64_t>(width);
+    g->formatted.text = reinterpret_cast<char*>(arena->make(width));
+    c->group_variables[i] = g;
+  }
+  // The requests' variable slots, and the order flags of the discrete axes.
+  for (PlotStatement* st : {left, right}) {
+    if (st == nullptr) continue;
+    for (int32_t i = 0; i < st->request_count; ++i) {
+      PlotRequest& q = st->requests[i];
+      q.y = c->plot_variables[q.y_index];
+      q.x = c->plot_variables[q.x_index];
+      q.y_label = {q.y->label_length, q.y->label};
+      q.x_label = {q.x->label_length, q.x->label};
+      if (st->x_order_count > 0) q.x->axis_order = 1;
+      if (st->y_order_count > 0) q.y->axis_order = 1;
+    }
+  }
+  // Symbols, patterns and point labels.
+  std::vector<const host::RequestSection*> symbols, patterns, labels;
+  for (const host::RequestSection& s : r.parsed.sections) {
+    if (s.kind == "symbol") symbols.push_back(&s);
+    if (s.kind == "pattern") patterns.push_back(&s);
+    if (s.kind == "pointlabel") labels.push_back(&s);
+  }
+  c->symbol_count = static_cast<int32_t>(symbols.size());
+  c->symbols = symbols.empty() ? nullptr
+                               : reinterpret_cast<SymbolDefinition*>(
+                                     arena->make(symbols.size() * sizeof(SymbolDefinition)));
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    auto* rec = reinterpret_cast<uint8_t*>(&c->symbols[i]);
+    blank_fields(rec, kSymbolFields);
+    std::memset(c->symbols[i].name, ' ', sizeof c->symbols[i].name);
+    c->symbols[i].in_use = 1;
+    c->symbols[i].interpolation = 0;
+    fill_section(rec, kSymbolFields, *symbols[i], arena);
+    if (find_entry(*symbols[i], "interpolation_kind_letter") == nullptr)
+      c->symbols[i].interpolation = static_cast<uint8_t>(c->symbols[i].interpolation_text[0]);
+  }
+  c->pattern_count = static_cast<int32_t>(patterns.size());
+  c->patterns = patterns.empty() ? nullptr
+                                 : reinterpret_cast<PatternDefinition*>(
+                                       arena->make(patterns.size() * sizeof(PatternDefinition)));
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    auto* rec = reinterpret_cast<uint8_t*>(&c->patterns[i]);
+    blank_fields(rec, kPatternFields);
+    fill_section(rec, kPatternFields, *patterns[i], arena);
+  }
+  c->point_label_count = static_cast<int32_t>(labels.size());
+  c->point_labels = labels.empty() ? nullptr
+                                   : reinterpret_cast<PointLabelDefinition*>(
+                                         arena->make(labels.size() * sizeof(PointLabelDefinition)));
+  for (size_t i = 0; i < labels.size(); ++i) {
+    auto* rec = reinterpret_cast<uint8_t*>(&c->point_labels[i]);
+    blank_fields(rec, kPointLabelFields);
+    fill_section(rec, kPointLabelFields, *labels[i], arena, {"font"});
+    if (const host::RequestEntry* e = find_entry(*labels[i], "font")) {
+      single(*e);
+      c->point_labels[i].font = value_records({text_value(*e)}, arena);
+    }
+  }
+  // Link slots 1 (url) and 3 (url2): as wide as the longest link, or its
+  // wrapped form and one more.
+  auto link = [&](const char* key, int slot, uint8_t wrap, int32_t* count,
+                  const host::ListingColumn** column) {
+    const host::RequestEntry* e = find_entry(*r.chart, key);
+    if (e == nullptr) return;
+    single(*e);
+    *column = &csv_column(*listing, text_value(*e), e->line);
+    size_t width = 1;
+    for (size_t rec = 1; rec < listing->data.records(); ++rec) {
+      const std::string_view t = listing->cell(rec, **column).text;
+      width = std::max(width, wrap != 0 ? wrapped_length(t) + 1 : t.size());
+    }
+    c->link_present[slot] = 1;
+    c->links[slot].size = static_cast<int32_t>(width);
+    c->links[slot].buffer = reinterpret_cast<char*>(arena->make(width));
+    *count = 1;
+  };
+  link("url", 0, left->url_wrap, &left->url_count, &setup.url);
+  link("url2", 2, left->url2_wrap, &left->url2_count, &setup.url2);
+  // Segments of the row buffer (first rows), or the rows handle.
+  std::vector<int32_t> segments = {0};
+  if (const host::RequestEntry* e = find_entry(*r.chart, "segments")) {
+    segments.clear();
+    for (size_t i = 0; i < e->values.size(); ++i) {
+      segments.push_back(static_cast<int32_t>(integer_value(*e, i, 0, INT32_MAX)));
+      if (i > 0 && segments[i] < segments[i - 1])
+        refuse(e->line, "'segments' are first rows in ascending order");
+    }
+  }
+  bool from_handle = false;
+  if (const host::RequestEntry* e = find_entry(*r.chart, "rows_from")) {
+    single(*e);
+    from_handle = text_value(*e) == "handle";
+    if (!from_handle && text_value(*e) != "buffer")
+      refuse(e->line, "'rows_from' is buffer or handle");
+    if (from_handle && segments.size() > 1)
+      refuse(e->line, "segments belong to the row buffer ('rows_from = buffer')");
+  }
+  CsvRows* rows = nullptr;
+  if (from_handle) {
+    rows = arena->own<CsvRows>();
+    rows->listing = listing;
+    rows->handle.read = &csv_read;
+    rows->handle.cursor = &rows->handle;
+    for (int32_t i = 0; i < c->plot_variable_count; ++i) {
+      VariableSlot* v = c->plot_variables[i];
+      rows->targets.push_back({setup.plot_columns[static_cast<size_t>(i)],
+                               v->type == 1 ? &v->value : nullptr,
+                               v->type == 1 ? nullptr : &v->text});
+    }
+    for (int32_t i = 0; i < c->group_variable_count; ++i) {
+      GroupVariableSlot* g = c->group_variables[i];
+      rows->targets.push_back({setup.group_columns[static_cast<size_t>(i)],
+                               g->slot.type == 1 ? &g->slot.value : nullptr,
+                               g->slot.type == 1 ? nullptr : &g->slot.text});
+    }
+    for (int l = 0; l < 4; ++l) {
+      if (c->link_present[l] == 0) continue;
+      auto* d = reinterpret_cast<CharValueDescriptor*>(&c->links[l]);
+      rows->targets.push_back({l == 0 ? setup.url : setup.url2, nullptr, d});
+    }
+    c->rows = &rows->handle;
+  } else {
+    c->row_buffer = row_buffer(c, setup, *listing, segments, arena);
+  }
+  c->output_object = run->output;
+  c->first_statement = left;
+  // Calls: one per segment and per request (or one for an overlay).
+  const bool overlay = left->overlay_flag != 0 && left->request_count != 1;
+  int32_t calls = overlay ? 1 : left->request_count;
+  if (right != nullptr && right->overlay_flag == 0 && !overlay)
+    calls = std::max(calls, right->request_count);
+  const host::RequestSection* h = named_section(r, *r.chart, "horizontal_axis", false);
+  const host::RequestSection* v = named_section(r, *r.chart, "vertical_axis", false);
+  const host::RequestSection* ra = named_section(r, *r.chart, "right_axis", false);
+  const host::RequestSection* lg = named_section(r, *r.chart, "legend", true);
+  const host::RequestSection* rlg =
+      right_section != nullptr ? named_section(r, *right_section, "legend", true) : nullptr;
+  bool first_call = true;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    for (int32_t call = 0; call < calls; ++call) {
+      if (!first_call) {
+        run->conversions.emplace_back();
+        run->conversions.back().converter = r.converter;
+      }
+      first_call = false;
+      c->current_request = call;
+      if (c->row_buffer != nullptr) c->row_buffer->current_segment = static_cast<int32_t>(k);
+      if (rows != nullptr) rows->next = 1;
+      // The objects of this graph: named axes held by every request, a
+      // legend for each statement's first request.
+      std::vector<void*> made;
+      auto axis_of = [&](const host::RequestSection* s, int32_t code) -> void* {
+        if (s == nullptr) return nullptr;
+        auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
+        blank_fields(reinterpret_cast<uint8_t*>(a), kAxisFields);
+        fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields, *s, arena);
+        void* object = nullptr;
+        run->table->entries[4](run->output, a, &object,
+                               reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+        if (object != nullptr) made.push_back(object);
+        return object;
+      };
+      void* ho = axis_of(h, 8);
+      void* vo = axis_of(v, 12);
+      void* ro = axis_of(ra, 12);
+      for (PlotStatement* st : {left, right}) {
+        if (st == nullptr) continue;
+        for (int32_t i = 0; i < st->request_count; ++i) {
+          PlotRequest& q = st->requests[i];
+          q.horizontal_axis = ho;
+          q.vertical_axis = vo;
+          q.right_axis = ro;
+          q.legends = nullptr;
+          q.legend_count = 0;
+        }
+        const host::RequestSection* ls = st == left ? lg : rlg;
+        if (ls != nullptr) {
+          auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
+          blank_fields(reinterpret_cast<uint8_t*>(l), kLegendFields);
+          fill_section(reinterpret_cast<uint8_t*>(l), kLegendFields, *ls, arena);
+          run->table->entries[5](run->output, l, &st->requests[0].legend_count,
+                                 &st->requests[0].legends);
+          st->requests[0].single_legend = 1;
+        }
+      }
+      c->statement = left;
+      run->attached.clear();
+      const Annotation annotation(run, r, arena);
+      c->annotate = annotation.ctx.collection;
+      run->table->entries[2](c, nullptr, nullptr, nullptr);
+      // What the graph does not hold is the procedure's to destroy.
+      for (void* o : made) {
+        if (std::find(run->attached.begin(), run->attached.end(), o) == run->attached.end())
+          host::object_destroy(o);
+      }
+      for (PlotStatement* st : {left, right}) {
+        if (st == nullptr) continue;
+        for (int32_t i = 0; i < st->request_count; ++i) {
+          PlotRequest& q = st->requests[i];
+          for (int32_t j = 0; q.legends != nullptr && j < q.legend_count; ++j) {
+            if (q.legends[j] != nullptr) host::object_destroy(q.legends[j]);
+          }
+          q.legends = nullptr;
+          q.legend_count = 0;
+        }
+      }
+    }
+  }
+}
+
+// --- the stand-in three-dimensional plot and contour procedures
+
+#define TS(F) AT(TerrainStatement, F)
+constexpr FieldSpec kTerrainFields[] = {
+    {"plot_kind", Kind::I32, TS(plot_kind)},
+    {"size_value", Kind::F64, TS(size_value), 0, kNone, Kind::I32, TS(flag_byte_b), 0x10},
+    {"first_range_value", Kind::F64, TS(z_first)},
+    {"second_range_value", Kind::F64, TS(z_second)},
+    {"x_value_for_1522", Kind::I32, TS(axis_1522[0])},
+    {"y_value_for_1522", Kind::I32, TS(axis_1522[1])},
+    {"z_value_for_1522", Kind::I32, TS(axis_1522[2])},
+    {"value_for_2383", Kind::I32, TS(value_for_2383)},
+    {"value_for_2061", Kind::I16, TS(value_for_2061)},
+    {"value_for_2382", Kind::I16, TS(value_for_2382)},
+    {"text_for_2062", Kind::Field, TS(text_for_2062), 16},
+    {"text_for_2059", Kind::Field, TS(text_for_2059), 16},
+    {"query_text", Kind::Field, TS(query_text), 16},
+    {"text_for_1469", Kind::Field, TS(text_for_1469), 16},
+    {"shape_code", Kind::I16, TS(shape_code), 0, kNone, Kind::I32, TS(flag_byte_a), 0x01},
+    {"scatter_colour", Kind::Field, TS(scatter_colour), 16},
+    {"flag_byte_a", Kind::U8, TS(flag_byte_a)},
+    {"flag_byte_b", Kind::U8, TS(flag_byte_b)},
+    {"default_name", Kind::Field, TS(default_name), 8},
+    {"description", Kind::Field, TS(description), 256},
+    {"description_given_flag", Kind::I16, TS(description_given_flag)},
+    {"chart_name", Kind::Counted, TS(chart_name), 256},
+};
+
+#define IS(F) AT(IsolineStatement, F)
+constexpr FieldSpec kIsolineFields[] = {
+    {"description", Kind::Field, IS(description), 256},
+    {"default_name", Kind::Field, IS(default_name), 8},
+    {"flag_byte_a", Kind::U8, IS(flag_byte_a)},
+    {"flag_byte_b", Kind::U8, IS(flag_byte_b)},
+    {"flag_byte_c", Kind::U8, IS(flag_byte_c)},
+    {"wall_colour_name", Kind::Field, IS(wall_colour_name), 16},
+    {"colour", Kind::Field, IS(colour), 16},
+    {"description_given_flag", Kind::I32, IS(description_given_flag)},
+    {"levels", Kind::ListF64, IS(levels), 0, IS(level_count)},
+    {"style_numbers", Kind::ListI32, IS(style_numbers), 0, IS(style_number_count)},
+    {"style_colours", Kind::ListSlot16, IS(style_colours), 0, IS(style_colour_count)},
+    {"chart_name", Kind::Counted, IS(chart_name), 256},
+};
+
+// The catalogue of the CSV's columns (numbered from 1 in file order) for
+// host_catalog_member_get, forgotten when the procedure ends.
+struct Catalog {
+  void* rows = nullptr;
+  Catalog(const Request& r, const host::Listing& listing, void* handle, Arena* arena)
+      : rows(handle) {
+    std::vector<VariableDescriptor> v;
+    for (const host::ListingColumn& c : listing.columns) {
+      const VariableRecord base = variable_record(r, c, arena);
+      VariableDescriptor d{};
+      d.name = base.name;
+      d.name_length = base.name_length;
+      d.label = base.label;
+      d.label_length = base.label_length;
+      d.width = std::max(c.width, 1);
+      d.numeric = c.numeric ? 1 : 0;
+      auto it = r.variables.find(host::upper(c.name));
+      if (it != r.variables.end() && it->second.has_format) {
+        d.format_id = host::symbol_name_id(it->second.format);
+        d.format_width = static_cast<int16_t>(it->second.width);
+        d.format_decimals = static_cast<int16_t>(it->second.decimals);
+        d.second_format = 1;
+      }
+      v.push_back(d);
+    }
+    host::graph_catalog_set(rows, std::move(v));
+  }
+  ~Catalog() { host::graph_catalog_set(rows, {}); }
+};
+
+// A column's number in the catalogue; `numeric` refuses a character column.
+int32_t column_number(const host::Listing& listing, const host::RequestSection& s, const char* key,
+                      bool numeric, bool required) {
+  const host::RequestEntry* e = find_entry(s, key);
+  if (e == nullptr) {
+    if (required) refuse(s.line, std::string("the request names its '") + key + "' column");
+    return 0;
+  }
+  single(*e);
+  const host::ListingColumn& c = csv_column(listing, text_value(*e), e->line);
+  if (numeric && !c.numeric)
+    refuse(e->line, "the column '" + c.name + "' of '" + key + "' is not numeric");
+  for (size_t i = 0; i < listing.columns.size(); ++i) {
+    if (&listing.columns[i] == &c) return static_cast<int32_t>(i) + 1;
+  }
+  return 0;
+}
+
+// The request's [axis] sections, numbered from 1 in file order, as the
+// host's axis definitions; cleared when the procedure ends.
+struct AxisDefinitions {
+  std::vector<const host::RequestSection*> sections;
+  AxisDefinitions(const Request& r, Arena* arena) : sections(r.axes) {
+    std::vector<const AxisStatement*> v;
+    for (const host::RequestSection* s : r.axes) {
+      auto* a = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
+      blank_fields(reinterpret_cast<uint8_t*>(a), kAxisFields);
+      fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields, *s, arena);
+      v.push_back(a);
+    }
+    host::graph_axis_definitions_set(std::move(v));
+  }
+  ~AxisDefinitions() { host::graph_axis_definitions_set({}); }
+  int32_t number_of(const host::RequestSection& chart, const char* key) const {
+    const host::RequestEntry* e = find_entry(chart, key);
+    if (e == nullptr) return 0;
+    single(*e);
+    for (size_t i = 0; i < sections.size(); ++i) {
+      if (host::upper(sections[i]->name) == host::upper(text_value(*e)))
+        return static_cast<int32_t>(i) + 1;
+    }
+    refuse(e->line, "the request has no section named '" + text_value(*e) + "'");
+  }
+};
+
+void run_terrain(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "a three-dimensional plot request holds a [chart] section");
+  if (listing == nullptr)
+    refuse(r.chart->line, "a three-dimensional plot reads a data file ('data' or --data)");
+  auto* st = reinterpret_cast<TerrainStatement*>(arena->make(sizeof(TerrainStatement)));
+  blank_fields(reinterpret_cast<uint8_t*>(st), kTerrainFields);
+  st->z_first = st->z_second = missing_value_nan();
+  st->axis_1522[0] = st->axis_1522[1] = st->axis_1522[2] = -1;
+  fill_section(reinterpret_cast<uint8_t*>(st), kTerrainFields, *r.chart, arena,
+               {"x", "y", "z", "shape", "colour_variable", "size", "x_axis", "y_axis", "z_axis",
+                "tilt", "rotation"});
+  const host::RequestSection& s = *r.chart;
+  auto* numbers = reinterpret_cast<int32_t*>(arena->make(3 * sizeof(int32_t)));
+  numbers[0] = column_number(*listing, s, "y", true, true);
+  numbers[1] = column_number(*listing, s, "x", true, true);
+  numbers[2] = column_number(*listing, s, "z", true, true);
+  st->variables = numbers;
+  st->shape_variable = column_number(*listing, s, "shape", false, false);
+  st->colour_variable = column_number(*listing, s, "colour_variable", false, false);
+  st->size_variable = column_number(*listing, s, "size", true, false);
+  if (st->shape_variable != 0) st->flag_byte_a |= 0x02;
+  if (st->colour_variable != 0) st->flag_byte_b |= 0x80;
+  if (st->size_variable != 0) st->flag_byte_b |= 0x20;
+  const AxisDefinitions axes(r, arena);
+  st->axis_statements[0] = axes.number_of(s, "x_axis");
+  st->axis_statements[1] = axes.number_of(s, "y_axis");
+  st->axis_statements[2] = axes.number_of(s, "z_axis");
+  auto* names = reinterpret_cast<TerrainNames*>(arena->make(sizeof(TerrainNames)));
+  for (const char* key : {"tilt", "rotation"}) {
+    if (const host::RequestEntry* e = find_entry(s, key)) {
+      single(*e);
+      const bool tilt = key[0] == 't';
+      (tilt ? names->tilt : names->rotation) = number_value(*e);
+      (tilt ? st->tilt_flag : st->rotation_flag) = 1;
+    }
+  }
+  auto* c = reinterpret_cast<TerrainControl*>(arena->make(sizeof(TerrainControl)));
+  auto* rows = arena->own<CsvRows>();
+  rows->listing = listing;
+  rows->handle.read = &csv_read;
+  rows->handle.cursor = &rows->handle;
+  const Catalog catalog(r, *listing, &rows->handle, arena);
+  const int32_t order[3] = {numbers[0], numbers[1], numbers[2]};
+  for (int i = 0; i < 3; ++i) {
+    const host::ListingColumn& col = listing->columns[static_cast<size_t>(order[i]) - 1];
+    names->names[i].text = arena_text(col.name, arena);
+    names->names[i].length = static_cast<int64_t>(col.name.size());
+  }
+  double* cells[3] = {&c->y_value, &c->x_value, &c->z_value};
+  for (int i = 0; i < 3; ++i)
+    rows->targets.push_back(
+        {&listing->columns[static_cast<size_t>(order[i]) - 1], cells[i], nullptr});
+  if (st->size_variable != 0)
+    rows->targets.push_back(
+        {&listing->columns[static_cast<size_t>(st->size_variable) - 1], &c->size_value, nullptr});
+  if (st->shape_variable != 0) {
+    c->shape_value.width = 8;
+    c->shape_value.text = reinterpret_cast<char*>(arena->make(8));
+    rows->targets.push_back(
+        {&listing->columns[static_cast<size_t>(st->shape_variable) - 1], nullptr, &c->shape_value});
+  }
+  if (st->colour_variable != 0) {
+    c->colour_value =
+        text_cell(listing->columns[static_cast<size_t>(st->colour_variable) - 1], arena);
+    rows->targets.push_back({&listing->columns[static_cast<size_t>(st->colour_variable) - 1],
+                             nullptr, &c->colour_value});
+  }
+  c->axis_context = run->output;
+  c->output_object = run->output;
+  c->rows = &rows->handle;
+  c->statement = st;
+  c->rewrite_record = arena->make(1);
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
+  run->table->entries[3](c, names, nullptr, nullptr);
+}
+
+void run_isoline(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "a contour request holds a [chart] section");
+  if (listing == nullptr) refuse(r.chart->line, "a contour reads a data file ('data' or --data)");
+  auto* st = reinterpret_cast<IsolineStatement*>(arena->make(sizeof(IsolineStatement)));
+  blank_fields(reinterpret_cast<uint8_t*>(st), kIsolineFields);
+  fill_section(
+      reinterpret_cast<uint8_t*>(st), kIsolineFields, *r.chart, arena,
+      {"horizontal", "vertical", "contoured", "horizontal_axis", "vertical_axis", "legend"});
+  const host::RequestSection& s = *r.chart;
+  st->variables[0] = static_cast<int16_t>(column_number(*listing, s, "horizontal", true, true));
+  st->variables[1] = static_cast<int16_t>(column_number(*listing, s, "vertical", true, true));
+  st->variables[2] = static_cast<int16_t>(column_number(*listing, s, "contoured", true, true));
+  auto* c = reinterpret_cast<IsolineControl*>(arena->make(sizeof(IsolineControl)));
+  auto* rows = arena->own<CsvRows>();
+  rows->listing = listing;
+  rows->handle.read = &csv_read;
+  rows->handle.cursor = &rows->handle;
+  const Catalog catalog(r, *listing, &rows->handle, arena);
+  double* cells[3] = {&c->horizontal_value, &c->vertical_value, &c->contoured_value};
+  for (int i = 0; i < 3; ++i) {
+    rows->targets.push_back(
+        {&listing->columns[static_cast<size_t>(st->variables[i]) - 1], cells[i], nullptr});
+  }
+  std::vector<void*> made;
+  auto axis_of = [&](const char* key, int32_t code) -> void* {
+    const host::RequestSection* a = named_section(r, s, key, false);
+    if (a == nullptr) return nullptr;
+    auto* rec = reinterpret_cast<AxisStatement*>(arena->make(sizeof(AxisStatement)));
+    blank_fields(reinterpret_cast<uint8_t*>(rec), kAxisFields);
+    fill_section(reinterpret_cast<uint8_t*>(rec), kAxisFields, *a, arena);
+    void* object = nullptr;
+    run->table->entries[4](run->output, rec, &object,
+                           reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+    if (object != nullptr) made.push_back(object);
+    return object;
+  };
+  c->horizontal_axis = axis_of("horizontal_axis", 8);
+  c->vertical_axis = axis_of("vertical_axis", 12);
+  if (const host::RequestEntry* e = find_entry(s, "legend")) {
+    for (size_t i = 0; i < e->values.size(); ++i) {
+      auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
+      blank_fields(reinterpret_cast<uint8_t*>(l), kLegendFields);
+      fill_section(reinterpret_cast<uint8_t*>(l), kLegendFields,
+                   *section_named(r.legends, text_value(*e, i), e->line), arena);
+      run->table->entries[5](run->output, l, &c->legend_count, &c->legends);
+    }
+  }
+  c->rows = &rows->handle;
+  c->statement = st;
+  c->rewrite_record = arena->make(1);
+  c->owner = run->output;
+  c->output_object = run->output;
+  run->attached.clear();
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
+  run->table->entries[6](c, nullptr, nullptr, nullptr);
+  for (void* o : made) {
+    if (std::find(run->attached.begin(), run->attached.end(), o) == run->attached.end())
+      host::object_destroy(o);
+  }
+  for (int32_t i = 0; c->legends != nullptr && i < c->legend_count; ++i) {
+    if (c->legends[i] != nullptr) host::object_destroy(c->legends[i]);
+  }
+}
+
+// --- the stand-in annotate procedure
+
+constexpr FieldSpec kAnnotateContextFields[] = {
+    {"procedure_code", Kind::I32, AT(AnnotateContext, procedure_code)},
+    {"chart_code", Kind::I32, AT(AnnotateContext, chart_code)},
+    {"phase", Kind::I32, AT(AnnotateContext, phase)},
+    {"first_break_flag", Kind::I32, AT(AnnotateContext, first_break_flag)},
+    {"second_break_flag", Kind::I32, AT(AnnotateContext, second_break_flag)},
+};
+
+// Annotate variables by column name: where each goes in the observation.
+enum class AnnotateKind : uint8_t { Number, Letter, Text, Class, Html, Path, Integer, Function };
+struct AnnotateColumn {
+  const char* name;
+  AnnotateKind kind;
+  int32_t offset;
+  int32_t width = 0;
+};
+#define AO(F) AT(AnnotateObservation, F)
+constexpr AnnotateColumn kAnnotateColumns[] = {
+    {"X", AnnotateKind::Number, AO(x)},
+    {"Y", AnnotateKind::Number, AO(y)},
+    {"Z", AnnotateKind::Number, AO(z)},
+    {"SIZE", AnnotateKind::Number, AO(size)},
+    {"ANGLE", AnnotateKind::Number, AO(angle)},
+    {"ROTATE", AnnotateKind::Number, AO(rotate)},
+    {"LINE", AnnotateKind::Number, AO(line)},
+    {"WIDTH", AnnotateKind::Number, AO(width)},
+    {"XSYS", AnnotateKind::Letter, AO(x_system)},
+    {"YSYS", AnnotateKind::Letter, AO(y_system)},
+    {"ZSYS", AnnotateKind::Letter, AO(z_system)},
+    {"HSYS", AnnotateKind::Letter, AO(h_system)},
+    {"WHEN", AnnotateKind::Letter, AO(when)},
+    {"POSITION", AnnotateKind::Letter, AO(position)},
+    {"TEXT", AnnotateKind::Text, AO(text), 200},
+    {"FUNCTION", AnnotateKind::Function, AO(function), 8},
+    {"COLOR", AnnotateKind::Text, AO(colour), 64},
+    {"STYLE", AnnotateKind::Text, AO(style), 258},
+    {"CBOX", AnnotateKind::Text, AO(cbox), 64},
+    {"CBORDER", AnnotateKind::Text, AO(cborder), 64},
+    {"XC", AnnotateKind::Text, AO(x_text), 256},
+    {"YC", AnnotateKind::Text, AO(y_text), 256},
+    {"GROUP", AnnotateKind::Class, AO(group_value), AO(group_text)},
+    {"MIDPOINT", AnnotateKind::Class, AO(midpoint_value), AO(midpoint_text)},
+    {"SUBGROUP", AnnotateKind::Class, AO(subgroup_value), AO(subgroup_text)},
+    {"HTML", AnnotateKind::Html, AO(html_length)},
+    {"IMGPATH", AnnotateKind::Path, AO(image_path)},
+    {"NFUNCTION", AnnotateKind::Integer, AO(function_code)},
+    {"MODE", AnnotateKind::Integer, AO(mode)},
+};
+
+// The code of an annotate function name (any case); -1 for none.
+int32_t function_code(std::string_view name) {
+  for (int32_t i = 0; i < 36; ++i) {
+    if (host::upper(name) == host::upper(kAnnotateFunctions[i])) return i;
+  }
+  return -1;
+}
+
+// One observation per record of the annotate file.
+void annotate_observation(const host::Listing& listing, size_t rec, const std::string& path,
+                          AnnotateObservation* o, Arena* arena) {
+  annotate_observation_blank(o);
+  const auto line = static_cast<int32_t>(rec + 1);
+  auto fail = [&](const std::string& m) -> void { throw RequestError{line, m, path}; };
+  auto* bytes = reinterpret_cast<uint8_t*>(o);
+  bool code_given = false;
+  for (const host::ListingColumn& c : listing.columns) {
+    const std::string name = host::upper(c.name);
+    const AnnotateColumn* col = nullptr;
+    for (const AnnotateColumn& k : kAnnotateColumns) {
+      if (name == k.name) col = &k;
+    }
+    if (col == nullptr) throw RequestError{1, "unknown annotate variable '" + c.name + "'", path};
+    const host::ListingCell cell = listing.cell(rec, c);
+    const std::string_view t = cell.text;
+    auto number = [&]() {
+      double v = 0;
+      if (t.empty()) return missing_value_nan();
+      const std::string s(t);
+      char* end = nullptr;
+      v = std::strtod(s.c_str(), &end);
+      if (end == nullptr || *end != '\0')
+        fail("the value '" + s + "' of " + name + " is not a number");
+      return v;
+    };
+    switch (col->kind) {
+      case AnnotateKind::Number:
+        // An empty field keeps the variable's default; "." is missing.
+        if (!t.empty()) put<double>(bytes, col->offset, t == "." ? missing_value_nan() : number());
+        break;
+      case AnnotateKind::Integer: {
+        if (t.empty()) break;
+        const double v = number();
+        if (v != static_cast<double>(static_cast<int32_t>(v)))
+          fail(name + " takes an integer, not '" + std::string(t) + "'");
+        put<int32_t>(bytes, col->offset, static_cast<int32_t>(v));
+        if (name == "NFUNCTION") code_given = true;
+        break;
+      }
+      case AnnotateKind::Letter:
+        if (t.size() > 1) fail(name + " takes one character, not '" + std::string(t) + "'");
+        if (!t.empty()) bytes[col->offset] = static_cast<uint8_t>(t[0]);
+        break;
+      case AnnotateKind::Text:
+      case AnnotateKind::Function:
+        if (t.size() > static_cast<size_t>(col->width))
+          fail("the text of " + name + " is longer than its " + std::to_string(col->width) +
+               " characters");
+        std::memcpy(bytes + col->offset, t.data(), t.size());
+        break;
+      case AnnotateKind::Class: {
+        char& kind = name == "GROUP"      ? o->group_kind
+                     : name == "MIDPOINT" ? o->midpoint_kind
+                                          : o->subgroup_kind;
+        if (c.numeric) {
+          kind = 'F';
+          put<double>(bytes, col->offset, cell.missing ? missing_value_nan() : cell.value);
+        } else {
+          kind = 'C';
+          if (t.size() > 256) fail("the text of " + name + " is longer than its 256 characters");
+          std::memcpy(bytes + col->width, t.data(), t.size());
+        }
+        break;
+      }
+      case AnnotateKind::Html:
+        if (!t.empty()) {
+          char* copy = reinterpret_cast<char*>(arena->make(t.size() + 1));
+          std::memcpy(copy, t.data(), t.size());
+          o->html = copy;
+          o->html_length = static_cast<int64_t>(t.size());
+        }
+        break;
+      case AnnotateKind::Path:
+        if (!t.empty()) o->image_path = arena_text(std::string(t), arena);
+        break;
+    }
+  }
+  o->style_given = trimmed_length(o->style, 258) > 0 ? 1 : 0;
+  if (!code_given) {
+    const int32_t n = trimmed_length(o->function, 8);
+    if (n == 0) {
+      o->function_code = 1;
+    } else {
+      o->function_code = function_code(std::string_view(o->function, static_cast<size_t>(n)));
+      if (o->function_code < 0)
+        fail("unknown annotate function '" + std::string(o->function, static_cast<size_t>(n)) +
+             "'");
+    }
+  }
+}
+
+// The annotate file's observations through entry 8 into `ctx`; the
+// listing is read and every record checked before the first call.
+void annotate_file(Run* run, const Request& r, AnnotateContext* ctx, Arena* arena,
+                   std::vector<AnnotateObservation>* observations) {
+  host::Listing listing;
+  if (host::listing_build(r.annotate, "", {}, {}, &listing) < 0)
+    throw RequestError{0, "cannot be read as a CSV file", r.annotate};
+  const size_t records = listing.data.records();
+  observations->resize(records > 0 ? records - 1 : 0);
+  for (size_t rec = 1; rec < records; ++rec)
+    annotate_observation(listing, rec, r.annotate, &(*observations)[rec - 1], arena);
+  if (r.annotate_section != nullptr)
+    fill_section(reinterpret_cast<uint8_t*>(ctx), kAnnotateContextFields, *r.annotate_section,
+                 arena);
+  ctx->creator = run->output;
+  for (AnnotateObservation& o : *observations) run->table->entries[8](&o, ctx, nullptr, nullptr);
+}
+
+void run_annotate(Run* run, const Request& r, Arena* arena) {
+  if (r.annotate.empty()) refuse(1, "an annotate request names its file ('annotate')");
+  AnnotateContext ctx{};
+  std::vector<AnnotateObservation> observations;
+  annotate_file(run, r, &ctx, arena, &observations);
+  Conversion& c = run->conversions.back();
+  c.template_name = "ANNOTATE";
+  c.tree = graph_value_json(arg_object(0, ctx.collection));
+  ArgRecord n = arg_empty(ATTR_ITEM_COUNT, AT_INT);
+  if (ctx.collection != nullptr) object_get_attributes(ctx.collection, 1, &n);
+  c.object = std::to_string(n.as_int()) + " entries";
+  AnnotateObservation end{};
+  end.end_flag = 1;
+  run->table->entries[8](&end, &ctx, nullptr, nullptr);
 }
 
 // The messages issued since record `before`, as the conversion's.
@@ -1416,6 +2542,10 @@ int run_graph_convert(const Args& args) {
   int result = 0;
   for (const Request& r : parsed) {
     Arena arena;
+    // The font aliases live in the request's arena: the session forgets them with it.
+    struct AliasReset {
+      ~AliasReset() { font_aliases_set(nullptr); }
+    } alias_reset;
     host::Listing listing;
     const std::string csv = !data.empty() ? data : r.data;
     try {
@@ -1433,14 +2563,25 @@ int run_graph_convert(const Args& args) {
         run_mosaic(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else if (r.converter == "meter") {
         run_meter(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "curve") {
+        run_curve(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "annotate") {
+        run_annotate(&run, r, &arena);
+      } else if (r.converter == "terrain") {
+        run_terrain(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "isoline") {
+        run_isoline(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else {
         run_statements(&run, r, &arena);
       }
-      if (r.converter == "mosaic" || r.converter == "meter" || r.converter == "tally") {
+      if (r.converter == "mosaic" || r.converter == "meter" || r.converter == "tally" ||
+          r.converter == "curve" || r.converter == "terrain" || r.converter == "isoline" ||
+          r.converter == "annotate") {
         messages_since(before, &run.conversions.back());
       }
     } catch (const RequestError& e) {
-      host::host_message_list(990, 534, {r.path, std::to_string(e.line), e.message});
+      host::host_message_list(
+          990, 534, {e.file.empty() ? r.path : e.file, std::to_string(e.line), e.message});
       run.conversions.pop_back();
       result = 1;
       continue;

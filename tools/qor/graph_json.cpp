@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/output/graph_procs.h"
 #include "host/output/json.h"
+#include "host/internal.h"
 #include "host/template/template_instance.h"
 
 namespace qor::cli {
@@ -70,6 +71,22 @@ void value_json(const ArgRecord& r, std::set<void*>* seen, std::string* out) {
         *out += "null";
       } else if (host::is_template(r.as_ptr())) {
         object_json(r.as_ptr(), seen, out);
+      } else if (host::is_associative_array(r.as_ptr())) {
+        // An associative array (an annotate entry): its names and values,
+        // a one-character value as a text of one character.
+        *out += "{";
+        bool first = true;
+        for (const auto& [name, v] : host::collection_named_items(r.as_ptr())) {
+          if (!first) *out += ",";
+          first = false;
+          *out += quoted(name) + ":";
+          if (v.type == AT_FLAG) {
+            *out += quoted(std::string(1, static_cast<char>(v.value.flag)));
+          } else {
+            value_json(v, seen, out);
+          }
+        }
+        *out += "}";
       } else {
         // A list: its items in order.
         void* list = r.as_ptr();
@@ -121,6 +138,13 @@ std::string json_number(double v) {
   char buffer[40];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
   return std::string(buffer, r.ptr);
+}
+
+std::string graph_value_json(const ArgRecord& r) {
+  std::set<void*> seen;
+  std::string out;
+  value_json(r, &seen, &out);
+  return out;
 }
 
 std::string graph_tree_json(void* root) {

@@ -4,12 +4,17 @@
 #pragma once
 #include <string>
 
+#include "common/abi/arg_record.h"
+
 namespace qor::cli {
 
 // {"class","name","attributes":{"ID":V}}: every attribute (a hidden one under
 // its positive id); V a number (non-finite "."), a string, an object (one
 // already written: "@NAME"), an array (a list's items) or "pointer".
 std::string graph_tree_json(void* root);
+// One value as the tree writes it (a list as an array, an associative array
+// as an object of its names and values).
+std::string graph_value_json(const ArgRecord& r);
 // {"name","description","columns":[...],"rows":[[V...]...]}; null without data.
 std::string graph_data_json(void* data_object);
 // A JSON number, or "." for one that is not finite.

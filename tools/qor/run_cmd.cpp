@@ -51,7 +51,7 @@ constexpr const char* kUsage =
     "         [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...\n"
     "         [--style NAME] [--graph [--archive]] [--generic] [--dump] [--trace FILE]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
-    "           [--rows-per-page N] [--panels across]\n"
+    "           [--rows-per-page N] [--panels across] [--image FILE]... [--watermark FILE]\n"
     "         [--event-log FILE] [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
     "         [--title-line N TEXT]... [--footnote-line N TEXT]... [--landscape]\n"
     "         [--date on|off] [--page-numbers on|off] [--startpage on|off|now|never]\n"
@@ -77,6 +77,8 @@ struct RunArgs {
   int32_t columns = 0;
   int32_t rows_per_page = 0;
   bool panels_across = false;
+  std::vector<std::string> images;
+  std::string watermark;
   bool text_given = false;
   host::PlayView view = host::PlayView::Print;
   bool generic = false, dump = false, tagset_given = false, out_given = false;
@@ -204,6 +206,12 @@ bool parse(const Args& args, RunArgs* r) {
     } else if (a == "--panels") {
       if (args[++i] != std::string_view("across")) return false;
       r->panels_across = true;
+    } else if (a == "--image") {
+      r->images.emplace_back(args[++i]);
+      if (r->images.back().empty()) return false;
+    } else if (a == "--watermark") {
+      r->watermark = args[++i];
+      if (r->watermark.empty()) return false;
     } else if (a == "--event-log") {
       r->event_log = args[++i];
       if (r->event_log.empty()) return false;
@@ -317,6 +325,14 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
   settings.paper = r.paper;
   settings.rows_per_page = r.rows_per_page;
   settings.panels_across = r.panels_across;
+  settings.images = r.images;
+  settings.watermark = r.watermark;
+  // Pictures the command line names are read as given; others (named in
+  // styles) only from the data file's folder unless plainly relative.
+  std::vector<std::string> given = r.images;
+  if (!r.watermark.empty()) given.push_back(r.watermark);
+  const std::filesystem::path folder = std::filesystem::path(r.data).parent_path();
+  host::picture_paths_limit(folder.empty() ? "." : folder.string(), std::move(given));
   host::measured::measured_output_configure(settings);
   host::PlayOptions play;
   play.out = r.out;
