@@ -20,6 +20,10 @@ namespace qor {
 inline constexpr int32_t MID_ROW_CELLS = 815;      // a row opens and closes its cells
 inline constexpr int32_t MID_TABLE_COLUMN = 827;   // a column of the table
 inline constexpr int32_t MID_SECTION_START = 831;  // a table section on a document
+// A table's head and body sections.
+inline constexpr int32_t MID_HEAD_START = 829;
+inline constexpr int32_t MID_HEAD_END = 830;
+inline constexpr int32_t MID_BODY_START = MID_SECTION_START;  // 831
 inline constexpr int32_t MID_SECTION_END = 832;
 inline constexpr int32_t MID_TEXT_ITEM = 839;  // a one-cell item on a document
 inline constexpr int32_t MID_OUTPUT_END = 428;
