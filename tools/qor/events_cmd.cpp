@@ -356,6 +356,13 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
           case host::ScriptField::Association:
             g->association_flag = static_cast<uint8_t>(v.integer != 0);
             break;
+          case host::ScriptField::Generic:
+            if (v.integer != 0 && v.integer != 1) {
+              *error = "generic is 0 (tables stream) or 1 (tables collect)";
+              return false;
+            }
+            g->setting_5083 = v.integer;
+            break;
           case host::ScriptField::Layouts:
             if (v.integer < 0) {
               *error = "a negative number of layouts";
