@@ -152,9 +152,9 @@ struct ScriptTablePart {
   OwnedText label_555;      // 555
   OwnedText label_6274;     // 6274
   int32_t start_value_6341;
-  int32_t section;  // 0 head, 1 body, 2 foot: where the arriving rows belong
-  int32_t no_span;  // 2353: rows send no span value
-  int32_t unused2;
+  int32_t section;             // 0 head, 1 body, 2 foot: where the arriving rows belong
+  int32_t no_span;             // 2353: rows send no span value
+  int32_t fired;               // 1: its table-start events went out, 2: its table-end events
   void* handed_object;         // 6309
   void* second_region;         // 444
   void* second_region_record;  // 6520
@@ -366,6 +366,9 @@ struct ScriptCellPart {
   int32_t unused2;
   char fileref_name[kFilerefNameBytes];
   int64_t fileref_name_length;
+  void* gap;          // 1698: where a gap before the cell starts
+  int32_t mark_1700;  // 1700
+  int32_t unused3;
 };
 struct ScriptCellRecord {
   ZodirCellPart generic;

@@ -574,6 +574,21 @@ Status table_slot(void* table, const BindingData*, int32_t number, int32_t count
   return ST_OK;
 }
 
+// The table's own start and end events go out once each: a table the host
+// plays at its end after it streamed its start does not open twice, and
+// its end does not close twice.
+constexpr int32_t kOpened = 1;
+constexpr int32_t kClosed = 2;
+Status table_events_once(void* table, const BindingData* data, int32_t number, int32_t count,
+                         ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  const int32_t bit = number == MID_TABLE_OPEN ? kOpened : kClosed;
+  if ((t->own.fired & bit) != 0) return ST_OK;
+  const Status s = parent(table, data, number, count, args);
+  if (!status_failed(s)) t->own.fired |= bit;
+  return s;
+}
+
 // Methods whose bodies belong to pagination, layouts, furniture and notes:
 // until those land, the parent's answer (or none) stands.
 Status pass(void* table, const BindingData* data, int32_t number, int32_t count, ArgRecord* args) {
@@ -585,8 +600,8 @@ constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &table_create},
     {MID_TABLE_EXTENT, &table_extent},
     {MID_TABLE_START, &table_start},
-    {MID_TABLE_OPEN, &pass},
-    {MID_TABLE_CLOSE, &pass},
+    {MID_TABLE_OPEN, &table_events_once},
+    {MID_TABLE_CLOSE, &table_events_once},
     {MID_BODY_OPEN, &pass},
     {MID_BODY_CLOSE, &pass},
     {MID_SIZE_UPDATE, &pass},

@@ -945,6 +945,8 @@ constexpr AttrSpec kAttributes[] = {
     NUMBER(2),
     NUMBER(3),
     NUMBER(4),
+    {ATTR_CELL_GAP, OWN(gap), ATTR_PLAIN, AT_POINTER},
+    {ATTR_CELL_1700, OWN(mark_1700), ATTR_PLAIN, AT_INT},
     {ATTR_CELL_COLUMN,
      static_cast<int32_t>(offsetof(ScriptCellRecord, generic) + offsetof(ZodirCellPart, column)),
      ATTR_PLAIN, AT_POINTER},
