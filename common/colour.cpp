@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "common/abi/graphics.h"
@@ -30,11 +31,14 @@ HostAllocator* cache_allocator() {
   return name_table_allocator(parent_name_table(task_name_table()));
 }
 
+// Whether the key holds a character other than a blank or NUL: eight at a
+// time, a byte being 0 after "^ 0x20" and "& ~0x20" only for those two.
 bool key_set(const ColourCacheBlock* b) {
-  for (char c : b->key) {
-    if (c != ' ' && c != '\0') return true;
-  }
-  return false;
+  static_assert(sizeof b->key == 16);
+  uint64_t words[2];
+  std::memcpy(words, b->key, sizeof words);
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  return (((words[0] ^ kBlanks) | (words[1] ^ kBlanks)) & ~kBlanks) != 0;
 }
 
 // A block matches its exact text, or its key the upper-cased work text. A
@@ -565,12 +569,18 @@ int32_t colour_spec_parse(const char* text, int32_t length, ColourValue* value, 
   if (head == nullptr) return 0;
   // The work area fits the whole text, and at least the 16-character key.
   const int32_t work_length = std::max(length, kKeyWidth);
-  Scratch work(work_length);
-  if (!work.ok()) {
-    host_memory_report_failure(static_cast<uint64_t>(work_length));
-    return 0;
+  // Colour texts are short: their work area is on the stack.
+  char small[64];
+  std::optional<Scratch> large;
+  char* w = small;
+  if (work_length > static_cast<int32_t>(sizeof small)) {
+    large.emplace(work_length);
+    if (!large->ok()) {
+      host_memory_report_failure(static_cast<uint64_t>(work_length));
+      return 0;
+    }
+    w = large->data();
   }
-  char* w = work.data();
   std::memset(w, ' ', static_cast<size_t>(work_length));
   if (length > 0) std::memcpy(w, text, static_cast<size_t>(length));
   upcase_in_place(w, length);

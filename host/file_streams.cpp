@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "common/abi/image_module.h"
@@ -29,7 +29,6 @@ struct RecordStream {
   std::string text;
   size_t at = 0;
   size_t fixed_length = 0;  // records of this many bytes (kind 4113); 0: a record a line
-  std::string record;
   int32_t records = 0;
 };
 
@@ -119,9 +118,14 @@ Status host_file_open_stream(void** out_stream, const char* name, HostAllocator*
   }
   auto* stream = new (std::nothrow) host::RecordStream;
   if (stream == nullptr) return ST_NO_MEMORY;
-  std::ostringstream text;
-  text << in.rdbuf();
-  stream->text = text.str();
+  // Read straight into the stream's text, sized to the file when it can say.
+  std::error_code size_error;
+  const auto size = std::filesystem::file_size(path, size_error);
+  if (!size_error) stream->text.reserve(static_cast<size_t>(size));
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    stream->text.append(block, static_cast<size_t>(in.gcount()));
+  }
   if (request != nullptr && request->kind == kStreamKindFixed) {
     stream->fixed_length = static_cast<size_t>(request->record_maximum > 0 ? request->record_maximum
                                                                            : kImageRecordLength);
@@ -140,21 +144,21 @@ Status host_file_read_record(void* stream, const char** out_record, int32_t* out
   const int32_t fail_after = host::g_read_failure_after.load();
   if (fail_after >= 0 && s->records >= fail_after) return ST_NOT_FOUND;
   if (s->at >= s->text.size()) return kStreamEnd;
+  // Records are handed over where they stand in the stream's text (with
+  // their length; they are not terminated), valid while the stream is open.
   if (s->fixed_length > 0) {
     const size_t n = std::min(s->fixed_length, s->text.size() - s->at);
-    s->record.assign(s->text, s->at, n);
+    *out_record = s->text.data() + s->at;
+    *out_length = static_cast<int32_t>(n);
     s->at += n;
     ++s->records;
-    *out_record = s->record.data();
-    *out_length = static_cast<int32_t>(n);
     return ST_OK;
   }
   const size_t end = std::min(s->text.find('\n', s->at), s->text.size());
-  s->record.assign(s->text, s->at, end - s->at);
+  *out_record = s->text.data() + s->at;
+  *out_length = static_cast<int32_t>(end - s->at);
   s->at = end + 1;
   ++s->records;
-  *out_record = s->record.data();
-  *out_length = static_cast<int32_t>(s->record.size());
   return ST_OK;
 }
 

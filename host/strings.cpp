@@ -29,6 +29,54 @@ Status field_right_align(const char* text, int32_t n, char* field, int32_t width
 
 namespace {
 
+// A hash of a text eight bytes at a time: interned texts are mostly short
+// words and numbers. The last bytes are read as whole words too (a word
+// assembled in memory from single bytes stalls the load that follows).
+uint64_t text_hash(std::string_view text) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (text.size() + 1) * kMul;
+  const char* p = text.data();
+  const size_t n = text.size();
+  const auto mix = [&](uint64_t word) {
+    h ^= word;
+    h *= kMul;
+    h ^= h >> 29;
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    mix(word);
+  }
+  const size_t rest = n - i;
+  if (rest >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p + i, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    mix(a | static_cast<uint64_t>(b) << 32);
+  } else if (rest > 0) {
+    const auto byte = [&](size_t at) { return static_cast<uint64_t>(static_cast<uint8_t>(p[at])); };
+    mix(byte(i) | byte(i + rest / 2) << 8 | byte(n - 1) << 16);
+  }
+  h *= kMul;
+  return h ^ (h >> 32);
+}
+
+// The texts a thread interned last, by hash: the same few hundred texts
+// come again and again, and are found here without the pool's lock.
+// Interned values live as long as the process, so an entry never goes
+// stale.
+struct RecentStrings {
+  static constexpr size_t kSize = 1024;
+  struct Entry {
+    uint64_t hash;
+    HostString* value;
+  };
+  Entry entries[kSize] = {};
+};
+thread_local RecentStrings t_recent;
+
+
 // Interned values live as long as the host. Each value lies in front of its
 // text in blocks that never move, and the index is one flat array of slots
 // (the text's hash and its value, probed in turn): a lookup reads a slot and
@@ -82,7 +130,7 @@ struct StringPool {
     }
   }
 
-  static uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+  static uint64_t hash(std::string_view text) { return text_hash(text); }
 
   HostString* intern(std::string_view text, uint64_t hash) {
     if ((count + 1) * 4 > slots.size() * 3) grow();
@@ -224,9 +272,18 @@ int32_t host_mbcs_compare_padded_nocase(const char* a, int32_t a_length, const c
 
 HostString* host_string_intern(void*, const char* text, uint32_t length) {
   host::StringPool& pool = host::global_pool();
-  std::lock_guard lock(pool.mutex);
   const std::string_view key(text != nullptr ? text : "", text != nullptr ? length : 0);
-  return pool.intern(key, host::StringPool::hash(key));
+  const uint64_t hash = host::text_hash(key);
+  host::RecentStrings::Entry& recent =
+      host::t_recent.entries[hash & (host::RecentStrings::kSize - 1)];
+  if (recent.hash == hash && recent.value != nullptr && recent.value->length == key.size() &&
+      (key.empty() || std::memcmp(recent.value->text, key.data(), key.size()) == 0)) {
+    return recent.value;
+  }
+  std::lock_guard lock(pool.mutex);
+  HostString* value = pool.intern(key, hash);
+  recent = {hash, value};
+  return value;
 }
 
 // A literal keeps its text as written: the words of a colour name stay

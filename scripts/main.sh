@@ -29,6 +29,10 @@ mkdir -p out
 # Plots, a surface and a contour from a CSV.
 ./build/tools/qor/qor graph-convert examples/graph/scatter.req examples/graph/surface.req \
   examples/graph/contour.req --store out/curve --json > out/graph_curve.json
+# A wind rose of wind hours by direction, a star per site, with notes.
+./build/tools/qor/qor graph-convert examples/graph/wind.req --store out/rosette \
+  --json > out/graph_wind.json
+./build/tools/qor/qor graph-template load GRAPH --store out/rosette --json > out/graph_wind_tree.json
 # A tagset report: a body file per region.
 ./build/tools/qor/qor run examples/sales.csv --tagset tagsets.html_table --store out/store \
   --out out/files --by region --newfile bygroup --title "Quarterly Sales" \
@@ -41,7 +45,8 @@ mkdir -p out
   --footnote "Figures in dollars <USD>"
 # A measured document: the sales listing as a PDF with its first page as PNG.
 ./build/tools/qor/qor run examples/sales.csv --dest measured --out out --png \
-  --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events
+  --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events \
+  --image examples/images/logo.png --watermark examples/images/mark.png
 ./build/tools/qor/qor measure --font Times --size 12 "Quarterly Sales"
 ./build/tools/qor/qor compile examples/report.tpl --store out/store
 ./build/tools/qor/qor events tagsets.report --store out/store --script examples/report.events \

@@ -103,8 +103,8 @@ inline constexpr int16_t ARG_MEDIA_RULE_LABEL = -4252;
 
 // One media feature test of a matching media query.
 struct CssMediaCondition {
-  uint32_t negate;  // the query began with "not "
-  uint32_t unused4;
+  uint32_t negate;      // the query began with "not "
+  uint32_t listed;      // the reader's mark on a label: put in a template's media-query list
   HostString* feature;  // without "min-"/"max-", interned
   int32_t value;        // points, a ratio x100, a code (see the reader)
   int32_t comparison;   // 0 equal, 1 at least, 2 at most

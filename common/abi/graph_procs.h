@@ -734,6 +734,168 @@ struct IsolineControl {
   void* annotate;
 };
 
+// --- ROSETTE: the radar chart, wind rose and calendar procedure's records.
+// Statistics of one chart variable in one class cell: position i shows
+// entry order[i].
+struct SpokeStatistics {
+  int32_t count;
+  int32_t unused;
+  const char (*texts)[32];
+  const double* frequencies;
+  const double* sums;
+  const double* values;
+  const int32_t* order;
+  uint8_t host_part[120];
+};
+static_assert(sizeof(SpokeStatistics) == 168);
+
+// One value of a class variable; `inner` starts the next level's list.
+struct ClassValueNode {
+  ClassValueNode* next;
+  char list_text[32];
+  char slot_text[32];
+  char cell_colour[16];
+  double value;
+  CharValueDescriptor* urls;  // one per category position
+  ClassValueNode* inner;
+  SpokeStatistics* statistics;  // per chart index
+};
+
+struct RadarStyle {
+  double text_height;
+  char label_height[8];
+  int16_t* star_thicknesses;
+  int16_t* star_styles;
+  const int16_t* spoke_thicknesses;  // or null
+  const int16_t* spoke_styles;       // or null
+  const char (*spoke_axis_names)[16];
+  const char (*star_line_colours)[16];
+  const char (*star_fill_colours)[16];
+  char style_name[16];
+  char* star_fill_kinds;  // 'S' solid
+};
+
+struct RadarColourOptions {
+  uint8_t flags;  // bit 1: keep blank categories under class lists
+  uint8_t unused[3];
+  int32_t fill_colour_count;    // chart 4929
+  int32_t line_colour_count;    // chart 4928
+  int32_t circle_colour_count;  // chart 4930
+};
+
+struct RadarVariableInfo {
+  int16_t format_width;
+  int16_t format_decimals;
+  int16_t label_length;
+  int16_t unused;
+  int32_t format_id;  // 0 none
+  int32_t unused2;
+  const char* label;
+};
+
+struct ShortCountedText {
+  int16_t length;
+  const char* text;
+};
+
+struct RadarLegendLabel {
+  char text[32];
+  int32_t length;
+};
+
+struct RosetteControl {
+  void* creator;
+  void* output_object;
+  void* annotate;  // or null
+  void* rewrite;
+  double slot_values[2];
+  double cell_spacing;
+  const double* circle_radii;
+  double predefined_count;
+  int32_t format_ids[4];  // down or group, across, category, response
+  int32_t slot_kinds[2];  // 1 numeric
+  int32_t calendar_levels_kind;
+  int32_t row_count;
+  int32_t column_count;
+  int32_t unused0;
+  const int32_t* circle_styles;
+  const int32_t* circle_thicknesses;
+  int32_t circle_count;
+  int32_t label_height_flag;
+  int32_t calendar_level_count;
+  int32_t chart_index;
+  int32_t category_value_count;
+  int32_t class_levels;
+  int32_t frequency_present;
+  int32_t across_present;
+  int32_t down_present;
+  int32_t response_present;
+  int32_t sum_flag;
+  int32_t group_present;
+  int32_t group_label_length;
+  int32_t across_label_length;
+  int32_t format_given[4];
+  int32_t format_widths[4];
+  int32_t format_decimals[4];
+  int32_t spoke_scale_code;
+  int32_t sector_width_code;
+  int16_t description_given;
+  int16_t unused1;
+  int32_t url_count;
+  const char (*circle_colours)[16];
+  CharValueDescriptor slot_texts[2];
+  CountedName<32> slot_names[2];
+  char default_name[8];
+  char font_name[8];
+  double text_height_given;
+  double start_angle;
+  const int32_t* category_kinds;  // per chart index
+  int32_t spider_flag;
+  int32_t no_zero_flag;
+  const int32_t* spoke_counts;  // per chart index
+  const RadarLegendLabel* legend_label;
+  uint64_t second_legend;
+  uint64_t first_legend;
+  char wall_colour[16];
+  char top_colour[16];
+  char side_colour[16];
+  int32_t group_count;
+  const CharValueDescriptor* urls;
+  ClassValueNode* classes;
+  const SpokeStatistics* statistics;  // per chart index
+  const RadarColourOptions* colour_options;
+  ShortCountedText frequency_name;
+  ShortCountedText frequency_label;
+  const RadarVariableInfo* response_info;
+  const RadarVariableInfo* category_info;
+  RadarStyle* style;
+  struct HostAllocator* text_pool;
+  const CountedName<32>* response_names;  // per chart index
+  const CountedName<32>* category_names;  // per chart index
+  const char* group_label;
+  const char* across_label;
+  uint8_t star_legend_gate;
+  int32_t url_width;
+  const char (*predefined_texts)[3];
+  uint8_t no_legend;
+  uint8_t star_legend_veto;
+  uint8_t missing_flag;
+  uint8_t no_frame;
+  uint8_t legend_flag;
+  uint8_t wind_rose;
+  uint8_t calendar;
+  uint8_t star_type;
+  uint8_t star_legend_code;
+  uint8_t text_mode;
+  int64_t background_length;
+  const char* background_path;
+  int32_t background_placement;
+  int32_t spoke_tick_limit;
+  AxisStatement* spoke_axes;  // one per spoke
+  CountedName<256> chart_name;
+  char description[256];
+};
+
 // --- annotate: one observation of an annotate data set and the context
 // the host keeps for a graph's annotation.
 struct AnnotateObservation {

@@ -244,7 +244,8 @@ struct ColourSubstitution {
 struct ColourRecord {
   char default_colour[16];
   int32_t count;
-  uint32_t unused;
+  uint8_t default_legend;  // nonzero: converters make a legend nobody asked for
+  uint8_t unused[3];
 };
 static_assert(sizeof(ColourRecord) == 24);
 inline const ColourSubstitution* colour_record_pairs(const ColourRecord* r) {

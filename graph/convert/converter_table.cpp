@@ -9,7 +9,7 @@ constexpr GraphConverterTable kGraphConverterTable = {
     {0, 0, 0, 0},
     {&converter_table_entry0, &tally_to_template, &curve_to_template, &terrain_to_template,
      &axis_statement_to_template, &legend_statement_to_template, &isoline_to_template,
-     &vezo_to_template, &annotate_observation_to_template, &dovere_to_template,
+     &vezo_to_template, &annotate_observation_to_template, &rosette_to_template,
      &zozudira_to_template, &ziziroze_to_template, &meter_to_template, &mosaic_to_template}};
 
 Status converter_table_entry0(void*, void* a, void* b, void* c) {
@@ -20,9 +20,6 @@ Status converter_table_entry0(void*, void* a, void* b, void* c) {
 // data. Until the conversion code arrives an entry converts nothing; the
 // host relies on none of their results.
 Status vezo_to_template(void*, void*, void*, void*) {
-  return ST_OK;
-}
-Status dovere_to_template(void*, void*, void*, void*) {
   return ST_OK;
 }
 Status zozudira_to_template(void*, void*, void*, void*) {

@@ -22,7 +22,7 @@ Status legend_statement_to_template(void* a, void* b, void* c, void* d);
 Status isoline_to_template(void* control, void*, void*, void*);
 Status vezo_to_template(void* control, void*, void*, void*);
 Status annotate_observation_to_template(void* observation, void* second, void*, void*);
-Status dovere_to_template(void* control, void*, void*, void*);
+Status rosette_to_template(void* control, void*, void*, void*);
 Status zozudira_to_template(void* control, void*, void*, void*);
 Status ziziroze_to_template(void* control, void*, void*, void*);
 Status meter_to_template(void* control, void*, void*, void*);

@@ -332,6 +332,12 @@ std::vector<const AxisStatement*>& axis_definitions() {
   return v;
 }
 
+// The AXIS statements' names, upper case, beside the definitions.
+std::vector<std::string>& axis_names() {
+  static std::vector<std::string> v;
+  return v;
+}
+
 std::map<void*, std::vector<VariableDescriptor>>& catalogs() {
   static std::map<void*, std::vector<VariableDescriptor>> m;
   return m;
@@ -399,9 +405,12 @@ void graph_procs_start() {
                      static_cast<uint32_t>(std::size(kItemMethods))});
 }
 
-void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions) {
+void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions,
+                                std::vector<std::string> names) {
   std::lock_guard lock(g_mutex);
   axis_definitions() = std::move(definitions);
+  for (std::string& n : names) n = upper(n);
+  axis_names() = std::move(names);
 }
 
 void resource_level_set(int64_t level) {
@@ -554,20 +563,40 @@ int64_t host_resource_level(HostAllocator*) {
 
 Status host_graph_query_b(void*, AxisQuery* query, void** out_definition) {
   if (query == nullptr || out_definition == nullptr) return ST_ARG_REJECTED;
+  // A cell that holds a record of the caller's is filled; an empty cell is
+  // pointed at the host's own definition.
+  auto* into = static_cast<AxisStatement*>(*out_definition);
   *out_definition = nullptr;
   std::lock_guard lock(host::g_mutex);
-  if (query->statement == 0) {
-    // No statement: the definition of an axis nobody described.
-    static AxisStatement zeroed{};
-    zeroed = AxisStatement{};
-    *out_definition = &zeroed;
-    return ST_OK;
-  }
   const auto& v = host::axis_definitions();
-  if (query->statement < 0 || static_cast<size_t>(query->statement) > v.size()) {
-    return ST_NOT_FOUND;
+  int32_t statement = query->statement;
+  const std::string_view name(query->names[0], 16);
+  const size_t end = name.find_last_not_of(std::string_view(" \0", 2));
+  if (statement == 0 && end != std::string_view::npos) {
+    // By the name at byte 76: the AXIS statement of that name, if any.
+    const std::string wanted = host::upper(std::string(name.substr(0, end + 1)));
+    const auto& names = host::axis_names();
+    for (size_t i = 0; i < names.size() && statement == 0; ++i) {
+      if (names[i] == wanted) statement = static_cast<int32_t>(i) + 1;
+    }
+    if (statement == 0) return ST_NOT_FOUND;
   }
-  *out_definition = const_cast<AxisStatement*>(v[static_cast<size_t>(query->statement) - 1]);
+  const AxisStatement* found = nullptr;
+  static const AxisStatement kZeroed{};
+  if (statement == 0) {
+    // No statement: the definition of an axis nobody described.
+    found = &kZeroed;
+  } else if (statement < 0 || static_cast<size_t>(statement) > v.size()) {
+    return ST_NOT_FOUND;
+  } else {
+    found = v[static_cast<size_t>(statement) - 1];
+  }
+  if (into != nullptr) {
+    *into = *found;
+    *out_definition = into;
+  } else {
+    *out_definition = const_cast<AxisStatement*>(found);
+  }
   return ST_OK;
 }
 

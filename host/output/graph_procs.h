@@ -55,9 +55,10 @@ using GraphProcSink = void (*)(void* context, void* root, void* data, const std:
 void graph_proc_sink_set(GraphProcSink sink, void* context);
 void graph_procs_start();
 
-// The axis definitions a procedure holds, numbered from 1 in order, for
-// host_graph_query_b; an empty list clears them.
-void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions);
+// The axis definitions a procedure holds, numbered from 1 in order, and
+// their names, for host_graph_query_b; an empty list clears them.
+void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions,
+                                std::vector<std::string> names = {});
 // The catalogue of a procedure's rows handle (variables numbered from 1),
 // for host_catalog_member_get; an empty list forgets the handle.
 void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables);

@@ -8,10 +8,13 @@
 // bytes with the setting.
 #include "host/template/style_template.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -90,25 +93,169 @@ void resolve_colour(StyleAttributeSetting* s) {
   s->argument.colour[4] = kStyleColourValid;
 }
 
-bool same_attribute(const StyleAttributeSetting& a, const StyleAttributeSetting& b) {
-  if (a.attribute_name != nullptr || b.attribute_name != nullptr) {
-    return a.attribute_name != nullptr && b.attribute_name != nullptr &&
-           hostimpl::host_text_equal_nocase(
-               a.attribute_name->text, static_cast<int32_t>(a.attribute_name->length),
-               b.attribute_name->text, static_cast<int32_t>(b.attribute_name->length)) != 0;
-  }
-  return a.attribute == b.attribute;
+bool same_name(const StyleAttributeSetting& a, const StyleAttributeSetting& b) {
+  return hostimpl::host_text_equal_nocase(
+             a.attribute_name->text, static_cast<int32_t>(a.attribute_name->length),
+             b.attribute_name->text, static_cast<int32_t>(b.attribute_name->length)) != 0;
 }
 
-// Keeps a copy of a setting, replacing an earlier one of its attribute.
+// The first list by attribute id, kept beside the list once it is long
+// enough for a scan to cost (a stylesheet gives one element hundreds of
+// settings, most of them replacing earlier ones): an open-addressed table
+// at most half full, in one block with the list's last entry, for
+// appending.
+struct SettingIndex {
+  struct Slot {
+    int32_t attribute;
+    StyleAttributeSetting* setting;  // null: a free slot
+  };
+  size_t capacity;  // a power of two
+  size_t used;
+  StyleAttributeSetting* last;
+  Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
+};
+static_assert(sizeof(SettingIndex) % alignof(SettingIndex::Slot) == 0);
+constexpr int32_t kIndexedFrom = 8;
+
+SettingIndex* index_new(size_t capacity) {
+  void* block =
+      ::operator new(sizeof(SettingIndex) + capacity * sizeof(SettingIndex::Slot), std::nothrow);
+  if (block == nullptr) return nullptr;
+  auto* x = new (block) SettingIndex{capacity, 0, nullptr};
+  for (size_t i = 0; i < capacity; ++i) new (&x->slots()[i]) SettingIndex::Slot{0, nullptr};
+  return x;
+}
+
+void index_free(SettingIndex* x) {
+  ::operator delete(x);
+}
+
+SettingIndex::Slot* index_probe(SettingIndex* x, int32_t attribute) {
+  const size_t mask = x->capacity - 1;
+  // Fibonacci hashing spreads the clustered attribute ids over the table.
+  const uint64_t h = static_cast<uint32_t>(attribute) * 0x9E3779B97F4A7C15ull;
+  for (size_t i = static_cast<size_t>(h >> 32) & mask;; i = (i + 1) & mask) {
+    SettingIndex::Slot& slot = x->slots()[i];
+    if (slot.setting == nullptr || slot.attribute == attribute) return &slot;
+  }
+}
+
+// Adds a setting unless its attribute is indexed already (the first of a
+// list's equal attributes is the one a replacement finds); the index,
+// moved when it grew, or null when it could not grow.
+SettingIndex* index_add(SettingIndex* x, StyleAttributeSetting* s) {
+  if (2 * (x->used + 1) > x->capacity) {
+    SettingIndex* grown = index_new(2 * x->capacity);
+    if (grown == nullptr) {
+      index_free(x);
+      return nullptr;
+    }
+    grown->used = x->used;
+    grown->last = x->last;
+    for (size_t i = 0; i < x->capacity; ++i) {
+      const SettingIndex::Slot& slot = x->slots()[i];
+      if (slot.setting != nullptr) *index_probe(grown, slot.attribute) = slot;
+    }
+    index_free(x);
+    x = grown;
+  }
+  SettingIndex::Slot* slot = index_probe(x, s->attribute);
+  if (slot->setting == nullptr) {
+    *slot = {s->attribute, s};
+    ++x->used;
+  }
+  return x;
+}
+
+SettingIndex* setting_index(StylePart* style) {
+  return static_cast<SettingIndex*>(style->setting_index);
+}
+
+void setting_index_release(StylePart* style) {
+  if (SettingIndex* x = setting_index(style)) index_free(x);
+  style->setting_index = nullptr;
+}
+
+// Adds a setting to the element's index, if it has one; without memory for
+// a larger one, the element goes on without.
+void setting_index_add(StylePart* style, StyleAttributeSetting* s) {
+  SettingIndex* x = setting_index(style);
+  if (x == nullptr) return;
+  x = index_add(x, s);
+  if (x != nullptr) x->last = s;
+  style->setting_index = x;
+}
+
+// The index of a list that has grown long, made on first need (a loaded
+// element's list too).
+SettingIndex* setting_index_for(StylePart* style) {
+  if (SettingIndex* x = setting_index(style)) return x;
+  if (style->setting_count < kIndexedFrom) return nullptr;
+  SettingIndex* x = index_new(32);
+  for (StyleAttributeSetting* s = style->settings; x != nullptr && s != nullptr; s = s->next) {
+    x = index_add(x, s);
+    if (x != nullptr) x->last = s;
+  }
+  style->setting_index = x;
+  return x;
+}
+
+// The setting of the same attribute in its list, or null; *tail is the
+// list's last link when there is none.
+StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSetting& s,
+                                    StyleAttributeSetting*** tail) {
+  const bool named = s.attribute_name != nullptr;
+  if (!named) {
+    if (SettingIndex* x = setting_index_for(style)) {
+      SettingIndex::Slot* slot = index_probe(x, s.attribute);
+      *tail = x->last != nullptr ? &x->last->next : &style->settings;
+      return slot->setting;
+    }
+  }
+  StyleAttributeSetting** link = named ? &style->named_settings : &style->settings;
+  for (; *link != nullptr; link = &(*link)->next) {
+    const StyleAttributeSetting& o = **link;
+    if (named ? o.attribute_name != nullptr && same_name(o, s)
+              : o.attribute_name == nullptr && o.attribute == s.attribute) {
+      return *link;
+    }
+  }
+  *tail = link;
+  return nullptr;
+}
+
+// Whether a stored setting is what keeping a copy of `given` would make
+// of it: the same bytes, the colour a literal's text gave aside (the same
+// text gives the same colour).
+bool same_setting(const StyleAttributeSetting& stored, const StyleAttributeSetting& given) {
+  if (owns_expression(given) || owns_expression(stored)) return false;
+  StyleAttributeSetting made = given;
+  made.next = stored.next;
+  if (made.value_kind == SVK_LITERAL) made.argument = stored.argument;
+  return std::memcmp(&made, &stored, sizeof made) == 0;
+}
+
+// Keeps a copy of a setting, replacing an earlier one of its attribute in
+// its place in the list. A stylesheet sets the same values again and
+// again: a setting equal to the one it replaces leaves that one as it is.
 Status setting_apply(void* object, const StyleAttributeSetting* given) {
   if (given->value_kind <= SVK_NONE || given->value_kind >= kStyleValueKindCount) {
     return ST_ARG_REJECTED;
   }
-  StyleAttributeSetting* copy = setting_new();
-  if (copy == nullptr) return ST_NO_MEMORY;
+  StylePart* style = style_part(object);
+  StyleAttributeSetting** tail = nullptr;
+  StyleAttributeSetting* old = setting_find(style, *given, &tail);
+  if (old != nullptr && same_setting(*old, *given)) return ST_OK;
+  StyleAttributeSetting* copy = old;
+  if (copy == nullptr) {
+    copy = setting_new();
+    if (copy == nullptr) return ST_NO_MEMORY;
+  } else if (owns_expression(*old)) {
+    expr_free(old->unit.compiled);
+  }
+  StyleAttributeSetting* const next = old != nullptr ? old->next : nullptr;
   *copy = *given;
-  copy->next = nullptr;
+  copy->next = next;
   // The compiled expression stays the caller's: the copy compiles its own.
   if (owns_expression(*given)) {
     std::string error;
@@ -118,19 +265,19 @@ Status setting_apply(void* object, const StyleAttributeSetting* given) {
     }
   }
   if (copy->value_kind == SVK_LITERAL) resolve_colour(copy);
-  StylePart* style = style_part(object);
-  const bool named = copy->attribute_name != nullptr;
-  StyleAttributeSetting** link = named ? &style->named_settings : &style->settings;
-  for (; *link != nullptr; link = &(*link)->next) {
-    if (!same_attribute(**link, *copy)) continue;
-    copy->next = (*link)->next;
-    StyleAttributeSetting* old = *link;
-    *link = copy;
-    setting_release(old);
+  if (old != nullptr) return ST_OK;
+  *tail = copy;
+  if (copy->attribute_name != nullptr) {
+    ++style->named_count;
     return ST_OK;
   }
-  *link = copy;
-  ++(named ? style->named_count : style->setting_count);
+  ++style->setting_count;
+  // A list just grown long enough is indexed with its new setting.
+  if (setting_index(style) == nullptr) {
+    setting_index_for(style);
+  } else {
+    setting_index_add(style, copy);
+  }
   return ST_OK;
 }
 
@@ -185,7 +332,7 @@ TextForm text_form(int32_t attribute) {
 
 // Length units as the stylesheet reader writes them, with their codes.
 struct UnitWord {
-  const char* word;
+  std::string_view word;
   int32_t unit;
 };
 constexpr UnitWord kLengthUnits[] = {{"pt", SU_PT}, {"pc", SU_PC}, {"in", SU_IN},
@@ -203,9 +350,21 @@ int32_t code_of(std::string_view text, const char* const* words, size_t count) {
   return -1;
 }
 
-// A length "12.5pt": the trimmed number text, its value and unit. False for
-// a text the language cannot hold as a length.
-bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
+// Whether an interned value holds the text: then it is what interning the
+// text gives (there is one value per text).
+bool same_text(const HostString* value, std::string_view text) {
+  if (value == nullptr || value->length != text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (value->text[i] != text[i]) return false;
+  }
+  return true;
+}
+
+// A length "12.5pt": the trimmed number text, its value and unit (the
+// interned number text of the setting it replaces when that is the same).
+// False for a text the language cannot hold as a length.
+bool read_length(std::string_view text, void* pool, const StyleAttributeSetting* old,
+                 StyleAttributeSetting* s) {
   size_t a = 0;
   while (a < text.size() && text[a] == ' ') ++a;
   size_t b = a;
@@ -213,21 +372,38 @@ bool read_length(std::string_view text, void* pool, StyleAttributeSetting* s) {
   while (b < text.size() && ((text[b] >= '0' && text[b] <= '9') || text[b] == '.')) ++b;
   const std::string_view number = text.substr(a, b - a);
   const std::string_view unit = text.substr(b);
-  if (number.empty() || number == "-" || number == "+" || number.size() > 63) return false;
+  if (number.empty() || number.size() > 63) return false;
+  if (number.size() == 1 && (number[0] == '-' || number[0] == '+')) return false;
+  // Units are a character or two: compared here, not through memcmp.
+  const auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  };
   int32_t code = -1;
   if (unit.empty()) code = SU_NONE;
   for (const UnitWord& u : kLengthUnits) {
-    if (unit == u.word) code = u.unit;
+    if (same(unit, u.word)) code = u.unit;
   }
   if (code < 0) return false;
-  char digits[64];
-  std::memcpy(digits, number.data(), number.size());
-  digits[number.size()] = '\0';
+  // The value as strtod reads the digits: from_chars rounds the same way,
+  // but takes no '+' and nothing at all for a lone point.
+  const std::string_view digits = number[0] == '+' ? number.substr(1) : number;
+  double value = 0;
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc()) {
+    value = 0;
+  }
   s->value_kind = SVK_LENGTH;
-  s->number = std::strtod(digits, nullptr);
+  s->number = value;
   s->unit.unit = code;
+  const HostString* known =
+      old != nullptr && old->value_kind == SVK_LENGTH ? old->number_text : nullptr;
   s->number_text =
-      hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
+      same_text(known, number)
+          ? const_cast<HostString*>(known)
+          : hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
   return true;
 }
 
@@ -249,8 +425,22 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
                                std::to_string(type != nullptr ? type->as_int() : 0));
   }
   void* pool = template_part(object)->string_pool;
+  // The setting this one replaces mostly holds the same text: its interned
+  // value is the one interning would give.
+  StyleAttributeSetting** tail = nullptr;
+  StyleAttributeSetting probe{};
+  probe.attribute = args[0].key;
+  const StyleAttributeSetting* old = setting_find(style_part(object), probe, &tail);
+  // It is read after the text: its memory is asked for now.
+  if (old != nullptr) __builtin_prefetch(old);
   const auto intern = [&](std::string_view t) {
-    return hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
+    const HostString* known =
+        old != nullptr && (old->value_kind == SVK_TEXT || old->value_kind == SVK_LITERAL)
+            ? old->value.string
+            : nullptr;
+    return same_text(known, t)
+               ? const_cast<HostString*>(known)
+               : hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
   };
   StyleAttributeSetting s{};
   s.attribute = args[0].key;
@@ -276,7 +466,7 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
         held = !text.empty();
         break;
       case TF_LENGTH:
-        held = read_length(text, pool, &s);
+        held = read_length(text, pool, old, &s);
         break;
       case TF_JUST: {
         const char first = text.empty() ? '\0' : static_cast<char>(std::toupper(text[0]));
@@ -333,6 +523,7 @@ Status style_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   media_list_release(object);
   settings_release(style->settings);
   settings_release(style->named_settings);
+  setting_index_release(style);
   style->settings = style->named_settings = nullptr;
   style->setting_count = style->named_count = 0;
   // What the compile state owns besides the base template's record, which

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -433,17 +433,68 @@ Status template_destroy(void* object, const BindingData* data, int32_t, int32_t 
 
 // The nested definitions of a template by their names folded as names
 // compare, and the last of the chain: a table with thousands of nested
-// columns finds and adds each at constant cost. Made at the first add, freed
-// with the chain; only 265 adds to the chain.
+// columns, or a stylesheet naming thousands of elements again and again,
+// finds and adds each at constant cost, without a copy of the name. Made
+// at the first add, freed with the chain; only 265 adds to the chain.
 struct NestedIndex {
-  std::unordered_map<std::string, TemplateNestedEntry*> by_name;
+  struct Slot {
+    uint64_t hash;
+    TemplateNestedEntry* entry;  // null: a free slot
+    std::string_view name;       // the entry's name when indexed (an interned text)
+  };
+  std::vector<Slot> slots = std::vector<Slot>(16);  // a power of two, at most half full
+  size_t used = 0;
   TemplateNestedEntry* last = nullptr;
 };
 
-std::string folded_name(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = static_cast<char>(g_host->upper_table[static_cast<uint8_t>(c)]);
-  return key;
+uint8_t folded(char c) {
+  return g_host->upper_table[static_cast<uint8_t>(c)];
+}
+
+uint64_t folded_hash(std::string_view name) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const char c : name) h = (h ^ folded(c)) * 0x100000001B3ull;
+  return h ^ (h >> 29);
+}
+
+bool same_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && folded(a[i]) != folded(b[i])) return false;
+  }
+  return true;
+}
+
+// The slot of a name: its entry's, or the free slot where it belongs.
+NestedIndex::Slot& nested_slot(NestedIndex& x, std::string_view name, uint64_t hash) {
+  const size_t mask = x.slots.size() - 1;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    NestedIndex::Slot& slot = x.slots[i];
+    if (slot.entry == nullptr || (slot.hash == hash && same_folded(slot.name, name))) {
+      return slot;
+    }
+  }
+}
+
+// Adds an entry unless its name is there already (the first keeps it).
+bool nested_index_add(NestedIndex& x, TemplateNestedEntry* e, std::string_view name) {
+  if (2 * (x.used + 1) > x.slots.size()) {
+    std::vector<NestedIndex::Slot> old(2 * x.slots.size());
+    old.swap(x.slots);
+    const size_t mask = x.slots.size() - 1;
+    for (const NestedIndex::Slot& s : old) {
+      if (s.entry == nullptr) continue;
+      size_t i = static_cast<size_t>(s.hash) & mask;
+      while (x.slots[i].entry != nullptr) i = (i + 1) & mask;
+      x.slots[i] = s;
+    }
+  }
+  const uint64_t hash = folded_hash(name);
+  NestedIndex::Slot& slot = nested_slot(x, name, hash);
+  if (slot.entry != nullptr) return false;
+  slot = {hash, e, name};
+  ++x.used;
+  return true;
 }
 
 NestedIndex* nested_index(TemplatePart* part) {
@@ -456,9 +507,8 @@ void nested_index_free(TemplatePart* part) {
 }
 
 TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
-  if (const NestedIndex* index = nested_index(part); index != nullptr) {
-    const auto it = index->by_name.find(folded_name(name));
-    return it != index->by_name.end() ? it->second : nullptr;
+  if (NestedIndex* index = nested_index(part); index != nullptr) {
+    return nested_slot(*index, name, folded_hash(name)).entry;
   }
   for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
     if (same_name(name_text(&e->record), name)) return e;
@@ -466,14 +516,15 @@ TemplateNestedEntry* nested_find(TemplatePart* part, std::string_view name) {
   return nullptr;
 }
 
-// Appends a new entry named `name` to the chain; null when out of memory.
+// Appends a new entry named `name` (an interned text, which the index
+// keeps) to the chain; null when out of memory.
 TemplateNestedEntry* nested_append(TemplatePart* part, std::string_view name) {
   NestedIndex* index = nested_index(part);
   if (index == nullptr) {
     index = new (std::nothrow) NestedIndex;
     if (index == nullptr) return nullptr;
     for (TemplateNestedEntry* e = part->nested; e != nullptr; e = e->next) {
-      index->by_name.emplace(folded_name(name_text(&e->record)), e);
+      nested_index_add(*index, e, name_text(&e->record));
       index->last = e;
     }
     template_host_fields(part)->nested_index = index;
@@ -482,7 +533,7 @@ TemplateNestedEntry* nested_append(TemplatePart* part, std::string_view name) {
   if (e == nullptr) return nullptr;
   (index->last != nullptr ? index->last->next : part->nested) = e;
   index->last = e;
-  index->by_name.emplace(folded_name(name), e);
+  nested_index_add(*index, e, name);
   return e;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "common/colour.h"
 #include "template/css/css_reader.h"
@@ -979,20 +980,35 @@ const char* css_parse_colour(const char* text, uint16_t* red, uint16_t* green, u
   return text + length;
 }
 
+namespace {
+
+uint64_t colour_key(uint16_t red, uint16_t green, uint16_t blue, uint16_t alpha) {
+  return static_cast<uint64_t>(red) << 48 | static_cast<uint64_t>(green) << 32 |
+         static_cast<uint64_t>(blue) << 16 | alpha;
+}
+
+}  // namespace
+
 int32_t css_palette_index(CssReaderContext* context, uint16_t red, uint16_t green, uint16_t blue,
                           uint16_t alpha) {
-  for (int32_t i = 0; i < 152; ++i) {
-    const CssPaletteRow& row = CssPalette[i];
-    if (row.red == red && row.green == green && row.blue == blue && row.fourth == alpha) return i;
+  // A colour the sheet used before has its index already.
+  const uint64_t key = colour_key(red, green, blue, alpha);
+  if (const auto known = context->colour_indexes.find(key);
+      known != context->colour_indexes.end()) {
+    return known->second;
   }
-  const CssExtraColour key{red, green, blue, alpha};
-  const int32_t count = static_cast<int32_t>(context->extra_colours.size());
-  for (int32_t i = 0; i < count; ++i) {
-    if (context->extra_colours[static_cast<size_t>(i)] == key) return 152 + i;
+  int32_t index = -1;
+  for (int32_t i = 0; i < 152 && index < 0; ++i) {
+    const CssPaletteRow& row = CssPalette[i];
+    if (row.red == red && row.green == green && row.blue == blue && row.fourth == alpha) index = i;
   }
   // Every new colour takes an entry: a sheet may use as many as it likes.
-  context->extra_colours.push_back(key);
-  return 152 + count;
+  if (index < 0) {
+    index = 152 + static_cast<int32_t>(context->extra_colours.size());
+    context->extra_colours.push_back(CssExtraColour{red, green, blue, alpha});
+  }
+  context->colour_indexes.emplace(key, index);
+  return index;
 }
 
 char* css_read_colour(CssReaderContext* context, char* position, CssValue* value) {
@@ -1006,7 +1022,19 @@ char* css_read_colour(CssReaderContext* context, char* position, CssValue* value
   char* name_end = p;
   bool system = false;
   bool inherit = false;
+  // The upper-case first letters of the system colour names: a text that
+  // begins with none of them is no system colour.
+  static constexpr auto kSystemFirst = [] {
+    std::array<bool, 256> t{};
+    for (const char* name : kSystemColours) {
+      const char c = name[0];
+      t[static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)] = true;
+    }
+    return t;
+  }();
+  const bool may_be_system = kSystemFirst[g_host->upper_table[static_cast<uint8_t>(*p)]];
   for (const char* name : kSystemColours) {
+    if (!may_be_system) break;
     if (css_starts_with(p, name)) {
       value->text = name;
       name_end = p + std::char_traits<char>::length(name);

@@ -43,7 +43,8 @@ void* media_list(CssReaderContext* context) {
 }
 
 // The label's number in the template's list, appended when new; 0 when the
-// list cannot say.
+// list cannot say. A label is put once and marked; only a label marked
+// before (by the sheet that imported this one) is looked for.
 int32_t label_number(CssReaderContext* context, CssMediaCondition* label) {
   // Every rule of a block asks for the same label.
   if (label == context->numbered_label && context->numbered_value != 0) {
@@ -51,18 +52,23 @@ int32_t label_number(CssReaderContext* context, CssMediaCondition* label) {
   }
   void* list = media_list(context);
   if (list == nullptr) return 0;
-  for (int32_t round = 0; round < 2; ++round) {
-    ArgRecord ask[2] = {arg_pointer(0, label), arg_int(0, 0)};
-    if (invoke_method(list, nullptr, MID_INDEX_OF, 2, ask) < 0) return 0;
-    if (ask[1].as_int() != 0 || round == 1) {
-      context->numbered_label = label;
-      context->numbered_value = ask[1].as_int();
-      return ask[1].as_int();
-    }
+  int32_t number = 0;
+  if (label->listed == 0) {
     ArgRecord put = arg_pointer(0, label);
     if (invoke_method(list, nullptr, MID_PUT, 1, &put) < 0) return 0;
+    label->listed = 1;
+    // Put last: its number is the count.
+    ArgRecord count = arg_int(0, 0);
+    if (invoke_method(list, nullptr, MID_COUNT, 1, &count) < 0) return 0;
+    number = count.as_int();
+  } else {
+    ArgRecord ask[2] = {arg_pointer(0, label), arg_int(0, 0)};
+    if (invoke_method(list, nullptr, MID_INDEX_OF, 2, ask) < 0) return 0;
+    number = ask[1].as_int();
   }
-  return 0;
+  context->numbered_label = label;
+  context->numbered_value = number;
+  return number;
 }
 
 }  // namespace
@@ -126,14 +132,19 @@ void css_selector_text(void* pool, const CssCompoundSelector* subject, std::stri
 void css_rule_to_style_element(CssReaderContext* context, CssCompoundSelector* subject) {
   CssImportTarget* target = context->target;
   if (target == nullptr || target->style == nullptr) return;
-  std::string text = "!";
-  std::string selector;
-  css_selector_text(context->name_pool, subject, &selector);
-  text += selector;
+  // The name is written in a buffer the context keeps: most names are too
+  // long for a string of their own without an allocation.
+  std::string& text = context->element_name;
+  css_selector_text(context->name_pool, subject, &text);
+  text.insert(text.begin(), '!');
   // "!%*s", or "!%*s /*mq-%d*/" under a numbered label.
   if (context->media_rule_label != nullptr) {
     const int32_t number = label_number(context, context->media_rule_label);
-    if (number != 0) text += " /*mq-" + std::to_string(number) + "*/";
+    if (number != 0) {
+      text += " /*mq-";
+      text += std::to_string(number);
+      text += "*/";
+    }
   }
   HostString* name =
       host_string_intern(context->name_pool, text.data(), static_cast<uint32_t>(text.size()));
@@ -184,11 +195,8 @@ namespace qor::css {
 
 void css_label_release(CssReaderContext* context, CssMediaCondition* label) {
   if (label == nullptr || context->target == nullptr || context->target->style == nullptr) return;
-  void* list = style_part_of(template_of(context->target))->media_queries;
-  if (list != nullptr) {
-    ArgRecord ask[2] = {arg_pointer(0, label), arg_int(0, 0)};
-    if (invoke_method(list, nullptr, MID_INDEX_OF, 2, ask) >= 0 && ask[1].as_int() != 0) return;
-  }
+  // A label in the template's list goes with the list.
+  if (label->listed != 0) return;
   context->allocator->free(context->allocator, label, 0, 4);
 }
 

@@ -102,12 +102,7 @@ void css_report(const CssReaderContext* context, const char* message, const char
                   context->base_line + context->line);
 }
 
-bool css_is_blank(const char* position) {
-  const char c = *position;
-  return c == 8 || c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-char* css_skip_blanks(CssReaderContext* context, char* position) {
+char* css_skip_blanks_and_comments(CssReaderContext* context, char* position) {
   for (;;) {
     while (css_is_blank(position)) {
       if (*position == '\n') ++context->line;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/abi/css.h"
@@ -26,6 +27,9 @@ struct CssReaderContext {
   // The sheet's colours outside the built-in palette, in order of first use:
   // palette index 152 + i is entry i.
   std::vector<CssExtraColour> extra_colours;
+  // The palette index of every colour the sheet used, by its four values.
+  std::unordered_map<uint64_t, int32_t> colour_indexes;
+  std::string element_name;  // the name of the element a selector names
   CssImportTarget* target;
   HostAllocator* allocator;
   void* name_pool;
@@ -144,8 +148,17 @@ struct CssPropertyRow {
 
 // --- Part of the door: diagnostics and blanks
 void css_report(const CssReaderContext* context, const char* message, const char* text);
-bool css_is_blank(const char* position);
-char* css_skip_blanks(CssReaderContext* context, char* position);
+inline bool css_is_blank(const char* position) {
+  const char c = *position;
+  return c == 8 || c == 9 || c == 10 || c == 13 || c == 32;
+}
+// Skips blanks and comments, counting line breaks; most positions hold
+// neither, and are answered here.
+char* css_skip_blanks_and_comments(CssReaderContext* context, char* position);
+inline char* css_skip_blanks(CssReaderContext* context, char* position) {
+  if (*position != '/' && !css_is_blank(position)) return position;
+  return css_skip_blanks_and_comments(context, position);
+}
 // Case-insensitive: does the text begin with the keyword (over its length)?
 // Keywords are compared a great many times: this is inline and rejects on
 // the first character at once.
@@ -160,9 +173,14 @@ inline bool css_starts_with(const char* text, const char* keyword, int32_t lengt
   return true;
 }
 inline bool css_starts_with(const char* text, const char* keyword) {
-  int32_t n = 0;
-  while (keyword[n] != '\0') ++n;
-  return css_starts_with(text, keyword, n);
+  const uint8_t* upper = g_host->upper_table;
+  for (int32_t i = 0; keyword[i] != '\0'; ++i) {
+    const auto a = static_cast<uint8_t>(text[i]);
+    const auto b = static_cast<uint8_t>(keyword[i]);
+    if (a == b) continue;
+    if (a == 0 || upper[a] != upper[b]) return false;
+  }
+  return true;
 }
 // Letters, digits (host classes).
 bool css_is_alnum(char c);

@@ -243,7 +243,7 @@ char* css_ignore_declaration(CssReaderContext* context, char* declaration) {
     if (*p == '\0') break;
     ++p;
   }
-  if (p != declaration && !is_quiet(declaration)) {
+  if (p != declaration && context->diagnostics != 0 && !is_quiet(declaration)) {
     css_report_span(context, "CSS property ignored:", declaration, p);
   }
   return p;
@@ -271,14 +271,17 @@ char* css_parse_rule(CssReaderContext* context, char* selector, char* declaratio
     cs.combinator = combinator;
     cs.previous = count > 0 ? &chain[count - 1] : nullptr;
     ++count;
-    std::string name;
-    while (*p != '\0' && !stops_name(p) && *p != '>' && *p != '+') name.push_back(*p++);
-    if (!name.empty() && is_control(name[0])) {
-      report_text(c, "Invalid element", name);
+    const char* name = p;
+    while (*p != '\0' && !stops_name(p) && *p != '>' && *p != '+') ++p;
+    const auto name_length = static_cast<uint32_t>(p - name);
+    if (name_length > 0 && is_control(name[0])) {
+      report_text(c, "Invalid element", std::string(name, name_length));
       c->apply = 1;
       return nullptr;
     }
-    if (!name.empty() && name != "*") cs.element = intern(c, name);
+    if (name_length > 0 && !(name_length == 1 && name[0] == '*')) {
+      cs.element = host_string_intern(c->name_pool, name, name_length);
+    }
     int32_t classes = 0;
     int32_t pseudos = 0;
     int32_t attributes = 0;
@@ -522,34 +525,70 @@ static_assert(kRowsReachable, "a property row is hidden by an earlier row that b
 
 namespace {
 
-// The rows by the lower-case first letter of their names, in table order,
-// so that a declaration is compared with the rows it can match only.
+// The rows by the lower-case first letter and the length of their names, in
+// table order, so that a declaration is compared with the rows it can match
+// only.
 struct PropertyIndex {
-  std::array<std::array<int16_t, 48>, 26> rows{};
-  std::array<int16_t, 26> counts{};
+  static constexpr int kLongest = 32;
+  static constexpr int kBucket = 8;
+  std::array<std::array<std::array<int16_t, kBucket>, kLongest + 1>, 26> rows{};
+  std::array<std::array<int8_t, kLongest + 1>, 26> counts{};
   std::array<int16_t, 126> lengths{};
+  int16_t longest = 0;
 };
 constexpr PropertyIndex kPropertyIndex = [] {
   PropertyIndex x;
   for (int16_t i = 0; i < 126; ++i) {
     const int letter = CssPropertyTable[i].name[0] - 'a';
-    x.rows[letter][x.counts[letter]++] = i;
     int16_t n = 0;
     while (CssPropertyTable[i].name[n] != '\0') ++n;
+    // A longer name or a fuller bucket stops the compile here.
+    if (n > PropertyIndex::kLongest || x.counts[letter][n] == PropertyIndex::kBucket) {
+      throw "the property index needs more room";
+    }
+    x.rows[letter][n][x.counts[letter][n]++] = i;
     x.lengths[i] = n;
+    if (n > x.longest) x.longest = n;
   }
   return x;
 }();
 
+// Row names are lower-case letters and hyphens only.
+constexpr bool kRowNamesPlain = [] {
+  for (const CssPropertyRow& row : CssPropertyTable) {
+    for (const char* c = row.name; *c != '\0'; ++c) {
+      if (!((*c >= 'a' && *c <= 'z') || *c == '-')) return false;
+    }
+  }
+  return true;
+}();
+static_assert(kRowNamesPlain);
+
+// A row whose name begins the declaration but is shorter than the
+// declaration's first word (up to a blank, ':', '/' or the end) is followed
+// by a letter or '-', never by the ':' that gives the row its handler; a
+// row longer than that word cannot begin it (the word ends in a character
+// no row name holds). So only rows as long as the word are compared: the
+// row found is the one the search in table order would give the handler.
 const CssPropertyRow* find_property(const char* p, int32_t* out_length) {
   const char c = static_cast<char>(*p | 0x20);
   if (c < 'a' || c > 'z') return nullptr;
   const PropertyIndex& x = kPropertyIndex;
+  // The characters that end the word: NUL, ':', '/' and the blanks.
+  static constexpr auto kEndsWord = [] {
+    std::array<bool, 256> t{};
+    for (const char e : {'\0', ':', '/', '\b', '\t', '\n', '\r', ' '})
+      t[static_cast<uint8_t>(e)] = true;
+    return t;
+  }();
+  int32_t word = 0;
+  while (word <= x.longest && !kEndsWord[static_cast<uint8_t>(p[word])]) ++word;
+  if (word > x.longest) return nullptr;
   const int letter = c - 'a';
-  for (int16_t k = 0; k < x.counts[letter]; ++k) {
-    const int16_t i = x.rows[letter][k];
-    if (css_starts_with(p, CssPropertyTable[i].name, x.lengths[i])) {
-      *out_length = x.lengths[i];
+  for (int8_t k = 0; k < x.counts[letter][word]; ++k) {
+    const int16_t i = x.rows[letter][word][k];
+    if (css_starts_with(p, CssPropertyTable[i].name, word)) {
+      *out_length = word;
       return &CssPropertyTable[i];
     }
   }

@@ -2,7 +2,10 @@
 // part of the style template. Value forms become dynamic settings (868);
 // every other value becomes the attribute's text (3003): a keyword of the
 // host's style vocabulary, a number with its unit, a colour or a name.
+#include <array>
+#include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/abi/style_template.h"
@@ -177,22 +180,69 @@ constexpr AttributeRow kAttributeRows[] = {
     {5881, AR_KEYWORD, table(0, kOverflow, OC_EMPTY)},
 };
 
-const AttributeRow* row_of(int32_t attribute) {
-  for (const AttributeRow& r : kAttributeRows) {
-    if (r.attribute == attribute) return &r;
+// The rows by attribute number, for the numbers the table uses.
+constexpr int32_t kAttributeLimit = 6078;
+constexpr auto kRowIndex = [] {
+  std::array<uint8_t, kAttributeLimit> index{};
+  for (size_t i = 0; i < std::size(kAttributeRows); ++i) {
+    index[static_cast<size_t>(kAttributeRows[i].attribute)] = static_cast<uint8_t>(i + 1);
   }
-  return nullptr;
+  return index;
+}();
+static_assert(std::size(kAttributeRows) < 255);
+
+const AttributeRow* row_of(int32_t attribute) {
+  if (attribute <= 0 || attribute >= kAttributeLimit) return nullptr;
+  const uint8_t i = kRowIndex[static_cast<size_t>(attribute)];
+  return i != 0 ? &kAttributeRows[i - 1] : nullptr;
+}
+
+// Appends "%d" of n.
+void append_int(int32_t n, std::string* out) {
+  char buffer[16];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, n);
+  out->append(buffer, r.ptr);
+}
+
+// Appends "%6g" of the single-precision value of n thousandths. Below 1000
+// in size the value has at most six significant digits, which single
+// precision keeps exactly, and "%6g" writes it in plain notation without
+// trailing zeros: that text is written here at once. Larger values go
+// through the host's formatter.
+void append_thousandths(int32_t n, std::string* out) {
+  char buffer[64];
+  if (n <= -1000000 || n >= 1000000) {
+    const float f = static_cast<float>(n) / 1000.0f;
+    host_format_text(buffer, sizeof buffer, "%6g", static_cast<double>(f));
+    *out += buffer;
+    return;
+  }
+  const int32_t a = n < 0 ? -n : n;
+  char* p = buffer;
+  if (n < 0) *p++ = '-';
+  p = std::to_chars(p, buffer + sizeof buffer, a / 1000).ptr;
+  int32_t fraction = a % 1000;
+  if (fraction != 0) {
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + fraction / 100);
+    fraction %= 100;
+    if (fraction != 0) {
+      *p++ = static_cast<char>('0' + fraction / 10);
+      fraction %= 10;
+      if (fraction != 0) *p++ = static_cast<char>('0' + fraction);
+    }
+  }
+  const auto length = static_cast<size_t>(p - buffer);
+  if (length < 6) out->append(6 - length, ' ');
+  out->append(buffer, length);
 }
 
 void number_text(const CssValue& v, std::string* out) {
-  char buffer[64];
   if (v.is_decimal == 1) {
-    const float f = static_cast<float>(v.number) / 1000.0f;
-    host_format_text(buffer, sizeof buffer, "%6g", static_cast<double>(f));
+    append_thousandths(v.number, out);
   } else {
-    host_format_text(buffer, sizeof buffer, "%d", v.number);
+    append_int(v.number, out);
   }
-  *out += buffer;
 }
 
 void number_with_unit(const CssValue& v, std::string* out) {
@@ -286,6 +336,25 @@ void colour_text(const CssReaderContext* c, const CssValue& v, std::string* out)
   uint16_t r = 0, g = 0, b = 0, a = 0;
   css_palette_colour(c, v.number, &r, &g, &b, &a);
   char buffer[32];
+  if (r <= 255 && g <= 255 && b <= 255) {
+    // What "#%02X%02X%02X" and "RGBA%02X%02X%02X%02X" write, at once.
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const bool opaque = a >= 255;
+    char* p = buffer;
+    if (opaque) {
+      *p++ = '#';
+    } else {
+      std::memcpy(p, "RGBA", 4);
+      p += 4;
+    }
+    for (const uint16_t byte : {r, g, b, a}) {
+      if (opaque && p == buffer + 7) break;
+      *p++ = kHex[byte >> 4];
+      *p++ = kHex[byte & 15];
+    }
+    out->assign(buffer, p);
+    return;
+  }
   if (a >= 255) {
     host_format_text(buffer, sizeof buffer, "#%02X%02X%02X", r, g, b);
   } else {
@@ -359,10 +428,11 @@ void css_set_style_attribute(CssReaderContext* context, CssValue* value) {
     case AR_LINE_STYLE:
     case AR_COUNT: {
       const int32_t n = value->is_decimal == 1 ? value->number / 1000 : value->number;
-      char buffer[32];
-      host_format_text(buffer, sizeof buffer,
-                       row->rule == AR_LINE_STYLE && value->is_decimal == 1 ? "%6d" : "%d", n);
-      text = buffer;
+      append_int(n, &text);
+      // "%6d" for a decimal line style.
+      if (row->rule == AR_LINE_STYLE && value->is_decimal == 1 && text.size() < 6) {
+        text.insert(0, 6 - text.size(), ' ');
+      }
       break;
     }
     case AR_KEYWORD: {

@@ -4,6 +4,7 @@
 // sets go to the rule parser; @media blocks and @import media lists to the
 // media-query routine; @import rules read further sheets; @page, @font-face
 // and every other at-rule are passed over.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -24,6 +25,14 @@ constexpr auto kHasRole = [] {
        {'\0', '\n', '\r', '"', '\'', '*', '/', '<', '-', '>', '@', ' ', ';', '{', '}'}) {
     t[static_cast<uint8_t>(c)] = true;
   }
+  return t;
+}();
+// The same outside comments and HTML comment mode, where no at-rule name
+// waits for its blank: there '-', '>' and ' ' are only copied, and a line
+// break is only counted.
+constexpr auto kQuietRole = [] {
+  std::array<bool, 256> t = kHasRole;
+  for (const char c : {'\n', '-', '>', ' '}) t[static_cast<uint8_t>(c)] = false;
   return t;
 }();
 
@@ -261,14 +270,16 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
     st.buffer[st.write] = ch;
     // Most characters have no role: a run of them is copied at once, and
     // the statement goes on.
-    if (!kHasRole[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
+    const bool quiet = !st.html && st.comment_start < 0 && !(at_open(st) && st.depth == 0);
+    const std::array<bool, 256>& roles = quiet ? kQuietRole : kHasRole;
+    if (!roles[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
       int32_t run = 1;
-      const int32_t room = length - 1 - st.write;
-      while (run < room && i + run < length && !kHasRole[static_cast<uint8_t>(text[i + run])]) {
-        ++run;
-      }
+      const int32_t limit = std::min(length - 1 - st.write, length - i);
+      while (run < limit && !roles[static_cast<uint8_t>(text[i + run])]) ++run;
       std::memcpy(st.buffer + st.write + 1, text + i + 1, static_cast<size_t>(run - 1));
       st.write += run;
+      // Line breaks are in a run only where they are only counted.
+      if (quiet) st.pending += static_cast<int32_t>(std::count(text + i, text + i + run, '\n'));
       i += run - 1;
       continue;
     }

@@ -301,6 +301,14 @@ TEST_F(CssImportTest, DiagnosticsNameTheirLines) {
       {"a[x~='a b'] { width: 1pt }", {"No space allowed here:  ( b) on line 1"}},
       {"a { width: 1pt } }", {"Invalid selector (}) on line 1"}},
       {"a\n{\n colr: 1;\n}", {"CSS property ignored: (colr: 1) on line 3"}},
+      // A property name that a known one only begins is not that property;
+      // letter case and blanks before the colon do not matter.
+      {"a { widthx: 1pt }", {"CSS property ignored: (widthx: 1pt ) on line 1"}},
+      {"a { border-top-colour: red; border-top-color-x: red }",
+       {"CSS property ignored: (border-top-colour: red) on line 1",
+        "CSS property ignored: (border-top-color-x: red ) on line 1"}},
+      {"a { WIDTH\n : 5; Width/**/: 6 }",
+       {"Invalid width value (5) on line 2", "Invalid width value (6 ) on line 2"}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(import(c.sheet), ST_OK) << c.sheet;
@@ -435,6 +443,44 @@ TEST_F(CssImportTest, ReadingFaults) {
     EXPECT_EQ(invoke_method(style_, nullptr, MID_STYLE_IMPORT, 1, &name), ST_NO_MEMORY) << at;
     host::allocation_fail_after(-1);
     EXPECT_TRUE(elements().empty()) << at;
+  }
+}
+
+// A sheet naming thousands of elements, and many of them again later (in
+// other letter case): each element keeps its own settings, a name read again
+// finds its element, and a later value replaces the earlier one where it
+// stands.
+TEST_F(CssImportTest, ThousandsOfElementsKeepTheirNamesAndSettings) {
+  constexpr int kCount = 6000;
+  std::string sheet;
+  for (int i = 0; i < kCount; ++i) {
+    sheet += ".c" + std::to_string(i) + " { width: " + std::to_string(i) + "pt; margin: 1px }\n";
+  }
+  for (int i = 0; i < kCount; i += 7) {
+    sheet += ".C" + std::to_string(i) + " { width: " + std::to_string(i) + ".5pt; height: 2em }\n";
+  }
+  ASSERT_EQ(import(sheet), ST_OK);
+  ASSERT_EQ(elements().size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "!.c" + std::to_string(i);
+    void* e = element(name);
+    ASSERT_NE(e, nullptr) << i;
+    // One value per text, however many texts were interned since.
+    ArgRecord own = arg_empty(ARG_NAME);
+    object_get_attributes(e, 1, &own);
+    EXPECT_EQ(own.as_ptr(),
+              host_string_intern(nullptr, name.data(), static_cast<uint32_t>(name.size())))
+        << i;
+    std::vector<std::string> settings;
+    for (const StyleAttributeSetting* s = style_part_of_object(e)->settings; s != nullptr;
+         s = s->next) {
+      settings.push_back(std::to_string(s->attribute) + "=" +
+                         std::string(s->number_text->text, s->number_text->length));
+    }
+    const std::string width = std::to_string(i) + (i % 7 == 0 ? ".5" : "");
+    std::vector<std::string> expected = {"675=" + width, "3908=1", "3906=1", "3909=1", "3907=1"};
+    if (i % 7 == 0) expected.push_back("690=2");
+    EXPECT_EQ(settings, expected) << i;
   }
 }
 

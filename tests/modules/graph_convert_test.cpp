@@ -17,6 +17,7 @@
 #include "host/internal.h"
 #include "host/output/graph_procs.h"
 #include "host/store/store.h"
+#include "tests/modules/converter_fixture.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
@@ -88,24 +89,8 @@ struct Tile {
   }
 };
 
-class GraphConvertTest : public StoreModulesTest {
+class GraphConvertTest : public ConverterTest<Seen, &sink> {
  protected:
-  void SetUp() override {
-    StoreModulesTest::SetUp();
-    const void* table = nullptr;
-    void* data = nullptr;
-    ASSERT_TRUE(host::function_vector(kConverterVectorId, &table, &data));
-    table_ = static_cast<const GraphConverterTable*>(table);
-    ASSERT_EQ(host::object_new("rpx", "graph_output", &output_), ST_OK);
-    host::graph_proc_sink_set(&sink, &seen_);
-    host::context_step_begin(true);
-  }
-  void TearDown() override {
-    host::graph_proc_sink_set(nullptr, nullptr);
-    host::context_step_end();
-    host::object_destroy(output_);
-    StoreModulesTest::TearDown();
-  }
   void meter(MeterControl* m) { table_->entries[12](m, nullptr, nullptr, nullptr); }
 
   MeterControl kpi() {
@@ -124,10 +109,6 @@ class GraphConvertTest : public StoreModulesTest {
     object_get_attributes(object, 1, &r);
     return r.as_int();
   }
-
-  const GraphConverterTable* table_ = nullptr;
-  void* output_ = nullptr;
-  std::vector<Seen> seen_;
 };
 
 TEST_F(GraphConvertTest, TemplateNamesOfOneStepAreCountedAndThePendingNameIsUsedOnce) {

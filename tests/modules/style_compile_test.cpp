@@ -374,6 +374,57 @@ TEST_F(StyleCompileTest, LimitsOfTheNameBufferAndOfElementsPerStatement) {
   EXPECT_NE(dump.find("element style n99\n    setting FOREGROUND"), std::string::npos);
 }
 
+// An element holding many settings (a stylesheet gives one hundreds) keeps
+// each attribute once: a later setting replaces the earlier one where it
+// stands, and a new attribute goes last, however long the list is.
+TEST_F(StyleCompileTest, LaterSettingsReplaceTheirAttributeWhereItStands) {
+  const std::vector<std::string> keywords = grammar_attribute_keywords();
+  const auto settings_in = [](const std::string& dump) {
+    size_t n = 0;
+    for (size_t at = dump.find(" setting "); at != std::string::npos;
+         at = dump.find(" setting ", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  struct Case {
+    size_t settings;  // the element holds before the edit
+    const char* name;
+  };
+  for (const Case& c : {Case{3, "short"}, Case{7, "just below the index"},
+                        Case{8, "indexed on its last setting"}, Case{60, "long"}}) {
+    // Keywords are added until the element holds that many settings (some
+    // keywords are aliases of others).
+    std::string statement;
+    std::string before;
+    for (size_t k = 0; settings_in(before) < c.settings && k < keywords.size(); ++k) {
+      statement += " " + keywords[k] + " = _undef_";
+      ASSERT_EQ(compile("STYLE a /" + statement + " COLOR = red FONTSIZE = 3pt;\nEND;", &before),
+                ST_OK);
+    }
+    ASSERT_EQ(settings_in(before), c.settings) << c.name << "\n" << before;
+    statement = "STYLE a /" + statement + " COLOR = red FONTSIZE = 3pt;\n";
+    std::string after;
+    ASSERT_EQ(compile(statement + "EDIT a / FONTSIZE = 4pt COLOR = blue 'x' = 'one' 'X' = 'two'"
+                                  " COLOR = green;\nEND;",
+                      &after),
+              ST_OK)
+        << c.name;
+    std::string expected = before;
+    const auto change = [&](const std::string& from, const std::string& to) {
+      const size_t at = expected.find(from);
+      ASSERT_NE(at, std::string::npos) << c.name << ": " << from << "\n" << before;
+      expected.replace(at, from.size(), to);
+    };
+    change("value=red rgba=FF0000FF", "value=green rgba=00FF00FF");
+    change("number=3 unit=pt", "number=4 unit=pt");
+    // A quoted attribute name is the same whatever its case: the later
+    // setting takes its place.
+    change("end\n", "    setting 'X' kind=5 text=two\nend\n");
+    EXPECT_EQ(after, expected) << c.name;
+  }
+}
+
 TEST_F(StyleCompileTest, ImportIsAnnouncedAndHandedToTheTemplate) {
   host::host_records_clear();
   // A sheet that cannot be read fails the definition rather than let it go

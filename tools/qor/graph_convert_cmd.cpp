@@ -775,8 +775,8 @@ struct Request {
   const host::RequestSection* annotate_section = nullptr;
 };
 
-constexpr std::string_view kConverters[] = {"tally",  "curve", "terrain", "isoline", "meter",
-                                            "mosaic", "axis",  "legend",  "annotate"};
+constexpr std::string_view kConverters[] = {"tally",  "curve", "terrain", "isoline",  "meter",
+                                            "mosaic", "axis",  "legend",  "annotate", "rosette"};
 
 Request read_request(const std::string& path) {
   Request r;
@@ -830,7 +830,8 @@ Request read_request(const std::string& path) {
   if (r.converter.empty()) refuse(1, "the request names no converter");
   if (r.converter != "meter" && r.converter != "mosaic" && r.converter != "axis" &&
       r.converter != "legend" && r.converter != "tally" && r.converter != "curve" &&
-      r.converter != "terrain" && r.converter != "isoline" && r.converter != "annotate") {
+      r.converter != "terrain" && r.converter != "isoline" && r.converter != "annotate" &&
+      r.converter != "rosette") {
     refuse(r.converter_line,
            "the converter '" + r.converter + "' is not available in this module yet");
   }
@@ -880,10 +881,18 @@ void options_apply(const Request& r, Arena* arena) {
   graph_options_block_defaults(b);
   b->name_table = table;
   font_aliases_set(nullptr);
+  // Legends nobody asked for are made unless a request turns them off.
+  if (entry->colours != nullptr) entry->colours->default_legend = 1;
   if (r.options == nullptr) return;
-  fill_section(reinterpret_cast<uint8_t*>(b), kOptionFields, *r.options, arena, {"font_alias"});
+  fill_section(reinterpret_cast<uint8_t*>(b), kOptionFields, *r.options, arena,
+               {"font_alias", "default_legend_byte"});
   if (const host::RequestEntry* e = find_entry(*r.options, "font_alias"))
     font_aliases_set(font_aliases(*e, arena));
+  if (const host::RequestEntry* e = find_entry(*r.options, "default_legend_byte");
+      e != nullptr && entry->colours != nullptr) {
+    single(*e);
+    entry->colours->default_legend = static_cast<uint8_t>(integer_value(*e, 0, 0, 255));
+  }
 }
 
 const host::ListingColumn& csv_column(const host::Listing& listing, const std::string& name,
@@ -2058,7 +2067,9 @@ struct AxisDefinitions {
       fill_section(reinterpret_cast<uint8_t*>(a), kAxisFields, *s, arena);
       v.push_back(a);
     }
-    host::graph_axis_definitions_set(std::move(v));
+    std::vector<std::string> names;
+    for (const host::RequestSection* s : r.axes) names.push_back(s->name);
+    host::graph_axis_definitions_set(std::move(v), std::move(names));
   }
   ~AxisDefinitions() { host::graph_axis_definitions_set({}); }
   int32_t number_of(const host::RequestSection& chart, const char* key) const {
@@ -2401,6 +2412,533 @@ void run_annotate(Run* run, const Request& r, Arena* arena) {
   run->table->entries[8](&end, &ctx, nullptr, nullptr);
 }
 
+// --- the stand-in radar chart, wind rose and calendar procedure
+
+#define RC(F) AT(RosetteControl, F)
+constexpr FieldSpec kRosetteFields[] = {
+    {"description", Kind::Field, RC(description), 256},
+    {"description_given_flag", Kind::I16, RC(description_given)},
+    {"chart_name", Kind::Counted, RC(chart_name), 256},
+    {"default_name", Kind::Field, RC(default_name), 8},
+    {"font_name", Kind::Field, RC(font_name), 8},
+    {"cell_spacing", Kind::F64, RC(cell_spacing)},
+    {"start_angle", Kind::F64, RC(start_angle)},
+    {"text_height_given", Kind::F64, RC(text_height_given)},
+    {"calendar_levels_kind", Kind::I32, RC(calendar_levels_kind)},
+    {"calendar_level_count", Kind::I32, RC(calendar_level_count)},
+    {"number_of_rows", Kind::I32, RC(row_count)},
+    {"number_of_columns", Kind::I32, RC(column_count)},
+    {"reference_circle_count", Kind::I32, RC(circle_count)},
+    {"spoke_label_height_flag", Kind::I32, RC(label_height_flag)},
+    {"spoke_scale_code", Kind::I32, RC(spoke_scale_code)},
+    {"sector_width_code", Kind::I32, RC(sector_width_code)},
+    {"spider_flag", Kind::I32, RC(spider_flag)},
+    {"no_zero_flag", Kind::I32, RC(no_zero_flag)},
+    {"first_legend_reference", Kind::U32, RC(first_legend)},
+    {"second_legend_reference", Kind::U32, RC(second_legend)},
+    {"wall_colour_name", Kind::Field, RC(wall_colour), 16},
+    {"top_fill_colour", Kind::Field, RC(top_colour), 16},
+    {"side_fill_colour", Kind::Field, RC(side_colour), 16},
+    {"star_legend_gate", Kind::U8, RC(star_legend_gate)},
+    {"no_legend_flag", Kind::U8, RC(no_legend)},
+    {"star_legend_veto", Kind::U8, RC(star_legend_veto)},
+    {"missing_flag", Kind::U8, RC(missing_flag)},
+    {"no_frame_flag", Kind::U8, RC(no_frame)},
+    {"legend_flag", Kind::U8, RC(legend_flag)},
+    {"wind_rose_flag", Kind::U8, RC(wind_rose)},
+    {"calendar_flag", Kind::U8, RC(calendar)},
+    {"star_type_code", Kind::U8, RC(star_type)},
+    {"star_legend_code", Kind::U8, RC(star_legend_code)},
+    {"text_mode_code", Kind::U8, RC(text_mode)},
+    {"background_placement", Kind::I32, RC(background_placement)},
+    {"spoke_tick_count_limit", Kind::I32, RC(spoke_tick_limit)},
+};
+#define RS(F) AT(RadarStyle, F)
+constexpr FieldSpec kRadarStyleFields[] = {
+    {"text_height", Kind::F64, RS(text_height)},
+    {"label_height", Kind::Field, RS(label_height), 8},
+    {"style_name", Kind::Field, RS(style_name), 16},
+    {"spoke_axis_names", Kind::ListSlot16, RS(spoke_axis_names)},
+};
+// Keys of [chart] that the procedure reads itself.
+const std::vector<std::string> kRosetteOwnKeys = {"chart",
+                                                  "response",
+                                                  "frequency",
+                                                  "across",
+                                                  "down",
+                                                  "group",
+                                                  "url",
+                                                  "cell_colours",
+                                                  "circle_radii",
+                                                  "circle_colours",
+                                                  "circle_line_styles",
+                                                  "circle_line_thicknesses",
+                                                  "star_line_colours",
+                                                  "star_fill_colours",
+                                                  "star_line_thicknesses",
+                                                  "star_line_styles",
+                                                  "star_fill_kinds",
+                                                  "spoke_line_thicknesses",
+                                                  "spoke_line_styles",
+                                                  "predefined_category_texts",
+                                                  "legend_label_text",
+                                                  "background_image",
+                                                  "keep_blank_categories",
+                                                  "fill_colour_count",
+                                                  "line_colour_count",
+                                                  "circle_colour_count"};
+
+template <size_t N>
+std::vector<std::string> keys_of(const FieldSpec (&fields)[N], std::vector<std::string> more) {
+  for (const FieldSpec& f : fields) more.emplace_back(f.key);
+  return more;
+}
+
+// `count` 16-character entries from a list key, blank (NUL after the
+// text) where the list is short.
+char (*slot16_list(const host::RequestSection& s, const char* key, int32_t count,
+                   Arena* arena))[16] {
+  const host::RequestEntry* e = find_entry(s, key);
+  const size_t given = e != nullptr ? e->values.size() : 0;
+  const size_t n = std::max<size_t>(given, static_cast<size_t>(std::max(count, 1)));
+  auto* v = reinterpret_cast<char(*)[16]>(arena->make(n * 16));
+  for (size_t i = 0; i < n; ++i) std::memset(v[i], ' ', 16);
+  for (size_t i = 0; i < given; ++i) {
+    const std::string& t = text_value(*e, i);
+    if (t.size() > 16) refuse(e->line, "a text of '" + e->key + "' is longer than 16 characters");
+    std::memcpy(v[i], t.data(), t.size());
+  }
+  return v;
+}
+
+template <class T>
+T* number_list(const host::RequestSection& s, const char* key, int32_t count, T fill, Arena* arena,
+               int64_t low, int64_t high) {
+  const host::RequestEntry* e = find_entry(s, key);
+  const size_t given = e != nullptr ? e->values.size() : 0;
+  const size_t n = std::max<size_t>(given, static_cast<size_t>(std::max(count, 1)));
+  auto* v = reinterpret_cast<T*>(arena->make(n * sizeof(T)));
+  for (size_t i = 0; i < n; ++i) v[i] = fill;
+  for (size_t i = 0; i < given; ++i) v[i] = static_cast<T>(integer_value(*e, i, low, high));
+  return v;
+}
+
+// The procedure's text pool: blocks kept until the procedure ends.
+struct TextPool {
+  HostAllocator base{&allocate, &release};
+  std::map<void*, uint64_t> blocks;
+  static void* allocate(HostAllocator* self, uint64_t size, uint32_t, uint64_t) {
+    auto* pool = reinterpret_cast<TextPool*>(self);
+    void* p = std::calloc(1, size > 0 ? size : 1);
+    if (p != nullptr) pool->blocks[p] = size;
+    return p;
+  }
+  static Status release(HostAllocator* self, void* block, uint64_t, uint32_t) {
+    auto* pool = reinterpret_cast<TextPool*>(self);
+    if (block != nullptr && pool->blocks.erase(block) > 0) std::free(block);
+    return ST_OK;
+  }
+  ~TextPool() {
+    for (auto& [p, size] : blocks) std::free(p);
+  }
+};
+
+// A chart variable's categories: distinct values ascending, blanks kept.
+struct Categories {
+  const host::ListingColumn* column = nullptr;
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
+  int32_t count() const {
+    return static_cast<int32_t>(column->numeric ? numbers.size() : texts.size());
+  }
+  int32_t index_of(const host::ListingCell& cell) const {
+    if (column->numeric) {
+      const double v = cell.missing ? missing_value_nan() : cell.value;
+      for (size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] == v || (v != v && numbers[i] != numbers[i])) return static_cast<int32_t>(i);
+      }
+      return -1;
+    }
+    auto it = std::lower_bound(texts.begin(), texts.end(), std::string(cell.text));
+    return static_cast<int32_t>(it - texts.begin());
+  }
+};
+
+Categories categories_of(const host::Listing& listing, const host::ListingColumn& c) {
+  Categories k;
+  k.column = &c;
+  bool missing = false;
+  for (size_t r = 1; r < listing.data.records(); ++r) {
+    const host::ListingCell cell = listing.cell(r, c);
+    if (c.numeric) {
+      if (cell.missing) {
+        missing = true;
+      } else {
+        k.numbers.push_back(cell.value);
+      }
+    } else {
+      k.texts.emplace_back(cell.text);
+    }
+  }
+  std::sort(k.numbers.begin(), k.numbers.end());
+  k.numbers.erase(std::unique(k.numbers.begin(), k.numbers.end()), k.numbers.end());
+  if (missing) k.numbers.insert(k.numbers.begin(), missing_value_nan());
+  std::sort(k.texts.begin(), k.texts.end());
+  k.texts.erase(std::unique(k.texts.begin(), k.texts.end()), k.texts.end());
+  return k;
+}
+
+// The statistics of the records `in` (one class cell) for chart variable k.
+SpokeStatistics statistics_of(const host::Listing& listing, const Categories& k,
+                              const std::vector<size_t>& in, const host::ListingColumn* weight,
+                              const host::ListingColumn* response, Arena* arena) {
+  SpokeStatistics s{};
+  const int32_t n = k.count();
+  s.count = n;
+  const auto size = static_cast<size_t>(std::max(n, 1));
+  auto* texts = reinterpret_cast<char(*)[32]>(arena->make(size * 32));
+  auto* frequencies = reinterpret_cast<double*>(arena->make(size * 8));
+  auto* sums = reinterpret_cast<double*>(arena->make(size * 8));
+  auto* values = reinterpret_cast<double*>(arena->make(size * 8));
+  auto* order = reinterpret_cast<int32_t*>(arena->make(size * 4));
+  for (int32_t i = 0; i < n; ++i) {
+    std::memset(texts[i], ' ', 32);
+    if (k.column->numeric) {
+      values[i] = k.numbers[static_cast<size_t>(i)];
+    } else {
+      const std::string& t = k.texts[static_cast<size_t>(i)];
+      std::memcpy(texts[i], t.data(), std::min<size_t>(t.size(), 32));
+    }
+    order[i] = i;
+  }
+  for (size_t r : in) {
+    const int32_t j = k.index_of(listing.cell(r, *k.column));
+    if (j < 0) continue;
+    double w = 1;
+    if (weight != nullptr) {
+      const host::ListingCell c = listing.cell(r, *weight);
+      if (c.missing) continue;
+      w = c.value;
+    }
+    frequencies[j] += w;
+    if (response != nullptr) {
+      const host::ListingCell c = listing.cell(r, *response);
+      if (!c.missing) sums[j] += c.value * w;
+    }
+  }
+  s.texts = texts;
+  s.frequencies = frequencies;
+  s.sums = sums;
+  s.values = values;
+  s.order = order;
+  return s;
+}
+
+RadarVariableInfo* variable_info(const Request& r, const std::string& name, Arena* arena) {
+  auto it = r.variables.find(host::upper(name));
+  if (it == r.variables.end()) return nullptr;
+  auto* info = reinterpret_cast<RadarVariableInfo*>(arena->make(sizeof(RadarVariableInfo)));
+  if (!it->second.label.empty()) {
+    info->label = arena_text(it->second.label, arena);
+    info->label_length = static_cast<int16_t>(std::min<size_t>(it->second.label.size(), 256));
+  }
+  if (it->second.has_format) {
+    info->format_id = host::symbol_name_id(it->second.format);
+    info->format_width = static_cast<int16_t>(it->second.width);
+    info->format_decimals = static_cast<int16_t>(it->second.decimals);
+  }
+  return info;
+}
+
+const host::ListingColumn* optional_column(const host::Listing& listing,
+                                           const host::RequestSection& s, const char* key,
+                                           bool numeric) {
+  const host::RequestEntry* e = find_entry(s, key);
+  if (e == nullptr) return nullptr;
+  single(*e);
+  const host::ListingColumn& c = csv_column(listing, text_value(*e), e->line);
+  if (numeric && !c.numeric)
+    refuse(e->line, "the column '" + c.name + "' of '" + key + "' is not numeric");
+  return &c;
+}
+
+void run_rosette(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "a radar chart request holds a [chart] section");
+  if (listing == nullptr)
+    refuse(r.chart->line, "a radar chart reads a data file ('data' or --data)");
+  const host::RequestSection& s = *r.chart;
+  auto* c = reinterpret_cast<RosetteControl*>(arena->make(sizeof(RosetteControl)));
+  auto* style = reinterpret_cast<RadarStyle*>(arena->make(sizeof(RadarStyle)));
+  blank_fields(reinterpret_cast<uint8_t*>(c), kRosetteFields);
+  blank_fields(reinterpret_cast<uint8_t*>(style), kRadarStyleFields);
+  fill_section(reinterpret_cast<uint8_t*>(c), kRosetteFields, s, arena,
+               keys_of(kRadarStyleFields, kRosetteOwnKeys));
+  fill_section(reinterpret_cast<uint8_t*>(style), kRadarStyleFields, s, arena,
+               keys_of(kRosetteFields, kRosetteOwnKeys));
+  const host::RequestEntry* charts = find_entry(s, "chart");
+  if (charts == nullptr) refuse(s.line, "the request names its 'chart' columns");
+  const host::ListingColumn* weight = optional_column(*listing, s, "frequency", true);
+  const host::ListingColumn* response = optional_column(*listing, s, "response", true);
+  const host::ListingColumn* across = optional_column(*listing, s, "across", false);
+  const host::ListingColumn* down = optional_column(*listing, s, "down", false);
+  const host::ListingColumn* group = optional_column(*listing, s, "group", false);
+  const host::ListingColumn* url = optional_column(*listing, s, "url", false);
+  if (down != nullptr && group != nullptr)
+    refuse(find_entry(s, "group")->line, "a radar chart takes a down or a group column, not both");
+  const host::ListingColumn* outer = down != nullptr ? down : group;
+  c->frequency_present = weight != nullptr ? 1 : 0;
+  c->response_present = response != nullptr ? 1 : 0;
+  c->sum_flag = response != nullptr ? 1 : 0;
+  c->across_present = across != nullptr ? 1 : 0;
+  c->down_present = down != nullptr ? 1 : 0;
+  c->group_present = group != nullptr ? 1 : 0;
+  c->class_levels = across != nullptr ? 2 : outer != nullptr ? 1 : 0;
+  c->url_count = url != nullptr ? 1 : 0;
+  c->url_width = url != nullptr ? std::max(url->width, 1) : 0;
+  auto slot = [&](int32_t i, const host::ListingColumn* col) {
+    if (col == nullptr) return;
+    counted_name(&c->slot_names[i], col->name, s.line);
+    c->slot_kinds[i] = col->numeric ? 1 : 2;
+    auto it = r.variables.find(host::upper(col->name));
+    if (it != r.variables.end() && !it->second.label.empty()) {
+      const char* label = arena_text(it->second.label, arena);
+      const auto n = static_cast<int32_t>(it->second.label.size());
+      (i == 0 ? c->group_label : c->across_label) = label;
+      (i == 0 ? c->group_label_length : c->across_label_length) = n;
+    }
+    if (it != r.variables.end() && it->second.has_format) {
+      c->format_given[i] = 1;
+      c->format_ids[i] = host::symbol_name_id(it->second.format);
+      c->format_widths[i] = it->second.width;
+      c->format_decimals[i] = it->second.decimals;
+    }
+  };
+  slot(0, outer);
+  slot(1, across);
+  if (weight != nullptr) {
+    c->frequency_name = {static_cast<int16_t>(weight->name.size()),
+                         arena_text(weight->name, arena)};
+    if (const RadarVariableInfo* w = variable_info(r, weight->name, arena);
+        w != nullptr && w->label)
+      c->frequency_label = {w->label_length, w->label};
+  }
+  // Every record belongs to one class cell: outer value, then inner.
+  ClassValues outer_values, inner_values;
+  if (outer != nullptr) outer_values = class_values(*listing, *outer);
+  if (across != nullptr) inner_values = class_values(*listing, *across);
+  const int32_t outer_count = outer != nullptr ? outer_values.count() : 1;
+  const int32_t inner_count = across != nullptr ? inner_values.count() : 1;
+  std::vector<std::vector<size_t>> cells(static_cast<size_t>(outer_count * inner_count));
+  std::vector<size_t> all;
+  for (size_t rec = 1; rec < listing->data.records(); ++rec) {
+    all.push_back(rec);
+    const int32_t o = outer != nullptr ? outer_values.index[rec] : 0;
+    const int32_t i = across != nullptr ? inner_values.index[rec] : 0;
+    if (o < 0 || i < 0) continue;
+    cells[static_cast<size_t>(o * inner_count + i)].push_back(rec);
+  }
+  const auto n_charts = charts->values.size();
+  auto* kinds = reinterpret_cast<int32_t*>(arena->make(n_charts * 4));
+  auto* spokes = reinterpret_cast<int32_t*>(arena->make(n_charts * 4));
+  auto* category_names =
+      reinterpret_cast<CountedName<32>*>(arena->make(n_charts * sizeof(CountedName<32>)));
+  auto* response_names =
+      reinterpret_cast<CountedName<32>*>(arena->make(n_charts * sizeof(CountedName<32>)));
+  std::vector<Categories> categories;
+  for (size_t k = 0; k < n_charts; ++k) {
+    const host::ListingColumn& col = csv_column(*listing, text_value(*charts, k), charts->line);
+    categories.push_back(categories_of(*listing, col));
+    kinds[k] = col.numeric ? 1 : 2;
+    spokes[k] = categories.back().count();
+    counted_name(&category_names[k], col.name, charts->line);
+    if (response != nullptr) counted_name(&response_names[k], response->name, s.line);
+  }
+  c->category_kinds = kinds;
+  c->spoke_counts = spokes;
+  c->category_names = category_names;
+  c->response_names = response_names;
+  // URL values: the first link of each category position in a cell.
+  auto urls_of = [&](const std::vector<size_t>& in, const Categories& k) -> CharValueDescriptor* {
+    if (url == nullptr) return nullptr;
+    const auto n = static_cast<size_t>(std::max(k.count(), 1));
+    auto* v = reinterpret_cast<CharValueDescriptor*>(arena->make(n * sizeof(CharValueDescriptor)));
+    for (size_t i = 0; i < n; ++i) v[i] = text_value_cell("", c->url_width, arena);
+    std::vector<bool> set(n, false);
+    for (size_t rec : in) {
+      const int32_t j = k.index_of(listing->cell(rec, *k.column));
+      if (j < 0 || set[static_cast<size_t>(j)]) continue;
+      set[static_cast<size_t>(j)] = true;
+      v[j] = text_value_cell(std::string(listing->cell(rec, *url).text), c->url_width, arena);
+    }
+    return v;
+  };
+  auto statistics_for = [&](const std::vector<size_t>& in) {
+    auto* v = reinterpret_cast<SpokeStatistics*>(arena->make(n_charts * sizeof(SpokeStatistics)));
+    for (size_t k = 0; k < n_charts; ++k)
+      v[k] = statistics_of(*listing, categories[k], in, weight, response, arena);
+    return v;
+  };
+  // The class value lists: the outer column's values, the across values
+  // inside each (across alone: under one blank outer node).
+  const host::RequestEntry* cell_colours = find_entry(s, "cell_colours");
+  size_t colour_at = 0;
+  auto node_of = [&](const ClassValues* values, int32_t i) {
+    auto* node = reinterpret_cast<ClassValueNode*>(arena->make(sizeof(ClassValueNode)));
+    std::memset(node->list_text, ' ', 32);
+    std::memset(node->slot_text, ' ', 32);
+    std::memset(node->cell_colour, ' ', 16);
+    if (values != nullptr) {
+      if (values->column->numeric) {
+        node->value = values->numbers[static_cast<size_t>(i)];
+        const std::string t = number_text(node->value);
+        std::memcpy(node->list_text, t.data(), std::min<size_t>(t.size(), 32));
+      } else {
+        const std::string& t = values->texts[static_cast<size_t>(i)];
+        std::memcpy(node->list_text, t.data(), std::min<size_t>(t.size(), 32));
+        std::memcpy(node->slot_text, t.data(), std::min<size_t>(t.size(), 32));
+      }
+    }
+    return node;
+  };
+  auto colour_next = [&](ClassValueNode* node) {
+    if (cell_colours == nullptr || colour_at >= cell_colours->values.size()) return;
+    const std::string& t = text_value(*cell_colours, colour_at++);
+    if (t.size() > 16) refuse(cell_colours->line, "a cell colour is longer than 16 characters");
+    std::memcpy(node->cell_colour, t.data(), t.size());
+  };
+  ClassValueNode** link = &c->classes;
+  if (c->class_levels > 0) {
+    for (int32_t o = 0; o < outer_count; ++o) {
+      ClassValueNode* node = node_of(outer != nullptr ? &outer_values : nullptr, o);
+      if (c->class_levels == 1) {
+        colour_next(node);
+        node->statistics = statistics_for(cells[static_cast<size_t>(o)]);
+        node->urls = urls_of(cells[static_cast<size_t>(o)], categories[0]);
+      } else {
+        ClassValueNode** inner = &node->inner;
+        for (int32_t i = 0; i < inner_count; ++i) {
+          ClassValueNode* in = node_of(&inner_values, i);
+          const auto& records = cells[static_cast<size_t>(o * inner_count + i)];
+          colour_next(in);
+          in->statistics = statistics_for(records);
+          in->urls = urls_of(records, categories[0]);
+          *inner = in;
+          inner = &in->next;
+        }
+      }
+      *link = node;
+      link = &node->next;
+    }
+  } else {
+    c->statistics = statistics_for(all);
+    c->urls = urls_of(all, categories[0]);
+  }
+  if (cell_colours != nullptr && colour_at < cell_colours->values.size())
+    refuse(cell_colours->line, "more cell colours than class cells");
+  if (group != nullptr) c->group_count = outer_count;
+  const int32_t stars = group != nullptr ? std::max(outer_count, 1) : 1;
+  style->star_line_colours = slot16_list(s, "star_line_colours", stars, arena);
+  style->star_fill_colours = slot16_list(s, "star_fill_colours", stars, arena);
+  style->star_thicknesses =
+      number_list<int16_t>(s, "star_line_thicknesses", stars, 1, arena, -32768, 32767);
+  style->star_styles = number_list<int16_t>(s, "star_line_styles", stars, 1, arena, -32768, 32767);
+  {
+    const host::RequestEntry* e = find_entry(s, "star_fill_kinds");
+    const size_t n = std::max<size_t>(e != nullptr ? e->values.size() : 0, stars);
+    style->star_fill_kinds = reinterpret_cast<char*>(arena->make(n));
+    std::memset(style->star_fill_kinds, ' ', n);
+    for (size_t i = 0; e != nullptr && i < e->values.size(); ++i)
+      style->star_fill_kinds[i] = letter_value(*e, i);
+  }
+  int32_t spoke_max = 0;
+  for (size_t k = 0; k < n_charts; ++k) spoke_max = std::max(spoke_max, spokes[k]);
+  if (find_entry(s, "spoke_line_thicknesses") != nullptr)
+    style->spoke_thicknesses =
+        number_list<int16_t>(s, "spoke_line_thicknesses", spoke_max, 1, arena, -32768, 32767);
+  if (find_entry(s, "spoke_line_styles") != nullptr)
+    style->spoke_styles =
+        number_list<int16_t>(s, "spoke_line_styles", spoke_max, 1, arena, -32768, 32767);
+  // A spoke naming no [axis] section is left without an axis.
+  if (find_entry(s, "spoke_axis_names") != nullptr)
+    style->spoke_axis_names = slot16_list(s, "spoke_axis_names", spoke_max, arena);
+  c->circle_colours = slot16_list(s, "circle_colours", c->circle_count, arena);
+  c->circle_styles = number_list<int32_t>(s, "circle_line_styles", c->circle_count, 1, arena,
+                                          INT32_MIN, INT32_MAX);
+  c->circle_thicknesses = number_list<int32_t>(s, "circle_line_thicknesses", c->circle_count, 1,
+                                               arena, INT32_MIN, INT32_MAX);
+  {
+    const host::RequestEntry* e = find_entry(s, "circle_radii");
+    const size_t n = std::max<size_t>(e != nullptr ? e->values.size() : 0,
+                                      static_cast<size_t>(std::max(c->circle_count, 1)));
+    auto* radii = reinterpret_cast<double*>(arena->make(n * 8));
+    for (size_t i = 0; e != nullptr && i < e->values.size(); ++i) radii[i] = number_value(*e, i);
+    c->circle_radii = radii;
+  }
+  if (const host::RequestEntry* e = find_entry(s, "predefined_category_texts")) {
+    auto* texts = reinterpret_cast<char(*)[3]>(arena->make(e->values.size() * 3 + 1));
+    for (size_t i = 0; i < e->values.size(); ++i) {
+      const std::string& t = text_value(*e, i);
+      if (t.size() > 3) refuse(e->line, "a predefined category text takes at most 3 characters");
+      std::memset(texts[i], ' ', 3);
+      std::memcpy(texts[i], t.data(), t.size());
+    }
+    c->predefined_texts = texts;
+    c->predefined_count = static_cast<double>(e->values.size());
+  }
+  if (const host::RequestEntry* e = find_entry(s, "legend_label_text")) {
+    single(*e);
+    const std::string& t = text_value(*e);
+    if (t.size() > 32) refuse(e->line, "the legend label text takes at most 32 characters");
+    auto* l = reinterpret_cast<RadarLegendLabel*>(arena->make(sizeof(RadarLegendLabel)));
+    std::memset(l->text, ' ', 32);
+    std::memcpy(l->text, t.data(), t.size());
+    l->length = static_cast<int32_t>(t.size());
+    c->legend_label = l;
+  }
+  if (const host::RequestEntry* e = find_entry(s, "background_image")) {
+    single(*e);
+    c->background_path = arena_text(text_value(*e), arena);
+    c->background_length = static_cast<int64_t>(text_value(*e).size());
+  }
+  auto* options = reinterpret_cast<RadarColourOptions*>(arena->make(sizeof(RadarColourOptions)));
+  const char* count_keys[3] = {"fill_colour_count", "line_colour_count", "circle_colour_count"};
+  int32_t* counts[3] = {&options->fill_colour_count, &options->line_colour_count,
+                        &options->circle_colour_count};
+  for (int i = 0; i < 3; ++i) {
+    if (const host::RequestEntry* e = find_entry(s, count_keys[i])) {
+      single(*e);
+      *counts[i] = static_cast<int32_t>(integer_value(*e, 0, 0, INT32_MAX));
+    }
+  }
+  if (const host::RequestEntry* e = find_entry(s, "keep_blank_categories")) {
+    single(*e);
+    if (integer_value(*e, 0, 0, 1) != 0) options->flags |= 0x02;
+  }
+  c->colour_options = options;
+  c->category_value_count = spokes[0];
+  c->category_info = variable_info(r, categories[0].column->name, arena);
+  if (response != nullptr) c->response_info = variable_info(r, response->name, arena);
+  c->spoke_axes = reinterpret_cast<AxisStatement*>(
+      arena->make(static_cast<size_t>(std::max(spoke_max, 1)) * sizeof(AxisStatement)));
+  c->style = style;
+  auto* pool = arena->own<TextPool>();
+  c->text_pool = &pool->base;
+  c->creator = run->output;
+  c->output_object = run->output;
+  const AxisDefinitions axes(r, arena);
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
+  for (size_t k = 0; k < n_charts; ++k) {
+    c->chart_index = static_cast<int32_t>(k);
+    c->category_kinds = kinds;
+    if (k > 0) {
+      run->conversions.emplace_back();
+      run->conversions.back().converter = r.converter;
+    }
+    run->table->entries[9](c, nullptr, nullptr, nullptr);
+  }
+}
+
 // The messages issued since record `before`, as the conversion's.
 void messages_since(size_t before, Conversion* c) {
   const auto& records = host::host_records();
@@ -2571,12 +3109,14 @@ int run_graph_convert(const Args& args) {
         run_terrain(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else if (r.converter == "isoline") {
         run_isoline(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "rosette") {
+        run_rosette(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else {
         run_statements(&run, r, &arena);
       }
       if (r.converter == "mosaic" || r.converter == "meter" || r.converter == "tally" ||
           r.converter == "curve" || r.converter == "terrain" || r.converter == "isoline" ||
-          r.converter == "annotate") {
+          r.converter == "annotate" || r.converter == "rosette") {
         messages_since(before, &run.conversions.back());
       }
     } catch (const RequestError& e) {
