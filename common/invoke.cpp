@@ -1,5 +1,6 @@
 #include "common/invoke.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace qor {
@@ -79,6 +80,24 @@ ArgRecord* arg_find(int32_t count, ArgRecord* args, int16_t key, int32_t start) 
     if (r->key == key) return r;
   }
   return nullptr;
+}
+
+int32_t arg_whole_number(const ArgRecord* r, int32_t fallback) {
+  if (r == nullptr) return fallback;
+  switch (r->type) {
+    case AT_INT:
+      return r->as_int();
+    case AT_FLAG:
+      return r->value.flag;
+    case AT_YESNO:
+      return r->as_yes() ? 1 : 0;
+    case AT_DOUBLE: {
+      const double v = r->as_double();
+      return std::isfinite(v) && std::fabs(v) < 2147483648.0 ? static_cast<int32_t>(v) : fallback;
+    }
+    default:
+      return fallback;
+  }
 }
 
 Status create_through_parent(void* first, const BindingData* data, int32_t count, ArgRecord* args,

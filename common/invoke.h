@@ -49,6 +49,11 @@ class ArgScan {
 // The first record with the key, scanning as ArgScan does; null when absent.
 ArgRecord* arg_find(int32_t count, ArgRecord* args, int16_t key, int32_t start = 0);
 
+// The whole number a record holds: an integer, a byte, a yes/no or a finite
+// double within range truncated toward zero; `fallback` for a missing record
+// and for any other type or value.
+int32_t arg_whole_number(const ArgRecord* r, int32_t fallback);
+
 // Create pattern: marks the first record as the instance record, runs the
 // parent class's create entry and hands back the new instance.
 Status create_through_parent(void* first, const BindingData* data, int32_t count, ArgRecord* args,

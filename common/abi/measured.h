@@ -135,11 +135,8 @@ inline constexpr int16_t ARG_PARSKIP_LINES = 280;
 // The measured views and the table calls their headings make.
 inline constexpr int32_t MID_VIEW_HEADING = MID_REPORT_TABLE;  // 967: report, tree, frequency
 inline constexpr int32_t MID_VIEW_EMIT = MID_VIEW_LINE;  // 767: the graph segment view's output
-inline constexpr int32_t MID_HEAD_START = 829;
-inline constexpr int32_t MID_HEAD_END = 830;
-inline constexpr int32_t MID_BODY_START = MID_SECTION_START;  // 831
-inline constexpr int32_t MID_DOC_HEADING = 1630;  // the document's own step before a heading
-inline constexpr int32_t MID_VIEW_TITLE = 4285;   // the frequency view's title rows
+inline constexpr int32_t MID_DOC_HEADING = 1630;         // the document's own step before a heading
+inline constexpr int32_t MID_VIEW_TITLE = 4285;          // the frequency view's title rows
 inline constexpr int32_t MID_VIEW_LEVEL_ROW = 5212;
 inline constexpr int32_t MID_FORMAT_VALUE = 1826;  // a format object formats a value
 inline constexpr int16_t ARG_CELL_FLAGS_2378 = 2378;

@@ -20,6 +20,10 @@ namespace qor {
 inline constexpr int32_t MID_ROW_CELLS = 815;      // a row opens and closes its cells
 inline constexpr int32_t MID_TABLE_COLUMN = 827;   // a column of the table
 inline constexpr int32_t MID_SECTION_START = 831;  // a table section on a document
+// A table's head and body sections.
+inline constexpr int32_t MID_HEAD_START = 829;
+inline constexpr int32_t MID_HEAD_END = 830;
+inline constexpr int32_t MID_BODY_START = MID_SECTION_START;  // 831
 inline constexpr int32_t MID_SECTION_END = 832;
 inline constexpr int32_t MID_TEXT_ITEM = 839;  // a one-cell item on a document
 inline constexpr int32_t MID_OUTPUT_END = 428;
@@ -100,6 +104,7 @@ inline constexpr int16_t ARG_FOOTNOTES_WRITTEN = 2778;
 inline constexpr int16_t ARG_CELL_EVENT = 3164;
 inline constexpr int16_t ARG_TABLE_NUMBER = 3796;
 inline constexpr int16_t ARG_TABLE_KIND = 4119;
+inline constexpr int16_t ARG_PENDING_OUTPUT = 3689;  // a table's output is pending
 inline constexpr int16_t ARG_DELEGATE_VIEW = 5650;
 inline constexpr int16_t ARG_LINK = 310;
 inline constexpr int16_t ARG_VIEW_TYPE = 3671;
@@ -418,7 +423,7 @@ static_assert(sizeof(TableColumnRecord) == 136);
 struct TableOutputContext {
   void* document;
   int32_t flag;
-  int32_t unused;
+  int32_t text_written;  // an open cell wrote a value (its end reads it)
 };
 static_assert(sizeof(TableOutputContext) == 16);
 

@@ -125,6 +125,11 @@ struct ScriptDocumentPart {
   CharacterMapEntry* char_map_entries;
   // For each byte: 0 keep it, n: entry n - 1 of the character map.
   uint8_t char_map[256];
+  // Settings its tables and cells read.
+  int32_t render_mode;  // 5268: cells render their elements when non-zero
+  int32_t raw_mode;     // 5205: the default raw mode of texts
+  void* value_pool;     // 802: the memory context for values
+  void* pagination;     // 2842: the host's pagination record
 };
 static_assert(sizeof(ScriptDocumentPart) % 8 == 0);
 

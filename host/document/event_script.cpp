@@ -116,6 +116,7 @@ constexpr FieldName kFieldNames[] = {
     {"mode", ScriptField::Mode},
     {"region", ScriptField::Region},
     {"image_records", ScriptField::ImageRecords},
+    {"generic", ScriptField::Generic},
 };
 
 char lower(char c) {

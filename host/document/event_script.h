@@ -34,6 +34,7 @@ enum class ScriptField : int16_t {
   Mode,          // the step's mode text
   Region,        // the current layout region's usable size, WxH in pixels
   ImageRecords,  // image file records are posted (and printed)
+  Generic,       // 5083: the document's tables collect (1) or stream (0)
 };
 
 struct ScriptArgument {

@@ -113,6 +113,13 @@ Status table_start_method(void* table, const BindingData*, int32_t, int32_t coun
   if (void* e = object_record(count, args, ARG_ENCLOSING_TABLE); e != nullptr) t->enclosing = e;
   if (void* v = object_record(count, args, ARG_DELEGATE_VIEW); v != nullptr) t->delegate = v;
   if (void* d = object_record(count, args, ARG_DOCUMENT); d != nullptr) t->context.document = d;
+  // The output driver whose settings the table reads: the one given, else
+  // the one that made its document.
+  if (void* o = object_record(count, args, ARG_OWNER); o != nullptr) t->driver = o;
+  if (t->driver == nullptr && t->context.document != nullptr &&
+      attribute_row_find(t->context.document, ARG_OWNER) != nullptr) {
+    t->driver = generic_document_part(t->context.document)->owner;
+  }
   std::string_view label;
   if (record_text(arg_find(count, args, ARG_TABLE_LABEL), &label) && state_of(table) != nullptr) {
     const std::string& kept = state_of(table)->texts.emplace_back(label);
@@ -316,6 +323,12 @@ Status document_table_start(void* document, int32_t count, ArgRecord* args, void
   auto& stack = table_stacks()[document];
   if (arg_find(count, args, ARG_ENCLOSING_TABLE) == nullptr && !stack.empty()) {
     records.push_back(arg_object(ARG_ENCLOSING_TABLE, stack.back()));
+  }
+  // A collecting document makes collecting tables.
+  if (document != nullptr && arg_find(count, args, ARG_GENERIC_FLAVOUR) == nullptr &&
+      attribute_row_find(document, ARG_GENERIC_FLAVOUR) != nullptr &&
+      generic_document_part(document)->setting_5083 != 0) {
+    records.push_back(arg_int(ARG_GENERIC_FLAVOUR, generic_document_part(document)->setting_5083));
   }
   records.push_back(arg_ref(ARG_MORE, args, count));
   void* t = nullptr;
@@ -793,6 +806,14 @@ constexpr TableMethodRow kTableMethods[] = {
 void table_classes_bind(HostClass* cls) {
   for (const TableMethodRow& m : kTableMethods) {
     if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
+  }
+  // The table's kind and whether output is pending, for the classes that
+  // derive from it and the rows that read them.
+  if (cls->full == "ZODIR.TABLE") {
+    cls->attributes.push_back(
+        host_attr_row(ARG_TABLE_KIND, offsetof(ZodirTablePart, kind), ATTR_PLAIN, AT_INT));
+    cls->attributes.push_back(host_attr_row(
+        ARG_PENDING_OUTPUT, offsetof(ZodirTablePart, resume_pending), ATTR_PLAIN, AT_INT));
   }
   if (cls->full == "ZODIR.COLUMN") {
     cls->attributes.push_back(host_attr_row(ARG_NAME_TEXT, 0, ATTR_PLAIN, AT_TEXT));

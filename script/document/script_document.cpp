@@ -18,6 +18,7 @@
 #include "common/abi/measured.h"
 #include "common/abi/output.h"
 #include "common/abi/script_document.h"
+#include "common/abi/script_table.h"
 #include "common/abi/tagset_oda.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
@@ -1421,10 +1422,21 @@ constexpr AttrSpec kAttributes[] = {
     {6091, SD(attr_6091), ATTR_PLAIN, AT_INT},
     {6112, SD(attr_6112), ATTR_PLAIN, AT_INT},
     {6210, SD(attr_6210), ATTR_PLAIN, AT_INT},
+    // What the tables and cells read of their document.
+    {ATTR_DOC_RENDER_MODE, SD(render_mode), ATTR_PLAIN, AT_INT},
+    {ATTR_DOC_RAW_MODE, SD(raw_mode), ATTR_PLAIN, AT_INT},
+    {ATTR_DOC_VALUE_POOL, SD(value_pool), ATTR_PLAIN, AT_OBJECT},
+    {ATTR_DOC_PAGINATION, SD(pagination), ATTR_PLAIN, AT_POINTER},
+    {ARG_STYLE_RECORD,
+     static_cast<int32_t>(kGenericDocumentOffset + offsetof(GenericDocumentPart, style_record)),
+     ATTR_PLAIN, AT_POINTER},
+    {ATTR_DOC_CURRENT_TABLE,
+     static_cast<int32_t>(kGenericDocumentOffset + offsetof(GenericDocumentPart, current_table)),
+     ATTR_PLAIN, AT_OBJECT},
 };
 #undef SD
 #undef SDX
-static_assert(row_count(kAttributes) == 35, "35 attribute rows");
+static_assert(row_count(kAttributes) == 41, "41 attribute rows");
 
 }  // namespace
 

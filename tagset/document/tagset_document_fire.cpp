@@ -56,20 +56,7 @@ ArgRecord* last_record(int32_t count, ArgRecord* args, int16_t key) {
 }
 
 int32_t last_int(int32_t count, ArgRecord* args, int16_t key, int32_t fallback) {
-  const ArgRecord* r = last_record(count, args, key);
-  if (r == nullptr) return fallback;
-  switch (r->type) {
-    case AT_INT:
-      return r->as_int();
-    case AT_FLAG:
-      return r->value.flag;
-    case AT_YESNO:
-      return r->as_yes() ? 1 : 0;
-    case AT_DOUBLE:
-      return static_cast<int32_t>(r->as_double());
-    default:
-      return fallback;
-  }
+  return arg_whole_number(last_record(count, args, key), fallback);
 }
 
 std::string_view record_text_of(const ArgRecord& r) {

@@ -33,6 +33,20 @@ trace="$("$qor" events tagsets.scripted --store "$work/store" --script "$data/sc
 printf '%s\n' "$trace" | grep -qxF '8 table start: 5100 5104 5105 5106 5107 803 5036 5108' ||
   { echo "no style scope for the table: $trace"; exit 1; }
 
+# --trace: a line per call on the document's tables, rows and cells; the
+# table opens and closes once.
+"$qor" events "$data/scripted.lua" --script "$data/table_calls.events" --out "$work/calls" \
+  --doc script --generic --trace "$work/calls.trace" >/dev/null
+cmp "$work/calls.trace" "$data/table_calls.trace" ||
+  { diff "$data/table_calls.trace" "$work/calls.trace"; exit 1; }
+[ "$(grep -c '<table' "$work/calls/body.html")" = 1 ] || { cat "$work/calls/body.html"; exit 1; }
+xmllint --html --noout "$work/calls/body.html"
+# An unwritable trace file stops the run.
+if "$qor" events "$data/scripted.lua" --script "$data/table_calls.events" --out "$work/calls2" \
+    --doc script --trace "$work/no/such/dir/t" 2>/dev/null; then
+  echo "--trace into a missing folder succeeded"; exit 1
+fi
+
 # An unknown --doc word.
 if "$qor" events tagsets.scripted --store "$work/store" --script "$data/scripted.events" \
     --out "$work/u" --doc nosuch 2>"$work/err"; then

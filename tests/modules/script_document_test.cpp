@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "common/abi/event_record.h"
+#include "common/abi/script_table.h"
 #include "common/support.h"
+#include "host/output/output.h"
 #include "tests/modules/document_fixture.h"
 
 namespace qor::testing {
@@ -234,7 +236,7 @@ TEST_F(ScriptDocumentTest, DepthCounterAttributesAndViewports) {
   invoke_method(d, nullptr, MID_DEPTH_LEAVE, 0, nullptr);
   invoke_method(d, nullptr, MID_DEPTH_ENTER, 0, nullptr);
   EXPECT_EQ(int_attr(d, ARG_DEPTH_COUNTER), 1);
-  // The attribute rows: 35, the storage-only ones kept as set.
+  // The attribute rows: 41, the storage-only ones kept as set.
   ArgRecord set = arg_int(5790, 42);
   ASSERT_EQ(object_set_attributes(d, 1, &set), ST_OK);
   EXPECT_EQ(int_attr(d, 5790), 42);
@@ -247,6 +249,34 @@ TEST_F(ScriptDocumentTest, DepthCounterAttributesAndViewports) {
   ASSERT_NE(contents, nullptr);
   EXPECT_EQ(invoke_method(contents, nullptr, MID_VIEWPORT_CREATE, 0, nullptr), ST_OK);
   EXPECT_EQ(script_document_part(contents)->viewport_stack, nullptr);
+}
+
+// A table of the document reads the settings its cells and rows need of it.
+TEST_F(ScriptDocumentTest, TablesRowsAndCellsReadTheirDocumentsSettings) {
+  void* d = script_document(lua_);
+  ASSERT_NE(d, nullptr);
+  for (int16_t key : {ATTR_DOC_RENDER_MODE, ATTR_DOC_RAW_MODE}) EXPECT_EQ(int_attr(d, key), 0);
+  ArgRecord pointers[] = {
+      arg_pointer(ARG_STYLE_RECORD, nullptr), arg_object(ATTR_DOC_CURRENT_TABLE, nullptr),
+      arg_object(ATTR_DOC_VALUE_POOL, nullptr), arg_pointer(ATTR_DOC_PAGINATION, nullptr)};
+  ASSERT_EQ(object_get_attributes(d, 4, pointers), ST_OK);
+  void* table = nullptr;
+  ArgRecord kind = arg_int(ARG_TABLE_KIND, 1);
+  ASSERT_EQ(host::document_table_start(d, 1, &kind, &table), ST_OK);
+  ASSERT_NE(table, nullptr);
+  host::table_column_add(table, "a", 10, 'L', 1, 0);
+  void* row = host::table_row_add(table, SECTION_BODY);
+  ASSERT_NE(row, nullptr);
+  void* cell = host::table_cell_add(row, host::CellContent{});
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(invoke_method(cell, nullptr, MID_CELL_START, 0, nullptr), ST_OK);
+  ArgRecord text[] = {arg_int(ARG_COLLECT, 1), arg_text(ARG_TEXT, "x")};
+  EXPECT_EQ(invoke_method(cell, nullptr, MID_WRITE_TEXT, 2, text), ST_OK);
+  EXPECT_EQ(invoke_method(cell, nullptr, MID_CELL_OPEN, 0, nullptr), ST_OK);
+  ArgRecord empty = arg_int(ARG_EMPTY_EVENT, 15);
+  EXPECT_EQ(invoke_method(cell, nullptr, MID_CELL_CLOSE, 1, &empty), ST_OK);
+  EXPECT_EQ(invoke_method(row, nullptr, MID_ROW_OPEN, 0, nullptr), ST_OK);
+  host::document_tables_release(d);
 }
 
 // Everything a document made goes with it, whichever path made it.

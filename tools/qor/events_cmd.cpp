@@ -39,6 +39,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/media/graph_render.h"
+#include "host/output/trace.h"
 #include "host/store/store.h"
 #include "tests/modules/fake_owner.h"
 #include "tools/qor/commands.h"
@@ -356,6 +357,13 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
           case host::ScriptField::Association:
             g->association_flag = static_cast<uint8_t>(v.integer != 0);
             break;
+          case host::ScriptField::Generic:
+            if (v.integer != 0 && v.integer != 1) {
+              *error = "generic is 0 (tables stream) or 1 (tables collect)";
+              return false;
+            }
+            g->setting_5083 = v.integer;
+            break;
           case host::ScriptField::Layouts:
             if (v.integer < 0) {
               *error = "a negative number of layouts";
@@ -524,7 +532,7 @@ constexpr char kUsage[] =
     "usage: qor events TAGSET --store DIR --describe [--generic]\n"
     "       qor events TAGSET --store DIR --script FILE --out DIR [--doc tagset|script]\n"
     "       qor events FILE.lua --script FILE --out DIR --doc script\n"
-    "                  [--generic] [--trace-hooks] [--escape C]\n"
+    "                  [--generic] [--trace-hooks] [--trace FILE] [--escape C]\n"
     "                  [--owner] [--mvar NAME=VALUE]... [--option NAME=VALUE]...\n"
     "                  [--system-option NAME=VALUE]... [--settings FILE]\n";
 
@@ -533,7 +541,7 @@ constexpr char kUsage[] =
 int run_events(const Args& args) {
   std::string_view name, store, script, out, doc = "tagset";
   std::vector<std::string_view> mvars, options, system_options;
-  std::string_view settings_file;
+  std::string_view settings_file, call_trace;
   bool describe_it = false, generic = false, trace_hooks = false, usage_error = false;
   bool with_owner = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -557,6 +565,8 @@ int run_events(const Args& args) {
       host::inline_escape_set(args[++i][0]);
     } else if (args[i] == "--trace-hooks") {
       trace_hooks = true;
+    } else if (args[i] == "--trace" && more) {
+      call_trace = args[++i];
     } else if (args[i] == "--mvar" && more) {
       mvars.push_back(args[++i]);
     } else if (args[i] == "--option" && more) {
@@ -672,7 +682,27 @@ int run_events(const Args& args) {
   }
   TraceLine trace;
   if (trace_hooks) host::event_trace_set(&print_trace, &trace);
+  // The call log of the run's tables, rows and cells (and of its
+  // documents): a line per method invoked on them.
+  std::FILE* calls = nullptr;
+  if (rc == 0 && !call_trace.empty()) {
+    calls = std::fopen(std::string(call_trace).c_str(), "w");
+    if (calls == nullptr) {
+      host::host_message(990, 230, {std::string(call_trace)});
+      std::fprintf(stderr, "qor: cannot write %.*s\n", static_cast<int>(call_trace.size()),
+                   call_trace.data());
+      rc = 1;
+    } else {
+      host::call_log_start(
+          calls, {"SCRIPT.TABLE", "SCRIPT.TROW", "SCRIPT.TCELL", "TAGSET.TABLE", "TAGSET.TROW",
+                  "TAGSET.TCELL", "ZODIR.TABLE", "ZODIR.TROW", "ZODIR.TCELL"});
+    }
+  }
   if (rc == 0) rc = run_script(&run, std::string(script), script_text, &trace);
+  if (calls != nullptr) {
+    host::call_log_stop();
+    std::fclose(calls);
+  }
   host::event_trace_set(nullptr, nullptr);
   host::temporary_filerefs_clear();
   host::graphs_clear();

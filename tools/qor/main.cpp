@@ -35,7 +35,8 @@ constexpr Command kCommands[] = {
     {"records", "qor records NAME --store DIR",
      "print the records of a stored item, one record a line", &qor::cli::run_records},
     {"events",
-     "qor events TAGSET --store DIR (--describe | --script FILE --out DIR [--trace-hooks] "
+     "qor events TAGSET --store DIR (--describe | --script FILE --out DIR [--trace-hooks] [--trace "
+     "FILE] "
      "[--mvar N=V]... [--option N=V]...) [--generic]",
      "make a document for a stored tagset; print its attributes, events and map, or run a "
      "script of events and calls into DIR/body.EXT",

@@ -1,0 +1,77 @@
+#include "script/table/table_support.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "common/invoke.h"
+
+namespace qor::script {
+
+Status parent_call(void* self, const BindingData* data, int32_t number, int32_t count,
+                   ArgRecord* args) {
+  const Status s = invoke_method(self, data->parent, number, count, args);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+Status object_call(void* object, int32_t number, int32_t count, ArgRecord* args) {
+  if (object == nullptr) return ST_OK;
+  const Status s = invoke_method(object, nullptr, number, count, args);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+ArgRecord continuation(int32_t count, ArgRecord* args) {
+  return arg_ref(ARG_MORE, args, static_cast<uint64_t>(args != nullptr && count > 0 ? count : 0));
+}
+
+Status fire_event(void* document, int32_t event, std::initializer_list<ArgRecord> records) {
+  if (document == nullptr) return ST_OK;
+  ArgRecord all[16];
+  int32_t n = 0;
+  all[n++] = arg_int(ARG_MAIN, event);
+  for (const ArgRecord& r : records) {
+    if (n == static_cast<int32_t>(std::size(all))) return ST_ARG_REJECTED;
+    all[n++] = r;
+  }
+  return invoke_method(document, nullptr, MID_EVENT, n, all);
+}
+
+Status attribute_int(void* object, int16_t key, int32_t* out) {
+  *out = 0;
+  if (object == nullptr) return ST_OK;
+  ArgRecord r = arg_int(key, 0);
+  SCRIPT_TRY(object_get_attributes(object, 1, &r));
+  *out = arg_not_held(r) != 0 ? 0 : arg_whole_number(&r, 0);
+  return ST_OK;
+}
+
+Status attribute_pointer(void* object, int16_t key, void** out) {
+  *out = nullptr;
+  if (object == nullptr) return ST_OK;
+  ArgRecord r = arg_pointer(key, nullptr);
+  SCRIPT_TRY(object_get_attributes(object, 1, &r));
+  if (arg_not_held(r) == 0 && (r.type == AT_POINTER || r.type == AT_OBJECT)) *out = r.as_ptr();
+  return ST_OK;
+}
+
+Status attribute_set_int(void* object, int16_t key, int32_t value) {
+  if (object == nullptr) return ST_OK;
+  ArgRecord r = arg_int(key, value);
+  return object_set_attributes(object, 1, &r);
+}
+
+int32_t style_int(const ArgRecord* style, int32_t entry) {
+  if (style == nullptr || entry < 0) return 0;
+  const ArgRecord& r = style[entry];
+  if (r.type != AT_POINTER || r.as_ptr() == nullptr) return 0;
+  const double v = *static_cast<const double*>(r.as_ptr());
+  return std::isfinite(v) && std::fabs(v) < 2147483648.0 ? static_cast<int32_t>(v) : 0;
+}
+
+std::string_view style_text(const ArgRecord* style, int32_t entry) {
+  if (style == nullptr || entry < 0) return {};
+  const ArgRecord& r = style[entry];
+  if (r.type != AT_TEXT || r.text() == nullptr) return {};
+  return {r.text(), r.text_length()};
+}
+
+}  // namespace qor::script

@@ -1,0 +1,50 @@
+// What the script table, row and cell classes share: their records, calls
+// on the parent class and on other objects, and the values of a style record.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "common/abi/arg_record.h"
+#include "common/abi/class_node.h"
+#include "common/abi/script_table.h"
+#include "common/abi/status.h"
+
+namespace qor::script {
+
+#define SCRIPT_TRY(call)                   \
+  do {                                     \
+    const Status try_status = (call);      \
+    if (try_status < 0) return try_status; \
+  } while (0)
+
+template <class T>
+T* table_part(void* object) {
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
+}
+
+// The parent class's method; a number no parent binds is no step.
+Status parent_call(void* self, const BindingData* data, int32_t number, int32_t count,
+                   ArgRecord* args);
+// A method on another object from its own class; no object or a number
+// nobody binds is no step.
+Status object_call(void* object, int32_t number, int32_t count = 0, ArgRecord* args = nullptr);
+// The caller's array as a continuation.
+ArgRecord continuation(int32_t count, ArgRecord* args);
+// MID_EVENT on a document: {0: event}, then the records (no document: nothing).
+Status fire_event(void* document, int32_t event, std::initializer_list<ArgRecord> records);
+
+// One attribute of another object: an int32 (0 when the object holds none),
+// a pointer or an object (null when none).
+Status attribute_int(void* object, int16_t key, int32_t* out);
+Status attribute_pointer(void* object, int16_t key, void** out);
+Status attribute_set_int(void* object, int16_t key, int32_t value);
+
+// Values of a style record (an array of records indexed by style
+// attribute): a number counts when its entry points to a double (truncated
+// toward zero; NaN or infinite counts as 0), a text is the entry's counted
+// text. A null record has neither.
+int32_t style_int(const ArgRecord* style, int32_t entry);
+std::string_view style_text(const ArgRecord* style, int32_t entry);
+
+}  // namespace qor::script
