@@ -460,6 +460,16 @@ class Run {
     }
   }
 
+  std::string_view number_text(const BoundExpr& e, const ExprNode* n) {
+    for (const auto& [node, text] : e.number_texts) {
+      if (node == n) return text;
+    }
+    char buf[32];
+    auto& texts = e.number_texts;
+    texts.emplace_back(n, std::string(expr_number_text(n->number, buf)));
+    return texts.back().second;
+  }
+
   // The truth of an expression of comparisons, AND, OR and NOT, as the
   // expression evaluator would give it.
   bool direct_truth(const BoundExpr& e, const ExprNode* n) {
@@ -476,8 +486,16 @@ class Run {
       case EK_GE:
       case EK_LT:
       case EK_LE: {
-        const ExprValueView a = leaf(e, expr_operand(n, 0));
-        const ExprValueView b = leaf(e, expr_operand(n, 1));
+        const ExprNode* an = expr_operand(n, 0);
+        const ExprNode* bn = expr_operand(n, 1);
+        ExprValueView a = leaf(e, an);
+        ExprValueView b = leaf(e, bn);
+        // A number constant against a text compares as its text: made once.
+        if (a.type == ExprValue::Type::Text && bn->kind == EK_NUMBER) {
+          b = ExprValueView{ExprValue::Type::Text, 0, number_text(e, bn)};
+        } else if (b.type == ExprValue::Type::Text && an->kind == EK_NUMBER) {
+          a = ExprValueView{ExprValue::Type::Text, 0, number_text(e, an)};
+        }
         const int c = expr_compare(a, b, (n->flags & EXPR_FLAG_PREFIX_COMPARE) != 0, false);
         switch (n->kind) {
           case EK_EQ:
@@ -577,28 +595,50 @@ class Run {
 
   // --- output
 
-  // Text for the current output as it is: a memory stream's contents, or the
-  // document, where a line's first character gets the indentation.
-  void emit(std::string_view t) {
+  // The open memory stream's contents, or none when the output is the document.
+  std::string* memory_output() {
+    return rt_.output.empty() ? nullptr
+                              : &rt_.streams[static_cast<size_t>(rt_.output.back())].contents;
+  }
+
+  // The blanks a document line's first text gets.
+  size_t line_blanks() const {
+    return static_cast<size_t>(std::max(0, rt_.indent_level)) *
+           static_cast<size_t>(std::max(0, settings_.indent));
+  }
+
+  // emit() for a text known to hold no line break (a literal checked when
+  // it was bound): no search for one.
+  void emit_plain(std::string_view t) {
     if (t.empty()) return;
-    if (!rt_.output.empty()) {
-      rt_.streams[static_cast<size_t>(rt_.output.back())].contents.append(t);
+    if (std::string* memory = memory_output()) {
+      memory->append(t);
       return;
     }
     bool& start = rt_.line_start[stream_code_];
-    const size_t blanks = static_cast<size_t>(std::max(0, rt_.indent_level)) *
-                          static_cast<size_t>(std::max(0, settings_.indent));
-    std::string& out = rt_.pending;
+    if (start) {
+      rt_.pending.append(line_blanks(), ' ');
+      start = false;
+    }
+    rt_.pending.append(t);
+  }
+
+  // Text for the current output as it is: a memory stream's contents, or the
+  // document, where a line's first character gets the indentation.
+  void emit(std::string_view t) {
     while (!t.empty()) {
-      if (start && blanks > 0 && t.front() != '\n') out.append(blanks, ' ');
       const size_t nl = t.find('\n');
       if (nl == std::string_view::npos) {
-        out.append(t);
-        start = false;
+        emit_plain(t);
         return;
       }
-      out.append(t.data(), nl + 1);
-      start = true;
+      emit_plain(t.substr(0, nl));
+      if (std::string* memory = memory_output()) {
+        memory->push_back('\n');
+      } else {
+        rt_.pending.push_back('\n');
+        rt_.line_start[stream_code_] = true;
+      }
       t.remove_prefix(nl + 1);
     }
   }
@@ -685,9 +725,15 @@ class Run {
 
   Flow put(const BoundStatement& st, bool quote, bool line) {
     if (st.literal_only) {
-      emit(st.literal);
+      if (st.literal_newline) {
+        emit(st.literal);
+      } else {
+        emit_plain(st.literal);
+      }
       return Flow::Next;
     }
+    if (!quote && rt_.output.empty() && !rt_.line_start[stream_code_])
+      return put_in_place(st, line);
     std::string& out = frame_.text;
     out.clear();
     const bool whole = assemble(out, st.first, st.count, quote);
@@ -698,13 +744,42 @@ class Run {
     return Flow::Next;
   }
 
+  // put() in the middle of a document line: the operands go straight after
+  // the pending text. Only a line break followed by more text needs what
+  // emit() does (the indentation of the new line): that tail is moved
+  // through it.
+  Flow put_in_place(const BoundStatement& st, bool line) {
+    std::string& out = rt_.pending;
+    const size_t from = out.size();
+    assemble(out, st.first, st.count, false);
+    if (!error_.empty()) {
+      out.resize(from);
+      return Flow::Failed;
+    }
+    if (line) out.push_back('\n');
+    if (out.size() == from || out.find('\n', from) == std::string::npos) return Flow::Next;
+    if (line_blanks() == 0) {
+      rt_.line_start[stream_code_] = out.back() == '\n';
+      return Flow::Next;
+    }
+    std::string& tail = frame_.text;
+    tail.assign(out, from, std::string::npos);
+    out.resize(from);
+    emit(tail);
+    return Flow::Next;
+  }
+
   // --- memory
 
   void store_value(MemVar& var, StoredValue* target, Kind kind, double number,
                    std::string_view text) {
     target->kind = kind;
     target->number = number;
-    target->text.assign(text);
+    // A statement that sets the same text at every event leaves it in place.
+    if (target->text.size() != text.size() ||
+        (!text.empty() && std::memcmp(target->text.data(), text.data(), text.size()) != 0)) {
+      target->text.assign(text);
+    }
     if (var.made == 0) var.made = ++rt_.clock;
   }
 
