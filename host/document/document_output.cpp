@@ -103,7 +103,7 @@ class DocumentEvents final : public EventDocument {
     return state_->has_map ? &state_->map : nullptr;
   }
 
-  EventTagsetSettings settings() override {
+  const EventTagsetSettings& settings() override {
     if (!state_->settings_read) read_settings();
     return state_->settings;
   }

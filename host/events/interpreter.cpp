@@ -128,7 +128,7 @@ class Run {
       Frame* frame)
       : rt_(*rt), doc_(doc), req_(req), bound_(*bound), frame_(*frame) {
     map_ = doc_.char_map();
-    settings_ = doc_.settings();
+    settings_ = &doc_.settings();
     stream_code_ = doc_.stream_code() & 7;
   }
 
@@ -470,24 +470,31 @@ class Run {
     return texts.back().second;
   }
 
+  // An operand of a node of a direct expression: its binding checked that
+  // each node has the operands it needs, all held in the node itself.
+  static const ExprNode* operand(const ExprNode* n, int32_t index) {
+    static_assert(kExprInlineOperands >= 2);
+    return n->u.operands[index];
+  }
+
   // The truth of an expression of comparisons, AND, OR and NOT, as the
   // expression evaluator would give it.
   bool direct_truth(const BoundExpr& e, const ExprNode* n) {
     switch (n->kind) {
       case EK_AND:
-        return direct_truth(e, expr_operand(n, 0)) && direct_truth(e, expr_operand(n, 1));
+        return direct_truth(e, operand(n, 0)) && direct_truth(e, operand(n, 1));
       case EK_OR:
-        return direct_truth(e, expr_operand(n, 0)) || direct_truth(e, expr_operand(n, 1));
+        return direct_truth(e, operand(n, 0)) || direct_truth(e, operand(n, 1));
       case EK_NOT:
-        return !direct_truth(e, expr_operand(n, 0));
+        return !direct_truth(e, operand(n, 0));
       case EK_EQ:
       case EK_NE:
       case EK_GT:
       case EK_GE:
       case EK_LT:
       case EK_LE: {
-        const ExprNode* an = expr_operand(n, 0);
-        const ExprNode* bn = expr_operand(n, 1);
+        const ExprNode* an = operand(n, 0);
+        const ExprNode* bn = operand(n, 1);
         ExprValueView a = leaf(e, an);
         ExprValueView b = leaf(e, bn);
         // A number constant against a text compares as its text: made once.
@@ -604,7 +611,7 @@ class Run {
   // The blanks a document line's first text gets.
   size_t line_blanks() const {
     return static_cast<size_t>(std::max(0, rt_.indent_level)) *
-           static_cast<size_t>(std::max(0, settings_.indent));
+           static_cast<size_t>(std::max(0, settings_->indent));
   }
 
   // emit() for a text known to hold no line break (a literal checked when
@@ -667,18 +674,18 @@ class Run {
       out.append(t);
       return;
     }
-    const int32_t width = settings_.breaktext_width;
-    if (width <= 0 || t.size() <= static_cast<size_t>(std::max(0, settings_.breaktext_length)) ||
+    const int32_t width = settings_->breaktext_width;
+    if (width <= 0 || t.size() <= static_cast<size_t>(std::max(0, settings_->breaktext_length)) ||
         t.size() <= static_cast<size_t>(width)) {
       append_mapped(out, t);
       return;
     }
     const auto w = static_cast<size_t>(width);
-    const double ratio = std::clamp(settings_.breaktext_ratio, 0.0, 1.0);
+    const double ratio = std::clamp(settings_->breaktext_ratio, 0.0, 1.0);
     const size_t earliest =
         std::max<size_t>(1, static_cast<size_t>(ratio * static_cast<double>(w)));
     const std::string_view split =
-        settings_.split.empty() ? std::string_view("\n") : settings_.split;
+        settings_->split.empty() ? std::string_view("\n") : settings_->split;
     bool first = true;
     while (!t.empty()) {
       if (!first) out.append(split);
@@ -1090,7 +1097,7 @@ class Run {
   BoundTemplate& bound_;
   Frame& frame_;
   const EventCharMap* map_ = nullptr;
-  EventTagsetSettings settings_;
+  const EventTagsetSettings* settings_ = nullptr;
   int32_t stream_code_ = 0;
   EventRunPart current_ = EVENT_RUN_START;
   std::string error_;  // why the statement failed
