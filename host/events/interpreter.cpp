@@ -616,7 +616,7 @@ class Run {
 
   // emit() for a text known to hold no line break (a literal checked when
   // it was bound): no search for one.
-  void emit_plain(std::string_view t) {
+  [[gnu::always_inline]] void emit_plain(std::string_view t) {
     if (t.empty()) return;
     if (std::string* memory = memory_output()) {
       memory->append(t);
