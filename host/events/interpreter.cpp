@@ -1121,6 +1121,10 @@ void event_runtime_forget_templates(EventRuntime* runtime) {
   for (EventRuntime::RecentTemplate& r : runtime->recent) r = {};
 }
 
+bool event_runtime_any_blocked(const EventRuntime* runtime) {
+  return runtime != nullptr && !runtime->blocked.empty();
+}
+
 bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_name) {
   if (runtime == nullptr || runtime->blocked.empty()) return false;
   for (const std::string& b : runtime->blocked) {

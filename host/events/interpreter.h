@@ -118,5 +118,7 @@ Status event_run(EventRuntime* runtime, EventDocument& document, const EventRunR
 // Blocked events (BLOCK/UNBLOCK): the document's event hook skips an event
 // whose name is blocked (names compare without regard to case).
 bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_name);
+// Whether any event is blocked at all.
+bool event_runtime_any_blocked(const EventRuntime* runtime);
 
 }  // namespace qor::host
