@@ -103,7 +103,7 @@ class DocumentEvents final : public EventDocument {
     return state_->has_map ? &state_->map : nullptr;
   }
 
-  EventTagsetSettings settings() override {
+  const EventTagsetSettings& settings() override {
     if (!state_->settings_read) read_settings();
     return state_->settings;
   }
@@ -303,6 +303,8 @@ bool document_event_blocked(void* document, void* event) {
   GenericDocumentPart* part = document_part(document);
   if (part->event_state == nullptr || event == nullptr) return false;
   auto* state = static_cast<DocumentEventState*>(part->event_state);
+  // Nothing blocked (the usual case): no need to know the event's name.
+  if (!event_runtime_any_blocked(state->runtime)) return false;
   if (event != state->last_event) {
     auto known = state->names.find(event);
     if (known == state->names.end()) {

@@ -456,6 +456,7 @@ class Binder {
     }
     if (b->type == EST_PUTL) text += '\n';
     b->literal_only = true;
+    b->literal_newline = text.find('\n') != std::string::npos;
     b->literal = keep(std::move(text));
   }
 

@@ -52,6 +52,8 @@ struct BoundExpr {
   // Only comparisons, AND, OR and NOT over names and constants: the
   // interpreter evaluates it itself, without copying values.
   bool direct = false;
+  // The texts of number constants compared with texts, made on first use.
+  mutable std::vector<std::pair<const ExprNode*, std::string>> number_texts;
 };
 
 struct BoundCondition {
@@ -70,6 +72,7 @@ struct BoundStatement {
   int32_t first = 0, count = 0;  // operands (roots), after the target
   // PUT, PUTL, PUTQ of strings, numbers and line breaks only: the text.
   bool literal_only = false;
+  bool literal_newline = false;  // the literal holds a line break
   std::string_view literal;
   int32_t target = -1;       // the $variable, element or stream the statement acts on
   int32_t expr = -1;         // EVAL

@@ -128,7 +128,7 @@ class Run {
       Frame* frame)
       : rt_(*rt), doc_(doc), req_(req), bound_(*bound), frame_(*frame) {
     map_ = doc_.char_map();
-    settings_ = doc_.settings();
+    settings_ = &doc_.settings();
     stream_code_ = doc_.stream_code() & 7;
   }
 
@@ -460,24 +460,49 @@ class Run {
     }
   }
 
+  std::string_view number_text(const BoundExpr& e, const ExprNode* n) {
+    for (const auto& [node, text] : e.number_texts) {
+      if (node == n) return text;
+    }
+    char buf[32];
+    auto& texts = e.number_texts;
+    texts.emplace_back(n, std::string(expr_number_text(n->number, buf)));
+    return texts.back().second;
+  }
+
+  // An operand of a node of a direct expression: its binding checked that
+  // each node has the operands it needs, all held in the node itself.
+  static const ExprNode* operand(const ExprNode* n, int32_t index) {
+    static_assert(kExprInlineOperands >= 2);
+    return n->u.operands[index];
+  }
+
   // The truth of an expression of comparisons, AND, OR and NOT, as the
   // expression evaluator would give it.
   bool direct_truth(const BoundExpr& e, const ExprNode* n) {
     switch (n->kind) {
       case EK_AND:
-        return direct_truth(e, expr_operand(n, 0)) && direct_truth(e, expr_operand(n, 1));
+        return direct_truth(e, operand(n, 0)) && direct_truth(e, operand(n, 1));
       case EK_OR:
-        return direct_truth(e, expr_operand(n, 0)) || direct_truth(e, expr_operand(n, 1));
+        return direct_truth(e, operand(n, 0)) || direct_truth(e, operand(n, 1));
       case EK_NOT:
-        return !direct_truth(e, expr_operand(n, 0));
+        return !direct_truth(e, operand(n, 0));
       case EK_EQ:
       case EK_NE:
       case EK_GT:
       case EK_GE:
       case EK_LT:
       case EK_LE: {
-        const ExprValueView a = leaf(e, expr_operand(n, 0));
-        const ExprValueView b = leaf(e, expr_operand(n, 1));
+        const ExprNode* an = operand(n, 0);
+        const ExprNode* bn = operand(n, 1);
+        ExprValueView a = leaf(e, an);
+        ExprValueView b = leaf(e, bn);
+        // A number constant against a text compares as its text: made once.
+        if (a.type == ExprValue::Type::Text && bn->kind == EK_NUMBER) {
+          b = ExprValueView{ExprValue::Type::Text, 0, number_text(e, bn)};
+        } else if (b.type == ExprValue::Type::Text && an->kind == EK_NUMBER) {
+          a = ExprValueView{ExprValue::Type::Text, 0, number_text(e, an)};
+        }
         const int c = expr_compare(a, b, (n->flags & EXPR_FLAG_PREFIX_COMPARE) != 0, false);
         switch (n->kind) {
           case EK_EQ:
@@ -577,28 +602,50 @@ class Run {
 
   // --- output
 
-  // Text for the current output as it is: a memory stream's contents, or the
-  // document, where a line's first character gets the indentation.
-  void emit(std::string_view t) {
+  // The open memory stream's contents, or none when the output is the document.
+  std::string* memory_output() {
+    return rt_.output.empty() ? nullptr
+                              : &rt_.streams[static_cast<size_t>(rt_.output.back())].contents;
+  }
+
+  // The blanks a document line's first text gets.
+  size_t line_blanks() const {
+    return static_cast<size_t>(std::max(0, rt_.indent_level)) *
+           static_cast<size_t>(std::max(0, settings_->indent));
+  }
+
+  // emit() for a text known to hold no line break (a literal checked when
+  // it was bound): no search for one.
+  [[gnu::always_inline]] void emit_plain(std::string_view t) {
     if (t.empty()) return;
-    if (!rt_.output.empty()) {
-      rt_.streams[static_cast<size_t>(rt_.output.back())].contents.append(t);
+    if (std::string* memory = memory_output()) {
+      memory->append(t);
       return;
     }
     bool& start = rt_.line_start[stream_code_];
-    const size_t blanks = static_cast<size_t>(std::max(0, rt_.indent_level)) *
-                          static_cast<size_t>(std::max(0, settings_.indent));
-    std::string& out = rt_.pending;
+    if (start) {
+      rt_.pending.append(line_blanks(), ' ');
+      start = false;
+    }
+    rt_.pending.append(t);
+  }
+
+  // Text for the current output as it is: a memory stream's contents, or the
+  // document, where a line's first character gets the indentation.
+  void emit(std::string_view t) {
     while (!t.empty()) {
-      if (start && blanks > 0 && t.front() != '\n') out.append(blanks, ' ');
       const size_t nl = t.find('\n');
       if (nl == std::string_view::npos) {
-        out.append(t);
-        start = false;
+        emit_plain(t);
         return;
       }
-      out.append(t.data(), nl + 1);
-      start = true;
+      emit_plain(t.substr(0, nl));
+      if (std::string* memory = memory_output()) {
+        memory->push_back('\n');
+      } else {
+        rt_.pending.push_back('\n');
+        rt_.line_start[stream_code_] = true;
+      }
       t.remove_prefix(nl + 1);
     }
   }
@@ -627,18 +674,18 @@ class Run {
       out.append(t);
       return;
     }
-    const int32_t width = settings_.breaktext_width;
-    if (width <= 0 || t.size() <= static_cast<size_t>(std::max(0, settings_.breaktext_length)) ||
+    const int32_t width = settings_->breaktext_width;
+    if (width <= 0 || t.size() <= static_cast<size_t>(std::max(0, settings_->breaktext_length)) ||
         t.size() <= static_cast<size_t>(width)) {
       append_mapped(out, t);
       return;
     }
     const auto w = static_cast<size_t>(width);
-    const double ratio = std::clamp(settings_.breaktext_ratio, 0.0, 1.0);
+    const double ratio = std::clamp(settings_->breaktext_ratio, 0.0, 1.0);
     const size_t earliest =
         std::max<size_t>(1, static_cast<size_t>(ratio * static_cast<double>(w)));
     const std::string_view split =
-        settings_.split.empty() ? std::string_view("\n") : settings_.split;
+        settings_->split.empty() ? std::string_view("\n") : settings_->split;
     bool first = true;
     while (!t.empty()) {
       if (!first) out.append(split);
@@ -685,9 +732,15 @@ class Run {
 
   Flow put(const BoundStatement& st, bool quote, bool line) {
     if (st.literal_only) {
-      emit(st.literal);
+      if (st.literal_newline) {
+        emit(st.literal);
+      } else {
+        emit_plain(st.literal);
+      }
       return Flow::Next;
     }
+    if (!quote && rt_.output.empty() && !rt_.line_start[stream_code_])
+      return put_in_place(st, line);
     std::string& out = frame_.text;
     out.clear();
     const bool whole = assemble(out, st.first, st.count, quote);
@@ -698,13 +751,42 @@ class Run {
     return Flow::Next;
   }
 
+  // put() in the middle of a document line: the operands go straight after
+  // the pending text. Only a line break followed by more text needs what
+  // emit() does (the indentation of the new line): that tail is moved
+  // through it.
+  Flow put_in_place(const BoundStatement& st, bool line) {
+    std::string& out = rt_.pending;
+    const size_t from = out.size();
+    assemble(out, st.first, st.count, false);
+    if (!error_.empty()) {
+      out.resize(from);
+      return Flow::Failed;
+    }
+    if (line) out.push_back('\n');
+    if (out.size() == from || out.find('\n', from) == std::string::npos) return Flow::Next;
+    if (line_blanks() == 0) {
+      rt_.line_start[stream_code_] = out.back() == '\n';
+      return Flow::Next;
+    }
+    std::string& tail = frame_.text;
+    tail.assign(out, from, std::string::npos);
+    out.resize(from);
+    emit(tail);
+    return Flow::Next;
+  }
+
   // --- memory
 
   void store_value(MemVar& var, StoredValue* target, Kind kind, double number,
                    std::string_view text) {
     target->kind = kind;
     target->number = number;
-    target->text.assign(text);
+    // A statement that sets the same text at every event leaves it in place.
+    if (target->text.size() != text.size() ||
+        (!text.empty() && std::memcmp(target->text.data(), text.data(), text.size()) != 0)) {
+      target->text.assign(text);
+    }
     if (var.made == 0) var.made = ++rt_.clock;
   }
 
@@ -1015,7 +1097,7 @@ class Run {
   BoundTemplate& bound_;
   Frame& frame_;
   const EventCharMap* map_ = nullptr;
-  EventTagsetSettings settings_;
+  const EventTagsetSettings* settings_ = nullptr;
   int32_t stream_code_ = 0;
   EventRunPart current_ = EVENT_RUN_START;
   std::string error_;  // why the statement failed
@@ -1037,6 +1119,10 @@ void event_runtime_forget_templates(EventRuntime* runtime) {
   if (runtime == nullptr) return;
   runtime->templates.clear();
   for (EventRuntime::RecentTemplate& r : runtime->recent) r = {};
+}
+
+bool event_runtime_any_blocked(const EventRuntime* runtime) {
+  return runtime != nullptr && !runtime->blocked.empty();
 }
 
 bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_name) {

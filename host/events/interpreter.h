@@ -71,8 +71,9 @@ class EventDocument {
   virtual Status flush() = 0;
   // The character map for variables' values, or none (values written as they are).
   virtual const EventCharMap* char_map() = 0;
-  // INDENT, SPLIT and BREAKTEXT_* of the document's tagset.
-  virtual EventTagsetSettings settings() = 0;
+  // INDENT, SPLIT and BREAKTEXT_* of the document's tagset; they stay valid
+  // for the run that asked for them.
+  virtual const EventTagsetSettings& settings() = 0;
   // Fires event `name` on the document (method 2535) with the current
   // event's arguments, in the part given (EVENT_RUN_START or EVENT_RUN_FINISH).
   virtual Status trigger(std::string_view name, EventRunPart part) = 0;
@@ -117,5 +118,7 @@ Status event_run(EventRuntime* runtime, EventDocument& document, const EventRunR
 // Blocked events (BLOCK/UNBLOCK): the document's event hook skips an event
 // whose name is blocked (names compare without regard to case).
 bool event_runtime_blocked(const EventRuntime* runtime, std::string_view event_name);
+// Whether any event is blocked at all.
+bool event_runtime_any_blocked(const EventRuntime* runtime);
 
 }  // namespace qor::host

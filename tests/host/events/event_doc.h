@@ -112,7 +112,7 @@ class FakeEventDocument : public host::EventDocument {
     return ST_OK;
   }
   const host::EventCharMap* char_map() override { return use_map ? &map : nullptr; }
-  host::EventTagsetSettings settings() override { return tagset_settings; }
+  const host::EventTagsetSettings& settings() override { return tagset_settings; }
   Status trigger(std::string_view name, host::EventRunPart part) override {
     triggers.push_back(std::string(name) + (part == host::EVENT_RUN_START ? " start" : " finish"));
     if (host::event_runtime_blocked(runtime_, name)) return ST_OK;  // hook 5105

@@ -344,6 +344,23 @@ TEST_F(EventInterpreterTest, IndentationAndStreams) {
       {"memory streams are not indented",
        "DEFINE EVENT e; ndent; open s; put 'x' NL 'y'; close; put $$s NL; xdent; END;", indent2,
        "  x\n  y\n"},
+      {"a value's line breaks in the middle of a line indent the lines after them",
+       "DEFINE EVENT e; ndent; put '<'; put VALUE; put '>' NL; putl '['; put VALUE NL; END;",
+       [](FakeEventDocument& d) {
+         d.tagset_settings.indent = 2;
+         value(d, "a\nb\n\nc");
+       },
+       "  <a\n  b\n\n  c>\n  [\n  a\n  b\n\n  c\n"},
+      {"without INDENT a value's line breaks are written as they are",
+       "DEFINE EVENT e; ndent; put '<'; putl VALUE; put '|'; put VALUE '>'; END;",
+       [](FakeEventDocument& d) { value(d, "a\nb\n"); }, "<a\nb\n\n|a\nb\n>"},
+      {"a value ending in a line break leaves the next text at a line's start",
+       "DEFINE EVENT e; ndent; put '<'; put VALUE; put 'z' NL; END;",
+       [](FakeEventDocument& d) {
+         d.tagset_settings.indent = 1;
+         value(d, "a\n");
+       },
+       " <a\n z\n"},
       {"OPEN appends, CLOSE returns, PUTSTREAM and DELSTREAM",
        "DEFINE EVENT e; open s; put 'x'; close; open s; put 'y'; close; put '[' $$s ']'; "
        "putstream s; delstream s; put '|' $$s '|'; putstream s; END;",
@@ -467,6 +484,12 @@ TEST_F(EventInterpreterTest, ConditionKinds) {
       {"/if COLSPAN > 2", false},
       {"/if ^(COLSPAN > 2)", true},
       {"/if COLSPAN = 2 and (LABEL = 'L' or NAME = 'x')", true},
+      // A text against a number constant compares with the number's text.
+      {"/if NAME > 1", false},
+      {"/if 1 > NAME", true},
+      {"/if LABEL > 1", true},
+      {"/if 1 < LABEL and NAME < 2.5", true},
+      {"/if NAME < 2.5 and LABEL < 2.5", false},
       {"/if upcase(VALUE) = 'ABC'", true},
       {"/if NAME = ''", true},
       {"/if NAME + 1 > 0", false},  // unset is missing in arithmetic
