@@ -469,7 +469,11 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
                ? const_cast<HostString*>(known)
                : hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
   };
-  StyleAttributeSetting s{};
+  // Cleared with wide stores (an empty setting copied), not a string
+  // instruction: this runs for every declaration of a stylesheet.
+  static constexpr StyleAttributeSetting kEmpty{};
+  StyleAttributeSetting s;
+  std::memcpy(&s, &kEmpty, sizeof s);
   s.attribute = args[0].key;
   bool held = true;
   if (text == "_undef_") {
