@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -230,24 +229,10 @@ StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSettin
 // text gives the same colour).
 bool same_setting(const StyleAttributeSetting& stored, const StyleAttributeSetting& given) {
   if (owns_expression(given) || owns_expression(stored)) return false;
-  // Compared a word at a time, the link and a literal's colour left out:
-  // this runs for nearly every declaration of a stylesheet.
-  static_assert(sizeof(StyleAttributeSetting) % sizeof(uint64_t) == 0);
-  static_assert(offsetof(StyleAttributeSetting, next) == 0);
-  constexpr size_t kWords = sizeof(StyleAttributeSetting) / sizeof(uint64_t);
-  constexpr size_t kArgument = offsetof(StyleAttributeSetting, argument) / sizeof(uint64_t);
-  static_assert(sizeof(StyleAttributeSetting::argument) == sizeof(uint64_t));
-  uint64_t a[kWords];
-  uint64_t b[kWords];
-  std::memcpy(a, &stored, sizeof a);
-  std::memcpy(b, &given, sizeof b);
-  const bool literal = given.value_kind == SVK_LITERAL;
-  uint64_t differ = 0;
-  for (size_t i = 1; i < kWords; ++i) {
-    if (i == kArgument && literal) continue;
-    differ |= a[i] ^ b[i];
-  }
-  return differ == 0;
+  StyleAttributeSetting made = given;
+  made.next = stored.next;
+  if (made.value_kind == SVK_LITERAL) made.argument = stored.argument;
+  return std::memcmp(&made, &stored, sizeof made) == 0;
 }
 
 // Keeps a copy of a setting, replacing an earlier one of its attribute in
