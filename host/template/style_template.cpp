@@ -238,13 +238,9 @@ bool same_setting(const StyleAttributeSetting& stored, const StyleAttributeSetti
 // Keeps a copy of a setting, replacing an earlier one of its attribute in
 // its place in the list. A stylesheet sets the same values again and
 // again: a setting equal to the one it replaces leaves that one as it is.
-Status setting_apply(void* object, const StyleAttributeSetting* given) {
-  if (given->value_kind <= SVK_NONE || given->value_kind >= kStyleValueKindCount) {
-    return ST_ARG_REJECTED;
-  }
-  StylePart* style = style_part(object);
-  StyleAttributeSetting** tail = nullptr;
-  StyleAttributeSetting* old = setting_find(style, *given, &tail);
+// `old` and `tail` are what setting_find gave for the attribute.
+Status setting_store(StylePart* style, const StyleAttributeSetting* given,
+                     StyleAttributeSetting* old, StyleAttributeSetting** tail) {
   if (old != nullptr && same_setting(*old, *given)) return ST_OK;
   StyleAttributeSetting* copy = old;
   if (copy == nullptr) {
@@ -279,6 +275,16 @@ Status setting_apply(void* object, const StyleAttributeSetting* given) {
     setting_index_add(style, copy);
   }
   return ST_OK;
+}
+
+Status setting_apply(void* object, const StyleAttributeSetting* given) {
+  if (given->value_kind <= SVK_NONE || given->value_kind >= kStyleValueKindCount) {
+    return ST_ARG_REJECTED;
+  }
+  StylePart* style = style_part(object);
+  StyleAttributeSetting** tail = nullptr;
+  StyleAttributeSetting* old = setting_find(style, *given, &tail);
+  return setting_store(style, given, old, tail);
 }
 
 // 868: {0, type 7, the setting}.
@@ -427,10 +433,16 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
   void* pool = template_part(object)->string_pool;
   // The setting this one replaces mostly holds the same text: its interned
   // value is the one interning would give.
+  // It is found once, for the text and for storing the setting.
+  StylePart* const style = style_part(object);
   StyleAttributeSetting** tail = nullptr;
-  StyleAttributeSetting probe{};
-  probe.attribute = args[0].key;
-  const StyleAttributeSetting* old = setting_find(style_part(object), probe, &tail);
+  StyleAttributeSetting* old = nullptr;
+  {
+    StyleAttributeSetting probe;
+    probe.attribute = args[0].key;
+    probe.attribute_name = nullptr;
+    old = setting_find(style, probe, &tail);
+  }
   // It is read after the text: its memory is asked for now.
   if (old != nullptr) __builtin_prefetch(old);
   const auto intern = [&](std::string_view t) {
@@ -442,7 +454,11 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
                ? const_cast<HostString*>(known)
                : hostimpl::host_string_intern(pool, t.data(), static_cast<uint32_t>(t.size()));
   };
-  StyleAttributeSetting s{};
+  // Cleared with wide stores (an empty setting copied), not a string
+  // instruction: this runs for every declaration of a stylesheet.
+  static constexpr StyleAttributeSetting kEmpty{};
+  StyleAttributeSetting s;
+  std::memcpy(&s, &kEmpty, sizeof s);
   s.attribute = args[0].key;
   bool held = true;
   if (text == "_undef_") {
@@ -495,7 +511,7 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
     host_message(990, 446, {id_text(s.attribute), text});
     return ST_ARG_REJECTED;
   }
-  return setting_apply(object, &s);
+  return setting_store(style, &s, old, tail);
 }
 
 // The stylesheet reader's media-query list of a template, and the labels it
