@@ -374,7 +374,9 @@ HostString* class_column(Combo* t, const ComboVariable& v, void* number_cell,
 }
 
 bool value_missing(const ComboVariable& v, int32_t kind, int32_t n) {
-  if (v.values == nullptr) return false;
+  // The values are held by the variable's own type: a kind that does not
+  // match it lists no values (as the midpoint list does), so none is missing.
+  if (v.values == nullptr || (kind == 1 && v.type == 2) || (kind == 2 && v.type != 2)) return false;
   for (int32_t i = 0; i < n; ++i) {
     if (kind == 1) {
       const double x = static_cast<const double*>(v.values)[i];

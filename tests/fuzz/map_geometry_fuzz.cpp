@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t per_point = 16 + static_cast<size_t>(id_length);
   const auto count = static_cast<int32_t>(rest / per_point);
   std::vector<double> points(2 * static_cast<size_t>(count));
-  std::memcpy(points.data(), data + 1, 16 * static_cast<size_t>(count));
+  if (count > 0) std::memcpy(points.data(), data + 1, 16 * static_cast<size_t>(count));
   // A coordinate of infinity stands for a break as a missing one does;
   // equal closing points need the same bits, so no negative zeros.
   for (double& d : points) {

@@ -13,6 +13,8 @@ if [ -z "$corpus" ]; then
   trap 'rm -rf "$scratch"' EXIT
 fi
 mkdir -p "$corpus"
+# Leaks inside outside libraries' own caches are not ours to report.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192
          -print_final_stats=1)
 if [ "$workers" -gt 1 ]; then
