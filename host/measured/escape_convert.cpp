@@ -56,6 +56,12 @@ class Converter : public in::Sink {
       // the function's text, as the script elements write it.
       const int32_t cp = in::inline_unicode_code_point(args);
       if (cp < 0) return text(t);
+      // A character of one byte goes through the same rules as the text's
+      // own: a group character is escaped and 0x03, the mark byte, replaced.
+      if (cp < 0x80) {
+        literal(static_cast<char>(cp));
+        return ST_OK;
+      }
       char utf8[4];
       out.append(utf8, static_cast<size_t>(in::inline_utf8_encode(cp, utf8)));
       return ST_OK;

@@ -59,7 +59,12 @@ TEST(EscapeConvert, UnicodeCharactersAndArgumentsThatNameNone) {
                {"^{unicode D800}", "unicode D800"},
                {"^{unicode 110000}", "unicode 110000"},
                {"^{unicode 0}", "unicode 0"},
-               {"^{unicode}", "unicode"}};
+               {"^{unicode}", "unicode"},
+               // One-byte characters follow the text's own rules: the mark
+               // byte is replaced and group characters are escaped.
+               {"^{unicode 3}x", "\xEF\xBF\xBDx"},
+               {"^{unicode 7B}^{unicode 5C}", "\\{\\\\"},
+               {"^{unicode 41}", "A"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(escape_convert(c.text, EscapeSyntax{}, nullptr), c.out);
