@@ -152,7 +152,7 @@ TEST_F(MeasuredTest, TheNineteenClassesRegisterInTheTablesOrder) {
       {"batch_view", "MEASURED.BATCH_VIEW", "GENDOC.BATCH_VIEW", "QORPAGD ", 1, 1},
       {"null_view", "MEASURED.NULL_VIEW", "GENDOC.NULL_VIEW", "", 1, 0},
       {"grseg_view", "MEASURED.GRSEG_VIEW", "MARKUP.GRSEG_VIEW", "QORPAGD ", 1, 2},
-      {"table", "MEASURED.TABLE", "GENDOC.TABLE", "QORPAGD ", 1, 0},
+      {"table", "MEASURED.TABLE", "GENDOC.TABLE", "QORPAGD ", 1, 8},
       {"trow", "MEASURED.TROW", "ZODIR.TROW", "QORPAGD ", 1, 1},
       {"tcell", "MEASURED.TCELL", "ZODIR.TCELL", "QORPAGD ", 1, 5},
       {"font", "MEASURED.FONT", "ZODIR.FONT", "QORPAGD ", 1, 0},
