@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/output/output.h"
+#include "measured/table/cell_lines.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
@@ -504,6 +507,158 @@ TEST_F(MeasuredTableTest, AcrossPagesMarksEachRowForItsPanelAndSkipsBetweenRows)
                                              "panel", "B1.0",  "B1.1", "/table"};
   EXPECT_EQ(w.log, expected);
   EXPECT_EQ(layout_.panels_across_pages, 1);
+}
+
+// --- the road of a long one-panel table through real rows
+
+// A cell that measures its text by the real line rule and page fit (with
+// stand-in extents of 100 twips a character) and sends a short "data"
+// event when it goes on the page.
+struct RoadCellPart {
+  int32_t column;
+  int32_t unused;
+  const char* text;
+};
+std::vector<std::string> g_road;
+PageLayoutState* g_road_layout = nullptr;
+
+int32_t stand_in_width(void*, std::string_view text) {
+  return static_cast<int32_t>(text.size()) * 100;
+}
+
+Status road_cell_render(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  auto* c = instance_part_at<RoadCellPart>(cell, sizeof(ZodirCellPart));
+  const ArgRecord* section = arg_find(count, args, ARG_SECTION);
+  const int32_t s = section != nullptr ? section->as_int() : 1;
+  measured::CellLineInput in;
+  in.text = c->text;
+  in.span_width = 1200;
+  in.line_height = 240;
+  in.section = s < 0 ? -s : s;
+  measured::CellLineOutput out;
+  const Status fit = measured::cell_line_measure(in, g_road_layout, &stand_in_width, nullptr, &out);
+  if (status_failed(fit)) return fit;
+  void* doc = zodir_cell_part(cell)->document;
+  ArgRecord records[] = {arg_int(ARG_MAIN, EVENT_DATA_CELL), arg_int(ARG_ONE_CALL, 1),
+                         arg_text(ARG_VALUE, c->text), arg_int(ARG_COLUMN_NUMBER, c->column)};
+  return invoke_method(doc, nullptr, MID_EVENT, 4, records);
+}
+
+Status road_event(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  std::string line = records_line(count, args, true);
+  // Colspec entries and the like carry no state worth a golden line each.
+  g_road.push_back(line);
+  return ST_OK;
+}
+
+class MeasuredTableRoadTest : public ModulesTest {
+ protected:
+  void SetUp() override {
+    ModulesTest::SetUp();
+    static bool defined = false;
+    if (!defined) {
+      static const host::HostMethod kDoc[] = {{MID_EVENT, &road_event}};
+      static const AttrRow kDocAttributes[] = {
+          host::host_attr_row(ARG_DOC_2232, 0, ATTR_PLAIN, AT_INT),
+          host::host_attr_row(ARG_ROWS_ESTIMATE, 4, ATTR_PLAIN, AT_INT)};
+      host::host_class_define({"MEASTEST", "ROADDOC", "RPX.RPX",
+                               kMarkupDocumentOffset + sizeof(MarkupDocumentPart), kDoc, 1,
+                               kDocAttributes, 2});
+      static const host::HostMethod kCell[] = {{MID_RENDER, &road_cell_render}};
+      host::host_class_define(
+          {"MEASTEST", "ROADCELL", "ZODIR.TCELL", sizeof(RoadCellPart), kCell, 1});
+      defined = true;
+    }
+    g_road.clear();
+    g_road_layout = &layout_;
+    ASSERT_EQ(host::object_new("MEASTEST", "ROADDOC", &doc_), ST_OK);
+    state_.document = doc_;
+    state_.layout = &layout_;
+    state_.body_width = 9000;
+    markup_document_part(doc_)->doc_state = &state_;
+    layout_.remaining_height = 40 * 240;
+  }
+  void TearDown() override {
+    if (table_ != nullptr) host::object_destroy(table_);
+    host::object_destroy(doc_);
+  }
+  void* row(int32_t section, const std::vector<std::string>& texts) {
+    void* r = nullptr;
+    EXPECT_EQ(host::object_new("MEASURED", "trow", &r), ST_OK);
+    measured_row_part(r)->doc_state = &state_;
+    measured_row_part(r)->column_count = static_cast<int32_t>(texts.size());
+    auto& cells = cells_.emplace_back();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      void* c = nullptr;
+      EXPECT_EQ(host::object_new("MEASTEST", "ROADCELL", &c), ST_OK);
+      zodir_cell_part(c)->document = doc_;
+      const std::string& kept = texts_.emplace_back(texts[i]);
+      *instance_part_at<RoadCellPart>(c, sizeof(ZodirCellPart)) = {static_cast<int32_t>(i + 1), 0,
+                                                                   kept.c_str()};
+      cells.push_back(c);
+    }
+    zodir_row_part(r)->cells = cells.data();
+    zodir_row_part(r)->cell_count = static_cast<int32_t>(cells.size());
+    EXPECT_EQ(host::table_row_adopt(table_, section, r), ST_OK);
+    return r;
+  }
+  void* doc_ = nullptr;
+  void* table_ = nullptr;
+  MeasuredDocState state_{};
+  PageLayoutState layout_{};
+  std::deque<std::vector<void*>> cells_;
+  std::deque<std::string> texts_;
+};
+
+// Two head rows and a hundred body rows on pages of forty rows: the table,
+// its panel and colspecs, the head rows and the end of the head section,
+// body rows until one does not fit (its row dropped with "NULL"), the break
+// and the head rows again, and at the end the panel's and the table's
+// finish. Rows are laid out and released at row ends as pages fill.
+TEST_F(MeasuredTableRoadTest, AHundredRowsOverPagesMatchTheGoldenLog) {
+  ArgRecord create[] = {arg_object(ARG_DOCUMENT, doc_)};
+  ASSERT_EQ(host::object_new("MEASURED", "table", &table_, 1, create), ST_OK);
+  host::table_column_add(table_, "Name", 1200, 'L', 1, 0);
+  host::table_column_add(table_, "Amount", 1200, 'R', 2, 0);
+  row(SECTION_HEAD, {"Name", "Amount"});
+  row(SECTION_HEAD, {"", "(USD)"});
+  int32_t largest = 0;
+  for (int32_t i = 1; i <= 100; ++i) {
+    row(SECTION_BODY, {"Item " + std::to_string(i), std::to_string(i * 7)});
+    *instance_part_at<int32_t>(doc_, 4) = 40;  // the document's rows-a-page estimate
+    ASSERT_EQ(invoke_method(table_, nullptr, MID_ROW_END, 0, nullptr), ST_OK);
+    largest = std::max(
+        largest, static_cast<PtrArray*>(
+                     instance_part_at<GendocTablePart>(table_, sizeof(ZodirTablePart))->body_rows)
+                     ->count);
+  }
+  ArgRecord none = arg_int(ARG_MAIN, 0);
+  ASSERT_EQ(invoke_method(table_, nullptr, MID_TABLE_END, 1, &none), ST_OK);
+  EXPECT_LE(largest, 41);
+  std::string got;
+  for (const std::string& l : g_road) got += l + "\n";
+  const std::string path = std::string(QOR_SOURCE_DIR) + "/tests/data/measured/road_table.log";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream golden;
+  golden << in.rdbuf();
+  if (std::getenv("QOR_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << got;
+  EXPECT_EQ(got, golden.str());
+  // Every body row's name exactly once; the head row on every page.
+  for (int32_t i = 1; i <= 100; ++i) {
+    const std::string name = "287=\"Item " + std::to_string(i) + "\"";
+    EXPECT_EQ(std::count_if(
+                  g_road.begin(), g_road.end(),
+                  [&](const std::string& l) { return l.find(name + " ") != std::string::npos; }),
+              1)
+        << name;
+  }
+  int pages = 1, heads = 0;
+  for (const std::string& l : g_road) {
+    if (l.find("implicit_pagebreak") != std::string::npos) ++pages;
+    if (l.find("287=\"Name\"") != std::string::npos) ++heads;
+  }
+  EXPECT_EQ(heads, pages);
+  EXPECT_GE(pages, 3);
 }
 
 }  // namespace
