@@ -548,7 +548,6 @@ Status across_pages(Run& r) {
   const int32_t head_rows = section_count(r.table, RENDER_SECTION_HEAD);
   const int32_t body_rows = section_count(r.table, RENDER_SECTION_BODY);
   bool broke_before_first = false;
-  int32_t last_panel = panels;  // what the previous row's cycle left behind
   for (int32_t section : {RENDER_SECTION_HEAD, RENDER_SECTION_BODY, RENDER_SECTION_FOOT}) {
     const bool body = section == RENDER_SECTION_BODY;
     const int32_t n = section_count(r.table, section);
@@ -561,14 +560,10 @@ Status across_pages(Run& r) {
     for (int32_t i = 0; i < n; ++i) {
       void* row = section_row(r.table, section, i);
       l->first_row_flags = 0;
-      if (!body) {
-        // Rows meant for the first or last panel only are tested once, against
-        // the panel the previous row's cycle left behind.
-        const int32_t bits = attr_int(row, ARG_ROW_PANEL_BITS, 0);
-        if ((bits & HEAD_ROW_FIRST_PANEL) != 0 && last_panel != 0 && !(section == 0 && i == 0)) {
-          continue;
-        }
-      }
+      // Head rows meant for the first or the last panel only are tested
+      // against each panel they would be emitted in, as in the other
+      // strategies.
+      const int32_t bits = body ? 0 : attr_int(row, ARG_ROW_PANEL_BITS, 0);
       if (body) {
         if (i > 0 && r.oda != nullptr) {
           s = call(r.oda, nullptr, MID_PARSKIP, {arg_int(ARG_PARSKIP_LINES, 1)});
@@ -582,6 +577,7 @@ Status across_pages(Run& r) {
       }
       for (int32_t p = 0; p < panels; ++p) {
         if (section == RENDER_SECTION_HEAD && p > 0 && i != n - 1) continue;
+        if (!body && !head_row_shown(bits, p, panels)) continue;
         s = select_panel(r, p);
         if (status_failed(s)) return s;
         const bool head = section == RENDER_SECTION_HEAD;
@@ -664,7 +660,6 @@ Status across_pages(Run& r) {
           ++r.body_renders;
           if (i == 0) l->fresh_page = 0;
         }
-        last_panel = p;
       }
       s = mark_emitted(row);
       if (status_failed(s)) return s;

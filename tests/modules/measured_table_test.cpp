@@ -509,6 +509,20 @@ TEST_F(MeasuredTableTest, AcrossPagesMarksEachRowForItsPanelAndSkipsBetweenRows)
   EXPECT_EQ(layout_.panels_across_pages, 1);
 }
 
+// Head rows of the first or the last panel only are tested against each
+// panel they would show in, across pages as in the other strategies.
+TEST_F(MeasuredTableTest, AcrossPagesHeadRowsOfOnePanelShowInThatPanelOnly) {
+  ASSERT_EQ(
+      create(
+          {.columns = 4, .body_width = 2000, .head_rows = 0, .body_rows = 1, .layout_flags = 0x80}),
+      ST_OK);
+  fake(add_row(SECTION_HEAD, 'H', 0))->panel_bits = 0x01;
+  fake(add_row(SECTION_HEAD, 'H', 1))->panel_bits = 0x02;
+  ASSERT_EQ(end(), ST_OK);
+  const std::vector<std::string> expected = {"H0.0", "H1.1", "B0.0", "B0.1"};
+  EXPECT_EQ(renders(), expected);
+}
+
 // --- the road of a long one-panel table through real rows
 
 // A cell that measures its text by the real line rule and page fit (with
