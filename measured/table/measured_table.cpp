@@ -128,6 +128,18 @@ Status render(Run& r, void* row, int32_t section, int32_t use, int32_t index, in
   return invoke_method(row, nullptr, MID_RENDER, 7, records);
 }
 
+// A body row emitted by a pass before the table end, kept at its index to
+// be released by the row end.
+Status remember_emitted(Run& r, int32_t index, void* row) {
+  if (r.final_pass) return ST_OK;
+  PtrArray& e = r.m->emitted_rows;
+  while (e.count <= index) {
+    if (ptr_array_push(&e, nullptr) == 0) return ST_OUTPUT_FAILED;
+  }
+  e.entries[index] = row;
+  return ST_OK;
+}
+
 Status mark_emitted(void* row) {
   Status s = attr_set(row, arg_int(ARG_ROW_MEASURE_STATE, -1));
   if (!status_failed(s)) s = attr_set(row, arg_int(ARG_ROW_EMITTED, 1));
@@ -351,15 +363,17 @@ Status emit_row(Run& r, int32_t section, int32_t index, bool panel_new_page, boo
   if (body) {
     ++r.body_renders;
     if (index == 0) r.l->fresh_page = 0;
-    if (!r.final_pass) {
-      PtrArray& e = r.m->emitted_rows;
-      while (e.count <= index) {
-        if (ptr_array_push(&e, nullptr) == 0) return ST_OUTPUT_FAILED;
-      }
-      e.entries[index] = row;
-    }
   }
   if (r.final_pass) r.l->row_state_flags &= ~(FIRST_ROW_FAKE_SPACER | ROW_STATE_PAGE_START);
+  // A body row of row chunks is done with once the last panel showed it:
+  // a row released earlier would be missing from the later panels.
+  if (body && r.strategy == PanelStrategy::RowChunk && r.panel + 1 < r.g->panel_count) {
+    return ST_OK;
+  }
+  if (body) {
+    const Status s = remember_emitted(r, index, row);
+    if (status_failed(s)) return s;
+  }
   return mark_emitted(row);
 }
 
@@ -662,14 +676,8 @@ Status across_pages(Run& r) {
         }
       }
       s = mark_emitted(row);
+      if (!status_failed(s) && body) s = remember_emitted(r, i, row);
       if (status_failed(s)) return s;
-      if (body && !r.final_pass) {
-        PtrArray& e = r.m->emitted_rows;
-        while (e.count <= i) {
-          if (ptr_array_push(&e, nullptr) == 0) return ST_OUTPUT_FAILED;
-        }
-        e.entries[i] = row;
-      }
       if (r.final_pass) l->row_state_flags &= ~(FIRST_ROW_FAKE_SPACER | ROW_STATE_PAGE_START);
       if (body) {
         s = panel_close(r.doc);
@@ -731,6 +739,10 @@ Status run_strategy(void* table, PageLayoutState* l, void* doc) {
       return s;
     }
     case PanelStrategy::PanelFlow:
+      // Each panel is shown whole before the next: no row can be released
+      // before the last panel has shown it, so several panels wait for the
+      // table end.
+      if (!r.final_pass && g->panel_count > 1) return ST_OK;
       return panel_flow(r);
   }
   return ST_OK;

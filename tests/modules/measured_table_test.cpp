@@ -417,6 +417,25 @@ TEST_F(MeasuredTableTest, RowEndPassesReleaseEmittedRowsAndKeepTheTableSmall) {
   }
 }
 
+// Panels flowing whole cannot release a row before the last panel showed
+// it: their rows wait for the table end, and each shows once a panel.
+TEST_F(MeasuredTableTest, FlowingPanelsKeepTheirRowsForTheTableEnd) {
+  w.capacity = 5;
+  layout_.continuing_marker = -1;
+  *instance_part_at<int32_t>(doc_, 4) = 4;  // the document's rows a page
+  ASSERT_EQ(create({.columns = 8, .body_width = 2000, .body_rows = 30, .row_ends = true}), ST_OK);
+  EXPECT_EQ(w.released, 0);
+  EXPECT_TRUE(renders().empty());
+  ASSERT_EQ(end(), ST_OK);
+  const std::vector<std::string> r = renders();
+  for (int32_t b = 0; b < 30; ++b) {
+    for (int32_t p = 0; p < 4; ++p) {
+      const std::string label = "B" + std::to_string(b) + "." + std::to_string(p);
+      EXPECT_EQ(std::count(r.begin(), r.end(), label), 1) << label;
+    }
+  }
+}
+
 TEST_F(MeasuredTableTest, FlagTenAloneKeepsEveryRowUntilTheEnd) {
   w.capacity = 6;
   layout_.fixed_rows_per_page = 4;
