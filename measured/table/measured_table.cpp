@@ -536,6 +536,7 @@ Status across_repeat(Run& r) {
     for (int32_t p = 0; p < panels; ++p) {
       for (int32_t i = section == RENDER_SECTION_HEAD && p > 0 ? n - 1 : 0; i < n && i >= 0; ++i) {
         void* row = section_row(r.table, section, i);
+        if (!head_row_shown(attr_int(row, ARG_ROW_PANEL_BITS, 0), p, panels)) continue;
         Status s = select_panel(r, p);
         if (!status_failed(s) && section == RENDER_SECTION_HEAD) s = ready_row(row, true);
         if (status_failed(s)) return s;
