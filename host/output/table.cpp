@@ -24,6 +24,13 @@
 namespace qor::host {
 namespace {
 
+// What a row keeps beside its record: its cells and their texts, released
+// with the row.
+struct RowStore {
+  std::vector<void*> cells;
+  std::deque<std::string> texts;
+};
+
 // What a table keeps beside its record: its columns, texts, column objects
 // and rows by section, and each row's cells.
 struct TableState {
@@ -37,7 +44,8 @@ struct TableState {
   // (a view of `rows`); attached to a GENDOC table that lays its rows out.
   PtrArray sections[3] = {};
   bool sections_attached = false;
-  std::deque<std::vector<void*>> cells;
+  std::deque<RowStore> row_stores;
+  std::vector<RowStore*> free_stores;  // of rows released
   bool started = false;
   // The row and cell classes of the table's family, found at the first row
   // and cell: a table makes one object a cell.
@@ -485,8 +493,16 @@ void* table_row_add(void* table, int32_t section) {
   r->number = ++t->row_count;
   if (section == SECTION_HEAD) ++t->head_count;
   if (section == SECTION_BODY) ++t->body_count;
-  std::vector<void*>& cells = state->cells.emplace_back();
-  r->state = &cells;
+  // A row store a released row left is taken again, so that a table that
+  // releases its rows as it goes keeps about a page of them.
+  RowStore* store = nullptr;
+  if (!state->free_stores.empty()) {
+    store = state->free_stores.back();
+    state->free_stores.pop_back();
+  } else {
+    store = &state->row_stores.emplace_back();
+  }
+  r->state = store;
   section_push(state, section - 1, row);
   return row;
 }
@@ -510,7 +526,8 @@ void* table_cell_add(void* row, const CellContent& content) {
     return nullptr;
   }
   auto* c = part_of<ZodirCellPart>(cell);
-  auto& cells = *static_cast<std::vector<void*>*>(r->state);
+  auto& store = *static_cast<RowStore*>(r->state);
+  std::vector<void*>& cells = store.cells;
   cells.push_back(cell);
   r->cells = cells.data();
   r->cell_count = static_cast<int32_t>(cells.size());
@@ -530,10 +547,10 @@ void* table_cell_add(void* row, const CellContent& content) {
   for (TableColumnRecord& col : state->columns) {
     if (++index == static_cast<size_t>(r->cell_count)) c->column = &col;
   }
-  const std::string& text = state->texts.emplace_back(content.text);
+  const std::string& text = store.texts.emplace_back(content.text);
   c->text = CountedText{text.size(), text.data()};
   if (!content.style_element.empty()) {
-    const std::string& style = state->texts.emplace_back(content.style_element);
+    const std::string& style = store.texts.emplace_back(content.style_element);
     c->style_element = CountedText{style.size(), style.data()};
   }
   return cell;
@@ -717,8 +734,12 @@ Status gendoc_table_create(void* first, const BindingData* data, int32_t, int32_
 Status row_release(void* row, const BindingData*, int32_t, int32_t, ArgRecord*) {
   auto* r = part_of<ZodirRowPart>(row);
   for (int32_t i = 0; i < r->cell_count; ++i) destroy_object(r->cells[i]);
-  if (auto* cells = static_cast<std::vector<void*>*>(r->state); cells != nullptr) {
-    std::vector<void*>().swap(*cells);
+  if (auto* store = static_cast<RowStore*>(r->state); store != nullptr) {
+    store->cells.clear();
+    store->texts.clear();
+    if (r->table != nullptr && state_of(r->table) != nullptr) {
+      state_of(r->table)->free_stores.push_back(store);
+    }
   }
   r->cells = nullptr;
   r->cell_count = 0;

@@ -436,6 +436,33 @@ TEST_F(MeasuredTableTest, FlowingPanelsKeepTheirRowsForTheTableEnd) {
   }
 }
 
+// A released row takes its cells and their texts with it, and the next row
+// the table makes reuses what it held: a table that releases its rows as
+// it goes holds about a page of them.
+TEST_F(MeasuredTableTest, AReleasedRowsStoreServesTheNextRow) {
+  ASSERT_EQ(create({.body_rows = 0}), ST_OK);
+  void* row = host::table_row_add(table_, SECTION_BODY);
+  ASSERT_NE(row, nullptr);
+  const std::string text(100, 'x');
+  ASSERT_NE(host::table_cell_add(row, {.text = text}), nullptr);
+  ASSERT_NE(host::table_cell_add(row, {.text = "second"}), nullptr);
+  void* store = zodir_row_part(row)->state;
+  // The table drops the row from its section before it releases it.
+  auto* body = static_cast<PtrArray*>(
+      instance_part_at<GendocTablePart>(table_, sizeof(ZodirTablePart))->body_rows);
+  ASSERT_EQ(body->count, 1);
+  body->count = 0;
+  ASSERT_EQ(invoke_method(row, nullptr, MID_ITEM_RELEASE, 0, nullptr), ST_OK);
+  void* next = host::table_row_add(table_, SECTION_BODY);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(zodir_row_part(next)->state, store);
+  void* cell = host::table_cell_add(next, {.text = "again"});
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(zodir_row_part(next)->cell_count, 1);
+  const CountedText& kept = zodir_cell_part(cell)->text;
+  EXPECT_EQ(std::string(kept.text, kept.length), "again");
+}
+
 TEST_F(MeasuredTableTest, FlagTenAloneKeepsEveryRowUntilTheEnd) {
   w.capacity = 6;
   layout_.fixed_rows_per_page = 4;
