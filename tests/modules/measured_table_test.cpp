@@ -192,6 +192,8 @@ class MeasuredTableTest : public ModulesTest {
     ModulesTest::SetUp();
     define_fakes();
     w = World{};
+    layout_ = PageLayoutState{};
+    state_ = MeasuredDocState{};
     w.layout = &layout_;
     ASSERT_EQ(host::object_new("MEASTEST", "TABLEDOC", &doc_), ST_OK);
     ASSERT_EQ(host::object_new("MEASTEST", "TABLEODA", &oda_), ST_OK);
@@ -529,6 +531,38 @@ TEST_F(MeasuredTableTest, RowsThatDoNotFitAfterABreakGiveTheirMessages) {
     EXPECT_EQ(messages(859), c.m859);
     EXPECT_EQ(messages(793), c.m793);
     EXPECT_NE(std::find(w.log.begin(), w.log.end(), "publish"), w.log.end());
+  }
+}
+
+// A row that fails ends the table's layout with its status: the table's
+// finish is not sent, but the body used at its end is kept for the next
+// table. In furniture a row that does not fit counts as emitted.
+TEST_F(MeasuredTableTest, AFailingRowEndsTheTableAndFurnitureRowsNeverBreak) {
+  struct Case {
+    const char* what;
+    int32_t furniture_kind;
+    Status answer;  // B1's first answer
+    Status end;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"a row fails", 0, ST_ARG_REJECTED, ST_ARG_REJECTED, "table panel H0 eoh B0 xB1"},
+      {"no room in furniture", 4, ST_ROW_BREAK_BEFORE, ST_OK,
+       "table panel H0 eoh B0 xB1 B2 /table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    layout_.furniture_kind = c.furniture_kind;
+    layout_.body_used = 300;
+    w.scripted["B1"] = {c.answer};
+    ASSERT_EQ(create({.body_rows = 3}), ST_OK);
+    EXPECT_EQ(end(), c.end);
+    std::string log;
+    for (const std::string& e : w.log) log += (log.empty() ? "" : " ") + e;
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(layout_.body_used_at_table_end, c.furniture_kind == 0 ? 300 : 0);
   }
 }
 
