@@ -630,6 +630,21 @@ TEST_F(MeasuredTest, TheStyleFunctionGivesAMarkAndTheContent) {
   }
 }
 
+// The document's upper estimate of the rows a page holds: its body height
+// over one line of the data font.
+TEST_F(MeasuredTest, TheRowsAPageHoldsAreEstimatedFromTheDataLine) {
+  void* doc = started_document();
+  const MeasuredDocState* st = markup_document_part(doc)->doc_state;
+  ASSERT_GT(st->body_height, 0);
+  ArgRecord estimate = arg_int(ARG_ROWS_ESTIMATE, 0);
+  ASSERT_EQ(object_get_attributes(doc, 1, &estimate), ST_OK);
+  // Helvetica 10 pt: a line is about 230 twips, so a letter page body of
+  // 9 inches holds a little over fifty rows.
+  EXPECT_GT(estimate.as_int(), 45);
+  EXPECT_LT(estimate.as_int(), 60);
+  EXPECT_LE(estimate.as_int() * 200, st->body_height);
+}
+
 // --- layout regions and the system container
 
 TEST_F(MeasuredTest, LayoutRegionsAreSentOnlyWhenTheDriverAsks) {
