@@ -11,6 +11,7 @@
 #include "common/abi/arg_record.h"
 #include "common/abi/document.h"
 #include "common/abi/output.h"
+#include "common/abi/script_document.h"
 #include "common/abi/tagset_table.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
@@ -721,9 +722,28 @@ struct MeasuredRowPart {
   int32_t column_count;  // the table's
   int32_t emitted;       // attribute 435
   char row_type;         // "B", "1".."9", "-" or another character
-  uint8_t unused[7];
+  uint8_t unused[3];
+  int32_t measure_state;  // attribute 2234: -1 once emitted, 0 ready to be measured
+  int32_t panel_bits;     // attribute 2275: head rows of the first (1) or last (2) panel only
+  int32_t repeat_kind;    // attribute 3804: 4 makes the row its table's repeat row
+  int32_t last_row_flag;  // attribute 3116: the last row of a group
+  int32_t panel_space;    // attribute 836: space before a later panel
+  int32_t panel_marks;    // the 861 masks set on the row
+  int32_t span_start;     // 2509's kind (2515)
 };
-static_assert(sizeof(MeasuredRowPart) == 24);
+static_assert(sizeof(MeasuredRowPart) == 48);
+// Row attributes and methods the measured table reads and invokes.
+inline constexpr int16_t ARG_ROW_MEASURE_STATE = 2234;
+inline constexpr int16_t ARG_ROW_PANEL_BITS = 2275;
+inline constexpr int16_t ARG_ROW_REPEAT_KIND = 3804;
+inline constexpr int16_t ARG_ROW_LAST_FLAG = 3116;
+inline constexpr int32_t ROW_REPEAT_KIND = 4;
+inline constexpr int32_t MID_ROW_REMEASURE = 1054;  // {1060: 0, 1754: 1, 2046: -3}
+inline constexpr int16_t ARG_REMEASURE_1060 = 1060;
+inline constexpr int16_t ARG_REMEASURE_1754 = 1754;
+inline constexpr int16_t ARG_REMEASURE_2046 = 2046;
+inline constexpr int16_t ARG_MARK_2357 = 2357;
+inline constexpr int32_t ROW_MARK_MEASURE = 12;  // 861's mask that readies a row
 inline constexpr uint32_t kMeasuredRowOffset = sizeof(ZodirRowPart);
 inline constexpr uint32_t kMeasuredRowChainSize = kMeasuredRowOffset + sizeof(MeasuredRowPart);
 
@@ -816,10 +836,32 @@ inline MeasuredCellPart* measured_cell_part(void* cell) {
 
 // MEASURED.TABLE's own fields, after GENDOC.TABLE's part.
 struct MeasuredTablePart {
-  int32_t pending_present;  // attribute 5598: rows skip spacers while cells span rows
-  int32_t unused;
+  int32_t pending_present;    // attribute 5598: rows skip spacers while cells span rows
+  int32_t panel_pass;         // 2 while the table end's final pass runs
+  const int32_t* event_list;  // attribute 1467: the table's part events
+  // Pending-cell arrays a column each, one per render use: head rows, body
+  // rows, extra head rows, the remembered repeat row.
+  void** column_arrays[4];
+  int32_t column_array_size;
+  int32_t oda_row_value;  // the driver's 836
+  int32_t measure_mark;   // measure_value after 2635: the rows' offset
+  int32_t unpaneled;      // 1 until a strategy has run
+  int32_t message_flags;  // bit 0: 858 issued; bit 1: a row completed a page
+  int32_t defer_rows;     // rows wait for the table end; PARTIAL is forced
+  MeasuredDocState* measured_state;
+  PtrArray emitted_rows;  // body rows emitted by a pass before the table end
 };
-static_assert(sizeof(MeasuredTablePart) == 8);
+static_assert(offsetof(MeasuredTablePart, column_arrays) == 16);
+static_assert(sizeof(MeasuredTablePart) == 104);
+// The measured table's methods beyond its parent's.
+inline constexpr int32_t MID_TABLE_PANEL = 1057;
+inline constexpr int16_t ARG_PAGE_CAPACITY = 211;  // 1057: body rows a page holds
+inline constexpr int16_t ARG_PANEL_CALLER = 858;   // 1057 from a row end: 4
+inline constexpr int16_t ARG_DEFER_ROWS = 5179;
+inline constexpr int16_t ARG_FINAL_TABLE_END = 2354;
+inline constexpr int16_t ARG_ROWS_ESTIMATE = 5713;  // the document: rows a page holds at most
+inline constexpr int16_t ARG_BREAK_HINT = 799;      // the driver's; -4: no row limit
+inline constexpr int32_t TABLE_FINAL_PASS = 2;
 inline constexpr uint32_t kMeasuredTableOffset = sizeof(ZodirTablePart) + sizeof(GendocTablePart);
 inline constexpr uint32_t kMeasuredTableChainSize =
     kMeasuredTableOffset + sizeof(MeasuredTablePart);

@@ -488,9 +488,10 @@ struct GendocTablePart {
   int32_t measure_value;  // set by 2635
   int32_t row_end_counter;
   void* format_record;  // its skip_measure and defer_flag
+  void* attributes;     // the table's style record (argument records by style position)
 };
 static_assert(offsetof(GendocTablePart, panel_count) == 56);
-static_assert(sizeof(GendocTablePart) == 80);
+static_assert(sizeof(GendocTablePart) == 88);
 
 // Sections of a table's rows (sent as 858).
 inline constexpr int32_t SECTION_HEAD = 1;

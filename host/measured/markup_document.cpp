@@ -381,7 +381,8 @@ Status doc_table_end(void* doc, const BindingData* data, int32_t number, int32_t
 }
 
 // Attributes the document computes: 802 and 1777 (the document itself),
-// 1856 (the measuring device), 4991 (the layout depth, -1 outside layouts).
+// 1856 (the measuring device), 4991 (the layout depth, -1 outside layouts),
+// 5713 (the rows a page holds at most).
 Status doc_computed(void* doc, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
   HostDocState* st = state_of(doc);
   if (st == nullptr) return ST_ARG_REJECTED;
@@ -413,6 +414,13 @@ Status doc_computed(void* doc, const BindingData*, int32_t op, int32_t, ArgRecor
     case ARG_LAYOUT_DEPTH:
       *record = arg_int(record->key, st->layout_depth);
       return ST_OK;
+    case ARG_ROWS_ESTIMATE: {
+      // No row is lower than one line of the data font: the body holds at
+      // most this many rows.
+      const int32_t line = st->device != nullptr ? fonts::font_facts(st->device).line_height : 0;
+      *record = arg_int(record->key, st->state.body_height / std::max(1, line));
+      return ST_OK;
+    }
     default:
       return ST_ARG_REJECTED;
   }
@@ -727,7 +735,7 @@ void measured_classes_bind(HostClass* cls) {
     for (const HostMethod& m : kDocMethods) host_bind(cls, m.number, m.fn);
     for (int16_t key :
          {ARG_STYLE_CELLS, ARG_OUTPUT_TARGET, ARG_MEASURING_DEVICE, ARG_LAYOUT_DEPTH, ARG_DOC_2232,
-          ARG_DOC_2648, ARG_DOC_4568, ARG_ORIENTATION_CHANGED, ARG_DOC_5444}) {
+          ARG_DOC_2648, ARG_DOC_4568, ARG_ORIENTATION_CHANGED, ARG_DOC_5444, ARG_ROWS_ESTIMATE}) {
       const bool object = key == ARG_STYLE_CELLS || key == ARG_OUTPUT_TARGET;
       cls->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN,
                                               key == ARG_MEASURING_DEVICE ? AT_POINTER

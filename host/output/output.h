@@ -92,6 +92,9 @@ TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t 
                                     int32_t type, int32_t decimals);
 // A row of a section (SECTION_HEAD, SECTION_BODY, SECTION_FOOT).
 void* table_row_add(void* table, int32_t section);
+// Puts a row made elsewhere at the end of a section (1 head, 2 body, 3 the
+// extra head rows); the table destroys it with the others.
+Status table_row_adopt(void* table, int32_t section, void* row);
 struct CellContent {
   std::string_view text;
   bool numeric = false;

@@ -24,6 +24,13 @@
 namespace qor::host {
 namespace {
 
+// What a row keeps beside its record: its cells and their texts, released
+// with the row.
+struct RowStore {
+  std::vector<void*> cells;
+  std::deque<std::string> texts;
+};
+
 // What a table keeps beside its record: its columns, texts, column objects
 // and rows by section, and each row's cells.
 struct TableState {
@@ -33,7 +40,12 @@ struct TableState {
   std::deque<std::string> texts;
   std::vector<void*> column_objects;
   std::vector<void*> rows[3];  // head, body, foot
-  std::deque<std::vector<void*>> cells;
+  // The rows of each section as the measured table reads and shortens them
+  // (a view of `rows`); attached to a GENDOC table that lays its rows out.
+  PtrArray sections[3] = {};
+  bool sections_attached = false;
+  std::deque<RowStore> row_stores;
+  std::vector<RowStore*> free_stores;  // of rows released
   bool started = false;
   // The row and cell classes of the table's family, found at the first row
   // and cell: a table makes one object a cell.
@@ -53,6 +65,23 @@ Status family_object_new(void* of, const ClassNode** found, const char* name, vo
 
 TableState* state_of(void* table) {
   return static_cast<TableState*>(part_of<ZodirTablePart>(table)->state);
+}
+
+// The rows a section still holds: a table that lays its rows out releases
+// the ones it emitted from the front of its section arrays.
+std::vector<void*>& section_synced(TableState* state, int32_t index) {
+  std::vector<void*>& rows = state->rows[index];
+  if (state->sections_attached) rows.resize(static_cast<size_t>(state->sections[index].count));
+  return rows;
+}
+
+void section_push(TableState* state, int32_t index, void* row) {
+  std::vector<void*>& rows = section_synced(state, index);
+  rows.push_back(row);
+  PtrArray& a = state->sections[index];
+  a.entries = rows.data();
+  a.count = static_cast<int32_t>(rows.size());
+  a.capacity = static_cast<int32_t>(rows.capacity());
 }
 
 // The documents' open tables, innermost last.
@@ -85,8 +114,8 @@ Status table_destroy(void* table, const BindingData* data, int32_t, int32_t coun
                      ArgRecord* args) {
   auto* t = part_of<ZodirTablePart>(table);
   if (auto* state = static_cast<TableState*>(t->state); state != nullptr) {
-    for (auto& section : state->rows) {
-      for (void* row : section) {
+    for (int32_t index = 0; index < 3; ++index) {
+      for (void* row : section_synced(state, index)) {
         auto* r = part_of<ZodirRowPart>(row);
         for (int32_t i = 0; i < r->cell_count; ++i) destroy_object(r->cells[i]);
         destroy_object(row);
@@ -302,7 +331,7 @@ Status play_table(void* table) {
     // Head and body always open; a foot only when it has rows.
     if (section == 2 && state->rows[2].empty()) break;
     s = step(table, kOpen[section]);
-    for (void* row : state->rows[section]) {
+    for (void* row : section_synced(state, section)) {
       if (status_failed(s)) break;
       s = play_row(table, row);
     }
@@ -464,10 +493,27 @@ void* table_row_add(void* table, int32_t section) {
   r->number = ++t->row_count;
   if (section == SECTION_HEAD) ++t->head_count;
   if (section == SECTION_BODY) ++t->body_count;
-  std::vector<void*>& cells = state->cells.emplace_back();
-  r->state = &cells;
-  state->rows[section - 1].push_back(row);
+  // A row store a released row left is taken again, so that a table that
+  // releases its rows as it goes keeps about a page of them.
+  RowStore* store = nullptr;
+  if (!state->free_stores.empty()) {
+    store = state->free_stores.back();
+    state->free_stores.pop_back();
+  } else {
+    store = &state->row_stores.emplace_back();
+  }
+  r->state = store;
+  section_push(state, section - 1, row);
   return row;
+}
+
+Status table_row_adopt(void* table, int32_t section, void* row) {
+  TableState* state = state_of(table);
+  if (state == nullptr || row == nullptr || section < SECTION_HEAD || section > SECTION_FOOT) {
+    return ST_ARG_REJECTED;
+  }
+  section_push(state, section - 1, row);
+  return ST_OK;
 }
 
 void* table_cell_add(void* row, const CellContent& content) {
@@ -480,7 +526,8 @@ void* table_cell_add(void* row, const CellContent& content) {
     return nullptr;
   }
   auto* c = part_of<ZodirCellPart>(cell);
-  auto& cells = *static_cast<std::vector<void*>*>(r->state);
+  auto& store = *static_cast<RowStore*>(r->state);
+  std::vector<void*>& cells = store.cells;
   cells.push_back(cell);
   r->cells = cells.data();
   r->cell_count = static_cast<int32_t>(cells.size());
@@ -500,10 +547,10 @@ void* table_cell_add(void* row, const CellContent& content) {
   for (TableColumnRecord& col : state->columns) {
     if (++index == static_cast<size_t>(r->cell_count)) c->column = &col;
   }
-  const std::string& text = state->texts.emplace_back(content.text);
+  const std::string& text = store.texts.emplace_back(content.text);
   c->text = CountedText{text.size(), text.data()};
   if (!content.style_element.empty()) {
-    const std::string& style = state->texts.emplace_back(content.style_element);
+    const std::string& style = store.texts.emplace_back(content.style_element);
     c->style_element = CountedText{style.size(), style.data()};
   }
   return cell;
@@ -652,14 +699,61 @@ int32_t panel_bit(size_t panel) {
   return static_cast<int32_t>(1u << std::min<size_t>(panel, 30));
 }
 
+// True for the host's markup document, whose page writer still lays its
+// tables out as a grid from the cells' events.
+bool grid_tables(void* doc) {
+  for (const HostClass* c = doc != nullptr ? class_of(object_class(doc)) : nullptr; c != nullptr;
+       c = c->parent) {
+    if (c->full == "MARKUP.DOCUMENT") return true;
+  }
+  return false;
+}
+
 Status gendoc_table_create(void* first, const BindingData* data, int32_t, int32_t count,
                            ArgRecord* args) {
   void* table = nullptr;
   const Status s = create_through_parent(first, data, count, args, &table);
   if (status_failed(s) || table == nullptr) return s;
-  gendoc_of(table)->flush_mode = 1;
-  gendoc_of(table)->page_multiple = 1;
+  GendocTablePart* g = gendoc_of(table);
+  g->flush_mode = 1;
+  g->page_multiple = 1;
+  // A table that lays its rows out itself reads them by section.
+  TableState* state = state_of(table);
+  if (state != nullptr && !grid_tables(object_record(count, args, ARG_DOCUMENT))) {
+    state->sections_attached = true;
+    g->head_rows = &state->sections[0];
+    g->body_rows = &state->sections[1];
+    g->extra_head_rows = &state->sections[2];
+  }
   return s;
+}
+
+// --- rows of a table that lays its rows out
+
+// 855: the row is done with; its cells and the row go.
+Status row_release(void* row, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  auto* r = part_of<ZodirRowPart>(row);
+  for (int32_t i = 0; i < r->cell_count; ++i) destroy_object(r->cells[i]);
+  if (auto* store = static_cast<RowStore*>(r->state); store != nullptr) {
+    store->cells.clear();
+    store->texts.clear();
+    if (r->table != nullptr && state_of(r->table) != nullptr) {
+      state_of(r->table)->free_stores.push_back(store);
+    }
+  }
+  r->cells = nullptr;
+  r->cell_count = 0;
+  destroy_object(row);
+  return ST_OK;
+}
+
+// 861: marks a row (the panel marks, or readies it to be measured again);
+// a row asked whether it holds a mark (2361) answers no.
+Status row_mark(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (ArgRecord* answer = arg_find(count, args, ARG_MARK_ANSWER); answer != nullptr) {
+    *answer = arg_int(answer->key, 0);
+  }
+  return ST_OK;
 }
 
 // The body width the panels must fit: key 675 when given, else the measured
@@ -742,7 +836,7 @@ Status gendoc_table_measure(void* table, const BindingData*, int32_t, int32_t, A
   return ST_OK;
 }
 
-}  // namespace qor::host
+}  // namespace
 
 std::vector<std::pair<int32_t, int32_t>> table_panels_split(const std::vector<int32_t>& widths,
                                                             int32_t body_width) {
@@ -794,6 +888,10 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TROW", MID_ROW_CELLS, &row_cells},
     {"ZODIR.TROW", MID_CELL_OPEN, &row_cell_step},
     {"ZODIR.TROW", MID_CELL_CLOSE, &row_cell_step},
+    {"ZODIR.TROW", MID_ITEM_RELEASE, &row_release},
+    {"ZODIR.TROW", MID_ROW_MARK_PANEL, &row_mark},
+    {"ZODIR.TROW", MID_ROW_MARK, &method_nothing},
+    {"ZODIR.TROW", MID_ROW_REMEASURE, &method_nothing},
     {"GENDOC.TABLE", MID_CREATE, &gendoc_table_create},
     {"GENDOC.TABLE", MID_PANELS_COMPUTE, &gendoc_panels_compute},
     {"GENDOC.TABLE", MID_PANEL_SELECT, &gendoc_panel_select},
@@ -820,4 +918,4 @@ void table_classes_bind(HostClass* cls) {
   }
 }
 
-}  // namespace
+}  // namespace qor::host

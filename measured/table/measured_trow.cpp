@@ -300,6 +300,11 @@ constexpr MethodSpec kMethods[] = {{MID_RENDER, &row_render}};
 #define MR(field) static_cast<int32_t>(kMeasuredRowOffset + offsetof(MeasuredRowPart, field))
 constexpr AttrSpec kAttributes[] = {
     {ARG_ROW_EMITTED, MR(emitted), ATTR_PLAIN, AT_INT},
+    {ARG_ROW_MEASURE_STATE, MR(measure_state), ATTR_PLAIN, AT_INT},
+    {ARG_ROW_PANEL_BITS, MR(panel_bits), ATTR_PLAIN, AT_INT},
+    {ARG_ROW_REPEAT_KIND, MR(repeat_kind), ATTR_PLAIN, AT_INT},
+    {ARG_ROW_LAST_FLAG, MR(last_row_flag), ATTR_PLAIN, AT_INT},
+    {ARG_ROW_PANEL_SPACE, MR(panel_space), ATTR_PLAIN, AT_INT},
 };
 #undef MR
 

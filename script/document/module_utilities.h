@@ -1,8 +1,7 @@
-// Small routines the script module's classes share: a growable array of
-// pointers, the text of a host status-message object put into the log in
-// the session encoding, filling a buffer with copies of an element and
-// reading a signed decimal integer. The blank-padded compare without regard
-// to case is the support library's (common/support.h).
+// Small routines the script module's classes share: the text of a host
+// status-message object put into the log in the session encoding, filling a buffer with copies of
+// an element and reading a signed decimal integer. The blank-padded compare without regard to case
+// is the support library's (common/support.h).
 #pragma once
 #include <cstdarg>
 #include <cstdint>
@@ -10,19 +9,9 @@
 #include "common/abi/host_vector.h"
 #include "common/abi/script_document.h"
 #include "common/abi/status.h"
+#include "common/ptr_array.h"
 
 namespace qor::script {
-
-// --- PtrArray: starts with every field 0; holds pointers, owns none.
-int32_t ptr_array_init(PtrArray* array, int32_t capacity, HostAllocator* allocator);
-// The new count; 0 when the array had to grow and could not (it then keeps
-// its entries and its count as they were).
-int32_t ptr_array_push(PtrArray* array, void* pointer);
-void* ptr_array_pop(PtrArray* array);  // null when it is empty
-// Removes n entries from index on; the new count, or ST_ARG_REJECTED for a
-// range that is not inside the entries.
-int32_t ptr_array_remove_range(PtrArray* array, int32_t index, int32_t n);
-int32_t ptr_array_free(PtrArray* array);
 
 // --- status-message text into the log
 // Puts the object's text into the log of `context`, in the session

@@ -152,7 +152,7 @@ TEST_F(MeasuredTest, TheNineteenClassesRegisterInTheTablesOrder) {
       {"batch_view", "MEASURED.BATCH_VIEW", "GENDOC.BATCH_VIEW", "QORPAGD ", 1, 1},
       {"null_view", "MEASURED.NULL_VIEW", "GENDOC.NULL_VIEW", "", 1, 0},
       {"grseg_view", "MEASURED.GRSEG_VIEW", "MARKUP.GRSEG_VIEW", "QORPAGD ", 1, 2},
-      {"table", "MEASURED.TABLE", "GENDOC.TABLE", "QORPAGD ", 1, 0},
+      {"table", "MEASURED.TABLE", "GENDOC.TABLE", "QORPAGD ", 1, 8},
       {"trow", "MEASURED.TROW", "ZODIR.TROW", "QORPAGD ", 1, 1},
       {"tcell", "MEASURED.TCELL", "ZODIR.TCELL", "QORPAGD ", 1, 5},
       {"font", "MEASURED.FONT", "ZODIR.FONT", "QORPAGD ", 1, 0},
@@ -628,6 +628,21 @@ TEST_F(MeasuredTest, TheStyleFunctionGivesAMarkAndTheContent) {
     void* style = nullptr;
     EXPECT_EQ(host_handle_from_text(doc, text.data() + 3, 16, &style), ST_OK);
   }
+}
+
+// The document's upper estimate of the rows a page holds: its body height
+// over one line of the data font.
+TEST_F(MeasuredTest, TheRowsAPageHoldsAreEstimatedFromTheDataLine) {
+  void* doc = started_document();
+  const MeasuredDocState* st = markup_document_part(doc)->doc_state;
+  ASSERT_GT(st->body_height, 0);
+  ArgRecord estimate = arg_int(ARG_ROWS_ESTIMATE, 0);
+  ASSERT_EQ(object_get_attributes(doc, 1, &estimate), ST_OK);
+  // Helvetica 10 pt: a line is about 230 twips, so a letter page body of
+  // 9 inches holds a little over fifty rows.
+  EXPECT_GT(estimate.as_int(), 45);
+  EXPECT_LT(estimate.as_int(), 60);
+  EXPECT_LE(estimate.as_int() * 200, st->body_height);
 }
 
 // --- layout regions and the system container
