@@ -14,6 +14,7 @@
 
 #include "common/abi/document.h"
 #include "common/abi/measured.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -32,20 +33,33 @@ struct TableState {
   std::deque<TableColumnRecord> columns;
   std::deque<std::string> texts;
   std::vector<void*> column_objects;
-  std::vector<void*> rows[3];  // head, body, foot
-  std::deque<std::vector<void*>> cells;
+  std::vector<void*> rows[3];  // head, body, foot; each row's cells hang on its record
   bool started = false;
+  bool playing = false;  // play_table is writing the table
+  // The table's class ran its start once more at its start (a destination's
+  // table opening its events): it writes each step as the document hands it
+  // over, so its rows are released after their end and it is not played.
+  bool writes_as_it_goes = false;
+  // Placing a row's cells: the column after the row's last cell, and per
+  // column the rows below that a row span above still covers.
+  int32_t next_column = 1;
+  std::vector<int32_t> covered;
   // The row and cell classes of the table's family, found at the first row
   // and cell: a table makes one object a cell.
   const ClassNode* row_class = nullptr;
   const ClassNode* cell_class = nullptr;
 };
 
-// A new object of the class `name` of `of`'s family, found once per table.
+// A new object of the class `name` of `of`'s family, else of the nearest
+// family up `of`'s class chain that has one; found once per table.
 Status family_object_new(void* of, const ClassNode** found, const char* name, void** out) {
   *out = nullptr;
   if (*found == nullptr) {
-    const Status s = class_find(class_of(object_class(of))->family, name, found);
+    Status s = ST_NOT_FOUND;
+    for (const HostClass* c = class_of(object_class(of)); c != nullptr; c = c->parent) {
+      s = class_find(c->family, name, found);
+      if (!status_failed(s)) break;
+    }
     if (status_failed(s)) return s;
   }
   return object_new_of_class(*found, out);
@@ -71,6 +85,73 @@ void* object_record(int32_t count, ArgRecord* args, int16_t key) {
   return r != nullptr && r->type == AT_OBJECT ? r->as_ptr() : nullptr;
 }
 
+// The cells a row keeps, in column order.
+std::vector<void*>& row_cells_of(void* row) {
+  return *static_cast<std::vector<void*>*>(part_of<ZodirRowPart>(row)->state);
+}
+
+void row_destroy(void* row) {
+  auto* r = part_of<ZodirRowPart>(row);
+  if (r->state != nullptr) {
+    for (void* cell : row_cells_of(row)) destroy_object(cell);
+    delete &row_cells_of(row);
+    r->state = nullptr;
+  }
+  destroy_object(row);
+}
+
+// The pending source records of the documents' next tables.
+std::map<void*, TableSource>& pending_sources() {
+  static std::map<void*, TableSource> sources;
+  return sources;
+}
+
+// The source record a document's `source` asked for, on its next table.
+void source_apply(void* table, TableState* state) {
+  auto* t = part_of<ZodirTablePart>(table);
+  auto& pending = pending_sources();
+  auto it = pending.find(t->context.document);
+  if (it == pending.end()) return;
+  const TableSource source = std::move(it->second);
+  pending.erase(it);
+  auto keep = [&](const std::string& text) {
+    const std::string& kept = state->texts.emplace_back(text);
+    return CountedText{kept.size(), kept.data()};
+  };
+  if (!source.label.empty()) t->label = keep(source.label);
+  for (size_t i = 0; i < std::size(t->notes); ++i) {
+    if (!source.notes[i].empty()) t->notes[i] = keep(source.notes[i]);
+  }
+  t->just_code = source.just;
+  t->band_code = source.band;
+  if (source.has_width) t->source_value = arg_double(0, source.width);
+}
+
+// 829 to 834 (and 831 with 858 or a first integer): where the rows that
+// follow go. A section's end sends them back to the body.
+int32_t section_after(int32_t number, int32_t count, ArgRecord* args, int32_t section) {
+  switch (number) {
+    case MID_HEAD_START:
+      return SECTION_HEAD;
+    case MID_FOOT_START:
+      return SECTION_FOOT;
+    case MID_SECTION_START: {
+      const ArgRecord* r = arg_find(count, args, ARG_SECTION);
+      if (r == nullptr && count > 0 && args[0].type == AT_INT) r = &args[0];
+      if (r != nullptr && r->as_int() >= SECTION_HEAD && r->as_int() <= SECTION_FOOT) {
+        return r->as_int();
+      }
+      return SECTION_BODY;
+    }
+    case MID_HEAD_END:
+    case MID_SECTION_END:
+    case MID_FOOT_END:
+      return SECTION_BODY;
+    default:
+      return section;
+  }
+}
+
 // --- ZODIR.TABLE
 
 Status table_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
@@ -86,11 +167,7 @@ Status table_destroy(void* table, const BindingData* data, int32_t, int32_t coun
   auto* t = part_of<ZodirTablePart>(table);
   if (auto* state = static_cast<TableState*>(t->state); state != nullptr) {
     for (auto& section : state->rows) {
-      for (void* row : section) {
-        auto* r = part_of<ZodirRowPart>(row);
-        for (int32_t i = 0; i < r->cell_count; ++i) destroy_object(r->cells[i]);
-        destroy_object(row);
-      }
+      for (void* row : section) row_destroy(row);
     }
     for (void* c : state->column_objects) destroy_object(c);
     delete state;
@@ -125,14 +202,114 @@ Status table_start_method(void* table, const BindingData*, int32_t, int32_t coun
     const std::string& kept = state_of(table)->texts.emplace_back(label);
     t->label = CountedText{kept.size(), kept.data()};
   }
-  if (state_of(table) != nullptr) state_of(table)->started = true;
+  if (TableState* state = state_of(table); state != nullptr) {
+    if (first) source_apply(table, state);
+    if (!first && !state->playing) state->writes_as_it_goes = true;
+    state->started = true;
+  }
   return ST_OK;
+}
+
+// 829 to 834 on the table: the section of the rows that follow.
+Status table_section(void* table, const BindingData*, int32_t number, int32_t count,
+                     ArgRecord* args) {
+  if (TableState* state = state_of(table); state != nullptr) {
+    state->section = section_after(number, count, args, state->section);
+    std::fill(state->covered.begin(), state->covered.end(), 0);
+  }
+  return ST_OK;
+}
+
+// 835 on the table: a row of the current section, the table's current row,
+// started with the caller's records.
+Status table_row_begin(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  TableState* state = state_of(table);
+  if (state == nullptr) return ST_OK;
+  void* row = table_row_add(table, state->section);
+  if (row == nullptr) return ST_CREATE_FAILED;
+  part_of<ZodirTablePart>(table)->current_row = row;
+  part_of<ZodirTablePart>(table)->current_cell = nullptr;
+  state->next_column = 1;
+  return invoke_method(row, nullptr, MID_ROW_START, count, args);
+}
+
+// 837 on the table: the current row ends; it stays current for the row's
+// end events. The row spans above count one row down.
+Status table_row_finish(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* row = part_of<ZodirTablePart>(table)->current_row;
+  if (row == nullptr) return ST_OK;
+  if (TableState* state = state_of(table); state != nullptr) {
+    for (int32_t& c : state->covered) c = c > 0 ? c - 1 : 0;
+  }
+  const Status s = invoke_method(row, nullptr, MID_ROW_END, count, args);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+// A new cell of the current row, placed at the first column the caller
+// names (840), else at the next column no row span from above covers; it
+// spans to the last column named (841), else the columns 842 gives, and the
+// rows 843 gives. A column skipped before it is where its gap starts (1698).
+void* cell_place(void* table, int32_t count, ArgRecord* args) {
+  auto* t = part_of<ZodirTablePart>(table);
+  TableState* state = state_of(table);
+  void* row = t->current_row;
+  if (state == nullptr || row == nullptr) return nullptr;
+  const auto columns = static_cast<int32_t>(state->columns.size());
+  state->covered.resize(state->columns.size(), 0);
+  int32_t next = state->next_column;
+  while (next <= columns && state->covered[next - 1] > 0) ++next;
+  int32_t first = int_record(count, args, ARG_COLUMN_NUMBER, next);
+  if (first < 1) first = next;
+  int32_t span = int_record(count, args, ARG_SPAN_COLUMNS, 1);
+  if (const int32_t last = int_record(count, args, ARG_LAST_COLUMN, 0); last >= first) {
+    span = last - first + 1;
+  }
+  if (span < 1) span = 1;
+  if (columns > 0 && first <= columns && first + span - 1 > columns) span = columns - first + 1;
+  int32_t rows = int_record(count, args, ARG_SPAN_ROWS, 1);
+  if (rows < 1) rows = 1;
+
+  CellContent content;
+  content.header = int_record(count, args, ARG_HEADER_CELL, 0) != 0;
+  content.event = int_record(count, args, ARG_CELL_EVENT, -1);
+  void* cell = table_cell_add(row, content);
+  if (cell == nullptr) return nullptr;
+  auto* c = part_of<ZodirCellPart>(cell);
+  c->column_number = first;
+  c->span_columns = span;
+  c->span_rows = rows;
+  c->column = first <= columns ? &state->columns[first - 1] : nullptr;
+  if (c->column != nullptr) {
+    c->column->column_span = span;
+    c->column->row_span = rows;
+    for (int32_t k = first; k < first + span; ++k) {
+      TableColumnRecord& col = state->columns[k - 1];
+      col.span_next = k + 1 < first + span ? &state->columns[k] : nullptr;
+      if (rows > 1) state->covered[k - 1] = std::max(state->covered[k - 1], rows - 1);
+    }
+    if (first > next && next <= columns && attribute_row_find(cell, ATTR_CELL_GAP) != nullptr) {
+      ArgRecord gap = arg_pointer(ATTR_CELL_GAP, &state->columns[next - 1]);
+      object_set_attributes(cell, 1, &gap);
+    }
+  }
+  state->next_column = first + span;
+  t->current_cell = cell;
+  part_of<ZodirRowPart>(row)->current_cell = cell;
+  return cell;
 }
 
 // The cell start on the table: the cell keeps the event it fires, the one
 // the caller names, else the header or data cell's.
+// A table that writes as it goes makes the cell here, in its current row.
 Status table_cell_start(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   void* cell = object_record(count, args, ARG_MAIN);
+  const TableState* state = state_of(table);
+  if (cell == nullptr && state != nullptr && state->writes_as_it_goes && !state->playing) {
+    cell = cell_place(table, count, args);
+    if (cell == nullptr)
+      return part_of<ZodirTablePart>(table)->current_row == nullptr ? ST_ARG_REJECTED
+                                                                    : ST_CREATE_FAILED;
+  }
   if (cell == nullptr) cell = part_of<ZodirTablePart>(table)->current_cell;
   if (cell == nullptr) return ST_OK;
   int32_t event = int_record(count, args, ARG_CELL_EVENT, -1);
@@ -143,12 +320,36 @@ Status table_cell_start(void* table, const BindingData*, int32_t, int32_t count,
   return invoke_method(cell, nullptr, MID_CELL_START, 2, records);
 }
 
-// Row steps on the table reach its current row.
+// 847 on the table: the current cell ends; it stays current for its end
+// events.
+Status table_cell_finish(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* cell = part_of<ZodirTablePart>(table)->current_cell;
+  if (cell == nullptr) return ST_OK;
+  const Status s = invoke_method(cell, nullptr, MID_CELL_END, count, args);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+// Row steps on the table reach its current row. A played table opens all
+// the row's cells at once; a table that writes as it goes opens its current
+// cell, with its index in the row.
 Status table_row_step(void* table, const BindingData*, int32_t number, int32_t count,
                       ArgRecord* args) {
-  void* row = part_of<ZodirTablePart>(table)->current_row;
+  auto* t = part_of<ZodirTablePart>(table);
+  void* row = t->current_row;
   if (row == nullptr) return ST_OK;
-  if (number == MID_CELL_OPEN) return invoke_method(row, nullptr, MID_ROW_CELLS, count, args);
+  const TableState* state = state_of(table);
+  const bool at_once = state == nullptr || state->playing || !state->writes_as_it_goes;
+  if (number == MID_CELL_OPEN && at_once) {
+    return invoke_method(row, nullptr, MID_ROW_CELLS, count, args);
+  }
+  if ((number == MID_CELL_OPEN || number == MID_CELL_CLOSE) && !at_once) {
+    const std::vector<void*>& cells = row_cells_of(row);
+    const auto at = std::find(cells.begin(), cells.end(), t->current_cell);
+    if (at == cells.end()) return ST_OK;
+    ArgRecord records[] = {arg_int(ARG_CELL_INDEX, static_cast<int32_t>(at - cells.begin())),
+                           arg_ref(ARG_MORE, args, count)};
+    return invoke_method(row, nullptr, number, 2, records);
+  }
   return invoke_method(row, nullptr, number, count, args);
 }
 
@@ -289,6 +490,7 @@ Status step(void* table, int32_t number) {
 
 Status play_table(void* table) {
   TableState* state = state_of(table);
+  state->playing = true;
   Status s = step(table, MID_TABLE_OPEN);
   for (TableColumnRecord& c : state->columns) {
     if (status_failed(s)) return s;
@@ -359,7 +561,7 @@ void* document_table_current(void* document) {
   return it == stacks.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
-Status document_table_end(void* document, void* table) {
+Status document_table_end(void* document, void* table, int32_t count, ArgRecord* args) {
   auto& stacks = table_stacks();
   auto it = stacks.find(document);
   const bool stacked = it != stacks.end() && !it->second.empty();
@@ -376,12 +578,22 @@ Status document_table_end(void* document, void* table) {
     std::erase(it->second, table);
     if (it->second.empty()) stacks.erase(it);
   }
-  const Status s = play_table(table);
+  // A table that wrote as it went ends with the caller's records; any other
+  // is played now.
+  const TableState* state = state_of(table);
+  const Status s = state != nullptr && state->writes_as_it_goes
+                       ? invoke_method(table, nullptr, MID_TABLE_END, count, args)
+                       : play_table(table);
   destroy_object(table);
-  return s;
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+void document_table_source_set(void* document, TableSource source) {
+  pending_sources()[document] = std::move(source);
 }
 
 void document_tables_release(void* document) {
+  pending_sources().erase(document);
   auto& stacks = table_stacks();
   auto it = stacks.find(document);
   if (it == stacks.end()) return;
@@ -464,8 +676,7 @@ void* table_row_add(void* table, int32_t section) {
   r->number = ++t->row_count;
   if (section == SECTION_HEAD) ++t->head_count;
   if (section == SECTION_BODY) ++t->body_count;
-  std::vector<void*>& cells = state->cells.emplace_back();
-  r->state = &cells;
+  r->state = new std::vector<void*>;
   state->rows[section - 1].push_back(row);
   return row;
 }
@@ -480,7 +691,7 @@ void* table_cell_add(void* row, const CellContent& content) {
     return nullptr;
   }
   auto* c = part_of<ZodirCellPart>(cell);
-  auto& cells = *static_cast<std::vector<void*>*>(r->state);
+  auto& cells = row_cells_of(row);
   cells.push_back(cell);
   r->cells = cells.data();
   r->cell_count = static_cast<int32_t>(cells.size());
@@ -500,8 +711,14 @@ void* table_cell_add(void* row, const CellContent& content) {
   for (TableColumnRecord& col : state->columns) {
     if (++index == static_cast<size_t>(r->cell_count)) c->column = &col;
   }
-  const std::string& text = state->texts.emplace_back(content.text);
-  c->text = CountedText{text.size(), text.data()};
+  // A cell of a table that writes as it goes gets its text later, through
+  // the document: no empty text is kept for it.
+  if (!content.text.empty()) {
+    const std::string& text = state->texts.emplace_back(content.text);
+    c->text = CountedText{text.size(), text.data()};
+  } else {
+    c->text = CountedText{0, ""};
+  }
   if (!content.style_element.empty()) {
     const std::string& style = state->texts.emplace_back(content.style_element);
     c->style_element = CountedText{style.size(), style.data()};
@@ -577,9 +794,63 @@ Status document_table_end_method(void* document, const BindingData*, int32_t, in
   if (table == nullptr && arg_find(count, args, MID_RENDER) != nullptr) {
     table = generic_document_part(document)->current_table;
   }
-  const Status s = document_table_end(document, table);
+  const Status s = document_table_end(document, table, count, args);
   generic_document_part(document)->current_table = current_table(document);
   return s;
+}
+
+namespace {
+
+// The current table when it writes as it goes: the document hands it each
+// step.
+void* writing_table(void* document) {
+  void* table = current_table(document);
+  const TableState* state = table != nullptr ? state_of(table) : nullptr;
+  return state != nullptr && state->writes_as_it_goes ? table : nullptr;
+}
+
+// A body row of a table that writes as it goes is released after its end,
+// so a long table takes no more memory than its longest row.
+void row_release(void* table, void* row) {
+  auto* t = part_of<ZodirTablePart>(table);
+  TableState* state = state_of(table);
+  auto* r = part_of<ZodirRowPart>(row);
+  if (r->section != SECTION_BODY) return;
+  std::erase(state->rows[SECTION_BODY - 1], row);
+  if (t->current_row == row) {
+    t->current_row = nullptr;
+    t->current_cell = nullptr;
+  }
+  if (state->building_row == row) state->building_row = nullptr;
+  row_destroy(row);
+}
+
+}  // namespace
+
+// 826 to 828 on a generic table: 827 declares a column (its name 646, width
+// 3772, justification 273 and type 103); a table that writes as it goes
+// writes its column specifications at 828.
+Status document_column_method(void* document, const BindingData*, int32_t number, int32_t count,
+                              ArgRecord* args) {
+  void* table = current_table(document);
+  if (table == nullptr) return ST_OK;
+  if (number == MID_TABLE_COLUMN) {
+    std::string_view name;
+    record_text(arg_find(count, args, ARG_NAME_TEXT), &name);
+    const ArgRecord* just = arg_find(count, args, ARG_JUST);
+    char j = 'L';
+    std::string_view jt;
+    if (just != nullptr && just->type == AT_FLAG) j = static_cast<char>(just->value.flag);
+    if (just != nullptr && record_text(just, &jt) && !jt.empty()) j = jt[0];
+    return table_column_add(table, name, int_record(count, args, ARG_COLUMN_WIDTH, 0), j,
+                            int_record(count, args, ARG_TYPE, 1), 0) != nullptr
+               ? ST_OK
+               : ST_CREATE_FAILED;
+  }
+  if (number == MID_COLSPECS_END && writing_table(document) != nullptr) {
+    return invoke_method(table, nullptr, number, count, args);
+  }
+  return ST_OK;
 }
 
 // 831 and 832: rows that follow go to the section given (858, else the
@@ -588,16 +859,9 @@ Status document_section_method(void* document, const BindingData*, int32_t numbe
                                ArgRecord* args) {
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
+  if (writing_table(document) != nullptr) return invoke_method(table, nullptr, number, count, args);
   TableState* state = state_of(table);
-  int32_t section = SECTION_BODY;
-  if (number == MID_SECTION_START) {
-    const ArgRecord* r = arg_find(count, args, ARG_SECTION);
-    if (r == nullptr && count > 0 && args[0].type == AT_INT) r = &args[0];
-    if (r != nullptr && r->as_int() >= SECTION_HEAD && r->as_int() <= SECTION_FOOT) {
-      section = r->as_int();
-    }
-  }
-  state->section = section;
+  state->section = section_after(number, count, args, state->section);
   return ST_OK;
 }
 
@@ -606,6 +870,12 @@ Status document_row_method(void* document, const BindingData*, int32_t number, i
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
   TableState* state = state_of(table);
+  if (writing_table(document) != nullptr) {
+    void* row = part_of<ZodirTablePart>(table)->current_row;
+    const Status s = invoke_method(table, nullptr, number, count, args);
+    if (number == MID_ROW_END && row != nullptr && !status_failed(s)) row_release(table, row);
+    return s;
+  }
   if (number == MID_ROW_END) {
     state->building_row = nullptr;
     return ST_OK;
@@ -622,6 +892,9 @@ Status document_cell_method(void* document, const BindingData*, int32_t number, 
                             ArgRecord* args) {
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
+  if (number == MID_CELL_START && writing_table(document) != nullptr) {
+    return invoke_method(table, nullptr, number, count, args);
+  }
   TableState* state = state_of(table);
   std::string number_text;
   const CellContent cell = cell_from_records(count, args, &number_text);
@@ -633,8 +906,10 @@ Status document_cell_method(void* document, const BindingData*, int32_t number, 
   return table_cell_add(row, cell) != nullptr ? ST_OK : ST_CREATE_FAILED;
 }
 
-Status document_cell_end_method(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  return ST_OK;
+Status document_cell_end_method(void* document, const BindingData*, int32_t number, int32_t count,
+                                ArgRecord* args) {
+  void* table = writing_table(document);
+  return table != nullptr ? invoke_method(table, nullptr, number, count, args) : ST_OK;
 }
 
 namespace {
@@ -742,7 +1017,7 @@ Status gendoc_table_measure(void* table, const BindingData*, int32_t, int32_t, A
   return ST_OK;
 }
 
-}  // namespace qor::host
+}  // namespace
 
 std::vector<std::pair<int32_t, int32_t>> table_panels_split(const std::vector<int32_t>& widths,
                                                             int32_t body_width) {
@@ -783,6 +1058,16 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TABLE", MID_FOOT_OPEN, &method_nothing},
     {"ZODIR.TABLE", MID_FOOT_CLOSE, &method_nothing},
     {"ZODIR.TABLE", MID_CELL_START, &table_cell_start},
+    {"ZODIR.TABLE", MID_CELL_END, &table_cell_finish},
+    {"ZODIR.TABLE", MID_COLSPECS_END, &method_nothing},
+    {"ZODIR.TABLE", MID_HEAD_START, &table_section},
+    {"ZODIR.TABLE", MID_HEAD_END, &table_section},
+    {"ZODIR.TABLE", MID_SECTION_START, &table_section},
+    {"ZODIR.TABLE", MID_SECTION_END, &table_section},
+    {"ZODIR.TABLE", MID_FOOT_START, &table_section},
+    {"ZODIR.TABLE", MID_FOOT_END, &table_section},
+    {"ZODIR.TABLE", MID_ROW_START, &table_row_begin},
+    {"ZODIR.TABLE", MID_ROW_END, &table_row_finish},
     {"ZODIR.TABLE", MID_ROW_OPEN, &table_row_step},
     {"ZODIR.TABLE", MID_ROW_CLOSE, &table_row_step},
     {"ZODIR.TABLE", MID_CELL_OPEN, &table_row_step},
@@ -801,6 +1086,7 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TCELL", MID_CELL_START, &cell_start},
     {"ZODIR.TCELL", MID_CELL_OPEN, &cell_open},
     {"ZODIR.TCELL", MID_CELL_CLOSE, &cell_close},
+    {"ZODIR.TCELL", MID_CELL_END, &method_nothing},
 };
 
 void table_classes_bind(HostClass* cls) {
@@ -820,4 +1106,4 @@ void table_classes_bind(HostClass* cls) {
   }
 }
 
-}  // namespace
+}  // namespace qor::host
