@@ -285,7 +285,8 @@ void* cell_place(void* table, int32_t count, ArgRecord* args) {
     for (int32_t k = first; k < first + span; ++k) {
       TableColumnRecord& col = state->columns[k - 1];
       col.span_next = k + 1 < first + span ? &state->columns[k] : nullptr;
-      if (rows > 1) state->covered[k - 1] = std::max(state->covered[k - 1], rows - 1);
+      // This row and the ones below; each row end counts one off.
+      if (rows > 1) state->covered[k - 1] = std::max(state->covered[k - 1], rows);
     }
     if (first > next && next <= columns && attribute_row_find(cell, ATTR_CELL_GAP) != nullptr) {
       ArgRecord gap = arg_pointer(ATTR_CELL_GAP, &state->columns[next - 1]);
