@@ -40,6 +40,9 @@ struct TableState {
   // table opening its events): it writes each step as the document hands it
   // over, so its rows are released after their end and it is not played.
   bool writes_as_it_goes = false;
+  // Whether the document hands the table each call: a table that writes
+  // as it goes, or one that collects (its cells gather their texts).
+  bool takes_calls(const ZodirTablePart* t) const { return writes_as_it_goes || t->mode != 0; }
   // Placing a row's cells: the column after the row's last cell, and per
   // column the rows below that a row span above still covers.
   int32_t next_column = 1;
@@ -245,6 +248,47 @@ Status table_row_finish(void* table, const BindingData*, int32_t, int32_t count,
   return s == ST_NO_METHOD ? ST_OK : s;
 }
 
+// A cell of the current row from a document's records: its text (287 or
+// 153; a double is written as a number), header flag, event, missing letter
+// and style element.
+CellContent cell_from_records(int32_t count, ArgRecord* args, std::string* number_text) {
+  CellContent cell;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    std::string_view text;
+    switch (r->key) {
+      case ARG_VALUE:
+      case ARG_TEXT:
+        if (r->type == AT_DOUBLE) {
+          char buffer[40];
+          std::snprintf(buffer, sizeof buffer, "%.15g", r->as_double());
+          *number_text = buffer;
+          cell.text = *number_text;
+          cell.numeric = true;
+          cell.value = r->as_double();
+        } else if (record_text(r, &text)) {
+          cell.text = text;
+        }
+        break;
+      case ARG_HEADER_CELL:
+        cell.header = r->as_int() != 0;
+        break;
+      case ARG_CELL_EVENT:
+        cell.event = r->as_int();
+        break;
+      case ARG_FLAG_MISSING:
+        if (record_text(r, &text) && !text.empty()) cell.missing = text[0];
+        break;
+      case ARG_STYLE_ELEMENT:
+        if (record_text(r, &text)) cell.style_element = text;
+        break;
+      default:
+        break;
+    }
+  }
+  return cell;
+}
+
 // A new cell of the current row, placed at the first column the caller
 // names (840), else at the next column no row span from above covers; it
 // spans to the last column named (841), else the columns 842 gives, and the
@@ -269,10 +313,8 @@ void* cell_place(void* table, int32_t count, ArgRecord* args) {
   int32_t rows = int_record(count, args, ARG_SPAN_ROWS, 1);
   if (rows < 1) rows = 1;
 
-  CellContent content;
-  content.header = int_record(count, args, ARG_HEADER_CELL, 0) != 0;
-  content.event = int_record(count, args, ARG_CELL_EVENT, -1);
-  void* cell = table_cell_add(row, content);
+  std::string number_text;
+  void* cell = table_cell_add(row, cell_from_records(count, args, &number_text));
   if (cell == nullptr) return nullptr;
   auto* c = part_of<ZodirCellPart>(cell);
   c->column_number = first;
@@ -305,7 +347,8 @@ void* cell_place(void* table, int32_t count, ArgRecord* args) {
 Status table_cell_start(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   void* cell = object_record(count, args, ARG_MAIN);
   const TableState* state = state_of(table);
-  if (cell == nullptr && state != nullptr && state->writes_as_it_goes && !state->playing) {
+  if (cell == nullptr && state != nullptr && state->takes_calls(part_of<ZodirTablePart>(table)) &&
+      !state->playing) {
     cell = cell_place(table, count, args);
     if (cell == nullptr)
       return part_of<ZodirTablePart>(table)->current_row == nullptr ? ST_ARG_REJECTED
@@ -735,47 +778,6 @@ void* current_table(void* document) {
   return document_table_current(document);
 }
 
-// A cell of the current row from a document's records: its text (287 or
-// 153; a double is written as a number), header flag, event, missing letter
-// and style element.
-CellContent cell_from_records(int32_t count, ArgRecord* args, std::string* number_text) {
-  CellContent cell;
-  ArgScan scan(count, args);
-  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
-    std::string_view text;
-    switch (r->key) {
-      case ARG_VALUE:
-      case ARG_TEXT:
-        if (r->type == AT_DOUBLE) {
-          char buffer[40];
-          std::snprintf(buffer, sizeof buffer, "%.15g", r->as_double());
-          *number_text = buffer;
-          cell.text = *number_text;
-          cell.numeric = true;
-          cell.value = r->as_double();
-        } else if (record_text(r, &text)) {
-          cell.text = text;
-        }
-        break;
-      case ARG_HEADER_CELL:
-        cell.header = r->as_int() != 0;
-        break;
-      case ARG_CELL_EVENT:
-        cell.event = r->as_int();
-        break;
-      case ARG_FLAG_MISSING:
-        if (record_text(r, &text) && !text.empty()) cell.missing = text[0];
-        break;
-      case ARG_STYLE_ELEMENT:
-        if (record_text(r, &text)) cell.style_element = text;
-        break;
-      default:
-        break;
-    }
-  }
-  return cell;
-}
-
 }  // namespace
 
 Status document_table_start_method(void* document, const BindingData*, int32_t, int32_t count,
@@ -802,12 +804,11 @@ Status document_table_end_method(void* document, const BindingData*, int32_t, in
 
 namespace {
 
-// The current table when it writes as it goes: the document hands it each
-// step.
-void* writing_table(void* document) {
+// The current table when it takes the document's calls one by one.
+void* calls_table(void* document) {
   void* table = current_table(document);
   const TableState* state = table != nullptr ? state_of(table) : nullptr;
-  return state != nullptr && state->writes_as_it_goes ? table : nullptr;
+  return state != nullptr && state->takes_calls(part_of<ZodirTablePart>(table)) ? table : nullptr;
 }
 
 // A body row of a table that writes as it goes is released after its end,
@@ -848,7 +849,7 @@ Status document_column_method(void* document, const BindingData*, int32_t number
                ? ST_OK
                : ST_CREATE_FAILED;
   }
-  if (number == MID_COLSPECS_END && writing_table(document) != nullptr) {
+  if (number == MID_COLSPECS_END && calls_table(document) != nullptr) {
     return invoke_method(table, nullptr, number, count, args);
   }
   return ST_OK;
@@ -860,7 +861,7 @@ Status document_section_method(void* document, const BindingData*, int32_t numbe
                                ArgRecord* args) {
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
-  if (writing_table(document) != nullptr) return invoke_method(table, nullptr, number, count, args);
+  if (calls_table(document) != nullptr) return invoke_method(table, nullptr, number, count, args);
   TableState* state = state_of(table);
   state->section = section_after(number, count, args, state->section);
   return ST_OK;
@@ -871,10 +872,12 @@ Status document_row_method(void* document, const BindingData*, int32_t number, i
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
   TableState* state = state_of(table);
-  if (writing_table(document) != nullptr) {
+  if (calls_table(document) != nullptr) {
     void* row = part_of<ZodirTablePart>(table)->current_row;
     const Status s = invoke_method(table, nullptr, number, count, args);
-    if (number == MID_ROW_END && row != nullptr && !status_failed(s)) row_release(table, row);
+    if (number == MID_ROW_END && row != nullptr && !status_failed(s) && state->writes_as_it_goes) {
+      row_release(table, row);
+    }
     return s;
   }
   if (number == MID_ROW_END) {
@@ -893,7 +896,7 @@ Status document_cell_method(void* document, const BindingData*, int32_t number, 
                             ArgRecord* args) {
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
-  if (number == MID_CELL_START && writing_table(document) != nullptr) {
+  if (number == MID_CELL_START && calls_table(document) != nullptr) {
     return invoke_method(table, nullptr, number, count, args);
   }
   TableState* state = state_of(table);
@@ -909,7 +912,7 @@ Status document_cell_method(void* document, const BindingData*, int32_t number, 
 
 Status document_cell_end_method(void* document, const BindingData*, int32_t number, int32_t count,
                                 ArgRecord* args) {
-  void* table = writing_table(document);
+  void* table = calls_table(document);
   return table != nullptr ? invoke_method(table, nullptr, number, count, args) : ST_OK;
 }
 

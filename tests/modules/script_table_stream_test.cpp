@@ -28,7 +28,7 @@ constexpr char kTagset[] =
     "  table = {start = function(e) qor.put('[T') end, finish = function(e) qor.put('T]') end},\n"
     "  row = {start = function(e) qor.put('(') end, finish = function(e) qor.put(')') end},\n"
     "  data = {start = function(e) qor.put('<', n(e[840]), ',', n(e[841]), ',', n(e.COLSPAN),\n"
-    "                                       ',', n(e.ROWSPAN), ':') end,\n"
+    "                                       ',', n(e.ROWSPAN), ':', e.VALUE or '') end,\n"
     "          finish = function(e) qor.put('>') end},\n"
     "  put_value = function(e) qor.put(e.VALUE) end,\n"
     "  cell_is_empty = function(e) qor.put('~') end,\n"
@@ -172,6 +172,22 @@ TEST_F(ScriptTableStreamTest, SourceRecordGoesToTheNextTableOnly) {
   table_begin(1);
   EXPECT_EQ(text_attr(current_table(), ARG_SOURCE_LABEL), "");
   table_end();
+}
+
+// A collecting document's table writes nothing while its calls come; its
+// cells gather their texts and the table is written at its end.
+TEST_F(ScriptTableStreamTest, CollectingTableWritesNothingBeforeItsEnd) {
+  generic_document_part(document_)->setting_5083 = 1;
+  table_begin(2);
+  row({{{}, "a"}, {{}, "b"}});
+  row({{{}, nullptr}, {{}, "d"}});
+  EXPECT_EQ(body(), "");
+  table_end();
+  // The host writes the collected table until its renderer takes over; the
+  // texts are the ones the cells gathered.
+  const std::string written = body();
+  EXPECT_EQ(written.rfind("[T(<1,,,:a><2,,,:b>)(<1,,,:", 0), 0u) << written;
+  EXPECT_NE(written.find("<2,,,:d>)T]"), std::string::npos) << written;
 }
 
 // A table end that does not render, or that says the table ended already,
