@@ -875,9 +875,11 @@ Status document_row_method(void* document, const BindingData*, int32_t number, i
   if (calls_table(document) != nullptr) {
     void* row = part_of<ZodirTablePart>(table)->current_row;
     const Status s = invoke_method(table, nullptr, number, count, args);
-    if (number == MID_ROW_END && row != nullptr && !status_failed(s) && state->writes_as_it_goes) {
-      row_release(table, row);
-    }
+    if (number != MID_ROW_END || row == nullptr || status_failed(s)) return s;
+    // The row's end events went out: a cell now has no row to go to.
+    if (state->writes_as_it_goes) row_release(table, row);
+    auto* t = part_of<ZodirTablePart>(table);
+    if (t->current_row == row) t->current_row = t->current_cell = nullptr;
     return s;
   }
   if (number == MID_ROW_END) {
@@ -913,7 +915,13 @@ Status document_cell_method(void* document, const BindingData*, int32_t number, 
 Status document_cell_end_method(void* document, const BindingData*, int32_t number, int32_t count,
                                 ArgRecord* args) {
   void* table = calls_table(document);
-  return table != nullptr ? invoke_method(table, nullptr, number, count, args) : ST_OK;
+  if (table == nullptr) return ST_OK;
+  const Status s = invoke_method(table, nullptr, number, count, args);
+  // The cell's end events went out: a text now has no cell to go to.
+  auto* t = part_of<ZodirTablePart>(table);
+  if (t->current_row != nullptr) part_of<ZodirRowPart>(t->current_row)->current_cell = nullptr;
+  t->current_cell = nullptr;
+  return s;
 }
 
 namespace {

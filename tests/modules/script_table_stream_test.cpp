@@ -174,6 +174,25 @@ TEST_F(ScriptTableStreamTest, SourceRecordGoesToTheNextTableOnly) {
   table_end();
 }
 
+// A text with no open cell and a cell with no open row are refused, and
+// write nothing; the table goes on.
+TEST_F(ScriptTableStreamTest, TextsAndCellsOutsideTheirRowOrCellAreRefused) {
+  table_begin(2);
+  const std::string before = body();
+  EXPECT_EQ(call(MID_CELL_START), ST_ARG_REJECTED);
+  EXPECT_EQ(call(MID_WRITE_TEXT, {arg_text(0, "lost")}), ST_ARG_REJECTED);
+  ASSERT_EQ(call(MID_ROW_START), ST_OK);
+  EXPECT_EQ(call(MID_WRITE_TEXT, {arg_text(0, "lost")}), ST_ARG_REJECTED);
+  ASSERT_EQ(call(MID_CELL_START), ST_OK);
+  ASSERT_EQ(call(MID_WRITE_TEXT, {arg_text(0, "kept")}), ST_OK);
+  ASSERT_EQ(call(MID_CELL_END), ST_OK);
+  EXPECT_EQ(call(MID_WRITE_TEXT, {arg_text(0, "lost")}), ST_ARG_REJECTED);
+  ASSERT_EQ(call(MID_ROW_END), ST_OK);
+  EXPECT_EQ(call(MID_CELL_START), ST_ARG_REJECTED);
+  table_end();
+  EXPECT_EQ(body().substr(before.size()), "(<1,,,:kept>)T]");
+}
+
 // A collecting document's table writes nothing while its calls come; its
 // cells gather their texts and the table is written at its end.
 TEST_F(ScriptTableStreamTest, CollectingTableWritesNothingBeforeItsEnd) {
