@@ -314,7 +314,11 @@ void* cell_place(void* table, int32_t count, ArgRecord* args) {
   if (rows < 1) rows = 1;
 
   std::string number_text;
-  void* cell = table_cell_add(row, cell_from_records(count, args, &number_text));
+  CellContent content = cell_from_records(count, args, &number_text);
+  // A cell written as it goes takes its texts through the document; the
+  // table keeps none of a cell it releases.
+  if (state->writes_as_it_goes) content.text = {};
+  void* cell = table_cell_add(row, content);
   if (cell == nullptr) return nullptr;
   auto* c = part_of<ZodirCellPart>(cell);
   c->column_number = first;
