@@ -293,11 +293,13 @@ CellContent cell_from_records(int32_t count, ArgRecord* args, std::string* numbe
 // names (840), else at the next column no row span from above covers; it
 // spans to the last column named (841), else the columns 842 gives, and the
 // rows 843 gives. A column skipped before it is where its gap starts (1698).
-void* cell_place(void* table, int32_t count, ArgRecord* args) {
+// A cell with no open row, or past the last column declared, is refused.
+Status cell_place(void* table, int32_t count, ArgRecord* args, void** out) {
+  *out = nullptr;
   auto* t = part_of<ZodirTablePart>(table);
   TableState* state = state_of(table);
   void* row = t->current_row;
-  if (state == nullptr || row == nullptr) return nullptr;
+  if (state == nullptr || row == nullptr) return ST_ARG_REJECTED;
   const auto columns = static_cast<int32_t>(state->columns.size());
   state->covered.resize(state->columns.size(), 0);
   int32_t next = state->next_column;
@@ -309,7 +311,10 @@ void* cell_place(void* table, int32_t count, ArgRecord* args) {
     span = last - first + 1;
   }
   if (span < 1) span = 1;
-  if (columns > 0 && first <= columns && first + span - 1 > columns) span = columns - first + 1;
+  if (columns > 0 && first <= columns && int64_t{first} + span - 1 > columns) {
+    span = columns - first + 1;
+  }
+  if (columns > 0 && first > columns) return ST_ARG_REJECTED;
   int32_t rows = int_record(count, args, ARG_SPAN_ROWS, 1);
   if (rows < 1) rows = 1;
 
@@ -319,7 +324,7 @@ void* cell_place(void* table, int32_t count, ArgRecord* args) {
   // table keeps none of a cell it releases.
   if (state->writes_as_it_goes) content.text = {};
   void* cell = table_cell_add(row, content);
-  if (cell == nullptr) return nullptr;
+  if (cell == nullptr) return ST_CREATE_FAILED;
   auto* c = part_of<ZodirCellPart>(cell);
   c->column_number = first;
   c->span_columns = span;
@@ -339,10 +344,11 @@ void* cell_place(void* table, int32_t count, ArgRecord* args) {
       object_set_attributes(cell, 1, &gap);
     }
   }
-  state->next_column = first + span;
+  state->next_column = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + span, INT32_MAX));
   t->current_cell = cell;
   part_of<ZodirRowPart>(row)->current_cell = cell;
-  return cell;
+  *out = cell;
+  return ST_OK;
 }
 
 // The cell start on the table: the cell keeps the event it fires, the one
@@ -353,10 +359,8 @@ Status table_cell_start(void* table, const BindingData*, int32_t, int32_t count,
   const TableState* state = state_of(table);
   if (cell == nullptr && state != nullptr && state->takes_calls(part_of<ZodirTablePart>(table)) &&
       !state->playing) {
-    cell = cell_place(table, count, args);
-    if (cell == nullptr)
-      return part_of<ZodirTablePart>(table)->current_row == nullptr ? ST_ARG_REJECTED
-                                                                    : ST_CREATE_FAILED;
+    const Status s = cell_place(table, count, args, &cell);
+    if (status_failed(s)) return s;
   }
   if (cell == nullptr) cell = part_of<ZodirTablePart>(table)->current_cell;
   if (cell == nullptr) return ST_OK;

@@ -110,6 +110,9 @@ TEST_F(ScriptTableStreamTest, CellsArePlacedByTheRowSpansAboveAndTheColumnsTheyN
       {"a span past the last column ends at it",
        {{a, a, {{arg_int(ARG_SPAN_COLUMNS, 5)}, "v"}}},
        "[T(<1,,,:a><2,,,:a><3,,,:v>)T]"},
+      {"a span as wide as can be ends at the last column",
+       {{{{arg_int(ARG_COLUMN_NUMBER, 3), arg_int(ARG_SPAN_COLUMNS, 2147483647)}, "p"}}},
+       "[T(<3,,,:p>)T]"},
       {"an empty cell and a cell of blanks fire the empty-cell event",
        {{{{}, nullptr}, {{}, "   "}, a}},
        "[T(<1,,,:~><2,,,:   ~><3,,,:a>)T]"},
@@ -189,8 +192,13 @@ TEST_F(ScriptTableStreamTest, TextsAndCellsOutsideTheirRowOrCellAreRefused) {
   EXPECT_EQ(call(MID_WRITE_TEXT, {arg_text(0, "lost")}), ST_ARG_REJECTED);
   ASSERT_EQ(call(MID_ROW_END), ST_OK);
   EXPECT_EQ(call(MID_CELL_START), ST_ARG_REJECTED);
+  // A cell past the last column.
+  ASSERT_EQ(call(MID_ROW_START), ST_OK);
+  EXPECT_EQ(call(MID_CELL_START, {arg_int(ARG_COLUMN_NUMBER, 3)}), ST_ARG_REJECTED);
+  EXPECT_EQ(call(MID_CELL_START, {arg_int(ARG_COLUMN_NUMBER, 2147483647)}), ST_ARG_REJECTED);
+  ASSERT_EQ(call(MID_ROW_END), ST_OK);
   table_end();
-  EXPECT_EQ(body().substr(before.size()), "(<1,,,:kept>)T]");
+  EXPECT_EQ(body().substr(before.size()), "(<1,,,:kept>)()T]");
 }
 
 // A collecting document's table writes nothing while its calls come; its
