@@ -21,9 +21,20 @@ local function numeric(text)
   return text ~= nil and (tonumber(text) ~= nil or text == ".")
 end
 
--- The open table section ("thead" or "tbody") and whether a row is open:
--- a row opens at its first cell, once the cell says which section it is in.
-local state = {section = nil, row = false}
+-- The open table section ("thead" or "tbody"), whether a row is open (a
+-- row opens at its first cell, once the cell says which section it is in)
+-- and the open cell's closing tag: a cell's texts may arrive after its
+-- start, as put_value events, and its end closes it.
+local state = {section = nil, row = false, cell = nil}
+
+-- A cell's spans as attributes.
+local function spans(e)
+  local out = ""
+  local columns, rows = tonumber(e.COLSPAN), tonumber(e.ROWSPAN)
+  if columns and columns > 1 then out = out .. ' colspan="' .. math.tointeger(columns) .. '"' end
+  if rows and rows > 1 then out = out .. ' rowspan="' .. math.tointeger(rows) .. '"' end
+  return out
+end
 
 T.events = {}
 
@@ -51,7 +62,9 @@ end
 T.events.table = {
   start = function(e)
     qor.putl('<table id="', escape(e.ANCHOR or "table"), '">')
-    if e.LABEL then qor.putl("<caption>", escape(e.LABEL), "</caption>") end
+    local label = e.LABEL
+    if label == nil or label == "" then label = e[6274] end
+    if label ~= nil and label ~= "" then qor.putl("<caption>", escape(label), "</caption>") end
   end,
   finish = function(e)
     if state.section then qor.putl("</", state.section, ">") end
@@ -80,19 +93,40 @@ T.events.row = {
   end,
 }
 
-T.events.header = function(e)
-  cell_in("thead")
-  local class = e.TYPE == "num" and ' class="num"' or ""
-  qor.put("<th", class, ' scope="col">', escape(e.VALUE), "</th>")
+local function cell_end()
+  if state.cell then qor.put(state.cell) end
+  state.cell = nil
 end
 
-T.events.data = function(e)
-  cell_in("tbody")
-  if e.TYPE == "num" and numeric(e.VALUE) then
-    qor.put('<td class="num">', escape(e.VALUE), "</td>")
-  else
-    qor.put("<td>", escape(e.VALUE), "</td>")
-  end
+T.events.header = {
+  start = function(e)
+    cell_in("thead")
+    local class = e.TYPE == "num" and ' class="num"' or ""
+    qor.put("<th", class, spans(e), ' scope="col">', escape(e.VALUE))
+    state.cell = "</th>"
+  end,
+  finish = cell_end,
+}
+
+T.events.data = {
+  start = function(e)
+    cell_in("tbody")
+    if e.TYPE == "num" and numeric(e.VALUE) then
+      qor.put('<td class="num"', spans(e), ">", escape(e.VALUE))
+    else
+      qor.put("<td", spans(e), ">", escape(e.VALUE))
+    end
+    state.cell = "</td>"
+  end,
+  finish = cell_end,
+}
+
+-- Texts written into the open cell.
+T.events.put_value = function(e)
+  if state.cell then qor.put(escape(e.VALUE)) end
+end
+T.events.put_value_cr = function(e)
+  if state.cell then qor.put("<br>", escape(e.VALUE)) end
 end
 
 T.events.system_footer = function(e)

@@ -25,6 +25,9 @@ inline constexpr int32_t MID_HEAD_START = 829;
 inline constexpr int32_t MID_HEAD_END = 830;
 inline constexpr int32_t MID_BODY_START = MID_SECTION_START;  // 831
 inline constexpr int32_t MID_SECTION_END = 832;
+inline constexpr int32_t MID_BODY_END = MID_SECTION_END;  // 832
+inline constexpr int32_t MID_FOOT_START = 833;
+inline constexpr int32_t MID_FOOT_END = 834;
 inline constexpr int32_t MID_TEXT_ITEM = 839;  // a one-cell item on a document
 inline constexpr int32_t MID_OUTPUT_END = 428;
 inline constexpr int32_t MID_BYGROUP_END = 431;
@@ -92,6 +95,11 @@ inline constexpr int16_t ARG_COLUMN_NUMBER = 840;
 inline constexpr int16_t ARG_ROW_NUMBER = 841;
 inline constexpr int16_t ARG_SPAN_COLUMNS = 842;
 inline constexpr int16_t ARG_SPAN_ROWS = 843;
+// Attributes of a cell of the generic table.
+inline constexpr int16_t ATTR_CELL_GAP = 1698;  // where a gap before the cell starts
+inline constexpr int16_t ATTR_CELL_1700 = 1700;
+// A cell start's last column (with 840 its first), instead of a span 842.
+inline constexpr int16_t ARG_LAST_COLUMN = ARG_ROW_NUMBER;  // 841
 inline constexpr int16_t ARG_SECTION = 858;
 inline constexpr int16_t ARG_HEADER_CELL = 922;
 inline constexpr int16_t ARG_ENCLOSING_TABLE = 1049;

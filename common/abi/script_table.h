@@ -27,9 +27,6 @@ inline constexpr int32_t MID_PAGE_FIT = 6170;
 inline constexpr int32_t MID_COLLECTED_RENDER = 813;
 inline constexpr int32_t MID_PLACE = 5722;
 inline constexpr int32_t MID_COLUMNS_END = 828;
-inline constexpr int32_t MID_BODY_END = 832;
-inline constexpr int32_t MID_FOOT_START = 833;
-inline constexpr int32_t MID_FOOT_END = 834;
 inline constexpr int32_t MID_ROW_FLUSH = 2509;  // a collecting row before its cells are emitted
 inline constexpr int32_t MID_FILL_BEFORE_CELL = 5869;
 inline constexpr int32_t MID_DCOL_BROADCAST_1 = 5865;
@@ -213,8 +210,6 @@ inline constexpr int16_t ATTR_NEXT_ROW_CELLS = 2236;  // a row's cells as an Obj
 // Attributes of a script cell the row reads and writes.
 inline constexpr int16_t ATTR_CELL_COLUMN = 859;
 inline constexpr int16_t ATTR_CELL_STYLE = 852;
-inline constexpr int16_t ATTR_CELL_GAP = 1698;  // where a gap before the cell starts
-inline constexpr int16_t ATTR_CELL_1700 = 1700;
 inline constexpr int16_t ATTR_CELL_GAP_COPY = 5870;
 inline constexpr int16_t ATTR_CELL_SPAN_5970 = 5970;
 inline constexpr int16_t ATTR_CELL_SPAN_5971 = 5971;
@@ -276,7 +271,7 @@ static_assert(offsetof(ScriptRowRecord, own) == sizeof(TagsetRowRecord));
 inline constexpr int32_t MID_PUT_TEXT = 5190;
 inline constexpr int32_t MID_VISIBLE_SPAN = 5871;
 inline constexpr int16_t ARG_LINE_BREAK = 821;
-inline constexpr int16_t ARG_CELL_ALT_TEXT = 2796;      // int: the style's alternative text
+inline constexpr int16_t ARG_CELL_ALT_TEXT = 2796;  // int: the style's alternative text
 inline constexpr int16_t ARG_NO_LEADING = 3065;
 inline constexpr int16_t ARG_BLANK_IF_EMPTY = 845;
 inline constexpr int16_t ARG_FILEREF_NAME = 526;

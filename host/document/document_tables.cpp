@@ -111,7 +111,9 @@ Status document_container_table_end(void* document, const BindingData* data, int
 // 826, 827, 828: the container's column specifications.
 Status document_colspecs(void* document, const BindingData*, int32_t number, int32_t count,
                          ArgRecord* args) {
-  if (current(document) == nullptr) return ST_OK;
+  if (current(document) == nullptr) {
+    return document_column_method(document, nullptr, number, count, args);
+  }
   if (number == MID_COLSPECS_END) {
     if (const ArgRecord* r = arg_find(count, args, EVK_COLCOUNT_ALIAS);
         r != nullptr && r->type == AT_INT) {
@@ -123,11 +125,13 @@ Status document_colspecs(void* document, const BindingData*, int32_t number, int
   return fire(document, EV_COLSPEC_ENTRY, false, count, args, true);
 }
 
-// 831, 832: the container's body, else a section of the generic table.
+// 829 to 834: a section of the generic table; 831 and 832 are the
+// container's body, which has no head or foot.
 Status document_container_section(void* document, const BindingData* data, int32_t number,
                                   int32_t count, ArgRecord* args) {
   if (current(document) == nullptr)
     return document_section_method(document, data, number, count, args);
+  if (number != MID_SECTION_START && number != MID_SECTION_END) return ST_OK;
   return fire(document, EV_TABLE_BODY, number == MID_SECTION_END, count, args);
 }
 

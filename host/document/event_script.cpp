@@ -10,6 +10,7 @@
 #include "common/abi/document.h"
 #include "common/abi/event_record.h"
 #include "common/abi/media.h"
+#include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 
 namespace qor::host {
@@ -94,6 +95,14 @@ constexpr MethodName kMethodNames[] = {
     {"graph_fillin", MID_GRAPH_FILLIN},
     {"table_start", MID_TABLE_START},
     {"table_end", MID_TABLE_END},
+    {"column", MID_TABLE_COLUMN},
+    {"columns_end", MID_COLSPECS_END},
+    {"head_start", MID_HEAD_START},
+    {"head_end", MID_HEAD_END},
+    {"body_start", MID_BODY_START},
+    {"body_end", MID_BODY_END},
+    {"foot_start", MID_FOOT_START},
+    {"foot_end", MID_FOOT_END},
     {"row_start", MID_ROW_START},
     {"row_end", MID_ROW_END},
     {"cell_start", MID_CELL_START},
@@ -117,6 +126,23 @@ constexpr FieldName kFieldNames[] = {
     {"region", ScriptField::Region},
     {"image_records", ScriptField::ImageRecords},
     {"generic", ScriptField::Generic},
+};
+
+// The fields of `source`, by name, and the letters Just and Band take.
+struct SourceName {
+  const char* name;
+  SourceField field;
+  const char* letters;  // null: any text; "#": a whole number
+};
+constexpr SourceName kSourceNames[] = {
+    {"label", SourceField::Label, nullptr},
+    {"note_before", SourceField::NoteBefore, nullptr},
+    {"text_before", SourceField::TextBefore, nullptr},
+    {"text_after", SourceField::TextAfter, nullptr},
+    {"note_after", SourceField::NoteAfter, nullptr},
+    {"just", SourceField::Just, "LCRD"},
+    {"band", SourceField::Band, "TB"},
+    {"width", SourceField::Width, "#"},
 };
 
 char lower(char c) {
@@ -362,6 +388,32 @@ bool read_pairs(std::string_view line, size_t at, ScriptCall* out, std::string* 
         *error = "unknown field " + std::string(key);
         return false;
       }
+    } else if (out->kind == ScriptCall::Kind::Source) {
+      const SourceName* found = nullptr;
+      for (const SourceName& f : kSourceNames) {
+        if (equal_nocase(key, f.name)) found = &f;
+      }
+      if (found == nullptr) {
+        *error = "unknown source field " + std::string(key);
+        return false;
+      }
+      a.key = static_cast<int16_t>(found->field);
+      if (!read_value(word.substr(eq + 1), &a.value, error)) return false;
+      const bool number = found->letters != nullptr && found->letters[0] == '#';
+      const bool letter = found->letters != nullptr && !number;
+      if ((number && a.value.kind != ScriptValue::Kind::Integer) ||
+          (!number && a.value.kind != ScriptValue::Kind::Text) ||
+          (letter &&
+           (a.value.text.size() != 1 ||
+            std::string_view(found->letters).find(a.value.text[0]) == std::string_view::npos))) {
+        *error = std::string("source ") + found->name + " takes " +
+                 (number   ? "a whole number"
+                  : letter ? std::string("one of ") + found->letters
+                           : std::string("a text"));
+        return false;
+      }
+      out->arguments.push_back(std::move(a));
+      continue;
     } else if (out->kind == ScriptCall::Kind::Style) {
       int32_t n = 0;
       if (!looks_numeric(key) || !read_integer(key, &n) || n < 1 || n >= kStyleRecordEntries) {
@@ -450,6 +502,9 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
   } else if (equal_nocase(word, "call") || equal_nocase(word, "ask")) {
     out->kind = ScriptCall::Kind::Call;
     out->ask = equal_nocase(word, "ask");
+  } else if (equal_nocase(word, "source")) {
+    out->kind = ScriptCall::Kind::Source;
+    return read_pairs(line, at, out, error);
   } else if (equal_nocase(word, "owner") || equal_nocase(word, "set") ||
              equal_nocase(word, "setting")) {
     out->kind = equal_nocase(word, "owner") ? ScriptCall::Kind::Owner

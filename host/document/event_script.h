@@ -37,6 +37,17 @@ enum class ScriptField : int16_t {
   Generic,       // 5083: the document's tables collect (1) or stream (0)
 };
 
+// The fields of a `source` line: the source record of the next table.
+enum class SourceField : int16_t {
+  Label = 1,
+  NoteBefore,
+  TextBefore,
+  TextAfter,
+  NoteAfter,
+  Just,   // L, C, R or D
+  Band,   // T or B
+  Width,  // a whole number
+};
 struct ScriptArgument {
   int16_t key = 0;
   ScriptValue value;
@@ -49,6 +60,7 @@ struct ScriptCall {
   // style attribute numbers).
   // Graph: a graph for the document to write (5729), or a stored one.
   // Setting: tagset settings for the run, by key.
+  // Source: the next table's source record (keys are SourceField values).
   // Fileref: a file reference `name` to the path in `text`. Object: an
   // options object (or client) `name` with the attributes given; a call's
   // text value `@name` stands for it.
@@ -63,7 +75,8 @@ struct ScriptCall {
     Fileref,
     Object,
     Graph,
-    Setting
+    Setting,
+    Source
   } kind = Kind::None;
   // The event or method: a name (events; methods by their name) or a number.
   std::string name;

@@ -53,8 +53,22 @@ struct TableStart {
 // document's current table. `table` gets the new table.
 Status document_table_start(void* document, int32_t count, ArgRecord* args, void** table);
 // The table end of a document (825): plays the table and destroys it; a
-// null table ends the document's innermost one.
-Status document_table_end(void* document, void* table);
+// null table ends the document's innermost one. A table that wrote as it
+// went is not played: it gets its own end with the caller's records.
+Status document_table_end(void* document, void* table, int32_t count = 0,
+                          ArgRecord* args = nullptr);
+// The source record of the next table the document starts: its label, the
+// four note texts (before, text before, text after, after), justification
+// and band codes and a typed width.
+struct TableSource {
+  std::string label;
+  std::string notes[4];
+  int32_t just = 0;
+  int32_t band = 0;
+  bool has_width = false;
+  double width = 0;
+};
+void document_table_source_set(void* document, TableSource source);
 // A document that goes discards the tables it still has open, unwritten.
 void document_tables_release(void* document);
 // The document's innermost open table, or null.
@@ -75,6 +89,9 @@ Status document_cell_method(void* document, const BindingData* data, int32_t num
                             ArgRecord* args);
 Status document_cell_end_method(void* document, const BindingData* data, int32_t number,
                                 int32_t count, ArgRecord* args);
+// 826 to 828 of a generic table: 827 declares a column.
+Status document_column_method(void* document, const BindingData* data, int32_t number,
+                              int32_t count, ArgRecord* args);
 
 // Starts a table on a document: the document's own 823 when its class has
 // one, else the generic start above.

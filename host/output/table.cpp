@@ -14,6 +14,7 @@
 
 #include "common/abi/document.h"
 #include "common/abi/measured.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -47,17 +48,34 @@ struct TableState {
   std::deque<RowStore> row_stores;
   std::vector<RowStore*> free_stores;  // of rows released
   bool started = false;
+  bool playing = false;  // play_table is writing the table
+  // The table's class ran its start once more at its start (a destination's
+  // table opening its events): it writes each step as the document hands it
+  // over, so its rows are released after their end and it is not played.
+  bool writes_as_it_goes = false;
+  // Whether the document hands the table each call: a table that writes
+  // as it goes, or one that collects (its cells gather their texts).
+  bool takes_calls(const ZodirTablePart* t) const { return writes_as_it_goes || t->mode != 0; }
+  // Placing a row's cells: the column after the row's last cell, and per
+  // column the rows below that a row span above still covers.
+  int32_t next_column = 1;
+  std::vector<int32_t> covered;
   // The row and cell classes of the table's family, found at the first row
   // and cell: a table makes one object a cell.
   const ClassNode* row_class = nullptr;
   const ClassNode* cell_class = nullptr;
 };
 
-// A new object of the class `name` of `of`'s family, found once per table.
+// A new object of the class `name` of `of`'s family, else of the nearest
+// family up `of`'s class chain that has one; found once per table.
 Status family_object_new(void* of, const ClassNode** found, const char* name, void** out) {
   *out = nullptr;
   if (*found == nullptr) {
-    const Status s = class_find(class_of(object_class(of))->family, name, found);
+    Status s = ST_NOT_FOUND;
+    for (const HostClass* c = class_of(object_class(of)); c != nullptr; c = c->parent) {
+      s = class_find(c->family, name, found);
+      if (!status_failed(s)) break;
+    }
     if (status_failed(s)) return s;
   }
   return object_new_of_class(*found, out);
@@ -75,13 +93,23 @@ std::vector<void*>& section_synced(TableState* state, int32_t index) {
   return rows;
 }
 
-void section_push(TableState* state, int32_t index, void* row) {
-  std::vector<void*>& rows = section_synced(state, index);
-  rows.push_back(row);
+// The section's array view follows its rows after each change.
+void section_view_update(TableState* state, int32_t index) {
+  std::vector<void*>& rows = state->rows[index];
   PtrArray& a = state->sections[index];
   a.entries = rows.data();
   a.count = static_cast<int32_t>(rows.size());
   a.capacity = static_cast<int32_t>(rows.capacity());
+}
+
+void section_push(TableState* state, int32_t index, void* row) {
+  section_synced(state, index).push_back(row);
+  section_view_update(state, index);
+}
+
+void section_erase(TableState* state, int32_t index, void* row) {
+  std::erase(section_synced(state, index), row);
+  section_view_update(state, index);
 }
 
 // The documents' open tables, innermost last.
@@ -100,6 +128,81 @@ void* object_record(int32_t count, ArgRecord* args, int16_t key) {
   return r != nullptr && r->type == AT_OBJECT ? r->as_ptr() : nullptr;
 }
 
+// The cells a row keeps, in column order.
+std::vector<void*>& row_cells_of(void* row) {
+  return static_cast<RowStore*>(part_of<ZodirRowPart>(row)->state)->cells;
+}
+
+// A row and its cells go; the row's store is kept by its table for the
+// next row, so a table that releases its rows as it goes stays small.
+void row_destroy(void* row) {
+  auto* r = part_of<ZodirRowPart>(row);
+  if (auto* store = static_cast<RowStore*>(r->state); store != nullptr) {
+    for (void* cell : store->cells) destroy_object(cell);
+    store->cells.clear();
+    store->texts.clear();
+    if (r->table != nullptr && state_of(r->table) != nullptr) {
+      state_of(r->table)->free_stores.push_back(store);
+    }
+    r->state = nullptr;
+  }
+  r->cells = nullptr;
+  r->cell_count = 0;
+  destroy_object(row);
+}
+
+// The pending source records of the documents' next tables.
+std::map<void*, TableSource>& pending_sources() {
+  static std::map<void*, TableSource> sources;
+  return sources;
+}
+
+// The source record a document's `source` asked for, on its next table.
+void source_apply(void* table, TableState* state) {
+  auto* t = part_of<ZodirTablePart>(table);
+  auto& pending = pending_sources();
+  auto it = pending.find(t->context.document);
+  if (it == pending.end()) return;
+  const TableSource source = std::move(it->second);
+  pending.erase(it);
+  auto keep = [&](const std::string& text) {
+    const std::string& kept = state->texts.emplace_back(text);
+    return CountedText{kept.size(), kept.data()};
+  };
+  if (!source.label.empty()) t->label = keep(source.label);
+  for (size_t i = 0; i < std::size(t->notes); ++i) {
+    if (!source.notes[i].empty()) t->notes[i] = keep(source.notes[i]);
+  }
+  t->just_code = source.just;
+  t->band_code = source.band;
+  if (source.has_width) t->source_value = arg_double(0, source.width);
+}
+
+// 829 to 834 (and 831 with 858 or a first integer): where the rows that
+// follow go. A section's end sends them back to the body.
+int32_t section_after(int32_t number, int32_t count, ArgRecord* args, int32_t section) {
+  switch (number) {
+    case MID_HEAD_START:
+      return SECTION_HEAD;
+    case MID_FOOT_START:
+      return SECTION_FOOT;
+    case MID_SECTION_START: {
+      const ArgRecord* r = arg_find(count, args, ARG_SECTION);
+      if (r == nullptr && count > 0 && args[0].type == AT_INT) r = &args[0];
+      if (r != nullptr && r->as_int() >= SECTION_HEAD && r->as_int() <= SECTION_FOOT) {
+        return r->as_int();
+      }
+      return SECTION_BODY;
+    }
+    case MID_HEAD_END:
+    case MID_SECTION_END:
+    case MID_FOOT_END:
+      return SECTION_BODY;
+    default:
+      return section;
+  }
+}
+
 // --- ZODIR.TABLE
 
 Status table_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
@@ -115,11 +218,7 @@ Status table_destroy(void* table, const BindingData* data, int32_t, int32_t coun
   auto* t = part_of<ZodirTablePart>(table);
   if (auto* state = static_cast<TableState*>(t->state); state != nullptr) {
     for (int32_t index = 0; index < 3; ++index) {
-      for (void* row : section_synced(state, index)) {
-        auto* r = part_of<ZodirRowPart>(row);
-        for (int32_t i = 0; i < r->cell_count; ++i) destroy_object(r->cells[i]);
-        destroy_object(row);
-      }
+      for (void* row : section_synced(state, index)) row_destroy(row);
     }
     for (void* c : state->column_objects) destroy_object(c);
     delete state;
@@ -154,14 +253,163 @@ Status table_start_method(void* table, const BindingData*, int32_t, int32_t coun
     const std::string& kept = state_of(table)->texts.emplace_back(label);
     t->label = CountedText{kept.size(), kept.data()};
   }
-  if (state_of(table) != nullptr) state_of(table)->started = true;
+  if (TableState* state = state_of(table); state != nullptr) {
+    if (first) source_apply(table, state);
+    if (!first && !state->playing) state->writes_as_it_goes = true;
+    state->started = true;
+  }
+  return ST_OK;
+}
+
+// 829 to 834 on the table: the section of the rows that follow.
+Status table_section(void* table, const BindingData*, int32_t number, int32_t count,
+                     ArgRecord* args) {
+  if (TableState* state = state_of(table); state != nullptr) {
+    state->section = section_after(number, count, args, state->section);
+    std::fill(state->covered.begin(), state->covered.end(), 0);
+  }
+  return ST_OK;
+}
+
+// 835 on the table: a row of the current section, the table's current row,
+// started with the caller's records.
+Status table_row_begin(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  TableState* state = state_of(table);
+  if (state == nullptr) return ST_OK;
+  void* row = table_row_add(table, state->section);
+  if (row == nullptr) return ST_CREATE_FAILED;
+  part_of<ZodirTablePart>(table)->current_row = row;
+  part_of<ZodirTablePart>(table)->current_cell = nullptr;
+  state->next_column = 1;
+  return invoke_method(row, nullptr, MID_ROW_START, count, args);
+}
+
+// 837 on the table: the current row ends; it stays current for the row's
+// end events. The row spans above count one row down.
+Status table_row_finish(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* row = part_of<ZodirTablePart>(table)->current_row;
+  if (row == nullptr) return ST_OK;
+  if (TableState* state = state_of(table); state != nullptr) {
+    for (int32_t& c : state->covered) c = c > 0 ? c - 1 : 0;
+  }
+  const Status s = invoke_method(row, nullptr, MID_ROW_END, count, args);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+// A cell of the current row from a document's records: its text (287 or
+// 153; a double is written as a number), header flag, event, missing letter
+// and style element.
+CellContent cell_from_records(int32_t count, ArgRecord* args, std::string* number_text) {
+  CellContent cell;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    std::string_view text;
+    switch (r->key) {
+      case ARG_VALUE:
+      case ARG_TEXT:
+        if (r->type == AT_DOUBLE) {
+          char buffer[40];
+          std::snprintf(buffer, sizeof buffer, "%.15g", r->as_double());
+          *number_text = buffer;
+          cell.text = *number_text;
+          cell.numeric = true;
+          cell.value = r->as_double();
+        } else if (record_text(r, &text)) {
+          cell.text = text;
+        }
+        break;
+      case ARG_HEADER_CELL:
+        cell.header = r->as_int() != 0;
+        break;
+      case ARG_CELL_EVENT:
+        cell.event = r->as_int();
+        break;
+      case ARG_FLAG_MISSING:
+        if (record_text(r, &text) && !text.empty()) cell.missing = text[0];
+        break;
+      case ARG_STYLE_ELEMENT:
+        if (record_text(r, &text)) cell.style_element = text;
+        break;
+      default:
+        break;
+    }
+  }
+  return cell;
+}
+
+// A new cell of the current row, placed at the first column the caller
+// names (840), else at the next column no row span from above covers; it
+// spans to the last column named (841), else the columns 842 gives, and the
+// rows 843 gives. A column skipped before it is where its gap starts (1698).
+// A cell with no open row, or past the last column declared, is refused.
+Status cell_place(void* table, int32_t count, ArgRecord* args, void** out) {
+  *out = nullptr;
+  auto* t = part_of<ZodirTablePart>(table);
+  TableState* state = state_of(table);
+  void* row = t->current_row;
+  if (state == nullptr || row == nullptr) return ST_ARG_REJECTED;
+  const auto columns = static_cast<int32_t>(state->columns.size());
+  state->covered.resize(state->columns.size(), 0);
+  int32_t next = state->next_column;
+  while (next <= columns && state->covered[next - 1] > 0) ++next;
+  int32_t first = int_record(count, args, ARG_COLUMN_NUMBER, next);
+  if (first < 1) first = next;
+  int32_t span = int_record(count, args, ARG_SPAN_COLUMNS, 1);
+  if (const int32_t last = int_record(count, args, ARG_LAST_COLUMN, 0); last >= first) {
+    span = last - first + 1;
+  }
+  if (span < 1) span = 1;
+  if (columns > 0 && first <= columns && int64_t{first} + span - 1 > columns) {
+    span = columns - first + 1;
+  }
+  if (columns > 0 && first > columns) return ST_ARG_REJECTED;
+  int32_t rows = int_record(count, args, ARG_SPAN_ROWS, 1);
+  if (rows < 1) rows = 1;
+
+  std::string number_text;
+  CellContent content = cell_from_records(count, args, &number_text);
+  // A cell written as it goes takes its texts through the document; the
+  // table keeps none of a cell it releases.
+  if (state->writes_as_it_goes) content.text = {};
+  void* cell = table_cell_add(row, content);
+  if (cell == nullptr) return ST_CREATE_FAILED;
+  auto* c = part_of<ZodirCellPart>(cell);
+  c->column_number = first;
+  c->span_columns = span;
+  c->span_rows = rows;
+  c->column = first <= columns ? &state->columns[first - 1] : nullptr;
+  if (c->column != nullptr) {
+    c->column->column_span = span;
+    c->column->row_span = rows;
+    for (int32_t k = first; k < first + span; ++k) {
+      TableColumnRecord& col = state->columns[k - 1];
+      col.span_next = k + 1 < first + span ? &state->columns[k] : nullptr;
+      // This row and the ones below; each row end counts one off.
+      if (rows > 1) state->covered[k - 1] = std::max(state->covered[k - 1], rows);
+    }
+    if (first > next && next <= columns && attribute_row_find(cell, ATTR_CELL_GAP) != nullptr) {
+      ArgRecord gap = arg_pointer(ATTR_CELL_GAP, &state->columns[next - 1]);
+      object_set_attributes(cell, 1, &gap);
+    }
+  }
+  state->next_column = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + span, INT32_MAX));
+  t->current_cell = cell;
+  part_of<ZodirRowPart>(row)->current_cell = cell;
+  *out = cell;
   return ST_OK;
 }
 
 // The cell start on the table: the cell keeps the event it fires, the one
 // the caller names, else the header or data cell's.
+// A table that writes as it goes makes the cell here, in its current row.
 Status table_cell_start(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   void* cell = object_record(count, args, ARG_MAIN);
+  const TableState* state = state_of(table);
+  if (cell == nullptr && state != nullptr && state->takes_calls(part_of<ZodirTablePart>(table)) &&
+      !state->playing) {
+    const Status s = cell_place(table, count, args, &cell);
+    if (status_failed(s)) return s;
+  }
   if (cell == nullptr) cell = part_of<ZodirTablePart>(table)->current_cell;
   if (cell == nullptr) return ST_OK;
   int32_t event = int_record(count, args, ARG_CELL_EVENT, -1);
@@ -172,12 +420,36 @@ Status table_cell_start(void* table, const BindingData*, int32_t, int32_t count,
   return invoke_method(cell, nullptr, MID_CELL_START, 2, records);
 }
 
-// Row steps on the table reach its current row.
+// 847 on the table: the current cell ends; it stays current for its end
+// events.
+Status table_cell_finish(void* table, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  void* cell = part_of<ZodirTablePart>(table)->current_cell;
+  if (cell == nullptr) return ST_OK;
+  const Status s = invoke_method(cell, nullptr, MID_CELL_END, count, args);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+// Row steps on the table reach its current row. A played table opens all
+// the row's cells at once; a table that writes as it goes opens its current
+// cell, with its index in the row.
 Status table_row_step(void* table, const BindingData*, int32_t number, int32_t count,
                       ArgRecord* args) {
-  void* row = part_of<ZodirTablePart>(table)->current_row;
+  auto* t = part_of<ZodirTablePart>(table);
+  void* row = t->current_row;
   if (row == nullptr) return ST_OK;
-  if (number == MID_CELL_OPEN) return invoke_method(row, nullptr, MID_ROW_CELLS, count, args);
+  const TableState* state = state_of(table);
+  const bool at_once = state == nullptr || state->playing || !state->writes_as_it_goes;
+  if (number == MID_CELL_OPEN && at_once) {
+    return invoke_method(row, nullptr, MID_ROW_CELLS, count, args);
+  }
+  if ((number == MID_CELL_OPEN || number == MID_CELL_CLOSE) && !at_once) {
+    const std::vector<void*>& cells = row_cells_of(row);
+    const auto at = std::find(cells.begin(), cells.end(), t->current_cell);
+    if (at == cells.end()) return ST_OK;
+    ArgRecord records[] = {arg_int(ARG_CELL_INDEX, static_cast<int32_t>(at - cells.begin())),
+                           arg_ref(ARG_MORE, args, count)};
+    return invoke_method(row, nullptr, number, 2, records);
+  }
   return invoke_method(row, nullptr, number, count, args);
 }
 
@@ -318,6 +590,7 @@ Status step(void* table, int32_t number) {
 
 Status play_table(void* table) {
   TableState* state = state_of(table);
+  state->playing = true;
   Status s = step(table, MID_TABLE_OPEN);
   for (TableColumnRecord& c : state->columns) {
     if (status_failed(s)) return s;
@@ -388,7 +661,7 @@ void* document_table_current(void* document) {
   return it == stacks.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
-Status document_table_end(void* document, void* table) {
+Status document_table_end(void* document, void* table, int32_t count, ArgRecord* args) {
   auto& stacks = table_stacks();
   auto it = stacks.find(document);
   const bool stacked = it != stacks.end() && !it->second.empty();
@@ -405,12 +678,22 @@ Status document_table_end(void* document, void* table) {
     std::erase(it->second, table);
     if (it->second.empty()) stacks.erase(it);
   }
-  const Status s = play_table(table);
+  // A table that wrote as it went ends with the caller's records; any other
+  // is played now.
+  const TableState* state = state_of(table);
+  const Status s = state != nullptr && state->writes_as_it_goes
+                       ? invoke_method(table, nullptr, MID_TABLE_END, count, args)
+                       : play_table(table);
   destroy_object(table);
-  return s;
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+void document_table_source_set(void* document, TableSource source) {
+  pending_sources()[document] = std::move(source);
 }
 
 void document_tables_release(void* document) {
+  pending_sources().erase(document);
   auto& stacks = table_stacks();
   auto it = stacks.find(document);
   if (it == stacks.end()) return;
@@ -547,8 +830,14 @@ void* table_cell_add(void* row, const CellContent& content) {
   for (TableColumnRecord& col : state->columns) {
     if (++index == static_cast<size_t>(r->cell_count)) c->column = &col;
   }
-  const std::string& text = store.texts.emplace_back(content.text);
-  c->text = CountedText{text.size(), text.data()};
+  // A cell of a table that writes as it goes gets its text later, through
+  // the document: no empty text is kept for it.
+  if (!content.text.empty()) {
+    const std::string& text = store.texts.emplace_back(content.text);
+    c->text = CountedText{text.size(), text.data()};
+  } else {
+    c->text = CountedText{0, ""};
+  }
   if (!content.style_element.empty()) {
     const std::string& style = store.texts.emplace_back(content.style_element);
     c->style_element = CountedText{style.size(), style.data()};
@@ -562,47 +851,6 @@ namespace {
 
 void* current_table(void* document) {
   return document_table_current(document);
-}
-
-// A cell of the current row from a document's records: its text (287 or
-// 153; a double is written as a number), header flag, event, missing letter
-// and style element.
-CellContent cell_from_records(int32_t count, ArgRecord* args, std::string* number_text) {
-  CellContent cell;
-  ArgScan scan(count, args);
-  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
-    std::string_view text;
-    switch (r->key) {
-      case ARG_VALUE:
-      case ARG_TEXT:
-        if (r->type == AT_DOUBLE) {
-          char buffer[40];
-          std::snprintf(buffer, sizeof buffer, "%.15g", r->as_double());
-          *number_text = buffer;
-          cell.text = *number_text;
-          cell.numeric = true;
-          cell.value = r->as_double();
-        } else if (record_text(r, &text)) {
-          cell.text = text;
-        }
-        break;
-      case ARG_HEADER_CELL:
-        cell.header = r->as_int() != 0;
-        break;
-      case ARG_CELL_EVENT:
-        cell.event = r->as_int();
-        break;
-      case ARG_FLAG_MISSING:
-        if (record_text(r, &text) && !text.empty()) cell.missing = text[0];
-        break;
-      case ARG_STYLE_ELEMENT:
-        if (record_text(r, &text)) cell.style_element = text;
-        break;
-      default:
-        break;
-    }
-  }
-  return cell;
 }
 
 }  // namespace
@@ -624,9 +872,62 @@ Status document_table_end_method(void* document, const BindingData*, int32_t, in
   if (table == nullptr && arg_find(count, args, MID_RENDER) != nullptr) {
     table = generic_document_part(document)->current_table;
   }
-  const Status s = document_table_end(document, table);
+  const Status s = document_table_end(document, table, count, args);
   generic_document_part(document)->current_table = current_table(document);
   return s;
+}
+
+namespace {
+
+// The current table when it takes the document's calls one by one.
+void* calls_table(void* document) {
+  void* table = current_table(document);
+  const TableState* state = table != nullptr ? state_of(table) : nullptr;
+  return state != nullptr && state->takes_calls(part_of<ZodirTablePart>(table)) ? table : nullptr;
+}
+
+// A body row of a table that writes as it goes is released after its end,
+// so a long table takes no more memory than its longest row.
+void row_release(void* table, void* row) {
+  auto* t = part_of<ZodirTablePart>(table);
+  TableState* state = state_of(table);
+  auto* r = part_of<ZodirRowPart>(row);
+  if (r->section != SECTION_BODY) return;
+  section_erase(state, SECTION_BODY - 1, row);
+  if (t->current_row == row) {
+    t->current_row = nullptr;
+    t->current_cell = nullptr;
+  }
+  if (state->building_row == row) state->building_row = nullptr;
+  row_destroy(row);
+}
+
+}  // namespace
+
+// 826 to 828 on a generic table: 827 declares a column (its name 646, width
+// 3772, justification 273 and type 103); a table that writes as it goes
+// writes its column specifications at 828.
+Status document_column_method(void* document, const BindingData*, int32_t number, int32_t count,
+                              ArgRecord* args) {
+  void* table = current_table(document);
+  if (table == nullptr) return ST_OK;
+  if (number == MID_TABLE_COLUMN) {
+    std::string_view name;
+    record_text(arg_find(count, args, ARG_NAME_TEXT), &name);
+    const ArgRecord* just = arg_find(count, args, ARG_JUST);
+    char j = 'L';
+    std::string_view jt;
+    if (just != nullptr && just->type == AT_FLAG) j = static_cast<char>(just->value.flag);
+    if (just != nullptr && record_text(just, &jt) && !jt.empty()) j = jt[0];
+    return table_column_add(table, name, int_record(count, args, ARG_COLUMN_WIDTH, 0), j,
+                            int_record(count, args, ARG_TYPE, 1), 0) != nullptr
+               ? ST_OK
+               : ST_CREATE_FAILED;
+  }
+  if (number == MID_COLSPECS_END && calls_table(document) != nullptr) {
+    return invoke_method(table, nullptr, number, count, args);
+  }
+  return ST_OK;
 }
 
 // 831 and 832: rows that follow go to the section given (858, else the
@@ -635,16 +936,9 @@ Status document_section_method(void* document, const BindingData*, int32_t numbe
                                ArgRecord* args) {
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
+  if (calls_table(document) != nullptr) return invoke_method(table, nullptr, number, count, args);
   TableState* state = state_of(table);
-  int32_t section = SECTION_BODY;
-  if (number == MID_SECTION_START) {
-    const ArgRecord* r = arg_find(count, args, ARG_SECTION);
-    if (r == nullptr && count > 0 && args[0].type == AT_INT) r = &args[0];
-    if (r != nullptr && r->as_int() >= SECTION_HEAD && r->as_int() <= SECTION_FOOT) {
-      section = r->as_int();
-    }
-  }
-  state->section = section;
+  state->section = section_after(number, count, args, state->section);
   return ST_OK;
 }
 
@@ -653,6 +947,16 @@ Status document_row_method(void* document, const BindingData*, int32_t number, i
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
   TableState* state = state_of(table);
+  if (calls_table(document) != nullptr) {
+    void* row = part_of<ZodirTablePart>(table)->current_row;
+    const Status s = invoke_method(table, nullptr, number, count, args);
+    if (number != MID_ROW_END || row == nullptr || status_failed(s)) return s;
+    // The row's end events went out: a cell now has no row to go to.
+    if (state->writes_as_it_goes) row_release(table, row);
+    auto* t = part_of<ZodirTablePart>(table);
+    if (t->current_row == row) t->current_row = t->current_cell = nullptr;
+    return s;
+  }
   if (number == MID_ROW_END) {
     state->building_row = nullptr;
     return ST_OK;
@@ -669,6 +973,9 @@ Status document_cell_method(void* document, const BindingData*, int32_t number, 
                             ArgRecord* args) {
   void* table = current_table(document);
   if (table == nullptr) return ST_OK;
+  if (number == MID_CELL_START && calls_table(document) != nullptr) {
+    return invoke_method(table, nullptr, number, count, args);
+  }
   TableState* state = state_of(table);
   std::string number_text;
   const CellContent cell = cell_from_records(count, args, &number_text);
@@ -680,8 +987,16 @@ Status document_cell_method(void* document, const BindingData*, int32_t number, 
   return table_cell_add(row, cell) != nullptr ? ST_OK : ST_CREATE_FAILED;
 }
 
-Status document_cell_end_method(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  return ST_OK;
+Status document_cell_end_method(void* document, const BindingData*, int32_t number, int32_t count,
+                                ArgRecord* args) {
+  void* table = calls_table(document);
+  if (table == nullptr) return ST_OK;
+  const Status s = invoke_method(table, nullptr, number, count, args);
+  // The cell's end events went out: a text now has no cell to go to.
+  auto* t = part_of<ZodirTablePart>(table);
+  if (t->current_row != nullptr) part_of<ZodirRowPart>(t->current_row)->current_cell = nullptr;
+  t->current_cell = nullptr;
+  return s;
 }
 
 namespace {
@@ -732,18 +1047,7 @@ Status gendoc_table_create(void* first, const BindingData* data, int32_t, int32_
 
 // 855: the row is done with; its cells and the row go.
 Status row_release(void* row, const BindingData*, int32_t, int32_t, ArgRecord*) {
-  auto* r = part_of<ZodirRowPart>(row);
-  for (int32_t i = 0; i < r->cell_count; ++i) destroy_object(r->cells[i]);
-  if (auto* store = static_cast<RowStore*>(r->state); store != nullptr) {
-    store->cells.clear();
-    store->texts.clear();
-    if (r->table != nullptr && state_of(r->table) != nullptr) {
-      state_of(r->table)->free_stores.push_back(store);
-    }
-  }
-  r->cells = nullptr;
-  r->cell_count = 0;
-  destroy_object(row);
+  row_destroy(row);
   return ST_OK;
 }
 
@@ -877,6 +1181,16 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TABLE", MID_FOOT_OPEN, &method_nothing},
     {"ZODIR.TABLE", MID_FOOT_CLOSE, &method_nothing},
     {"ZODIR.TABLE", MID_CELL_START, &table_cell_start},
+    {"ZODIR.TABLE", MID_CELL_END, &table_cell_finish},
+    {"ZODIR.TABLE", MID_COLSPECS_END, &method_nothing},
+    {"ZODIR.TABLE", MID_HEAD_START, &table_section},
+    {"ZODIR.TABLE", MID_HEAD_END, &table_section},
+    {"ZODIR.TABLE", MID_SECTION_START, &table_section},
+    {"ZODIR.TABLE", MID_SECTION_END, &table_section},
+    {"ZODIR.TABLE", MID_FOOT_START, &table_section},
+    {"ZODIR.TABLE", MID_FOOT_END, &table_section},
+    {"ZODIR.TABLE", MID_ROW_START, &table_row_begin},
+    {"ZODIR.TABLE", MID_ROW_END, &table_row_finish},
     {"ZODIR.TABLE", MID_ROW_OPEN, &table_row_step},
     {"ZODIR.TABLE", MID_ROW_CLOSE, &table_row_step},
     {"ZODIR.TABLE", MID_CELL_OPEN, &table_row_step},
@@ -899,6 +1213,7 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TCELL", MID_CELL_START, &cell_start},
     {"ZODIR.TCELL", MID_CELL_OPEN, &cell_open},
     {"ZODIR.TCELL", MID_CELL_CLOSE, &cell_close},
+    {"ZODIR.TCELL", MID_CELL_END, &method_nothing},
 };
 
 void table_classes_bind(HostClass* cls) {

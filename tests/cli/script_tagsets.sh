@@ -41,6 +41,76 @@ cmp "$work/calls.trace" "$data/table_calls.trace" ||
   { diff "$data/table_calls.trace" "$work/calls.trace"; exit 1; }
 [ "$(grep -c '<table' "$work/calls/body.html")" = 1 ] || { cat "$work/calls/body.html"; exit 1; }
 xmllint --html --noout "$work/calls/body.html"
+# Road of a streaming table: a kind-1 table of four columns, a head row and
+# three body rows (a row span, a column span, an empty and a blanks-only
+# cell) through the example report tagset. The calls, the events and the
+# body are golden; each cell's text is written once, and a browser lays the
+# table out as a grid of four columns.
+road="$work/road"
+"$qor" events examples/report.lua --script "$data/road_streaming.events" --out "$road" \
+  --doc script --generic --trace "$work/road.trace" --trace-hooks >"$work/road.hooks"
+for f in trace hooks; do
+  cmp "$work/road.$f" "$data/road_streaming.$f" ||
+    { diff "$data/road_streaming.$f" "$work/road.$f"; exit 1; }
+done
+cmp "$road/body.html" "$data/road_streaming.body.html" ||
+  { diff "$data/road_streaming.body.html" "$road/body.html"; exit 1; }
+lint="$(xmllint --html --noout "$road/body.html" 2>&1)" || { echo "xmllint: $lint"; exit 1; }
+[ -z "$lint" ] || { echo "xmllint printed on the road: $lint"; exit 1; }
+for text in 'Fruit' 'Apples <green>' 'A1' '120 & 35' '7' 'Pears' 'B2' '80' '4'; do
+  [ "$(grep -c "^SCRIPT.TABLE 820 {153:\"$text\"}" "$work/road.trace")" = 1 ] ||
+    { echo "text $text not once in the trace"; exit 1; }
+done
+timeout 120 chromium --headless --no-sandbox --disable-gpu --dump-dom "file://$road/body.html" \
+  >"$work/road.dom" 2>"$work/chromium.log" || { cat "$work/chromium.log"; exit 1; }
+python3 - "$work/road.dom" <<'PY'
+import sys
+from html.parser import HTMLParser
+
+class Grid(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.rows, self.cell = [], None
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "tr":
+            self.rows.append([])
+        elif tag in ("td", "th"):
+            self.cell = [int(a.get("colspan", 1)), int(a.get("rowspan", 1)), ""]
+            self.rows[-1].append(self.cell)
+    def handle_endtag(self, tag):
+        if tag in ("td", "th"):
+            self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell[2] += data
+
+g = Grid()
+g.feed(open(sys.argv[1], encoding="utf-8").read())
+# Lay the cells out as a browser does: a row span takes its columns in the
+# rows below.
+taken, texts = {}, []
+for r, row in enumerate(g.rows):
+    c = 0
+    for cols, rows, text in row:
+        while (r, c) in taken:
+            c += 1
+        for dr in range(rows):
+            for dc in range(cols):
+                taken[(r + dr, c + dc)] = text
+        texts.append(text)
+        c += cols
+want = [["Fruit", "Shelf", "Sold", "Kept"],
+        ["Apples <green>", "A1", "120 & 35", "120 & 35"],
+        ["Apples <green>", "", "   ", "7"],
+        ["Pears", "B2", "80", "4"]]
+got = [[taken.get((r, c)) for c in range(4)] for r in range(4)]
+assert got == want, got
+assert len(taken) == 16, taken
+for t in ("Apples <green>", "120 & 35", "Pears"):
+    assert texts.count(t) == 1, (t, texts)
+PY
+
 # An unwritable trace file stops the run.
 if "$qor" events "$data/scripted.lua" --script "$data/table_calls.events" --out "$work/calls2" \
     --doc script --trace "$work/no/such/dir/t" 2>/dev/null; then

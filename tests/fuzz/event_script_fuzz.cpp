@@ -50,6 +50,25 @@ void check_line(std::string_view line) {
     case qor::host::ScriptCall::Kind::Owner:
     case qor::host::ScriptCall::Kind::Set:
       break;
+    case qor::host::ScriptCall::Kind::Source:
+      // Each field once named, its value of the field's form.
+      for (const qor::host::ScriptArgument& a : call.arguments) {
+        using F = qor::host::SourceField;
+        const auto f = static_cast<F>(a.key);
+        if (a.key < static_cast<int16_t>(F::Label) || a.key > static_cast<int16_t>(F::Width)) {
+          std::abort();
+        }
+        const bool whole = a.value.kind == qor::host::ScriptValue::Kind::Integer;
+        if ((f == F::Width) != whole) std::abort();
+        if (f == F::Just && (a.value.text.size() != 1 ||
+                             std::string_view("LCRD").find(a.value.text[0]) == std::string::npos)) {
+          std::abort();
+        }
+        if (f == F::Band && a.value.text != "T" && a.value.text != "B") std::abort();
+      }
+      break;
+    default:
+      break;
   }
   if (records.size() != expected) std::abort();
   // A number list is a pointer to the numbers read, its length their count.

@@ -1,7 +1,6 @@
 // The script table on a recording document, with a test output driver that
 // answers the settings the table reads and a test subclass that records the
 // renderer a collecting table picks at its end.
-#include "common/abi/inline_element.h"
 #include "common/abi/script_table.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 
 #include "common/abi/css.h"
 #include "common/abi/document.h"
+#include "common/abi/inline_element.h"
 #include "common/invoke.h"
 #include "common/support.h"
 #include "host/classes.h"
@@ -283,7 +283,8 @@ TEST_F(ScriptTableTest, StreamingTableFiresEachSectionsEventsAsItArrives) {
   ASSERT_EQ(call(t, MID_ROW_END), ST_OK);
   ASSERT_EQ(call(t, MID_BODY_END), ST_OK);
   ASSERT_EQ(call(t, MID_TABLE_END), ST_OK);
-  EXPECT_EQ(taken(), "82 5119 82/ 80 5119 5119 80/ 79/ -1/");
+  // The rows are the module's own: each ends with its finish event.
+  EXPECT_EQ(taken(), "82 5119 66/ 82/ 80 5119 66/ 5119 66/ 80/ 79/ -1/");
   // Row numbers: the third row sends "3" as text, and 2 rows of the body.
   ASSERT_FALSE(rows.empty());
   EXPECT_NE(rows.back().find("{2537:\"3\"} {2967:2}"), std::string::npos) << rows.back();

@@ -39,6 +39,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/media/graph_render.h"
+#include "host/output/output.h"
 #include "host/output/trace.h"
 #include "host/store/store.h"
 #include "tests/modules/fake_owner.h"
@@ -280,6 +281,36 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
         return false;
       }
       return set_attributes(run, object, "the object", call, error);
+    }
+    case host::ScriptCall::Kind::Source: {
+      // The next table the target document starts takes this source record.
+      host::TableSource source;
+      for (const host::ScriptArgument& a : call.arguments) {
+        switch (static_cast<host::SourceField>(a.key)) {
+          case host::SourceField::Label:
+            source.label = a.value.text;
+            break;
+          case host::SourceField::NoteBefore:
+          case host::SourceField::TextBefore:
+          case host::SourceField::TextAfter:
+          case host::SourceField::NoteAfter:
+            source.notes[a.key - static_cast<int16_t>(host::SourceField::NoteBefore)] =
+                a.value.text;
+            break;
+          case host::SourceField::Just:
+            source.just = a.value.text[0];
+            break;
+          case host::SourceField::Band:
+            source.band = a.value.text[0];
+            break;
+          case host::SourceField::Width:
+            source.has_width = true;
+            source.width = a.value.integer;
+            break;
+        }
+      }
+      host::document_table_source_set(run->target, std::move(source));
+      return true;
     }
     case host::ScriptCall::Kind::Setting: {
       // Settings that no tagset keyword sets, put on the run's tagset.
