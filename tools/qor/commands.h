@@ -19,6 +19,7 @@ int run_colour(const Args& args);
 int run_events(const Args& args);
 int run_graph_template(const Args& args);
 int run_graph_convert(const Args& args);
+int run_graph(const Args& args);
 int run_run(const Args& args);
 int run_measure(const Args& args);
 int run_inline(const Args& args);
