@@ -2,8 +2,9 @@
 // "graph" and of the tagset documents it writes beside. A graph document is
 // a tagset document running the tagset its creator names (897) on a file of
 // its own (526) or on another document's body stream (907). Its texts are
-// converted through the tagset's character map (915); 355 flushes it and 494
-// without arguments closes its files.
+// converted through the tagset's character map (915; 918 with a line-break
+// mark also joins their lines at the mark); 355 flushes it and 494 without
+// arguments closes its files.
 #include <cstring>
 #include <string>
 
@@ -27,8 +28,27 @@ std::string_view text_at(int32_t count, ArgRecord* args, int16_t key) {
   return text;
 }
 
-// 915 {0: text}: the text as the tagset's character map writes it, read
-// back as the document's attribute 915.
+// The text as the tagset's character map writes it, into the document's
+// rendered text; with a mark, its lines are joined by the mark.
+void render_into(void* object, std::string_view text, std::string_view mark) {
+  std::string& out = document_scopes(object)->rendered;
+  out.clear();
+  EventCharMap map;
+  const bool mapped = document_character_map(object, &map);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (!mark.empty() && (b == '\n' || b == '\r')) {
+      if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += mark;
+    } else if (mapped && map.mapped[b]) {
+      out += map.replacement[b];
+    } else {
+      out += text[i];
+    }
+  }
+}
+
+// 915 {0: text}: the text converted, read back as the document's 915.
 Status document_render_text(void* object, const BindingData*, int32_t, int32_t count,
                             ArgRecord* args) {
   std::string_view text;
@@ -36,19 +56,21 @@ Status document_render_text(void* object, const BindingData*, int32_t, int32_t c
     host_message(990, 4, {std::to_string(MID_RENDER_TEXT)});
     return ST_ARG_REJECTED;
   }
-  std::string& out = document_scopes(object)->rendered;
-  out.clear();
-  EventCharMap map;
-  const bool mapped = document_character_map(object, &map);
-  for (const char c : text) {
-    const auto b = static_cast<uint8_t>(c);
-    if (mapped && map.mapped[b]) {
-      out += map.replacement[b];
-    } else {
-      out += c;
-    }
-  }
+  render_into(object, text, {});
   return ST_OK;
+}
+
+// 918 {0: text}: the prepared text; given a line-break mark (3253), the
+// text is also converted with its lines joined at the mark into 915.
+Status document_prepare_and_join(void* object, const BindingData* data, int32_t number,
+                                 int32_t count, ArgRecord* args) {
+  const Status s = document_prepare_text(object, data, number, count, args);
+  std::string_view mark;
+  if (s < 0 || !record_text(arg_find(count, args, ARG_LINE_BREAK_MARK), &mark)) return s;
+  std::string_view text;
+  record_text(&args[0], &text);
+  render_into(object, text, mark);
+  return s;
 }
 
 // 494: with a stream number later writes go to that stream; without
@@ -129,6 +151,7 @@ Status graph_document_new(int32_t count, ArgRecord* args) {
 
 void document_graph_class_start(HostClass* cls) {
   host_bind(cls, MID_RENDER_TEXT, &document_render_text);
+  host_bind(cls, MID_PREPARE_TEXT, &document_prepare_and_join);
   host_bind(cls, MID_DOC_FLUSH, &document_flush);
   host_bind(cls, MID_DOC_CLOSE, &document_close_or_change);
   cls->attributes.push_back(host_attr_row(ATTR_RENDERED_TEXT, -1, ATTR_PLAIN, AT_TEXT));
