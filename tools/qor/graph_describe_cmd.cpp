@@ -148,7 +148,7 @@ Status call(void* object, int32_t method, std::vector<ArgRecord> args) {
 
 // The data object of the CSV, filled as a converter fills one: a column
 // each (338) with its format (346), then the rows (298, 329 per row, 299).
-Status data_object(const host::Listing& listing, void** out) {
+Status graph_describe_data(const host::Listing& listing, void** out) {
   Status s = host::object_new("rpx", "data", out);
   if (s < 0) return s;
   const size_t n = listing.columns.size();
@@ -196,8 +196,8 @@ Status data_object(const host::Listing& listing, void** out) {
 }
 
 // The view's set-up, its writes and its destroy.
-Status describe(const DescribeArgs& a, void* root, void* data, void* output,
-                const std::string& file) {
+Status graph_describe_view(void* root, void* data, void* output, const std::string& file,
+                           int32_t batch) {
   void* view = nullptr;
   Status s = host::object_new("GENDOC", "graph_view", &view);
   if (s < 0) return s;
@@ -215,7 +215,7 @@ Status describe(const DescribeArgs& a, void* root, void* data, void* output,
   const size_t rows = d != nullptr ? d->rows.size() : 0;
   std::vector<uint8_t> records;
   for (size_t first = 0; s >= 0;) {
-    const size_t n = std::min(rows - first, static_cast<size_t>(a.batch));
+    const size_t n = std::min(rows - first, static_cast<size_t>(std::max(batch, 1)));
     host::graph_data_records(d, first, n, &records);
     first += n;
     const bool last = first >= rows;
@@ -229,6 +229,29 @@ Status describe(const DescribeArgs& a, void* root, void* data, void* output,
 }
 
 }  // namespace
+
+Status graph_describe(void* root, const host::Listing& listing, const std::string& file,
+                      int32_t batch, std::string_view tagset) {
+  void* data = nullptr;
+  void* output = nullptr;
+  void* document = nullptr;
+  Status s = graph_describe_data(listing, &data);
+  ArgRecord named = arg_text(ARG_TAGSET_NAME, tagset.data(), static_cast<uint32_t>(tagset.size()));
+  if (s >= 0) s = host::object_new("tagset", "document", &document, 1, &named);
+  if (s >= 0) s = host::object_new("RPX", "OUTPUT", &output);
+  if (s >= 0) {
+    auto* o =
+        reinterpret_cast<OutputObjectRecord*>(static_cast<uint8_t*>(output) + kInstanceDataOffset);
+    o->template_object = root;
+    o->document = document;
+    o->device = CountedText{sizeof kClientDevice - 1, kClientDevice};
+    s = graph_describe_view(root, data, output, file, batch);
+  }
+  for (void* o : {output, document, data}) {
+    if (o != nullptr) host::object_destroy(o);
+  }
+  return s;
+}
 
 int run_graph(const Args& args) {
   DescribeArgs a;
@@ -266,36 +289,18 @@ int run_graph(const Args& args) {
   }
   host::Listing listing;
   int rc = 0;
-  void* data = nullptr;
-  void* output = nullptr;
-  void* document = nullptr;
   if (host::listing_build(a.data, "", {}, {}, &listing) < 0 || !roles_checked(a, root, listing)) {
     rc = 1;
   }
   const std::string file = (fs::path(a.out) / (a.name + ".xml")).string();
-  Status s = ST_OK;
   if (rc == 0) {
-    s = data_object(listing, &data);
-    ArgRecord named =
-        arg_text(ARG_TAGSET_NAME, a.tagset.data(), static_cast<uint32_t>(a.tagset.size()));
-    if (s >= 0) s = host::object_new("tagset", "document", &document, 1, &named);
-    if (s >= 0) s = host::object_new("RPX", "OUTPUT", &output);
-    if (s >= 0) {
-      auto* o = reinterpret_cast<OutputObjectRecord*>(static_cast<uint8_t*>(output) +
-                                                      kInstanceDataOffset);
-      o->template_object = root;
-      o->document = document;
-      o->device = CountedText{sizeof kClientDevice - 1, kClientDevice};
-      s = describe(a, root, data, output, file);
-    }
+    const Status s = graph_describe(root, listing, file, a.batch, a.tagset);
     if (s < 0) {
       host::host_message(990, 1103, {a.name, host::status_text(s)});
       rc = 1;
     }
   }
-  for (void* o : {output, document, data, root}) {
-    if (o != nullptr) host::object_destroy(o);
-  }
+  host::object_destroy(root);
   if (rc != 0) return rc;
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
