@@ -20,6 +20,7 @@
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/host.h"
+#include "host/media/graph_render.h"
 #include "host/output/graph_procs.h"
 
 namespace qor {
@@ -217,27 +218,6 @@ void BM_GraphViewDescription(benchmark::State& state) {
       static_cast<double>(doc_of(f.document)->events) / static_cast<double>(state.iterations());
 }
 
-void escaped(std::string* out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        *out += "&lt;";
-        break;
-      case '>':
-        *out += "&gt;";
-        break;
-      case '&':
-        *out += "&amp;";
-        break;
-      case '"':
-        *out += "&quot;";
-        break;
-      default:
-        *out += c;
-    }
-  }
-}
-
 // The same XML written straight from the rows.
 void BM_HandWrittenXml(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
@@ -263,7 +243,7 @@ void BM_HandWrittenXml(benchmark::State& state) {
       for (size_t c = 0; c < row.size(); ++c) {
         out += "<DataModelValue value=\"";
         if (row[c].is_text) {
-          escaped(&out, row[c].text);
+          out += host::xml_escape(row[c].text);
         } else {
           const int n = std::snprintf(number, sizeof number, "%-32g", row[c].number);
           out.append(number, static_cast<size_t>(n));
