@@ -37,14 +37,7 @@ class GraphDocumentTest : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
-    std::ifstream in(QOR_EXAMPLES_DIR "/graph_xml.tpl", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string source = text.str();
-    const size_t header = source.find(';', source.find("DEFINE TAGSET"));
-    ASSERT_NE(header, std::string::npos);
-    std::string body = source.substr(header + 1);
-    store_tagset("tagsets.graph_xml", body.substr(0, body.rfind("END;")));
+    store_example_tagset("graph_xml.tpl", "tagsets.graph_xml");
   }
   // ("markup", "document") of kind "graph" with these records.
   Status graph_document(std::vector<ArgRecord> extra, void** out) {
