@@ -126,6 +126,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 1101, "The role %2 of the graph %1 names no column; its values are left out."},
     {990, 1102, "The stored item %1 is not a graph template."},
     {990, 1103, "The description of the graph %1 could not be written: %2."},
+    {990, 1104, "The column name %1 of %2 holds characters a graph's variable names cannot."},
     // Tagset destinations.
     {205, 95, "ERROR"},
     {205, 96, "NOTE"},

@@ -29,7 +29,8 @@ std::string_view text_at(int32_t count, ArgRecord* args, int16_t key) {
 }
 
 // The text as the tagset's character map writes it, into the document's
-// rendered text; with a mark, its lines are joined by the mark.
+// rendered text, control bytes as blanks; with a mark, its lines are
+// joined by the mark.
 void render_into(void* object, std::string_view text, std::string_view mark) {
   std::string& out = document_scopes(object)->rendered;
   out.clear();
@@ -40,6 +41,9 @@ void render_into(void* object, std::string_view text, std::string_view mark) {
     if (!mark.empty() && (b == '\n' || b == '\r')) {
       if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       out += mark;
+    } else if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
+      // A control byte cannot stand in a markup document.
+      out += ' ';
     } else if (mapped && map.mapped[b]) {
       out += map.replacement[b];
     } else {

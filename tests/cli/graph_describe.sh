@@ -116,6 +116,10 @@ EXPECT="990-44 NOSUCH" expect_fail unknown graph describe NOSUCH --store "$work/
 EXPECT="usage" expect_fail batch graph describe GRAPH --store "$work/bars" \
   --data "$cases/bars.csv" --out "$work/u" --batch 1001
 
+printf 'Region,Product,Sales,__FREQ__,A&B\nEast,Chairs,1.00,1,x\n' >"$work/names.csv"
+EXPECT="990-1104 A&B" expect_fail names graph describe GRAPH --store "$work/bars" \
+  --data "$work/names.csv" --out "$work/n"
+
 # A header without rows: a description without observations.
 printf 'Region,Product,Sales,__FREQ__\n' >"$work/header.csv"
 "$qor" graph describe GRAPH --store "$work/bars" --data "$work/header.csv" --out "$work/h" \

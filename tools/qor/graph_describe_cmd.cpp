@@ -7,6 +7,7 @@
 // tagset (set-up, writes of at most 1,000 rows, the last with the end flag,
 // destroy), and the file is printed.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -232,6 +233,17 @@ Status graph_describe_view(void* root, void* data, void* output, const std::stri
 
 Status graph_describe(void* root, const host::Listing& listing, const std::string& file,
                       int32_t batch, std::string_view tagset) {
+  // Column names become variable names and ids of the description, some of
+  // them written as they are: only letters, digits, blanks and underscores.
+  for (const host::ListingColumn& c : listing.columns) {
+    const bool plain = !c.name.empty() && std::all_of(c.name.begin(), c.name.end(), [](char ch) {
+      return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == ' ';
+    });
+    if (!plain) {
+      host::host_message(990, 1104, {c.name, listing.file});
+      return ST_ARG_REJECTED;
+    }
+  }
   void* data = nullptr;
   void* output = nullptr;
   void* document = nullptr;
