@@ -10,6 +10,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "host/document/document.h"
 #include "host/internal.h"
 #include "host/output/graph_procs.h"
 #include "host/services.h"
@@ -447,6 +448,7 @@ Status class_manager_new_object(void*, const BindingData*, int32_t, int32_t coun
     host_message(990, 4, {std::to_string(MID_NEW_OBJECT)});
     return ST_ARG_REJECTED;
   }
+  if (graph_document_wanted(count, args)) return graph_document_new(count, args);
   const ClassNode* node = nullptr;
   Status s = class_find(family, name, &node);
   if (s < 0) return s;
@@ -826,6 +828,10 @@ Status host_callback_make(void* fn, void** out_callback, void* context, void* mo
 Status host_callback_free(void* callback) {
   if (callback != nullptr) static_cast<host::HostCallback*>(callback)->fn = nullptr;
   return ST_OK;
+}
+
+void* host_callback_function(void* callback) {
+  return host::callback_function(callback);
 }
 
 Status host_class_find(const char* family, uint32_t family_length, const char* class_name,

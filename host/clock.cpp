@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/abi/vocabulary.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/services.h"
@@ -25,8 +26,13 @@ Clock& clock() {
 }  // namespace
 
 ClockTime clock_now() {
-  std::lock_guard lock(clock().mutex);
-  if (clock().fixed) return *clock().fixed;
+  {
+    std::lock_guard lock(clock().mutex);
+    if (clock().fixed) return *clock().fixed;
+  }
+  // Under the GENERIC option the day and the time are fixed placeholders,
+  // so that what a run writes does not depend on when it ran.
+  if (hostimpl::host_option_get_flag(nullptr, OPT_GENERIC) != 0) return {2000, 1, 1, 0, 0, 0};
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

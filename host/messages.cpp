@@ -121,6 +121,12 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 532, "No column named %1 takes the format."},
     {990, 533, "The graph template %1 could not be stored: %2."},
     {990, 534, "%1:%2: %3"},
+    // Graph descriptions (qor graph describe).
+    {990, 1100, "The graph %1 has a role on the column %2, which the data %3 does not have."},
+    {990, 1101, "The role %2 of the graph %1 names no column; its values are left out."},
+    {990, 1102, "The stored item %1 is not a graph template."},
+    {990, 1103, "The description of the graph %1 could not be written: %2."},
+    {990, 1104, "The column name %1 of %2 holds characters a graph's variable names cannot."},
     // Tagset destinations.
     {205, 95, "ERROR"},
     {205, 96, "NOTE"},

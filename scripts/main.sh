@@ -26,6 +26,9 @@ mkdir -p out
 # Bar and pie charts from a CSV: grouped bars, stacked bars and a pie.
 ./build/tools/qor/qor graph-convert examples/graph/bars.req examples/graph/stacked.req \
   examples/graph/pie.req --store out/tally --json > out/graph_tally.json
+# The grouped bars described as XML over totals per region and product.
+./build/tools/qor/qor graph describe GRAPH --store out/tally --data examples/graph/sales_totals.csv \
+  --out out --generic > /dev/null
 # Plots, a surface and a contour from a CSV.
 ./build/tools/qor/qor graph-convert examples/graph/scatter.req examples/graph/surface.req \
   examples/graph/contour.req --store out/curve --json > out/graph_curve.json

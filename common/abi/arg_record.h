@@ -16,6 +16,7 @@ enum ArgType : uint8_t {
   AT_DOUBLE = 5,      // double
   AT_POINTER = 7,     // address of a record or buffer
   AT_OBJECT = 12,     // instance address
+  AT_CALLBACK = 14,   // a host callback (host_callback_make)
   AT_YESNO = 13,      // 32-bit integer in bytes 12 to 15, nonzero for yes
   AT_HANDLE = 17,     // opaque host handle
   AT_BUFFER = 26,     // out buffer: length and address in the third and fourth words

@@ -61,7 +61,6 @@ inline constexpr int16_t GV_ACCESSIBLE_DOCUMENT = 3813;
 inline constexpr int16_t ARG_ATTRIBUTE_LOOKUP = 764;
 inline constexpr int16_t ARG_ATTRIBUTE_LIST = 2485;
 inline constexpr int16_t ARG_ATTRIBUTE_OBJECT = 3027;
-inline constexpr uint8_t AT_CALLBACK = 14;
 
 // The attribute lookup callback a graph view hands out with its events:
 // the value of a pair of `list` by name (empty when the list has none).

@@ -1091,10 +1091,15 @@ struct OutputObjectRecord {
   void* view;
   void* listing;
   CountedText anchor;  // given by 1020
+  // What a graph view reads of its output object: the destination's
+  // document (765), its style (380) and the device name (771).
+  void* document;
+  void* style;
+  CountedText device;
 };
 static_assert(offsetof(OutputObjectRecord, kind) == 40);
 static_assert(offsetof(OutputObjectRecord, written) == 72);
 static_assert(offsetof(OutputObjectRecord, contents) == 80);
-static_assert(sizeof(OutputObjectRecord) == 144);
+static_assert(sizeof(OutputObjectRecord) == 176);
 
 }  // namespace qor

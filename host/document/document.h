@@ -14,6 +14,7 @@
 namespace qor::host {
 
 struct HostClass;
+struct EventCharMap;
 
 // Registers the class's methods, attribute rows and size on the class the
 // host has defined under that name.
@@ -50,6 +51,10 @@ Status document_write(void* document, const char* text, size_t length);
 // Whether the current stream's last byte written ended a line (true before
 // anything was written).
 bool document_at_line_start(void* document);
+// The document's output type in lower case, as its files' extension.
+std::string document_output_extension(void* document);
+// Body-stream writes of `document` go into `target`'s current stream.
+void document_forward_set(void* document, void* target);
 // Flushes (850) or closes every open stream of the document.
 Status document_streams_flush(void* document);
 void document_streams_release(GenericDocumentPart* part);
@@ -58,6 +63,19 @@ void document_streams_release(GenericDocumentPart* part);
 Status document_open_file(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_stream_change(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_flush(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+
+// The character map of a tagset document (method 925): the bytes with a
+// replacement; false when none has one. The texts live in the tagset.
+bool document_character_map(void* document, EventCharMap* out);
+
+// --- graph documents (document_graph_doc.cpp)
+// ("markup", "document") of kind "graph" asked of the class manager.
+bool graph_document_wanted(int32_t count, ArgRecord* args);
+// Makes it: a tagset document of the tagset 897 names, on the file 526 or
+// on the body stream 907; the object goes to the ARG_OUT_OBJECT record.
+Status graph_document_new(int32_t count, ArgRecord* args);
+// Binds 915, 355 and 494 and the attributes 915, 907 and 2914.
+void document_graph_class_start(HostClass* cls);
 
 // --- tagsets and the event hooks (document_events.cpp)
 Status document_load_tagset(void*, const BindingData*, int32_t, int32_t, ArgRecord*);

@@ -345,6 +345,7 @@ void document_class_start(HostClass* cls) {
   }
   cls->attributes.push_back(host_attr_row(ARG_OUTPUT_ENDED, -1, ATTR_PLAIN, AT_INT));
   cls->accessors[ARG_OUTPUT_ENDED] = &kOutputEndedAccessor;
+  document_graph_class_start(cls);
   // The manager makes objects by 145 as by 147.
   const ClassNode* manager = object_class(class_manager());
   host_bind(class_of(manager), MID_CLASS_CREATE, &class_manager_create);

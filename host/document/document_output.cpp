@@ -82,6 +82,28 @@ bool scalar_of(const ArgRecord& r, EventScalar* out) {
   }
 }
 
+}  // namespace
+
+bool document_character_map(void* document, EventCharMap* out) {
+  CharacterMap map{};
+  ArgRecord args[2] = {arg_pointer(0, &map), arg_int(ARG_BLANK_TEXT, 0)};
+  // A tagset without MAP still maps the control bytes of its trademark texts.
+  if (invoke_method(document, nullptr, MID_CHARACTER_MAP, 2, args) < 0) return false;
+  bool any = false;
+  const int32_t control_from = map.count - 3;
+  for (int32_t i = 0; i < map.count; ++i) {
+    const CharacterMapEntry& e = map.entries[i];
+    if (i >= control_from && e.length == 0) continue;
+    const uint8_t c = map.characters[i];
+    out->mapped[c] = true;
+    out->replacement[c] = std::string_view(e.text, static_cast<size_t>(e.length));
+    any = true;
+  }
+  return any;
+}
+
+namespace {
+
 class DocumentEvents final : public EventDocument {
  public:
   DocumentEvents(void* document, DocumentEventState* state, EventVariableRecord* record,
@@ -112,14 +134,16 @@ class DocumentEvents final : public EventDocument {
 
   bool option(std::string_view name, EventScalar* out) override {
     TagsetDocumentPart* tp = document_tagset_part(document_);
-    if (tp == nullptr || tp->options_array == nullptr) return false;
-    ArgRecord get[2] = {arg_text(0, name.data(), static_cast<uint32_t>(name.size())),
-                        arg_ref(0, nullptr)};
-    if (invoke_method(tp->options_array, nullptr, MID_GET, 2, get) < 0 ||
-        get[1].address == nullptr) {
-      return false;
+    if (tp == nullptr) return false;
+    if (tp->options_array != nullptr) {
+      ArgRecord get[2] = {arg_text(0, name.data(), static_cast<uint32_t>(name.size())),
+                          arg_ref(0, nullptr)};
+      if (invoke_method(tp->options_array, nullptr, MID_GET, 2, get) >= 0 &&
+          get[1].address != nullptr) {
+        return scalar_of(*static_cast<const ArgRecord*>(get[1].address), out);
+      }
     }
-    return scalar_of(*static_cast<const ArgRecord*>(get[1].address), out);
+    return event_pair(tp, name, out);
   }
 
   bool option_at(int32_t index, std::string_view* name, EventScalar* out) override {
@@ -193,21 +217,28 @@ class DocumentEvents final : public EventDocument {
     return true;
   }
 
+  // A pair the event's caller lends through its variable lookup (a graph
+  // view's attribute list); an empty value is no value.
+  static bool event_pair(const TagsetDocumentPart* tp, std::string_view name, EventScalar* out) {
+    if (tp->variable_lookup_fn == nullptr || name.empty()) return false;
+    using Lookup = Status (*)(void* context, const char* name, int32_t length,
+                              const char** out_text, int32_t* out_length);
+    const char* text = nullptr;
+    int32_t length = 0;
+    if (reinterpret_cast<Lookup>(tp->variable_lookup_fn)(tp->variable_lookup_context, name.data(),
+                                                         static_cast<int32_t>(name.size()), &text,
+                                                         &length) < 0 ||
+        text == nullptr || length <= 0) {
+      return false;
+    }
+    *out = EventScalar{EventScalar::Kind::Text, 0,
+                       std::string_view(text, static_cast<size_t>(length))};
+    return true;
+  }
+
   void read_map() {
     state_->map_read = true;
-    CharacterMap map{};
-    ArgRecord args[2] = {arg_pointer(0, &map), arg_int(ARG_BLANK_TEXT, 0)};
-    // A tagset without MAP still maps the control bytes of its trademark texts.
-    if (invoke_method(document_, nullptr, MID_CHARACTER_MAP, 2, args) < 0) return;
-    const int32_t control_from = map.count - 3;
-    for (int32_t i = 0; i < map.count; ++i) {
-      const CharacterMapEntry& e = map.entries[i];
-      if (i >= control_from && e.length == 0) continue;
-      const uint8_t c = map.characters[i];
-      state_->map.mapped[c] = true;
-      state_->map.replacement[c] = std::string_view(e.text, static_cast<size_t>(e.length));
-      state_->has_map = true;
-    }
+    state_->has_map = document_character_map(document_, &state_->map);
   }
 
   void read_settings() {

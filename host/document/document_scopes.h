@@ -44,6 +44,7 @@ struct DocumentScopes {
   std::string address;          // the last 4291
   void* env_manager = nullptr;  // 867, made when first asked
   int32_t line_spacing = 0;     // 6109: line spacing in percent, 0 when not set
+  std::string rendered;         // the text 915 converted last
 };
 
 DocumentScopes* document_scopes(void* document);

@@ -37,6 +37,7 @@ bool drain(StreamFile& f) {
 struct DocumentStreams {
   StreamFile streams[kStreamCount + 1];  // by stream code; 0 unused
   std::string folder;
+  void* forward = nullptr;  // a document whose stream takes the body's writes
 };
 
 std::string& default_folder() {
@@ -121,6 +122,10 @@ std::string document_stream_path(void* document, int32_t code) {
 
 Status document_write(void* document, const char* text, size_t length) {
   GenericDocumentPart* part = document_part(document);
+  if (part->streams != nullptr && part->current_stream == part->file_kind) {
+    void* forward = static_cast<DocumentStreams*>(part->streams)->forward;
+    if (forward != nullptr) return document_write(forward, text, length);
+  }
   StreamFile* f = nullptr;
   const Status s = open_stream(document, part->current_stream, &f);
   if (s < 0) return s;
@@ -132,6 +137,15 @@ Status document_write(void* document, const char* text, size_t length) {
     return ST_WRITER_REFUSED;
   }
   return ST_OK;
+}
+
+std::string document_output_extension(void* document) {
+  return extension_of(document);
+}
+
+void document_forward_set(void* document, void* target) {
+  GenericDocumentPart* part = document_part(document);
+  if (part != nullptr && target != document) streams_of(part)->forward = target;
 }
 
 bool document_at_line_start(void* document) {

@@ -4,10 +4,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 #include "common/abi/document.h"
+#include "common/abi/graph_procs.h"
+#include "common/abi/graph_view.h"
 #include "common/abi/media.h"
 #include "common/abi/tagset_oda.h"
 #include "common/abi/vocabulary.h"
@@ -224,6 +227,52 @@ constexpr FieldRow kNodeRows[] = {
     {ARG_NODE_NAME, offsetof(N, name), AT_TEXT},
 };
 
+using O = OutputObjectRecord;
+constexpr FieldRow kOutputRows[] = {
+    {OA_DOCUMENT, offsetof(O, document), AT_OBJECT},
+    {OA_STYLE, offsetof(O, style), AT_OBJECT},
+    {OA_DEVICE, offsetof(O, device), AT_TEXT},
+};
+
+// The tagset a graph of the output writes its description with.
+constexpr std::string_view kGraphTagset = "tagsets.graph_xml";
+// The size of a graph when neither its template nor the options give one.
+constexpr double kDefaultPixelWidth = 640, kDefaultPixelHeight = 480;
+
+// 897: the graph tagset of an output that holds a graph, else empty.
+Status output_tagset_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                               ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  const bool graph = part_of<OutputObjectRecord>(object)->template_object != nullptr;
+  const std::string_view t = graph ? kGraphTagset : std::string_view();
+  *record = arg_text(record->key, t.data(), static_cast<uint32_t>(t.size()));
+  return ST_OK;
+}
+constexpr MethodClosure kOutputTagsetAccessor{&output_tagset_attribute, 0, 0};
+
+// 4963 {278: width out, 924: height out}: the graph's size in pixels, the
+// template's when positive, else 640 by 480 (this host keeps no graph
+// options of a session).
+Status output_pixel_size(void* object, const BindingData*, int32_t, int32_t count,
+                         ArgRecord* args) {
+  if (count < 2 || args == nullptr) {
+    host_message(990, 4, {std::to_string(MID_IMAGE_PIXEL_SIZE)});
+    return ST_ARG_REJECTED;
+  }
+  double size[2] = {0, 0};
+  void* graph = part_of<OutputObjectRecord>(object)->template_object;
+  if (graph != nullptr) {
+    ArgRecord t[2] = {arg_empty(GA_OPT_WIDTH, AT_INT), arg_empty(GA_OPT_HEIGHT, AT_INT)};
+    if (object_get_attributes(graph, 2, t) >= 0) {
+      size[0] = std::max(t[0].as_int(), 0);
+      size[1] = std::max(t[1].as_int(), 0);
+    }
+  }
+  args[0] = arg_double(args[0].key, size[0] > 0 ? size[0] : kDefaultPixelWidth);
+  args[1] = arg_double(args[1].key, size[1] > 0 ? size[1] : kDefaultPixelHeight);
+  return ST_OK;
+}
+
 template <size_t n>
 void rows_add(HostClass* cls, const FieldRow (&rows)[n]) {
   for (const FieldRow& r : rows) {
@@ -235,7 +284,12 @@ void rows_add(HostClass* cls, const FieldRow (&rows)[n]) {
 }  // namespace
 
 void graph_output_classes_bind(HostClass* cls) {
-  if (cls->full == "GENDOC.STATGRAPH") {
+  if (cls->full == "RPX.OUTPUT") {
+    rows_add(cls, kOutputRows);
+    cls->attributes.push_back(host_attr_row(OA_GRAPH_TAGSET, -1, ATTR_PLAIN, AT_TEXT));
+    cls->accessors[OA_GRAPH_TAGSET] = &kOutputTagsetAccessor;
+    host_bind(cls, MID_IMAGE_PIXEL_SIZE, &output_pixel_size);
+  } else if (cls->full == "GENDOC.STATGRAPH") {
     rows_add(cls, kStatgraphRows);
   } else if (cls->full == "RPX.OUTPUT_NODE") {
     rows_add(cls, kNodeRows);

@@ -186,6 +186,78 @@ Status data_end(void* object, const BindingData* binding, int32_t, int32_t, ArgR
   return ST_OK;
 }
 
+// The column descriptions of the data, made once the data is complete.
+void describe_columns(GraphData* d) {
+  if (!d->described.empty() || d->columns.empty()) return;
+  d->described.resize(d->columns.size());
+  int32_t at = 0;
+  for (size_t i = 0; i < d->columns.size(); ++i) {
+    const GraphColumn& c = d->columns[i];
+    ColumnDescription& cd = d->described[i];
+    cd.name =
+        hostimpl::host_string_intern(nullptr, c.name.data(), static_cast<uint32_t>(c.name.size()));
+    cd.label =
+        c.label.empty()
+            ? nullptr
+            : const_cast<HostString*>(static_cast<const HostString*>(hostimpl::host_string_intern(
+                  nullptr, c.label.data(), static_cast<uint32_t>(c.label.size()))));
+    if (c.type == kColumnCharacter) {
+      int32_t width =
+          c.size > 0 && c.size != static_cast<int32_t>(sizeof(CharValueDescriptor)) ? c.size : 1;
+      for (const std::vector<GraphValue>& row : d->rows) {
+        if (i < row.size()) width = std::max(width, static_cast<int32_t>(row[i].text.size()));
+      }
+      cd.type = 1;
+      cd.storage_width = width;
+    } else {
+      at = (at + 7) / 8 * 8;
+      cd.type = 5;
+      cd.storage_width = 8;
+    }
+    cd.offset = at;
+    at += cd.storage_width;
+    cd.display_width = c.has_format ? c.format_width : c.width;
+    cd.decimals = c.has_format ? c.format_decimals : 0;
+    if (c.has_format && !c.format.empty()) {
+      cd.format_name =
+          const_cast<HostString*>(static_cast<const HostString*>(hostimpl::host_string_intern(
+              nullptr, c.format.data(), static_cast<uint32_t>(c.format.size()))));
+    }
+    if (i > 0) d->described[i - 1].next = &cd;
+  }
+  d->record_length = std::max((at + 7) / 8 * 8, 8);
+}
+
+// 330, 331, 335: the columns as a graph view reads them; 296 the data's
+// description; 311 its property set (none).
+Status data_attribute(void* object, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  GraphData* d = graph_data_of(object);
+  if (d == nullptr) return ST_ARG_REJECTED;
+  describe_columns(d);
+  switch (record->key) {
+    case DA_RECORD_LENGTH:
+      *record = arg_int(record->key, d->record_length);
+      break;
+    case DA_FIRST_COLUMN:
+      *record = arg_pointer(record->key, d->described.empty() ? nullptr : &d->described[0]);
+      break;
+    case DA_COLUMN_COUNT:
+      *record = arg_int(record->key, static_cast<int32_t>(d->described.size()));
+      break;
+    case DA_DESCRIPTION:
+      *record = arg_string(record->key, static_cast<void*>(hostimpl::host_string_intern(
+                                            nullptr, d->description.data(),
+                                            static_cast<uint32_t>(d->description.size()))));
+      break;
+    default:
+      *record = arg_object(record->key, nullptr);
+      break;
+  }
+  return ST_OK;
+}
+constexpr MethodClosure kDataAccessor{&data_attribute, 0, 0};
+
 constexpr HostMethod kDataMethods[] = {
     {MID_CREATE, &data_create},      {MID_DESTROY, &data_destroy},
     {MID_DATA_COLUMN, &data_column}, {MID_DATA_COLUMN_FORMAT, &data_format},
@@ -373,6 +445,31 @@ GraphData* graph_data_of(void* data_object) {
       ->data;
 }
 
+void graph_data_records(GraphData* d, size_t first, size_t count, std::vector<uint8_t>* out) {
+  out->clear();
+  if (d == nullptr) return;
+  describe_columns(d);
+  const size_t length = static_cast<size_t>(d->record_length);
+  const size_t end = std::min(d->rows.size(), first + count);
+  if (first >= end) return;
+  out->assign((end - first) * length, 0);
+  for (size_t r = first; r < end; ++r) {
+    uint8_t* record = out->data() + (r - first) * length;
+    const std::vector<GraphValue>& row = d->rows[r];
+    for (size_t i = 0; i < d->described.size() && i < row.size(); ++i) {
+      const ColumnDescription& cd = d->described[i];
+      uint8_t* at = record + cd.offset;
+      if (cd.type == 1) {
+        std::memset(at, ' ', static_cast<size_t>(cd.storage_width));
+        std::memcpy(at, row[i].text.data(),
+                    std::min(row[i].text.size(), static_cast<size_t>(cd.storage_width)));
+      } else {
+        std::memcpy(at, &row[i].number, sizeof(double));
+      }
+    }
+  }
+}
+
 int32_t symbol_name_id(std::string_view name) {
   std::lock_guard lock(g_mutex);
   static std::vector<std::string>& names = *new std::vector<std::string>();
@@ -406,8 +503,18 @@ void graph_proc_sink_set(GraphProcSink sink, void* context) {
 }
 
 void graph_procs_start() {
-  host_class_define({"RPX", "DATA", "RPX.RPX", sizeof(DataPart), kDataMethods,
-                     static_cast<uint32_t>(std::size(kDataMethods))});
+  HostClass* data = host_class_define({"RPX", "DATA", "RPX.RPX", sizeof(DataPart), kDataMethods,
+                                       static_cast<uint32_t>(std::size(kDataMethods))});
+  if (data != nullptr) {
+    for (const auto& [key, type] : {std::pair<int16_t, uint8_t>{DA_RECORD_LENGTH, AT_INT},
+                                    {DA_FIRST_COLUMN, AT_POINTER},
+                                    {DA_COLUMN_COUNT, AT_INT},
+                                    {DA_DESCRIPTION, AT_STRING},
+                                    {DA_PROPERTIES, AT_OBJECT}}) {
+      data->attributes.push_back(host_attr_row(key, -1, ATTR_PLAIN, type));
+      data->accessors[key] = &kDataAccessor;
+    }
+  }
   host_class_define({"RPX", "GRAPH_OUTPUT", "RPX.RPX", sizeof(OutputPart), kOutputMethods,
                      static_cast<uint32_t>(std::size(kOutputMethods))});
   host_class_define({"RPX", "GRAPH_OUTPUT_ITEM", "RPX.RPX", sizeof(ItemPart), kItemMethods,

@@ -9,6 +9,7 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/graph_procs.h"
+#include "common/abi/graph_view.h"
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
 
@@ -45,8 +46,16 @@ struct GraphData {
   // The calls as texts: "329" once, "329x12" for a run.
   std::vector<std::string> call_texts() const;
   bool started = false, ended = false;
+  // The columns as a graph view reads them (330, 331, 335), made when first
+  // asked: a character column as many bytes as its longest text (its cell
+  // size when given), a number as a double at a multiple of 8.
+  std::vector<ColumnDescription> described;
+  int32_t record_length = 0;
 };
 GraphData* graph_data_of(void* data_object);
+// Rows [first, first + count) as consecutive observation records of the
+// described layout (texts blank padded, missing numbers NaN).
+void graph_data_records(GraphData* data, size_t first, size_t count, std::vector<uint8_t>* out);
 
 // Called at 428 with the template root (before the converter destroys it),
 // the data object, the 310 label and the status of storing the root.

@@ -633,7 +633,10 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
       s.v2541 = 1;
       return ST_OK;
     case KeyRule::LookupFn:
+      // A plain function address, or a host callback (a graph view's
+      // attribute lookup) whose function the host gives back.
       if (r->type == AT_POINTER) e.tp->variable_lookup_fn = r->as_ptr();
+      if (r->type == AT_CALLBACK) e.tp->variable_lookup_fn = host_callback_function(r->as_ptr());
       return ST_OK;
     case KeyRule::LookupContext:
       e.tp->variable_lookup_context = r->as_ptr();

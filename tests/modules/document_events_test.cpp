@@ -19,18 +19,7 @@ namespace {
 class DocumentEventsTest : public DocumentFixture {
  protected:
   // The example tagset of the main job, stored as tagsets.html_table.
-  void store_example() {
-    std::ifstream in(QOR_EXAMPLES_DIR "/html_table.tpl", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string source = text.str();
-    const size_t header = source.find(';', source.find("DEFINE TAGSET"));
-    ASSERT_NE(header, std::string::npos);
-    // The body ends with the definition's own END.
-    std::string body = source.substr(header + 1);
-    body = body.substr(0, body.rfind("END;"));
-    store_tagset("tagsets.html_table", body);
-  }
+  void store_example() { store_example_tagset("html_table.tpl", "tagsets.html_table"); }
 
   // A document of a tagset made of the given events, its body file's text
   // once the document is gone.

@@ -67,6 +67,20 @@ class DocumentFixture : public ModulesTest {
     host::object_destroy(tagset);
   }
 
+  // A tagset of the examples (FILE, a DEFINE TAGSET ... END; definition)
+  // stored under `name`.
+  void store_example_tagset(const std::string& file_name, const std::string& name) {
+    std::ifstream in(std::string(QOR_EXAMPLES_DIR) + "/" + file_name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    const size_t header = source.find(';', source.find("DEFINE TAGSET"));
+    ASSERT_NE(header, std::string::npos);
+    // The body ends with the definition's own END.
+    const std::string body = source.substr(header + 1);
+    store_tagset(name, body.substr(0, body.rfind("END;")));
+  }
+
   // A document (of the family's document class) with these creation
   // records; kept for TearDown.
   void* document(std::vector<ArgRecord> extra, Status* status = nullptr,

@@ -6,6 +6,10 @@
 
 #include "common/abi/status.h"
 
+namespace qor::host {
+struct Listing;
+}
+
 namespace qor::cli {
 
 using Args = std::vector<std::string_view>;
@@ -19,6 +23,13 @@ int run_colour(const Args& args);
 int run_events(const Args& args);
 int run_graph_template(const Args& args);
 int run_graph_convert(const Args& args);
+int run_graph(const Args& args);
+
+// The description of a graph template over a CSV's listing, written to
+// `file` by a generic-document graph view on a client device with the
+// tagset named, in writes of at most `batch` rows (qor graph describe).
+Status graph_describe(void* root, const host::Listing& listing, const std::string& file,
+                      int32_t batch, std::string_view tagset);
 int run_run(const Args& args);
 int run_measure(const Args& args);
 int run_inline(const Args& args);

@@ -50,6 +50,11 @@ constexpr Command kCommands[] = {
      "qor graph-convert REQUEST... --store DIR [--data FILE.csv] [--json] [--generic]",
      "play a graph procedure's request through its converter; store and show the graph",
      &qor::cli::run_graph_convert},
+    {"graph",
+     "qor graph describe NAME --store DIR --data FILE.csv --out DIR [--tagset NAME] [--batch N] "
+     "[--generic]",
+     "write the description of a stored graph over a CSV's rows to DIR/NAME.xml and print it",
+     &qor::cli::run_graph},
     {"run",
      "qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title T]... [--footnote T]... "
      "[--by COL] [--view print|table|batch] [--dest markup] [--generic] [--dump] [--trace FILE]",

@@ -1,0 +1,217 @@
+// Graph documents through the real host and tagset module: a markup
+// document of kind "graph" running the example graph tagset on a file of its
+// own or on another document's body stream, its text conversions (915, 918),
+// the pairs an event lends through its attribute lookup, and what graph
+// views read of output objects (897, 4963) and of the data class (330, 331,
+// 335 and the observation records).
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/abi/graph_procs.h"
+#include "common/abi/graph_template.h"
+#include "common/abi/graph_view.h"
+#include "common/abi/output.h"
+#include "host/output/graph_procs.h"
+#include "tests/modules/document_fixture.h"
+
+namespace qor::testing {
+namespace {
+
+// The pairs of the test's attribute list, read as a graph view's lookup reads them.
+Status lookup(void* list, const char* name, int32_t length, const char** text, int32_t* out) {
+  *text = nullptr;
+  *out = 0;
+  ArgRecord get[2] = {arg_text(0, name, static_cast<uint32_t>(length)), arg_empty(0, AT_TEXT)};
+  const Status s = invoke_method(list, nullptr, MID_GET, 2, get);
+  if (s < 0) return ST_OK;
+  *text = get[1].text();
+  *out = static_cast<int32_t>(get[1].text_length());
+  return ST_OK;
+}
+
+class GraphDocumentTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    store_example_tagset("graph_xml.tpl", "tagsets.graph_xml");
+  }
+  // ("markup", "document") of kind "graph" with these records.
+  Status graph_document(std::vector<ArgRecord> extra, void** out) {
+    std::vector<ArgRecord> args = {arg_text(ARG_FAMILY, "markup"), arg_text(ARG_CLASS, "document"),
+                                   arg_object(ARG_OUT_OBJECT, nullptr), arg_text(GV_KIND, "graph"),
+                                   arg_text(OA_GRAPH_TAGSET, "tagsets.graph_xml")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Status s = invoke_method(host::class_manager(), nullptr, MID_NEW_OBJECT,
+                                   static_cast<int32_t>(args.size()), args.data());
+    *out = args[2].as_ptr();
+    return s;
+  }
+  static std::string converted(void* d, int32_t method, std::vector<ArgRecord> args) {
+    EXPECT_EQ(invoke_method(d, nullptr, method, static_cast<int32_t>(args.size()), args.data()),
+              ST_OK);
+    return text_attr(d, ATTR_RENDERED_TEXT);
+  }
+};
+
+TEST_F(GraphDocumentTest, AGraphDocumentWritesItsFileWithTheGraphTagset) {
+  const std::string path = dir_ + "/out/g.xml";
+  void* d = nullptr;
+  ASSERT_EQ(graph_document({arg_text(GV_GRAPH_FILE, path.c_str())}, &d), ST_OK);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(int_attr(d, DOC_KIND), kOutputKindMarkup);
+  ArgRecord stream = arg_object(DOC_BODY_STREAM, nullptr);
+  ASSERT_EQ(object_get_attributes(d, 1, &stream), ST_OK);
+  EXPECT_EQ(stream.as_ptr(), d);
+
+  // Texts through the tagset's map; with a mark, lines joined at it.
+  EXPECT_EQ(converted(d, MID_RENDER_TEXT, {arg_text(0, "a<b & \"c\"")}),
+            "a&lt;b &amp; &quot;c&quot;");
+  EXPECT_EQ(converted(d, MID_PREPARE_TEXT,
+                      {arg_text(0, "x\ny\r\nz>"), arg_text(ARG_LINE_BREAK_MARK, "^[n]^")}),
+            "x^[n]^y^[n]^z&gt;");
+
+  // An element with its records and the pairs its lookup lends, by name.
+  void* list = nullptr;
+  ASSERT_EQ(host::object_new("collection", "AssociativeArray", &list), ST_OK);
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"Format", "F8.2"}, {"Width", "640                             "}}) {
+    ArgRecord put[2] = {arg_text(0, name), arg_text(0, value)};
+    ASSERT_EQ(invoke_method(list, nullptr, MID_PUT, 2, put), ST_OK);
+  }
+  void* callback = nullptr;
+  ASSERT_EQ(host_callback_make(reinterpret_cast<void*>(&lookup), &callback, nullptr, nullptr),
+            ST_OK);
+  ArgRecord start[1] = {arg_text(0, "GraphRADIdedud")};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, start), ST_OK);
+  ArgRecord variable[6] = {arg_text(0, "Variable"),
+                           arg_int(ARG_ONE_CALL, 1),
+                           arg_text(ARG_REF_ID, "Sales9"),
+                           arg_text(ARG_NAME, "Sales"),
+                           arg_make(ARG_ATTRIBUTE_LOOKUP, AT_CALLBACK, arg_bits(callback)),
+                           arg_handle(ARG_ATTRIBUTE_LIST, list)};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 6, variable), ST_OK);
+  // Without the lookup the same names have no value.
+  ArgRecord plain[3] = {arg_text(0, "Variable"), arg_int(ARG_ONE_CALL, 1),
+                        arg_text(ARG_NAME, "Bare")};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 3, plain), ST_OK);
+  ArgRecord finish[2] = {arg_text(0, "GraphRADIdedud"), arg_int(ARG_FINISH, 1)};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 2, finish), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_DOC_FLUSH, 0, nullptr), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_DOC_CLOSE, 0, nullptr), ST_OK);
+  EXPECT_EQ(file(path),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GraphRADIdedud>\n"
+            "<Variable id=\"Sales9\" name=\"Sales\" Width=\"640\" Format=\"F8.2\">\n"
+            "</Variable>\n<Variable name=\"Bare\">\n</Variable>\n</GraphRADIdedud>\n");
+  host::object_destroy(d);
+  host::object_destroy(list);
+  host_callback_free(callback);
+}
+
+TEST_F(GraphDocumentTest, WithoutAFileItWritesIntoTheOtherDocumentsBodyStream) {
+  void* body = named_document();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(int_attr(body, DOC_KIND), kOutputKindClient);  // the test tagset writes HTML
+  void* d = nullptr;
+  ASSERT_EQ(graph_document({arg_object(DOC_BODY_STREAM, body)}, &d), ST_OK);
+  for (std::vector<ArgRecord> event : {std::vector<ArgRecord>{arg_text(0, "GraphData")},
+                                       {arg_text(0, "GraphData"), arg_int(ARG_FINISH, 1)}}) {
+    ASSERT_EQ(
+        invoke_method(d, nullptr, MID_EVENT, static_cast<int32_t>(event.size()), event.data()),
+        ST_OK);
+  }
+  host::object_destroy(d);
+  host::object_destroy(body);
+  forget(body);
+  EXPECT_EQ(file(dir_ + "/out/body.html"), "<GraphData>\n</GraphData>\n");
+}
+
+TEST_F(GraphDocumentTest, AGraphDocumentNeedsAFileOrADocument) {
+  void* d = nullptr;
+  host::host_records_clear();
+  EXPECT_LT(graph_document({arg_object(DOC_BODY_STREAM, nullptr)}, &d), 0);
+  EXPECT_EQ(d, nullptr);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages().back().group * 10000 + messages().back().number, 9900004);
+}
+
+TEST_F(GraphDocumentTest, OutputObjectsAnswerTheGraphTagsetAndPixelSize) {
+  void* output = nullptr;
+  ASSERT_EQ(host::object_new("RPX", "OUTPUT", &output), ST_OK);
+  auto* o =
+      reinterpret_cast<OutputObjectRecord*>(static_cast<uint8_t*>(output) + kInstanceDataOffset);
+  EXPECT_EQ(text_attr(output, OA_GRAPH_TAGSET), "");  // a table
+  void* graph = nullptr;
+  ASSERT_EQ(host::object_new("template", "graph", &graph), ST_OK);
+  o->template_object = graph;
+  EXPECT_EQ(text_attr(output, OA_GRAPH_TAGSET), "tagsets.graph_xml");
+  struct Case {
+    int32_t width, height;
+    double want_width, want_height;
+  };
+  for (const Case& c : {Case{0, 0, 640, 480}, Case{300, 0, 300, 480}, Case{300, 200, 300, 200},
+                        Case{-5, 200, 640, 200}}) {
+    ArgRecord set[2] = {arg_int(GA_OPT_WIDTH, c.width), arg_int(GA_OPT_HEIGHT, c.height)};
+    ASSERT_GE(object_set_attributes(graph, 2, set), 0);
+    ArgRecord size[2] = {arg_double(GA_OPT_WIDTH, 0), arg_double(GA_OPT_HEIGHT, 0)};
+    ASSERT_EQ(invoke_method(output, nullptr, MID_IMAGE_PIXEL_SIZE, 2, size), ST_OK);
+    EXPECT_EQ(size[0].as_double(), c.want_width) << c.width;
+    EXPECT_EQ(size[1].as_double(), c.want_height) << c.height;
+  }
+  o->template_object = nullptr;
+  host::object_destroy(graph);
+  host::object_destroy(output);
+}
+
+TEST_F(GraphDocumentTest, TheDataClassDescribesItsColumnsAndRecords) {
+  void* data = nullptr;
+  ASSERT_EQ(host::object_new("rpx", "data", &data), ST_OK);
+  double number = 0;
+  char field[16] = {};
+  CharValueDescriptor text{};
+  text.width = sizeof field;
+  text.text = field;
+  auto column = [&](const char* name, int32_t type, int32_t size, void* cell) {
+    ArgRecord c[4] = {arg_int(ARG_COLUMN_TYPE, type), arg_text(ARG_NAME, name),
+                      arg_int(ARG_CELL_SIZE, size), arg_pointer(ARG_VALUE_CELL, cell)};
+    ASSERT_EQ(invoke_method(data, nullptr, MID_DATA_COLUMN, 4, c), ST_OK);
+  };
+  column("Region", kColumnCharacter, sizeof(CharValueDescriptor), &text);
+  column("Sales", kColumnNumeric, 8, &number);
+  for (const auto& [region, sales] :
+       std::vector<std::pair<const char*, double>>{{"East", 1.5}, {"North-West", NAN}}) {
+    std::memcpy(field, region, std::strlen(region));
+    text.length = static_cast<int64_t>(std::strlen(region));
+    number = sales;
+    ASSERT_EQ(invoke_method(data, nullptr, MID_DATA_ROW, 0, nullptr), ST_OK);
+  }
+  ArgRecord a[3] = {arg_empty(DA_COLUMN_COUNT, AT_INT), arg_empty(DA_RECORD_LENGTH, AT_INT),
+                    arg_empty(DA_FIRST_COLUMN, AT_POINTER)};
+  ASSERT_EQ(object_get_attributes(data, 3, a), ST_OK);
+  EXPECT_EQ(a[0].as_int(), 2);
+  EXPECT_EQ(a[1].as_int(), 24);  // 10 characters, the double at 16
+  const auto* first = static_cast<const ColumnDescription*>(a[2].as_ptr());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_EQ(std::string_view(first->name->text, first->name->length), "Region");
+  EXPECT_EQ((std::vector<int32_t>{first->type, first->storage_width, first->offset}),
+            (std::vector<int32_t>{1, 10, 0}));
+  EXPECT_EQ((std::vector<int32_t>{first->next->type, first->next->offset}),
+            (std::vector<int32_t>{5, 16}));
+  std::vector<uint8_t> records;
+  host::graph_data_records(host::graph_data_of(data), 1, 5, &records);
+  ASSERT_EQ(records.size(), 24u);
+  EXPECT_EQ(std::string(records.begin(), records.begin() + 10), "North-West");
+  double read = 0;
+  std::memcpy(&read, records.data() + 16, 8);
+  EXPECT_TRUE(std::isnan(read));
+  host::graph_data_records(host::graph_data_of(data), 0, 1, &records);
+  EXPECT_EQ(std::string(records.begin(), records.begin() + 10), "East      ");
+  host::object_destroy(data);
+}
+
+}  // namespace
+}  // namespace qor::testing
