@@ -9,8 +9,10 @@
 
 #include "common/abi/easel.h"
 #include "common/abi/event_record.h"
+#include "common/abi/graph_procs.h"
 #include "common/abi/inline_element.h"
 #include "common/abi/measured.h"
+#include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/abi/script_document.h"
 #include "common/abi/style_template.h"
@@ -19,8 +21,10 @@
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
 #include "common/host.h"
+#include "common/image_records.h"
 #include "common/inline_reader.h"
 #include "common/invoke.h"
+#include "common/support.h"
 #include "script/inline/element.h"
 #include "script/script_classes.h"
 
@@ -193,7 +197,14 @@ class ElementSink : public in::Sink {
 
   Status span_close(const in::Span& span, Status status) override {
     Frame& f = frames_[--depth_];
-    const Status s = restore(span, f);
+    // The images a style function's style names, while its style is current.
+    Status registered = ST_OK;
+    if (status >= 0 && span.kind == in::SpanKind::Style && f.pushed) {
+      registered = register_images(m_->style_record);
+      if (registered < 0) status = registered;
+    }
+    Status s = restore(span, f);
+    if (registered < 0) s = registered;
     // A span whose content failed is taken out and destroyed with it.
     if (status < 0 && f.span != nullptr && f.target->count > 0 &&
         f.target->items[f.target->count - 1] == f.span) {
@@ -226,6 +237,92 @@ class ElementSink : public in::Sink {
       s = invoke_method(m_->document, nullptr, MID_STYLE_POP, 1, &pop);
     }
     return s;
+  }
+
+  // Registers once per document, with the host, the image files a style
+  // names (its post-, pre- and background image paths), when the host asks
+  // for image file records; an SVG or PNG image the tagset writes inline,
+  // and a path without extension, is not registered.
+  Status register_images(const ArgRecord* style) {
+    static constexpr int32_t kImageSlots[] = {kStyleSlotPostImage, kStyleSlotPreImage,
+                                              kStyleSlotBackgroundImage};
+    const auto path_of = [&](int32_t slot) {
+      const ArgRecord& r = style[slot];
+      return r.type == AT_TEXT && r.address != nullptr ? std::string_view(r.text(), r.text_length())
+                                                       : std::string_view();
+    };
+    if (style == nullptr) return ST_OK;
+    bool named = false;
+    for (int32_t slot : kImageSlots) named = named || !path_of(slot).empty();
+    if (!named || !image_records_wanted(m_->document)) return ST_OK;
+    void* registry = nullptr;
+    Status s = image_registry(&registry);
+    if (s < 0) return s;
+    bool svg_inline = false, png_inline = false;
+    if ((s = mode_inline(ARG_SVG_MODE, &svg_inline)) < 0 ||
+        (s = mode_inline(ARG_PNG_MODE, &png_inline)) < 0) {
+      return s;
+    }
+    for (int32_t slot : kImageSlots) {
+      const std::string_view path = path_of(slot);
+      if (path.empty()) continue;
+      HostString* key = host_string_new(nullptr, path.data(), static_cast<uint32_t>(path.size()));
+      if (key == nullptr) return ST_NO_MEMORY;
+      ArgRecord known{};
+      find_pst_property(&known, registry, key, false);
+      if (known.type != AT_NONE) continue;
+      int32_t base = 0, dot = 0;
+      int64_t number = 0;
+      if ((s = host_filename_split(path.data(), static_cast<int32_t>(path.size()), &base, &number,
+                                   &dot)) < 0) {
+        return s;
+      }
+      std::string_view extension = path.substr(static_cast<size_t>(dot));
+      if (!extension.empty() && extension[0] == '.') extension.remove_prefix(1);
+      const auto is = [&](const char* kind) {
+        return blank_padded_compare_nocase(extension.data(), static_cast<int32_t>(extension.size()),
+                                           kind, 3, 0) == 0;
+      };
+      if (extension.empty() || (svg_inline && is("SVG")) || (png_inline && is("PNG"))) continue;
+      ArgRecord entry[2] = {arg_string(ARG_ATTRIBUTE_NAME, key), arg_int(ARG_VALUE, 1)};
+      if ((s = invoke_method(registry, nullptr, MID_PUT, 2, entry)) < 0) return s;
+      if ((s = image_file_record_post(host_pool_current(), path, extension, {},
+                                      kImageFileRecordPathExtra)) < 0) {
+        return s;
+      }
+    }
+    return ST_OK;
+  }
+
+  // The document's registry of image files, made when it has none.
+  Status image_registry(void** out) {
+    ArgRecord r = arg_object(ARG_IMAGE_REGISTRY, nullptr);
+    Status s = object_get_attributes(m_->document, 1, &r);
+    if (s < 0) return s;
+    *out = r.as_ptr();
+    if (*out != nullptr) return ST_OK;
+    ArgRecord make[5] = {arg_text(ARG_FAMILY, "Collection"),
+                         arg_text(ARG_CLASS, "AssociativeArray"),
+                         arg_object(ARG_OUT_OBJECT, nullptr),
+                         arg_handle(ARG_CONTEXT_HANDLE, m_->pool), arg_int(ARG_ZERO_162, 0)};
+    if ((s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 5, make)) < 0) return s;
+    *out = make[2].as_ptr();
+    if (*out == nullptr) return ST_NO_MEMORY;
+    r = arg_object(ARG_IMAGE_REGISTRY, *out);
+    if ((s = object_set_attributes(m_->document, 1, &r)) < 0) destroy_object(*out);
+    return s;
+  }
+
+  // Whether the tagset writes images of a kind inline (its setting "inline").
+  Status mode_inline(int16_t key, bool* out) {
+    ArgRecord r = arg_text(key, nullptr, 0);
+    const Status s = invoke_method(m_->document, nullptr, MID_TAGSET_SETTING, 1, &r);
+    if (s < 0) return s;
+    const std::string_view mode = r.type == AT_TEXT && r.address != nullptr
+                                      ? std::string_view(r.text(), r.text_length())
+                                      : std::string_view();
+    *out = mode == "inline";
+    return ST_OK;
   }
 
   // The style template of a span's settings ("color=red]" up to "]", or a
@@ -268,7 +365,10 @@ class ElementSink : public in::Sink {
     if (s < 0) return s;
     ArgRecord r[6];
     int32_t n = 0;
-    const bool named = span.kind == in::SpanKind::Style && !span.name.empty();
+    // A name the document's style has no element of is dropped.
+    const bool named = span.kind == in::SpanKind::Style && !span.name.empty() &&
+                       host_style_element_known(m_->document, span.name.data(),
+                                                static_cast<int32_t>(span.name.size())) != 0;
     r[n++] = arg_int(ARG_ASKING_METHOD, MID_PUT);
     if (named && overrides == nullptr) r[n++] = arg_int(ARG_PUSH_MODE, 2);
     r[n++] = text_arg(ARG_SCOPE_ELEMENT, named ? span.name : std::string_view());
@@ -560,6 +660,68 @@ Status elementmgr_render(void* object, const BindingData* data, int32_t, int32_t
   return s;
 }
 
+// The texts a creation carries, each put into the new manager with the
+// options met before it; an image record is handed to the put as it came.
+Status put_creation_texts(void* object, ElementManagerPart* m, int32_t count, ArgRecord* args) {
+  ArgRecord asis = arg_int(ARG_EL_ASIS, 0), split = arg_int(ARG_SPLIT_LINES, 0),
+            split_flags = arg_int(ARG_PUT_SPLIT_FLAGS, 0),
+            newline = arg_text(ARG_EL_NEWLINE, "", 0), width = arg_int(ARG_TEXT_WIDTH, 0);
+  for (int32_t i = 1; i < count; ++i) {
+    ArgRecord& r = args[i];
+    Status s = ST_OK;
+    switch (r.key) {
+      case ARG_EL_ASIS:
+        asis = r;
+        break;
+      case ARG_SPLIT_LINES:
+        split = r;
+        break;
+      case ARG_PUT_SPLIT_FLAGS:
+        split_flags = r;
+        break;
+      case ARG_TEXT_WIDTH:
+        width = r;
+        break;
+      case ARG_EL_NEWLINE:
+        if (r.type == AT_TEXT) newline = r;
+        break;
+      case ARG_EL_NBSP:
+        m->nbsp = r.as_int();
+        break;
+      case ARG_PERCENT_CODES:
+        m->percent = r.as_int();
+        break;
+      case ARG_LEGACY_TEXT:
+        m->legacy = m->nbsp = r.as_int();
+        break;
+      case ARG_EL_RAW_MODE:
+        m->raw_mode = r.as_int();
+        break;
+      case ARG_EL_NO_MEASURE:
+        m->no_measure = r.as_int();
+        break;
+      case ARG_PUT_TEXT: {
+        ArgRecord put[10] = {asis, split, split_flags, newline,
+                             arg_int(ARG_PERCENT_CODES, m->percent),
+                             // The legacy flag sets the non-breaking flag as
+                             // well: it goes first, so that a non-breaking
+                             // flag given on its own is kept.
+                             arg_int(ARG_LEGACY_TEXT, m->legacy), arg_int(ARG_EL_NBSP, m->nbsp),
+                             width, arg_int(ARG_EL_RAW_MODE, m->raw_mode), r};
+        s = invoke_method(object, nullptr, MID_PUT, 10, put);
+        break;
+      }
+      case ARG_EL_IMAGE:
+        s = invoke_method(object, nullptr, MID_PUT, 1, &r);
+        break;
+      default:
+        break;
+    }
+    if (s < 0) return s;
+  }
+  return ST_OK;
+}
+
 Status elementmgr_create(void* first, const BindingData* data, int32_t, int32_t count,
                          ArgRecord* args) {
   void *document = nullptr, *easel = nullptr, *pass = nullptr, *pool = nullptr;
@@ -606,6 +768,12 @@ Status elementmgr_create(void* first, const BindingData* data, int32_t, int32_t 
   m->pool = pool;
   m->style_record = style;
   m->raw_mode = 3;
+  const Status put = put_creation_texts(object, m, count, args);
+  if (put < 0) {
+    destroy_object(object);
+    args[0] = arg_object(0, nullptr);
+    return put;
+  }
   args[0] = arg_object(0, object);
   return s;
 }

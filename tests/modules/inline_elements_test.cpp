@@ -41,6 +41,11 @@ struct TestDocument {
   int32_t raw_markup = 0;
   Status fail_function = ST_OK;
   std::string fail_measure;  // a text the easel refuses to measure
+  // Image paths every pushed style names, by style record entry.
+  std::vector<std::pair<int32_t, std::string>> images;
+  std::string svg_mode, png_mode;  // the tagset's settings 6798 and 6799
+  // Each push as "NAME anonymous=N mode=M" (mode - when not given).
+  std::vector<std::string> pushes;
 };
 
 TestDocument& doc() {
@@ -90,10 +95,20 @@ Status doc_event(void*, const BindingData*, int32_t, int32_t count, ArgRecord* a
 Status doc_push(void*, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
   doc().style_calls.push_back(number);
   if (number == MID_STYLE_POP) return ST_OK;
+  std::string name, anonymous = "-", mode = "-";
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key == ARG_SCOPE_ELEMENT) name = text_of(args[i]);
+    if (args[i].key == ARG_ANONYMOUS_STYLE) anonymous = std::to_string(args[i].as_int());
+    if (args[i].key == ARG_PUSH_MODE) mode = std::to_string(args[i].as_int());
+  }
+  doc().pushes.push_back(name + " anonymous=" + anonymous + " mode=" + mode);
   StyleEntries next{};
   if (doc().current != nullptr) std::memcpy(next.data(), doc().current, sizeof next);
   // Entry 0 counts the pushes so that spans can be told apart.
   next[0] = arg_int(0, static_cast<int32_t>(doc().styles.size()) + 1);
+  for (const auto& [entry, path] : doc().images) {
+    next[entry] = arg_text(0, path.data(), static_cast<uint32_t>(path.size()));
+  }
   doc().styles.push_back(next);
   for (int32_t i = 0; i < count; ++i) {
     if (args[i].key == ARG_STYLE_RESULT) {
@@ -102,7 +117,10 @@ Status doc_push(void*, const BindingData*, int32_t number, int32_t count, ArgRec
   }
   return ST_OK;
 }
-Status doc_attr_get_set(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+Status doc_setting(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count < 1) return ST_ARG_REJECTED;
+  const std::string& mode = args[0].key == ARG_SVG_MODE ? doc().svg_mode : doc().png_mode;
+  args[0] = arg_text(args[0].key, mode.data(), static_cast<uint32_t>(mode.size()));
   return ST_OK;
 }
 
@@ -127,7 +145,8 @@ constexpr host::HostMethod kDocumentMethods[] = {
     {MID_INLINE_FUNCTION, &doc_function}, {MID_TRANSLATE_TEXT, &doc_same},
     {MID_LINE_BREAK_TEXT, &doc_marker},   {MID_NBSP_TEXT, &doc_marker},
     {MID_IS_RAW_MARKUP, &doc_is_raw},     {MID_EVENT, &doc_event},
-    {MID_STYLE_PUSH, &doc_push},          {MID_STYLE_POP, &doc_push}};
+    {MID_STYLE_PUSH, &doc_push},          {MID_STYLE_POP, &doc_push},
+    {MID_TAGSET_SETTING, &doc_setting}};
 constexpr host::HostMethod kEaselMethods[] = {{MID_MEASURE_TEXT, &easel_measure},
                                               {MID_LINE_EXTENT, &easel_measure},
                                               {MID_BLANK_EXTENT, &easel_measure}};
@@ -142,11 +161,18 @@ class InlineElementsTest : public ModulesTest {
       const ClassNode* base = nullptr;
       ASSERT_GE(host::class_find("BASE", "OBJECT", &base), 0);
       const int32_t offset = static_cast<int32_t>(host::class_of(base)->instance_size);
+      // The document's flag word, the record of its output object and its
+      // image registry; its own 4975 when it stands for an output object.
       static const AttrRow rows[] = {
           host::host_attr_row(ARG_STYLE_RECORD, offset, ATTR_PLAIN, AT_POINTER),
-          host::host_attr_row(ARG_EASEL, offset + 8, ATTR_PLAIN, AT_OBJECT)};
-      host::host_class_define({"TEST", "INLINE_DOC", "BASE.OBJECT", 16, kDocumentMethods,
-                               static_cast<uint32_t>(std::size(kDocumentMethods)), rows, 2});
+          host::host_attr_row(ARG_EASEL, offset + 8, ATTR_PLAIN, AT_OBJECT),
+          host::host_attr_row(ARG_DOCUMENT_FLAGS, offset + 16, ATTR_PLAIN, AT_INT),
+          host::host_attr_row(ARG_OUTPUT_RECORD, offset + 24, ATTR_PLAIN, AT_POINTER),
+          host::host_attr_row(ARG_IMAGE_REGISTRY, offset + 32, ATTR_PLAIN, AT_OBJECT),
+          host::host_attr_row(ARG_OUTPUT_OBJECT, offset + 40, ATTR_PLAIN, AT_INT)};
+      host::host_class_define({"TEST", "INLINE_DOC", "BASE.OBJECT", 48, kDocumentMethods,
+                               static_cast<uint32_t>(std::size(kDocumentMethods)), rows,
+                               static_cast<uint32_t>(std::size(rows))});
       host::host_class_define({"TEST", "INLINE_EASEL", "BASE.OBJECT", 0, kEaselMethods,
                                static_cast<uint32_t>(std::size(kEaselMethods))});
     }
@@ -160,6 +186,9 @@ class InlineElementsTest : public ModulesTest {
   void TearDown() override {
     host::inline_escape_set(0);
     if (manager_ != nullptr) host::object_destroy(manager_);
+    ArgRecord registry = arg_object(ARG_IMAGE_REGISTRY, nullptr);
+    object_get_attributes(document_, 1, &registry);
+    if (registry.as_ptr() != nullptr) host::object_destroy(registry.as_ptr());
     host::object_destroy(document_);
     host::object_destroy(easel_);
   }
@@ -364,6 +393,14 @@ TEST_F(InlineElementsTest, StyleSpansPushAndPopAndCountTheirUse) {
   EXPECT_EQ(doc().styles[1][kStyleUseCountEntry].as_int(), 0);
 }
 
+TEST_F(InlineElementsTest, AStyleNameTheDocumentDoesNotKnowIsDropped) {
+  // The test document is no markup document: its style has no elements.
+  ASSERT_GE(put("^{style header a}^{style header[color=red]b}^{style [color=red]c}"), 0);
+  EXPECT_EQ(doc().pushes, (std::vector<std::string>{" anonymous=1 mode=-", " anonymous=1 mode=-",
+                                                    " anonymous=1 mode=-"}));
+  EXPECT_EQ(elements(), "8::0:0[4::12:5 1:a:12:10] 8::0:0[1:b:12:10] 8::0:0[1:c:12:10]");
+}
+
 TEST_F(InlineElementsTest, AFailingSpanIsTakenOutAndTheStylePoppedOnTheWayOut) {
   // Measuring fails inside the spans: each span goes, each push is undone,
   // and the manager's style is its own again.
@@ -386,6 +423,127 @@ TEST_F(InlineElementsTest, CreateWithoutDocumentAndBadEncoding) {
   EXPECT_EQ(host::object_new("script", "elementmgr", &m, 0, nullptr), ST_ELEMENTMGR_NO_DOCUMENT);
   EXPECT_EQ(m, nullptr);
   EXPECT_EQ(put("a\xff"), ST_TEXT_NOT_ENCODED);
+}
+
+TEST_F(InlineElementsTest, TextsGivenAtCreationArePutWithTheOptionsBeforeThem) {
+  void* m = nullptr;
+  ArgRecord create[5] = {arg_object(ARG_FOR_DOCUMENT, document_), arg_text(ARG_PUT_TEXT, "a  b"),
+                         arg_int(ARG_EL_NBSP, 1), arg_text(ARG_PUT_TEXT, "c  d"),
+                         arg_text(ARG_EL_IMAGE, "pic.png")};
+  ASSERT_GE(host::object_new("script", "elementmgr", &m, 5, create), 0);
+  ASSERT_NE(m, nullptr);
+  manager_ = m;
+  // The image record is handed to a put, which ignores it.
+  EXPECT_EQ(elements(), "1:a:12:10 4::12:10 1:b:12:10 1:c:12:10 3::12:10 1:d:12:10");
+  EXPECT_EQ(as_text(), "a  bc~~d");
+  manager_ = nullptr;
+  host::object_destroy(m);
+  // A text that fails its put fails the creation: no manager is made.
+  const uint64_t live = host::live_object_count();
+  ArgRecord bad[2] = {arg_object(ARG_FOR_DOCUMENT, document_), arg_text(ARG_PUT_TEXT, "x\xff")};
+  m = nullptr;
+  EXPECT_EQ(host::object_new("script", "elementmgr", &m, 2, bad), ST_TEXT_NOT_ENCODED);
+  EXPECT_EQ(m, nullptr);
+  EXPECT_EQ(host::live_object_count(), live);
+}
+
+// The image files a style function's style names, as the host is posted
+// them: "path|extension" per record, its head checked.
+std::vector<std::string> posted_images() {
+  std::vector<std::string> out;
+  for (const std::vector<uint8_t>& r : host::posted_records_take()) {
+    uint32_t head[7];
+    EXPECT_GE(r.size(), sizeof head);
+    if (r.size() < sizeof head) continue;
+    std::memcpy(head, r.data(), sizeof head);
+    const std::string path(reinterpret_cast<const char*>(r.data()) + 28);
+    const std::string extension(reinterpret_cast<const char*>(r.data()) + 28 + head[4]);
+    EXPECT_EQ(head[0], path.size() + extension.size() + 34);
+    EXPECT_EQ(head[0], r.size());
+    EXPECT_EQ(head[1], path.size() + extension.size());
+    EXPECT_EQ(head[2] | head[3] | head[5], 0u);
+    EXPECT_EQ(head[4], path.size() + 1);
+    EXPECT_EQ(head[6], path.size() + extension.size() + 2);
+    // Everything after the texts is zero.
+    for (size_t i = 28 + head[6]; i < r.size(); ++i) EXPECT_EQ(r[i], 0) << i;
+    out.push_back(path + "|" + extension);
+  }
+  return out;
+}
+
+TEST_F(InlineElementsTest, ImagesAStyleNamesAreRegisteredOncePerDocument) {
+  // The document stands for its own output object, whose 4975 asks for
+  // image file records.
+  void* output = document_;
+  ArgRecord wanted[3] = {arg_int(ARG_DOCUMENT_FLAGS, 0x100),
+                         arg_pointer(ARG_OUTPUT_RECORD, &output), arg_int(ARG_OUTPUT_OBJECT, 0x10)};
+  ASSERT_GE(object_set_attributes(document_, 3, wanted), 0);
+  host::posted_records_take();
+  struct Case {
+    std::vector<std::pair<int32_t, std::string>> images;
+    const char* svg_mode;
+    const char* png_mode;
+    std::vector<std::string> posted;
+  };
+  const Case cases[] = {
+      // Post-image, pre-image and background image, in that order.
+      {{{1, "back.gif"}, {4, "pre.png"}, {5, "img/post.jpeg"}},
+       "",
+       "",
+       {"img/post.jpeg|jpeg", "pre.png|png", "back.gif|gif"}},
+      // Registered already: the first case's files are not posted again.
+      {{{4, "pre.png"}, {5, "new.png"}}, "", "", {"new.png|png"}},
+      {{{4, "a.SVG"}, {5, "b.png"}}, "inline", "", {"b.png|png"}},
+      {{{4, "c.svg"}, {5, "d.PNG"}}, "inline", "inline", {}},
+      {{{4, "e.svg"}, {5, "f.png"}}, "", "inline", {"e.svg|svg"}},
+      {{{4, "noextension"}, {5, "dir.d/plain"}}, "", "", {}},
+      {{{4, ""}}, "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.images.empty() ? "" : c.images.back().second);
+    doc().images = c.images;
+    doc().svg_mode = c.svg_mode;
+    doc().png_mode = c.png_mode;
+    ASSERT_GE(put("x^{style [color=red]y}"), 0);
+    EXPECT_EQ(posted_images(), c.posted);
+  }
+  // A style short code registers nothing.
+  doc().images = {{4, "code.png"}};
+  ASSERT_GE(put("^S={color=red}y"), 0);
+  EXPECT_EQ(posted_images(), std::vector<std::string>{});
+  // Without the flag bit, or with an output object that does not ask, nothing.
+  for (ArgRecord off : {arg_int(ARG_DOCUMENT_FLAGS, 0), arg_int(ARG_OUTPUT_OBJECT, 0x02)}) {
+    ASSERT_GE(object_set_attributes(document_, 3, wanted), 0);
+    ASSERT_GE(object_set_attributes(document_, 1, &off), 0);
+    doc().images = {{4, "unasked.png"}};
+    ASSERT_GE(put("^{style [color=red]y}"), 0);
+    EXPECT_EQ(posted_images(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(InlineElementsTest, AnImagePathOutsideTheJobIsRefusedAndItsSpanTakenOut) {
+  void* output = document_;
+  ArgRecord wanted[3] = {arg_int(ARG_DOCUMENT_FLAGS, 0x100),
+                         arg_pointer(ARG_OUTPUT_RECORD, &output), arg_int(ARG_OUTPUT_OBJECT, 0x01)};
+  ASSERT_GE(object_set_attributes(document_, 3, wanted), 0);
+  for (const char* path : {"/etc/passwd.png", "../up.png", "a/../../b.png"}) {
+    SCOPED_TRACE(path);
+    host::posted_records_take();
+    host::host_records_clear();
+    doc().style_calls.clear();
+    doc().images = {{5, path}};
+    EXPECT_EQ(put("x^{style [color=red]y}z"), ST_ARG_REJECTED);
+    EXPECT_EQ(posted_images(), std::vector<std::string>{});
+    // The span is gone, its style popped; the text before it stays.
+    EXPECT_EQ(elements(), "1:x:12:10");
+    EXPECT_EQ(doc().style_calls, (std::vector<int32_t>{MID_STYLE_PUSH, MID_STYLE_POP}));
+    bool told = false;
+    for (const host::Recorded& r : host::host_records()) {
+      told = told || (r.kind == host::RecordKind::Message && r.group == 990 && r.number == 1124 &&
+                      !r.inserts.empty() && r.inserts[0] == path);
+    }
+    EXPECT_TRUE(told);
+  }
 }
 
 // The element side and a plain recording sink hear the same spans, runs and
