@@ -425,20 +425,59 @@ in::Syntax syntax_of(const ElementManagerPart* m) {
   return syntax;
 }
 
-int32_t kind_of(void* element) {
-  ArgRecord r = arg_int(ATTR_EL_KIND, 0);
-  return object_get_attributes(element, 1, &r) >= 0 ? r.as_int() : 0;
+struct ItemKinds {
+  int32_t kind = 0;
+  int32_t flags = 0;
+  ElementList* children = nullptr;
+  // 1 a line break, 2 non-breaking, 0 otherwise.
+  int32_t break_kind() const {
+    return (flags & EF_LINE_BREAK) != 0 ? 1 : (flags & EF_NONBREAKING) != 0 ? 2 : 0;
+  }
+};
+
+ItemKinds kinds_of(void* element) {
+  ArgRecord r[3] = {arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_FLAGS, 0),
+                    arg_pointer(ATTR_EL_CHILDREN, nullptr)};
+  if (object_get_attributes(element, 3, r) < 0) return {};
+  return {r[0].as_int(), r[1].as_int(), static_cast<ElementList*>(r[2].as_ptr())};
 }
 
-// Hides the leading and trailing blank runs of `list` past its first
-// `skip` items; a list of one item is never trimmed.
-void trim_blanks(ElementList* list, int32_t skip) {
-  if (list->count - skip <= 1) return;
-  for (int32_t i = skip; i < list->count && kind_of(list->items[i]) == ELK_BLANKS; ++i) {
-    invoke_method(list->items[i], nullptr, MID_ELEMENT_HIDE, 0, nullptr);
-  }
-  for (int32_t i = list->count - 1; i >= skip && kind_of(list->items[i]) == ELK_BLANKS; --i) {
-    invoke_method(list->items[i], nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+// Hides the blank runs that would only show as space at a line's edge: at
+// the start (`leading`), after a line break, before a line break and, with
+// `trailing`, at the end; spans are trimmed inside with the state around
+// them. The first `skip` items (those of earlier puts) are passed over; a
+// list of one item is never trimmed.
+void trim_blanks(ElementList* list, bool leading, bool trailing, int32_t skip) {
+  int32_t count = list->count;
+  void* previous = nullptr;
+  int32_t previous_kind = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    void* item = list->items[i];
+    ItemKinds k = kinds_of(item);
+    int32_t kind = k.kind, break_kind = k.break_kind();
+    if (skip > 0) {
+      --skip;
+      --count;
+    } else {
+      if (kind >= ELK_STYLE && kind <= ELK_SHIFT && k.children != nullptr) {
+        const bool span_trailing = trailing && i == list->count - 2 &&
+                                   kinds_of(list->items[list->count - 1]).kind == ELK_BLANKS;
+        trim_blanks(k.children, leading, span_trailing, 0);
+      }
+      if (count != 1) {
+        if (kind == ELK_BLANKS) {
+          if (leading || (trailing && i == list->count - 1)) {
+            invoke_method(item, nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+            kind = break_kind = 0;
+          }
+        } else if (break_kind == 1 && previous_kind == ELK_BLANKS) {
+          invoke_method(previous, nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+        }
+      }
+      leading = break_kind == 1;
+    }
+    previous = item;
+    previous_kind = kind;
   }
 }
 
@@ -497,7 +536,7 @@ Status put_text(void* self, ElementManagerPart* m, std::string_view text, int32_
   if (!in::inline_utf8_valid(text)) return report_not_encoded();
   const Status s = read_lines(m, text, o);
   if (s < 0) return s;
-  if (!o.keep_blanks) trim_blanks(m->current, o.skip);
+  if (!o.keep_blanks) trim_blanks(m->current, true, true, o.skip);
   (void)self;
   return s;
 }

@@ -324,7 +324,9 @@ TEST_F(InlineElementsTest, NestedStyleRecordsAndAppendedPuts) {
   ArgRecord fresh[1] = {arg_text(ARG_PUT_TEXT, " z", 2)};
   ASSERT_GE(invoke_method(manager_, nullptr, MID_ADD_LINE_BREAK, 0, nullptr), 0);
   ASSERT_GE(invoke_method(manager_, nullptr, MID_PUT, 1, fresh), 0);
-  EXPECT_EQ(elements(), "1:x:12:10 4::12:5(h) 4::12:5(h) 1:y:12:10 5::12:0*1 4::12:5 1:z:12:10");
+  // A put that does not append walks the whole list: the blank that starts
+  // the line after the break is hidden.
+  EXPECT_EQ(elements(), "1:x:12:10 4::12:5(h) 4::12:5(h) 1:y:12:10 5::12:0*1 4::12:5(h) 1:z:12:10");
   ASSERT_GE(invoke_method(manager_, nullptr, MID_ELEMENTS_RESET, 0, nullptr), 0);
   EXPECT_EQ(elements(), "");
   EXPECT_EQ(as_text(), "");
@@ -398,7 +400,29 @@ TEST_F(InlineElementsTest, AStyleNameTheDocumentDoesNotKnowIsDropped) {
   ASSERT_GE(put("^{style header a}^{style header[color=red]b}^{style [color=red]c}"), 0);
   EXPECT_EQ(doc().pushes, (std::vector<std::string>{" anonymous=1 mode=-", " anonymous=1 mode=-",
                                                     " anonymous=1 mode=-"}));
-  EXPECT_EQ(elements(), "8::0:0[4::12:5 1:a:12:10] 8::0:0[1:b:12:10] 8::0:0[1:c:12:10]");
+  EXPECT_EQ(elements(), "8::0:0[4::12:5(h) 1:a:12:10] 8::0:0[1:b:12:10] 8::0:0[1:c:12:10]");
+}
+
+TEST_F(InlineElementsTest, TrimmingHidesBlanksAtLineEdgesInsideSpansToo) {
+  const struct {
+    const char* text;
+    const char* elements;
+  } cases[] = {
+      // Before and after a line break.
+      {"a \n b", "1:a:12:10 4::12:5(h) 5::12:0*1 4::12:5(h) 1:b:12:10"},
+      // A span at the start is trimmed at its start; inside a line, not.
+      {"^{style [c] x y } z",
+       "8::0:0[4::12:5(h) 1:x:12:10 4::12:5 1:y:12:10 4::12:5] 4::12:5 1:z:12:10"},
+      // A span before a last blank is trimmed at its end too.
+      {"z ^{style [c]x } ", "1:z:12:10 4::12:5 8::0:0[1:x:12:10 4::12:5(h)] 4::12:5(h)"},
+      // A span's one blank is never hidden.
+      {"z^{style [c] }", "1:z:12:10 8::0:0[4::12:5]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_GE(put(c.text, {arg_int(ARG_SPLIT_LINES, 1)}), 0);
+    EXPECT_EQ(elements(), c.elements);
+  }
 }
 
 TEST_F(InlineElementsTest, AFailingSpanIsTakenOutAndTheStylePoppedOnTheWayOut) {
