@@ -108,18 +108,22 @@ inline constexpr int32_t EF_ASIS = 0x4;
 inline constexpr int32_t EF_NONBREAKING = 0x8;
 inline constexpr int32_t EF_HIDDEN = 0x10;
 
-// Attributes of an element (read with the host's attribute operations).
+// Attributes of an element (read with the host's attribute operations):
+// the class's seven, then its measured size, counts and writing flags read
+// back under the keys that set them.
 inline constexpr int16_t ATTR_EL_TEXT = 5191;        // text: the run, name or function text
+inline constexpr int16_t ATTR_EL_SPAN_STYLE = 2479;  // pointer: a style span's StyleRecord
+inline constexpr int16_t ATTR_EL_REPEAT = 576;       // line breaks and nbspace functions
 inline constexpr int16_t ATTR_EL_CHILDREN = 5192;    // pointer: the span's ElementArray
-inline constexpr int16_t ATTR_EL_STYLE = 2479;       // pointer: the StyleRecord measured with
-inline constexpr int16_t ATTR_EL_SPAN_STYLE = 5194;  // pointer: a style span's StyleRecord
-inline constexpr int16_t ATTR_EL_KIND = 576;
-inline constexpr int16_t ATTR_EL_FLAGS = 103;
-inline constexpr int16_t ATTR_EL_HEIGHT = 1124;
-inline constexpr int16_t ATTR_EL_WIDTH = 293;
-inline constexpr int16_t ATTR_EL_REPEAT = 5222;
-inline constexpr int16_t ATTR_EL_COUNT = 280;
-inline constexpr int16_t ATTR_EL_SHIFT = 5616;
+inline constexpr int16_t ATTR_EL_KIND = 103;
+inline constexpr int16_t ATTR_EL_BREAK_KIND = 1124;  // 1 a line break, 2 non-breaking, else 0
+inline constexpr int16_t ATTR_EL_HIDDEN = 293;       // EF_HIDDEN when hidden, else 0
+inline constexpr int16_t ATTR_EL_HEIGHT = 924;
+inline constexpr int16_t ATTR_EL_WIDTH = 278;
+inline constexpr int16_t ATTR_EL_COUNT = 280;   // blanks
+inline constexpr int16_t ATTR_EL_SHIFT = 5616;  // super and subscript spans
+inline constexpr int16_t ATTR_EL_RAW = 1798;    // 2 written without mapping, else 3
+inline constexpr int16_t ATTR_EL_ASIS = 818;    // 1 written as it is, else 0
 
 // The ordered, owned elements of a manager or a span.
 struct ElementArray {

@@ -427,16 +427,12 @@ in::Syntax syntax_of(const ElementManagerPart* m) {
 
 struct ItemKinds {
   int32_t kind = 0;
-  int32_t flags = 0;
+  int32_t break_kind = 0;  // 1 a line break, 2 non-breaking, 0 otherwise
   ElementList* children = nullptr;
-  // 1 a line break, 2 non-breaking, 0 otherwise.
-  int32_t break_kind() const {
-    return (flags & EF_LINE_BREAK) != 0 ? 1 : (flags & EF_NONBREAKING) != 0 ? 2 : 0;
-  }
 };
 
 ItemKinds kinds_of(void* element) {
-  ArgRecord r[3] = {arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_FLAGS, 0),
+  ArgRecord r[3] = {arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_BREAK_KIND, 0),
                     arg_pointer(ATTR_EL_CHILDREN, nullptr)};
   if (object_get_attributes(element, 3, r) < 0) return {};
   return {r[0].as_int(), r[1].as_int(), static_cast<ElementList*>(r[2].as_ptr())};
@@ -454,7 +450,7 @@ void trim_blanks(ElementList* list, bool leading, bool trailing, int32_t skip) {
   for (int32_t i = 0; i < list->count; ++i) {
     void* item = list->items[i];
     ItemKinds k = kinds_of(item);
-    int32_t kind = k.kind, break_kind = k.break_kind();
+    int32_t kind = k.kind, break_kind = k.break_kind;
     if (skip > 0) {
       --skip;
       --count;

@@ -225,13 +225,13 @@ class InlineElementsTest : public ModulesTest {
       ArgRecord r[7] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_pointer(ATTR_EL_CHILDREN, nullptr),
                         arg_int(ATTR_EL_KIND, 0),           arg_int(ATTR_EL_HEIGHT, 0),
                         arg_int(ATTR_EL_WIDTH, 0),          arg_int(ATTR_EL_REPEAT, 0),
-                        arg_int(ATTR_EL_FLAGS, 0)};
+                        arg_int(ATTR_EL_HIDDEN, 0)};
       object_get_attributes(list->items[i], 7, r);
       if (!out.empty()) out += ' ';
       out += std::to_string(r[2].as_int()) + ":" + std::string(text_of(r[0])) + ":" +
              std::to_string(r[3].as_int()) + ":" + std::to_string(r[4].as_int());
       if (r[5].as_int() != 0) out += "*" + std::to_string(r[5].as_int());
-      if ((r[6].as_int() & EF_HIDDEN) != 0) out += "(h)";
+      if (r[6].as_int() != 0) out += "(h)";
       if (r[1].as_ptr() != nullptr) {
         out += "[" + shape(static_cast<const ElementArray*>(r[1].as_ptr())) + "]";
       }
@@ -338,17 +338,17 @@ TEST_F(InlineElementsTest, NoMeasureAndRawMode) {
   // Raw markup asked of the document for raw mode 0 only.
   doc().raw_markup = 1;
   ASSERT_GE(put("<b>", {arg_int(ARG_EL_RAW_MODE, 0)}), 0);
-  ArgRecord r[2] = {arg_pointer(ATTR_EL_CHILDREN, nullptr), arg_int(ATTR_EL_FLAGS, 0)};
+  ArgRecord r[2] = {arg_pointer(ATTR_EL_CHILDREN, nullptr), arg_int(ATTR_EL_RAW, 0)};
   object_get_attributes(manager_, 1, r);
   const auto* list = static_cast<const ElementArray*>(r[0].as_ptr());
   ASSERT_EQ(list->count, 1);
   object_get_attributes(list->items[0], 1, &r[1]);
-  EXPECT_NE(r[1].as_int() & EF_RAW, 0);
+  EXPECT_EQ(r[1].as_int(), 2);
   ASSERT_GE(put("<b>", {arg_int(ARG_EL_RAW_MODE, 5)}), 0);
   object_get_attributes(manager_, 1, r);
   list = static_cast<const ElementArray*>(r[0].as_ptr());
   object_get_attributes(list->items[0], 1, &r[1]);
-  EXPECT_EQ(r[1].as_int() & EF_RAW, 0);
+  EXPECT_EQ(r[1].as_int(), 3);
 }
 
 TEST_F(InlineElementsTest, RenderEventsCarryRunsBreaksAndShifts) {
