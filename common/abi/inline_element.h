@@ -65,6 +65,12 @@ inline constexpr int16_t ARG_PUSH_MODE = 486;
 // The style template a span's settings compile into: its number (-1).
 inline constexpr int16_t ARG_STYLE_ID_148 = 148;
 
+// The keys of a manager's render (788) that belong to the caller's event;
+// every other key goes with each event the elements fire.
+inline constexpr int16_t kRenderEventKeys[] = {
+    138,  268,  296,  840,  841,  842,  843,  858,  949,  1050, 1051, 2537, 2538, 2712,
+    2754, 2942, 2943, 2967, 2982, 2983, 2984, 2985, 3260, 3262, 3478, 3772, 5225, 5226};
+
 // Keys of the events an element fires.
 inline constexpr int16_t ARG_RUN_SHIFT = 4895;
 inline constexpr int16_t ARG_WRAPPED = 6747;

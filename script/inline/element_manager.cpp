@@ -3,9 +3,12 @@
 // the elements), collects them as text and renders them as events.
 #include "script/inline/element_manager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "common/abi/easel.h"
 #include "common/abi/event_record.h"
@@ -653,6 +656,30 @@ Status apply(ElementManagerPart* m, int32_t number, int32_t count, ArgRecord* ar
   return ST_OK;
 }
 
+Status render_elements(ElementManagerPart* m, std::vector<ArgRecord>& event_args,
+                       std::vector<ArgRecord>& element_args) {
+  Status s = invoke_method(m->document, nullptr, MID_EVENT, static_cast<int32_t>(event_args.size()),
+                           event_args.data());
+  if (s < 0) return s;
+  m->buffer.length = 0;
+  const auto n = static_cast<int32_t>(element_args.size());
+  ArgRecord* const more = n > 0 ? element_args.data() : nullptr;
+  ArgRecord r[6] = {arg_object(0, m->document), arg_object(0, m->pass_object),
+                    arg_handle(0, m->pool),     arg_pointer(0, &m->buffer),
+                    arg_int(ARG_EL_SHIFT, 0),   arg_ref(ARG_EL_EVENT_EXTRA, more, n)};
+  if ((s = apply(m, MID_ELEMENT_RENDER, 6, r)) < 0) return s;
+  if (m->buffer.length == 0) return s;
+  ArgRecord event[5] = {
+      arg_int(0, EV_TEXT_RUN), arg_int(ARG_EL_ASIS, 1),
+      arg_text(ARG_VALUE, m->buffer.data, static_cast<uint32_t>(m->buffer.length)),
+      arg_int(ARG_RUN_SHIFT, 0), arg_ref(ARG_MORE, more, n)};
+  if ((s = invoke_method(m->document, nullptr, MID_EVENT, 5, event)) < 0) return s;
+  ArgRecord finish[2] = {arg_int(0, EV_TEXT_RUN), arg_int(ARG_FINISH, 1)};
+  s = invoke_method(m->document, nullptr, MID_EVENT, 2, finish);
+  m->buffer.length = 0;
+  return s;
+}
+
 Status elementmgr_as_text(void* object, const BindingData* data, int32_t, int32_t count,
                           ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
@@ -667,32 +694,30 @@ Status elementmgr_as_text(void* object, const BindingData* data, int32_t, int32_
   return s;
 }
 
-// 788 {0: event number}, further records: the event's arguments. The
-// caller's event is fired at the document, then the elements render into
-// one pending run, and what is left goes out as a last "text_run".
+// 788 {0: event number}, further records: the arguments of the caller's
+// event and of the elements' events. The caller's event is fired at the
+// document, then the elements render into one pending run, and what is
+// left goes out as a last "text_run"; the document's style is the
+// manager's meanwhile and is put back on every way out.
 Status elementmgr_render(void* object, const BindingData* data, int32_t, int32_t count,
                          ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
   ElementManagerPart* m = part(object, data);
-  Status s = invoke_method(m->document, nullptr, MID_EVENT, count, args);
+  std::vector<ArgRecord> event_args{args[0]}, element_args;
+  ArgScan scan(count, args, 1);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    const bool for_event = std::find(std::begin(kRenderEventKeys), std::end(kRenderEventKeys),
+                                     r->key) != std::end(kRenderEventKeys);
+    (for_event ? event_args : element_args).push_back(*r);
+  }
+  ArgRecord style = arg_pointer(ARG_STYLE_RECORD, nullptr);
+  Status s = object_get_attributes(m->document, 1, &style);
   if (s < 0) return s;
-  m->buffer.length = 0;
-  ArgRecord extra = count > 1 ? arg_ref(ARG_EL_EVENT_EXTRA, args + 1, count - 1)
-                              : arg_ref(ARG_EL_EVENT_EXTRA, nullptr, 0);
-  ArgRecord r[6] = {arg_object(0, m->document), arg_object(0, m->pass_object),
-                    arg_handle(0, m->pool),     arg_pointer(0, &m->buffer),
-                    arg_int(ARG_EL_SHIFT, 0),   extra};
-  if ((s = apply(m, MID_ELEMENT_RENDER, 6, r)) < 0) return s;
-  if (m->buffer.length == 0) return s;
-  ArgRecord event[5] = {
-      arg_int(0, EV_TEXT_RUN), arg_int(ARG_EL_ASIS, 1),
-      arg_text(ARG_VALUE, m->buffer.data, static_cast<uint32_t>(m->buffer.length)),
-      arg_int(ARG_RUN_SHIFT, 0), arg_ref(ARG_MORE, extra.address, extra.length)};
-  if ((s = invoke_method(m->document, nullptr, MID_EVENT, 5, event)) < 0) return s;
-  ArgRecord finish[2] = {arg_int(0, EV_TEXT_RUN), arg_int(ARG_FINISH, 1)};
-  s = invoke_method(m->document, nullptr, MID_EVENT, 2, finish);
-  m->buffer.length = 0;
-  return s;
+  ArgRecord mine = arg_pointer(ARG_STYLE_RECORD, m->style_record);
+  if ((s = object_set_attributes(m->document, 1, &mine)) < 0) return s;
+  s = render_elements(m, event_args, element_args);
+  const Status back = object_set_attributes(m->document, 1, &style);
+  return s < 0 ? s : back;
 }
 
 // The texts a creation carries, each put into the new manager with the

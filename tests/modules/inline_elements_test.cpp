@@ -46,6 +46,8 @@ struct TestDocument {
   std::string svg_mode, png_mode;  // the tagset's settings 6798 and 6799
   // Each push as "NAME anonymous=N mode=M" (mode - when not given).
   std::vector<std::string> pushes;
+  std::vector<void*> event_styles;  // the document's style as each event came
+  Status fail_event = ST_OK;
 };
 
 TestDocument& doc() {
@@ -85,7 +87,11 @@ Status doc_is_raw(void*, const BindingData*, int32_t, int32_t, ArgRecord* args) 
   args[1] = arg_int(0, doc().raw_markup);
   return ST_OK;
 }
-Status doc_event(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+Status doc_event(void* object, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  ArgRecord style = arg_pointer(ARG_STYLE_RECORD, nullptr);
+  object_get_attributes(object, 1, &style);
+  doc().event_styles.push_back(style.as_ptr());
+  if (doc().fail_event < 0) return doc().fail_event;
   host::measured::PageEvent e;
   if (host::measured::page_event_read(count, args, &e)) {
     doc().events.push_back(host::measured::page_event_line(e));
@@ -380,6 +386,37 @@ TEST_F(InlineElementsTest, RenderEventsCarryRunsBreaksAndShifts) {
     want[0] = got[0];  // the caller's event by its number or name
     EXPECT_EQ(got, want);
   }
+}
+
+TEST_F(InlineElementsTest, RenderSplitsTheCallersEventFromTheElementsAndSetsItsStyle) {
+  StyleEntries own{}, before{};
+  ASSERT_GE(put("a^{super b}", {arg_pointer(ARG_STYLE_RECORD, own.data())}), 0);
+  ArgRecord was = arg_pointer(ARG_STYLE_RECORD, before.data());
+  ASSERT_GE(object_set_attributes(document_, 1, &was), 0);
+  doc().events.clear();
+  doc().event_styles.clear();
+  // 296 and 842 belong to the caller's event, 9001 to every element event;
+  // a continuation is followed.
+  ArgRecord more[2] = {arg_int(842, 2), arg_text(9001, "x")};
+  ArgRecord call[3] = {arg_int(0, 32), arg_text(296, "label"), arg_ref(ARG_MORE, more, 2)};
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_ELEMENT_RENDER, 3, call), 0);
+  const std::vector<std::string> want = {
+      "32 start 296=\"label\" 842=2", "text_run start 818=1 287=\"a\" 4895=0 9001=\"x\"",
+      "text_run finish", "text_run start 818=1 287=\"b\" 4895=30000 9001=\"x\"", "text_run finish"};
+  ASSERT_EQ(doc().events.size(), want.size());
+  for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(doc().events[i], want[i]);
+  EXPECT_NE(doc().events[0].find("296=\"label\" 842=2"), std::string::npos) << doc().events[0];
+  EXPECT_EQ(doc().events[0].find("9001"), std::string::npos) << doc().events[0];
+  // Every event came in the manager's style; the document's is back.
+  for (void* style : doc().event_styles) EXPECT_EQ(style, own.data());
+  ArgRecord now = arg_pointer(ARG_STYLE_RECORD, nullptr);
+  ASSERT_GE(object_get_attributes(document_, 1, &now), 0);
+  EXPECT_EQ(now.as_ptr(), before.data());
+  // A failing event puts the document's style back as well.
+  doc().fail_event = ST_SCRIPT_FAILED;
+  EXPECT_EQ(invoke_method(manager_, nullptr, MID_ELEMENT_RENDER, 3, call), ST_SCRIPT_FAILED);
+  ASSERT_GE(object_get_attributes(document_, 1, &now), 0);
+  EXPECT_EQ(now.as_ptr(), before.data());
 }
 
 TEST_F(InlineElementsTest, StyleSpansPushAndPopAndCountTheirUse) {
