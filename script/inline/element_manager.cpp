@@ -643,8 +643,13 @@ Status elementmgr_line_break(void* object, const BindingData* data, int32_t, int
   return sink.line_break();
 }
 
+// Empties the manager: its elements go and its per-put settings start
+// again as at creation.
 Status elementmgr_reset(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
   ElementManagerPart* m = part(object, data);
+  m->nbsp = m->raw_mode = m->no_measure = m->legacy = m->percent = m->asis = 0;
+  m->buffer.length = 0;
+  m->current = m->list;
   return m->list != nullptr ? element_list_clear(*m->list) : ST_OK;
 }
 

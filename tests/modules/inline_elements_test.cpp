@@ -336,6 +336,15 @@ TEST_F(InlineElementsTest, NestedStyleRecordsAndAppendedPuts) {
   ASSERT_GE(invoke_method(manager_, nullptr, MID_ELEMENTS_RESET, 0, nullptr), 0);
   EXPECT_EQ(elements(), "");
   EXPECT_EQ(as_text(), "");
+  // The no-measure flag a put left set does not outlive the reset.
+  ArgRecord unmeasured[2] = {arg_int(ARG_EL_NO_MEASURE, 1), arg_text(ARG_PUT_TEXT, "u", 1)};
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_PUT, 2, unmeasured), 0);
+  ArgRecord measured[1] = {arg_text(ARG_PUT_TEXT, "m", 1)};
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_PUT, 1, measured), 0);
+  EXPECT_EQ(elements(), "1:u:0:0 1:m:0:0");
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_ELEMENTS_RESET, 0, nullptr), 0);
+  ASSERT_GE(invoke_method(manager_, nullptr, MID_PUT, 1, measured), 0);
+  EXPECT_EQ(elements(), "1:m:12:10");
 }
 
 TEST_F(InlineElementsTest, NoMeasureAndRawMode) {
