@@ -106,6 +106,8 @@ bool temporary_fileref(std::string_view name);
 // (990/744) unless the path lies under the root or is one of `given` (the
 // pictures the command line names). An empty root lifts the limit.
 void picture_paths_limit(std::string_view root, std::vector<std::string> given);
+// A path that is absolute or holds a ".." part.
+bool picture_path_unsafe(std::string_view path);
 // Tests: every text a style element is given (3003) is appended to `out` as
 // "attribute 'text' value-type" (null: none).
 void style_text_settings_record(std::vector<std::string>* out);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/abi/media.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/output/graph_procs.h"
@@ -59,6 +60,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 744,
      "The picture path %1 is refused: it is absolute or leaves its folder, and it is not "
      "under the data file's folder."},
+    {990, 1124,
+     "The image file %1 is not registered: a path that is absolute or holds \"..\" is "
+     "refused."},
     {990, 741, "The image %1 is not a PNG, JPEG or GIF file, is cut short, or cannot be read."},
     {990, 500, "%1 line %2, column %3: %4."},
     {990, 501, "An option entry of title line %1 points outside its text and is refused."},
@@ -425,6 +429,17 @@ Status host_record_post(void*, const RecordPostDescriptor* descriptor, const voi
   uint32_t size = 0;
   std::memcpy(&size, record, sizeof size);
   if (size < sizeof size || size > (1u << 20)) return ST_ARG_REJECTED;
+  // An image file record names a file the host would copy beside the
+  // output: only paths inside the job's folder are taken.
+  if (descriptor->kind == kImageFileRecordPost.kind &&
+      descriptor->flags == kImageFileRecordPost.flags && size > sizeof(ImageFileRecordHead)) {
+    const char* path = static_cast<const char*>(record) + sizeof(ImageFileRecordHead);
+    const std::string_view name(path, strnlen(path, size - sizeof(ImageFileRecordHead)));
+    if (host::picture_path_unsafe(name)) {
+      host::host_message(990, 1124, {std::string(name)});
+      return ST_ARG_REJECTED;
+    }
+  }
   Recorded r{RecordKind::Post};
   for (int32_t word : {descriptor->kind, descriptor->flags, descriptor->size}) {
     r.inserts.push_back(std::to_string(static_cast<uint32_t>(word)));

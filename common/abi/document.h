@@ -225,6 +225,18 @@ inline constexpr int16_t ARG_FILE_KIND = 3324;
 inline constexpr int16_t ARG_IMAGE_FORMATS = 3203;
 inline constexpr int16_t ARG_OUTPUT_TYPE = 2751;
 inline constexpr int16_t ARG_OUTPUT_OBJECT = 4975;
+// The document's flag word (bit 0x100: the host asks for image file
+// records), a pointer to the record that holds its output object, the
+// registry of image files registered so far (an associative array keyed by
+// path) and the tagset's settings for writing SVG and PNG images ("inline").
+inline constexpr int16_t ARG_DOCUMENT_FLAGS = 6796;
+inline constexpr int16_t ARG_OUTPUT_RECORD = 3710;
+inline constexpr int16_t ARG_IMAGE_REGISTRY = 6797;
+inline constexpr int16_t ARG_SVG_MODE = 6798;
+inline constexpr int16_t ARG_PNG_MODE = 6799;
+inline constexpr uint32_t kDocumentImageRecordsFlag = 0x100;
+// The output object's kinds (its 4975) that want image file records.
+inline constexpr int32_t kImageRecordKinds = 0x31;
 inline constexpr int16_t ARG_STYLE_ELEMENT_TEXT = 4791;
 inline constexpr int16_t ARG_TAGSET_NAME = 3103;
 inline constexpr int16_t ARG_TAGSET = 3136;

@@ -65,6 +65,12 @@ inline constexpr int16_t ARG_PUSH_MODE = 486;
 // The style template a span's settings compile into: its number (-1).
 inline constexpr int16_t ARG_STYLE_ID_148 = 148;
 
+// The keys of a manager's render (788) that belong to the caller's event;
+// every other key goes with each event the elements fire.
+inline constexpr int16_t kRenderEventKeys[] = {
+    138,  268,  296,  840,  841,  842,  843,  858,  949,  1050, 1051, 2537, 2538, 2712,
+    2754, 2942, 2943, 2967, 2982, 2983, 2984, 2985, 3260, 3262, 3478, 3772, 5225, 5226};
+
 // Keys of the events an element fires.
 inline constexpr int16_t ARG_RUN_SHIFT = 4895;
 inline constexpr int16_t ARG_WRAPPED = 6747;
@@ -108,18 +114,22 @@ inline constexpr int32_t EF_ASIS = 0x4;
 inline constexpr int32_t EF_NONBREAKING = 0x8;
 inline constexpr int32_t EF_HIDDEN = 0x10;
 
-// Attributes of an element (read with the host's attribute operations).
+// Attributes of an element (read with the host's attribute operations):
+// the class's seven, then its measured size, counts and writing flags read
+// back under the keys that set them.
 inline constexpr int16_t ATTR_EL_TEXT = 5191;        // text: the run, name or function text
+inline constexpr int16_t ATTR_EL_SPAN_STYLE = 2479;  // pointer: a style span's StyleRecord
+inline constexpr int16_t ATTR_EL_REPEAT = 576;       // line breaks and nbspace functions
 inline constexpr int16_t ATTR_EL_CHILDREN = 5192;    // pointer: the span's ElementArray
-inline constexpr int16_t ATTR_EL_STYLE = 2479;       // pointer: the StyleRecord measured with
-inline constexpr int16_t ATTR_EL_SPAN_STYLE = 5194;  // pointer: a style span's StyleRecord
-inline constexpr int16_t ATTR_EL_KIND = 576;
-inline constexpr int16_t ATTR_EL_FLAGS = 103;
-inline constexpr int16_t ATTR_EL_HEIGHT = 1124;
-inline constexpr int16_t ATTR_EL_WIDTH = 293;
-inline constexpr int16_t ATTR_EL_REPEAT = 5222;
-inline constexpr int16_t ATTR_EL_COUNT = 280;
-inline constexpr int16_t ATTR_EL_SHIFT = 5616;
+inline constexpr int16_t ATTR_EL_KIND = 103;
+inline constexpr int16_t ATTR_EL_BREAK_KIND = 1124;  // 1 a line break, 2 non-breaking, else 0
+inline constexpr int16_t ATTR_EL_HIDDEN = 293;       // EF_HIDDEN when hidden, else 0
+inline constexpr int16_t ATTR_EL_HEIGHT = 924;
+inline constexpr int16_t ATTR_EL_WIDTH = 278;
+inline constexpr int16_t ATTR_EL_COUNT = 280;   // blanks
+inline constexpr int16_t ATTR_EL_SHIFT = 5616;  // super and subscript spans
+inline constexpr int16_t ATTR_EL_RAW = 1798;    // 2 written without mapping, else 3
+inline constexpr int16_t ATTR_EL_ASIS = 818;    // 1 written as it is, else 0
 
 // The ordered, owned elements of a manager or a span.
 struct ElementArray {

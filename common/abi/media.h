@@ -232,6 +232,9 @@ struct ImageFileRecordHead {
 };
 static_assert(sizeof(ImageFileRecordHead) == 28);
 inline constexpr uint32_t kImageFileRecordExtra = 35;
+// A record of a path and its extension only (an image a style names): the
+// two lengths plus 34, the third text empty.
+inline constexpr uint32_t kImageFileRecordPathExtra = 34;
 // The descriptor the record is posted with.
 inline constexpr RecordPostDescriptor kImageFileRecordPost = {8, 0x200000, 64};
 

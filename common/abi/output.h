@@ -949,6 +949,10 @@ inline constexpr int32_t kStyleSlotFontWidth = 44;
 inline constexpr int32_t kStyleSlotForeground = 45;
 inline constexpr int32_t kStyleSlotBackground = 46;
 inline constexpr int32_t kStyleSlotUseCount = 151;
+// The image-valued entries (paths as texts): background, pre- and post-image.
+inline constexpr int32_t kStyleSlotBackgroundImage = 1;
+inline constexpr int32_t kStyleSlotPreImage = 4;
+inline constexpr int32_t kStyleSlotPostImage = 5;
 inline constexpr int16_t ARG_TARGET_FONT = 852;
 inline constexpr int16_t ARG_SOURCE_FONT = 864;
 inline constexpr int16_t ARG_STYLE_RECORD = 2479;

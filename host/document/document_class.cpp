@@ -202,6 +202,7 @@ constexpr HostMethod kMethods[] = {
 const AttrRow kAttributes[] = {
     host_attr_row(ARG_OWNER, DOC_FIELD(owner), ATTR_PLAIN, AT_OBJECT),
     host_attr_row(ARG_OUTPUT_OBJECT, DOC_FIELD(output_object), ATTR_PLAIN, AT_OBJECT),
+    host_attr_row(ARG_DOCUMENT_FLAGS, DOC_FIELD(flags), ATTR_PLAIN, AT_INT),
     host_attr_row(ARG_FILE_KIND, DOC_FIELD(file_kind), ATTR_PLAIN, AT_INT),
     host_attr_row(ARG_DEFAULT_TAGSET, DOC_FIELD(default_tagset_name), ATTR_OWNED, AT_TEXT),
     host_attr_row(ARG_IMAGE_FORMATS, DOC_FIELD(image_formats), ATTR_OWNED, AT_TEXT),
@@ -322,6 +323,18 @@ Status document_output_ended_attribute(void* object, const BindingData*, int32_t
 }
 constexpr MethodClosure kOutputEndedAccessor{&document_output_ended_attribute, 0, 0};
 
+// 3710: the record that holds the document's output object (its first
+// word), none while there is no output object; it is read only.
+Status document_output_record_attribute(void* object, const BindingData*, int32_t op, int32_t,
+                                        ArgRecord* record) {
+  if (op == OP_SET_ATTRIBUTES) return ST_ARG_REJECTED;
+  GenericDocumentPart* part = document_part(object);
+  *record =
+      arg_pointer(record->key, part->output_object != nullptr ? &part->output_object : nullptr);
+  return ST_OK;
+}
+constexpr MethodClosure kOutputRecordAccessor{&document_output_record_attribute, 0, 0};
+
 }  // namespace
 
 void document_class_start(HostClass* cls) {
@@ -345,6 +358,8 @@ void document_class_start(HostClass* cls) {
   }
   cls->attributes.push_back(host_attr_row(ARG_OUTPUT_ENDED, -1, ATTR_PLAIN, AT_INT));
   cls->accessors[ARG_OUTPUT_ENDED] = &kOutputEndedAccessor;
+  cls->attributes.push_back(host_attr_row(ARG_OUTPUT_RECORD, -1, ATTR_PLAIN, AT_POINTER));
+  cls->accessors[ARG_OUTPUT_RECORD] = &kOutputRecordAccessor;
   document_graph_class_start(cls);
   // The manager makes objects by 145 as by 147.
   const ClassNode* manager = object_class(class_manager());

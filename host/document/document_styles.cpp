@@ -97,7 +97,7 @@ Status document_style_describe(void* document, std::string_view element,
 namespace {
 
 // The entries of `record` that the template's settings give: the colours
-// (as "#RRGGBB" texts), the font family and the font size.
+// (as "#RRGGBB" texts), the font family and size, and the image paths.
 void style_settings_apply(DocumentScopes* d, void* style, StyleRecord* record) {
   const StylePart* part = style_part_of_object(style);
   const auto text = [&](std::string_view t) -> std::string_view {
@@ -125,6 +125,18 @@ void style_settings_apply(DocumentScopes* d, void* style, StyleRecord* record) {
         break;
       case SA_FONT_SIZE:
         (*record)[kStyleSlotFontSize] = arg_double(0, s->number);
+        break;
+      case ATTR_STYLE_BACKGROUND_IMAGE:
+      case SA_PRE_IMAGE:
+      case SA_POST_IMAGE:
+        if (s->value.string != nullptr) {
+          const std::string_view t =
+              text(std::string_view(s->value.string->text, s->value.string->length));
+          const int32_t slot = s->attribute == SA_PRE_IMAGE    ? kStyleSlotPreImage
+                               : s->attribute == SA_POST_IMAGE ? kStyleSlotPostImage
+                                                               : kStyleSlotBackgroundImage;
+          (*record)[slot] = arg_text(0, t.data(), static_cast<uint32_t>(t.size()));
+        }
         break;
       default:
         break;
@@ -424,3 +436,19 @@ Status document_style_walk(void* object, const BindingData*, int32_t, int32_t co
 }
 
 }  // namespace qor::host
+
+namespace qor::hostimpl {
+
+int32_t host_style_element_known(void* document, const char* name, int32_t length) {
+  if (document == nullptr || name == nullptr || length <= 0) return 0;
+  static const ClassNode* generic = nullptr;
+  if (generic == nullptr && host::class_find("ZODIR", "DOCUMENT", &generic) < 0) return 0;
+  for (const ClassNode* n = object_class(document); n != nullptr; n = n->parent) {
+    if (n != generic) continue;
+    const std::string_view wanted(name, static_cast<size_t>(length));
+    return host::element_named(host::document_scopes(document), wanted) != nullptr ? 1 : 0;
+  }
+  return 0;
+}
+
+}  // namespace qor::hostimpl

@@ -55,8 +55,7 @@ bool holds_parent_part(std::string_view path) {
 // caller holds the mutex).
 bool picture_path_allowed(const MediaState& m, const std::string& path) {
   if (m.picture_root.empty()) return true;
-  if (std::find(m.pictures_given.begin(), m.pictures_given.end(), path) !=
-      m.pictures_given.end()) {
+  if (std::find(m.pictures_given.begin(), m.pictures_given.end(), path) != m.pictures_given.end()) {
     return true;
   }
   if (!path.empty() && path[0] != '/' && !holds_parent_part(path)) return true;
@@ -70,6 +69,10 @@ bool picture_path_allowed(const MediaState& m, const std::string& path) {
 }
 
 }  // namespace
+
+bool picture_path_unsafe(std::string_view path) {
+  return (!path.empty() && path[0] == '/') || holds_parent_part(path);
+}
 
 void picture_paths_limit(std::string_view root, std::vector<std::string> given) {
   std::lock_guard lock(media().mutex);

@@ -26,7 +26,7 @@ struct ElementPart {
   uint64_t text_length;  // ATTR_EL_TEXT, a plain text the element owns
   char* text;
   ElementList* children;  // ATTR_EL_CHILDREN
-  ArgRecord* style;       // ATTR_EL_STYLE
+  ArgRecord* style;       // the StyleRecord measured with
   ArgRecord* span_style;  // ATTR_EL_SPAN_STYLE
   int32_t kind;
   int32_t flags;
@@ -592,19 +592,47 @@ constexpr MethodSpec kMethods[] = {
     {MID_ELEMENT_RENDER, &element_render}, {MID_DESTROY, &element_destroy},
 };
 
+// The attributes computed from the flags; they are read only.
+Status element_flag_attribute(void* object, const BindingData* data, int32_t op, int32_t,
+                              ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  const int32_t flags = part(object, data)->flags;
+  int32_t value = 0;
+  switch (record->key) {
+    case ATTR_EL_BREAK_KIND:
+      value = (flags & EF_LINE_BREAK) != 0 ? 1 : (flags & EF_NONBREAKING) != 0 ? 2 : 0;
+      break;
+    case ATTR_EL_HIDDEN:
+      value = flags & EF_HIDDEN;
+      break;
+    case ATTR_EL_RAW:
+      value = (flags & EF_RAW) != 0 ? 2 : 3;
+      break;
+    case ATTR_EL_ASIS:
+      value = (flags & EF_ASIS) != 0 ? 1 : 0;
+      break;
+    default:
+      return ST_ARG_REJECTED;
+  }
+  *record = arg_int(record->key, value);
+  return ST_OK;
+}
+
 #define EF(field) static_cast<int32_t>(offsetof(ElementPart, field))
 constexpr AttrSpec kAttributes[] = {
     {ATTR_EL_TEXT, EF(text_length), ATTR_PLAIN, AT_TEXT},
-    {ATTR_EL_CHILDREN, EF(children), ATTR_PLAIN, AT_POINTER},
-    {ATTR_EL_STYLE, EF(style), ATTR_PLAIN, AT_POINTER},
     {ATTR_EL_SPAN_STYLE, EF(span_style), ATTR_PLAIN, AT_POINTER},
+    {ATTR_EL_REPEAT, EF(repeat), ATTR_PLAIN, AT_INT},
+    {ATTR_EL_CHILDREN, EF(children), ATTR_PLAIN, AT_POINTER},
     {ATTR_EL_KIND, EF(kind), ATTR_PLAIN, AT_INT},
-    {ATTR_EL_FLAGS, EF(flags), ATTR_PLAIN, AT_INT},
+    {ATTR_EL_BREAK_KIND, -1, ATTR_PLAIN, AT_INT, 0, &element_flag_attribute},
+    {ATTR_EL_HIDDEN, -1, ATTR_PLAIN, AT_INT, 0, &element_flag_attribute},
     {ATTR_EL_HEIGHT, EF(height), ATTR_PLAIN, AT_INT},
     {ATTR_EL_WIDTH, EF(width), ATTR_PLAIN, AT_INT},
-    {ATTR_EL_REPEAT, EF(repeat), ATTR_PLAIN, AT_INT},
     {ATTR_EL_COUNT, EF(count), ATTR_PLAIN, AT_INT},
     {ATTR_EL_SHIFT, EF(shift), ATTR_PLAIN, AT_INT},
+    {ATTR_EL_RAW, -1, ATTR_PLAIN, AT_INT, 0, &element_flag_attribute},
+    {ATTR_EL_ASIS, -1, ATTR_PLAIN, AT_INT, 0, &element_flag_attribute},
 };
 #undef EF
 

@@ -3,14 +3,19 @@
 // the elements), collects them as text and renders them as events.
 #include "script/inline/element_manager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "common/abi/easel.h"
 #include "common/abi/event_record.h"
+#include "common/abi/graph_procs.h"
 #include "common/abi/inline_element.h"
 #include "common/abi/measured.h"
+#include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/abi/script_document.h"
 #include "common/abi/style_template.h"
@@ -19,8 +24,10 @@
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
 #include "common/host.h"
+#include "common/image_records.h"
 #include "common/inline_reader.h"
 #include "common/invoke.h"
+#include "common/support.h"
 #include "script/inline/element.h"
 #include "script/script_classes.h"
 
@@ -193,7 +200,14 @@ class ElementSink : public in::Sink {
 
   Status span_close(const in::Span& span, Status status) override {
     Frame& f = frames_[--depth_];
-    const Status s = restore(span, f);
+    // The images a style function's style names, while its style is current.
+    Status registered = ST_OK;
+    if (status >= 0 && span.kind == in::SpanKind::Style && f.pushed) {
+      registered = register_images(m_->style_record);
+      if (registered < 0) status = registered;
+    }
+    Status s = restore(span, f);
+    if (registered < 0) s = registered;
     // A span whose content failed is taken out and destroyed with it.
     if (status < 0 && f.span != nullptr && f.target->count > 0 &&
         f.target->items[f.target->count - 1] == f.span) {
@@ -226,6 +240,92 @@ class ElementSink : public in::Sink {
       s = invoke_method(m_->document, nullptr, MID_STYLE_POP, 1, &pop);
     }
     return s;
+  }
+
+  // Registers once per document, with the host, the image files a style
+  // names (its post-, pre- and background image paths), when the host asks
+  // for image file records; an SVG or PNG image the tagset writes inline,
+  // and a path without extension, is not registered.
+  Status register_images(const ArgRecord* style) {
+    static constexpr int32_t kImageSlots[] = {kStyleSlotPostImage, kStyleSlotPreImage,
+                                              kStyleSlotBackgroundImage};
+    const auto path_of = [&](int32_t slot) {
+      const ArgRecord& r = style[slot];
+      return r.type == AT_TEXT && r.address != nullptr ? std::string_view(r.text(), r.text_length())
+                                                       : std::string_view();
+    };
+    if (style == nullptr) return ST_OK;
+    bool named = false;
+    for (int32_t slot : kImageSlots) named = named || !path_of(slot).empty();
+    if (!named || !image_records_wanted(m_->document)) return ST_OK;
+    void* registry = nullptr;
+    Status s = image_registry(&registry);
+    if (s < 0) return s;
+    bool svg_inline = false, png_inline = false;
+    if ((s = mode_inline(ARG_SVG_MODE, &svg_inline)) < 0 ||
+        (s = mode_inline(ARG_PNG_MODE, &png_inline)) < 0) {
+      return s;
+    }
+    for (int32_t slot : kImageSlots) {
+      const std::string_view path = path_of(slot);
+      if (path.empty()) continue;
+      HostString* key = host_string_new(nullptr, path.data(), static_cast<uint32_t>(path.size()));
+      if (key == nullptr) return ST_NO_MEMORY;
+      ArgRecord known{};
+      find_pst_property(&known, registry, key, false);
+      if (known.type != AT_NONE) continue;
+      int32_t base = 0, dot = 0;
+      int64_t number = 0;
+      if ((s = host_filename_split(path.data(), static_cast<int32_t>(path.size()), &base, &number,
+                                   &dot)) < 0) {
+        return s;
+      }
+      std::string_view extension = path.substr(static_cast<size_t>(dot));
+      if (!extension.empty() && extension[0] == '.') extension.remove_prefix(1);
+      const auto is = [&](const char* kind) {
+        return blank_padded_compare_nocase(extension.data(), static_cast<int32_t>(extension.size()),
+                                           kind, 3, 0) == 0;
+      };
+      if (extension.empty() || (svg_inline && is("SVG")) || (png_inline && is("PNG"))) continue;
+      ArgRecord entry[2] = {arg_string(ARG_ATTRIBUTE_NAME, key), arg_int(ARG_VALUE, 1)};
+      if ((s = invoke_method(registry, nullptr, MID_PUT, 2, entry)) < 0) return s;
+      if ((s = image_file_record_post(host_pool_current(), path, extension, {},
+                                      kImageFileRecordPathExtra)) < 0) {
+        return s;
+      }
+    }
+    return ST_OK;
+  }
+
+  // The document's registry of image files, made when it has none.
+  Status image_registry(void** out) {
+    ArgRecord r = arg_object(ARG_IMAGE_REGISTRY, nullptr);
+    Status s = object_get_attributes(m_->document, 1, &r);
+    if (s < 0) return s;
+    *out = r.as_ptr();
+    if (*out != nullptr) return ST_OK;
+    ArgRecord make[5] = {arg_text(ARG_FAMILY, "Collection"),
+                         arg_text(ARG_CLASS, "AssociativeArray"),
+                         arg_object(ARG_OUT_OBJECT, nullptr),
+                         arg_handle(ARG_CONTEXT_HANDLE, m_->pool), arg_int(ARG_ZERO_162, 0)};
+    if ((s = invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, 5, make)) < 0) return s;
+    *out = make[2].as_ptr();
+    if (*out == nullptr) return ST_NO_MEMORY;
+    r = arg_object(ARG_IMAGE_REGISTRY, *out);
+    if ((s = object_set_attributes(m_->document, 1, &r)) < 0) destroy_object(*out);
+    return s;
+  }
+
+  // Whether the tagset writes images of a kind inline (its setting "inline").
+  Status mode_inline(int16_t key, bool* out) {
+    ArgRecord r = arg_text(key, nullptr, 0);
+    const Status s = invoke_method(m_->document, nullptr, MID_TAGSET_SETTING, 1, &r);
+    if (s < 0) return s;
+    const std::string_view mode = r.type == AT_TEXT && r.address != nullptr
+                                      ? std::string_view(r.text(), r.text_length())
+                                      : std::string_view();
+    *out = mode == "inline";
+    return ST_OK;
   }
 
   // The style template of a span's settings ("color=red]" up to "]", or a
@@ -268,7 +368,10 @@ class ElementSink : public in::Sink {
     if (s < 0) return s;
     ArgRecord r[6];
     int32_t n = 0;
-    const bool named = span.kind == in::SpanKind::Style && !span.name.empty();
+    // A name the document's style has no element of is dropped.
+    const bool named = span.kind == in::SpanKind::Style && !span.name.empty() &&
+                       host_style_element_known(m_->document, span.name.data(),
+                                                static_cast<int32_t>(span.name.size())) != 0;
     r[n++] = arg_int(ARG_ASKING_METHOD, MID_PUT);
     if (named && overrides == nullptr) r[n++] = arg_int(ARG_PUSH_MODE, 2);
     r[n++] = text_arg(ARG_SCOPE_ELEMENT, named ? span.name : std::string_view());
@@ -325,20 +428,55 @@ in::Syntax syntax_of(const ElementManagerPart* m) {
   return syntax;
 }
 
-int32_t kind_of(void* element) {
-  ArgRecord r = arg_int(ATTR_EL_KIND, 0);
-  return object_get_attributes(element, 1, &r) >= 0 ? r.as_int() : 0;
+struct ItemKinds {
+  int32_t kind = 0;
+  int32_t break_kind = 0;  // 1 a line break, 2 non-breaking, 0 otherwise
+  ElementList* children = nullptr;
+};
+
+ItemKinds kinds_of(void* element) {
+  ArgRecord r[3] = {arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_BREAK_KIND, 0),
+                    arg_pointer(ATTR_EL_CHILDREN, nullptr)};
+  if (object_get_attributes(element, 3, r) < 0) return {};
+  return {r[0].as_int(), r[1].as_int(), static_cast<ElementList*>(r[2].as_ptr())};
 }
 
-// Hides the leading and trailing blank runs of `list` past its first
-// `skip` items; a list of one item is never trimmed.
-void trim_blanks(ElementList* list, int32_t skip) {
-  if (list->count - skip <= 1) return;
-  for (int32_t i = skip; i < list->count && kind_of(list->items[i]) == ELK_BLANKS; ++i) {
-    invoke_method(list->items[i], nullptr, MID_ELEMENT_HIDE, 0, nullptr);
-  }
-  for (int32_t i = list->count - 1; i >= skip && kind_of(list->items[i]) == ELK_BLANKS; --i) {
-    invoke_method(list->items[i], nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+// Hides the blank runs that would only show as space at a line's edge: at
+// the start (`leading`), after a line break, before a line break and, with
+// `trailing`, at the end; spans are trimmed inside with the state around
+// them. The first `skip` items (those of earlier puts) are passed over; a
+// list of one item is never trimmed.
+void trim_blanks(ElementList* list, bool leading, bool trailing, int32_t skip) {
+  int32_t count = list->count;
+  void* previous = nullptr;
+  int32_t previous_kind = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    void* item = list->items[i];
+    ItemKinds k = kinds_of(item);
+    int32_t kind = k.kind, break_kind = k.break_kind;
+    if (skip > 0) {
+      --skip;
+      --count;
+    } else {
+      if (kind >= ELK_STYLE && kind <= ELK_SHIFT && k.children != nullptr) {
+        const bool span_trailing = trailing && i == list->count - 2 &&
+                                   kinds_of(list->items[list->count - 1]).kind == ELK_BLANKS;
+        trim_blanks(k.children, leading, span_trailing, 0);
+      }
+      if (count != 1) {
+        if (kind == ELK_BLANKS) {
+          if (leading || (trailing && i == list->count - 1)) {
+            invoke_method(item, nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+            kind = break_kind = 0;
+          }
+        } else if (break_kind == 1 && previous_kind == ELK_BLANKS) {
+          invoke_method(previous, nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+        }
+      }
+      leading = break_kind == 1;
+    }
+    previous = item;
+    previous_kind = kind;
   }
 }
 
@@ -397,7 +535,7 @@ Status put_text(void* self, ElementManagerPart* m, std::string_view text, int32_
   if (!in::inline_utf8_valid(text)) return report_not_encoded();
   const Status s = read_lines(m, text, o);
   if (s < 0) return s;
-  if (!o.keep_blanks) trim_blanks(m->current, o.skip);
+  if (!o.keep_blanks) trim_blanks(m->current, true, true, o.skip);
   (void)self;
   return s;
 }
@@ -505,8 +643,13 @@ Status elementmgr_line_break(void* object, const BindingData* data, int32_t, int
   return sink.line_break();
 }
 
+// Empties the manager: its elements go and its per-put settings start
+// again as at creation.
 Status elementmgr_reset(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
   ElementManagerPart* m = part(object, data);
+  m->nbsp = m->raw_mode = m->no_measure = m->legacy = m->percent = m->asis = 0;
+  m->buffer.length = 0;
+  m->current = m->list;
   return m->list != nullptr ? element_list_clear(*m->list) : ST_OK;
 }
 
@@ -516,6 +659,30 @@ Status apply(ElementManagerPart* m, int32_t number, int32_t count, ArgRecord* ar
     if (s < 0) return s;
   }
   return ST_OK;
+}
+
+Status render_elements(ElementManagerPart* m, std::vector<ArgRecord>& event_args,
+                       std::vector<ArgRecord>& element_args) {
+  Status s = invoke_method(m->document, nullptr, MID_EVENT, static_cast<int32_t>(event_args.size()),
+                           event_args.data());
+  if (s < 0) return s;
+  m->buffer.length = 0;
+  const auto n = static_cast<int32_t>(element_args.size());
+  ArgRecord* const more = n > 0 ? element_args.data() : nullptr;
+  ArgRecord r[6] = {arg_object(0, m->document), arg_object(0, m->pass_object),
+                    arg_handle(0, m->pool),     arg_pointer(0, &m->buffer),
+                    arg_int(ARG_EL_SHIFT, 0),   arg_ref(ARG_EL_EVENT_EXTRA, more, n)};
+  if ((s = apply(m, MID_ELEMENT_RENDER, 6, r)) < 0) return s;
+  if (m->buffer.length == 0) return s;
+  ArgRecord event[5] = {
+      arg_int(0, EV_TEXT_RUN), arg_int(ARG_EL_ASIS, 1),
+      arg_text(ARG_VALUE, m->buffer.data, static_cast<uint32_t>(m->buffer.length)),
+      arg_int(ARG_RUN_SHIFT, 0), arg_ref(ARG_MORE, more, n)};
+  if ((s = invoke_method(m->document, nullptr, MID_EVENT, 5, event)) < 0) return s;
+  ArgRecord finish[2] = {arg_int(0, EV_TEXT_RUN), arg_int(ARG_FINISH, 1)};
+  s = invoke_method(m->document, nullptr, MID_EVENT, 2, finish);
+  m->buffer.length = 0;
+  return s;
 }
 
 Status elementmgr_as_text(void* object, const BindingData* data, int32_t, int32_t count,
@@ -532,32 +699,92 @@ Status elementmgr_as_text(void* object, const BindingData* data, int32_t, int32_
   return s;
 }
 
-// 788 {0: event number}, further records: the event's arguments. The
-// caller's event is fired at the document, then the elements render into
-// one pending run, and what is left goes out as a last "text_run".
+// 788 {0: event number}, further records: the arguments of the caller's
+// event and of the elements' events. The caller's event is fired at the
+// document, then the elements render into one pending run, and what is
+// left goes out as a last "text_run"; the document's style is the
+// manager's meanwhile and is put back on every way out.
 Status elementmgr_render(void* object, const BindingData* data, int32_t, int32_t count,
                          ArgRecord* args) {
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
   ElementManagerPart* m = part(object, data);
-  Status s = invoke_method(m->document, nullptr, MID_EVENT, count, args);
+  std::vector<ArgRecord> event_args{args[0]}, element_args;
+  ArgScan scan(count, args, 1);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    const bool for_event = std::find(std::begin(kRenderEventKeys), std::end(kRenderEventKeys),
+                                     r->key) != std::end(kRenderEventKeys);
+    (for_event ? event_args : element_args).push_back(*r);
+  }
+  ArgRecord style = arg_pointer(ARG_STYLE_RECORD, nullptr);
+  Status s = object_get_attributes(m->document, 1, &style);
   if (s < 0) return s;
-  m->buffer.length = 0;
-  ArgRecord extra = count > 1 ? arg_ref(ARG_EL_EVENT_EXTRA, args + 1, count - 1)
-                              : arg_ref(ARG_EL_EVENT_EXTRA, nullptr, 0);
-  ArgRecord r[6] = {arg_object(0, m->document), arg_object(0, m->pass_object),
-                    arg_handle(0, m->pool),     arg_pointer(0, &m->buffer),
-                    arg_int(ARG_EL_SHIFT, 0),   extra};
-  if ((s = apply(m, MID_ELEMENT_RENDER, 6, r)) < 0) return s;
-  if (m->buffer.length == 0) return s;
-  ArgRecord event[5] = {
-      arg_int(0, EV_TEXT_RUN), arg_int(ARG_EL_ASIS, 1),
-      arg_text(ARG_VALUE, m->buffer.data, static_cast<uint32_t>(m->buffer.length)),
-      arg_int(ARG_RUN_SHIFT, 0), arg_ref(ARG_MORE, extra.address, extra.length)};
-  if ((s = invoke_method(m->document, nullptr, MID_EVENT, 5, event)) < 0) return s;
-  ArgRecord finish[2] = {arg_int(0, EV_TEXT_RUN), arg_int(ARG_FINISH, 1)};
-  s = invoke_method(m->document, nullptr, MID_EVENT, 2, finish);
-  m->buffer.length = 0;
-  return s;
+  ArgRecord mine = arg_pointer(ARG_STYLE_RECORD, m->style_record);
+  if ((s = object_set_attributes(m->document, 1, &mine)) < 0) return s;
+  s = render_elements(m, event_args, element_args);
+  const Status back = object_set_attributes(m->document, 1, &style);
+  return s < 0 ? s : back;
+}
+
+// The texts a creation carries, each put into the new manager with the
+// options met before it; an image record is handed to the put as it came.
+Status put_creation_texts(void* object, ElementManagerPart* m, int32_t count, ArgRecord* args) {
+  ArgRecord asis = arg_int(ARG_EL_ASIS, 0), split = arg_int(ARG_SPLIT_LINES, 0),
+            split_flags = arg_int(ARG_PUT_SPLIT_FLAGS, 0),
+            newline = arg_text(ARG_EL_NEWLINE, "", 0), width = arg_int(ARG_TEXT_WIDTH, 0);
+  for (int32_t i = 1; i < count; ++i) {
+    ArgRecord& r = args[i];
+    Status s = ST_OK;
+    switch (r.key) {
+      case ARG_EL_ASIS:
+        asis = r;
+        break;
+      case ARG_SPLIT_LINES:
+        split = r;
+        break;
+      case ARG_PUT_SPLIT_FLAGS:
+        split_flags = r;
+        break;
+      case ARG_TEXT_WIDTH:
+        width = r;
+        break;
+      case ARG_EL_NEWLINE:
+        if (r.type == AT_TEXT) newline = r;
+        break;
+      case ARG_EL_NBSP:
+        m->nbsp = r.as_int();
+        break;
+      case ARG_PERCENT_CODES:
+        m->percent = r.as_int();
+        break;
+      case ARG_LEGACY_TEXT:
+        m->legacy = m->nbsp = r.as_int();
+        break;
+      case ARG_EL_RAW_MODE:
+        m->raw_mode = r.as_int();
+        break;
+      case ARG_EL_NO_MEASURE:
+        m->no_measure = r.as_int();
+        break;
+      case ARG_PUT_TEXT: {
+        ArgRecord put[10] = {asis, split, split_flags, newline,
+                             arg_int(ARG_PERCENT_CODES, m->percent),
+                             // The legacy flag sets the non-breaking flag as
+                             // well: it goes first, so that a non-breaking
+                             // flag given on its own is kept.
+                             arg_int(ARG_LEGACY_TEXT, m->legacy), arg_int(ARG_EL_NBSP, m->nbsp),
+                             width, arg_int(ARG_EL_RAW_MODE, m->raw_mode), r};
+        s = invoke_method(object, nullptr, MID_PUT, 10, put);
+        break;
+      }
+      case ARG_EL_IMAGE:
+        s = invoke_method(object, nullptr, MID_PUT, 1, &r);
+        break;
+      default:
+        break;
+    }
+    if (s < 0) return s;
+  }
+  return ST_OK;
 }
 
 Status elementmgr_create(void* first, const BindingData* data, int32_t, int32_t count,
@@ -606,6 +833,12 @@ Status elementmgr_create(void* first, const BindingData* data, int32_t, int32_t 
   m->pool = pool;
   m->style_record = style;
   m->raw_mode = 3;
+  const Status put = put_creation_texts(object, m, count, args);
+  if (put < 0) {
+    destroy_object(object);
+    args[0] = arg_object(0, nullptr);
+    return put;
+  }
   args[0] = arg_object(0, object);
   return s;
 }

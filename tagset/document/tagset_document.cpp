@@ -137,7 +137,7 @@ constexpr AttrSpec kAttributes[] = {
     {ARG_CREATION_FLAG, TD(creation_flag), ATTR_PLAIN, AT_INT},
     {6272, TD(flag_6272), ATTR_PLAIN, AT_INT},
     {6766, TD(setting_6766), ATTR_PLAIN, AT_INT},
-    {6797, TD(object_6797), ATTR_PLAIN, AT_OBJECT},
+    {ARG_IMAGE_REGISTRY, TD(object_6797), ATTR_PLAIN, AT_OBJECT},
 };
 #undef TD
 static_assert(row_count(kAttributes) == 34);

@@ -12,6 +12,7 @@
 #include "common/abi/output.h"
 #include "common/abi/script_template.h"
 #include "common/host.h"
+#include "common/image_records.h"
 #include "common/invoke.h"
 #include "common/support.h"
 #include "tagset/document/tagset_document.h"
@@ -22,8 +23,6 @@ namespace qor::tagset {
 namespace {
 
 constexpr std::string_view kFilerefPrefix = "FILEREF:";
-constexpr uint32_t kImageRecordFlag = 0x100;
-constexpr int32_t kImageRecordKinds = 0x31;
 constexpr int32_t kMaxImageRecords = 20;
 
 bool prefix_nocase(std::string_view text, std::string_view prefix) {
@@ -89,39 +88,6 @@ std::string_view extension_of(std::string_view text) {
 
 Status fire_array(void* self, ArgRecord* records, int32_t n) {
   return invoke_method(self, nullptr, MID_EVENT, n, records);
-}
-
-// Posts the image file record: the name, the type and the description.
-Status post_image_record(void* self, std::string_view name, std::string_view type,
-                         std::string_view third) {
-  const uint32_t total =
-      static_cast<uint32_t>(name.size() + type.size() + third.size()) + kImageFileRecordExtra;
-  HostAllocator* allocator = doc_generic(self)->allocator;
-  auto* bytes = static_cast<uint8_t*>(pool_alloc(allocator, total, 0x2006));
-  if (bytes == nullptr) return ST_NO_MEMORY;
-  ImageFileRecordHead head{};
-  head.total_size = total;
-  head.name_type_length = static_cast<uint32_t>(name.size() + type.size());
-  head.type_offset = static_cast<uint32_t>(name.size() + 1);
-  head.third_offset = static_cast<uint32_t>(name.size() + type.size() + 2);
-  std::memset(bytes, 0, total);
-  std::memcpy(bytes, &head, sizeof head);
-  uint8_t* texts = bytes + sizeof head;
-  // Empty texts may have no address: only the bytes there are are copied.
-  if (!name.empty()) std::memcpy(texts, name.data(), name.size());
-  if (!type.empty()) std::memcpy(texts + head.type_offset, type.data(), type.size());
-  if (!third.empty()) std::memcpy(texts + head.third_offset, third.data(), third.size());
-  const Status s = host_record_post(nullptr, &kImageFileRecordPost, bytes);
-  pool_free(allocator, bytes, total, 0x2006);
-  return s;
-}
-
-bool image_records_wanted(void* self) {
-  GenericDocumentPart* g = doc_generic(self);
-  if ((g->flags & kImageRecordFlag) == 0 || g->output_object == nullptr) return false;
-  ArgRecord r = arg_empty(ARG_OUTPUT_OBJECT, AT_INT);
-  return object_get_attributes(g->output_object, 1, &r) >= 0 &&
-         (r.as_int() & kImageRecordKinds) != 0;
 }
 
 struct ImageCall {
@@ -271,7 +237,8 @@ Status image_body(void* self, int32_t count, ArgRecord* args, ImageCall* call) {
   if (!image_records_wanted(self)) return ST_OK;
   const std::string_view name = !file_name.empty() ? file_name : reference;
   if (name.empty()) return ST_OK;
-  return post_image_record(self, name, type, description);
+  return image_file_record_post(doc_generic(self)->allocator, name, type, description,
+                                kImageFileRecordExtra);
 }
 
 // The pending source of a video or audio walk: its text, or the physical

@@ -87,3 +87,46 @@ if "$qor" inline "$(printf 'a\377b')" >"$work/out" 2>"$work/err"; then
 fi
 grep -q 'varoder' "$work/err" || { cat "$work/err"; exit 1; }
 grep -q '0x80122455\|80122455' "$work/err" || { cat "$work/err"; exit 1; }
+
+# Image files a style element names are registered with the host once per
+# document, through a real script document whose output object asks for
+# image file records: the post-image before the pre-image; an SVG image the
+# tagset writes inline is not; a style name the document does not know is
+# dropped; an absolute path is refused with a message and fails the write.
+cat >"$work/t.lua" <<'LUA'
+local T = {}
+T.settings = {output_type = "html", [6798] = SVG_MODE}
+T.events = {}
+T.events.doc = {start = function(e) qor.putl("<html><body>") end,
+                finish = function(e) qor.putl("</body></html>") end}
+T.events.text_run = function(e) qor.put(e.VALUE) end
+return T
+LUA
+cat >"$work/t.events" <<'EVENTS'
+style hdr 4='pics/pre.png' 5='pics/post.svg'
+set image_records=yes
+event doc start
+call write_text 153='a ^{style hdr b} c ^{style hdr d}'
+call write_text 153='^{style nosuch[preimage=''other.png''] e}'
+event doc finish
+EVENTS
+records() {
+  sed "s/SVG_MODE/$1/" "$work/t.lua" >"$work/mode.lua"
+  "$qor" events "$work/mode.lua" --script "$work/t.events" --out "$work/img" --doc script \
+    --owner --escape '^'
+}
+post='4 record 32000000 10000000 00000000 00000000 0e000000 00000000 12000000 70696373 2f706f73 742e7376 67007376 67000000 0000'
+pre='4 record 31000000 0f000000 00000000 00000000 0d000000 00000000 11000000 70696373 2f707265 2e706e67 00706e67 00000000 00'
+other='5 record 2e000000 0c000000 00000000 00000000 0a000000 00000000 0e000000 6f746865 722e706e 6700706e 67000000 0000'
+[ "$(records '"file"')" = "$(printf '%s\n' "$post" "$pre" "$other")" ] ||
+  { echo "image records: $(records '"file"')"; exit 1; }
+[ "$(records '"inline"')" = "$(printf '%s\n' "$pre" "$other")" ] ||
+  { echo "image records, SVG inline: $(records '"inline"')"; exit 1; }
+printf '%s\n' "style hdr 5='/etc/x.png'" 'set image_records=yes' 'event doc start' \
+  "call write_text 153='^{style hdr b}'" >"$work/bad.events"
+if "$qor" events "$work/mode.lua" --script "$work/bad.events" --out "$work/bad" --doc script \
+  --owner --escape '^' >"$work/out.txt" 2>"$work/err"; then
+  echo "an absolute image path was taken"; exit 1
+fi
+grep -q '990-1124: The image file /etc/x.png' "$work/err" || { cat "$work/err"; exit 1; }
+[ ! -s "$work/out.txt" ] || { echo "a record was posted: $(cat "$work/out.txt")"; exit 1; }

@@ -191,8 +191,6 @@ struct Run {
   }
 };
 
-constexpr uint32_t kImageRecordFlag = 0x100;
-
 Status attr_int(void* object, int16_t key, int32_t value) {
   ArgRecord r = arg_int(key, value);
   return object_set_attributes(object, 1, &r);
@@ -409,7 +407,8 @@ bool run_directive(Run* run, const host::ScriptCall& call, std::string* error) {
               *error = "no owner (run with --owner)";
               return false;
             }
-            g->flags = v.integer != 0 ? g->flags | kImageRecordFlag : g->flags & ~kImageRecordFlag;
+            g->flags = v.integer != 0 ? g->flags | kDocumentImageRecordsFlag
+                                      : g->flags & ~kDocumentImageRecordsFlag;
             g->output_object = v.integer != 0 ? run->owner : nullptr;
             if (attr_int(run->owner, ARG_OUTPUT_OBJECT, v.integer != 0 ? 1 : 0) < 0) {
               *error = "the owner has no attribute 4975";

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,14 +63,17 @@ struct ElementView {
   ArgRecord children = arg_pointer(ATTR_EL_CHILDREN, nullptr);
   ArgRecord span_style = arg_pointer(ATTR_EL_SPAN_STYLE, nullptr);
   ArgRecord kind = arg_int(ATTR_EL_KIND, 0);
-  ArgRecord flags = arg_int(ATTR_EL_FLAGS, 0);
+  ArgRecord raw = arg_int(ATTR_EL_RAW, 0);
+  ArgRecord break_kind = arg_int(ATTR_EL_BREAK_KIND, 0);
+  ArgRecord asis = arg_int(ATTR_EL_ASIS, 0);
+  ArgRecord hidden = arg_int(ATTR_EL_HIDDEN, 0);
   ArgRecord height = arg_int(ATTR_EL_HEIGHT, 0);
   ArgRecord width = arg_int(ATTR_EL_WIDTH, 0);
   ArgRecord repeat = arg_int(ATTR_EL_REPEAT, 0);
   ArgRecord count = arg_int(ATTR_EL_COUNT, 0);
   ArgRecord shift = arg_int(ATTR_EL_SHIFT, 0);
 };
-static_assert(sizeof(ElementView) == 10 * sizeof(ArgRecord));
+static_assert(sizeof(ElementView) == 13 * sizeof(ArgRecord));
 
 std::string entry_value(const ArgRecord& r) {
   switch (r.type) {
@@ -95,7 +99,7 @@ void print_list(const ElementArray* list, int depth, const ArgRecord* enclosing)
   if (list == nullptr) return;
   for (int32_t i = 0; i < list->count; ++i) {
     ElementView v;
-    object_get_attributes(list->items[i], 10, &v.text);
+    object_get_attributes(list->items[i], 13, &v.text);
     std::string line(static_cast<size_t>(depth) * 2, ' ');
     const std::string_view text = v.text.address != nullptr
                                       ? std::string_view(v.text.text(), v.text.text_length())
@@ -154,17 +158,12 @@ void print_list(const ElementArray* list, int depth, const ArgRecord* enclosing)
       default:
         line += "?";
     }
-    const int32_t flags = v.flags.as_int();
-    static constexpr struct {
-      int32_t bit;
-      const char* name;
-    } kFlags[] = {{EF_RAW, "raw"},
-                  {EF_LINE_BREAK, "linebreak"},
-                  {EF_ASIS, "asis"},
-                  {EF_NONBREAKING, "nonbreaking"},
-                  {EF_HIDDEN, "hidden"}};
-    for (const auto& f : kFlags) {
-      if ((flags & f.bit) != 0) line += std::string(" ") + f.name;
+    const bool set[] = {v.raw.as_int() == 2, v.break_kind.as_int() == 1, v.asis.as_int() != 0,
+                        v.break_kind.as_int() == 2, v.hidden.as_int() != 0};
+    static constexpr const char* kFlags[] = {"raw", "linebreak", "asis", "nonbreaking", "hidden"};
+    static_assert(std::size(kFlags) == std::size(set));
+    for (size_t f = 0; f < std::size(kFlags); ++f) {
+      if (set[f]) line += std::string(" ") + kFlags[f];
     }
     if (v.repeat.as_int() != 0) line += " repeat=" + std::to_string(v.repeat.as_int());
     line += " h=" + std::to_string(v.height.as_int()) + " w=" + std::to_string(v.width.as_int());
