@@ -29,9 +29,9 @@ std::string dir;
 void* document = nullptr;
 void* real_easel = nullptr;
 void* counting_easel = nullptr;
+host::DefaultFontStyle default_font;
 ArgRecord* style = nullptr;
 int64_t measures = 0;
-int32_t line_height = 1;
 
 // The counting easel: every measure handed on to the document's easel.
 Status count_and_forward(void*, const BindingData*, int32_t number, int32_t count,
@@ -55,14 +55,11 @@ bool prepare() {
   ArgRecord r[2] = {arg_object(ARG_EASEL, nullptr), arg_pointer(ARG_STYLE_RECORD, nullptr)};
   if (object_get_attributes(document, 2, r) < 0 || r[0].as_ptr() == nullptr) return false;
   real_easel = r[0].as_ptr();
-  style = static_cast<ArgRecord*>(r[1].as_ptr());
+  if (host::script_document_default_font(document, &default_font) < 0) return false;
+  style = default_font.style.data();
   host::host_class_define({"BENCH", "COUNTING_EASEL", "BASE.OBJECT", 0, kCountingMethods,
                            static_cast<uint32_t>(std::size(kCountingMethods))});
-  if (host::object_new("bench", "counting_easel", &counting_easel) < 0) return false;
-  ArgRecord extent[2] = {arg_pointer(ARG_STYLE_RECORD, style), arg_int(ARG_LINE_HEIGHT, 0)};
-  invoke_method(real_easel, nullptr, MID_LINE_EXTENT, 2, extent);
-  line_height = extent[1].as_int() > 0 ? extent[1].as_int() : 1;
-  return true;
+  return host::object_new("bench", "counting_easel", &counting_easel) >= 0;
 }
 
 void* manager_with(std::string_view text) {
@@ -75,12 +72,21 @@ void* manager_with(std::string_view text) {
   return manager;
 }
 
-// Lays out at a width of `chars` widths of "0"; the lines made.
+// Lays out at a width of `chars` widths of "0"; the lines made (one more
+// than the wrap breaks).
 int32_t lay_out(void* manager, int32_t chars) {
-  ArgRecord r[3] = {arg_int(ARG_WIDTH_CHARS, chars), arg_pointer(ARG_STYLE_RECORD, style),
-                    arg_int(ARG_HEIGHT, 0)};
-  invoke_method(manager, nullptr, MID_CELL_LAYOUT, 3, r);
-  return r[2].as_int() / line_height;
+  ArgRecord r[2] = {arg_int(ARG_WIDTH_CHARS, chars), arg_pointer(ARG_STYLE_RECORD, style)};
+  if (invoke_method(manager, nullptr, MID_CELL_LAYOUT, 2, r) < 0) return 0;
+  ArgRecord list = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+  object_get_attributes(manager, 1, &list);
+  const auto* elements = static_cast<const ElementArray*>(list.as_ptr());
+  int32_t lines = 1;
+  for (int32_t i = 0; elements != nullptr && i < elements->count; ++i) {
+    ArgRecord kind = arg_int(ATTR_EL_KIND, 0);
+    object_get_attributes(elements->items[i], 1, &kind);
+    lines += kind.as_int() == ELK_WRAP ? 1 : 0;
+  }
+  return lines;
 }
 
 std::string bracketed(size_t length) {
@@ -186,6 +192,7 @@ int main(int argc, char** argv) {
   }
   if (counting_easel != nullptr) host::object_destroy(counting_easel);
   if (document != nullptr) host::object_destroy(document);
+  host::default_font_style_clear(&default_font);
   if (!dir.empty()) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "common/abi/document.h"
-#include "common/abi/easel.h"
 #include "common/abi/inline_element.h"
 #include "common/abi/output.h"
 #include "common/abi/script_document.h"
@@ -198,27 +197,7 @@ void print_list(const ElementArray* list, int depth, const ArgRecord* enclosing)
   }
 }
 
-// A copy of the document's current style whose font is the easel's
-// default font, measured; it is the style every element manager takes.
-std::vector<ArgRecord> style_copy;
-void* default_font = nullptr;
-
-Status measure_in_default_font(void* document) {
-  ArgRecord r[2] = {arg_object(ARG_EASEL, nullptr), arg_pointer(ARG_STYLE_RECORD, nullptr)};
-  Status s = object_get_attributes(document, 2, r);
-  if (s < 0 || r[0].as_ptr() == nullptr) return s;
-  ArgRecord make[2] = {arg_object(0, nullptr), arg_object(ARG_EASEL, r[0].as_ptr())};
-  if ((s = host::object_new("script", "font", &default_font, 1, &make[1])) < 0) return s;
-  ArgRecord record = arg_pointer(0, nullptr);
-  if ((s = invoke_method(default_font, nullptr, MID_FONT_RECORD_GET, 1, &record)) < 0) return s;
-  style_copy.assign(kStyleRecordEntries, arg_empty(0));
-  if (const auto* style = static_cast<const ArgRecord*>(r[1].as_ptr()); style != nullptr) {
-    style_copy.assign(style, style + kStyleRecordEntries);
-  }
-  style_copy[kStyleSlotFontRecord] = arg_pointer(ARG_FONT_RECORD, record.as_ptr());
-  ArgRecord set = arg_pointer(ARG_STYLE_RECORD, style_copy.data());
-  return object_set_attributes(document, 1, &set);
-}
+host::DefaultFontStyle default_font;
 
 }  // namespace
 
@@ -305,7 +284,7 @@ int run_inline(const Args& args) {
     // The document's style measures in the easel's default font (the
     // style's own fonts come with a document start, which this command
     // does not make).
-    if (s >= 0) s = measure_in_default_font(document);
+    if (s >= 0) s = host::script_document_default_font(document, &default_font);
     if (s < 0) {
       std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
       rc = 1;
@@ -357,7 +336,7 @@ int run_inline(const Args& args) {
     }
   }
   if (document != nullptr) host::object_destroy(document);
-  if (default_font != nullptr) host::object_destroy(default_font);
+  host::default_font_style_clear(&default_font);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return rc;
