@@ -272,6 +272,16 @@ void context_step_mode_set(std::string_view mode);
 // The session's inline formatting bytes, and its escape character (0: none).
 InlineContextRecord& inline_context();
 void inline_escape_set(char escape);
+// A free-standing script document (no document start) measures in the
+// easel's default font: a font made on its easel goes into a copy of the
+// document's style that becomes its current style. Both live in `out`
+// until it is cleared, after the document is destroyed.
+struct DefaultFontStyle {
+  void* font = nullptr;
+  std::vector<ArgRecord> style;
+};
+Status script_document_default_font(void* document, DefaultFontStyle* out);
+void default_font_style_clear(DefaultFontStyle* out);
 // A host step of graph procedures: begun with or without a context record
 // (name counters and the pending name live in it until the step ends).
 void context_step_begin(bool with_context);

@@ -19,6 +19,18 @@ inline constexpr int32_t MID_ELEMENT_UNHIDE = 2471;
 inline constexpr int32_t MID_ELEMENT_JOIN = 5548;
 inline constexpr int32_t MID_ELEMENTS_RESET = 196;
 inline constexpr int32_t MID_ADD_LINE_BREAK = 5645;
+// An element cut to a width: {0: the width}, {0: out remainder}, then
+// keyed ARG_RESERVED_WIDTH, ARG_EL_EASEL and ARG_STYLE_RECORD; 1 when a
+// text finds no cut.
+inline constexpr int32_t MID_ELEMENT_SPLIT = 5314;
+inline constexpr int16_t ARG_RESERVED_WIDTH = 3260;
+inline constexpr Status kSplitNoCut = 1;
+// The manager's layout (MID_CELL_LAYOUT) to a width of this many widths of
+// the digit zero in the given style.
+inline constexpr int16_t ARG_WIDTH_CHARS = 5862;
+// Entry of a StyleRecord holding the first-line indent of a table's cells
+// (a pointer to a double).
+inline constexpr int32_t kStyleIndentEntry = 95;
 // The document's answer whether a text is raw markup: {0: text}, {0: int out}.
 inline constexpr int32_t MID_IS_RAW_MARKUP = 818;
 

@@ -15,29 +15,12 @@
 #include "common/host.h"
 #include "common/inline_reader.h"
 #include "common/invoke.h"
+#include "script/inline/element_part.h"
 #include "script/script_classes.h"
 
 namespace qor::script {
 
 namespace {
-
-// The element's record; the first fields are its attributes.
-struct ElementPart {
-  uint64_t text_length;  // ATTR_EL_TEXT, a plain text the element owns
-  char* text;
-  ElementList* children;  // ATTR_EL_CHILDREN
-  ArgRecord* style;       // the StyleRecord measured with
-  ArgRecord* span_style;  // ATTR_EL_SPAN_STYLE
-  int32_t kind;
-  int32_t flags;
-  int32_t height;
-  int32_t width;
-  int32_t repeat;
-  int32_t count;
-  int32_t shift;
-  int32_t spare;
-  void* easel;
-};
 
 ElementPart* part(void* object, const BindingData* data) {
   return instance_part<ElementPart>(object, data);
@@ -586,10 +569,15 @@ Status element_render(void* object, const BindingData* data, int32_t, int32_t co
 }
 
 constexpr MethodSpec kMethods[] = {
-    {MID_CREATE, &element_create},         {MID_ELEMENT_MEASURE, &element_measure},
-    {MID_ELEMENT_HIDE, &element_hide},     {MID_ELEMENT_UNHIDE, &element_hide},
-    {MID_ELEMENT_JOIN, &element_join},     {MID_ELEMENT_AS_TEXT, &element_as_text},
-    {MID_ELEMENT_RENDER, &element_render}, {MID_DESTROY, &element_destroy},
+    {MID_CREATE, &element_create},
+    {MID_ELEMENT_MEASURE, &element_measure},
+    {MID_ELEMENT_HIDE, &element_hide},
+    {MID_ELEMENT_UNHIDE, &element_hide},
+    {MID_ELEMENT_JOIN, &element_join},
+    {MID_ELEMENT_AS_TEXT, &element_as_text},
+    {MID_ELEMENT_RENDER, &element_render},
+    {MID_DESTROY, &element_destroy},
+    {MID_ELEMENT_SPLIT, &script_element_split},
 };
 
 // The attributes computed from the flags; they are read only.
@@ -637,6 +625,15 @@ constexpr AttrSpec kAttributes[] = {
 #undef EF
 
 }  // namespace
+
+Status element_text_set(ElementPart* p, std::string_view text) {
+  return set_text(p, text);
+}
+
+Status element_easel_measure(ElementPart* p, int32_t method, std::string_view text, int32_t* height,
+                             int32_t* width) {
+  return measure(p, method, text, height, width);
+}
 
 Status element_list_push(ElementList& list, void* element) {
   if (list.count == list.capacity) {

@@ -18,6 +18,11 @@ Status element_list_clear(ElementList& list);
 // Releases the array itself after clearing it.
 Status element_list_free(ElementList*& list);
 
+// A new element through the element class, with the creation records
+// (kind, text, easel, style, ...); a span's children list is written back
+// into its ARG_EL_CHILDREN record.
+Status element_new(ArgRecord* records, int32_t count, void** out);
+
 Status script_element_define_class(ClassRequest* request);
 
 }  // namespace qor::script

@@ -18,6 +18,7 @@
 #include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/abi/script_document.h"
+#include "common/abi/script_table.h"
 #include "common/abi/style_template.h"
 #include "common/abi/tagset_oda.h"
 #include "common/abi/template_part.h"
@@ -29,6 +30,7 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "script/inline/element.h"
+#include "script/inline/line_layout.h"
 #include "script/script_classes.h"
 
 namespace qor::script {
@@ -52,6 +54,7 @@ struct ElementManagerPart {
   int32_t legacy;
   int32_t percent;
   int32_t asis;
+  LayoutCache layout;
 };
 
 ElementManagerPart* part(void* object, const BindingData* data) {
@@ -650,7 +653,24 @@ Status elementmgr_reset(void* object, const BindingData* data, int32_t, int32_t,
   m->nbsp = m->raw_mode = m->no_measure = m->legacy = m->percent = m->asis = 0;
   m->buffer.length = 0;
   m->current = m->list;
+  m->layout.flags = 0;
   return m->list != nullptr ? element_list_clear(*m->list) : ST_OK;
+}
+
+LayoutScope layout_scope(void* object, ElementManagerPart* m) {
+  return LayoutScope{object, m->list, m->style_record, m->easel, m->document, m->pool, &m->layout};
+}
+
+Status elementmgr_layout_method(void* object, const BindingData* data, int32_t, int32_t count,
+                                ArgRecord* args) {
+  ElementManagerPart* m = part(object, data);
+  return elementmgr_layout(layout_scope(object, m), count, args);
+}
+
+Status elementmgr_size(void* object, const BindingData* data, int32_t, int32_t count,
+                       ArgRecord* args) {
+  ElementManagerPart* m = part(object, data);
+  return elementmgr_get_size(layout_scope(object, m), count, args);
 }
 
 Status apply(ElementManagerPart* m, int32_t number, int32_t count, ArgRecord* args) {
@@ -859,6 +879,8 @@ constexpr MethodSpec kMethods[] = {
     {MID_PUT, &elementmgr_put},
     {MID_ADD_LINE_BREAK, &elementmgr_line_break},
     {MID_ELEMENTS_RESET, &elementmgr_reset},
+    {MID_CELL_LAYOUT, &elementmgr_layout_method},
+    {MID_ELEMENT_MEASURE, &elementmgr_size},
     {MID_ELEMENT_AS_TEXT, &elementmgr_as_text},
     {MID_ELEMENT_RENDER, &elementmgr_render},
     {MID_DESTROY, &elementmgr_destroy},
@@ -871,6 +893,10 @@ constexpr AttrSpec kAttributes[] = {
 };
 
 }  // namespace
+
+Status element_new(ArgRecord* records, int32_t count, void** out) {
+  return new_element(records, count, out);
+}
 
 Status script_elementmgr_define_class(ClassRequest* request) {
   static constexpr ClassSpec kSpec = {.family = "SCRIPT",

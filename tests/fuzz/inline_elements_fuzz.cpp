@@ -2,7 +2,10 @@
 // character and the put's flags, the rest is a text put into a real element
 // manager of a real script document, then collected as text and rendered.
 // A put fails only for a text that is not UTF-8; the manager and its
-// elements are destroyed after every input.
+// elements are destroyed after every input. The elements are then laid out
+// at widths of 0, 1, -1 and one the last byte gives, with and without
+// splitting, each twice; a layout without a limit afterwards gives back the
+// texts the put made.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +14,7 @@
 
 #include "common/abi/document.h"
 #include "common/abi/inline_element.h"
+#include "common/abi/script_table.h"
 #include "common/abi/vocabulary.h"
 #include "common/inline_reader.h"
 #include "common/invoke.h"
@@ -20,6 +24,62 @@
 namespace {
 
 void* document = nullptr;
+
+// What the elements hold, laid out or not: the texts of the runs, the
+// blanks, the non-breaking blanks and the other functions, spans in
+// brackets; neither wrap breaks nor hidden flags.
+void texts_of(const qor::ElementArray* list, std::string* out) {
+  using namespace qor;
+  for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
+    ArgRecord r[5] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_pointer(ATTR_EL_CHILDREN, nullptr),
+                      arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_BREAK_KIND, 0),
+                      arg_int(ATTR_EL_COUNT, 0)};
+    object_get_attributes(list->items[i], 5, r);
+    const std::string_view text =
+        r[0].address != nullptr ? std::string_view(r[0].text(), r[0].text_length()) : "";
+    switch (r[2].as_int()) {
+      case ELK_WRAP:
+        break;
+      case ELK_TEXT:
+        *out += text;
+        break;
+      case ELK_BLANKS:
+        out->append(static_cast<size_t>(r[4].as_int()), ' ');
+        break;
+      case ELK_NBSP:
+        out->append(static_cast<size_t>(r[4].as_int()), '+');
+        break;
+      case ELK_FUNCTION:
+        // Neighbouring non-breaking functions come back joined.
+        if (r[3].as_int() == 2) {
+          if (out->empty() || out->back() != '~') *out += '~';
+        } else {
+          *out += "{" + std::string(text) + "}";
+        }
+        break;
+      default:
+        *out += "[";
+        texts_of(static_cast<const ElementArray*>(r[1].as_ptr()), out);
+        *out += "]";
+    }
+  }
+}
+
+std::string texts(void* manager) {
+  qor::ArgRecord list = qor::arg_pointer(qor::ATTR_EL_CHILDREN, nullptr);
+  qor::object_get_attributes(manager, 1, &list);
+  std::string out;
+  texts_of(static_cast<const qor::ElementArray*>(list.as_ptr()), &out);
+  return out;
+}
+
+void lay_out(void* manager, int32_t limit, bool no_split) {
+  qor::ArgRecord r[4] = {qor::arg_int(qor::ARG_WIDTH_LIMIT, limit),
+                         qor::arg_yesno(qor::ARG_NO_SPLIT, no_split),
+                         qor::arg_int(qor::ARG_HEIGHT, 0), qor::arg_int(qor::ARG_WIDTH, 0)};
+  if (qor::invoke_method(manager, nullptr, qor::MID_CELL_LAYOUT, 4, r) < 0) std::abort();
+  if (r[2].as_int() < 0 || (limit == -1 && r[3].as_int() < 0)) std::abort();
+}
 
 }  // namespace
 
@@ -59,6 +119,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     invoke_method(manager, nullptr, MID_ELEMENT_AS_TEXT, 1, &as_text);
     ArgRecord event = arg_int(0, 32);
     invoke_method(manager, nullptr, MID_ELEMENT_RENDER, 1, &event);
+    const std::string put_texts = texts(manager);
+    const int32_t limits[] = {0, 1, -1, data[size - 1] * 20};
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const int32_t limit : limits) {
+        lay_out(manager, limit, false);
+        lay_out(manager, limit, true);
+      }
+    }
+    invoke_method(manager, nullptr, MID_ELEMENT_RENDER, 1, &event);
+    lay_out(manager, -1, false);
+    if (texts(manager) != put_texts) std::abort();
   }
   host::object_destroy(manager);
   host::inline_escape_set(0);

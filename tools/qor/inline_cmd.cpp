@@ -1,13 +1,17 @@
 // qor inline [--escape C] [--percent] [--legacy] [--nbsp] [--keep-blanks]
-// [--no-measure] [--render] [--store DIR] [--tagset NAME] TEXT...: makes a
-// free-standing script document for the example tagset (its output
-// discarded), puts each text into a fresh element manager and prints the
-// elements one a line, two blanks of indent per span level, then, with
-// --render, every event the rendering fires at the document as the event
-// log writes it.
+// [--no-measure] [--width N]... [--width-chars N]... [--no-split] [--render]
+// [--store DIR] [--tagset NAME] TEXT...: makes a free-standing script
+// document for the example tagset (its output discarded), puts each text
+// into a fresh element manager and prints the elements one a line, two
+// blanks of indent per span level. Each --width (a width limit in easel
+// units) and --width-chars (a number of widths of "0" in the document's
+// style) lays the elements out, in the order given, and prints "layout H W"
+// with the elements as laid out. With --render, every event the rendering
+// fires at the document, as the event log writes it, after the last layout.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -16,6 +20,8 @@
 #include "common/abi/document.h"
 #include "common/abi/inline_element.h"
 #include "common/abi/output.h"
+#include "common/abi/script_document.h"
+#include "common/abi/script_table.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -32,7 +38,24 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: qor inline [--escape C] [--percent] [--legacy] [--nbsp] [--keep-blanks] "
-    "[--no-measure] [--render] [--store DIR] [--tagset NAME] TEXT...\n";
+    "[--no-measure] [--width N]... [--width-chars N]... [--no-split] [--render] [--store DIR] "
+    "[--tagset NAME] TEXT...\n";
+
+// One layout asked for: a width limit or a number of characters.
+struct LayoutRequest {
+  bool chars;
+  int32_t value;
+};
+
+bool read_number(std::string_view text, int32_t* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const std::string copy(text);
+  const long value = std::strtol(copy.c_str(), &end, 10);
+  if (end == nullptr || *end != '\0' || value < -2147483647L || value > 2147483647L) return false;
+  *out = static_cast<int32_t>(value);
+  return true;
+}
 
 // The event the rendering starts with.
 constexpr int32_t kRenderEvent = 32;
@@ -173,6 +196,8 @@ void print_list(const ElementArray* list, int depth, const ArgRecord* enclosing)
   }
 }
 
+host::DefaultFontStyle default_font;
+
 }  // namespace
 
 int run_inline(const Args& args) {
@@ -180,7 +205,8 @@ int run_inline(const Args& args) {
   std::string_view store = QOR_DEFAULT_STORE, tagset = "tagsets.report";
   char escape = 0;
   bool percent = false, legacy = false, nbsp = false, keep = false, no_measure = false,
-       render = false;
+       render = false, no_split = false;
+  std::vector<LayoutRequest> layouts;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     const bool more = i + 1 < args.size();
@@ -198,6 +224,15 @@ int run_inline(const Args& args) {
       no_measure = true;
     } else if (a == "--render") {
       render = true;
+    } else if (a == "--no-split") {
+      no_split = true;
+    } else if ((a == "--width" || a == "--width-chars") && more) {
+      LayoutRequest request{a == "--width-chars", 0};
+      if (!read_number(args[++i], &request.value)) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+      }
+      layouts.push_back(request);
     } else if (a == "--store" && more) {
       store = args[++i];
     } else if (a == "--tagset" && more) {
@@ -245,6 +280,10 @@ int run_inline(const Args& args) {
       }
       s = host::object_new("qor", "inline_document", &document, 2, extra.data());
     }
+    // The document's style measures in the easel's default font (the
+    // style's own fonts come with a document start, which this command
+    // does not make).
+    if (s >= 0) s = host::script_document_default_font(document, &default_font);
     if (s < 0) {
       std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
       rc = 1;
@@ -270,9 +309,19 @@ int run_inline(const Args& args) {
       object_get_attributes(manager, 1, &list);
       ArgRecord style = arg_pointer(ARG_STYLE_RECORD, nullptr);
       object_get_attributes(document, 1, &style);
-      print_list(static_cast<const ElementArray*>(list.as_ptr()), 0,
-                 static_cast<const ArgRecord*>(style.as_ptr()));
-      if (render) {
+      const auto* list_items = static_cast<const ElementArray*>(list.as_ptr());
+      const auto* style_items = static_cast<const ArgRecord*>(style.as_ptr());
+      if (layouts.empty()) print_list(list_items, 0, style_items);
+      for (const LayoutRequest& l : layouts) {
+        ArgRecord r[5] = {
+            l.chars ? arg_int(ARG_WIDTH_CHARS, l.value) : arg_int(ARG_WIDTH_LIMIT, l.value),
+            arg_pointer(ARG_STYLE_RECORD, style.as_ptr()), arg_yesno(ARG_NO_SPLIT, no_split),
+            arg_int(ARG_HEIGHT, 0), arg_int(ARG_WIDTH, 0)};
+        if ((s = invoke_method(manager, nullptr, MID_CELL_LAYOUT, 5, r)) < 0) break;
+        std::printf("layout %d %d\n", r[3].as_int(), r[4].as_int());
+        print_list(list_items, 0, style_items);
+      }
+      if (s >= 0 && render) {
         logging = true;
         ArgRecord event = arg_int(0, kRenderEvent);
         s = invoke_method(manager, nullptr, MID_ELEMENT_RENDER, 1, &event);
@@ -286,6 +335,7 @@ int run_inline(const Args& args) {
     }
   }
   if (document != nullptr) host::object_destroy(document);
+  host::default_font_style_clear(&default_font);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return rc;
