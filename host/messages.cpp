@@ -68,7 +68,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {241, 63, "Mean of %1"},
     {241, 64, "Percent of %1"},
     {990, 1160, "The link variable is not among the map's variables; the map has no links."},
-    {990, 1161, "The map %1 of the request is not a plain name of a map file."},
     {990, 910, "The map name \"%1\" is not a plain name of a map file."},
     {990, 911, "The map %1 has no file %1.csv in the map folder %2."},
     {990, 912, "The map file %1 cannot be read: %2."},

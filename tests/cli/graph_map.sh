@@ -21,7 +21,8 @@ done
   --store "$work/s" --maps "$maps" --json --generic >"$work/modes.json"
 "$qor" graph-template load GRAPH --store "$work/s" --json --generic >"$work/loaded.json"
 "$qor" graph-template load GRAPH --store "$work/s" --dump --generic >"$work/loaded.txt"
-"$qor" graph-convert "$data/kinds.req" "$data/same.req" --store "$work/k" --maps "$data" \
+"$qor" graph-convert "$data/kinds.req" "$data/same.req" "$data/above.req" \
+  "$data/where.req" --store "$work/k" --maps "$data" \
   --json --generic >"$work/kinds.json"
 
 python3 - "$work/modes.json" "$work/loaded.json" "$work/kinds.json" <<'PY'
@@ -118,7 +119,7 @@ check(levels["3378"] == 2 and levels["2001"] == [1000, 2000, 3000] and levels["2
 check(attrs(root)["616"] == "Map chart definition" and attrs(root)["1465"] == 1, "root texts")
 
 # A block map: texts, block width, shape and the view point (0.5, 0.5, 0).
-block, same = kinds
+block, same, above, where = kinds
 br = block["tree"]
 bc = attrs(attrs(br)["1436"][0])
 check(bc["1559"] == 4 and bc["2956"] == "blocks" and bc["2080"] == "SAME", "block texts %s" % bc)
@@ -142,6 +143,9 @@ sr = same["tree"]
 check(not any(k in attrs(sr) for k in ("1492", "1493", "1494")), "kind 2 has no view angles")
 check(attrs(attrs(sr)["1436"][0])["2272"] == 1, "SAME on kind 2")
 check([r[0] for r in same["data"]["rows"]] == [r[0] for r in brows], "access mode finds A+B")
+ar = attrs(above["tree"])
+check([r[0] for r in where["data"]["rows"]] == ["", brows[1][0]], "WHERE keeps area 2 only")
+check(ar["1494"] == 720 and ar["1492"] == 0 and ar["1493"] == 0, "straight above %s" % ar)
 PY
 
 # The dump of the loaded chart names the map chart.
