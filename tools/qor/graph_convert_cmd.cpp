@@ -2956,7 +2956,7 @@ void run_atlas(Run* run, const Request& r, const host::Listing* listing, Arena* 
   // Responses: the response, the second response and the link, catalogued.
   std::vector<const host::ListingColumn*> response_columns;
   for (const char* key : {"response", "response2", "link"}) {
-    const std::string name = text_of_key(key, key[8] == '\0' && key[0] == 'r');
+    const std::string name = text_of_key(key, std::strcmp(key, "response") == 0);
     const host::RequestEntry* e = find_entry(cs, key);
     response_columns.push_back(name.empty() ? nullptr : &csv_column(*listing, name, e->line));
   }
@@ -3068,7 +3068,7 @@ void run_atlas(Run* run, const Request& r, const host::Listing* listing, Arena* 
       if (m.type == 1) {
         const double d = cell.missing || found == 0 ? missing_value_nan() : cell.value;
         std::memcpy(v, &d, 8);
-      } else {
+      } else if (!cell.text.empty()) {
         std::memcpy(v, cell.text.data(),
                     std::min<size_t>(cell.text.size(), static_cast<size_t>(m.length)));
       }
@@ -3079,7 +3079,7 @@ void run_atlas(Run* run, const Request& r, const host::Listing* listing, Arena* 
       std::string_view l =
           found != 0 ? listing->cell(found, *response_columns[2]).text : std::string_view();
       l = l.substr(0, static_cast<size_t>(link_width));
-      std::memcpy(t, l.data(), l.size());
+      if (!l.empty()) std::memcpy(t, l.data(), l.size());
       row.link_text.text = t;
       row.link_text.length = static_cast<int64_t>(l.size());
     }
