@@ -22,7 +22,7 @@ done
 "$qor" graph-template load GRAPH --store "$work/s" --json --generic >"$work/loaded.json"
 "$qor" graph-template load GRAPH --store "$work/s" --dump --generic >"$work/loaded.txt"
 "$qor" graph-convert "$data/kinds.req" "$data/same.req" "$data/above.req" \
-  "$data/where.req" --store "$work/k" --maps "$data" \
+  "$data/where.req" "$data/prism.req" --store "$work/k" --maps "$data" \
   --json --generic >"$work/kinds.json"
 
 python3 - "$work/modes.json" "$work/loaded.json" "$work/kinds.json" <<'PY'
@@ -119,7 +119,7 @@ check(levels["3378"] == 2 and levels["2001"] == [1000, 2000, 3000] and levels["2
 check(attrs(root)["616"] == "Map chart definition" and attrs(root)["1465"] == 1, "root texts")
 
 # A block map: texts, block width, shape and the view point (0.5, 0.5, 0).
-block, same, above, where = kinds
+block, same, above, where, prism = kinds
 br = block["tree"]
 bc = attrs(attrs(br)["1436"][0])
 check(bc["1559"] == 4 and bc["2956"] == "blocks" and bc["2080"] == "SAME", "block texts %s" % bc)
@@ -145,6 +145,14 @@ check(attrs(attrs(sr)["1436"][0])["2272"] == 1, "SAME on kind 2")
 check([r[0] for r in same["data"]["rows"]] == [r[0] for r in brows], "access mode finds A+B")
 ar = attrs(above["tree"])
 check([r[0] for r in where["data"]["rows"]] == ["", brows[1][0]], "WHERE keeps area 2 only")
+pc = prism["data"]["columns"]
+check([(x["name"], x["type"]) for x in pc] == [("_MAP_AREA_", 17), ("_EMPTY_", 3), ("_LABEL_", 20),
+      ("VALUE", 5), ("_EMPTY__3", 3), ("NAME", 6)], "prism columns %s" % pc)
+check([r[3:] for r in prism["data"]["rows"]] == [[10, 0, "A B"], [20, 0, "C+D"]], "second response")
+proles = [attrs(x) for x in attrs(attrs(prism["tree"])["1437"][0])["1578"]]
+check([x["1124"] for x in proles] == [10, 22, 18, 11, 22, 16], "prism roles")
+check("3378" not in proles[3] and proles[5]["2001"] == ["A B", "C+D"] and proles[5]["1551"] == 4,
+      "levels go to the second response of a prism map")
 check(ar["1494"] == 720 and ar["1492"] == 0 and ar["1493"] == 0, "straight above %s" % ar)
 PY
 
