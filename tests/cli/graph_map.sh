@@ -154,6 +154,8 @@ check([x["1124"] for x in proles] == [10, 22, 18, 11, 22, 16], "prism roles")
 check("3378" not in proles[3] and proles[5]["2001"] == ["A B", "C+D"] and proles[5]["1551"] == 4,
       "levels go to the second response of a prism map")
 check(ar["1494"] == 720 and ar["1492"] == 0 and ar["1493"] == 0, "straight above %s" % ar)
+check(ar["6110"] == "extra" and ar["6111"] == 1, "kind-1 text and flag")
+check("6110" not in attrs(br), "no kind-1 text on a block map")
 PY
 
 # The dump of the loaded chart names the map chart.
