@@ -136,6 +136,21 @@ Status map_open(StoreHandle* handle, const char* text, int64_t length, StoreValu
   }
   const MapArea* area = map_file_area(*file, ids);
   if (area == nullptr) return ST_OK;  // no outline: the area keeps a row without one
+  // A WHERE condition keeps the areas whose identification values it holds true.
+  if (StoreItem* where = handle_item(handle, kMapItemWhere);
+      where != nullptr && where->value != nullptr) {
+    std::vector<const char*> names, values;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      names.push_back(file->id_columns[i].c_str());
+      values.push_back(ids[i].c_str());
+    }
+    int32_t holds = 0;
+    const Status s =
+        host_expr_test(static_cast<const ExprNode*>(store_value_data(where->value)),
+                       static_cast<int32_t>(names.size()), names.data(), values.data(), &holds);
+    if (s < 0) return s;
+    if (holds == 0) return ST_OK;
+  }
   const bool lonlat = handle_item(handle, kMapItemLatLon) != nullptr;
   if (lonlat && !file->has_lonlat) {
     issue(914, dn);

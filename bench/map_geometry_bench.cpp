@@ -85,6 +85,8 @@ int64_t hand_write(const double* p, uint8_t* out) {
 void BM_Builder(benchmark::State& state) {
   std::vector<uint8_t> buffer(64 * 1024);
   const int32_t start = 0;
+  // The areas are made once, before the timing.
+  benchmark::DoNotOptimize(areas().data());
   for (auto _ : state) {
     int64_t total = 0;
     for (const auto& a : areas()) {

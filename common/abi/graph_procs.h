@@ -1197,6 +1197,155 @@ struct FontAliasNode {
   char replacement[258];
 };
 
+// --- ATLAS: the map procedure's records. The converter reads them; the
+// levels record's flags byte is the one field it writes.
+
+// The levels of one response (88 bytes).
+struct MapLevels {
+  const void* explicit_values;  // not null: explicit levels were given
+  uint8_t options;              // bit 5: 2453; bit 6: categorised
+  uint8_t force;                // bit 1 forces bit 1 of `flags`
+  uint8_t flags;                // bit 0: no chart 3222; bit 1: listed levels
+  uint8_t unused0;
+  int32_t count;
+  const CharValueDescriptor* texts;  // character levels
+  const double* numbers;             // numeric levels
+  uint8_t rest[56];
+};
+static_assert(sizeof(MapLevels) == 88);
+static_assert(offsetof(MapLevels, options) == 8);
+static_assert(offsetof(MapLevels, flags) == 10);
+static_assert(offsetof(MapLevels, count) == 12);
+static_assert(offsetof(MapLevels, texts) == 16);
+static_assert(offsetof(MapLevels, numbers) == 24);
+
+// An identification variable of the map's areas.
+struct MapIdVariable {
+  int16_t name_length;
+  int16_t unused0[3];
+  const char* name;
+  int16_t label_length;
+  int16_t unused1[3];
+  const char* label;
+  uint8_t type;  // 1 numeric
+  uint8_t unused2[3];
+  int32_t format_id;  // 0: none
+  int16_t format_width;
+  int16_t unused3[3];
+};
+static_assert(sizeof(MapIdVariable) == 48);
+static_assert(offsetof(MapIdVariable, name) == 8);
+static_assert(offsetof(MapIdVariable, label) == 24);
+static_assert(offsetof(MapIdVariable, type) == 32);
+
+// A response variable: its place in the rows' response data and its format.
+struct MapResponse {
+  int32_t format_id;
+  int32_t variable;  // number in the data set's catalogue
+  int32_t type;      // 1 numeric
+  int32_t length;
+  int32_t format_width;
+  int32_t format_decimals;
+  int32_t offset;  // in the row's response data
+  uint8_t has_format;
+  int8_t statistic;
+  uint8_t unused[2];
+};
+static_assert(sizeof(MapResponse) == 32);
+
+// One map area as the area reader hands it over.
+struct MapAreaRow {
+  uintptr_t link;                 // bit 1 set: the next row (bits 0 and 1 cleared)
+  CharValueDescriptor link_text;  // the area's link
+  int16_t empty;                  // the area has no response values
+  int16_t unused0;
+  int32_t geometry_length;  // ready geometry
+  const uint8_t* geometry;
+  const double* pairs;    // coordinates: x, y pairs; NaN pairs separate rings
+  const int32_t* starts;  // pair index of each segment's start
+  int32_t pair_count;
+  int32_t start_count;
+  const uint8_t* values;  // identification values, then the response data
+};
+static_assert(offsetof(MapAreaRow, link_text) == 8);
+static_assert(offsetof(MapAreaRow, empty) == 64);
+static_assert(offsetof(MapAreaRow, geometry_length) == 68);
+
+struct MapAreaReader;
+struct MapAreaOps {
+  Status (*open)(MapAreaOps* ops, int32_t zero, int32_t one);
+  Status (*close)(MapAreaOps* ops);
+};
+struct MapAreaReader {
+  MapAreaOps* ops;
+  MapAreaRow* (*first)(void* context);
+  MapAreaRow* (*next)(MapAreaRow* row, MapAreaReader* reader);
+  void* context;
+};
+
+// The map statement.
+struct MapStatement {
+  MapLevels* levels;  // indexed by the control block's levels index
+  double view_x, view_y, view_z;
+  double block_width;
+  int32_t link_first_offset;
+  int32_t link_item_count;
+  int32_t link_variable;  // negative: no link
+  int32_t kind;           // 1 to 4
+  char texts[4][16];      // first (kind 4), second, third, fourth
+  uint8_t link_options;   // bit 2: links wrapped as href="..."
+  uint8_t map_flags;      // bit 7 kind-1 extras, bit 6 their value; kind 4: bits 6..3
+  char default_name[8];
+  CountedName<256> chart_name;
+  char description[256];
+  int32_t levels_setting;
+  int32_t label_switch;  // 1: no default label
+  int32_t chart_count_setting;
+  void* second_data_set;
+  const MapResponse* second_response;
+  int32_t second_switch;  // not zero: a second response
+  int32_t unused0;
+  MapLevels second_levels;
+  const char* kind_1_text;  // zero-terminated
+};
+
+// Items of host_object_query on the procedure's query handle.
+inline constexpr int32_t kQueryDataSetName = 81;  // 16-bit length and the text
+inline constexpr int32_t kQueryWhere = 53;        // the WHERE condition
+
+struct MapOptions {
+  uint8_t options;  // bit 2: latitude and longitude wanted
+  uint8_t unused[7];
+};
+
+struct MapControl {
+  MapStatement* statement;
+  const MapIdVariable* ids;
+  int32_t id_count;
+  int32_t unused0;
+  const int32_t* id_lengths;  // declared lengths
+  const MapResponse* responses;
+  int32_t response_index;
+  int32_t levels_index;
+  MapAreaReader* reader;
+  void* query;     // host_object_query
+  void* data_set;  // host_catalog_member_get
+  MapOptions* options;
+  uint32_t map_flags;   // bit 0 ready geometry; bit 2 one level fewer in 2482
+  int32_t coordinates;  // not zero: coordinates mode
+  int32_t geometry_size;
+  int32_t value_offset;  // of the rows' response data
+  int16_t empty_switch;
+  int16_t unused1[3];
+  void* annotate;  // chart 2922
+  void** legends;
+  int32_t legend_count;
+  int32_t unused2;
+  const uint8_t* rewrite_record;  // its flag byte: bit 6 the name rewrite
+  void* owner;                    // the template owner
+  void* output_object;
+};
+
 // --- the step record behind host_context_get: the host's context record
 // followed by the name counters of the step.
 struct StepRecord {
@@ -1326,6 +1475,25 @@ inline constexpr int16_t kKpiLongTexts[4] = {4857, 4858, 3238, 6297};
 inline constexpr int16_t kKpiShortTexts[4] = {4859, 4860, 1986, 6298};
 inline constexpr int16_t kKpiValues[4] = {4861, 4862, 4863, 6299};
 inline constexpr int16_t kKpiUnits[4] = {4864, 4865, 4866, 6300};
+// Map charts (their counts, outlines, bar shape and width, view angles and
+// links use the ids above: 2273, 2272, 1559, 1562, 1492, 1493, 1465).
+inline constexpr int16_t GA_MAP_KIND1_TEXT = 6110, GA_MAP_KIND1_FLAG = 6111,
+                         GA_MAP_TEXT_2949 = 2949, GA_MAP_TEXT_4659 = 4659, GA_MAP_TEXT_2956 = 2956,
+                         GA_MAP_LEVELS_3222 = 3222, GA_MAP_VIEW_1494 = 1494,
+                         GA_ROLE_LEVELS_1551 = 1551, GA_ROLE_LEVELS_2685 = 2685;
+// The data object: the row buffer offset of a column, a spatial column and
+// the data reference switch.
+inline constexpr int16_t ARG_BUFFER_OFFSET = 104, ARG_SPATIAL = 3521, GA_DATA_REFERENCE = 333;
+inline constexpr int32_t kColumnFlag = 3;       // a 32-bit flag cell
+inline constexpr int32_t kColumnText = 6;       // text at a row-buffer offset
+inline constexpr int32_t kColumnGeometry = 17;  // a geometry cell
+// A geometry cell: its length and the bytes.
+struct GeometryCell {
+  int32_t length;
+  int32_t unused;
+  const uint8_t* bytes;
+};
+static_assert(sizeof(GeometryCell) == 16);
 // Tile chart.
 inline constexpr int16_t GA_TILE_4822 = 4822, GA_TILE_4894 = 4894, GA_TILE_4895 = 4895,
                          GA_TILE_4896 = 4896, GA_TILE_LOWER = 5326, GA_TILE_LOWER_GIVEN = 5327,

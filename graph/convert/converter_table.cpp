@@ -9,18 +9,11 @@ constexpr GraphConverterTable kGraphConverterTable = {
     {0, 0, 0, 0},
     {&converter_table_entry0, &tally_to_template, &curve_to_template, &terrain_to_template,
      &axis_statement_to_template, &legend_statement_to_template, &isoline_to_template,
-     &vezo_to_template, &annotate_observation_to_template, &rosette_to_template,
+     &atlas_to_template, &annotate_observation_to_template, &rosette_to_template,
      &widecol_to_template, &combo_to_template, &meter_to_template, &mosaic_to_template}};
 
 Status converter_table_entry0(void*, void* a, void* b, void* c) {
   return host_function_vector_call(kConverterVectorId, a, b, c);
-}
-
-// The converters turn a procedure's records into a graph template and its
-// data. Until the conversion code arrives an entry converts nothing; the
-// host relies on none of their results.
-Status vezo_to_template(void*, void*, void*, void*) {
-  return ST_OK;
 }
 
 }  // namespace qor::graph

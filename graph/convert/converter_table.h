@@ -21,7 +21,10 @@ Status terrain_to_template(void* control, void* names, void*, void*);
 Status axis_statement_to_template(void* a, void* b, void* c, void* d);
 Status legend_statement_to_template(void* a, void* b, void* c, void* d);
 Status isoline_to_template(void* control, void*, void*, void*);
-Status vezo_to_template(void* control, void*, void*, void*);
+Status atlas_to_template(void* control, void*, void*, void*);
+// The level attributes of a map's response role.
+void map_role_levels(void* role, void* chart, const MapStatement& s, const MapControl& c,
+                     const MapResponse& response, MapLevels* levels, bool flag);
 Status annotate_observation_to_template(void* observation, void* second, void*, void*);
 Status rosette_to_template(void* control, void*, void*, void*);
 Status widecol_to_template(void* control, void*, void*, void*);

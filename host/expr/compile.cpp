@@ -1,6 +1,7 @@
 // Expression compiler: a tokenizer and a precedence-climbing parser that
 // build the node tree the modules walk.
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "common/abi/event_template.h"
 #include "common/host.h"
+#include "common/support.h"
 #include "host/expr/expr.h"
 #include "host/internal.h"
 #include "host/services.h"
@@ -528,6 +530,42 @@ Status host_expr_compile(void* pool, const char* text, int32_t length, ExprNode*
 Status host_expr_free(ExprNode* expression) {
   host::item_expression_forget(expression);
   host::expr_free(expression);
+  return ST_OK;
+}
+
+Status host_expr_test(const ExprNode* condition, int32_t count, const char* const* names,
+                      const char* const* values, int32_t* out_true) {
+  if (condition == nullptr || out_true == nullptr || count < 0 ||
+      (count > 0 && (names == nullptr || values == nullptr)))
+    return ST_ARG_REJECTED;
+  *out_true = 0;
+  auto resolve = [&](std::string_view name, host::ExprValue* out) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (names[i] == nullptr || values[i] == nullptr ||
+          name_equal_nocase(name.data(), static_cast<int32_t>(name.size()), names[i],
+                            static_cast<int32_t>(std::strlen(names[i]))) == 0)
+        continue;
+      const std::string_view text = values[i];
+      char* end = nullptr;
+      const std::string copy(text);
+      const double number = std::strtod(copy.c_str(), &end);
+      if (!copy.empty() && end == copy.c_str() + copy.size()) {
+        *out = host::ExprValue::of(number);
+      } else {
+        *out = host::ExprValue::of(copy);
+      }
+      return true;
+    }
+    return false;
+  };
+  host::ExprValue v;
+  std::string error;
+  const Status s = host::expr_evaluate(condition, resolve, &v, &error);
+  if (s < 0) {
+    host_log_printf("Expression not evaluated: %s.", error.c_str());
+    return s;
+  }
+  *out_true = host::expr_true(v) ? 1 : 0;
   return ST_OK;
 }
 

@@ -56,6 +56,8 @@ int32_t int_of(const ArgRecord* r) {
 
 struct DataPart {
   GraphData* data;
+  int32_t data_reference;  // 333: 0 when the data go with the graph
+  int32_t unused;
 };
 
 GraphData* data_of(void* object, const BindingData* binding) {
@@ -106,7 +108,9 @@ Status data_column(void* object, const BindingData* binding, int32_t, int32_t co
         c.other.push_back(args[i]);
     }
   }
-  if (c.type != kColumnNumeric && c.type != kColumnCharacter && c.type != 3 && c.type != 4) {
+  if (const ArgRecord* at = arg_find(count, args, ARG_BUFFER_OFFSET)) c.offset = at->as_int();
+  if (c.type != kColumnNumeric && c.type != kColumnCharacter && c.type != kColumnFlag &&
+      c.type != kColumnCount && c.type != kColumnText && c.type != kColumnGeometry) {
     host_message(990, 531, {c.name, std::to_string(c.type)});
     return ST_ARG_REJECTED;
   }
@@ -141,14 +145,42 @@ Status data_start(void* object, const BindingData* binding, int32_t, int32_t, Ar
 
 // 329: every column's cell as it is now. A character cell gives the text of
 // its current length, never more than its field.
-Status data_row(void* object, const BindingData* binding, int32_t, int32_t, ArgRecord*) {
+Status data_row(void* object, const BindingData* binding, int32_t, int32_t count, ArgRecord* args) {
   GraphData* d = data_of(object, binding);
   log_call(d, MID_DATA_ROW);
+  // A row buffer: the columns with an offset read their values there.
+  const ArgRecord* buffer_arg = arg_find(count, args, ARG_VALUE_CELL);
+  const auto* buffer =
+      buffer_arg != nullptr ? static_cast<const uint8_t*>(buffer_arg->as_ptr()) : nullptr;
   std::vector<GraphValue>& row = d->rows.emplace_back();
   row.reserve(d->columns.size());
   for (const GraphColumn& c : d->columns) {
     GraphValue v;
-    if (c.cell == nullptr) {
+    if (c.offset >= 0) {
+      if (buffer == nullptr) {
+        v.is_text = c.type == kColumnText;
+      } else if (c.type == kColumnText) {
+        const auto* field = reinterpret_cast<const char*>(buffer + c.offset);
+        size_t n = strnlen(field, static_cast<size_t>(std::max(c.width, 0)));
+        while (n > 0 && field[n - 1] == ' ') --n;
+        v.is_text = true;
+        v.text.assign(field, n);
+      } else {
+        std::memcpy(&v.number, buffer + c.offset, sizeof v.number);
+      }
+    } else if (c.type == kColumnGeometry) {
+      // The outline's bytes as upper-case hexadecimal text ("" for none).
+      v.is_text = true;
+      if (c.cell != nullptr) {
+        GeometryCell g{};
+        std::memcpy(&g, c.cell, sizeof g);
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (int32_t i = 0; g.bytes != nullptr && i < g.length; ++i) {
+          v.text.push_back(kHex[g.bytes[i] >> 4]);
+          v.text.push_back(kHex[g.bytes[i] & 15]);
+        }
+      }
+    } else if (c.cell == nullptr) {
       v.is_text = c.type == kColumnCharacter;
     } else if (c.type == kColumnCharacter && c.size > 0 &&
                c.size != static_cast<int32_t>(sizeof(CharValueDescriptor))) {
@@ -167,7 +199,7 @@ Status data_row(void* object, const BindingData* binding, int32_t, int32_t, ArgR
       if (n > width) n = width;
       v.is_text = true;
       if (cell->text != nullptr && n > 0) v.text.assign(cell->text, static_cast<size_t>(n));
-    } else if (c.type == 3 || c.type == 4) {
+    } else if (c.type == kColumnFlag || c.type == kColumnCount) {
       int32_t i = 0;
       std::memcpy(&i, c.cell, sizeof i);
       v.number = i;
@@ -424,6 +456,16 @@ std::map<void*, std::vector<VariableDescriptor>>& catalogs() {
   return m;
 }
 
+std::map<void*, MapQuery>& map_queries() {
+  static std::map<void*, MapQuery> m;
+  return m;
+}
+
+std::vector<PatternDefinition>& map_patterns() {
+  static std::vector<PatternDefinition> v;
+  return v;
+}
+
 }  // namespace
 
 std::vector<std::string> GraphData::call_texts() const {
@@ -503,8 +545,12 @@ void graph_proc_sink_set(GraphProcSink sink, void* context) {
 }
 
 void graph_procs_start() {
+  static const AttrRow kDataRows[] = {
+      host_attr_row(GA_DATA_REFERENCE, static_cast<int32_t>(offsetof(DataPart, data_reference)),
+                    ATTR_PLAIN, AT_INT)};
   HostClass* data = host_class_define({"RPX", "DATA", "RPX.RPX", sizeof(DataPart), kDataMethods,
-                                       static_cast<uint32_t>(std::size(kDataMethods))});
+                                       static_cast<uint32_t>(std::size(kDataMethods)), kDataRows,
+                                       static_cast<uint32_t>(std::size(kDataRows))});
   if (data != nullptr) {
     for (const auto& [key, type] : {std::pair<int16_t, uint8_t>{DA_RECORD_LENGTH, AT_INT},
                                     {DA_FIRST_COLUMN, AT_POINTER},
@@ -531,6 +577,21 @@ void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions,
 
 void resource_level_set(int64_t level) {
   g_resource_level = level;
+}
+
+void graph_map_query_set(void* query, MapQuery answer) {
+  std::lock_guard lock(g_mutex);
+  map_queries()[query] = std::move(answer);
+}
+
+void graph_map_query_clear(void* query) {
+  std::lock_guard lock(g_mutex);
+  map_queries().erase(query);
+}
+
+void graph_map_patterns_set(std::vector<PatternDefinition> patterns) {
+  std::lock_guard lock(g_mutex);
+  map_patterns() = std::move(patterns);
 }
 
 void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables) {
@@ -722,6 +783,51 @@ int32_t host_name_pair_lookup(int32_t, const char*, int32_t, char* out_word, int
     std::memset(out_word, ' ', static_cast<size_t>(word_size));
   if (out_number != nullptr) *out_number = 0;
   return 0;
+}
+
+Status host_object_query(void* query, int32_t item, void* out) {
+  if (out == nullptr) return ST_ARG_REJECTED;
+  std::string where;
+  {
+    std::lock_guard lock(host::g_mutex);
+    auto it = host::map_queries().find(query);
+    if (it == host::map_queries().end()) return ST_NOT_FOUND;
+    if (item == kQueryDataSetName) {
+      const std::string& dn = it->second.data_set;
+      const auto n = static_cast<int16_t>(std::min<size_t>(dn.size(), 256));
+      std::memcpy(out, &n, sizeof n);
+      std::memcpy(static_cast<char*>(out) + 2, dn.data(), static_cast<size_t>(n));
+      return ST_OK;
+    }
+    if (item != kQueryWhere) return ST_ARG_REJECTED;
+    where = it->second.where;
+  }
+  ExprNode* condition = nullptr;
+  std::memcpy(out, &condition, sizeof condition);
+  if (where.empty()) return ST_OK;
+  const Status s =
+      host_expr_compile(nullptr, where.data(), static_cast<int32_t>(where.size()), &condition);
+  if (s < 0) return s;
+  std::memcpy(out, &condition, sizeof condition);
+  return ST_OK;
+}
+
+Status host_graph_map_query(int32_t count, PatternDefinition* records, int32_t letter, void*) {
+  if (records == nullptr || count < 0) return ST_ARG_REJECTED;
+  std::lock_guard lock(host::g_mutex);
+  const std::vector<PatternDefinition>& all = host::map_patterns();
+  for (int32_t i = 0; i < count; ++i) {
+    PatternDefinition& r = records[i];
+    std::memset(&r, 0, sizeof r);
+    std::memset(r.value, ' ', sizeof r.value);
+    std::memset(r.colour, ' ', sizeof r.colour);
+    if (static_cast<size_t>(i) >= all.size()) continue;
+    const PatternDefinition& p = all[static_cast<size_t>(i)];
+    // Map-area patterns (flag bit 0, a value beginning "M") only when asked.
+    if (letter != 'M' && (p.kind & 1) != 0 && p.value[0] == 'M') continue;
+    r = p;
+  }
+  return ST_OK;
 }
 
 Status host_catalog_member_get(void* rows, int32_t number,

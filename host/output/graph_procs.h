@@ -10,6 +10,7 @@
 #include "common/abi/arg_record.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_view.h"
+#include "common/abi/graph_template.h"
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
 
@@ -19,8 +20,9 @@ struct GraphColumn {
   std::string name, label;
   int32_t type = 0, size = 0, width = 0;
   void* cell = nullptr;
+  int32_t offset = -1;  // 104: the value's offset in the row buffer 329 passes
   // Every other record of the column's 338 (value counts 341 and 342, a
-  // row-buffer offset 104, 3521, ...), kept as given.
+  // row-buffer offset 104, the spatial flag 3521, ...), kept as given.
   std::vector<ArgRecord> other;
   bool has_format = false;
   std::string format;
@@ -71,6 +73,18 @@ void graph_axis_definitions_set(std::vector<const AxisStatement*> definitions,
 // The catalogue of a procedure's rows handle (variables numbered from 1),
 // for host_catalog_member_get; an empty list forgets the handle.
 void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables);
+
+// What host_object_query answers for a procedure's query handle: the data
+// set name (item 81) and the WHERE condition's text (item 53, compiled on
+// each query; empty: none).
+struct MapQuery {
+  std::string data_set;
+  std::string where;
+};
+void graph_map_query_set(void* query, MapQuery answer);
+void graph_map_query_clear(void* query);
+// The patterns host_graph_map_query hands out, in order.
+void graph_map_patterns_set(std::vector<PatternDefinition> patterns);
 
 // The level host_resource_level answers (tests lower it).
 void resource_level_set(int64_t level);

@@ -11,7 +11,7 @@ namespace {
 // Sections a request may hold; those of the second group carry a name.
 constexpr std::string_view kPlainSections[] = {"options",    "chart", "pattern", "symbol",
                                                "pointlabel", "right", "annotate"};
-constexpr std::string_view kNamedSections[] = {"axis", "legend", "variable"};
+constexpr std::string_view kNamedSections[] = {"axis", "legend", "variable", "levels"};
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {

@@ -254,7 +254,8 @@ TEST_F(AccessMethodTest, AccessStrings) {
 // goes with the handle (the sanitizer build sees a leak or a double free).
 TEST_F(AccessMethodTest, SetUpPublishesTheItemsAndTheConditionGoesWithTheHandle) {
   ExprNode* where = nullptr;
-  ASSERT_EQ(host_expr_compile(nullptr, "code > 1", 8, &where), ST_OK);
+  // A condition the area holds true: the module keeps it.
+  ASSERT_EQ(host_expr_compile(nullptr, "code >= 1", 9, &where), ST_OK);
   WkbAllocBlock block{};
   uint8_t buffer[256];
   StoreHandle* h = nullptr;
@@ -285,6 +286,22 @@ TEST_F(AccessMethodTest, SetUpPublishesTheItemsAndTheConditionGoesWithTheHandle)
   std::memcpy(&x, buffer + 24, 8);
   EXPECT_EQ(x, 10.0);
   named_store_value_release(v);
+  named_store_close(h);
+}
+
+TEST_F(AccessMethodTest, AnAreaTheConditionHoldsFalseHasNoOutline) {
+  ExprNode* where = nullptr;
+  ASSERT_EQ(host_expr_compile(nullptr, "code > 1", 8, &where), ST_OK);
+  WkbAllocBlock block{};
+  uint8_t buffer[256];
+  StoreHandle* h = nullptr;
+  ASSERT_EQ(
+      map_access_open(host::host_vector()->task, &block, buffer, sizeof buffer, false, where, &h),
+      ST_OK);
+  StoreValue* v = nullptr;
+  const std::string text = "AM=map&DN=shapes&NAME=tri&CODE=1";
+  EXPECT_EQ(access_method_open(h, text.data(), static_cast<int64_t>(text.size()), &v), ST_OK);
+  EXPECT_EQ(v, nullptr);
   named_store_close(h);
 }
 

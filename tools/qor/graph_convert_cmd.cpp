@@ -1,4 +1,4 @@
-// qor graph-convert REQUEST... --store DIR [--data FILE.csv] [--json] [--generic]
+// qor graph-convert REQUEST... --store DIR [--data FILE.csv] [--maps DIR] [--json] [--generic]
 //
 // Plays a classic graph procedure: each request file holds the records the
 // procedure hands its converter (the format in docs/graph-convert.md). The
@@ -29,6 +29,9 @@
 #include "common/graph_options.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "common/map_file.h"
+#include "common/map_geometry.h"
+#include "common/named_store.h"
 #include "common/support.h"
 #include "host/host.h"
 #include "host/internal.h"
@@ -789,9 +792,9 @@ struct Request {
   const host::RequestSection* annotate_section = nullptr;
 };
 
-constexpr std::string_view kConverters[] = {"tally",    "curve",  "terrain", "isoline",
-                                            "meter",    "mosaic", "axis",    "legend",
-                                            "annotate", "rosette", "combo",  "widecol"};
+constexpr std::string_view kConverters[] = {"tally",  "curve",   "terrain", "isoline",  "meter",
+                                            "mosaic", "axis",    "legend",  "annotate", "rosette",
+                                            "combo",  "widecol", "atlas"};
 
 Request read_request(const std::string& path) {
   Request r;
@@ -833,8 +836,11 @@ Request read_request(const std::string& path) {
       r.annotate_section = &s;
     } else if (s.kind == "variable") {
       r.variables[host::upper(s.name)] = variable_of(s);
-    } else if (s.kind == "pattern" && (r.converter == "tally" || r.converter == "curve" ||
-                                       r.converter == "combo" || r.converter == "widecol")) {
+    } else if (s.kind == "pattern" &&
+               (r.converter == "tally" || r.converter == "curve" || r.converter == "combo" ||
+                r.converter == "widecol" || r.converter == "atlas")) {
+      continue;  // read with the chart
+    } else if (s.kind == "levels" && r.converter == "atlas") {
       continue;  // read with the chart
     } else if ((s.kind == "symbol" || s.kind == "pointlabel" || s.kind == "right") &&
                r.converter == "curve") {
@@ -885,8 +891,8 @@ FontAliasNode* font_aliases(const host::RequestEntry& e, Arena* arena) {
 
 // The request's [options] default_legend_byte, else `fallback`.
 uint8_t default_legend_byte(const Request& r, uint8_t fallback) {
-  const host::RequestEntry* e = r.options != nullptr ? find_entry(*r.options, "default_legend_byte")
-                                                     : nullptr;
+  const host::RequestEntry* e =
+      r.options != nullptr ? find_entry(*r.options, "default_legend_byte") : nullptr;
   if (e == nullptr) return fallback;
   single(*e);
   return static_cast<uint8_t>(integer_value(*e, 0, 0, 255));
@@ -2734,6 +2740,414 @@ void run_isoline(Run* run, const Request& r, const host::Listing* listing, Arena
   }
 }
 
+// --- the stand-in map procedure
+
+#define MS(F) AT(MapStatement, F)
+constexpr FieldSpec kAtlasFields[] = {
+    {"map_kind", Kind::I32, MS(kind)},
+    {"view_point_x", Kind::F64, MS(view_x)},
+    {"view_point_y", Kind::F64, MS(view_y)},
+    {"view_point_z", Kind::F64, MS(view_z)},
+    {"block_width_value", Kind::F64, MS(block_width)},
+    {"first_text", Kind::Field, MS(texts[0]), 16},
+    {"second_text", Kind::Field, MS(texts[1]), 16},
+    {"third_text", Kind::Field, MS(texts[2]), 16},
+    {"fourth_text", Kind::Field, MS(texts[3]), 16},
+    {"link_options_byte", Kind::U8, MS(link_options)},
+    {"map_flags_byte", Kind::U8, MS(map_flags)},
+    {"levels_setting", Kind::I32, MS(levels_setting)},
+    {"label_switch", Kind::I32, MS(label_switch)},
+    {"chart_count_setting", Kind::I32, MS(chart_count_setting)},
+    {"description", Kind::Field, MS(description), 256},
+    {"default_name", Kind::Field, MS(default_name), 8},
+    {"chart_name", Kind::Counted, MS(chart_name), 256},
+};
+
+// The map areas in map order, handed to the converter by the area reader.
+struct AtlasAreas {
+  MapAreaOps ops{};
+  MapAreaReader reader{};
+  std::vector<MapAreaRow> rows;
+  static MapAreaRow* first(void* context) {
+    auto* a = static_cast<AtlasAreas*>(context);
+    return a->rows.empty() ? nullptr : a->rows.data();
+  }
+  static MapAreaRow* next(MapAreaRow* row, MapAreaReader* reader) {
+    auto* a = static_cast<AtlasAreas*>(reader->context);
+    const size_t i = static_cast<size_t>(row - a->rows.data()) + 1;
+    return i < a->rows.size() ? &a->rows[i] : nullptr;
+  }
+};
+
+// A [levels NAME] section into a levels record.
+void atlas_levels(MapLevels* l, const Request& r, const std::string& name, bool numeric,
+                  Arena* arena) {
+  for (const host::RequestSection& s : r.parsed.sections) {
+    if (s.kind != "levels" || host::upper(s.name) != host::upper(name)) continue;
+    for (const host::RequestEntry& e : s.entries) {
+      if (e.key == "options_byte") {
+        single(e);
+        l->options = static_cast<uint8_t>(integer_value(e, 0, 0, 255));
+      } else if (e.key == "flags_byte") {
+        single(e);
+        l->flags |= static_cast<uint8_t>(integer_value(e, 0, 0, 255));
+      } else if (e.key == "explicit" || e.key == "listed") {
+        const size_t n = e.values.size();
+        l->count = static_cast<int32_t>(n);
+        if (numeric) {
+          auto* v = reinterpret_cast<double*>(arena->make(n * sizeof(double)));
+          for (size_t i = 0; i < n; ++i) v[i] = number_value(e, i);
+          l->numbers = v;
+        } else {
+          auto* d =
+              reinterpret_cast<CharValueDescriptor*>(arena->make(n * sizeof(CharValueDescriptor)));
+          for (size_t i = 0; i < n; ++i) {
+            const std::string& t = text_value(e, i);
+            d[i].width = d[i].length = static_cast<int64_t>(t.size());
+            d[i].text = const_cast<char*>(arena_text(t, arena));
+          }
+          l->texts = d;
+        }
+        if (e.key == "explicit") {
+          l->explicit_values =
+              numeric ? static_cast<const void*>(l->numbers) : static_cast<const void*>(l->texts);
+        } else {
+          l->flags |= 0x02;
+        }
+      } else {
+        refuse(e.line, "unknown key '" + e.key + "' in [levels]");
+      }
+    }
+    return;
+  }
+}
+
+// The outline of every area through the map access module, as the map
+// procedure delivers ready geometry: one store handle for the request.
+std::vector<std::vector<uint8_t>> ready_outlines(const std::vector<std::string>& access,
+                                                 int32_t capacity, bool latlon) {
+  std::vector<std::vector<uint8_t>> out(access.size());
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::max(capacity, 1)));
+  WkbAllocBlock block{};
+  StoreHandle* handle = nullptr;
+  if (map_access_open(host::host_vector()->task, &block, buffer.data(), capacity, latlon, nullptr,
+                      &handle) < 0)
+    return out;
+  for (size_t i = 0; i < access.size(); ++i) {
+    StoreValue* value = nullptr;
+    if (access_method_open(handle, access[i].data(), static_cast<int64_t>(access[i].size()),
+                           &value) < 0)
+      continue;
+    if (value != nullptr) {
+      out[i].assign(buffer.data(), buffer.data() + value->length);
+      named_store_value_release(value);
+    }
+  }
+  named_store_close(handle);
+  return out;
+}
+
+void run_atlas(Run* run, const Request& r, const host::Listing* listing, Arena* arena) {
+  if (r.chart == nullptr) refuse(1, "a map request holds a [chart] section");
+  if (listing == nullptr) refuse(r.chart->line, "a map reads a data file ('data' or --data)");
+  const host::RequestSection& cs = *r.chart;
+  auto* st = reinterpret_cast<MapStatement*>(arena->make(sizeof(MapStatement)));
+  blank_fields(reinterpret_cast<uint8_t*>(st), kAtlasFields);
+  st->view_x = 0.5;
+  st->view_y = -2;
+  st->view_z = 3;
+  st->block_width = 2;
+  st->kind = 1;
+  st->link_variable = -1;
+  fill_section(reinterpret_cast<uint8_t*>(st), kAtlasFields, cs, arena,
+               {"map", "geometry", "where", "id", "response", "response2", "link", "kind_1_text",
+                "map_options_byte", "empty_area_flag_switch", "geometry_area_size", "legends"});
+  if (st->kind < 1 || st->kind > 4) refuse(cs.line, "'map_kind' is 1 to 4");
+  auto text_of_key = [&](const char* key, bool required) -> std::string {
+    const host::RequestEntry* e = find_entry(cs, key);
+    if (e == nullptr) {
+      if (required) refuse(cs.line, std::string("a map request names its '") + key + "'");
+      return {};
+    }
+    single(*e);
+    return text_value(*e);
+  };
+  // The map file: a plain name in the map folder.
+  const std::string map = text_of_key("map", true);
+  const host::RequestEntry* map_entry = find_entry(cs, "map");
+  if (!map_name_plain(map))
+    refuse(map_entry->line, "the map '" + map + "' is not a plain name of a map file");
+  const std::string path = host::map_folder() + "/" + map + ".csv";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) refuse(map_entry->line, "the map '" + map + "' has no file " + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  MapFile file;
+  std::string error;
+  if (!map_file_parse(text.str(), &file, &error)) {
+    RequestError e{0, error, path};
+    const size_t at = error.find("line ");
+    if (at == 0) {
+      e.line = std::atoi(error.c_str() + 5);
+      const size_t colon = error.find(": ");
+      if (colon != std::string::npos) e.message = error.substr(colon + 2);
+    }
+    throw e;
+  }
+  const std::string geometry = text_of_key("geometry", false);
+  auto* c = reinterpret_cast<MapControl*>(arena->make(sizeof(MapControl)));
+  if (geometry == "ready") {
+    c->map_flags |= 1;
+  } else if (geometry.empty() || geometry == "coordinates") {
+    c->coordinates = 1;
+  } else if (geometry != "access") {
+    refuse(find_entry(cs, "geometry")->line, "'geometry' is coordinates, access or ready");
+  }
+  const bool ready = geometry == "ready";
+  // Identification variables: the CSV columns the `id` list names.
+  const host::RequestEntry* ids = find_entry(cs, "id");
+  if (ids == nullptr) refuse(cs.line, "a map request names its identification columns ('id')");
+  if (ids->values.size() != file.id_columns.size())
+    refuse(ids->line, "the map '" + map + "' has " + std::to_string(file.id_columns.size()) +
+                          " identification columns");
+  std::vector<const host::ListingColumn*> id_columns;
+  for (size_t i = 0; i < ids->values.size(); ++i) {
+    const host::ListingColumn& col = csv_column(*listing, text_value(*ids, i), ids->line);
+    if (host::upper(col.name) != host::upper(file.id_columns[i]))
+      refuse(ids->line, "the map '" + map + "' has no identification column '" + col.name + "'");
+    id_columns.push_back(&col);
+  }
+  auto* rows = arena->own<CsvRows>();
+  rows->listing = listing;
+  const Catalog catalog(r, *listing, &rows->handle, arena);
+  auto number_of = [&](const host::ListingColumn& col) {
+    for (size_t i = 0; i < listing->columns.size(); ++i)
+      if (&listing->columns[i] == &col) return static_cast<int32_t>(i) + 1;
+    return 0;
+  };
+  const size_t nid = ready ? 1 : id_columns.size();
+  auto* vars = reinterpret_cast<MapIdVariable*>(arena->make(nid * sizeof(MapIdVariable)));
+  auto* lengths = reinterpret_cast<int32_t*>(arena->make(nid * sizeof(int32_t)));
+  std::vector<std::string> access(file.areas.size());
+  for (size_t a = 0; a < file.areas.size(); ++a) {
+    access[a] = "AM=map&DN=" + map;
+    for (size_t i = 0; i < id_columns.size(); ++i)
+      access[a] += "&" + id_columns[i]->name + "=" + file.areas[a].ids[i];
+  }
+  for (size_t i = 0; i < nid; ++i) {
+    const host::ListingColumn& col = *id_columns[i];
+    const VariableRecord v = variable_record(r, col, arena);
+    vars[i].name = v.name;
+    vars[i].name_length = v.name_length;
+    vars[i].label = v.label;
+    vars[i].label_length = v.label_length;
+    vars[i].type = !ready && col.numeric ? 1 : 2;
+    int32_t width = 1;
+    if (ready) {
+      for (const std::string& t : access)
+        width = std::max<int32_t>(width, static_cast<int32_t>(t.size()));
+    } else {
+      width = std::max(col.width, 1);
+      for (const MapArea& area : file.areas)
+        width = std::max<int32_t>(width, static_cast<int32_t>(area.ids[i].size()));
+    }
+    lengths[i] = vars[i].type == 1 ? 8 : width;
+  }
+  // Responses: the response, the second response and the link, catalogued.
+  std::vector<const host::ListingColumn*> response_columns;
+  for (const char* key : {"response", "response2", "link"}) {
+    const std::string name = text_of_key(key, std::strcmp(key, "response") == 0);
+    const host::RequestEntry* e = find_entry(cs, key);
+    response_columns.push_back(name.empty() ? nullptr : &csv_column(*listing, name, e->line));
+  }
+  auto* responses = reinterpret_cast<MapResponse*>(arena->make(3 * sizeof(MapResponse)));
+  int32_t response_bytes = 0;
+  int32_t count = 0;
+  std::vector<const host::ListingColumn*> described;
+  for (const host::ListingColumn* col : response_columns) {
+    if (col == nullptr) continue;
+    MapResponse& m = responses[count++];
+    m.variable = number_of(*col);
+    m.type = col->numeric ? 1 : 2;
+    m.length = col->numeric ? 8 : std::max(col->width, 1);
+    m.offset = response_bytes;
+    response_bytes += m.length;
+    auto it = r.variables.find(host::upper(col->name));
+    if (it != r.variables.end() && it->second.has_format) {
+      m.has_format = 1;
+      m.format_id = host::symbol_name_id(it->second.format);
+      m.format_width = it->second.width;
+      m.format_decimals = it->second.decimals;
+    }
+    described.push_back(col);
+  }
+  const bool has_second = response_columns[1] != nullptr;
+  if (has_second) {
+    st->second_switch = 1;
+    st->second_response = &responses[1];
+    st->second_data_set = &rows->handle;
+  }
+  if (response_columns[2] != nullptr) {
+    st->link_first_offset = 1;
+    st->link_item_count = count - 1;
+    st->link_variable = responses[count - 1].variable;
+  }
+  auto* levels = reinterpret_cast<MapLevels*>(arena->make(sizeof(MapLevels)));
+  atlas_levels(levels, r, "response", response_columns[0]->numeric, arena);
+  if (has_second)
+    atlas_levels(&st->second_levels, r, "response2", response_columns[1]->numeric, arena);
+  st->levels = levels;
+  const std::string kind_1 = text_of_key("kind_1_text", false);
+  st->kind_1_text = arena_text(kind_1, arena);
+  // The value area of each area: identification values, then the response data.
+  int32_t id_bytes = 0;
+  for (size_t i = 0; i < nid; ++i) id_bytes += lengths[i];
+  const int32_t link_width =
+      response_columns[2] != nullptr ? std::max(response_columns[2]->width, 1) : 0;
+  auto* areas = arena->own<AtlasAreas>();
+  areas->rows.resize(file.areas.size());
+  const bool latlon = [&] {
+    const host::RequestEntry* e = find_entry(cs, "map_options_byte");
+    if (e == nullptr) return false;
+    single(*e);
+    return (integer_value(*e, 0, 0, 255) & 0x04) != 0;
+  }();
+  if (latlon && !file.has_lonlat)
+    refuse(cs.line, "the map '" + map + "' has no LONG and LAT columns");
+  int64_t largest = 1;
+  for (const MapArea& area : file.areas) {
+    const std::vector<double>& xy = latlon ? area.lonlat : area.xy;
+    largest = std::max(
+        largest, map_geometry_size(xy.data(), static_cast<int32_t>(xy.size() / 2),
+                                   area.starts.data(), static_cast<int32_t>(area.starts.size())));
+  }
+  std::vector<std::vector<uint8_t>> outlines;
+  if (ready) outlines = ready_outlines(access, static_cast<int32_t>(largest), latlon);
+  for (size_t a = 0; a < file.areas.size(); ++a) {
+    const MapArea& area = file.areas[a];
+    MapAreaRow& row = areas->rows[a];
+    uint8_t* values = arena->make(static_cast<size_t>(id_bytes + response_bytes));
+    std::memset(values, ' ', static_cast<size_t>(id_bytes + response_bytes));
+    row.values = values;
+    // The data row of the area: equal identification values.
+    size_t found = 0;
+    for (size_t rec = 1; rec < listing->data.records() && found == 0; ++rec) {
+      bool same = true;
+      for (size_t i = 0; i < id_columns.size() && same; ++i) {
+        std::string_view t = listing->cell(rec, *id_columns[i]).text;
+        std::string_view m = area.ids[i];
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        while (!m.empty() && m.back() == ' ') m.remove_suffix(1);
+        same = t == m;
+      }
+      if (same) found = rec;
+    }
+    uint8_t* at = values;
+    if (ready) {
+      std::memcpy(at, access[a].data(), access[a].size());
+      at += lengths[0];
+    } else {
+      for (size_t i = 0; i < nid; ++i) {
+        if (vars[i].type == 1) {
+          const double d = std::strtod(area.ids[i].c_str(), nullptr);
+          std::memcpy(at, &d, 8);
+        } else {
+          std::memcpy(at, area.ids[i].data(),
+                      std::min<size_t>(area.ids[i].size(), static_cast<size_t>(lengths[i])));
+        }
+        at += lengths[i];
+      }
+    }
+    row.empty = found == 0 ? 1 : 0;
+    for (int32_t k = 0; k < count; ++k) {
+      const MapResponse& m = responses[k];
+      uint8_t* v = values + id_bytes + m.offset;
+      const host::ListingCell cell = found != 0
+                                         ? listing->cell(found, *described[static_cast<size_t>(k)])
+                                         : host::ListingCell{{}, true, 0};
+      if (m.type == 1) {
+        const double d = cell.missing || found == 0 ? missing_value_nan() : cell.value;
+        std::memcpy(v, &d, 8);
+      } else if (!cell.text.empty()) {
+        std::memcpy(v, cell.text.data(),
+                    std::min<size_t>(cell.text.size(), static_cast<size_t>(m.length)));
+      }
+    }
+    if (link_width > 0) {
+      row.link_text.width = link_width;
+      char* t = reinterpret_cast<char*>(arena->make(static_cast<size_t>(link_width)));
+      std::string_view l =
+          found != 0 ? listing->cell(found, *response_columns[2]).text : std::string_view();
+      l = l.substr(0, static_cast<size_t>(link_width));
+      if (!l.empty()) std::memcpy(t, l.data(), l.size());
+      row.link_text.text = t;
+      row.link_text.length = static_cast<int64_t>(l.size());
+    }
+    const std::vector<double>& xy = latlon ? area.lonlat : area.xy;
+    row.pairs = xy.data();
+    row.pair_count = static_cast<int32_t>(xy.size() / 2);
+    row.starts = area.starts.data();
+    row.start_count = static_cast<int32_t>(area.starts.size());
+    if (ready) {
+      row.geometry = outlines[a].empty() ? nullptr : outlines[a].data();
+      row.geometry_length = static_cast<int32_t>(outlines[a].size());
+    }
+  }
+  areas->reader.ops = &areas->ops;
+  areas->reader.first = &AtlasAreas::first;
+  areas->reader.next = &AtlasAreas::next;
+  areas->reader.context = areas;
+  auto* options = reinterpret_cast<MapOptions*>(arena->make(sizeof(MapOptions)));
+  options->options = latlon ? 0x04 : 0;
+  c->statement = st;
+  c->ids = vars;
+  c->id_count = static_cast<int32_t>(nid);
+  c->id_lengths = lengths;
+  c->responses = responses;
+  c->reader = &areas->reader;
+  c->query = &rows->handle;
+  c->data_set = &rows->handle;
+  c->options = options;
+  c->value_offset = id_bytes;
+  c->geometry_size = static_cast<int32_t>(largest);
+  if (const host::RequestEntry* e = find_entry(cs, "geometry_area_size")) {
+    single(*e);
+    c->geometry_size = static_cast<int32_t>(integer_value(*e, 0, 0, INT32_MAX));
+  }
+  if (const host::RequestEntry* e = find_entry(cs, "empty_area_flag_switch")) {
+    single(*e);
+    c->empty_switch = static_cast<int16_t>(integer_value(*e, 0, 0, 32767));
+  }
+  c->rewrite_record = arena->make(1);
+  c->owner = run->output;
+  c->output_object = run->output;
+  if (const host::RequestEntry* e = find_entry(cs, "legends")) {
+    for (size_t i = 0; i < e->values.size(); ++i) {
+      auto* l = reinterpret_cast<LegendStatement*>(arena->make(sizeof(LegendStatement)));
+      blank_fields(reinterpret_cast<uint8_t*>(l), kLegendFields);
+      fill_section(reinterpret_cast<uint8_t*>(l), kLegendFields,
+                   *section_named(r.legends, text_value(*e, i), e->line), arena);
+      run->table->entries[5](run->output, l, &c->legend_count, &c->legends);
+    }
+  }
+  host::graph_map_query_set(&rows->handle, {map, text_of_key("where", false)});
+  int32_t pattern_count = 0;
+  PatternDefinition* patterns = request_patterns(r, arena, &pattern_count);
+  host::graph_map_patterns_set(
+      patterns != nullptr ? std::vector<PatternDefinition>(patterns, patterns + pattern_count)
+                          : std::vector<PatternDefinition>{});
+  struct Forget {
+    void* query;
+    ~Forget() {
+      host::graph_map_query_clear(query);
+      host::graph_map_patterns_set({});
+    }
+  } forget{&rows->handle};
+  const Annotation annotation(run, r, arena);
+  c->annotate = annotation.ctx.collection;
+  run->table->entries[7](c, nullptr, nullptr, nullptr);
+}
+
 // --- the stand-in annotate procedure
 
 constexpr FieldSpec kAnnotateContextFields[] = {
@@ -3540,6 +3954,8 @@ int run_graph_convert(const Args& args) {
       store = args[++i];
     } else if (args[i] == "--data" && i + 1 < args.size()) {
       data = args[++i];
+    } else if (args[i] == "--maps" && i + 1 < args.size()) {
+      host::map_folder_set(args[++i]);
     } else if (args[i] == "--json") {
       json = true;
     } else if (args[i] == "--generic") {
@@ -3552,8 +3968,8 @@ int run_graph_convert(const Args& args) {
   }
   if (usage_error || requests.empty() || store.empty()) {
     std::fprintf(stderr,
-                 "usage: qor graph-convert REQUEST... --store DIR [--data FILE.csv] [--json] "
-                 "[--generic]\n");
+                 "usage: qor graph-convert REQUEST... --store DIR [--data FILE.csv] [--maps DIR] "
+                 "[--json] [--generic]\n");
     return 2;
   }
   // Every request is read before anything is converted: a faulty one stores nothing.
@@ -3623,13 +4039,15 @@ int run_graph_convert(const Args& args) {
         run_combo(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else if (r.converter == "widecol") {
         run_widecol(&run, r, csv.empty() ? nullptr : &listing, &arena);
+      } else if (r.converter == "atlas") {
+        run_atlas(&run, r, csv.empty() ? nullptr : &listing, &arena);
       } else {
         run_statements(&run, r, &arena);
       }
       if (r.converter == "mosaic" || r.converter == "meter" || r.converter == "tally" ||
           r.converter == "curve" || r.converter == "terrain" || r.converter == "isoline" ||
           r.converter == "annotate" || r.converter == "rosette" || r.converter == "combo" ||
-          r.converter == "widecol") {
+          r.converter == "widecol" || r.converter == "atlas") {
         messages_since(before, &run.conversions.back());
       }
     } catch (const RequestError& e) {
