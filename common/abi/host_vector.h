@@ -28,8 +28,8 @@ enum HostTable : uint32_t {
   HT_PROCESS = 14,   // processes, environment, time and unique identifiers
   HT_COUNT = 15,
 };
-// Entries per service table (numbers up to 511 are handed out to new services).
-inline constexpr uint32_t kHostTableEntries = 512;
+// Entries per service table (numbers up to 1023 are handed out to new services).
+inline constexpr uint32_t kHostTableEntries = 1024;
 
 // The host allocator object: its first entry allocates, its second frees.
 struct HostAllocator {

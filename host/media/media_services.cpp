@@ -55,8 +55,7 @@ bool holds_parent_part(std::string_view path) {
 // caller holds the mutex).
 bool picture_path_allowed(const MediaState& m, const std::string& path) {
   if (m.picture_root.empty()) return true;
-  if (std::find(m.pictures_given.begin(), m.pictures_given.end(), path) !=
-      m.pictures_given.end()) {
+  if (std::find(m.pictures_given.begin(), m.pictures_given.end(), path) != m.pictures_given.end()) {
     return true;
   }
   if (!path.empty() && path[0] != '/' && !holds_parent_part(path)) return true;
@@ -158,7 +157,8 @@ Status host_fileref_assign(void*, char* name, const char* device, const char* pa
 
 Status host_fileref_info(const char* name, int32_t item, char* out_device, char* out_path,
                          int32_t size, int32_t* out_length) {
-  if (name == nullptr || (item != FILEREF_INFO_PATH && item != FILEREF_INFO_RECORD) ||
+  const bool flags = item == FILEREF_INFO_FLAGS || item == FILEREF_INFO_NAMED_FLAGS;
+  if (name == nullptr || (item != FILEREF_INFO_PATH && item != FILEREF_INFO_RECORD && !flags) ||
       out_path == nullptr || size <= 0) {
     return ST_ARG_REJECTED;
   }
@@ -174,6 +174,17 @@ Status host_fileref_info(const char* name, int32_t item, char* out_device, char*
   }
   const int32_t n = std::min<int32_t>(size, static_cast<int32_t>(path.size()));
   std::memcpy(out_path, path.data(), static_cast<size_t>(n));
+  if (flags) {
+    // The path's flag word instead of its length.
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    int32_t word = 0;
+    if (!ec && std::filesystem::exists(st)) word |= kFilerefExists;
+    if (!ec && std::filesystem::is_directory(st)) word |= kFilerefDirectory;
+    if ((word & kFilerefExists) != 0 && access(path.c_str(), W_OK) != 0) word |= kFilerefReadOnly;
+    if (out_length != nullptr) *out_length = word;
+    return n < static_cast<int32_t>(path.size()) ? ST_FIELD_OVERFLOW : ST_OK;
+  }
   if (out_length != nullptr) *out_length = n;
   return n < static_cast<int32_t>(path.size()) ? ST_FIELD_OVERFLOW : ST_OK;
 }
