@@ -147,6 +147,18 @@ fi
   --generic >/dev/null
 "$py" -c "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])" "$work/out/data.xlsx"
 
+# A text over 32,767 characters is cut to them, with a warning.
+"$py" -c "print('id,text'); print('1,' + 'w' * 40000)" >"$work/long.csv"
+"$qor" run "$work/long.csv" --dest spreadsheet --store "$work/store" --out "$work/long" \
+  --generic >/dev/null 2>"$work/err"
+grep -qF '990-1151' "$work/err" || { echo "no warning for a long text: $(cat "$work/err")"; exit 1; }
+"$py" - "$work/long/long.xlsx" <<'EOF'
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Print"]
+texts = [c.value for r in ws.iter_rows() for c in r if isinstance(c.value, str)]
+assert "w" * 32767 in texts, [len(t) for t in texts]
+EOF
+
 # --out naming a file: 0x80122406 naming it, exit non-zero, no workbook.
 touch "$work/afile"
 if "$qor" run "$work/data.csv" --dest spreadsheet --store "$work/store" --out "$work/afile" \
