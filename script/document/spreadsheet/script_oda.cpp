@@ -5,8 +5,10 @@
 // the image query text.
 #include "script/document/spreadsheet/script_oda.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "common/abi/easel.h"
 #include "common/abi/measured.h"
@@ -93,16 +95,18 @@ Status script_oda_create(void* first, const BindingData* data, int32_t, int32_t 
 // The directory is removed through the host's I/O service; a failure is
 // told by message and diagnostic and does not change the result.
 void remove_temp_directory(void* self, std::string_view path) {
-  uint16_t wide[kWidePathBytes / 2];
+  // Sized to the path (a UTF-16 unit per byte at most), never less than the
+  // host's usual 1040 bytes.
+  std::vector<uint16_t> wide(std::max<size_t>(path.size() + 1, kWidePathBytes / 2));
   int32_t bytes = 0;
-  Status s = host_text_to_wide(path.data(), static_cast<int32_t>(path.size()), wide, kWidePathBytes,
-                               &bytes);
+  Status s = host_text_to_wide(path.data(), static_cast<int32_t>(path.size()), wide.data(),
+                               static_cast<int32_t>(wide.size() * 2), &bytes);
   if (s >= 0) {
     void* io = nullptr;
     s = host_sys_named_service(reinterpret_cast<const uint16_t*>(kIoService),
                                static_cast<int32_t>(std::size(kIoService) - 1), &io);
     if (s >= 0) {
-      s = host_io_remove_tree(io, wide, bytes / 2, 1);
+      s = host_io_remove_tree(io, wide.data(), bytes / 2, 1);
       host_sys_service_release(io);
     }
   }
