@@ -94,7 +94,7 @@ Status script_oda_create(void* first, const BindingData* data, int32_t, int32_t 
 
 // The directory is removed through the host's I/O service; a failure is
 // told by message and diagnostic and does not change the result.
-void remove_temp_directory(void* self, std::string_view path) {
+void remove_temp_directory(const ItemRef* item_ref, std::string_view path) {
   // Sized to the path (a UTF-16 unit per byte at most), never less than the
   // host's usual 1040 bytes.
   std::vector<uint16_t> wide(std::max<size_t>(path.size() + 1, kWidePathBytes / 2));
@@ -114,8 +114,7 @@ void remove_temp_directory(void* self, std::string_view path) {
   const TextInsert insert{path.data(), static_cast<int32_t>(path.size())};
   host_message_issue(580, 1054, 1, &insert);
   StatusMessage* diagnostic = nullptr;
-  if (host_sys_diagnostic(&oda_tagset(self)->item_ref, kRemoveLabel, &diagnostic) >= 0 &&
-      diagnostic != nullptr) {
+  if (host_sys_diagnostic(item_ref, kRemoveLabel, &diagnostic) >= 0 && diagnostic != nullptr) {
     stream_printf(diagnostic, 1, s);
     attach_session_transcoder(nullptr, diagnostic, 9);
     host_sys_diagnostic_release(diagnostic);
@@ -138,20 +137,35 @@ Status script_oda_destroy(void* self, const BindingData* data, int32_t, int32_t 
       ArgRecord clear = arg_int(ARG_LIST_CLEAR_MODE, 4);
       object_call(s->item_stack, MID_LIST_REMOVE_ALL, 1, &clear);
     }
+    // The items pushed are the driver's: they go before the tagset that
+    // made them (a list that kept its items after the clear still has them).
+    int32_t n = 0;
+    attribute_int(s->item_stack, ATTR_ITEM_COUNT, &n);
+    for (int32_t i = 1; i <= n; ++i) {
+      ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_object(ARG_ITEM, nullptr)};
+      if (invoke_method(s->item_stack, nullptr, MID_GET, 2, get) >= 0 &&
+          get[1].as_ptr() != nullptr) {
+        destroy_object(get[1].as_ptr());
+      }
+    }
     destroy_object(s->item_stack);
     s->item_stack = nullptr;
   }
+  // What the removal needs is taken before the parent's destroy frees the
+  // instance.
+  char* path = s->temp_made_path;
+  const uint64_t length = s->temp_made_length;
+  const bool made = s->temp_made != 0;
+  const ItemRef item_ref = t->item_ref;
+  s->temp_made_path = nullptr;
+  s->temp_made_length = 0;
   const Status parent = destroy_through_parent(self, data, count, args);
   if (result >= 0) result = parent;
   // Only the directory this driver made, by its exact path.
-  if (s->temp_made != 0 && s->temp_made_path != nullptr && s->temp_made_length > 0) {
-    remove_temp_directory(self, std::string_view(s->temp_made_path, s->temp_made_length));
+  if (made && path != nullptr && length > 0) {
+    remove_temp_directory(&item_ref, std::string_view(path, length));
   }
-  if (s->temp_made_path != nullptr) {
-    pool_free(host_pool_current(), s->temp_made_path, s->temp_made_length, 0);
-    s->temp_made_path = nullptr;
-    s->temp_made_length = 0;
-  }
+  if (path != nullptr) pool_free(host_pool_current(), path, length, 0);
   return result;
 }
 

@@ -59,7 +59,7 @@ Status setting_text(void* tagset, int16_t key, std::string_view* out) {
 void answer_buffer(ArgRecord* r, std::string_view text, int32_t limit) {
   if (r == nullptr || r->address == nullptr) return;
   const size_t n = std::min(text.size(), static_cast<size_t>(limit));
-  std::memcpy(r->address, text.data(), n);
+  if (n > 0) std::memcpy(r->address, text.data(), n);
   *r = arg_text(r->key, static_cast<const char*>(r->address), static_cast<uint32_t>(n));
 }
 
