@@ -407,6 +407,14 @@ uint32_t next_char(std::string_view s, size_t* i) {
   return c;
 }
 
+// Whether the character at `i` is written as _xHHHH_ (so that a "_xHHHH"
+// before it would read as an escape).
+bool hex_escaped(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20) return c != '\t' && c != '\n' && c != '\r';
+  return text.compare(i, 3, "\xEF\xBF\xBE") == 0 || text.compare(i, 3, "\xEF\xBF\xBF") == 0;
+}
+
 }  // namespace
 
 std::string package_xml_escape(std::string_view text) {
@@ -424,7 +432,7 @@ std::string package_xml_escape(std::string_view text) {
       out += "&quot;";
     } else if (c == '_' && i + 6 < text.size() && text[i + 1] == 'x' && is_hex(text[i + 2]) &&
                is_hex(text[i + 3]) && is_hex(text[i + 4]) && is_hex(text[i + 5]) &&
-               text[i + 6] == '_') {
+               (text[i + 6] == '_' || hex_escaped(text, i + 6))) {
       // A literal escape-like text keeps its meaning: its "_" is escaped.
       out += "_x005F_";
       ++i;

@@ -60,9 +60,36 @@ std::string decode(const std::string& s) {
   return out;
 }
 
+// Strict UTF-8: shortest forms, no surrogates, nothing past U+10FFFF.
 bool valid_utf8(const std::string& s) {
-  return xmlCheckUTF8(reinterpret_cast<const xmlChar*>(s.c_str())) != 0 &&
-         s.find('\0') == std::string::npos;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    unsigned c = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((b & 0xE0) == 0xC0) {
+      n = 1, c = b & 0x1Fu;
+    } else if ((b & 0xF0) == 0xE0) {
+      n = 2, c = b & 0x0Fu;
+    } else if ((b & 0xF8) == 0xF0) {
+      n = 3, c = b & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto f = static_cast<unsigned char>(s[i + k]);
+      if ((f & 0xC0) != 0x80) return false;
+      c = (c << 6) | (f & 0x3Fu);
+    }
+    static constexpr unsigned kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMinimum[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ void remove_temp_directory(const ItemRef* item_ref, std::string_view path) {
     }
   }
   if (s >= 0) return;
-  const TextInsert insert{path.data(), static_cast<int32_t>(path.size())};
+  const TextInsert insert{path.data(), static_cast<uint32_t>(path.size())};
   host_message_issue(580, 1054, 1, &insert);
   StatusMessage* diagnostic = nullptr;
   if (host_sys_diagnostic(item_ref, kRemoveLabel, &diagnostic) >= 0 && diagnostic != nullptr) {

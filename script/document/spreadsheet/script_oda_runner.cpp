@@ -293,7 +293,8 @@ Status work_directory(std::string_view* out) {
 Status not_a_directory(std::string_view name) {
   char length[16];
   const int32_t n = host_format_text(length, sizeof length, "%d", static_cast<int>(name.size()));
-  const TextInsert inserts[2] = {{length, n}, {name.data(), static_cast<int32_t>(name.size())}};
+  const TextInsert inserts[2] = {{length, static_cast<uint32_t>(n)},
+                                 {name.data(), static_cast<uint32_t>(name.size())}};
   host_error_set_inserts(2, inserts);
   return ST_NOT_A_DIRECTORY;
 }
@@ -357,7 +358,7 @@ Status image_folder(void* self, void* tagset) {
   const Status s = host_path_build(copy, n, kBlankType, temp.data(),
                                    static_cast<int32_t>(temp.size()), path, sizeof path, &length);
   if (s < 0) {
-    const TextInsert insert{folder.data(), static_cast<int32_t>(folder.size())};
+    const TextInsert insert{folder.data(), static_cast<uint32_t>(folder.size())};
     host_message_issue(990, 1150, 1, &insert);
     return s;
   }
@@ -424,7 +425,7 @@ Status script_oda_set_options(void* self, const BindingData* data, int32_t numbe
     host_message_issue(580, 1276, 0, nullptr);
   }
   const auto refuse = [](const char* word) {
-    const TextInsert insert{word, static_cast<int32_t>(std::strlen(word))};
+    const TextInsert insert{word, static_cast<uint32_t>(std::strlen(word))};
     host_message_issue(580, 1275, 1, &insert);
   };
   for (int32_t i = 1; i < count; ++i) {
