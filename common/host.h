@@ -78,6 +78,8 @@ int32_t host_format_text(char* buffer, int32_t size, const char* format, ...)
 // The same with a counted format, into `room` bytes.
 int32_t host_format_text_counted(void* zero, char* buffer, int32_t room, const char* format,
                                  int32_t format_length, ...);
+// Formatting for a context ("%-0p": an instance's address).
+int32_t host_format_text_ctx(void* context, char* buffer, int32_t size, const char* format, ...);
 // The record writer and reader of the template store: one value (or, for a
 // counted letter, a count and an address) per format letter.
 Status host_store_write(void* writer, const char* format, ...);

@@ -71,6 +71,14 @@ int32_t host_format_text(char* buffer, int32_t size, const char* format, ...) {
   return n;
 }
 
+int32_t host_format_text_ctx(void* context, char* buffer, int32_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int32_t n = host_format_vtext_ctx(context, buffer, size, format, args);
+  va_end(args);
+  return n;
+}
+
 int32_t host_format_text_counted(void* zero, char* buffer, int32_t room, const char* format,
                                  int32_t format_length, ...) {
   va_list args;

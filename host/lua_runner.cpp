@@ -41,6 +41,7 @@ extern "C" {
 #include "host/document/document.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/lua_package.h"
 #include "host/services.h"
 #include "host/store/store.h"
 
@@ -390,6 +391,14 @@ int qor_putl(lua_State* L) {
   return 0;
 }
 
+// qor.warn(text): a warning of the tagset, as message 990/1151.
+int qor_warn(lua_State* L) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  host_message(990, 1151, {runner_from_state(L)->name, std::string_view(text, length)});
+  return 0;
+}
+
 int qor_item(lua_State* L) {
   Runner* r = runner_from_state(L);
   if (lua_rawgeti(L, LUA_REGISTRYINDEX, r->current_item_ref) == LUA_TBOOLEAN) lua_pushnil(L);
@@ -696,6 +705,8 @@ int sandbox_open(lua_State* L) {
   lua_setfield(L, -2, "putl");
   lua_pushcfunction(L, &qor_item);
   lua_setfield(L, -2, "item");
+  lua_pushcfunction(L, &qor_warn);
+  lua_setfield(L, -2, "warn");
   lua_pushcfunction(L, &qor_measure);
   lua_setfield(L, -2, "measure");
   lua_pushcfunction(L, &qor_viewport);
@@ -1324,11 +1335,12 @@ Status runner_item_step(void* object, const BindingData*, int32_t method, int32_
   Runner* r = runner_of(object);
   void* given = count > 0 && args[0].type == AT_OBJECT ? args[0].as_ptr() : nullptr;
   ItemPart* p = item_part(given);
-  if (r == nullptr || given == nullptr || (p != nullptr && p->runner != r)) {
+  const bool start = method == MID_RUNNER_ITEM_START;
+  // A finish without an item ends the current one.
+  if (r == nullptr || (given == nullptr && start) || (p != nullptr && p->runner != r)) {
     host_message(990, 4, {std::to_string(method)});
     return ST_ARG_REJECTED;
   }
-  const bool start = method == MID_RUNNER_ITEM_START;
   ItemCall call{start ? "item_start" : "item_finish", p != nullptr ? p->ref : LUA_NOREF,
                 p == nullptr && start ? given : nullptr};
   std::string cause;
@@ -1419,6 +1431,42 @@ constexpr HostMethod kRunnerMethods[] = {
 };
 
 constexpr HostMethod kItemMethods[] = {{MID_DESTROY, &item_destroy}};
+
+// The spreadsheet's runner ("rpx"/"luatagset"): the same runner, made with
+// {0: the driver}, {0: the companion}, {2327: the shared output}, {139};
+// its tagset also sees `zip` and `xml` (the package of the driver's body
+// file).
+Status package_runner_create(void* first, const BindingData* data, int32_t, int32_t count,
+                             ArgRecord* args) {
+  void* object = nullptr;
+  Status s = create_through_parent(first, data, count, args, &object);
+  if (s < 0) return s;
+  Runner* r = runner_of(object);
+  if (r == nullptr || r->L == nullptr) return ST_NO_MEMORY;
+  // The first object of key 0 after the instance record is the driver.
+  void* driver = nullptr;
+  for (int32_t i = 1; i < count && driver == nullptr; ++i) {
+    if (args[i].key == 0 && args[i].type == AT_OBJECT) driver = args[i].as_ptr();
+  }
+  struct Open {
+    void* driver;
+  } open{driver};
+  const auto body = [](lua_State* L) -> int {
+    const auto* o = static_cast<const Open*>(lua_touserdata(L, 1));
+    lua_package_open(L, o->driver, [](lua_State* state) -> void* {
+      return script_document_of(runner_from_state(state));
+    });
+    return 0;
+  };
+  std::string cause;
+  if (run_protected(r, body, &open, &cause) != 0) {
+    host_message(990, 480, {"", "sandbox", "open", cause});
+    return ST_NO_MEMORY;
+  }
+  return ST_OK;
+}
+
+constexpr HostMethod kPackageRunnerMethods[] = {{MID_CREATE, &package_runner_create}};
 
 // --- the event class of scripted tagsets
 
@@ -1527,6 +1575,8 @@ constexpr HostMethod kEventMethods[] = {
 void lua_runner_classes_start() {
   runner_class() = host_class_define({"RPX", "LUA", "RPX.RPX", sizeof(RunnerPart), kRunnerMethods,
                                       static_cast<uint32_t>(std::size(kRunnerMethods))});
+  host_class_define({"RPX", "LUATAGSET", "RPX.LUA", 0, kPackageRunnerMethods,
+                     static_cast<uint32_t>(std::size(kPackageRunnerMethods))});
   item_class() = host_class_define({"RPX", "LUA_ITEM", "RPX.RPX", sizeof(ItemPart), kItemMethods,
                                     static_cast<uint32_t>(std::size(kItemMethods))});
   // RPX.RPX has no fields: the event's part starts the instance data.

@@ -157,6 +157,15 @@ constexpr CatalogueEntry kCatalogue[] = {
     {205, 97, "WARNING"},
     {205, 98, "FATAL"},
     {580, 225, "The style %1 was not found; the style %2 is used instead."},
+    // The spreadsheet destination.
+    {580, 1054, "The temporary directory %1 could not be removed."},
+    {580, 1275, "Sheet options cannot be used with a companion output; the option %1 is ignored."},
+    {580, 1276, "A sheet name was given: the next table starts a new sheet."},
+    {580, 1277, "The sheet name was used; sheets follow the sheet interval again."},
+    {990, 1148, "The %1 library folder could not be made."},
+    {990, 1151, "The tagset %1 warns: %2."},
+    {990, 1150, "The image folder %1 of the tagset is not a relative folder name; it is refused."},
+    {990, 1149, "The spreadsheet destination writes one sheet: --newfile %1 cannot be used here."},
     {580, 226, "The style Styles.Default was not found; the documents have no style."},
     {580, 233,
      "A body file given as a file reference cannot start new files at an interval; NEWFILE is "
@@ -334,6 +343,21 @@ void record(Recorded r) {
 
 }  // namespace
 
+// A pattern with %1 .. %9 replaced by the inserts.
+std::string inserts_put(const char* pattern, const std::vector<std::string>& inserts) {
+  std::string out;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p == '%' && p[1] >= '1' && p[1] <= '9') {
+      const size_t k = static_cast<size_t>(p[1] - '1');
+      if (k < inserts.size()) out += inserts[k];
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts) {
   std::vector<std::string> out;
   if (inserts == nullptr || count <= 0) return out;
@@ -358,15 +382,7 @@ std::string message_body(int32_t group, int32_t number, const std::vector<std::s
     for (const std::string& i : inserts) body += " " + i;
     body += ".";
   } else {
-    for (const char* p = pattern; *p != '\0'; ++p) {
-      if (*p == '%' && p[1] >= '1' && p[1] <= '9') {
-        size_t k = static_cast<size_t>(p[1] - '1');
-        if (k < inserts.size()) body += inserts[k];
-        ++p;
-      } else {
-        body += *p;
-      }
-    }
+    body = inserts_put(pattern, inserts);
   }
   return body;
 }
@@ -417,11 +433,26 @@ std::vector<std::string> host_take_error_inserts() {
   return std::exchange(state().pending_inserts, {});
 }
 
+namespace {
+// The wording of statuses that carry inserts of their own (%1 .. %9).
+struct StatusWording {
+  uint32_t status;
+  const char* text;
+};
+constexpr StatusWording kStatusWordings[] = {
+    {0x80122406u, "The output path %2 is not a directory on disk."},
+};
+}  // namespace
+
 std::string status_text(Status status) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(status));
   std::string out = std::string("ERROR ") + code;
   std::vector<std::string> inserts = host_take_error_inserts();
+  for (const StatusWording& w : kStatusWordings) {
+    if (w.status != static_cast<uint32_t>(status)) continue;
+    return out + ": " + inserts_put(w.text, inserts);
+  }
   for (size_t i = 0; i < inserts.size(); ++i) out += (i == 0 ? ": " : ", ") + inserts[i];
   return out;
 }

@@ -1,5 +1,6 @@
 // Host options by number and by name.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -202,6 +203,18 @@ Status host_option_get_number(const char* name, int32_t number, double* out_valu
   if (end == nullptr || *end != '\0') return ST_NOT_FOUND;
   *out_value = v;
   return ST_OK;
+}
+
+}  // namespace qor::hostimpl
+
+namespace qor::hostimpl {
+
+Status host_option_set_number(const char* name, int32_t number, double value) {
+  if (name != nullptr) number = host::option_number(name);
+  if (number < 0) return ST_NOT_FOUND;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return host::option_set(number, text);
 }
 
 }  // namespace qor::hostimpl

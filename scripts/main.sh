@@ -51,6 +51,12 @@ mkdir -p out
 ./build/tools/qor/qor run examples/report.csv --tagset tagsets.html --store out/store \
   --out out/report --by region --title "Quarterly Sales & Returns" \
   --footnote "Figures in dollars <USD>"
+# A spreadsheet workbook of the same report, written by the Lua tagset
+# tagsets.xlsx: out/workbook/report.xlsx.
+./build/tools/qor/qor compile examples/xlsx.tpl --store out/store
+./build/tools/qor/qor run examples/report.csv --dest spreadsheet --store out/store \
+  --out out/workbook --by region --title "Quarterly Sales & Returns" \
+  --footnote "Figures in dollars <USD>"
 # A measured document: the sales listing as a PDF with its first page as PNG.
 ./build/tools/qor/qor run examples/sales.csv --dest measured --out out --png \
   --title "Quarterly Sales" --footnote "Figures in dollars" --event-log out/sales.events \

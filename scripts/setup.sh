@@ -10,11 +10,14 @@ cd "$(dirname "$0")/.."
 # libxml2 and zlib read and write images; libzip writes graph archives; ICU
 # (libicu-dev) gives the line-break classes of text. Chromium loads the HTML reports in
 # the tests (headless); Node's npm (part of nodejs) installs html-validate,
-# which checks them; Jinja2 renders the HTML bench's template.
+# which checks them; Jinja2 renders the HTML bench's template. The spreadsheet
+# tests read workbooks back with openpyxl and LibreOffice (headless), and the
+# spreadsheet bench compares with a libxlsxwriter program.
 packages=(cmake ninja-build libzip-dev g++ libgtest-dev libgmock-dev googletest libbenchmark-dev clang
           libclang-rt-dev libxml2-utils liblua5.4-dev libfreetype-dev libfontconfig1-dev
           libcairo2-dev fonts-dejavu-core fonts-liberation2 poppler-utils pkg-config libpng-dev
-          libjpeg62-turbo-dev libxml2-dev zlib1g-dev libicu-dev chromium nodejs python3-jinja2)
+          libjpeg62-turbo-dev libxml2-dev zlib1g-dev libicu-dev chromium nodejs python3-jinja2
+          python3-openpyxl libreoffice-calc-nogui libxlsxwriter-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

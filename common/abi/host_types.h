@@ -1,6 +1,7 @@
 // Small records that pass through host services.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 namespace qor {
@@ -68,7 +69,6 @@ struct InlineContextRecord {
 };
 static_assert(sizeof(InlineContextRecord) == 8);
 
-
 }  // namespace qor
 
 namespace qor {
@@ -98,5 +98,20 @@ struct RecordPostDescriptor {
   int32_t size;
 };
 static_assert(sizeof(RecordPostDescriptor) == 12);
+
+// The library record host_catalog_temp_ref fills: the library's name (8
+// characters, blank padded), then its directory.
+struct TempLibraryRecord {
+  char library[8];
+  const char* directory;
+  int32_t length;
+  int32_t unused;
+};
+static_assert(sizeof(TempLibraryRecord) == 24);
+static_assert(offsetof(TempLibraryRecord, directory) == 8);
+
+// A host diagnostic object (host_sys_diagnostic); its operations are the
+// script module's view of a status message.
+struct StatusMessage;
 
 }  // namespace qor

@@ -243,6 +243,13 @@ inline constexpr RecordPostDescriptor kImageFileRecordPost = {8, 0x200000, 64};
 inline constexpr int32_t FILEREF_INFO_PATH = 9;
 // Item 8: the reference's record; the device is its access method.
 inline constexpr int32_t FILEREF_INFO_RECORD = 8;
+// Flag bits of host_fileref_info's items 0x40 (a path) and 0x49 (a named
+// reference): the path exists, is a directory, cannot be written.
+inline constexpr int32_t FILEREF_INFO_FLAGS = 0x40;
+inline constexpr int32_t FILEREF_INFO_NAMED_FLAGS = 0x49;
+inline constexpr int32_t kFilerefExists = 0x2;
+inline constexpr int32_t kFilerefDirectory = 0x8;
+inline constexpr int32_t kFilerefReadOnly = 0x10;
 inline constexpr int32_t kPathLimit = 260;
 inline constexpr char kDeviceDisk[] = "DISK    ";
 inline constexpr char kDeviceTemp[] = "TEMP    ";

@@ -258,6 +258,22 @@ struct TagsetOdaPart {
   OwnedText body_named;     // 3102
   OwnedText text_6002;
   OwnedText text_6003;
+  // Filled from a scripted tagset's settings by the spreadsheet driver and
+  // read by its sheet and page rules.
+  double scale;  // 4314: 1.0 when the setting is 0
+  void* viewport_stack;
+  void* page_lists[2];  // two host lists, each with its current entry
+  void* page_list_current[2];
+  int32_t setting_5907;
+  int32_t setting_6022;
+  int32_t setting_6023;
+  int32_t setting_6030;
+  int32_t setting_6775;   // 1 when the tagset's setting is false
+  int32_t viewport_mode;  // 5083: the viewport stack gives the page areas
+  int32_t page_mode_a;    // either set: the output is laid out as fixed pages
+  int32_t page_mode_b;
+  int32_t sheet_switch;  // 1 a new sheet before the next table, 0 none, -1 fixed
+  int32_t sheet_hold;    // non-zero: the next view stays on the current sheet
 };
 
 struct TagsetOdaRecord {

@@ -161,7 +161,8 @@ Status host_fileref_assign(void*, char* name, const char* device, const char* pa
 
 Status host_fileref_info(const char* name, int32_t item, char* out_device, char* out_path,
                          int32_t size, int32_t* out_length) {
-  if (name == nullptr || (item != FILEREF_INFO_PATH && item != FILEREF_INFO_RECORD) ||
+  const bool flags = item == FILEREF_INFO_FLAGS || item == FILEREF_INFO_NAMED_FLAGS;
+  if (name == nullptr || (item != FILEREF_INFO_PATH && item != FILEREF_INFO_RECORD && !flags) ||
       out_path == nullptr || size <= 0) {
     return ST_ARG_REJECTED;
   }
@@ -177,6 +178,17 @@ Status host_fileref_info(const char* name, int32_t item, char* out_device, char*
   }
   const int32_t n = std::min<int32_t>(size, static_cast<int32_t>(path.size()));
   std::memcpy(out_path, path.data(), static_cast<size_t>(n));
+  if (flags) {
+    // The path's flag word instead of its length.
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    int32_t word = 0;
+    if (!ec && std::filesystem::exists(st)) word |= kFilerefExists;
+    if (!ec && std::filesystem::is_directory(st)) word |= kFilerefDirectory;
+    if ((word & kFilerefExists) != 0 && access(path.c_str(), W_OK) != 0) word |= kFilerefReadOnly;
+    if (out_length != nullptr) *out_length = word;
+    return n < static_cast<int32_t>(path.size()) ? ST_FIELD_OVERFLOW : ST_OK;
+  }
   if (out_length != nullptr) *out_length = n;
   return n < static_cast<int32_t>(path.size()) ? ST_FIELD_OVERFLOW : ST_OK;
 }

@@ -420,6 +420,17 @@ struct Player {
   void* request_item = nullptr;
   uint8_t archive_identity[kOutputNodeIdentity] = {};
 
+  // The contents items and the driver go; the driver's destroy closes what
+  // is still open (a document's end runs its tagset), so its failure is
+  // the play's.
+  Status release_driver() {
+    for (void* item : contents) destroy_object(item);
+    contents.clear();
+    const Status s = driver != nullptr ? destroy_object(driver) : ST_OK;
+    driver = nullptr;
+    return s;
+  }
+
   ~Player() {
     for (void* item : contents) destroy_object(item);
     if (driver != nullptr) destroy_object(driver);
@@ -474,6 +485,8 @@ Status play_listing(const Listing& listing, const PlayOptions& options,
             ? options.body_file
             : (std::filesystem::path(options.out) / ("index." + options.output_type)).string();
     s = player.play();
+    const Status gone = player.release_driver();
+    if (!status_failed(s)) s = gone;
   }
   document_output_folder_set(folder);
   if (trace != nullptr) {

@@ -5,6 +5,8 @@
 // when it wrote nothing, the table's empty-cell event first.
 #include "script/table/script_tcell.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -63,6 +65,33 @@ ArgRecord kept_text(const ScriptCellRecord* c, int16_t key) {
   return arg_text(key, c->own.texts[i].address, static_cast<uint32_t>(c->own.texts[i].length));
 }
 
+// What the host's table put in the cell: its number as the shortest text
+// that reads back the same, and its column's format "w.d".
+struct HostCellValue {
+  char number[32];
+  int32_t number_length = 0;
+  char format[24];
+  int32_t format_length = 0;
+};
+HostCellValue host_cell_value(const ScriptCellRecord* c) {
+  HostCellValue v;
+  const ZodirCellPart& g = c->generic;
+  const TableColumnRecord* column = g.column;
+  const bool number = g.header == 0 && (g.numeric != 0 || (column != nullptr && column->type == 2));
+  if (!number || g.text.length == 0) return v;
+  if (g.missing == 0 && std::isfinite(g.value)) {
+    for (int digits = 15; digits <= 17; ++digits) {
+      v.number_length = host_format_text(v.number, sizeof v.number, "%.*g", digits, g.value);
+      if (std::strtod(v.number, nullptr) == g.value) break;
+    }
+  }
+  if (column != nullptr) {
+    v.format_length =
+        host_format_text(v.format, sizeof v.format, "%d.%d", column->width, column->decimals);
+  }
+  return v;
+}
+
 int32_t kept_number(const ScriptCellRecord* c, int16_t key) {
   for (int32_t i = 0; i < kCellNumbers; ++i) {
     if (kCellNumberKeys[i] == key) return c->own.numbers[i];
@@ -102,27 +131,14 @@ class StyleScope {
 
 // --- create and destroy
 
-Status new_object(const char* family, const char* name, std::initializer_list<ArgRecord> extra,
-                  void** out) {
-  ArgRecord records[8];
-  int32_t n = 0;
-  records[n++] = arg_text(ARG_FAMILY, family);
-  records[n++] = arg_text(ARG_CLASS, name);
-  records[n++] = arg_object(ARG_OUT_OBJECT, nullptr);
-  for (const ArgRecord& r : extra) records[n++] = r;
-  TRY(invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, n, records));
-  *out = records[2].as_ptr();
-  return ST_OK;
-}
-
 // The cell's element manager, made now if the cell was made before it knew
 // its document; null when it cannot be made.
 void* element_manager(ScriptCellRecord* c) {
   if (c->own.element_manager == nullptr && document_of(c) != nullptr) {
-    (void)new_object("Script", "ElementMgr",
-                     {arg_object(ARG_FOR_DOCUMENT, document_of(c)),
-                      arg_pointer(ARG_STYLE_RECORD, c->generic.style)},
-                     &c->own.element_manager);
+    (void)class_new("Script", "ElementMgr",
+                    {arg_object(ARG_FOR_DOCUMENT, document_of(c)),
+                     arg_pointer(ARG_STYLE_RECORD, c->generic.style)},
+                    &c->own.element_manager);
   }
   return c->own.element_manager;
 }
@@ -144,14 +160,14 @@ Status cell_create(void* first, const BindingData* data, int32_t, int32_t count,
   // element manager needs the document, so without one here it is made
   // when the cell first needs it.
   if (document_of(c) != nullptr) {
-    TRY(new_object("Script", "ElementMgr",
-                   {arg_object(ARG_FOR_DOCUMENT, document_of(c)),
-                    arg_pointer(ARG_STYLE_RECORD, c->generic.style),
-                    arg_object(ATTR_DOC_VALUE_POOL, pool_object), arg_object(866, other)},
-                   &c->own.element_manager));
+    TRY(class_new("Script", "ElementMgr",
+                  {arg_object(ARG_FOR_DOCUMENT, document_of(c)),
+                   arg_pointer(ARG_STYLE_RECORD, c->generic.style),
+                   arg_object(ATTR_DOC_VALUE_POOL, pool_object), arg_object(866, other)},
+                  &c->own.element_manager));
   }
-  return new_object("Rpx", "Gentext", {arg_object(ARG_FOR_DOCUMENT, document_of(c))},
-                    &c->own.text_object);
+  return class_new("Rpx", "Gentext", {arg_object(ARG_FOR_DOCUMENT, document_of(c))},
+                   &c->own.text_object);
 }
 
 Status cell_destroy(void* cell, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
@@ -599,10 +615,23 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
   ArgRecord records[48];
   int32_t n = 0;
   records[n++] = arg_text(ARG_RAW_VALUE, encoded.data(), static_cast<uint32_t>(encoded.size()));
-  records[n++] = kept_text(c, 3359);
+  // A cell the host's table filled (its text, number and column) and no
+  // cell start described: the number unformatted, its column's format and
+  // its missing letter go with the event as the host's cells send them.
+  const HostCellValue host_value = host_cell_value(c);
+  const ArgRecord format = kept_text(c, ARG_FORMAT_NAME);
+  records[n++] = format.text_length() > 0 || host_value.format_length == 0
+                     ? format
+                     : arg_text(ARG_FORMAT_NAME, host_value.format,
+                                static_cast<uint32_t>(host_value.format_length));
   records[n++] = arg_int(1989, kept_number(c, 1989));
   records[n++] = arg_int(2713, kept_number(c, 2713));
-  records[n++] = kept_text(c, 3357);
+  const ArgRecord unformatted = kept_text(c, 3357);
+  records[n++] =
+      unformatted.text_length() > 0 || host_value.number_length == 0
+          ? unformatted
+          : arg_text(3357, host_value.number, static_cast<uint32_t>(host_value.number_length));
+  if (c->generic.missing != 0) records[n++] = arg_text(ARG_MISSING_LETTER, &c->generic.missing, 1);
   records[n++] = arg_int(ARG_VALUE_KIND, c->own.value_kind_3360);
   records[n++] = arg_int(ARG_COLUMN_NUMBER, c->own.first_visible_column);
   records[n++] = passed != nullptr ? *passed : arg_text(ARG_PASSED_TEXT, nullptr, 0);
@@ -688,6 +717,9 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
   if (mode == 0) {
     ArgRecord answer = arg_text(0, nullptr, 0);
     TRY(object_call(element_manager(c), MID_ELEMENTS_TEXT, 1, &answer));
+    if ((answer.text() == nullptr || answer.text_length() == 0) && c->generic.text.length > 0) {
+      answer = arg_text(0, c->generic.text.text, static_cast<uint32_t>(c->generic.text.length));
+    }
     const uint32_t length = answer.text() != nullptr ? answer.text_length() : 0;
     TRY(set_text(cell, ARG_VALUE, answer.text(), length));
     const ArgRecord value = kept_text(c, ARG_VALUE);

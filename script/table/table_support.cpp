@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "common/host.h"
 #include "common/invoke.h"
 
 namespace qor::script {
@@ -17,6 +18,20 @@ Status object_call(void* object, int32_t number, int32_t count, ArgRecord* args)
   if (object == nullptr) return ST_OK;
   const Status s = invoke_method(object, nullptr, number, count, args);
   return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+Status class_new(const char* family, const char* name, std::initializer_list<ArgRecord> extra,
+                 void** out) {
+  ArgRecord records[24];
+  if (extra.size() > std::size(records) - 3) return ST_ARG_REJECTED;
+  int32_t n = 0;
+  records[n++] = arg_text(ARG_FAMILY, family);
+  records[n++] = arg_text(ARG_CLASS, name);
+  records[n++] = arg_object(ARG_OUT_OBJECT, nullptr);
+  for (const ArgRecord& r : extra) records[n++] = r;
+  SCRIPT_TRY(invoke_method(host_class_manager(), nullptr, MID_NEW_OBJECT, n, records));
+  *out = records[2].as_ptr();
+  return ST_OK;
 }
 
 ArgRecord continuation(int32_t count, ArgRecord* args) {

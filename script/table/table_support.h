@@ -29,6 +29,10 @@ Status parent_call(void* self, const BindingData* data, int32_t number, int32_t 
 // A method on another object from its own class; no object or a number
 // nobody binds is no step.
 Status object_call(void* object, int32_t number, int32_t count = 0, ArgRecord* args = nullptr);
+// A new object of a class by name (MID_NEW_OBJECT with family, class, the
+// out record and at most 21 further records).
+Status class_new(const char* family, const char* name, std::initializer_list<ArgRecord> extra,
+                 void** out);
 // The caller's array as a continuation.
 ArgRecord continuation(int32_t count, ArgRecord* args);
 // MID_EVENT on a document: {0: event}, then the records (no document: nothing).

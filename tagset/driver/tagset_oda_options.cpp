@@ -740,8 +740,13 @@ Status document_create(void* self, Call* c, int32_t role, std::string_view outpu
   const ArgRecord last = role == STREAM_BODY
                              ? arg_int(ARG_BODY_ATTRIBUTE_2280, t->body_attribute_2280)
                              : arg_int(ARG_CREATION_FLAG, 1);
+  // The documents are of the driver's own family: a derived driver's
+  // documents are its own family's.
+  std::string_view family;
+  object_class_part(self, &family);
+  if (family.empty()) family = "TAGSET";
   ArgRecord r[] = {
-      arg_text(ARG_FAMILY, "TAGSET"),
+      text_arg(ARG_FAMILY, family),
       arg_text(ARG_CLASS, "document"),
       arg_object(ARG_OUT_OBJECT, nullptr),
       arg_handle(ARG_ALLOCATION, nullptr),

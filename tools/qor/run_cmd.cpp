@@ -2,6 +2,10 @@
 //   [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]
 //   [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...
 //   [--style NAME] [--graph [--archive]] [--generic] [--dump] [--trace FILE]
+// qor run DATA.csv --dest spreadsheet --out DIR [--tagset NAME] [--store DIR]
+//   [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]: a workbook,
+//   DIR/<data name>.xlsx, written by a Lua tagset (tagsets.xlsx unless
+//   named) through the spreadsheet destination's driver.
 // qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]
 //   [--event-log FILE] [--title-line N TEXT]... [--footnote-line N TEXT]...
 //   [--landscape] [--date on|off] [--page-numbers on|off]
@@ -50,6 +54,8 @@ constexpr const char* kUsage =
     "         [--footnote TEXT]... [--by COL] [--view print|table|batch] [--dest markup]\n"
     "         [--newfile none|proc|table|page|bygroup] [--option NAME=VALUE]...\n"
     "         [--style NAME] [--graph [--archive]] [--generic] [--dump] [--trace FILE]\n"
+    "       qor run DATA.csv --dest spreadsheet --out DIR [--tagset NAME] [--store DIR]\n"
+    "         [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
     "           [--rows-per-page N] [--panels across] [--image FILE]... [--watermark FILE]\n"
     "         [--event-log FILE] [--escape C] [--title TEXT]... [--footnote TEXT]... [--by COL] "
@@ -66,10 +72,13 @@ struct NewFileWord {
 constexpr NewFileWord kNewFileWords[] = {
     {"none", 0}, {"proc", 1}, {"table", 2}, {"page", 3}, {"bygroup", 5}};
 
+// The spreadsheet destination's tagset unless one is named.
+constexpr char kSpreadsheetTagset[] = "tagsets.xlsx";
+
 struct RunArgs {
   std::string data, tagset, store = QOR_DEFAULT_STORE, out, by, trace, event_log;
   std::string paper = "letter";
-  bool measured = false, png = false;
+  bool measured = false, png = false, spreadsheet = false;
   std::vector<std::string> titles, footnotes;
   // Numbered title and footnote lines (--title is line 1, 2, ... in order).
   std::vector<std::pair<int32_t, std::string>> title_lines, footnote_lines;
@@ -193,8 +202,9 @@ bool parse(const Args& args, RunArgs* r) {
       if (r->style.empty()) return false;
     } else if (a == "--dest") {
       const std::string_view dest = args[++i];
-      if (dest != "markup" && dest != "measured") return false;
+      if (dest != "markup" && dest != "measured" && dest != "spreadsheet") return false;
       r->measured = dest == "measured";
+      r->spreadsheet = dest == "spreadsheet";
     } else if (a == "--paper") {
       r->paper = args[++i];
       if (r->paper != "letter" && r->paper != "a4") return false;
@@ -231,6 +241,18 @@ bool parse(const Args& args, RunArgs* r) {
   if (r->archive && !r->graph) return false;
   if (r->measured) {
     return !r->graph && (r->dump || (r->out_given && !r->out.empty() && !r->tagset_given));
+  }
+  if (r->spreadsheet) {
+    if (!r->tagset_given) r->tagset = kSpreadsheetTagset;
+    if (r->new_file > 0) {
+      // One sheet for now: the destination cuts no further files.
+      for (const NewFileWord& n : kNewFileWords) {
+        if (n.value == r->new_file) host::host_message(990, 1149, {n.word});
+      }
+      r->bad_new_file = true;
+      return false;
+    }
+    return !r->graph && (r->dump || (r->out_given && !r->out.empty() && !r->tagset.empty()));
   }
   return r->dump || (r->tagset_given && r->out_given && !r->tagset.empty() && !r->out.empty());
 }
@@ -363,6 +385,52 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
   return play_and_report(listing, play);
 }
 
+// The spreadsheet destination: the print procedure played through the
+// spreadsheet driver, whose Lua tagset writes OUT/<data name>.xlsx. The
+// output folder is made when missing; one that names a file is the
+// driver's to refuse.
+int run_spreadsheet(const RunArgs& r, const host::Listing& listing) {
+  host::store_set_root(r.store);
+  std::error_code ec;
+  if (!std::filesystem::exists(r.out, ec)) std::filesystem::create_directories(r.out, ec);
+  if (status_failed(host::modules_load_default())) return 1;
+  host::PlayOptions play;
+  play.tagset = r.tagset;
+  play.out = r.out;
+  play.view = r.view;
+  play.trace = r.trace;
+  play.family = "SCRIPT";
+  play.output_type = "xlsx";
+  play.option_pairs = r.options;
+  play.body_file =
+      (std::filesystem::path(r.out) / (std::filesystem::path(r.data).stem().string() + ".xlsx"))
+          .string();
+  // The destination's output path: the driver makes its temporary folder
+  // there and checks that it is a folder.
+  play.request_options.push_back(
+      arg_text(ARG_OUTPUT_PATH_2, r.out.data(), static_cast<uint32_t>(r.out.size())));
+  // A tagset that failed (990/480) fails the run even where the driver's
+  // close goes on, and a workbook this run made is not left behind.
+  const bool existed = std::filesystem::exists(play.body_file, ec);
+  const size_t before = host::host_records().size();
+  std::vector<std::string> written;
+  Status s = host::play_listing(listing, play, &written);
+  const std::vector<host::Recorded>& records = host::host_records();
+  for (size_t i = before; i < records.size() && !status_failed(s); ++i) {
+    if (records[i].kind == host::RecordKind::Message && records[i].group == 990 &&
+        records[i].number == 480) {
+      s = ST_OUTPUT_FAILED;
+    }
+  }
+  if (status_failed(s)) {
+    if (!existed) std::filesystem::remove(play.body_file, ec);
+    std::fprintf(stderr, "%s\n", host::status_text(s).c_str());
+    return 1;
+  }
+  for (const std::string& file : written) std::printf("%s\n", file.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int run_run(const Args& args) {
@@ -379,6 +447,7 @@ int run_run(const Args& args) {
     return 0;
   }
   if (r.measured) return run_measured(r, listing);
+  if (r.spreadsheet) return run_spreadsheet(r, listing);
   host::store_set_root(r.store);
   std::filesystem::path item;
   if (status_failed(host::store_item_path(r.tagset, &item))) return 1;

@@ -1,0 +1,147 @@
+// The spreadsheet output driver (SCRIPT.ODA): its record, which begins with
+// the whole tagset driver's record, and the methods, keys and settings the
+// driver, its scripted tagset ("rpx"/"luatagset") and the host share.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/abi/class_register.h"
+#include "common/abi/host_types.h"
+#include "common/abi/status.h"
+#include "common/abi/tagset_oda.h"
+
+namespace qor {
+
+// An output path that is not a directory on disk.
+inline constexpr Status ST_NOT_A_DIRECTORY = static_cast<Status>(0x80122406u);
+
+// --- methods of the spreadsheet driver (beyond the tagset driver's)
+inline constexpr int32_t MID_TEMP_REFS = 5655;     // {0: the scripted tagset}
+inline constexpr int32_t MID_ITEM_PUSH = 6310;     // a new item of the tagset on the stack
+inline constexpr int32_t MID_XML_DOCUMENT = 2408;  // {..}, {0: name}, 784, 6847: a role-9 document
+inline constexpr int32_t MID_IMAGE_QUERY = 5987;   // 305, 306, 1787, 1794, 1795, 1793
+inline constexpr int32_t MID_GRAPH_PLACEMENT = 4963;  // {3993} rotation; 1050, 1051, 278, 924
+inline constexpr int32_t MID_IMAGE_ITEM = 816;        // an image item of the output driver
+inline constexpr int32_t MID_DOCUMENT_CLOSE_CURRENT = 5471;
+inline constexpr int32_t MID_FURNITURE_SPACE = 5007;
+inline constexpr int32_t MID_FURNITURE_ITEMS = 4960;
+inline constexpr int32_t MID_DRIVER_IMAGE_WRITE = 5455;
+inline constexpr int32_t MID_DRIVER_IMAGE_FILE = 6119;
+inline constexpr int32_t MID_IMAGE_REFERENCE = 5494;
+inline constexpr int32_t MID_IMAGE_REFERENCE_FILE = 6121;
+inline constexpr int32_t MID_GRAPH_FROM_REFERENCE = 5988;
+inline constexpr int32_t MID_EMF_PICTURE = 6114;
+
+// --- attributes and keys
+inline constexpr int16_t ARG_CONTENT_TYPES_PART = 5658;
+inline constexpr int16_t ARG_OBJECT_MODE = 5740;
+inline constexpr int16_t ARG_SETTING_5872 = 5872;
+inline constexpr int16_t ARG_SETTING_5969 = 5969;
+inline constexpr int16_t ARG_SETTING_6184 = 6184;
+inline constexpr int16_t ARG_PRINT_AREA = 6275;
+inline constexpr int16_t ARG_IMAGE_TEXT_4999 = 4999;
+inline constexpr int16_t ARG_IMAGE_TEXT_2953 = 2953;
+inline constexpr int16_t ARG_IMAGE_TEXT_3069 = 3069;
+inline constexpr int16_t ARG_COMPANION_OUTPUT = 6052;
+inline constexpr int16_t ARG_ITEM_STACK_TOP = 6309;  // also the item of a script table
+inline constexpr int16_t ARG_TEMP_DIRECTORY = 6770;
+inline constexpr int16_t ARG_OUTPUT_FILEREF = 6095;
+inline constexpr int16_t ARG_IMAGE_FOLDER = 5758;
+inline constexpr int16_t ARG_ITEM_FINISHED = 2937;  // {2937: 1} with 6307 and 5038
+inline constexpr int16_t ARG_DOCUMENT_NAME_784 = 784;
+inline constexpr int16_t ARG_DOCUMENT_FLAG_6847 = 6847;
+inline constexpr int16_t ARG_LIST_CLEAR_MODE = 171;
+inline constexpr int16_t ARG_SHEET_OPTION_HIDDEN = 6749;  // ignored until options are applied
+inline constexpr int16_t ARG_SHEET_NAME = 2842;
+inline constexpr int16_t ARG_QUERY_BASE = 1787;
+inline constexpr int16_t ARG_ITEM_HEIGHT = 4029;
+inline constexpr int16_t ARG_ITEM_WIDTH = 4028;
+inline constexpr int16_t ARG_PLACEMENT_ROTATION = 3993;
+inline constexpr int16_t ARG_LAYOUT_CLOSE = 433;
+inline constexpr int16_t ARG_LAYOUT_3639 = 3639;
+inline constexpr int16_t ARG_VIEWPORT_5730 = 5730;
+inline constexpr int16_t ARG_LAYOUT_ENTRIES = 859;
+
+// --- settings of the scripted tagset read by the driver (5035)
+inline constexpr int16_t SET_COMPANION = 4949;
+inline constexpr int16_t SET_5907 = 5907;
+inline constexpr int16_t SET_DOCUMENT_CHECK = 5725;
+inline constexpr int16_t SET_VIEWPORT_MODE = 5083;
+inline constexpr int16_t SET_6022 = 6022;
+inline constexpr int16_t SET_6023 = 6023;
+inline constexpr int16_t SET_6030 = 6030;
+inline constexpr int16_t SET_SCALE = 4314;
+inline constexpr int16_t SET_OBJECT_MODE = 5740;
+inline constexpr int16_t SET_6775 = 6775;
+inline constexpr int16_t SET_TEMP_DIRECTORY = 5654;
+inline constexpr int16_t SET_IMAGE_FOLDER = 1993;
+
+// The host option whose value 1.0 registers the driver's nesting.
+inline constexpr int32_t OPT_NESTING = 4710;
+
+// The script document's layout record (its attribute 2842) as the sheet
+// break reads it: the state word (1: a layout is open), the flag word, the
+// number of layout entries (0x7FFFFFFF: none kept) and the owner object whose
+// attribute 859 is the first of the chained entries.
+struct SheetLayoutEntry {
+  SheetLayoutEntry* next;
+  int32_t count;
+  int32_t unused;
+  void* object;
+};
+struct SheetLayoutState {
+  int32_t state;
+  uint32_t flags;
+  int32_t entry_count;
+  int32_t unused;
+  void* owner;
+};
+static_assert(sizeof(SheetLayoutState) == 24);
+inline constexpr int32_t kLayoutOpen = 1;
+inline constexpr int32_t kLayoutNoEntries = 0x7FFFFFFF;
+inline constexpr uint32_t kLayoutBreaking = 0x80000;
+inline constexpr uint32_t kLayoutNoBoundary = 0x40081;
+inline constexpr uint32_t kLayoutRestartClear = 0xC0101;
+inline constexpr int16_t ARG_PACKAGE_SETTING = 4748;  // the tagset's package name
+
+// The spreadsheet driver's own fields, after the tagset driver's record.
+struct ScriptOdaPart {
+  OwnedText content_types;  // 5658
+  int32_t object_mode;      // 5740
+  int32_t setting_5872;
+  int32_t byline_written;
+  int32_t print_area;  // 6275: 0 ACTUAL, 1 UNBOUNDED, 2 PRINTABLE, 3 PANELPRINTABLE
+  int32_t title_block_only;
+  int32_t proc_sheet_rule;  // 5811
+  int32_t setting_5969;
+  int32_t setting_6050;
+  int32_t setting_6184;
+  int32_t unused;
+  OwnedText text_4999;
+  OwnedText text_2953;
+  OwnedText text_3069;
+  void* item_stack;
+  void* item_handed;
+  uint8_t temp_made;
+  uint8_t new_sheet_pending;
+  uint8_t sheet_break_pending;
+  uint8_t sheet_name_pending;
+  int32_t options_applied;
+  // The exact directory the driver made (from the driver's memory), so that
+  // only that directory is ever removed.
+  char* temp_made_path;
+  uint64_t temp_made_length;
+};
+
+struct ScriptOdaRecord {
+  TagsetOdaRecord tagset;
+  ScriptOdaPart script;
+};
+static_assert(offsetof(ScriptOdaRecord, script) == sizeof(TagsetOdaRecord));
+static_assert(sizeof(ScriptOdaPart) % 8 == 0);
+
+inline ScriptOdaRecord* script_oda_record(void* object) {
+  return reinterpret_cast<ScriptOdaRecord*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
+}
+
+}  // namespace qor

@@ -1,0 +1,51 @@
+// What the spreadsheet driver's method files share: its record's parts,
+// calls on its parent and on its scripted tagset, and attribute helpers.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "common/abi/arg_record.h"
+#include "common/abi/class_node.h"
+#include "common/abi/script_oda.h"
+#include "common/abi/status.h"
+
+namespace qor::script {
+
+inline ScriptOdaPart* oda_own(void* self) {
+  return &script_oda_record(self)->script;
+}
+inline TagsetOdaPart* oda_tagset(void* self) {
+  return &script_oda_record(self)->tagset.tagset;
+}
+inline GendocOdaPart* oda_gen(void* self) {
+  return &script_oda_record(self)->tagset.gendoc;
+}
+
+// A method on the instance itself, from its own class.
+Status oda_self_call(void* self, int32_t number, std::initializer_list<ArgRecord> records = {});
+// The counted-text attribute of an object (empty when it holds none); the
+// text is the object's own.
+Status oda_get_text(void* object, int16_t key, std::string_view* out);
+// The companion output: the driver's companion object or, when null, the
+// shared output's; null when the companion flag is clear.
+void* oda_companion(void* self);
+// The document's layout record (attribute 2842); null when none.
+void* oda_layout_state(void* self);
+
+// Step 7 of the document options: the sheet broken around an open layout.
+Status script_oda_break_sheet(void* self);
+
+// The method bodies of the files beyond the class's own.
+Status script_oda_load_tagset(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_make_temp_refs(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_set_options(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_push_item(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_finish_item(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_hand_item(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_document_options(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_layout_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_layout_term(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_layout_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+
+}  // namespace qor::script
