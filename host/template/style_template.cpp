@@ -394,6 +394,17 @@ bool read_length(std::string_view text, void* pool, const StyleAttributeSetting*
     if (same(unit, u.word)) code = u.unit;
   }
   if (code < 0) return false;
+  s->value_kind = SVK_LENGTH;
+  s->unit.unit = code;
+  // The setting this one replaces mostly has the same number text: then its
+  // value and interned text are what reading the text again would give.
+  const HostString* known =
+      old != nullptr && old->value_kind == SVK_LENGTH ? old->number_text : nullptr;
+  if (same_text(known, number)) {
+    s->number = old->number;
+    s->number_text = const_cast<HostString*>(known);
+    return true;
+  }
   // The value as strtod reads the digits: from_chars rounds the same way,
   // but takes no '+' and nothing at all for a lone point.
   const std::string_view digits = number[0] == '+' ? number.substr(1) : number;
@@ -401,15 +412,9 @@ bool read_length(std::string_view text, void* pool, const StyleAttributeSetting*
   if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc()) {
     value = 0;
   }
-  s->value_kind = SVK_LENGTH;
   s->number = value;
-  s->unit.unit = code;
-  const HostString* known =
-      old != nullptr && old->value_kind == SVK_LENGTH ? old->number_text : nullptr;
   s->number_text =
-      same_text(known, number)
-          ? const_cast<HostString*>(known)
-          : hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
+      hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
   return true;
 }
 
@@ -422,7 +427,11 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
   if (args == nullptr || count < 1 || args[0].type != AT_TEXT || args[0].key <= 0) {
     return ST_ARG_REJECTED;
   }
-  const ArgRecord* type = arg_find(count, args, ARG_STYLE_VALUE_TYPE);
+  // The reader gives the value type second: found there without a scan.
+  const ArgRecord* type =
+      count >= 2 && args[1].key == ARG_STYLE_VALUE_TYPE && args[0].key != ARG_STYLE_VALUE_TYPE
+          ? &args[1]
+          : arg_find(count, args, ARG_STYLE_VALUE_TYPE);
   const bool fileref = type != nullptr && type->as_int() == kStyleValueTypeFileref;
   const std::string_view text(args[0].text() != nullptr ? args[0].text() : "",
                               args[0].text_length());

@@ -18,6 +18,8 @@ namespace qor::css {
 
 using CssExtraColour = std::array<uint16_t, 4>;  // red, green, blue, alpha
 
+struct CssValueLog;
+
 // One stylesheet being read.
 struct CssReaderContext {
   const char* sheet_location;  // null for a sheet read by file reference
@@ -40,6 +42,8 @@ struct CssReaderContext {
   int32_t diagnostics;
   int32_t numbered_value;
   const CssMediaCondition* numbered_label;
+  // While set, the setter keeps a copy of every value it is handed.
+  CssValueLog* value_log;
 };
 
 // A character cut to NUL for the duration of a scope.
@@ -92,6 +96,29 @@ struct CssValue {
   int32_t kind;
   int32_t is_decimal;
   const char* text;
+};
+
+// The values a reading handed to the setter, in order, to be handed over
+// again under other attributes (a shorthand's further sides) without
+// reading the same text again.
+struct CssValueLog {
+  static constexpr int32_t kCapacity = 8;
+  struct Entry {
+    CssValue value;
+    std::string text;  // the value's text, which the reading may have cut
+  };
+  std::array<Entry, kCapacity> entries;
+  int32_t count = 0;
+  bool overflowed = false;
+  void keep(const CssValue& value) {
+    if (count == kCapacity) {
+      overflowed = true;
+      return;
+    }
+    Entry& e = entries[static_cast<size_t>(count++)];
+    e.value = value;
+    if (value.text != nullptr) e.text = value.text;
+  }
 };
 
 struct CssUnitRow {

@@ -367,6 +367,7 @@ void colour_text(const CssReaderContext* c, const CssValue& v, std::string* out)
 
 void css_set_style_attribute(CssReaderContext* context, CssValue* value) {
   CssReaderContext* c = context;
+  if (c->value_log != nullptr) c->value_log->keep(*value);
   void* element = c->target != nullptr ? c->target->element : nullptr;
   if (element == nullptr || value->attribute <= 0 || value->kind == VK_NONE ||
       value->kind == VK_INHERIT) {

@@ -249,6 +249,46 @@ TEST_F(CssImportTest, DeclarationsBecomeTexts) {
   EXPECT_EQ(host::template_dump(style_).find("setting"), std::string::npos);
 }
 
+// Without diagnostics the border shorthand hands the top side's values
+// over again for the other sides; with them it reads the text for each
+// side. Both hand over the same texts in the same order and store the same
+// settings, bad values and value forms included.
+TEST_F(CssImportTest, BorderSidesAreTheSameWithAndWithoutDiagnostics) {
+  const char* const cases[] = {
+      "border: 2px dashed blue",
+      "border: thin dotted rgba(1, 2, 3, 0.5) !important",
+      "border: red",
+      "border: none 0 transparent",
+      "border: 1px solid red blue",
+      "border: solid solid",
+      "border: symget(&b) 1px",
+      "border: dynamic(d)",
+      "border: 5 red",
+      "border: 1px solid red; border: 2pt",
+      "border: 1.5em\n solid\n LightRed4",
+  };
+  for (const char* declarations : cases) {
+    const std::string sheet = std::string("p.a, div::after { ") + declarations + " }";
+    host::option_set(OPT_DEBUG_LIST, "css_import");
+    ASSERT_EQ(import(sheet), ST_OK) << declarations;
+    const std::vector<std::string> read_each = texts_;
+    const std::string dump_each = host::template_dump(style_);
+    host::option_set(OPT_DEBUG_LIST, "");
+    ASSERT_EQ(import(sheet), ST_OK) << declarations;
+    EXPECT_EQ(texts_, read_each) << declarations;
+    EXPECT_EQ(host::template_dump(style_), dump_each) << declarations;
+    EXPECT_NE(dump_each.find("setting"), std::string::npos) << declarations;
+  }
+  // The sides of the first case, in the order they are handed over.
+  host::option_set(OPT_DEBUG_LIST, "");
+  ASSERT_EQ(import("p { border: 2px dashed blue }"), ST_OK);
+  EXPECT_EQ(texts_,
+            (std::vector<std::string>{"3585 '2px' -1", "3581 'dashed' -1", "3577 '#0000FF' -1",
+                                      "3588 '2px' -1", "3584 'dashed' -1", "3580 '#0000FF' -1",
+                                      "3586 '2px' -1", "3582 'dashed' -1", "3578 '#0000FF' -1",
+                                      "3587 '2px' -1", "3583 'dashed' -1", "3579 '#0000FF' -1"}));
+}
+
 TEST_F(CssImportTest, ValueFormsBecomeDynamicSettings) {
   const std::pair<const char*, const char*> cases[] = {
       {"width: symget(&w)", "setting CELLWIDTH kind=1 value=symget argument=w ref=2"},
