@@ -39,9 +39,44 @@ StylePart* style_part(void* object) {
   return style_part_of(template_part(object));
 }
 
-StyleAttributeSetting* setting_new() {
-  HostAllocator* a = host_allocator();
-  return static_cast<StyleAttributeSetting*>(a->allocate(a, sizeof(StyleAttributeSetting), 0, 0));
+// The settings of an element live in blocks the element owns, each twice
+// the size of the one before: a stylesheet gives thousands of elements
+// tens of settings each, which are then near each other in memory and made
+// and freed a block at a time rather than one by one.
+struct SettingBlock {
+  SettingBlock* older;
+  uint32_t used;
+  uint32_t capacity;
+  StyleAttributeSetting* items() { return reinterpret_cast<StyleAttributeSetting*>(this + 1); }
+};
+static_assert(sizeof(SettingBlock) % alignof(StyleAttributeSetting) == 0);
+constexpr uint32_t kFirstBlockSettings = 4;
+constexpr uint32_t kLargestBlockSettings = 64;
+
+StyleAttributeSetting* setting_new(StylePart* style) {
+  auto* block = static_cast<SettingBlock*>(style->setting_blocks);
+  if (block == nullptr || block->used == block->capacity) {
+    const uint32_t capacity = block == nullptr
+                                  ? kFirstBlockSettings
+                                  : std::min(2 * block->capacity, kLargestBlockSettings);
+    HostAllocator* a = host_allocator();
+    auto* grown = static_cast<SettingBlock*>(
+        a->allocate(a, sizeof(SettingBlock) + capacity * sizeof(StyleAttributeSetting), 0, 0));
+    if (grown == nullptr) return nullptr;
+    *grown = SettingBlock{block, 0, capacity};
+    style->setting_blocks = grown;
+    block = grown;
+  }
+  return &block->items()[block->used++];
+}
+
+void setting_blocks_release(StylePart* style) {
+  for (auto* block = static_cast<SettingBlock*>(style->setting_blocks); block != nullptr;) {
+    SettingBlock* older = block->older;
+    host_allocator()->free(host_allocator(), block, 0, FREE_UNSIZED);
+    block = older;
+  }
+  style->setting_blocks = nullptr;
 }
 
 bool owns_expression(const StyleAttributeSetting& s) {
@@ -49,9 +84,10 @@ bool owns_expression(const StyleAttributeSetting& s) {
          s.unit.compiled != nullptr;
 }
 
+// What a setting owns besides its place in the element's blocks.
 void setting_release(StyleAttributeSetting* s) {
   if (owns_expression(*s)) expr_free(s->unit.compiled);
-  host_allocator()->free(host_allocator(), s, 0, FREE_UNSIZED);
+  s->unit.compiled = nullptr;
 }
 
 void settings_release(StyleAttributeSetting* s) {
@@ -244,7 +280,7 @@ Status setting_store(StylePart* style, const StyleAttributeSetting* given,
   if (old != nullptr && same_setting(*old, *given)) return ST_OK;
   StyleAttributeSetting* copy = old;
   if (copy == nullptr) {
-    copy = setting_new();
+    copy = setting_new(style);
     if (copy == nullptr) return ST_NO_MEMORY;
   } else if (owns_expression(*old)) {
     expr_free(old->unit.compiled);
@@ -548,6 +584,7 @@ Status style_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   media_list_release(object);
   settings_release(style->settings);
   settings_release(style->named_settings);
+  setting_blocks_release(style);
   setting_index_release(style);
   style->settings = style->named_settings = nullptr;
   style->setting_count = style->named_count = 0;
@@ -703,7 +740,7 @@ Status read_settings(const FrameReader& f, StylePart* style) {
   }
   StyleAttributeSetting** links[2] = {&style->settings, &style->named_settings};
   for (int32_t i = 0; s >= 0 && i < first + second; ++i) {
-    StyleAttributeSetting* setting = setting_new();
+    StyleAttributeSetting* setting = setting_new(style);
     if (setting == nullptr) return ST_NO_MEMORY;
     std::memset(setting, 0, sizeof *setting);
     s = read_setting(f, setting);
