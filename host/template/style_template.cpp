@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -265,10 +266,18 @@ StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSettin
 // text gives the same colour).
 bool same_setting(const StyleAttributeSetting& stored, const StyleAttributeSetting& given) {
   if (owns_expression(given) || owns_expression(stored)) return false;
-  StyleAttributeSetting made = given;
-  made.next = stored.next;
-  if (made.value_kind == SVK_LITERAL) made.argument = stored.argument;
-  return std::memcmp(&made, &stored, sizeof made) == 0;
+  // Compared in place: the fields before the argument, the argument unless
+  // a literal's, and the fields after it; the link aside.
+  static_assert(offsetof(StyleAttributeSetting, next) == 0);
+  constexpr size_t kFrom = offsetof(StyleAttributeSetting, attribute_name);
+  constexpr size_t kArgument = offsetof(StyleAttributeSetting, argument);
+  constexpr size_t kAfter = kArgument + sizeof(StyleAttributeSetting::argument);
+  const auto* a = reinterpret_cast<const unsigned char*>(&stored);
+  const auto* b = reinterpret_cast<const unsigned char*>(&given);
+  return std::memcmp(a + kFrom, b + kFrom, kArgument - kFrom) == 0 &&
+         (given.value_kind == SVK_LITERAL ||
+          std::memcmp(a + kArgument, b + kArgument, kAfter - kArgument) == 0) &&
+         std::memcmp(a + kAfter, b + kAfter, sizeof(StyleAttributeSetting) - kAfter) == 0;
 }
 
 // Keeps a copy of a setting, replacing an earlier one of its attribute in
@@ -427,7 +436,10 @@ bool read_length(std::string_view text, void* pool, const StyleAttributeSetting*
   int32_t code = -1;
   if (unit.empty()) code = SU_NONE;
   for (const UnitWord& u : kLengthUnits) {
-    if (same(unit, u.word)) code = u.unit;
+    if (same(unit, u.word)) {
+      code = u.unit;
+      break;
+    }
   }
   if (code < 0) return false;
   s->value_kind = SVK_LENGTH;
