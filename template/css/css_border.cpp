@@ -105,21 +105,18 @@ Shorthand side_parts(int32_t side) {
 // The top side's values handed over under the side's attributes; false
 // (nothing handed over) when the log cannot stand for a reading.
 bool hand_over_again(CssReaderContext* c, const CssValueLog& log, int32_t side) {
-  if (log.overflowed) return false;
   const auto attribute_of = [side](int32_t top) {
     if (top == kSides[0].colour) return kSides[side].colour;
     if (top == kSides[0].style) return kSides[side].style;
     if (top == kSides[0].width) return kSides[side].width;
     return 0;
   };
-  for (int32_t i = 0; i < log.count; ++i) {
-    if (attribute_of(log.entries[static_cast<size_t>(i)].value.attribute) == 0) return false;
+  for (const CssValueLog::Entry& e : log.entries) {
+    if (attribute_of(e.value.attribute) == 0) return false;
   }
-  for (int32_t i = 0; i < log.count; ++i) {
-    const CssValueLog::Entry& e = log.entries[static_cast<size_t>(i)];
-    CssValue value = e.value;
+  for (const CssValueLog::Entry& e : log.entries) {
+    CssValue value = log.value_of(e);
     value.attribute = attribute_of(value.attribute);
-    if (value.text != nullptr) value.text = e.text.c_str();
     css_set_style_attribute(c, &value);
   }
   return true;
@@ -215,10 +212,13 @@ char* css_border(CssReaderContext* c, char* position) {
   // no diagnostics to write, nothing else: the top side's values are kept
   // and handed over again under each further side's attributes.
   CssValueLog log;
-  const bool keep = c->diagnostics == 0 && c->value_log == nullptr;
-  if (keep) c->value_log = &log;
+  const bool keep = c->diagnostics == 0;
+  if (keep) {
+    log.outer = c->value_log;
+    c->value_log = &log;
+  }
   char* q = css_skip_blanks(c, read_shorthand(c, v, side_parts(0)));
-  if (keep) c->value_log = nullptr;
+  if (keep) c->value_log = log.outer;
   if (*q != '\0' && *q != ';' && *q != ',') return position;
   const int32_t line = c->line;
   for (int32_t side = 1; side < 4; ++side) {

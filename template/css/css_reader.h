@@ -44,6 +44,11 @@ struct CssReaderContext {
   const CssMediaCondition* numbered_label;
   // While set, the setter keeps a copy of every value it is handed.
   CssValueLog* value_log;
+  // The rule set being read (counted), and the values its first selector's
+  // declarations handed over, kept for the others of its group.
+  int32_t rule_set;
+  int32_t logged_rule_set;
+  CssValueLog* rule_log;
 };
 
 // A character cut to NUL for the duration of a scope.
@@ -99,25 +104,37 @@ struct CssValue {
 };
 
 // The values a reading handed to the setter, in order, to be handed over
-// again under other attributes (a shorthand's further sides) without
-// reading the same text again.
+// again (to another element, or under other attributes) without reading
+// the same text again. The setter keeps every value it is handed in the
+// context's current log, and in each log that log is inside.
 struct CssValueLog {
-  static constexpr int32_t kCapacity = 8;
   struct Entry {
     CssValue value;
-    std::string text;  // the value's text, which the reading may have cut
+    int32_t text_at;  // the value's text in `texts`, or -1 for none
   };
-  std::array<Entry, kCapacity> entries;
-  int32_t count = 0;
-  bool overflowed = false;
+  std::vector<Entry> entries;
+  std::string texts;  // the values' texts, which the reading may have cut
+  CssValueLog* outer = nullptr;
+
+  void clear() {
+    entries.clear();
+    texts.clear();
+  }
   void keep(const CssValue& value) {
-    if (count == kCapacity) {
-      overflowed = true;
-      return;
+    Entry e{value, -1};
+    if (value.text != nullptr) {
+      e.text_at = static_cast<int32_t>(texts.size());
+      texts += value.text;
+      texts += '\0';
     }
-    Entry& e = entries[static_cast<size_t>(count++)];
-    e.value = value;
-    if (value.text != nullptr) e.text = value.text;
+    entries.push_back(e);
+    if (outer != nullptr) outer->keep(value);
+  }
+  // The entry's value, its text in the log.
+  CssValue value_of(const Entry& e) const {
+    CssValue v = e.value;
+    v.text = e.text_at >= 0 ? texts.data() + e.text_at : nullptr;
+    return v;
   }
 };
 

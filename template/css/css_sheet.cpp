@@ -195,6 +195,7 @@ void read_rule_set(SheetState* st, char* statement, int32_t length) {
       while (selector_end > p && css_is_blank(selector_end - 1)) --selector_end;
       *selector_end = '\0';
       char* next = p;
+      ++c->rule_set;
       while (next != nullptr && *next != '\0') next = css_parse_rule(c, next, declarations);
     }
   }
@@ -249,6 +250,9 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
   context.name_pool = options->name_pool;
   context.media_rule_label = media_rule_label;
   context.diagnostics = debug_list_match("css_import") != 0 ? 1 : 0;
+  CssValueLog rule_log;
+  context.rule_log = &rule_log;
+  context.logged_rule_set = -1;
   if (media == nullptr) {
     media = "screen";
     media_length = 6;
