@@ -487,11 +487,12 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
     g_text_settings->push_back(std::to_string(args[0].key) + " '" + std::string(text) + "' " +
                                std::to_string(type != nullptr ? type->as_int() : 0));
   }
-  void* pool = template_part(object)->string_pool;
+  TemplatePart* const part = template_part(object);
+  void* pool = part->string_pool;
   // The setting this one replaces mostly holds the same text: its interned
   // value is the one interning would give.
   // It is found once, for the text and for storing the setting.
-  StylePart* const style = style_part(object);
+  StylePart* const style = style_part_of(part);
   StyleAttributeSetting** tail = nullptr;
   StyleAttributeSetting* old = nullptr;
   {
