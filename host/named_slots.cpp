@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,8 @@ constexpr uint32_t kBucketSize = 256;
 
 struct NameTable {
   NameTableHeader header{};  // first: modules read it by position
-  std::map<std::string, uint32_t> names;
+  // Found by a view of the name, without a copy of it.
+  std::map<std::string, uint32_t, std::less<>> names;
   std::vector<std::unique_ptr<void*[]>> buckets;
   std::vector<void* const*> bucket_index;
   std::map<uint32_t, void*> destructors;  // slot id -> callback
@@ -132,7 +134,7 @@ Status host_named_id_find(void* table, int32_t, const char* name, int32_t length
   if (out_owner != nullptr) *out_owner = nullptr;
   if (table == nullptr || name == nullptr || length < 0) return ST_ARG_REJECTED;
   std::lock_guard lock(host::tables().mutex);
-  const std::string key(name, static_cast<size_t>(length));
+  const std::string_view key(name, static_cast<size_t>(length));
   for (auto* t = static_cast<NameTable*>(table); t != nullptr;
        t = reinterpret_cast<NameTable*>(t->header.parent)) {
     auto it = t->names.find(key);

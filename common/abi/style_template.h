@@ -164,9 +164,10 @@ struct StylePart {
   // The host's own fields.
   int32_t named_count;  // of the second list
   uint32_t unused;
-  void* setting_index;  // the first list by attribute id, once it is long
+  void* setting_index;   // the first list by attribute id, once it is long
+  void* setting_blocks;  // the memory the settings of both lists live in
 };
-static_assert(sizeof(StylePart) == 88);
+static_assert(sizeof(StylePart) == 96);
 static_assert(offsetof(StylePart, settings) == 8);
 static_assert(offsetof(StylePart, setting_count) == 24);
 static_assert(offsetof(StylePart, scheme_element) == 48);

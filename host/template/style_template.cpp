@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -39,9 +40,44 @@ StylePart* style_part(void* object) {
   return style_part_of(template_part(object));
 }
 
-StyleAttributeSetting* setting_new() {
-  HostAllocator* a = host_allocator();
-  return static_cast<StyleAttributeSetting*>(a->allocate(a, sizeof(StyleAttributeSetting), 0, 0));
+// The settings of an element live in blocks the element owns, each twice
+// the size of the one before: a stylesheet gives thousands of elements
+// tens of settings each, which are then near each other in memory and made
+// and freed a block at a time rather than one by one.
+struct SettingBlock {
+  SettingBlock* older;
+  uint32_t used;
+  uint32_t capacity;
+  StyleAttributeSetting* items() { return reinterpret_cast<StyleAttributeSetting*>(this + 1); }
+};
+static_assert(sizeof(SettingBlock) % alignof(StyleAttributeSetting) == 0);
+constexpr uint32_t kFirstBlockSettings = 4;
+constexpr uint32_t kLargestBlockSettings = 64;
+
+StyleAttributeSetting* setting_new(StylePart* style) {
+  auto* block = static_cast<SettingBlock*>(style->setting_blocks);
+  if (block == nullptr || block->used == block->capacity) {
+    const uint32_t capacity = block == nullptr
+                                  ? kFirstBlockSettings
+                                  : std::min(2 * block->capacity, kLargestBlockSettings);
+    HostAllocator* a = host_allocator();
+    auto* grown = static_cast<SettingBlock*>(
+        a->allocate(a, sizeof(SettingBlock) + capacity * sizeof(StyleAttributeSetting), 0, 0));
+    if (grown == nullptr) return nullptr;
+    *grown = SettingBlock{block, 0, capacity};
+    style->setting_blocks = grown;
+    block = grown;
+  }
+  return &block->items()[block->used++];
+}
+
+void setting_blocks_release(StylePart* style) {
+  for (auto* block = static_cast<SettingBlock*>(style->setting_blocks); block != nullptr;) {
+    SettingBlock* older = block->older;
+    host_allocator()->free(host_allocator(), block, 0, FREE_UNSIZED);
+    block = older;
+  }
+  style->setting_blocks = nullptr;
 }
 
 bool owns_expression(const StyleAttributeSetting& s) {
@@ -49,9 +85,10 @@ bool owns_expression(const StyleAttributeSetting& s) {
          s.unit.compiled != nullptr;
 }
 
+// What a setting owns besides its place in the element's blocks.
 void setting_release(StyleAttributeSetting* s) {
   if (owns_expression(*s)) expr_free(s->unit.compiled);
-  host_allocator()->free(host_allocator(), s, 0, FREE_UNSIZED);
+  s->unit.compiled = nullptr;
 }
 
 void settings_release(StyleAttributeSetting* s) {
@@ -229,10 +266,18 @@ StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSettin
 // text gives the same colour).
 bool same_setting(const StyleAttributeSetting& stored, const StyleAttributeSetting& given) {
   if (owns_expression(given) || owns_expression(stored)) return false;
-  StyleAttributeSetting made = given;
-  made.next = stored.next;
-  if (made.value_kind == SVK_LITERAL) made.argument = stored.argument;
-  return std::memcmp(&made, &stored, sizeof made) == 0;
+  // Compared in place: the fields before the argument, the argument unless
+  // a literal's, and the fields after it; the link aside.
+  static_assert(offsetof(StyleAttributeSetting, next) == 0);
+  constexpr size_t kFrom = offsetof(StyleAttributeSetting, attribute_name);
+  constexpr size_t kArgument = offsetof(StyleAttributeSetting, argument);
+  constexpr size_t kAfter = kArgument + sizeof(StyleAttributeSetting::argument);
+  const auto* a = reinterpret_cast<const unsigned char*>(&stored);
+  const auto* b = reinterpret_cast<const unsigned char*>(&given);
+  return std::memcmp(a + kFrom, b + kFrom, kArgument - kFrom) == 0 &&
+         (given.value_kind == SVK_LITERAL ||
+          std::memcmp(a + kArgument, b + kArgument, kAfter - kArgument) == 0) &&
+         std::memcmp(a + kAfter, b + kAfter, sizeof(StyleAttributeSetting) - kAfter) == 0;
 }
 
 // Keeps a copy of a setting, replacing an earlier one of its attribute in
@@ -244,7 +289,7 @@ Status setting_store(StylePart* style, const StyleAttributeSetting* given,
   if (old != nullptr && same_setting(*old, *given)) return ST_OK;
   StyleAttributeSetting* copy = old;
   if (copy == nullptr) {
-    copy = setting_new();
+    copy = setting_new(style);
     if (copy == nullptr) return ST_NO_MEMORY;
   } else if (owns_expression(*old)) {
     expr_free(old->unit.compiled);
@@ -391,9 +436,23 @@ bool read_length(std::string_view text, void* pool, const StyleAttributeSetting*
   int32_t code = -1;
   if (unit.empty()) code = SU_NONE;
   for (const UnitWord& u : kLengthUnits) {
-    if (same(unit, u.word)) code = u.unit;
+    if (same(unit, u.word)) {
+      code = u.unit;
+      break;
+    }
   }
   if (code < 0) return false;
+  s->value_kind = SVK_LENGTH;
+  s->unit.unit = code;
+  // The setting this one replaces mostly has the same number text: then its
+  // value and interned text are what reading the text again would give.
+  const HostString* known =
+      old != nullptr && old->value_kind == SVK_LENGTH ? old->number_text : nullptr;
+  if (same_text(known, number)) {
+    s->number = old->number;
+    s->number_text = const_cast<HostString*>(known);
+    return true;
+  }
   // The value as strtod reads the digits: from_chars rounds the same way,
   // but takes no '+' and nothing at all for a lone point.
   const std::string_view digits = number[0] == '+' ? number.substr(1) : number;
@@ -401,15 +460,9 @@ bool read_length(std::string_view text, void* pool, const StyleAttributeSetting*
   if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc()) {
     value = 0;
   }
-  s->value_kind = SVK_LENGTH;
   s->number = value;
-  s->unit.unit = code;
-  const HostString* known =
-      old != nullptr && old->value_kind == SVK_LENGTH ? old->number_text : nullptr;
   s->number_text =
-      same_text(known, number)
-          ? const_cast<HostString*>(known)
-          : hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
+      hostimpl::host_string_intern(pool, number.data(), static_cast<uint32_t>(number.size()));
   return true;
 }
 
@@ -422,7 +475,11 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
   if (args == nullptr || count < 1 || args[0].type != AT_TEXT || args[0].key <= 0) {
     return ST_ARG_REJECTED;
   }
-  const ArgRecord* type = arg_find(count, args, ARG_STYLE_VALUE_TYPE);
+  // The reader gives the value type second: found there without a scan.
+  const ArgRecord* type =
+      count >= 2 && args[1].key == ARG_STYLE_VALUE_TYPE && args[0].key != ARG_STYLE_VALUE_TYPE
+          ? &args[1]
+          : arg_find(count, args, ARG_STYLE_VALUE_TYPE);
   const bool fileref = type != nullptr && type->as_int() == kStyleValueTypeFileref;
   const std::string_view text(args[0].text() != nullptr ? args[0].text() : "",
                               args[0].text_length());
@@ -430,11 +487,12 @@ Status style_set_text(void* object, const BindingData*, int32_t, int32_t count, 
     g_text_settings->push_back(std::to_string(args[0].key) + " '" + std::string(text) + "' " +
                                std::to_string(type != nullptr ? type->as_int() : 0));
   }
-  void* pool = template_part(object)->string_pool;
+  TemplatePart* const part = template_part(object);
+  void* pool = part->string_pool;
   // The setting this one replaces mostly holds the same text: its interned
   // value is the one interning would give.
   // It is found once, for the text and for storing the setting.
-  StylePart* const style = style_part(object);
+  StylePart* const style = style_part_of(part);
   StyleAttributeSetting** tail = nullptr;
   StyleAttributeSetting* old = nullptr;
   {
@@ -539,6 +597,7 @@ Status style_destroy(void* object, const BindingData* data, int32_t, int32_t cou
   media_list_release(object);
   settings_release(style->settings);
   settings_release(style->named_settings);
+  setting_blocks_release(style);
   setting_index_release(style);
   style->settings = style->named_settings = nullptr;
   style->setting_count = style->named_count = 0;
@@ -694,7 +753,7 @@ Status read_settings(const FrameReader& f, StylePart* style) {
   }
   StyleAttributeSetting** links[2] = {&style->settings, &style->named_settings};
   for (int32_t i = 0; s >= 0 && i < first + second; ++i) {
-    StyleAttributeSetting* setting = setting_new();
+    StyleAttributeSetting* setting = setting_new(style);
     if (setting == nullptr) return ST_NO_MEMORY;
     std::memset(setting, 0, sizeof *setting);
     s = read_setting(f, setting);

@@ -102,6 +102,26 @@ Shorthand side_parts(int32_t side) {
   return {kSides[side].style, kSides[side].width, kSides[side].colour, "Invalid border value"};
 }
 
+// The top side's values handed over under the side's attributes; false
+// (nothing handed over) when the log cannot stand for a reading.
+bool hand_over_again(CssReaderContext* c, const CssValueLog& log, int32_t side) {
+  const auto attribute_of = [side](int32_t top) {
+    if (top == kSides[0].colour) return kSides[side].colour;
+    if (top == kSides[0].style) return kSides[side].style;
+    if (top == kSides[0].width) return kSides[side].width;
+    return 0;
+  };
+  for (const CssValueLog::Entry& e : log.entries) {
+    if (attribute_of(e.value.attribute) == 0) return false;
+  }
+  for (const CssValueLog::Entry& e : log.entries) {
+    CssValue value = log.value_of(e);
+    value.attribute = attribute_of(value.attribute);
+    css_set_style_attribute(c, &value);
+  }
+  return true;
+}
+
 }  // namespace
 
 char* css_read_border_width(CssReaderContext* c, char* position, CssValue* v) {
@@ -188,11 +208,21 @@ char* css_border_radius(CssReaderContext* c, char* p) {
 
 char* css_border(CssReaderContext* c, char* position) {
   char* v = css_skip_blanks(c, position);
+  // Reading the same text for another side gives the same values and, with
+  // no diagnostics to write, nothing else: the top side's values are kept
+  // and handed over again under each further side's attributes.
+  CssValueLog log;
+  const bool keep = c->diagnostics == 0;
+  if (keep) {
+    log.outer = c->value_log;
+    c->value_log = &log;
+  }
   char* q = css_skip_blanks(c, read_shorthand(c, v, side_parts(0)));
+  if (keep) c->value_log = log.outer;
   if (*q != '\0' && *q != ';' && *q != ',') return position;
   const int32_t line = c->line;
   for (int32_t side = 1; side < 4; ++side) {
-    read_shorthand(c, v, side_parts(side));
+    if (!keep || !hand_over_again(c, log, side)) read_shorthand(c, v, side_parts(side));
     c->line = line;
   }
   return q;

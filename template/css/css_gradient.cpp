@@ -267,9 +267,16 @@ std::string spec_text(const Gradient& g) {
   }
   for (int32_t i = 0; i < g.stop_count; ++i) {
     const Stop& stop = g.stops[i];
-    char bytes[16];
-    std::snprintf(bytes, sizeof bytes, "%02x%02x%02x%02x", stop.rgba[0], stop.rgba[1], stop.rgba[2],
-                  stop.rgba[3]);
+    // "%02x" of each of the four bytes, written at once: every gradient has
+    // stops, and the formatter costs more than the rest of the text.
+    constexpr char kHex[] = "0123456789abcdef";
+    char bytes[9];
+    for (int32_t k = 0; k < 4; ++k) {
+      const auto byte = static_cast<uint32_t>(stop.rgba[k]);
+      bytes[2 * k] = kHex[(byte >> 4) & 15];
+      bytes[2 * k + 1] = kHex[byte & 15];
+    }
+    bytes[8] = '\0';
     s += " ";
     s += bytes;
     s += "@";

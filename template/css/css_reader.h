@@ -18,6 +18,8 @@ namespace qor::css {
 
 using CssExtraColour = std::array<uint16_t, 4>;  // red, green, blue, alpha
 
+struct CssValueLog;
+
 // One stylesheet being read.
 struct CssReaderContext {
   const char* sheet_location;  // null for a sheet read by file reference
@@ -40,6 +42,13 @@ struct CssReaderContext {
   int32_t diagnostics;
   int32_t numbered_value;
   const CssMediaCondition* numbered_label;
+  // While set, the setter keeps a copy of every value it is handed.
+  CssValueLog* value_log;
+  // The rule set being read (counted), and the values its first selector's
+  // declarations handed over, kept for the others of its group.
+  int32_t rule_set;
+  int32_t logged_rule_set;
+  CssValueLog* rule_log;
 };
 
 // A character cut to NUL for the duration of a scope.
@@ -92,6 +101,41 @@ struct CssValue {
   int32_t kind;
   int32_t is_decimal;
   const char* text;
+};
+
+// The values a reading handed to the setter, in order, to be handed over
+// again (to another element, or under other attributes) without reading
+// the same text again. The setter keeps every value it is handed in the
+// context's current log, and in each log that log is inside.
+struct CssValueLog {
+  struct Entry {
+    CssValue value;
+    int32_t text_at;  // the value's text in `texts`, or -1 for none
+  };
+  std::vector<Entry> entries;
+  std::string texts;  // the values' texts, which the reading may have cut
+  CssValueLog* outer = nullptr;
+
+  void clear() {
+    entries.clear();
+    texts.clear();
+  }
+  void keep(const CssValue& value) {
+    Entry e{value, -1};
+    if (value.text != nullptr) {
+      e.text_at = static_cast<int32_t>(texts.size());
+      texts += value.text;
+      texts += '\0';
+    }
+    entries.push_back(e);
+    if (outer != nullptr) outer->keep(value);
+  }
+  // The entry's value, its text in the log.
+  CssValue value_of(const Entry& e) const {
+    CssValue v = e.value;
+    v.text = e.text_at >= 0 ? texts.data() + e.text_at : nullptr;
+    return v;
+  }
 };
 
 struct CssUnitRow {

@@ -221,6 +221,38 @@ char* read_declarations(CssReaderContext* c, char* declarations) {
   return p;
 }
 
+// The declarations of a rule set read for one selector of its group.
+// Reading them again for a further selector gives the same values and,
+// with no diagnostics to write, nothing else: the values the first reading
+// handed over are kept and handed over again to the further selectors'
+// elements.
+void read_or_hand_over(CssReaderContext* c, char* declarations) {
+  if (c->diagnostics != 0 || c->value_log != nullptr || c->rule_log == nullptr) {
+    read_declarations(c, declarations);
+    return;
+  }
+  CssValueLog& log = *c->rule_log;
+  if (c->logged_rule_set == c->rule_set) {
+    // A selector in error hands nothing over, as its reading would.
+    if (c->apply != 1) return;
+    for (const CssValueLog::Entry& e : log.entries) {
+      CssValue value = log.value_of(e);
+      css_set_style_attribute(c, &value);
+    }
+    return;
+  }
+  // A reading that hands nothing over keeps nothing for the others.
+  if (c->apply != 1) {
+    read_declarations(c, declarations);
+    return;
+  }
+  log.clear();
+  c->value_log = &log;
+  read_declarations(c, declarations);
+  c->value_log = nullptr;
+  c->logged_rule_set = c->rule_set;
+}
+
 }  // namespace
 
 char* css_ignore_declaration(CssReaderContext* context, char* declaration) {
@@ -368,7 +400,7 @@ char* css_parse_rule(CssReaderContext* context, char* selector, char* declaratio
   }
   css_rule_to_style_element(c, &chain[count - 1]);
   const int32_t line = c->line;
-  if (declarations != nullptr && *declarations != '\0') read_declarations(c, declarations);
+  if (declarations != nullptr && *declarations != '\0') read_or_hand_over(c, declarations);
   css_context_clear(c);
   c->apply = 1;
   c->line = line;

@@ -197,25 +197,51 @@ const AttributeRow* row_of(int32_t attribute) {
   return i != 0 ? &kAttributeRows[i - 1] : nullptr;
 }
 
-// Appends "%d" of n.
-void append_int(int32_t n, std::string* out) {
-  char buffer[16];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, n);
-  out->append(buffer, r.ptr);
+// The text a setting is handed over with: a text the value or a table
+// holds, or one written into the buffer here (numbers, units, colours), so
+// that no string is built for the many values of a sheet.
+class SettingText {
+ public:
+  static constexpr size_t kRoom = 64;
+  // Points at a terminated text kept elsewhere.
+  void view(const char* text) {
+    data_ = text;
+    size_ = std::strlen(text);
+  }
+  // The buffer to write into, and the end of what was written there.
+  char* buffer() { return buffer_; }
+  void written(char* end) {
+    *end = '\0';
+    data_ = buffer_;
+    size_ = static_cast<size_t>(end - buffer_);
+  }
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  char buffer_[kRoom];
+  const char* data_ = "";
+  size_t size_ = 0;
+};
+
+// Writes "%d" of n.
+char* write_int(int32_t n, char* p) {
+  return std::to_chars(p, p + 16, n).ptr;
 }
 
-// Appends "%6g" of the single-precision value of n thousandths. Below 1000
+// Writes "%6g" of the single-precision value of n thousandths. Below 1000
 // in size the value has at most six significant digits, which single
 // precision keeps exactly, and "%6g" writes it in plain notation without
 // trailing zeros: that text is written here at once. Larger values go
 // through the host's formatter.
-void append_thousandths(int32_t n, std::string* out) {
-  char buffer[64];
+char* write_thousandths(int32_t n, char* out) {
+  char buffer[32];
   if (n <= -1000000 || n >= 1000000) {
     const float f = static_cast<float>(n) / 1000.0f;
     host_format_text(buffer, sizeof buffer, "%6g", static_cast<double>(f));
-    *out += buffer;
-    return;
+    const size_t length = std::strlen(buffer);
+    std::memcpy(out, buffer, length);
+    return out + length;
   }
   const int32_t a = n < 0 ? -n : n;
   char* p = buffer;
@@ -233,21 +259,24 @@ void append_thousandths(int32_t n, std::string* out) {
     }
   }
   const auto length = static_cast<size_t>(p - buffer);
-  if (length < 6) out->append(6 - length, ' ');
-  out->append(buffer, length);
-}
-
-void number_text(const CssValue& v, std::string* out) {
-  if (v.is_decimal == 1) {
-    append_thousandths(v.number, out);
-  } else {
-    append_int(v.number, out);
+  if (length < 6) {
+    std::memset(out, ' ', 6 - length);
+    out += 6 - length;
   }
+  std::memcpy(out, buffer, length);
+  return out + length;
 }
 
-void number_with_unit(const CssValue& v, std::string* out) {
-  number_text(v, out);
-  if (const char* unit = css_unit_name(v.kind)) *out += unit;
+char* write_number(const CssValue& v, char* p) {
+  return v.is_decimal == 1 ? write_thousandths(v.number, p) : write_int(v.number, p);
+}
+
+char* write_number_with_unit(const CssValue& v, char* p) {
+  p = write_number(v, p);
+  if (const char* unit = css_unit_name(v.kind)) {
+    while (*unit != '\0') *p++ = *unit++;
+  }
+  return p;
 }
 
 // The first "after" or "before" among the subject's pseudos: 1 after, 2
@@ -324,18 +353,18 @@ void set_dynamic(CssReaderContext* c, void* element, const CssValue& v) {
   if (tree != nullptr) host_expr_free(tree);
 }
 
-void colour_text(const CssReaderContext* c, const CssValue& v, std::string* out) {
+void colour_text(const CssReaderContext* c, const CssValue& v, SettingText* out) {
   if (v.number == COLOUR_INDEX_TRANSPARENT) {
-    *out = "RGBA00000000";
+    out->view("RGBA00000000");
     return;
   }
   if (v.text != nullptr) {
-    *out = v.text;
+    out->view(v.text);
     return;
   }
   uint16_t r = 0, g = 0, b = 0, a = 0;
   css_palette_colour(c, v.number, &r, &g, &b, &a);
-  char buffer[32];
+  char* buffer = out->buffer();
   if (r <= 255 && g <= 255 && b <= 255) {
     // What "#%02X%02X%02X" and "RGBA%02X%02X%02X%02X" write, at once.
     constexpr char kHex[] = "0123456789ABCDEF";
@@ -352,21 +381,22 @@ void colour_text(const CssReaderContext* c, const CssValue& v, std::string* out)
       *p++ = kHex[byte >> 4];
       *p++ = kHex[byte & 15];
     }
-    out->assign(buffer, p);
+    out->written(p);
     return;
   }
   if (a >= 255) {
-    host_format_text(buffer, sizeof buffer, "#%02X%02X%02X", r, g, b);
+    host_format_text(buffer, SettingText::kRoom, "#%02X%02X%02X", r, g, b);
   } else {
-    host_format_text(buffer, sizeof buffer, "RGBA%02X%02X%02X%02X", r, g, b, a);
+    host_format_text(buffer, SettingText::kRoom, "RGBA%02X%02X%02X%02X", r, g, b, a);
   }
-  *out = buffer;
+  out->written(buffer + std::strlen(buffer));
 }
 
 }  // namespace
 
 void css_set_style_attribute(CssReaderContext* context, CssValue* value) {
   CssReaderContext* c = context;
+  if (c->value_log != nullptr) c->value_log->keep(*value);
   void* element = c->target != nullptr ? c->target->element : nullptr;
   if (element == nullptr || value->attribute <= 0 || value->kind == VK_NONE ||
       value->kind == VK_INHERIT) {
@@ -377,79 +407,89 @@ void css_set_style_attribute(CssReaderContext* context, CssValue* value) {
     return;
   }
   int32_t attribute = value->attribute;
-  std::string text;
+  SettingText text;
   const AttributeRow* row = row_of(attribute);
   switch (row != nullptr ? row->rule : AR_EMPTY) {
     case AR_EMPTY:
       break;
     case AR_TEXT:
-      text = value->text != nullptr ? value->text : "_undef_";
+      text.view(value->text != nullptr ? value->text : "_undef_");
       break;
     case AR_TEXT_AS_IS:
-      if (value->text != nullptr) text = value->text;
+      if (value->text != nullptr) text.view(value->text);
       break;
     case AR_BEFORE_AFTER: {
       const int32_t which = before_after(c);
       if (which == 1 && (attribute == 694 || attribute == 696)) ++attribute;
-      if (which != 0 && value->text != nullptr) text = value->text;
+      if (which != 0 && value->text != nullptr) text.view(value->text);
       break;
     }
-    case AR_LIST_STYLE:
+    case AR_LIST_STYLE: {
       if (value->number < 0 || value->number >= 102) return;
-      text = CssListStyleTypeTable[value->number];
-      replace_char(text.data(), static_cast<int32_t>(text.size()), '_', '-');
+      const char* name = CssListStyleTypeTable[value->number];
+      const size_t length = std::strlen(name);
+      if (length >= SettingText::kRoom) return;
+      std::memcpy(text.buffer(), name, length);
+      replace_char(text.buffer(), static_cast<int32_t>(length), '_', '-');
+      text.written(text.buffer() + length);
       break;
+    }
     case AR_COLOUR:
       colour_text(c, *value, &text);
       break;
     case AR_LENGTH:
       if (value->kind == VK_AUTO) return;
-      number_with_unit(*value, &text);
+      text.written(write_number_with_unit(*value, text.buffer()));
       break;
     case AR_NUMBER_UNIT:
-      number_with_unit(*value, &text);
+      text.written(write_number_with_unit(*value, text.buffer()));
       break;
     case AR_FONT_SIZE:
       if (value->kind == VK_INTEGER && value->is_decimal == 1) {
-        number_text(*value, &text);
+        text.written(write_number(*value, text.buffer()));
       } else if (value->kind == VK_INTEGER) {
         if (value->number >= 1 && value->number <= 6) {
-          text = std::to_string(value->number);
+          text.written(write_int(value->number, text.buffer()));
         } else if (value->number >= 7 && value->number <= 12) {
-          text = "7";
+          text.view("7");
         }
       } else {
-        number_with_unit(*value, &text);
+        text.written(write_number_with_unit(*value, text.buffer()));
       }
       break;
     case AR_NUMBER:
-      number_text(*value, &text);
+      text.written(write_number(*value, text.buffer()));
       break;
     case AR_LINE_STYLE:
     case AR_COUNT: {
       const int32_t n = value->is_decimal == 1 ? value->number / 1000 : value->number;
-      append_int(n, &text);
+      char digits[16];
+      const auto length = static_cast<size_t>(write_int(n, digits) - digits);
+      char* p = text.buffer();
       // "%6d" for a decimal line style.
-      if (row->rule == AR_LINE_STYLE && value->is_decimal == 1 && text.size() < 6) {
-        text.insert(0, 6 - text.size(), ' ');
+      if (row->rule == AR_LINE_STYLE && value->is_decimal == 1 && length < 6) {
+        std::memset(p, ' ', 6 - length);
+        p += 6 - length;
       }
+      std::memcpy(p, digits, length);
+      text.written(p + length);
       break;
     }
     case AR_KEYWORD: {
       const KeywordTable& k = row->keywords;
       const int32_t i = value->number - k.first;
       if (i >= 0 && i < k.count && k.names[i] != nullptr) {
-        text = k.names[i];
+        text.view(k.names[i]);
       } else if (k.other == OC_NOTHING) {
         return;
       } else if (k.other == OC_UNDEF) {
-        text = "_undef_";
+        text.view("_undef_");
       }
       break;
     }
   }
   ArgRecord args[2] = {
-      arg_text(static_cast<int16_t>(attribute), text.c_str(), static_cast<uint32_t>(text.size())),
+      arg_text(static_cast<int16_t>(attribute), text.data(), static_cast<uint32_t>(text.size())),
       arg_int(ARG_STYLE_VALUE_TYPE, value->kind == VK_FILEREF ? kStyleValueTypeFileref : -1)};
   invoke_method(element, nullptr, MID_SET_STYLE_ATTRIBUTE, 2, args);
 }

@@ -195,6 +195,7 @@ void read_rule_set(SheetState* st, char* statement, int32_t length) {
       while (selector_end > p && css_is_blank(selector_end - 1)) --selector_end;
       *selector_end = '\0';
       char* next = p;
+      ++c->rule_set;
       while (next != nullptr && *next != '\0') next = css_parse_rule(c, next, declarations);
     }
   }
@@ -249,6 +250,9 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
   context.name_pool = options->name_pool;
   context.media_rule_label = media_rule_label;
   context.diagnostics = debug_list_match("css_import") != 0 ? 1 : 0;
+  CssValueLog rule_log;
+  context.rule_log = &rule_log;
+  context.logged_rule_set = -1;
   if (media == nullptr) {
     media = "screen";
     media_length = 6;
@@ -275,11 +279,18 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
     if (!roles[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
       int32_t run = 1;
       const int32_t limit = std::min(length - 1 - st.write, length - i);
-      while (run < limit && !roles[static_cast<uint8_t>(text[i + run])]) ++run;
+      // Line breaks are in a run only where they are only counted: they
+      // are counted as the run is found.
+      int32_t lines = ch == '\n' ? 1 : 0;
+      while (run < limit) {
+        const auto c = static_cast<uint8_t>(text[i + run]);
+        if (roles[c]) break;
+        lines += c == '\n' ? 1 : 0;
+        ++run;
+      }
       std::memcpy(st.buffer + st.write + 1, text + i + 1, static_cast<size_t>(run - 1));
       st.write += run;
-      // Line breaks are in a run only where they are only counted.
-      if (quiet) st.pending += static_cast<int32_t>(std::count(text + i, text + i + run, '\n'));
+      st.pending += lines;
       i += run - 1;
       continue;
     }

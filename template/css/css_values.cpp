@@ -2,6 +2,7 @@
 // arguments, url() locations, numbers (thousandths for decimals, saturated
 // at 32 bits), units, "!important" and the end of a declaration.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/host.h"
@@ -30,10 +31,13 @@ bool is_digit(char c) {
 }  // namespace
 
 const char* css_unit_name(int32_t kind) {
-  for (const CssUnitRow& u : CssUnitTable) {
-    if (u.kind == kind) return u.name;
-  }
-  return nullptr;
+  // The unit table by value kind: every length the setter writes asks.
+  static constexpr auto kByKind = [] {
+    std::array<const char*, VK_COUNT> names{};
+    for (const CssUnitRow& u : CssUnitTable) names[static_cast<size_t>(u.kind)] = u.name;
+    return names;
+  }();
+  return kind >= 0 && kind < VK_COUNT ? kByKind[static_cast<size_t>(kind)] : nullptr;
 }
 
 void css_report_span(CssReaderContext* context, const char* message, char* from, char* to) {

@@ -249,6 +249,63 @@ TEST_F(CssImportTest, DeclarationsBecomeTexts) {
   EXPECT_EQ(host::template_dump(style_).find("setting"), std::string::npos);
 }
 
+// Without diagnostics the values a reading handed over are handed over
+// again rather than read again: to the further selectors of a group, and
+// for the further sides of the border shorthand. With them every selector
+// and side reads its text. Both hand over the same texts in the same order,
+// store the same settings and give the same messages: selectors in error,
+// before and after targets, value forms, refused texts and bad values
+// included.
+TEST_F(CssImportTest, GroupsAndSidesAreTheSameWithAndWithoutDiagnostics) {
+  const char* const cases[] = {
+      "p.a, div::after { border: 2px dashed blue }",
+      "p.a, div::after { border: thin dotted rgba(1, 2, 3, 0.5) !important }",
+      "p, q { border: red }",
+      "p, q { border: none 0 transparent }",
+      "p, q { border: 1px solid red blue }",
+      "p, q { border: solid solid }",
+      "p, q { border: symget(&b) 1px }",
+      "p, q { border: dynamic(d) }",
+      "p, q { border: 5 red }",
+      "p, q { border: 1px solid red; border: 2pt }",
+      "p, q { border: 1.5em\n solid\n LightRed4 }",
+      "h1, #a#b, h2 { width: 1pt; color: red }",
+      "#a#b, h1, h2 { width: 1pt; color: red }",
+      "p::before, p::after, p { content: 'x'; width: symget(&w) }",
+      "a, b, c { margin-left: 3deg; height: expression(1 +); colr: red; width: 2px }",
+      "a, b { background: red url(a.png) no-repeat; background-image: linear-gradient(red, "
+      "blue) }",
+      "a, b { font: italic bold 12pt/14pt serif; list-style-type: decimal-leading-zero }",
+      "a > b, c + d, e { border-top: 1px solid red; padding: 0 1em; margin: 1px 2px 3px }",
+      "a, b { width: 1pt }\nc, d { width: 2pt }\na, c { width: 3pt; height: 4pt }",
+  };
+  for (const char* sheet : cases) {
+    host::option_set(OPT_DEBUG_LIST, "css_import");
+    ASSERT_EQ(import(sheet), ST_OK) << sheet;
+    const std::vector<std::string> read_each = texts_;
+    const std::string dump_each = host::template_dump(style_);
+    const std::vector<std::string> messages_each = messages();
+    host::option_set(OPT_DEBUG_LIST, "");
+    ASSERT_EQ(import(sheet), ST_OK) << sheet;
+    EXPECT_EQ(texts_, read_each) << sheet;
+    EXPECT_EQ(host::template_dump(style_), dump_each) << sheet;
+    EXPECT_EQ(messages(), messages_each) << sheet;
+    EXPECT_NE(dump_each.find("setting"), std::string::npos) << sheet;
+  }
+  // The sides of the border, in the order they are handed over, for each
+  // selector.
+  host::option_set(OPT_DEBUG_LIST, "");
+  ASSERT_EQ(import("p, q { border: 2px dashed blue }"), ST_OK);
+  std::vector<std::string> sides = {"3585 '2px' -1", "3581 'dashed' -1", "3577 '#0000FF' -1",
+                                    "3588 '2px' -1", "3584 'dashed' -1", "3580 '#0000FF' -1",
+                                    "3586 '2px' -1", "3582 'dashed' -1", "3578 '#0000FF' -1",
+                                    "3587 '2px' -1", "3583 'dashed' -1", "3579 '#0000FF' -1"};
+  std::vector<std::string> both = sides;
+  both.insert(both.end(), sides.begin(), sides.end());
+  EXPECT_EQ(texts_, both);
+  EXPECT_EQ(elements(), (std::vector<std::string>{"!p", "!q"}));
+}
+
 TEST_F(CssImportTest, ValueFormsBecomeDynamicSettings) {
   const std::pair<const char*, const char*> cases[] = {
       {"width: symget(&w)", "setting CELLWIDTH kind=1 value=symget argument=w ref=2"},
