@@ -154,7 +154,10 @@ Status graph_list_release(void* list, bool items) {
 
 void* graph_alloc(void* instance, uint64_t size) {
   auto* context = static_cast<HostAllocator*>(graph_part(instance)->memory_context);
-  void* block = pool_alloc(context != nullptr ? context : g_host->allocator, size, ALLOC_FLAGGED);
+  // Without a memory context of its own the block belongs to the object and
+  // goes with it, whether or not the load that made it got to the end.
+  if (context == nullptr) return host_object_block_alloc(instance, size);
+  void* block = pool_alloc(context, size, ALLOC_FLAGGED);
   if (block != nullptr) std::memset(block, 0, size);
   return block;
 }

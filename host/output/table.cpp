@@ -137,7 +137,11 @@ std::vector<void*>& row_cells_of(void* row) {
 // next row, so a table that releases its rows as it goes stays small.
 void row_destroy(void* row) {
   auto* r = part_of<ZodirRowPart>(row);
-  if (auto* store = static_cast<RowStore*>(r->state); store != nullptr) {
+  auto* store = static_cast<RowStore*>(r->state);
+  if (store == nullptr) {
+    // A row made elsewhere and adopted by the table holds its own cells.
+    for (int32_t i = 0; i < r->cell_count; ++i) destroy_object(r->cells[i]);
+  } else {
     for (void* cell : store->cells) destroy_object(cell);
     store->cells.clear();
     store->texts.clear();
