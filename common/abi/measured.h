@@ -645,6 +645,12 @@ struct MeasuredOdaPart {
   int32_t byline_length;
   char byline_text[1024];
   int32_t unused_tail;
+  // What the driver tells a table: the space a row keeps between panels
+  // (836), a break hint (799; -4 lifts the row limit) and the paragraph
+  // skips a table writes back (371).
+  int32_t row_panel_space;
+  int32_t break_hint;
+  int32_t table_skips;
 };
 inline constexpr uint32_t kMeasuredOdaOffset = kMarkupOdaOffset + sizeof(MarkupOdaPart);
 inline constexpr uint32_t kMeasuredOdaChainSize = kMeasuredOdaOffset + sizeof(MeasuredOdaPart);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/abi/measured.h"
+#include "common/cell_wrap.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
@@ -18,6 +19,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/measured/escape_convert.h"
+#include "host/measured/measure_pdf.h"
 #include "host/measured/page_writer.h"
 #include "host/output/output.h"
 #include "host/services.h"
@@ -45,6 +47,9 @@ struct HostDocState {
   int32_t page_setups = 0;
   PageStyle page = default_page_style();
   fonts::MeasuringFont* device = nullptr;  // the measuring device's default font (1856)
+  // The style records of table cells: head, data and number cells.
+  std::array<ArgRecord*, 3> cell_styles{};
+  std::array<CellFontRecord, 3> cell_fonts{};
 };
 
 HostDocState* state_of(void* document) {
@@ -728,6 +733,57 @@ void markup_document_sink_set(void* document, EventSink sink) {
 
 void measured_output_configure(const MeasuredOutputSettings& s) {
   settings() = s;
+}
+
+CellNatural cell_natural_width(const ArgRecord* style, std::string_view text) {
+  CellNatural n;
+  const ArgRecord& entry = style[kStyleFontRecord];
+  const auto* record =
+      entry.type == AT_POINTER ? static_cast<const CellFontRecord*>(entry.as_ptr()) : nullptr;
+  const auto* font =
+      record != nullptr ? static_cast<const fonts::MeasuringFont*>(record->font) : nullptr;
+  if (font == nullptr) return n;
+  const std::string plain = cell_plain_text(text);
+  n.width = fonts::text_width(font, plain.data(), plain.size());
+  for (size_t at = 0; at < plain.size();) {
+    const size_t end = std::min(plain.find(' ', at), plain.size());
+    n.longest_word = std::max(n.longest_word, fonts::text_width(font, plain.data() + at, end - at));
+    at = end + 1;
+  }
+  return n;
+}
+
+int32_t cell_inset_x(void* document) {
+  const HostDocState* st = document != nullptr ? state_of(document) : nullptr;
+  return st != nullptr ? st->page.cell_inset_x : 0;
+}
+
+bool measured_module_tables() {
+  return settings().module_tables;
+}
+
+ArgRecord* markup_document_cell_style(void* document, bool header, bool numeric) {
+  HostDocState* st = document != nullptr ? state_of(document) : nullptr;
+  if (st == nullptr) return nullptr;
+  const size_t kind = header ? 0 : numeric ? 2 : 1;
+  if (st->cell_styles[kind] != nullptr) return st->cell_styles[kind];
+  ArgRecord* style = new_style(st, nullptr);
+  const StyleFont& f = header ? st->page.header_font : st->page.data_font;
+  fonts::MeasuringFont* font = font_choose(FontChoice{f.name, f.deci_points, f.bold, f.italic});
+  const fonts::FontFacts facts = fonts::font_facts(font);
+  CellFontRecord& record = st->cell_fonts[kind];
+  record = CellFontRecord{font, std::max<int32_t>(1, facts.line_height),
+                          std::max<int32_t>(1, facts.line_height), f.deci_points, header ? 1 : 0};
+  style[kStyleFontRecord] = arg_pointer(kStyleFontRecord, &record);
+  // Insets: top and bottom, left and right.
+  for (int i = 0; i < 4; ++i) {
+    const int32_t inset = i < 2 ? st->page.cell_inset_y : st->page.cell_inset_x;
+    const auto at = static_cast<int16_t>(kSlotInsets[i].position);
+    style[at] = arg_int(at, inset);
+  }
+  style[kStyleJustify] = arg_flag(kStyleJustify, header ? 'C' : numeric ? 'D' : 'L');
+  st->cell_styles[kind] = style;
+  return style;
 }
 
 void measured_classes_bind(HostClass* cls) {

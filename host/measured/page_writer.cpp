@@ -15,6 +15,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/cell_wrap.h"
 #include "host/internal.h"
+#include "host/measured/markup_document.h"
 #include "host/measured/measure_pdf.h"
 #include "host/measured/page_images.h"
 #include "host/output/output.h"
@@ -105,8 +106,6 @@ struct FurnitureLine {
 using Furniture = std::vector<FurnitureLine>;
 
 constexpr char kPageField[] = "\x03{THISPAGE}";
-// The widest a table column grows to fit its cells (twips); longer texts wrap.
-constexpr int32_t kColumnCap = 3 * 1440;
 
 struct TableCell {
   int32_t row;
