@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/abi/arg_record.h"
 #include "common/abi/document.h"
@@ -660,6 +661,10 @@ inline MeasuredOdaPart* measured_oda_part(void* driver) {
   return reinterpret_cast<MeasuredOdaPart*>(static_cast<uint8_t*>(driver) + kInstanceDataOffset +
                                             kMeasuredOdaOffset);
 }
+
+// The page-number field of the page furniture: the page writer puts each
+// page's number in its place; text conversion keeps it as it stands.
+inline constexpr std::string_view kPageNumberField = "\x03{THISPAGE}";
 
 // --- measured rows and cells: the row render and what it passes its cells
 

@@ -300,8 +300,8 @@ Status doc_style_pop(void* doc, const BindingData*, int32_t, int32_t, ArgRecord*
   return ST_OK;
 }
 
-// 915 {0: text}: the converted text in converted_text; 918 likewise into
-// the prepared text.
+// 915 {0: text} and 918: the converted text in converted_text; 918 also
+// as the prepared text.
 Status doc_convert(void* doc, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
   std::string_view text;
   if (args == nullptr || count < 1 || !record_text(&args[0], &text)) {
@@ -312,9 +312,10 @@ Status doc_convert(void* doc, const BindingData*, int32_t number, int32_t count,
   MarkupDocumentPart* m = markup_document_part(doc);
   st->converted =
       escape_convert(text, EscapeSyntax{m->escape_char, m->open_char, m->close_char}, &st->special);
-  if (number == MID_CONVERT_TEXT) {
-    m->converted_text = CountedText{st->converted.size(), st->converted.data()};
-  } else {
+  // Both leave the text in the document's text state, where a measured
+  // cell takes it; 918 also as the prepared text.
+  m->converted_text = CountedText{st->converted.size(), st->converted.data()};
+  if (number != MID_CONVERT_TEXT) {
     generic_document_part(doc)->prepared_text =
         TextInsert{st->converted.data(), static_cast<uint32_t>(st->converted.size()), 0};
   }

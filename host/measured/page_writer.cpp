@@ -106,8 +106,6 @@ struct FurnitureLine {
 };
 using Furniture = std::vector<FurnitureLine>;
 
-constexpr char kPageField[] = "\x03{THISPAGE}";
-
 // A cell of a table the destination's classes lay out, as its "data"
 // event gave it.
 struct LaidCell {
@@ -165,6 +163,9 @@ struct PageWriter::Impl {
   LaidRow laid_row;
   std::vector<LaidRow> panel_heads;
   bool heads_done = false;
+  // The head rows last shown for a panel, by its first column: shown again
+  // for a panel whose own head rows the table dropped ("NULL").
+  std::map<int32_t, std::vector<LaidRow>> heads_shown;
   std::deque<TableCell> cells;  // no copies as it grows
   std::vector<std::string> written;
   MeasuredDocState* doc_state = nullptr;
@@ -333,9 +334,9 @@ struct PageWriter::Impl {
     for (const FurnitureLine& line : lines) {
       for (const PlacedRun& r : line.runs) {
         std::string text = r.text;
-        for (size_t at = text.find(kPageField); at != std::string::npos;
-             at = text.find(kPageField, at + number.size())) {
-          text.replace(at, sizeof kPageField - 1, number);
+        for (size_t at = text.find(kPageNumberField); at != std::string::npos;
+             at = text.find(kPageNumberField, at + number.size())) {
+          text.replace(at, kPageNumberField.size(), number);
         }
         if (text.empty()) continue;
         const int32_t left =
@@ -1071,6 +1072,7 @@ struct PageWriter::Impl {
   // --- tables the destination's classes lay out
 
   void panel_start() {
+    if (!laid_table) heads_shown.clear();
     laid_table = true;
     panel_columns.clear();
     panel_width = 0;
@@ -1206,6 +1208,28 @@ struct PageWriter::Impl {
     if (!heads_done) panel_heads.push_back(std::move(row));
   }
 
+  // The head section of a panel ends: its head rows are kept for its
+  // columns; a panel whose head rows were all dropped shows the ones last
+  // shown for its columns.
+  void heads_end() {
+    heads_done = true;
+    int32_t first = 0;
+    for (size_t k = 0; k < panel_columns.size() && first == 0; ++k) {
+      if (panel_columns[k].second > 0) first = static_cast<int32_t>(k) + 1;
+    }
+    if (!panel_heads.empty()) {
+      heads_shown[first] = panel_heads;
+      return;
+    }
+    auto kept = heads_shown.find(first);
+    if (kept == heads_shown.end()) return;
+    panel_heads = kept->second;
+    page_begin();
+    if (y == body_top()) rule(body_left(), y, body_left() + panel_width, y);
+    const std::vector<LaidRow> heads = panel_heads;
+    for (const LaidRow& h : heads) laid_row_draw(h, false);
+  }
+
   // Events of a table the destination's classes lay out; true when taken.
   bool laid_table_event(const PageEvent& e) {
     const std::string& n = e.name;
@@ -1223,7 +1247,7 @@ struct PageWriter::Impl {
     } else if (n == "data" || e.number == EVENT_DATA_CELL) {
       if (e.part != EventPart::Finish) laid_cell(e);
     } else if (n == "end_head_section") {
-      heads_done = true;
+      heads_end();
     } else if (n == "implicit_pagebreak") {
       page_end();
       page_begin();
