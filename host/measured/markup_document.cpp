@@ -1,5 +1,6 @@
 #include "host/measured/markup_document.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -736,8 +737,18 @@ void measured_output_configure(const MeasuredOutputSettings& s) {
   settings() = s;
 }
 
-CellNatural cell_natural_width(const ArgRecord* style, std::string_view text) {
+CellNatural cell_natural_width(void* document, const ArgRecord* style, std::string_view text) {
   CellNatural n;
+  // A text the cell will convert is measured as converted.
+  std::string converted;
+  const MarkupDocumentPart* m = markup_document_part(document);
+  if (std::any_of(text.begin(), text.end(), [m](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == m->escape_char;
+      })) {
+    converted =
+        escape_convert(text, EscapeSyntax{m->escape_char, m->open_char, m->close_char}, nullptr);
+    text = converted;
+  }
   const ArgRecord& entry = style[kStyleFontRecord];
   const auto* record =
       entry.type == AT_POINTER ? static_cast<const CellFontRecord*>(entry.as_ptr()) : nullptr;

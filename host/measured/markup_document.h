@@ -52,14 +52,14 @@ bool measured_module_tables();
 // that is no markup document.
 ArgRecord* markup_document_cell_style(void* document, bool header, bool numeric);
 
-// A cell text's width on one line and its widest word, in the font of a
-// cell style record, and the widest a column grows to fit its cells (longer
-// texts wrap), all in twips.
+// A cell text's width on one line and its widest word (as the document's
+// conversion leaves it), in the font of a cell style record, and the widest a column grows to fit
+// its cells (longer texts wrap), all in twips.
 struct CellNatural {
   int32_t width = 0;
   int32_t longest_word = 0;
 };
-CellNatural cell_natural_width(const ArgRecord* style, std::string_view text);
+CellNatural cell_natural_width(void* document, const ArgRecord* style, std::string_view text);
 inline constexpr int32_t kColumnCap = 3 * 1440;
 // The horizontal cell inset of a markup document's style.
 int32_t cell_inset_x(void* document);

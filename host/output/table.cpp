@@ -573,8 +573,8 @@ void* table_cell_add(void* row, const CellContent& content) {
         !content.header && (content.numeric || (c->column != nullptr && c->column->type == 2));
     c->style = measured::markup_document_cell_style(c->document, content.header, numeric);
     if (c->style != nullptr && c->column != nullptr) {
-      const measured::CellNatural n =
-          measured::cell_natural_width(static_cast<const ArgRecord*>(c->style), content.text);
+      const measured::CellNatural n = measured::cell_natural_width(
+          c->document, static_cast<const ArgRecord*>(c->style), content.text);
       c->natural_width = n.width;
       c->column->largest_width = std::max(c->column->largest_width, n.width);
       c->column->min_width = std::max(c->column->min_width, n.longest_word);
