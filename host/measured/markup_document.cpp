@@ -598,6 +598,13 @@ Status oda_options(void* driver, const BindingData* data, int32_t number, int32_
   }
   g->document = play->document;
   kept->writer->attach_state(markup_document_part(play->document)->doc_state);
+  // Tables the destination's classes lay out read the body rows a page
+  // holds from the driver.
+  if (settings().module_tables && settings().rows_per_page > 0) {
+    ArgRecord rows = arg_int(ARG_ROWS_PER_PAGE, settings().rows_per_page);
+    s = object_set_attributes(driver, 1, &rows);
+    if (status_failed(s)) return s;
+  }
   plays()[driver] = std::move(play);
   ArgRecord start = arg_int(ARG_MEASURE_MODE, 1);
   return invoke_method(kept->document, nullptr, MID_DOC_START, 1, &start);

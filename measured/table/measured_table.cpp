@@ -472,15 +472,17 @@ Status row_chunk(Run& r) {
       }
       Status s = open_panel(r, p);
       if (status_failed(s)) return s;
-      int32_t to = chunk > 0 ? min_int(done + chunk, body_rows) : body_rows;
+      // Without a fixed count the first panel shows what its slot holds
+      // each cycle (the slot grows when fewer panels share a page).
+      const int32_t size = force && chunk == 0 ? 1 : chunk;
+      int32_t to = size > 0 ? min_int(done + size, body_rows) : body_rows;
       if (cycle_to >= 0) to = min_int(to, cycle_to);
       int32_t shown = 0, section_end = -1;
       s = emit_panel(r, done, to, new_page, force, &shown, &section_end);
       if (status_failed(s)) return s;
       if (r.stopped) return ST_OK;
-      if (p == 0 && chunk == 0 && section_end >= 0) {
-        chunk = section_end - done;
-        if (done == 0) l->measured_rows_per_page = section_end;
+      if (p == 0 && done == 0 && section_end >= 0 && l->measured_rows_per_page == 0) {
+        l->measured_rows_per_page = section_end;
       }
       s = panel_close(r.doc);
       if (status_failed(s)) return s;
@@ -499,7 +501,6 @@ Status row_chunk(Run& r) {
         continue;
       case ChunkStep::ForceRow:
         force = true;
-        if (chunk == 0) chunk = 1;
         continue;
       case ChunkStep::NextChunk:
         break;
