@@ -97,6 +97,9 @@ fi
 if "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/d" --panels down 2>/dev/null; then
   echo "--panels down accepted"; exit 1
 fi
+if "$qor" run "$work/wide.csv" --dest measured --out "$work/d" --table-layout sideways 2>/dev/null; then
+  echo "--table-layout sideways accepted"; exit 1
+fi
 
 # Awkward texts: each cell still shows its text once.
 printf 'a,b,c\nplain{\\ lone,ctl\001byte,mark\003here\n{\\super 2} up,{\\line}after,{\\sub low}\n' \
