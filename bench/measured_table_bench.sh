@@ -3,9 +3,11 @@
 # (longtable, head repeated on every page) over the same data: same letter
 # page, one-inch margins, 10 pt text, ten equal columns of the body width.
 # Also the peak memory of qor at 2,500 and at 10,000 rows.
-# Usage: bench/measured_table_bench.sh build/tools/qor/qor
+# Usage: bench/measured_table_bench.sh build/tools/qor/qor [LAYOUT-OPTION]
+# (for instance "--table-layout module": the table classes lay the tables out)
 set -eu
 qor="${1:-build/tools/qor/qor}"
+layout="${2:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -33,7 +35,7 @@ PY
 
 for n in 2500 10000; do
   /usr/bin/time -f "qor $n rows: %e s, peak %M KB" \
-    "$qor" run "$work/rows$n.csv" --dest measured --out "$work/out$n" --generic >/dev/null
+    "$qor" run $layout "$work/rows$n.csv" --dest measured --out "$work/out$n" --generic >/dev/null
   pdfinfo "$work/out$n/rows$n.pdf" | sed -n "s/^Pages: */qor $n rows: pages /p"
 done
 # pdflatex is the yardstick; it is installed here, not by the set-up script,

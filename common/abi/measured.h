@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/abi/arg_record.h"
 #include "common/abi/document.h"
@@ -645,6 +646,12 @@ struct MeasuredOdaPart {
   int32_t byline_length;
   char byline_text[1024];
   int32_t unused_tail;
+  // What the driver tells a table: the space a row keeps between panels
+  // (836), a break hint (799; -4 lifts the row limit) and the paragraph
+  // skips a table writes back (371).
+  int32_t row_panel_space;
+  int32_t break_hint;
+  int32_t table_skips;
 };
 inline constexpr uint32_t kMeasuredOdaOffset = kMarkupOdaOffset + sizeof(MarkupOdaPart);
 inline constexpr uint32_t kMeasuredOdaChainSize = kMeasuredOdaOffset + sizeof(MeasuredOdaPart);
@@ -654,6 +661,10 @@ inline MeasuredOdaPart* measured_oda_part(void* driver) {
   return reinterpret_cast<MeasuredOdaPart*>(static_cast<uint8_t*>(driver) + kInstanceDataOffset +
                                             kMeasuredOdaOffset);
 }
+
+// The page-number field of the page furniture: the page writer puts each
+// page's number in its place; text conversion keeps it as it stands.
+inline constexpr std::string_view kPageNumberField = "\x03{THISPAGE}";
 
 // --- measured rows and cells: the row render and what it passes its cells
 

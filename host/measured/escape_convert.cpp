@@ -1,5 +1,6 @@
 #include "host/measured/escape_convert.h"
 
+#include "common/abi/measured.h"
 #include "common/inline_reader.h"
 
 namespace qor::host::measured {
@@ -22,8 +23,15 @@ class Converter : public in::Sink {
   std::string out;
 
   Status text(std::string_view run) override {
-    if (hidden_ == 0) {
-      for (char c : run) literal(c);
+    if (hidden_ != 0) return ST_OK;
+    // The page-number field stays as it stands; any other 0x03 is no mark.
+    for (size_t at = 0; at < run.size();) {
+      if (run.substr(at, kPageNumberField.size()) == kPageNumberField) {
+        out += kPageNumberField;
+        at += kPageNumberField.size();
+      } else {
+        literal(run[at++]);
+      }
     }
     return ST_OK;
   }

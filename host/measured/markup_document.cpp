@@ -1,5 +1,6 @@
 #include "host/measured/markup_document.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/abi/measured.h"
+#include "common/cell_wrap.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
@@ -18,6 +20,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/measured/escape_convert.h"
+#include "host/measured/measure_pdf.h"
 #include "host/measured/page_writer.h"
 #include "host/output/output.h"
 #include "host/services.h"
@@ -45,6 +48,9 @@ struct HostDocState {
   int32_t page_setups = 0;
   PageStyle page = default_page_style();
   fonts::MeasuringFont* device = nullptr;  // the measuring device's default font (1856)
+  // The style records of table cells: head, data and number cells.
+  std::array<ArgRecord*, 3> cell_styles{};
+  std::array<CellFontRecord, 3> cell_fonts{};
 };
 
 HostDocState* state_of(void* document) {
@@ -295,8 +301,8 @@ Status doc_style_pop(void* doc, const BindingData*, int32_t, int32_t, ArgRecord*
   return ST_OK;
 }
 
-// 915 {0: text}: the converted text in converted_text; 918 likewise into
-// the prepared text.
+// 915 {0: text} and 918: the converted text in converted_text; 918 also
+// as the prepared text.
 Status doc_convert(void* doc, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
   std::string_view text;
   if (args == nullptr || count < 1 || !record_text(&args[0], &text)) {
@@ -307,9 +313,10 @@ Status doc_convert(void* doc, const BindingData*, int32_t number, int32_t count,
   MarkupDocumentPart* m = markup_document_part(doc);
   st->converted =
       escape_convert(text, EscapeSyntax{m->escape_char, m->open_char, m->close_char}, &st->special);
-  if (number == MID_CONVERT_TEXT) {
-    m->converted_text = CountedText{st->converted.size(), st->converted.data()};
-  } else {
+  // Both leave the text in the document's text state, where a measured
+  // cell takes it; 918 also as the prepared text.
+  m->converted_text = CountedText{st->converted.size(), st->converted.data()};
+  if (number != MID_CONVERT_TEXT) {
     generic_document_part(doc)->prepared_text =
         TextInsert{st->converted.data(), static_cast<uint32_t>(st->converted.size()), 0};
   }
@@ -591,6 +598,13 @@ Status oda_options(void* driver, const BindingData* data, int32_t number, int32_
   }
   g->document = play->document;
   kept->writer->attach_state(markup_document_part(play->document)->doc_state);
+  // Tables the destination's classes lay out read the body rows a page
+  // holds from the driver.
+  if (settings().module_tables && settings().rows_per_page > 0) {
+    ArgRecord rows = arg_int(ARG_ROWS_PER_PAGE, settings().rows_per_page);
+    s = object_set_attributes(driver, 1, &rows);
+    if (status_failed(s)) return s;
+  }
   plays()[driver] = std::move(play);
   ArgRecord start = arg_int(ARG_MEASURE_MODE, 1);
   return invoke_method(kept->document, nullptr, MID_DOC_START, 1, &start);
@@ -728,6 +742,67 @@ void markup_document_sink_set(void* document, EventSink sink) {
 
 void measured_output_configure(const MeasuredOutputSettings& s) {
   settings() = s;
+}
+
+CellNatural cell_natural_width(void* document, const ArgRecord* style, std::string_view text) {
+  CellNatural n;
+  // A text the cell will convert is measured as converted.
+  std::string converted;
+  const MarkupDocumentPart* m = markup_document_part(document);
+  if (std::any_of(text.begin(), text.end(), [m](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == m->escape_char;
+      })) {
+    converted =
+        escape_convert(text, EscapeSyntax{m->escape_char, m->open_char, m->close_char}, nullptr);
+    text = converted;
+  }
+  const ArgRecord& entry = style[kStyleFontRecord];
+  const auto* record =
+      entry.type == AT_POINTER ? static_cast<const CellFontRecord*>(entry.as_ptr()) : nullptr;
+  const auto* font =
+      record != nullptr ? static_cast<const fonts::MeasuringFont*>(record->font) : nullptr;
+  if (font == nullptr) return n;
+  const std::string plain = cell_plain_text(text);
+  n.width = fonts::text_width(font, plain.data(), plain.size());
+  for (size_t at = 0; at < plain.size();) {
+    const size_t end = std::min(plain.find(' ', at), plain.size());
+    n.longest_word = std::max(n.longest_word, fonts::text_width(font, plain.data() + at, end - at));
+    at = end + 1;
+  }
+  return n;
+}
+
+int32_t cell_inset_x(void* document) {
+  const HostDocState* st = document != nullptr ? state_of(document) : nullptr;
+  return st != nullptr ? st->page.cell_inset_x : 0;
+}
+
+bool measured_module_tables() {
+  return settings().module_tables;
+}
+
+ArgRecord* markup_document_cell_style(void* document, bool header, bool numeric) {
+  HostDocState* st = document != nullptr ? state_of(document) : nullptr;
+  if (st == nullptr) return nullptr;
+  const size_t kind = header ? 0 : numeric ? 2 : 1;
+  if (st->cell_styles[kind] != nullptr) return st->cell_styles[kind];
+  ArgRecord* style = new_style(st, nullptr);
+  const StyleFont& f = header ? st->page.header_font : st->page.data_font;
+  fonts::MeasuringFont* font = font_choose(FontChoice{f.name, f.deci_points, f.bold, f.italic});
+  const fonts::FontFacts facts = fonts::font_facts(font);
+  CellFontRecord& record = st->cell_fonts[kind];
+  record = CellFontRecord{font, std::max<int32_t>(1, facts.line_height),
+                          std::max<int32_t>(1, facts.line_height), f.deci_points, header ? 1 : 0};
+  style[kStyleFontRecord] = arg_pointer(kStyleFontRecord, &record);
+  // Insets: top and bottom, left and right.
+  for (int i = 0; i < 4; ++i) {
+    const int32_t inset = i < 2 ? st->page.cell_inset_y : st->page.cell_inset_x;
+    const auto at = static_cast<int16_t>(kSlotInsets[i].position);
+    style[at] = arg_int(at, inset);
+  }
+  style[kStyleJustify] = arg_flag(kStyleJustify, header ? 'C' : numeric ? 'D' : 'L');
+  st->cell_styles[kind] = style;
+  return style;
 }
 
 void measured_classes_bind(HostClass* cls) {

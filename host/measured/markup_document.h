@@ -7,8 +7,10 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/abi/arg_record.h"
 #include "common/abi/status.h"
 #include "host/measured/page_events.h"
 #include "host/measured/page_style.h"
@@ -32,12 +34,35 @@ struct MeasuredOutputSettings {
   std::string paper = "letter";
   int32_t rows_per_page = 0;   // table body rows on a page; 0: as many as fit
   bool panels_across = false;  // a wide table's panels stacked row by row
+  // Tables laid out by the destination's own table classes (MEASURED.TABLE
+  // decides rows, panels and pages); otherwise the page writer lays each
+  // table out as a grid once it ends.
+  bool module_tables = false;
   // Pictures placed after the procedure's output (the document's 809, in
   // order) and the body style's background image, drawn behind every page.
   std::vector<std::string> images;
   std::string watermark;
 };
 void measured_output_configure(const MeasuredOutputSettings& settings);
+bool measured_module_tables();
+
+// The style record a cell of a markup document's table measures with: the
+// head or data font (entry 126), the cell insets, and decimal justification
+// for numbers. One record per kind, kept by the document; null for an object
+// that is no markup document.
+ArgRecord* markup_document_cell_style(void* document, bool header, bool numeric);
+
+// A cell text's width on one line and its widest word (as the document's
+// conversion leaves it), in the font of a cell style record, and the widest a column grows to fit
+// its cells (longer texts wrap), all in twips.
+struct CellNatural {
+  int32_t width = 0;
+  int32_t longest_word = 0;
+};
+CellNatural cell_natural_width(void* document, const ArgRecord* style, std::string_view text);
+inline constexpr int32_t kColumnCap = 3 * 1440;
+// The horizontal cell inset of a markup document's style.
+int32_t cell_inset_x(void* document);
 
 // Binds the methods and attributes of MARKUP.DOCUMENT and MARKUP.ODA and
 // defines the viewport and string-builder classes they use.

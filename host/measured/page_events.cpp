@@ -67,7 +67,10 @@ void read_args(int32_t count, const ArgRecord* args, bool first_array, int depth
         break;
       case AT_OBJECT:
       case AT_POINTER:
+        // The address, for a reader in the same process (a cell's style
+        // record); the log writes "object".
         a.kind = 'o';
+        a.integer = static_cast<int64_t>(reinterpret_cast<intptr_t>(r.as_ptr()));
         break;
       default:
         break;

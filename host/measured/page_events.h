@@ -15,8 +15,8 @@ enum class EventPart { Start, Finish, One };
 
 struct EventArg {
   int16_t key;
-  char kind;  // 'i' integer, 't' text, 'd' double, 'u' dimension, 'o' object, '?' other
-  int64_t integer = 0;
+  char kind;            // 'i' integer, 't' text, 'd' double, 'u' dimension, 'o' object, '?' other
+  int64_t integer = 0;  // an object's or pointer's address too
   double number = 0;
   int32_t unit = 0;
   std::string text;

@@ -12,9 +12,11 @@
 #include <map>
 
 #include "common/abi/output.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/vocabulary.h"
 #include "common/cell_wrap.h"
 #include "host/internal.h"
+#include "host/measured/markup_document.h"
 #include "host/measured/measure_pdf.h"
 #include "host/measured/page_images.h"
 #include "host/output/output.h"
@@ -104,9 +106,21 @@ struct FurnitureLine {
 };
 using Furniture = std::vector<FurnitureLine>;
 
-constexpr char kPageField[] = "\x03{THISPAGE}";
-// The widest a table column grows to fit its cells (twips); longer texts wrap.
-constexpr int32_t kColumnCap = 3 * 1440;
+// A cell of a table the destination's classes lay out, as its "data"
+// event gave it.
+struct LaidCell {
+  const fonts::MeasuringFont* font;
+  int32_t column;  // from 1
+  int32_t span;
+  std::string text;
+  char justify;  // 'l', 'r', 'c'
+  bool decimal;  // stands on its column's right edge
+  int32_t inset_top, inset_bottom, inset_left, inset_right;
+};
+struct LaidRow {
+  std::vector<LaidCell> cells;
+  bool head = false;
+};
 
 struct TableCell {
   int32_t row;
@@ -140,6 +154,18 @@ struct PageWriter::Impl {
   fonts::MeasuringFont* text_font = nullptr;
   bool in_table = false;
   int32_t table_kind = 0;
+  // A table the destination's classes lay out: the open panel's column
+  // positions (by column number), the row being collected and the panel's
+  // head rows, shown again when the writer itself begins a page.
+  bool laid_table = false;
+  std::vector<std::pair<int32_t, int32_t>> panel_columns;  // left, width
+  int32_t panel_width = 0;
+  LaidRow laid_row;
+  std::vector<LaidRow> panel_heads;
+  bool heads_done = false;
+  // The head rows last shown for a panel, by its first column: shown again
+  // for a panel whose own head rows the table dropped ("NULL").
+  std::map<int32_t, std::vector<LaidRow>> heads_shown;
   std::deque<TableCell> cells;  // no copies as it grows
   std::vector<std::string> written;
   MeasuredDocState* doc_state = nullptr;
@@ -308,9 +334,9 @@ struct PageWriter::Impl {
     for (const FurnitureLine& line : lines) {
       for (const PlacedRun& r : line.runs) {
         std::string text = r.text;
-        for (size_t at = text.find(kPageField); at != std::string::npos;
-             at = text.find(kPageField, at + number.size())) {
-          text.replace(at, sizeof kPageField - 1, number);
+        for (size_t at = text.find(kPageNumberField); at != std::string::npos;
+             at = text.find(kPageNumberField, at + number.size())) {
+          text.replace(at, kPageNumberField.size(), number);
         }
         if (text.empty()) continue;
         const int32_t left =
@@ -1043,8 +1069,203 @@ struct PageWriter::Impl {
     }
   }
 
+  // --- tables the destination's classes lay out
+
+  void panel_start() {
+    if (!laid_table) heads_shown.clear();
+    laid_table = true;
+    panel_columns.clear();
+    panel_width = 0;
+    panel_heads.clear();
+    heads_done = false;
+    page_begin();
+  }
+
+  void colspec(const PageEvent& e) {
+    const int64_t number = e.integer(ARG_COLUMN_NUMBER, 0);
+    if (number < 1 || number > 100000) return;
+    if (panel_columns.size() < static_cast<size_t>(number)) {
+      panel_columns.resize(static_cast<size_t>(number), {0, 0});
+    }
+    const auto width = static_cast<int32_t>(
+        std::clamp<int64_t>(e.integer(ARG_COLUMN_WIDTH, 0), 0, body_right() - body_left()));
+    panel_columns[static_cast<size_t>(number - 1)] = {panel_width, width};
+    panel_width += width;
+  }
+
+  void laid_cell(const PageEvent& e) {
+    LaidCell c{body_font(),
+               static_cast<int32_t>(e.integer(ARG_COLUMN_NUMBER, 1)),
+               static_cast<int32_t>(std::max<int64_t>(1, e.integer(ARG_SPAN_COLUMNS, 1))),
+               std::string(e.text(ARG_VALUE)),
+               'l',
+               e.integer(ARG_DECIMAL_OFFSET, 0) != 0,
+               style().cell_inset_y,
+               style().cell_inset_y,
+               style().cell_inset_x,
+               style().cell_inset_x};
+    // The style record the cell measured with: its font, justification and
+    // insets as the cell left them for its event.
+    const EventArg* record = e.find(ARG_STYLE_RECORD);
+    const auto* style_record =
+        record != nullptr && record->kind == 'o'
+            ? reinterpret_cast<const ArgRecord*>(static_cast<intptr_t>(record->integer))
+            : nullptr;
+    if (style_record != nullptr) {
+      const ArgRecord& f = style_record[kStyleFontRecord];
+      if (f.type == AT_POINTER && f.as_ptr() != nullptr) {
+        const auto* font_record = static_cast<const CellFontRecord*>(f.as_ptr());
+        if (font_record->font != nullptr) {
+          c.font = static_cast<const fonts::MeasuringFont*>(font_record->font);
+        }
+      }
+      const ArgRecord& j = style_record[kStyleJustify];
+      if (j.type == AT_FLAG || j.type == AT_INT) {
+        c.justify = static_cast<char>(std::tolower(j.as_int() & 0xff));
+      }
+      int32_t* sides[4] = {&c.inset_top, &c.inset_bottom, &c.inset_left, &c.inset_right};
+      for (int i = 0; i < 4; ++i) {
+        const ArgRecord& s = style_record[kSlotInsets[i].position];
+        if (s.type == AT_INT) *sides[i] = std::clamp(s.as_int(), 0, 1440);
+      }
+    }
+    laid_row.cells.push_back(std::move(c));
+  }
+
+  // Draws a row at the current position, on a new page (with the panel's
+  // head rows first) when it does not fit the body left; only a row taller
+  // than a whole page runs on past the page's foot.
+  void laid_row_draw(const LaidRow& row, bool repeat_heads) {
+    struct Placed {
+      const LaidCell* cell;
+      int32_t left, width;
+      std::vector<CellLine> lines;
+    };
+    std::vector<Placed> placed;
+    int32_t lh = line_height(body_font());
+    int32_t height = 0;
+    for (const LaidCell& c : row.cells) {
+      const auto first = static_cast<size_t>(std::max(1, c.column) - 1);
+      int32_t left = 0, width = 0;
+      for (size_t k = first; k < first + static_cast<size_t>(c.span); ++k) {
+        if (k >= panel_columns.size()) break;
+        if (k == first) left = panel_columns[k].first;
+        width += panel_columns[k].second;
+      }
+      const fonts::MeasuringFont* f = c.font;
+      const int32_t room = std::max(1, width - c.inset_left - c.inset_right);
+      placed.push_back(Placed{&c, left, width, cell_wrap(c.text, room, [f](std::string_view t) {
+                                return fonts::text_width(f, t.data(), t.size());
+                              })});
+      lh = std::max(lh, line_height(f));
+    }
+    for (const Placed& p : placed) {
+      const auto lines = static_cast<int32_t>(std::max<size_t>(1, p.lines.size()));
+      height = std::max(height, lines * lh + p.cell->inset_top + p.cell->inset_bottom);
+    }
+    page_begin();
+    if (y + height > body_bottom() && y > body_top()) {
+      page_end();
+      page_begin();
+      if (repeat_heads) {
+        const std::vector<LaidRow> heads = panel_heads;
+        for (const LaidRow& h : heads) laid_row_draw(h, false);
+      }
+    }
+    const int32_t left = body_left();
+    const int32_t top = y;
+    for (const Placed& p : placed) {
+      const LaidCell& c = *p.cell;
+      for (size_t i = 0; i < p.lines.size(); ++i) {
+        int32_t w = 0;
+        for (const CellRun& run : p.lines[i]) {
+          w += fonts::text_width(c.font, run.text.data(), run.text.size());
+        }
+        const int32_t inner_left = left + p.left + c.inset_left;
+        const int32_t inner_right = left + p.left + p.width - c.inset_right;
+        int32_t tx = inner_left;
+        if (c.decimal || c.justify == 'r') tx = std::max(inner_left, inner_right - w);
+        if (c.justify == 'c') tx = inner_left + std::max(0, (inner_right - inner_left - w) / 2);
+        const int32_t ty = top + c.inset_top + static_cast<int32_t>(i) * lh;
+        for (const CellRun& run : p.lines[i]) {
+          text_at(c.font, tx, ty - run.shift * lh / 3, run.text);
+          tx += fonts::text_width(c.font, run.text.data(), run.text.size());
+        }
+      }
+    }
+    y = top + height;
+    if (row.head) rule(left, y, left + panel_width, y);
+  }
+
+  void laid_row_finish(const PageEvent& e) {
+    LaidRow row = std::move(laid_row);
+    laid_row = LaidRow{};
+    // "NULL": the row did not fit; the table sends it again.
+    if (e.text(ARG_VALUE) == "NULL") return;
+    row.head = !heads_done;
+    if (!heads_done && y == body_top()) rule(body_left(), y, body_left() + panel_width, y);
+    laid_row_draw(row, heads_done);
+    if (!heads_done) panel_heads.push_back(std::move(row));
+  }
+
+  // The head section of a panel ends: its head rows are kept for its
+  // columns; a panel whose head rows were all dropped shows the ones last
+  // shown for its columns.
+  void heads_end() {
+    heads_done = true;
+    int32_t first = 0;
+    for (size_t k = 0; k < panel_columns.size() && first == 0; ++k) {
+      if (panel_columns[k].second > 0) first = static_cast<int32_t>(k) + 1;
+    }
+    if (!panel_heads.empty()) {
+      heads_shown[first] = panel_heads;
+      return;
+    }
+    auto kept = heads_shown.find(first);
+    if (kept == heads_shown.end()) return;
+    panel_heads = kept->second;
+    page_begin();
+    if (y == body_top()) rule(body_left(), y, body_left() + panel_width, y);
+    const std::vector<LaidRow> heads = panel_heads;
+    for (const LaidRow& h : heads) laid_row_draw(h, false);
+  }
+
+  // Events of a table the destination's classes lay out; true when taken.
+  bool laid_table_event(const PageEvent& e) {
+    const std::string& n = e.name;
+    if (n == "panel_start") {
+      panel_start();
+    } else if (!laid_table) {
+      return false;
+    } else if (n == "colspec_entry") {
+      colspec(e);
+    } else if (n == "colspecs") {
+    } else if (n == "row" && e.part == EventPart::Start) {
+      laid_row = LaidRow{};
+    } else if (n == "row") {
+      laid_row_finish(e);
+    } else if (n == "data" || e.number == EVENT_DATA_CELL) {
+      if (e.part != EventPart::Finish) laid_cell(e);
+    } else if (n == "end_head_section") {
+      heads_end();
+    } else if (n == "implicit_pagebreak") {
+      page_end();
+      page_begin();
+    } else if (n == "panel_end") {
+      rule(body_left(), y, body_left() + panel_width, y);
+      y += line_height(body_font());
+    } else if (n == "table" && e.part == EventPart::Finish) {
+      laid_table = false;
+      return false;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   Status on_event(const PageEvent& e) {
     if (captured(e)) return failure;
+    if (laid_table_event(e)) return failure;
     const std::string& n = e.name;
     if (n == "addcolor") {
       colours.push_back(Rgb{e.integer(kRed, 0) / 255.0, e.integer(kGreen, 0) / 255.0,

@@ -20,10 +20,20 @@
 #include "host/classes.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/measured/markup_document.h"
 #include "host/output/output.h"
 
 namespace qor::host {
 namespace {
+
+// True for the host's markup document (the measured destination's).
+bool markup_document_of(void* doc) {
+  for (const HostClass* c = doc != nullptr ? class_of(object_class(doc)) : nullptr; c != nullptr;
+       c = c->parent) {
+    if (c->full == "MARKUP.DOCUMENT") return true;
+  }
+  return false;
+}
 
 // What a row keeps beside its record: its cells and their texts, released
 // with the row.
@@ -45,6 +55,7 @@ struct TableState {
   // (a view of `rows`); attached to a GENDOC table that lays its rows out.
   PtrArray sections[3] = {};
   bool sections_attached = false;
+  bool widths_fixed = false;  // the columns' widths, at the first paneling pass
   std::deque<RowStore> row_stores;
   std::vector<RowStore*> free_stores;  // of rows released
   bool started = false;
@@ -594,6 +605,8 @@ Status step(void* table, int32_t number) {
 
 Status play_table(void* table) {
   TableState* state = state_of(table);
+  // A table that lays its rows out renders them itself at its end.
+  if (state->sections_attached) return step(table, MID_TABLE_END);
   state->playing = true;
   Status s = step(table, MID_TABLE_OPEN);
   for (TableColumnRecord& c : state->columns) {
@@ -834,6 +847,26 @@ void* table_cell_add(void* row, const CellContent& content) {
   for (TableColumnRecord& col : state->columns) {
     if (++index == static_cast<size_t>(r->cell_count)) c->column = &col;
   }
+  // A table that lays its rows out measures every cell against its column:
+  // a cell past the declared columns (a one-cell table, a ragged row) gets
+  // a column of its own.
+  if (c->column == nullptr && state->sections_attached) {
+    c->column = table_column_add(r->table, "", 0, 'L', 1, 0);
+  }
+  // A table that lays its rows out measures its cells with the document's
+  // cell styles.
+  if (state->sections_attached && markup_document_of(c->document)) {
+    const bool numeric =
+        !content.header && (content.numeric || (c->column != nullptr && c->column->type == 2));
+    c->style = measured::markup_document_cell_style(c->document, content.header, numeric);
+    if (c->style != nullptr && c->column != nullptr) {
+      const measured::CellNatural n = measured::cell_natural_width(
+          c->document, static_cast<const ArgRecord*>(c->style), content.text);
+      c->natural_width = n.width;
+      c->column->largest_width = std::max(c->column->largest_width, n.width);
+      c->column->min_width = std::max(c->column->min_width, n.longest_word);
+    }
+  }
   // A cell of a table that writes as it goes gets its text later, through
   // the document: no empty text is kept for it.
   if (!content.text.empty()) {
@@ -963,7 +996,11 @@ Status document_row_method(void* document, const BindingData*, int32_t number, i
   }
   if (number == MID_ROW_END) {
     state->building_row = nullptr;
-    return ST_OK;
+    // A table that lays its rows out sees each row end: it may lay out and
+    // release the rows it holds.
+    if (!state->sections_attached) return ST_OK;
+    const Status s = invoke_method(table, nullptr, MID_ROW_END, count, args);
+    return s == ST_NO_METHOD ? ST_OK : s;
   }
   state->building_row = table_row_add(table, state->section);
   if (state->building_row == nullptr) return ST_CREATE_FAILED;
@@ -1018,14 +1055,11 @@ int32_t panel_bit(size_t panel) {
   return static_cast<int32_t>(1u << std::min<size_t>(panel, 30));
 }
 
-// True for the host's markup document, whose page writer still lays its
-// tables out as a grid from the cells' events.
+// True for the host's markup document while its page writer lays its
+// tables out as a grid from the cells' events (tables not laid out by the
+// destination's own classes).
 bool grid_tables(void* doc) {
-  for (const HostClass* c = doc != nullptr ? class_of(object_class(doc)) : nullptr; c != nullptr;
-       c = c->parent) {
-    if (c->full == "MARKUP.DOCUMENT") return true;
-  }
-  return false;
+  return markup_document_of(doc) && !measured::measured_module_tables();
 }
 
 Status gendoc_table_create(void* first, const BindingData* data, int32_t, int32_t count,
@@ -1091,11 +1125,29 @@ Status gendoc_panels_compute(void* table, const BindingData*, int32_t, int32_t c
                              ArgRecord* args) {
   TableState* state = state_of(table);
   if (state == nullptr) return ST_ARG_REJECTED;
+  const int32_t body_width = panels_body_width(table, count, args);
+  // The columns of a measured document's table are as wide as their cells'
+  // text on one line, at least the widest word, at most a cap, with the
+  // cell insets; fixed at the first pass so every page shows the same
+  // panels.
+  void* document = part_of<ZodirTablePart>(table)->context.document;
+  if (state->sections_attached && !state->widths_fixed && markup_document_of(document)) {
+    state->widths_fixed = true;
+    const int32_t inset =
+        markup_document_part(document)->doc_state != nullptr ? measured::cell_inset_x(document) : 0;
+    const int32_t cap = std::min(measured::kColumnCap, body_width);
+    for (TableColumnRecord& c : state->columns) {
+      if (c.declared_width > 0) continue;
+      c.left_pad = c.right_pad = inset;
+      const int32_t natural = std::min(c.largest_width + 2 * inset, cap);
+      c.width = std::max({natural, std::min(c.min_width + 2 * inset, body_width), 2 * inset + 1});
+    }
+  }
   std::vector<int32_t> widths;
   for (const TableColumnRecord& c : state->columns) {
     widths.push_back(std::max(1, c.declared_width > 0 ? c.declared_width : c.width));
   }
-  const auto panels = table_panels_split(widths, panels_body_width(table, count, args));
+  const auto panels = table_panels_split(widths, body_width);
   for (size_t p = 0; p < panels.size(); ++p) {
     int32_t x = 0;
     for (int32_t i = panels[p].first; i < panels[p].second; ++i) {

@@ -98,6 +98,7 @@ Status oda_create(void* first, const BindingData* data, int32_t, int32_t count, 
   MeasuredOdaPart* o = own_of(driver);
   o->trace_flags = &o->trace_byte;
   o->column_gap = static_cast<int32_t>(m->column_gap_source / 2);
+  o->table_skips = -1;
   return s;
 }
 
@@ -695,9 +696,12 @@ constexpr AttrSpec kAttributes[] = {
     {ARG_RESERVED_VALUE, MO(reserved_value), ATTR_PLAIN, AT_DOUBLE},
     {ARG_RESERVED_UNIT, MO(reserved_unit), ATTR_PLAIN, AT_INT},
     {ARG_ROW_SPACING, MO(table_value), ATTR_PLAIN, AT_INT},
+    {ARG_ROW_PANEL_SPACE, MO(row_panel_space), ATTR_PLAIN, AT_INT},
+    {ARG_BREAK_HINT, MO(break_hint), ATTR_PLAIN, AT_INT},
+    {ARG_SKIP_371, MO(table_skips), ATTR_PLAIN, AT_INT},
 };
 #undef MO
-static_assert(row_count(kAttributes) == 7);
+static_assert(row_count(kAttributes) == 10);
 
 }  // namespace
 

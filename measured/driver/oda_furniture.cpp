@@ -14,8 +14,6 @@
 namespace qor::measured {
 namespace {
 
-constexpr char kPageNumberField[] = "\x03{THISPAGE}";
-
 Status queue_text(void* driver, UserTextEntry** queue, std::string_view text) {
   void* builder = nullptr;
   Status s = builder_new(document_of(driver), &builder);
@@ -358,8 +356,7 @@ void date_and_page_blocks(void* driver, bool usedate, bool usenum) {
     s = empty_block("make_bodydate");
   }
   if (!status_failed(s)) {
-    s = usenum ? block("make_pageno", "PageNo", std::string_view(kPageNumberField, 11))
-               : empty_block("make_pageno");
+    s = usenum ? block("make_pageno", "PageNo", kPageNumberField) : empty_block("make_pageno");
   }
   st->current_region = region;
 }

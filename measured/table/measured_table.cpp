@@ -457,6 +457,11 @@ Status row_chunk(Run& r) {
   for (;;) {
     bool advanced = false;
     r.page_broken = false;
+    // The rows the first panel showed this cycle are the chunk every later
+    // panel shows: a later panel showing more would take rows the first
+    // never shows. The cycle advances by the fewest any panel showed.
+    int32_t cycle_to = -1;
+    int32_t fewest = -1;
     for (int32_t p = 0; p < r.g->panel_count; ++p) {
       bool new_page = false;
       if (on_page == l->panel_group_size) {
@@ -467,19 +472,24 @@ Status row_chunk(Run& r) {
       }
       Status s = open_panel(r, p);
       if (status_failed(s)) return s;
-      const int32_t to = chunk > 0 ? min_int(done + chunk, body_rows) : body_rows;
+      // Without a fixed count the first panel shows what its slot holds
+      // each cycle (the slot grows when fewer panels share a page).
+      const int32_t size = force && chunk == 0 ? 1 : chunk;
+      int32_t to = size > 0 ? min_int(done + size, body_rows) : body_rows;
+      if (cycle_to >= 0) to = min_int(to, cycle_to);
       int32_t shown = 0, section_end = -1;
       s = emit_panel(r, done, to, new_page, force, &shown, &section_end);
       if (status_failed(s)) return s;
       if (r.stopped) return ST_OK;
-      if (p == 0 && chunk == 0 && section_end >= 0) {
-        chunk = section_end - done;
-        if (done == 0) l->measured_rows_per_page = section_end;
+      if (p == 0 && done == 0 && section_end >= 0 && l->measured_rows_per_page == 0) {
+        l->measured_rows_per_page = section_end;
       }
       s = panel_close(r.doc);
       if (status_failed(s)) return s;
-      if (p + 1 == r.g->panel_count && shown > 0) {
-        done += shown;
+      if (p == 0) cycle_to = done + shown;
+      fewest = fewest < 0 ? shown : min_int(fewest, shown);
+      if (p + 1 == r.g->panel_count && fewest > 0) {
+        done += fewest;
         advanced = true;
       }
     }
@@ -491,7 +501,6 @@ Status row_chunk(Run& r) {
         continue;
       case ChunkStep::ForceRow:
         force = true;
-        if (chunk == 0) chunk = 1;
         continue;
       case ChunkStep::NextChunk:
         break;

@@ -627,7 +627,10 @@ Status render_body(Render& r) {
   CellLineOutput lines;
   const Status fit = cell_line_measure(in, r.layout, &measure_text,
                                        font != nullptr ? font->font : nullptr, &lines);
-  if (fit != ST_OK) {
+  // 0x0012209d says the row fits once the page shows one panel: the cell
+  // is sent like any that fits (its text would be lost otherwise) and the
+  // answer passed on.
+  if (fit != ST_OK && fit != ST_PAGE_COMPLETE) {
     if (section == RENDER_SECTION_BODY && (r.layout->row_state_flags & ROW_STATE_REPEAT) != 0 &&
         position >= 1 && position - 1 < a.pending.count &&
         a.pending.slots[position - 1] != nullptr) {
@@ -665,7 +668,8 @@ Status render_body(Render& r) {
                     records);
   s = invoke_method(document, nullptr, MID_EVENT, kCellDataRecords, records);
   if (status_failed(s)) return s;
-  return pending_after(r, first_slot + b->span_columns, first);
+  s = pending_after(r, first_slot + b->span_columns, first);
+  return s == ST_OK ? fit : s;
 }
 
 Status cell_render(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {

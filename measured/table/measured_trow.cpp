@@ -203,6 +203,11 @@ Status row_render(void* row, const BindingData*, int32_t, int32_t count, ArgReco
   if (count < kRenderArgs || args == nullptr) return ST_ARG_REJECTED;
   ZodirRowPart* r = zodir_row_part(row);
   MeasuredRowPart* own = measured_row_part(row);
+  // A row the host's table made learns its document's state at its first
+  // render.
+  if (own->doc_state == nullptr && r->document != nullptr) {
+    own->doc_state = markup_document_part(r->document)->doc_state;
+  }
   MeasuredDocState* st = own->doc_state;
   if (st == nullptr || st->layout == nullptr) return ST_ARG_REJECTED;
   PageLayoutState* layout = st->layout;

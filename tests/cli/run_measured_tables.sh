@@ -5,9 +5,12 @@
 # column it shows, the titles and footnotes, and consecutive page numbers;
 # the same with --panels across and with --rows-per-page 5. Ragged rows and
 # texts with control bytes, 0x03 and lone "{\" lose nothing; ragged
-# records are refused. Numbers align on their decimal point.
+# records are refused. Numbers align on their decimal point. A second
+# argument is a layout option every run takes ("--table-layout module": the
+# destination's table classes lay the tables out).
 set -eu
 qor="$1"
+layout="${2:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -61,23 +64,23 @@ print(len(pages))
 PY
 }
 
-"$qor" run "$work/wide.csv" --dest measured --out "$work/a" --generic \
+"$qor" run $layout "$work/wide.csv" --dest measured --out "$work/a" --generic \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
 pages="$(check "$work/a/wide.pdf" "$work/wide.csv")"
 [ "$pages" -gt 2 ] || { echo "expected several pages, got $pages"; exit 1; }
 
-"$qor" run "$work/wide.csv" --dest measured --out "$work/b" --generic --panels across \
+"$qor" run $layout "$work/wide.csv" --dest measured --out "$work/b" --generic --panels across \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
 check "$work/b/wide.pdf" "$work/wide.csv" >/dev/null
 
-"$qor" run "$work/wide.csv" --dest measured --out "$work/c" --generic --rows-per-page 5 \
+"$qor" run $layout "$work/wide.csv" --dest measured --out "$work/c" --generic --rows-per-page 5 \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
 pages5="$(check "$work/c/wide.pdf" "$work/wide.csv")"
 [ "$pages5" -ge 48 ] || { echo "5 rows a page: expected 24 pages per panel, got $pages5"; exit 1; }
 
 # Numbers of a column stand on their decimal point.
 printf 'item,amount\na,7.00\nb,12.50\nc,3.25\nd,1000.12\n' >"$work/dec.csv"
-"$qor" run "$work/dec.csv" --dest measured --out "$work/dec" --generic >/dev/null
+"$qor" run $layout "$work/dec.csv" --dest measured --out "$work/dec" --generic >/dev/null
 pdftotext -bbox "$work/dec/dec.pdf" "$work/dec.html"
 python3 - "$work/dec.html" <<'PY'
 import re, sys
@@ -88,35 +91,40 @@ assert max(points) - min(points) < 0.2, (points, found)
 PY
 
 # Bad option values.
-if "$qor" run "$work/wide.csv" --dest measured --out "$work/d" --rows-per-page 0 2>/dev/null; then
+if "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/d" --rows-per-page 0 2>/dev/null; then
   echo "--rows-per-page 0 accepted"; exit 1
 fi
-if "$qor" run "$work/wide.csv" --dest measured --out "$work/d" --panels down 2>/dev/null; then
+if "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/d" --panels down 2>/dev/null; then
   echo "--panels down accepted"; exit 1
+fi
+if "$qor" run "$work/wide.csv" --dest measured --out "$work/d" --table-layout sideways 2>/dev/null; then
+  echo "--table-layout sideways accepted"; exit 1
 fi
 
 # Awkward texts: each cell still shows its text once.
 printf 'a,b,c\nplain{\\ lone,ctl\001byte,mark\003here\n{\\super 2} up,{\\line}after,{\\sub low}\n' \
   >"$work/bad.csv"
-"$qor" run "$work/bad.csv" --dest measured --out "$work/e" --generic >/dev/null
-pdftotext -layout "$work/e/bad.pdf" "$work/bad.txt"
+"$qor" run $layout "$work/bad.csv" --dest measured --out "$work/e" --generic >/dev/null
+# The mark byte 0x03 is dropped, or shown as the replacement character
+# where the text went through the document's conversion.
+pdftotext -layout "$work/e/bad.pdf" - | sed 's/\xef\xbf\xbd//g' >"$work/bad.txt"
 for w in "plain{\\" "lone" "ctl" "byte" "markhere" "up" "after" "low"; do
   [ "$(grep -oF -- "$w" "$work/bad.txt" | wc -l)" -eq 1 ] || { echo "not once: $w"; cat "$work/bad.txt"; exit 1; }
 done
 # A ragged record is refused with its line, not drawn short.
 printf 'a,b\n1,2\nragged\n' >"$work/ragged.csv"
-if "$qor" run "$work/ragged.csv" --dest measured --out "$work/g" 2>"$work/ragged.err" >/dev/null; then
+if "$qor" run $layout "$work/ragged.csv" --dest measured --out "$work/g" 2>"$work/ragged.err" >/dev/null; then
   echo "ragged CSV accepted"; exit 1
 fi
 grep -q "line 3" "$work/ragged.err" || { cat "$work/ragged.err"; exit 1; }
 # An empty file is refused with its message.
 : >"$work/empty.csv"
-if "$qor" run "$work/empty.csv" --dest measured --out "$work/f" --generic >/dev/null 2>"$work/empty.err"; then
+if "$qor" run $layout "$work/empty.csv" --dest measured --out "$work/f" --generic >/dev/null 2>"$work/empty.err"; then
   echo "empty CSV accepted"; exit 1
 fi
 grep -q "no header row" "$work/empty.err" || { cat "$work/empty.err"; exit 1; }
 # A head row alone is a table of one row.
 printf 'first,second\n' >"$work/head.csv"
-"$qor" run "$work/head.csv" --dest measured --out "$work/h" --generic >/dev/null
+"$qor" run $layout "$work/head.csv" --dest measured --out "$work/h" --generic >/dev/null
 pdftotext -layout "$work/h/head.pdf" - | grep -q "first *second" || { echo "head row lost"; exit 1; }
 echo ok

@@ -1,12 +1,14 @@
 // Fuzz target for the measured document's text conversion (methods 915 and
 // 918) and the inline style function's argument splitter: the first byte
 // picks the escape character, the rest is the text. The conversion never
-// lets a byte 0x03 of the text through, and the splitter stays inside it.
+// lets a byte 0x03 of the text through (but in the page-number field), and
+// the splitter stays inside it.
 #include <array>
 #include <cctype>
 #include <cstdlib>
 #include <string>
 
+#include "common/abi/measured.h"
 #include "common/measured_support.h"
 #include "host/measured/escape_convert.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -23,17 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   syntax.escape = data[0] % 2 == 0 ? '^' : '~';
   std::array<uint8_t, 256> special{};
   const std::string out = qor::host::measured::escape_convert(text, syntax, &special);
-  // Every 0x03 of the result is one of the marks the conversion makes: it
-  // is followed by "n" or "_" and the text held none there.
+  // Every 0x03 of the result is one of the marks the conversion makes (it
+  // is followed by "n" or "_") or begins the page-number field, kept as the
+  // text held it.
+  bool marks = false;
   for (size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == 0x03 && (i + 1 >= out.size() || (out[i + 1] != 'n' && out[i + 1] != '_'))) {
-      std::abort();
-    }
+    if (out[i] != 0x03) continue;
+    if (out.compare(i, qor::kPageNumberField.size(), qor::kPageNumberField) == 0) continue;
+    if (i + 1 >= out.size() || (out[i + 1] != 'n' && out[i + 1] != '_')) std::abort();
+    marks = true;
   }
   // Without an escape ("(*ESC*)" in any case) the text makes no mark.
   std::string folded(text);
   for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (out.find('\x03') != std::string::npos && text.find(syntax.escape) == std::string_view::npos &&
+  if (marks && text.find(syntax.escape) == std::string_view::npos &&
       folded.find("(*esc*)") == std::string::npos) {
     std::abort();
   }

@@ -547,6 +547,28 @@ TEST_F(MeasuredDriverTest, StartPageOptions) {
   EXPECT_EQ(count("make_contents_title start"), 0u);
 }
 
+// What the driver tells a table: the space a row keeps between panels, the
+// break hint and the paragraph skips, each with its default and kept as set.
+TEST_F(MeasuredDriverTest, TableAttributesReadAndWrite) {
+  struct Case {
+    int16_t key;
+    int32_t initial;
+    int32_t set;
+  };
+  for (const Case& c :
+       {Case{ARG_ROW_PANEL_SPACE, 0, 30}, Case{ARG_BREAK_HINT, 0, -4}, Case{ARG_SKIP_371, -1, 2}}) {
+    SCOPED_TRACE(c.key);
+    ArgRecord r = arg_int(c.key, 12345);
+    ASSERT_EQ(object_get_attributes(driver_, 1, &r), ST_OK);
+    EXPECT_EQ(r.as_int(), c.initial);
+    r = arg_int(c.key, c.set);
+    ASSERT_EQ(object_set_attributes(driver_, 1, &r), ST_OK);
+    r = arg_int(c.key, 0);
+    ASSERT_EQ(object_get_attributes(driver_, 1, &r), ST_OK);
+    EXPECT_EQ(r.as_int(), c.set);
+  }
+}
+
 TEST_F(MeasuredDriverTest, ParagraphSkips) {
   layout_->parskip_height = 240;
   measured_oda_part(driver_)->parskip_state = -1;

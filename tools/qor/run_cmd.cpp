@@ -57,7 +57,8 @@ constexpr const char* kUsage =
     "       qor run DATA.csv --dest spreadsheet --out DIR [--tagset NAME] [--store DIR]\n"
     "         [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
-    "           [--rows-per-page N] [--panels across] [--image FILE]... [--watermark FILE]\n"
+    "           [--rows-per-page N] [--panels across] [--table-layout grid|module]\n"
+    "         [--image FILE]... [--watermark FILE]\n"
     "         [--event-log FILE] [--escape C] [--title TEXT]... [--footnote TEXT]... [--by COL] "
     "[--generic]\n"
     "         [--title-line N TEXT]... [--footnote-line N TEXT]... [--landscape]\n"
@@ -87,6 +88,7 @@ struct RunArgs {
   int32_t columns = 0;
   int32_t rows_per_page = 0;
   bool panels_across = false;
+  bool module_tables = false;
   std::vector<std::string> images;
   std::string watermark;
   bool text_given = false;
@@ -217,6 +219,10 @@ bool parse(const Args& args, RunArgs* r) {
     } else if (a == "--panels") {
       if (args[++i] != std::string_view("across")) return false;
       r->panels_across = true;
+    } else if (a == "--table-layout") {
+      const std::string_view how = args[++i];
+      if (how != "grid" && how != "module") return false;
+      r->module_tables = how == "module";
     } else if (a == "--image") {
       r->images.emplace_back(args[++i]);
       if (r->images.back().empty()) return false;
@@ -353,6 +359,7 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
   settings.paper = r.paper;
   settings.rows_per_page = r.rows_per_page;
   settings.panels_across = r.panels_across;
+  settings.module_tables = r.module_tables;
   settings.images = r.images;
   settings.watermark = r.watermark;
   // Pictures the command line names are read as given; others (named in
