@@ -3,6 +3,7 @@
 // date and time formats that documents write them with.
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -35,7 +36,9 @@ void civil_from_days(int64_t z, int64_t* y, int64_t* m, int64_t* d) {
   *y = yoe + era * 400 + (*m <= 2 ? 1 : 0);
 }
 
-enum class FormatKind { Date, Time, HourMinute };
+// Fixed: a number with the decimals given when applied; Characters: a text
+// left-aligned and cut to the width.
+enum class FormatKind { Date, Time, HourMinute, Fixed, Characters };
 struct NamedFormat {
   FormatKind kind;
   int32_t width;
@@ -122,10 +125,17 @@ Status host_mbcs_language_get(uint8_t* out_seven) {
 }
 
 Status host_format_find(const char* name, int32_t length, int32_t width, void** out_format) {
-  if (name == nullptr || out_format == nullptr || width <= 0) return ST_ARG_REJECTED;
-  *out_format = nullptr;
+  if (out_format != nullptr) *out_format = nullptr;
+  if ((name == nullptr && length > 0) || length < 0 || out_format == nullptr || width <= 0) {
+    return ST_ARG_REJECTED;
+  }
+  while (length > 0 && name[length - 1] == ' ') --length;
   host::FormatKind kind;
-  if (host::name_is(name, length, "YYMMDD")) {
+  if (length == 0) {
+    kind = host::FormatKind::Fixed;
+  } else if (host::name_is(name, length, "$")) {
+    kind = host::FormatKind::Characters;
+  } else if (host::name_is(name, length, "YYMMDD")) {
     kind = host::FormatKind::Date;
   } else if (host::name_is(name, length, "TIME")) {
     kind = host::FormatKind::Time;
@@ -139,15 +149,22 @@ Status host_format_find(const char* name, int32_t length, int32_t width, void** 
 }
 
 // Writes the value right-aligned in `width` characters (blank padded, not
-// terminated); a value too wide for the field fills it with "*".
-Status host_format_apply_number(void* format, double value, char* field, int32_t width) {
+// terminated); a value too wide for the field fills it with "*". Dates and
+// times take no decimals; a text format takes no number.
+Status host_format_apply_number(void* format, double value, int32_t decimals, char* field,
+                                int32_t width) {
   const auto* f = static_cast<const host::NamedFormat*>(format);
-  if (f == nullptr || field == nullptr || width <= 0 || !std::isfinite(value)) {
+  if (f == nullptr || field == nullptr || width <= 0 || !std::isfinite(value) ||
+      f->kind == host::FormatKind::Characters) {
     return ST_ARG_REJECTED;
   }
-  char text[64];
+  char text[400];
   int n = 0;
-  if (f->kind == host::FormatKind::Date) {
+  if (f->kind == host::FormatKind::Fixed) {
+    n = std::snprintf(text, sizeof text, "%.*f", static_cast<int>(std::clamp(decimals, 0, 30)),
+                      value);
+    if (n < 0 || n >= static_cast<int>(sizeof text)) n = width + 1;
+  } else if (f->kind == host::FormatKind::Date) {
     int64_t y, m, d;
     host::civil_from_days(static_cast<int64_t>(std::floor(value)), &y, &m, &d);
     n = width >= 10
@@ -166,6 +183,21 @@ Status host_format_apply_number(void* format, double value, char* field, int32_t
                             static_cast<long long>(mi));
   }
   return host::field_right_align(text, n, field, width);
+}
+
+// Writes the text left-aligned in `width` characters, blank padded and cut
+// to the width; only a text format takes a text.
+Status host_format_apply_text(void* format, const char* text, int32_t length, char* field,
+                              int32_t width) {
+  const auto* f = static_cast<const host::NamedFormat*>(format);
+  if (f == nullptr || field == nullptr || width <= 0 || length < 0 ||
+      (text == nullptr && length > 0) || f->kind != host::FormatKind::Characters) {
+    return ST_ARG_REJECTED;
+  }
+  const int32_t n = std::min(length, width);
+  if (n > 0) std::memcpy(field, text, static_cast<size_t>(n));
+  std::memset(field + n, ' ', static_cast<size_t>(width - n));
+  return ST_OK;
 }
 
 Status host_handle_release(void* handle) {

@@ -454,27 +454,26 @@ void label_values(Atlas* a, const MapAreaRow& row) {
     }
     const int32_t room = a->label_width - static_cast<int32_t>(a->label_cell.length);
     int32_t n = 0;
+    // The variable's format, when it has one the host knows; any other
+    // leaves the value as it is.
+    void* format = nullptr;
+    const int32_t w = std::clamp<int32_t>(v.format_width, 1, 64);
+    if (v.format_id != 0) {
+      char name[32];
+      std::memset(name, ' ', sizeof name);
+      host_symbol_name(current_task_handle(), v.format_id, name);
+      if (host_format_find(name, trimmed_length(name, 32), w, &format) < 0) format = nullptr;
+    }
+    bool done = false;
     if (v.type == 1) {
       double number;
       std::memcpy(&number, value, 8);
       value += 8;
-      bool done = false;
-      if (v.format_id != 0) {
-        char name[32];
-        std::memset(name, ' ', sizeof name);
-        host_symbol_name(current_task_handle(), v.format_id, name);
-        void* format = nullptr;
-        const int32_t w = std::clamp<int32_t>(v.format_width, 1, 64);
-        if (host_format_find(name, trimmed_length(name, 32), w, &format) >= 0 &&
-            format != nullptr) {
-          if (host_format_apply_number(format, number, field, w) >= 0) {
-            int32_t length = 0, offset = 0;
-            align_in_field(field, w, 'l', &length, &offset);
-            n = trimmed_length(field, w);
-            done = true;
-          }
-          host_handle_release(format);
-        }
+      if (format != nullptr && host_format_apply_number(format, number, 0, field, w) >= 0) {
+        int32_t length = 0, offset = 0;
+        align_in_field(field, w, 'l', &length, &offset);
+        n = trimmed_length(field, w);
+        done = true;
       }
       if (!done) {
         n = host_format_text(field, std::min<int32_t>(room + 1, sizeof field), "%-8g", number);
@@ -488,7 +487,13 @@ void label_values(Atlas* a, const MapAreaRow& row) {
         length = static_cast<int32_t>(static_cast<const char*>(zero) - text);
       length = std::min<int32_t>(trimmed_length(text, length), sizeof field);
       url_decode(text, length, field, &n);
+      char decoded[sizeof field];
+      std::memcpy(decoded, field, static_cast<size_t>(n));
+      if (format != nullptr && host_format_apply_text(format, decoded, n, field, w) >= 0) {
+        n = trimmed_length(field, w);
+      }
     }
+    if (format != nullptr) host_handle_release(format);
     label_put(a, field, n);
   }
 }

@@ -250,18 +250,26 @@ std::string value_text(RoleEntry& r, bool* skip) {
       const std::string_view name = graph_string_text(c->format_name);
       void* format = nullptr;
       const int32_t width = std::clamp(c->display_width, 1, 200);
-      if (!name.empty() &&
-          host_format_find(name.data(), static_cast<int32_t>(name.size()), width, &format) >= 0) {
+      if (c->format_name != nullptr &&
+          host_format_find(name.data(), static_cast<int32_t>(name.size()), width, &format) >= 0 &&
+          format != nullptr) {
         r.format = format;
       } else {
         // A format the host does not know leaves the value unformatted.
         r.text_mark = 0;
       }
     }
-    if (r.format != nullptr && !character && std::isfinite(number)) {
+    if (r.format != nullptr) {
       const int32_t width = std::clamp(c->display_width, 1, 200);
       std::string field(static_cast<size_t>(width), ' ');
-      if (host_format_apply_number(r.format, number, field.data(), width) >= 0) return field;
+      const Status applied =
+          character
+              ? host_format_apply_text(r.format, chars.data(), static_cast<int32_t>(chars.size()),
+                                       field.data(), width)
+          : std::isfinite(number)
+              ? host_format_apply_number(r.format, number, c->decimals, field.data(), width)
+              : ST_ARG_REJECTED;
+      if (applied >= 0) return field;
     }
   }
   *skip = false;

@@ -354,6 +354,14 @@ Status graph_view_data_dump(void* view, const BindingData*, int32_t, int32_t cou
 Status graph_view_destroy(void* view, const BindingData* data, int32_t number, int32_t count,
                           ArgRecord* args) {
   GraphViewInstance* v = graph_view_instance(view);
+  // The host formats the description looked up for its roles.
+  for (int32_t k = 0; k < v->base.chart_data_count && v->base.chart_data != nullptr; ++k) {
+    ChartDataEntry& e = v->base.chart_data[k];
+    for (int32_t j = 0; j < e.role_count && e.roles != nullptr; ++j) {
+      if (e.roles[j].format != nullptr) host_handle_release(e.roles[j].format);
+      e.roles[j].format = nullptr;
+    }
+  }
   for (BlockHeader* b = block_chain(v); b != nullptr;) {
     BlockHeader* next = b->next;
     pool_free(host_pool_current(), b, b->size, 0);

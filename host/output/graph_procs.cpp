@@ -250,7 +250,8 @@ void describe_columns(GraphData* d) {
     at += cd.storage_width;
     cd.display_width = c.has_format ? c.format_width : c.width;
     cd.decimals = c.has_format ? c.format_decimals : 0;
-    if (c.has_format && !c.format.empty()) {
+    // An empty name is a format too: w.d of a number.
+    if (c.has_format) {
       cd.format_name =
           const_cast<HostString*>(static_cast<const HostString*>(hostimpl::host_string_intern(
               nullptr, c.format.data(), static_cast<uint32_t>(c.format.size()))));

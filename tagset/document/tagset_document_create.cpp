@@ -57,7 +57,7 @@ Status write_formatted(const char* format, double value, int32_t width, char* fi
   void* handle = nullptr;
   Status s = host_format_find(format, static_cast<int32_t>(std::strlen(format)), width, &handle);
   if (s < 0) return s;
-  s = host_format_apply_number(handle, value, field, width);
+  s = host_format_apply_number(handle, value, 0, field, width);
   host_handle_release(handle);
   return s;
 }

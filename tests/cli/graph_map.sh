@@ -158,6 +158,19 @@ check(ar["6110"] == "extra" and ar["6111"] == 1, "kind-1 text and flag")
 check("6110" not in attrs(br), "no kind-1 text on a block map")
 PY
 
+# Identification values in the area labels through their formats: a date
+# and a text cut to its width; a format the host does not know leaves the
+# number as it is.
+"$qor" graph-convert "$data/formats.req" "$data/unknown_format.req" --store "$work/f" \
+  --maps "$data" --json --generic >"$work/formats.json"
+python3 - "$work/formats.json" <<'PY'
+import json, sys
+got = [[row[1] for row in c["data"]["rows"]] for c in json.load(open(sys.argv[1]))["conversions"]]
+want = [["70-01-02/A", "70-01-03/C"], ["1       /A B", "2       /C D"]]
+if got != want:
+    print("formatted labels %s" % got); sys.exit(1)
+PY
+
 # The dump of the loaded chart names the map chart.
 grep -q "TEMPLATE.MAPCHART Map" "$work/loaded.txt"
 

@@ -81,13 +81,61 @@ TEST_F(DocumentServicesTest, NamedFormatsWriteDatesAndTimes) {
     ASSERT_EQ(host_format_find(c.name, static_cast<int32_t>(std::strlen(c.name)), c.width, &format),
               ST_OK);
     std::string field(static_cast<size_t>(c.width), '?');
-    EXPECT_EQ(host_format_apply_number(format, c.value, field.data(), c.width), c.status);
+    EXPECT_EQ(host_format_apply_number(format, c.value, 0, field.data(), c.width), c.status);
     EXPECT_EQ(field, c.field);
     host_handle_release(format);
   }
   void* format = nullptr;
   EXPECT_EQ(host_format_find("JULIAN", 6, 8, &format), ST_NOT_FOUND);
   EXPECT_EQ(format, nullptr);
+}
+
+TEST_F(DocumentServicesTest, NumberAndTextFormatsFillTheirWidth) {
+  // An empty name is w.d (decimals given when applied, -1 for w.), "$" is $w.
+  struct Case {
+    const char* name;
+    int32_t width;
+    int32_t decimals;
+    double value;
+    const char* text;  // applied as a text when not null
+    const char* field;
+    Status status;
+  };
+  const Case cases[] = {
+      {"", 8, 2, 200.75, nullptr, "  200.75", ST_OK},
+      {"", 6, 2, -3.005, nullptr, " -3.00", ST_OK},
+      {"", 4, 1, 12.25, nullptr, "12.2", ST_OK},
+      {"", 5, -1, 41.6, nullptr, "   42", ST_OK},
+      {"  ", 3, 0, 1234, nullptr, "***", ST_FIELD_OVERFLOW},
+      {"", 3, 0, 0, nullptr, "  0", ST_OK},
+      {"$", 6, 0, 0, "Chairs", "Chairs", ST_OK},
+      {"$", 8, 0, 0, "East", "East    ", ST_OK},
+      {"$", 3, 0, 0, "Desks", "Des", ST_OK},
+      {"$", 4, 0, 0, "", "    ", ST_OK},
+      // A number through a text format, a text through a number format.
+      {"$", 4, 0, 7, nullptr, "????", ST_ARG_REJECTED},
+      {"", 4, 0, 0, "East", "????", ST_ARG_REJECTED},
+      {"YYMMDD", 4, 0, 0, "East", "????", ST_ARG_REJECTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.name + "' " + std::to_string(c.width) + " " + c.field);
+    void* format = nullptr;
+    ASSERT_EQ(host_format_find(c.name, static_cast<int32_t>(std::strlen(c.name)), c.width, &format),
+              ST_OK);
+    std::string field(static_cast<size_t>(c.width), '?');
+    const Status s =
+        c.text != nullptr
+            ? host_format_apply_text(format, c.text, static_cast<int32_t>(std::strlen(c.text)),
+                                     field.data(), c.width)
+            : host_format_apply_number(format, c.value, c.decimals, field.data(), c.width);
+    EXPECT_EQ(s, c.status);
+    EXPECT_EQ(field, c.field);
+    host_handle_release(format);
+  }
+  void* format = nullptr;
+  EXPECT_EQ(host_format_find("COMMA", 5, 8, &format), ST_NOT_FOUND);
+  EXPECT_EQ(format, nullptr);
+  EXPECT_EQ(host_format_find("", 0, 0, &format), ST_ARG_REJECTED);
 }
 
 TEST_F(DocumentServicesTest, WeakReferencesResolveWhileTheItemLives) {

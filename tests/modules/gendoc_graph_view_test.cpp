@@ -367,26 +367,8 @@ class GraphWriteTest : public GendocGraphViewTest {
     d->column_count = 2;
     d->first = &columns_[0];
     d->description = str("");
-    root_template_ = make("template", "graph");
+    root_template_ = make_template("graph", 1, 9);
     set(root_template_, arg_string(DA_DESCRIPTION, str("Sales by region")));
-    void* cd = nullptr;
-    call_out(root_template_, MID_ADD_CHART_DATA,
-             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("d"))}, &cd);
-    int n = 0;
-    for (const auto& [role, column] :
-         std::vector<std::pair<int32_t, const char*>>{{1, "Region"}, {9, "Sales"}}) {
-      call_out(cd, MID_ADD_ROLE,
-               {arg_object(ARG_OUT_OBJECT, nullptr),
-                arg_string(ARG_NAME, str("r" + std::to_string(++n))), arg_int(GA_ROLE, role),
-                arg_string(GA_ROLE_COLUMN, str(column))},
-               nullptr);
-    }
-    void* chart = nullptr;
-    call_out(root_template_, MID_ADD_CHART,
-             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("c")),
-              arg_int(GA_CHART_KIND, 2)},
-             &chart);
-    set(chart, arg_string(GA_CHART_DATA_NAME, str("d")));
     std::memcpy(rows_, "East    ", 8);
     std::memcpy(rows_ + 16, "West    ", 8);
     const double a = 12.5, b = 7;
@@ -400,6 +382,30 @@ class GraphWriteTest : public GendocGraphViewTest {
     void* properties;
     HostString* description;
   };
+  // A template of the class with one chart data of two roles, on Region and
+  // on Sales, and one chart of it.
+  void* make_template(const char* cls, int32_t region_role, int32_t sales_role) {
+    void* t = make("template", cls);
+    void* cd = nullptr;
+    call_out(t, MID_ADD_CHART_DATA,
+             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("d"))}, &cd);
+    int n = 0;
+    for (const auto& [role, column] : std::vector<std::pair<int32_t, const char*>>{
+             {region_role, "Region"}, {sales_role, "Sales"}}) {
+      call_out(cd, MID_ADD_ROLE,
+               {arg_object(ARG_OUT_OBJECT, nullptr),
+                arg_string(ARG_NAME, str("r" + std::to_string(++n))), arg_int(GA_ROLE, role),
+                arg_string(GA_ROLE_COLUMN, str(column))},
+               nullptr);
+    }
+    void* chart = nullptr;
+    call_out(t, MID_ADD_CHART,
+             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("c")),
+              arg_int(GA_CHART_KIND, 2)},
+             &chart);
+    set(chart, arg_string(GA_CHART_DATA_NAME, str("d")));
+    return t;
+  }
   static HostString* str(std::string_view text) {
     return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
   }
@@ -580,6 +586,40 @@ TEST_F(GraphWriteTest, VariablesCarryTheirFormatInThreeForms) {
     const std::string id = c.column == 1 ? "Variable/ #Sales9" : "Variable/ #Region1";
     EXPECT_EQ(events_named(id), std::vector<std::string>{c.variable});
     columns_[c.column].format_name = nullptr;
+  }
+}
+
+TEST_F(GraphWriteTest, AStatisticalGraphWritesValuesThroughTheirFormats) {
+  // A statistical graph's subgroup role with a format writes it and every
+  // later role's values (responses aside) through the column formats, the
+  // whole width; a format the host does not know leaves the value as it is.
+  struct Case {
+    const char* region_format;
+    int32_t region_width;
+    const char* sales_format;
+    int32_t sales_width;
+    int32_t sales_decimals;
+    std::vector<std::string> values;
+  };
+  const std::string unformatted = "12.5" + std::string(28, ' ');
+  const Case cases[] = {
+      {"$", 3, "", 7, 2, {"Eas", "  12.50", "Wes", "   7.00"}},
+      {"$", 6, "", 5, 1, {"East  ", " 12.5", "West  ", "  7.0"}},
+      {"$", 4, "COMMA", 9, 2, {"East", unformatted, "West", "7" + std::string(31, ' ')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sales_format) + " " + std::to_string(c.sales_width));
+    root_template_ = make_template("statgraph", 4, 7);
+    columns_[0].format_name = str(c.region_format);
+    columns_[0].display_width = c.region_width;
+    columns_[1].format_name = str(c.sales_format);
+    columns_[1].display_width = c.sales_width;
+    columns_[1].decimals = c.sales_decimals;
+    set_up_view();
+    ASSERT_EQ(write(0, 2, true), ST_OK);
+    std::vector<std::string> values;
+    for (const std::string& e : events_named("DataModelValue ")) values.push_back(e.substr(15));
+    EXPECT_EQ(values, c.values);
   }
 }
 

@@ -2952,6 +2952,12 @@ void run_atlas(Run* run, const Request& r, const host::Listing* listing, Arena* 
         width = std::max<int32_t>(width, static_cast<int32_t>(area.ids[i].size()));
     }
     lengths[i] = vars[i].type == 1 ? 8 : width;
+    // The column's format writes its values in the area labels.
+    const auto format = r.variables.find(host::upper(col.name));
+    if (!ready && format != r.variables.end() && format->second.has_format) {
+      vars[i].format_id = host::symbol_name_id(format->second.format);
+      vars[i].format_width = format->second.width;
+    }
   }
   // Responses: the response, the second response and the link, catalogued.
   std::vector<const host::ListingColumn*> response_columns;

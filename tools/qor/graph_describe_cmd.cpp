@@ -170,11 +170,12 @@ Status graph_describe_data(const host::Listing& listing, void** out) {
                    arg_int(ARG_DISPLAY_WIDTH, c.width), arg_pointer(ARG_VALUE_CELL, cell)})) < 0) {
       return s;
     }
-    if (numeric &&
-        (s = call(*out, MID_DATA_COLUMN_FORMAT,
+    // Numbers take w.d (no name; decimals -1 for w.), texts $w.
+    if ((s = call(*out, MID_DATA_COLUMN_FORMAT,
                   {arg_text(ARG_FORMAT_COLUMN, name.data(), static_cast<uint32_t>(name.size())),
-                   arg_text(ARG_DATA_FORMAT_NAME, ""), arg_int(ARG_DATA_FORMAT_WIDTH, c.width),
-                   arg_int(ARG_FORMAT_DECIMALS, c.decimals)})) < 0) {
+                   arg_text(ARG_DATA_FORMAT_NAME, numeric ? "" : "$"),
+                   arg_int(ARG_DATA_FORMAT_WIDTH, c.width),
+                   arg_int(ARG_FORMAT_DECIMALS, c.decimals > 0 ? c.decimals : -1)})) < 0) {
       return s;
     }
   }
