@@ -925,7 +925,7 @@ void* calls_table(void* document) {
 
 // A body row of a table that writes as it goes is released after its end,
 // so a long table takes no more memory than its longest row.
-void row_release(void* table, void* row) {
+void written_row_release(void* table, void* row) {
   auto* t = part_of<ZodirTablePart>(table);
   TableState* state = state_of(table);
   auto* r = part_of<ZodirRowPart>(row);
@@ -989,7 +989,7 @@ Status document_row_method(void* document, const BindingData*, int32_t number, i
     const Status s = invoke_method(table, nullptr, number, count, args);
     if (number != MID_ROW_END || row == nullptr || status_failed(s)) return s;
     // The row's end events went out: a cell now has no row to go to.
-    if (state->writes_as_it_goes) row_release(table, row);
+    if (state->writes_as_it_goes) written_row_release(table, row);
     auto* t = part_of<ZodirTablePart>(table);
     if (t->current_row == row) t->current_row = t->current_cell = nullptr;
     return s;
