@@ -83,16 +83,23 @@ int64_t hand_write(const double* p, uint8_t* out) {
 }
 
 void BM_Builder(benchmark::State& state) {
-  std::vector<uint8_t> buffer(64 * 1024);
+  // The buffer starts empty and grows to exactly the size an area needs,
+  // as the converter's does.
+  std::vector<uint8_t> buffer;
   const int32_t start = 0;
   // The areas are made once, before the timing.
   benchmark::DoNotOptimize(areas().data());
   for (auto _ : state) {
     int64_t total = 0;
     for (const auto& a : areas()) {
-      const int64_t size = qor::map_geometry_size(a.data(), kPairs, &start, 1);
-      if (size > static_cast<int64_t>(buffer.size())) buffer.resize(static_cast<size_t>(size));
-      total += qor::map_geometry_write(a.data(), kPairs, &start, 1, buffer.data());
+      int64_t size = 0;
+      int64_t written = qor::map_geometry_write_within(a.data(), kPairs, &start, 1, buffer.data(),
+                                                       static_cast<int64_t>(buffer.size()), &size);
+      if (written < 0) {
+        buffer.resize(static_cast<size_t>(size));
+        written = qor::map_geometry_write(a.data(), kPairs, &start, 1, buffer.data());
+      }
+      total += written;
     }
     benchmark::DoNotOptimize(total);
   }

@@ -46,25 +46,53 @@ inline bool separator(const double* pair) {
   return std::isnan(pair[0]) || std::isnan(pair[1]);
 }
 
-// The end of the run of points from i: the next separator, the next
-// segment start or the end of the pairs.
+typedef double Two __attribute__((vector_size(16)));
+typedef int64_t TwoMasks __attribute__((vector_size(16)));
+struct Block {
+  Two v[8];
+};
+
+// Loads eight pairs into `b`; true when none holds a NaN. A value unequal
+// to itself is a NaN: the sixteen comparisons are independent, two doubles
+// to a vector. The pairs stream in from memory, so those a kilobyte on are
+// asked for early.
+inline bool block_load(const double* q, Block* b) {
+  __builtin_prefetch(q + 128);
+  std::memcpy(b->v, q, sizeof b->v);
+  const Two* v = b->v;
+  const TwoMasks m = ((v[0] != v[0]) | (v[1] != v[1])) | ((v[2] != v[2]) | (v[3] != v[3])) |
+                     ((v[4] != v[4]) | (v[5] != v[5])) | ((v[6] != v[6]) | (v[7] != v[7]));
+  return (m[0] | m[1]) == 0;
+}
+
+// Where the run of points from i ends at the latest: the next segment start
+// or the end of the pairs.
+int32_t run_limit(int32_t i, int32_t count, int32_t boundary) {
+  return boundary > i && boundary < count ? boundary : count;
+}
+
+// The end of the run of points from i (not a separator): the next
+// separator, the next segment start or the end of the pairs.
 int32_t run_end(const double* pairs, int32_t i, int32_t count, int32_t boundary) {
-  const int32_t limit = boundary > i && boundary < count ? boundary : count;
+  const int32_t limit = run_limit(i, count, boundary);
   int32_t j = i + 1;
-  // Eight pairs at a time: a NaN anywhere makes their sum NaN. A NaN sum
-  // without one (infinities of both signs) only sends the scan to the
-  // pair-by-pair loop.
-  while (j + 8 <= limit) {
-    const double* q = pairs + 2 * j;
-    double a = q[0] + q[1], b = q[2] + q[3], c = q[4] + q[5], d = q[6] + q[7];
-    a += q[8] + q[9];
-    b += q[10] + q[11];
-    c += q[12] + q[13];
-    d += q[14] + q[15];
-    if (std::isnan((a + b) + (c + d))) break;
+  Block b;
+  while (j + 8 <= limit && block_load(pairs + 2 * j, &b)) j += 8;
+  while (j < limit && !separator(pairs + 2 * j)) ++j;
+  return j;
+}
+
+// Copies the run of points from i (not a separator) up to the next
+// separator or `limit` into `out`, reading each pair once; returns its end.
+int32_t run_copy(const double* pairs, int32_t i, int32_t limit, uint8_t* out) {
+  int32_t j = i;
+  Block b;
+  while (j + 8 <= limit && block_load(pairs + 2 * j, &b)) {
+    std::memcpy(out + 16 * static_cast<size_t>(j - i), b.v, sizeof b.v);
     j += 8;
   }
-  while (j < limit && !separator(pairs + 2 * j)) ++j;
+  for (; j < limit && !separator(pairs + 2 * j); ++j)
+    std::memcpy(out + 16 * static_cast<size_t>(j - i), pairs + 2 * j, 16);
   return j;
 }
 
@@ -116,11 +144,20 @@ int64_t map_geometry_size(const double* pairs, int32_t count, const int32_t* sta
   return 16 * points + 32 * polygons + 24 * (rings - polygons) + 8;
 }
 
-int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* starts,
-                           int32_t start_count, uint8_t* out) {
-  if (pairs == nullptr || count <= 2 || out == nullptr) return 0;
+namespace {
+
+// One pass that writes the outline and counts its size by the formula of
+// map_geometry_size as it goes: before anything is written the count
+// already takes it in (a polygon's 32 bytes cover its header, its first
+// ring's header and closing point; a further ring's 24 its header and
+// closing point), so what is written never passes the count. When the
+// count passes `capacity` the writing stops and -1 is returned.
+int64_t build(const double* pairs, int32_t count, const int32_t* starts, int32_t start_count,
+              uint8_t* out, int64_t capacity) {
   Writer w{out};
   Segments seg{starts, start_count};
+  int64_t size = 8 + 32;  // the collection and the first polygon
+  if (size > capacity) return -1;
   w.u8(1);
   w.u8(0);
   w.u16(kGeometryCollection);
@@ -169,6 +206,8 @@ int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* st
   for (int32_t i = 0; i < count; ++i) {
     const double* p = pairs + 2 * i;
     if (separator(p)) {
+      size += 24;
+      if (size > capacity) return -1;
       if (ring_points == 0) continue;
       ring_end();
       w.patch_i32(polygon_at + 4, w.read_i32(polygon_at + 4) + 1);
@@ -176,14 +215,21 @@ int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* st
       continue;
     }
     if (seg.starts_at(i)) {
+      size += 32;
+      if (size > capacity) return -1;
       ring_end();
       w.patch_i32(4, w.read_i32(4) + 1);
       polygon_begin();
       ring_begin();
     }
-    // The points up to the next separator or segment start go in one copy.
-    const int32_t j = run_end(pairs, i, count, seg.boundary());
-    std::memcpy(w.out + w.pos, p, 16 * static_cast<size_t>(j - i));
+    // The points up to the next separator or segment start, as many as the
+    // room takes (the rest, if any, are the next run's).
+    const int64_t room = (capacity - size) / 16;
+    if (room < 1) return -1;
+    const int32_t end = run_limit(i, count, seg.boundary());
+    const int32_t j =
+        run_copy(pairs, i, room < end - i ? i + static_cast<int32_t>(room) : end, w.out + w.pos);
+    size += 16 * static_cast<int64_t>(j - i);
     w.pos += 16 * static_cast<int64_t>(j - i);
     if (first == nullptr) first = p;
     last = pairs + 2 * (j - 1);
@@ -192,6 +238,29 @@ int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* st
   }
   ring_end();
   return w.read_i32(4) > 0 ? w.pos : 0;
+}
+
+}  // namespace
+
+int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* starts,
+                           int32_t start_count, uint8_t* out) {
+  if (pairs == nullptr || count <= 2 || out == nullptr) return 0;
+  return build(pairs, count, starts, start_count, out, INT64_MAX);
+}
+
+int64_t map_geometry_write_within(const double* pairs, int32_t count, const int32_t* starts,
+                                  int32_t start_count, uint8_t* out, int64_t capacity,
+                                  int64_t* out_size) {
+  *out_size = 0;
+  if (pairs == nullptr || count <= 2) return 0;
+  const int64_t written =
+      out != nullptr ? build(pairs, count, starts, start_count, out, capacity) : -1;
+  // Too big for the room (or no room at all): the size it needs.
+  if (written < 0) {
+    *out_size = map_geometry_size(pairs, count, starts, start_count);
+    return -1;
+  }
+  return written;
 }
 
 namespace {

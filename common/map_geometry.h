@@ -23,6 +23,14 @@ int64_t map_geometry_size(const double* pairs, int32_t count, const int32_t* sta
 // number of bytes written: 0 when nothing but empty rings was left.
 int64_t map_geometry_write(const double* pairs, int32_t count, const int32_t* starts,
                            int32_t start_count, uint8_t* out);
+// The same in one pass into `out` of `capacity` bytes, when the outline's
+// map_geometry_size is at most that: returns the number of bytes written.
+// Otherwise returns -1 with that size in `out_size` (enlarge the buffer to
+// it and write again); nothing written past `capacity` either way. Areas of
+// two pairs or fewer give 0.
+int64_t map_geometry_write_within(const double* pairs, int32_t count, const int32_t* starts,
+                                  int32_t start_count, uint8_t* out, int64_t capacity,
+                                  int64_t* out_size);
 
 // An identification variable of a map's areas as the access strings name
 // it: numeric values are 8-byte doubles, character values take `length`

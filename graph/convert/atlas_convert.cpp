@@ -519,18 +519,22 @@ bool area_geometry(Atlas* a, const MapAreaRow& row, StoreValue** out_value) {
     *out_value = value;
     return true;
   }
-  const int64_t size = map_geometry_size(row.pairs, row.pair_count, row.starts, row.start_count);
-  if (size > a->geometry_capacity) {
+  // One pass while the buffer is big enough; an area that needs more has
+  // it enlarged to exactly its size and is written again.
+  int64_t size = 0;
+  int64_t written =
+      map_geometry_write_within(row.pairs, row.pair_count, row.starts, row.start_count, a->geometry,
+                                a->geometry_capacity, &size);
+  if (written < 0) {
     void* grown = host_memory_resize(g_host->allocator, a->geometry,
                                      static_cast<uint64_t>(a->geometry_capacity),
                                      static_cast<uint64_t>(size), 2);
     if (grown == nullptr) return false;
     a->geometry = static_cast<uint8_t*>(grown);
     a->geometry_capacity = size;
+    written =
+        map_geometry_write(row.pairs, row.pair_count, row.starts, row.start_count, a->geometry);
   }
-  const int64_t written = size > 0 ? map_geometry_write(row.pairs, row.pair_count, row.starts,
-                                                        row.start_count, a->geometry)
-                                   : 0;
   a->geometry_cell.bytes = a->geometry;
   a->geometry_cell.length = static_cast<int32_t>(written);
   return true;

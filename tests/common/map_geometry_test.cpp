@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -76,6 +77,26 @@ std::vector<uint8_t> build(const std::vector<double>& pairs, const std::vector<i
                                             static_cast<int32_t>(starts.size()), bytes.data());
   EXPECT_LE(length, size);
   bytes.resize(static_cast<size_t>(length));
+  // The one-pass form, in every room from none to more than enough: the
+  // same bytes when the room holds the size, else -1 and the size, and
+  // never a byte written past the room (the guard bytes after it stay).
+  constexpr uint8_t kGuard = 0xA5;
+  for (int64_t room = 0; room <= size + 16; ++room) {
+    std::vector<uint8_t> out(static_cast<size_t>(room) + 64, kGuard);
+    int64_t needed = -7;
+    const int64_t got =
+        map_geometry_write_within(pairs.data(), n, starts.data(),
+                                  static_cast<int32_t>(starts.size()), out.data(), room, &needed);
+    if (size > 0 && room < size) {
+      EXPECT_EQ(got, -1) << room;
+      EXPECT_EQ(needed, size) << room;
+    } else {
+      EXPECT_EQ(got, length) << room;
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin())) << room;
+    }
+    EXPECT_TRUE(std::all_of(out.begin() + room, out.end(), [](uint8_t b) { return b == kGuard; }))
+        << room;
+  }
   return bytes;
 }
 

@@ -23,8 +23,23 @@ void build(const double* pairs, int32_t count, const int32_t* starts, int32_t st
   if (size == 0) return;
   auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
   const int64_t length = qor::map_geometry_write(pairs, count, starts, start_count, out);
-  std::free(out);
   if (length < 0 || length > size) std::abort();
+  // The one-pass form in exactly that room gives the same bytes; in less
+  // room it writes nothing past it and asks for the size.
+  auto* again = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+  int64_t needed = 0;
+  if (qor::map_geometry_write_within(pairs, count, starts, start_count, again, size, &needed) !=
+          length ||
+      std::memcmp(out, again, static_cast<size_t>(length)) != 0) {
+    std::abort();
+  }
+  if (qor::map_geometry_write_within(pairs, count, starts, start_count, again, size / 2, &needed) !=
+          -1 ||
+      needed != size) {
+    std::abort();
+  }
+  std::free(again);
+  std::free(out);
 }
 
 }  // namespace
