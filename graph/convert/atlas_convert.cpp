@@ -291,7 +291,7 @@ void map_patterns(Atlas* a) {
     ArgRecord r[4] = {arg_text(ARG_FAMILY, "template"), arg_text(ARG_CLASS, "Pattern"),
                       arg_empty(ARG_OUT_OBJECT, AT_OBJECT),
                       arg_handle(ARG_MEMORY_CONTEXT, g_host->allocator)};
-    if (invoke_method(a->f.root, nullptr, MID_NEW_OBJECT, 4, r) >= 0) a->pattern = r[2].as_ptr();
+    if (invoke_method(c.owner, nullptr, MID_NEW_OBJECT, 4, r) >= 0) a->pattern = r[2].as_ptr();
     if (a->pattern != nullptr) {
       if (p.kind == 4) {
         set_text(a->pattern, GA_PATTERN_IMAGE, p.image, std::max(p.image_length, 0));

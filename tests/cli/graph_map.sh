@@ -171,6 +171,45 @@ if got != want:
     print("formatted labels %s" % got); sys.exit(1)
 PY
 
+# Patterns of a block map: the map-area patterns apart from the others,
+# the first of them the chart's pattern object (kept in the store); with a
+# second response the map-area patterns are the first list and the others
+# the second.
+sed 's/^response = VALUE$/response = VALUE\nresponse2 = NAME/' "$data/patterns.req" \
+  >"$work/patterns2.req"
+printf '\n[levels response2]\nlisted = "A B"\n' >>"$work/patterns2.req"
+cp "$data/cases.csv" "$work/"
+"$qor" graph-convert "$data/patterns.req" "$work/patterns2.req" --store "$work/p" \
+  --maps "$data" --json --generic >"$work/patterns.json"
+"$qor" graph-template load GRAPH --store "$work/p" --json --generic >"$work/patterns_loaded.json"
+python3 - "$work/patterns.json" "$work/patterns_loaded.json" <<'PY'
+import json, sys
+one, two = json.load(open(sys.argv[1]))["conversions"]
+loaded = json.load(open(sys.argv[2]))
+def check(cond, message):
+    if not cond: print(message); sys.exit(1)
+def attrs(o): return o["attributes"]
+def patterns(root, key):
+    return [{k: v.rstrip() for k, v in attrs(p).items() if k != "138"} for p in attrs(root)[key]]
+check(one["messages"] == [] and two["messages"] == [], "messages")
+root = one["tree"]
+check(attrs(root)["1741"] == 2 and patterns(root, "1742") == [{"627": "red"}, {"627": "green"}],
+      "the first two ordinary patterns %s" % attrs(root)["1742"])
+check(attrs(root)["3643"] == 0, "no second list")
+shared = attrs(attrs(root)["1436"][0])["2901"]
+check(shared["class"] == "TEMPLATE.PATTERN" and attrs(shared) == {"627": "blue", "2206": "MSOLID"},
+      "the chart's pattern object %s" % shared)
+check(attrs(attrs(loaded)["1436"][0])["2901"] == shared, "the pattern object stored")
+root = two["tree"]
+check("2901" not in attrs(attrs(root)["1436"][0]), "no pattern object with a second response")
+check(attrs(root)["1741"] == 2 and
+      patterns(root, "1742") == [{"627": "blue", "2206": "MSOLID"}, {"2206": "M1"}],
+      "map-area patterns first %s" % attrs(root)["1742"])
+check(attrs(root)["3643"] == 3 and
+      patterns(root, "3644") == [{"627": "red"}, {"627": "green"}, {"627": "yellow"}],
+      "the others in the second list %s" % attrs(root)["3644"])
+PY
+
 # The dump of the loaded chart names the map chart.
 grep -q "TEMPLATE.MAPCHART Map" "$work/loaded.txt"
 
