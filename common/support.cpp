@@ -400,6 +400,14 @@ double missing_value_nan() {
   return missing;
 }
 
+char missing_value_character(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  if ((bits >> 48) != 0xFFFF) return '\0';
+  const char c = static_cast<char>(~(bits >> 40) & 0xFF);
+  return c == '-' ? '_' : c;
+}
+
 // --- allocation
 
 void* pool_alloc(HostAllocator* allocator, uint64_t size, uint32_t flags) {

@@ -63,6 +63,10 @@ int32_t is_nan_or_inf(double value);
 int32_t any_nan(const double* values, int32_t count);
 double asin_checked(double x);
 double missing_value_nan();
+// The missing-value character a missing double stands for: the complement
+// of its byte 5 when its top 16 bits are all ones ("." for the ordinary
+// missing value, "-" read as "_"), else 0.
+char missing_value_character(double value);
 
 // --- allocation through a host allocator object
 void* pool_alloc(HostAllocator* allocator, uint64_t size, uint32_t flags);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/support.h"
 #include "host/host.h"
@@ -36,21 +37,185 @@ void civil_from_days(int64_t z, int64_t* y, int64_t* m, int64_t* d) {
   *y = yoe + era * 400 + (*m <= 2 ? 1 : 0);
 }
 
-// Fixed: a number with the decimals given when applied; Characters: a text
-// left-aligned and cut to the width.
-enum class FormatKind { Date, Time, HourMinute, Fixed, Characters };
+// How a named format writes a value. Fixed: a number with the decimals given
+// when applied; Characters: a text left-aligned and cut to the width; Best:
+// the most significant digits that fit; Comma: digits grouped by three with
+// commas; Dollar: the same after "$"; Percent: a hundred times the value
+// and "%"; the date kinds as their layouts below; Time and HourMinute:
+// seconds as hours, minutes (and seconds).
+enum class FormatKind {
+  Fixed,
+  Characters,
+  Best,
+  Comma,
+  Dollar,
+  Percent,
+  YearMonthDay,
+  DayMonYear,
+  MonthDayYear,
+  DayMonthYear,
+  Year,
+  MonthYear,
+  Time,
+  HourMinute,
+};
+
+// The host's formats by name (compared in upper case; "" is w.d, "$" is $w.).
+struct FormatName {
+  std::string_view name;
+  FormatKind kind;
+};
+constexpr FormatName kFormatNames[] = {
+    {"", FormatKind::Fixed},
+    {"$", FormatKind::Characters},
+    {"BEST", FormatKind::Best},
+    {"COMMA", FormatKind::Comma},
+    {"DOLLAR", FormatKind::Dollar},
+    {"PERCENT", FormatKind::Percent},
+    {"YYMMDD", FormatKind::YearMonthDay},
+    {"DATE", FormatKind::DayMonYear},
+    {"MMDDYY", FormatKind::MonthDayYear},
+    {"DDMMYY", FormatKind::DayMonthYear},
+    {"YEAR", FormatKind::Year},
+    {"MONYY", FormatKind::MonthYear},
+    {"TIME", FormatKind::Time},
+    {"HHMM", FormatKind::HourMinute},
+};
+
+// A date kind's layouts, widest first: the first whose width the field
+// reaches is written ("yyyy", "yy", "mm", "dd" and "MON" stand for the
+// year, month, day and month name; anything else as it stands). A field
+// narrower than every layout is filled with "*".
+struct DateLayout {
+  FormatKind kind;
+  int32_t width;
+  std::string_view layout;
+};
+constexpr DateLayout kDateLayouts[] = {
+    {FormatKind::YearMonthDay, 10, "yyyy-mm-dd"},
+    {FormatKind::YearMonthDay, 8, "yy-mm-dd"},
+    {FormatKind::DayMonYear, 9, "ddMONyyyy"},
+    {FormatKind::DayMonYear, 7, "ddMONyy"},
+    {FormatKind::DayMonYear, 5, "ddMON"},
+    {FormatKind::MonthDayYear, 10, "mm/dd/yyyy"},
+    {FormatKind::MonthDayYear, 8, "mm/dd/yy"},
+    {FormatKind::MonthDayYear, 6, "mmddyy"},
+    {FormatKind::DayMonthYear, 10, "dd/mm/yyyy"},
+    {FormatKind::DayMonthYear, 8, "dd/mm/yy"},
+    {FormatKind::DayMonthYear, 6, "ddmmyy"},
+    {FormatKind::Year, 4, "yyyy"},
+    {FormatKind::Year, 2, "yy"},
+    {FormatKind::MonthYear, 7, "MONyyyy"},
+    {FormatKind::MonthYear, 5, "MONyy"},
+};
+
 struct NamedFormat {
   FormatKind kind;
   int32_t width;
 };
 
-bool name_is(const char* name, int32_t length, const char* want) {
-  const size_t n = std::strlen(want);
-  if (static_cast<size_t>(length) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
+bool name_is(const char* name, int32_t length, std::string_view want) {
+  if (static_cast<size_t>(length) != want.size()) return false;
+  for (size_t i = 0; i < want.size(); ++i) {
     if (std::toupper(static_cast<unsigned char>(name[i])) != want[i]) return false;
   }
   return true;
+}
+
+// Days 1 January 1 and 31 December 9999 (from 1 January 1970): dates
+// outside are too wide for every layout.
+constexpr int64_t kFirstDay = days_from_civil(1, 1, 1);
+constexpr int64_t kLastDay = days_from_civil(9999, 12, 31);
+
+std::string date_text(std::string_view layout, int64_t days) {
+  static constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  int64_t y, m, d;
+  civil_from_days(days, &y, &m, &d);
+  char digits[8];
+  std::string out;
+  for (size_t i = 0; i < layout.size();) {
+    const std::string_view rest = layout.substr(i);
+    if (rest.starts_with("yyyy")) {
+      std::snprintf(digits, sizeof digits, "%04d", static_cast<int>(y));
+      out += digits;
+      i += 4;
+    } else if (rest.starts_with("yy") || rest.starts_with("mm") || rest.starts_with("dd")) {
+      const int64_t v = rest[0] == 'y' ? y % 100 : rest[0] == 'm' ? m : d;
+      std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(v));
+      out += digits;
+      i += 2;
+    } else if (rest.starts_with("MON")) {
+      out.append(kMonths + 3 * (m - 1), 3);
+      i += 3;
+    } else {
+      out += layout[i++];
+    }
+  }
+  return out;
+}
+
+// The digits of |value| with `decimals` places, grouped by three with
+// commas when `group` is set; `negative` tells whether a minus belongs in
+// front (not for a value that rounds to zero).
+std::string number_digits(double value, int32_t decimals, bool group, bool* negative) {
+  char text[400];
+  const int n =
+      std::snprintf(text, sizeof text, "%.*f", static_cast<int>(decimals), std::fabs(value));
+  std::string digits(text,
+                     static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
+  *negative = value < 0 && digits.find_first_not_of("0.") != std::string::npos;
+  if (!group) return digits;
+  const size_t whole = std::min(digits.find('.'), digits.size());
+  std::string out;
+  for (size_t i = 0; i < whole; ++i) {
+    if (i > 0 && (whole - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  out.append(digits, whole);
+  return out;
+}
+
+// The text of a number through a format; false when nothing sensible
+// fits any field (the field is then filled with "*").
+bool number_text(FormatKind kind, double value, int32_t decimals, std::string* out) {
+  const int32_t places = std::clamp(decimals, 0, 30);
+  bool negative = false;
+  switch (kind) {
+    case FormatKind::Fixed: {
+      char text[400];
+      const int n = std::snprintf(text, sizeof text, "%.*f", static_cast<int>(places), value);
+      if (n < 0 || n >= static_cast<int>(sizeof text)) return false;
+      out->assign(text, static_cast<size_t>(n));
+      return true;
+    }
+    case FormatKind::Comma:
+    case FormatKind::Dollar:
+    case FormatKind::Percent: {
+      const double v = kind == FormatKind::Percent ? value * 100 : value;
+      if (!std::isfinite(v) || std::fabs(v) >= 1e100) return false;
+      const std::string digits = number_digits(v, places, kind != FormatKind::Percent, &negative);
+      *out = (negative ? "-" : "") + std::string(kind == FormatKind::Dollar ? "$" : "") + digits +
+             (kind == FormatKind::Percent ? "%" : "");
+      return true;
+    }
+    case FormatKind::Time:
+    case FormatKind::HourMinute: {
+      if (std::fabs(value) >= 1e15) return false;
+      const auto total = static_cast<int64_t>(std::floor(std::fabs(value)));
+      const int64_t h = total / 3600, mi = total / 60 % 60, s = total % 60;
+      char text[64];
+      const int n =
+          kind == FormatKind::Time
+              ? std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(h),
+                              static_cast<long long>(mi), static_cast<long long>(s))
+              : std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(h),
+                              static_cast<long long>(mi));
+      out->assign(text, static_cast<size_t>(std::max(n, 0)));
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -130,59 +295,61 @@ Status host_format_find(const char* name, int32_t length, int32_t width, void** 
     return ST_ARG_REJECTED;
   }
   while (length > 0 && name[length - 1] == ' ') --length;
-  host::FormatKind kind;
-  if (length == 0) {
-    kind = host::FormatKind::Fixed;
-  } else if (host::name_is(name, length, "$")) {
-    kind = host::FormatKind::Characters;
-  } else if (host::name_is(name, length, "YYMMDD")) {
-    kind = host::FormatKind::Date;
-  } else if (host::name_is(name, length, "TIME")) {
-    kind = host::FormatKind::Time;
-  } else if (host::name_is(name, length, "HHMM")) {
-    kind = host::FormatKind::HourMinute;
-  } else {
-    return ST_NOT_FOUND;
+  const host::FormatName* found = nullptr;
+  for (const host::FormatName& f : host::kFormatNames) {
+    if (host::name_is(name, length, f.name)) found = &f;
   }
+  if (found == nullptr) return ST_NOT_FOUND;
+  const host::FormatKind kind = found->kind;
   *out_format = new host::NamedFormat{kind, width};
   return ST_OK;
 }
 
 // Writes the value right-aligned in `width` characters (blank padded, not
-// terminated); a value too wide for the field fills it with "*". Dates and
-// times take no decimals; a text format takes no number.
+// terminated); a value too wide for the field (an infinity too) fills it
+// with "*". A missing value is written as its missing-value character ("."
+// for the ordinary one). Dates and times take no decimals; a text format
+// takes no number.
 Status host_format_apply_number(void* format, double value, int32_t decimals, char* field,
                                 int32_t width) {
   const auto* f = static_cast<const host::NamedFormat*>(format);
-  if (f == nullptr || field == nullptr || width <= 0 || !std::isfinite(value) ||
-      f->kind == host::FormatKind::Characters) {
+  if (f == nullptr || field == nullptr || width <= 0 || f->kind == host::FormatKind::Characters) {
     return ST_ARG_REJECTED;
   }
-  char text[400];
-  int n = 0;
-  if (f->kind == host::FormatKind::Fixed) {
-    n = std::snprintf(text, sizeof text, "%.*f", static_cast<int>(std::clamp(decimals, 0, 30)),
-                      value);
-    if (n < 0 || n >= static_cast<int>(sizeof text)) n = width + 1;
-  } else if (f->kind == host::FormatKind::Date) {
-    int64_t y, m, d;
-    host::civil_from_days(static_cast<int64_t>(std::floor(value)), &y, &m, &d);
-    n = width >= 10
-            ? std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(y),
-                            static_cast<long long>(m), static_cast<long long>(d))
-            : std::snprintf(text, sizeof text, "%02lld-%02lld-%02lld",
-                            static_cast<long long>(y % 100), static_cast<long long>(m),
-                            static_cast<long long>(d));
-  } else {
-    const auto total = static_cast<int64_t>(std::floor(std::fabs(value)));
-    const int64_t h = total / 3600, mi = total / 60 % 60, s = total % 60;
-    n = f->kind == host::FormatKind::Time
-            ? std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(h),
-                            static_cast<long long>(mi), static_cast<long long>(s))
-            : std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(h),
-                            static_cast<long long>(mi));
+  if (std::isnan(value)) {
+    const char c = missing_value_character(value);
+    return host::field_right_align(c != '\0' ? &c : ".", 1, field, width);
   }
-  return host::field_right_align(text, n, field, width);
+  if (f->kind == host::FormatKind::Best) {
+    // The most significant digits that fit, in at most 64 of the places.
+    const int32_t w = std::min(width, 64);
+    std::memset(field, ' ', static_cast<size_t>(width - w));
+    return host_number_format_fixed(value, 99, field + (width - w), -w);
+  }
+  std::string text;
+  bool fits = std::isfinite(value);
+  const host::DateLayout* date = nullptr;
+  bool is_date = false;
+  for (const host::DateLayout& l : host::kDateLayouts) {
+    if (l.kind != f->kind) continue;
+    is_date = true;
+    if (date == nullptr && width >= l.width) date = &l;
+  }
+  if (is_date) {
+    // A field narrower than every layout, or a date outside the years 1
+    // to 9999, overflows.
+    const double day = std::floor(value);
+    fits = fits && date != nullptr && day >= static_cast<double>(host::kFirstDay) &&
+           day <= static_cast<double>(host::kLastDay);
+    if (fits) text = host::date_text(date->layout, static_cast<int64_t>(day));
+  } else if (fits) {
+    fits = host::number_text(f->kind, value, decimals, &text);
+  }
+  if (!fits) {
+    std::memset(field, '*', static_cast<size_t>(width));
+    return ST_FIELD_OVERFLOW;
+  }
+  return host::field_right_align(text.data(), static_cast<int32_t>(text.size()), field, width);
 }
 
 // Writes the text left-aligned in `width` characters, blank padded and cut

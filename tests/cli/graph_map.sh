@@ -210,6 +210,35 @@ check(attrs(root)["3643"] == 3 and
       "the others in the second list %s" % attrs(root)["3644"])
 PY
 
+# Every named format of the host in the area labels (the code's values 1
+# and 2 as days, dollars, percentages, ...; labels take no decimals).
+cat >"$work/named_formats.txt" <<'EOF'
+date9. 02JAN1970/A 03JAN1970/C
+mmddyy10. 01/02/1970/A 01/03/1970/C
+ddmmyy8. 02/01/70/A 03/01/70/C
+year4. 1970/A 1970/C
+monyy7. JAN1970/A JAN1970/C
+dollar6.2 $1/A $2/C
+comma6. 1/A 2/C
+percent6. 100%/A 200%/C
+best4. 1/A 2/C
+EOF
+requests=""
+while read -r format _; do
+  sed "s/^format = yymmdd8\.$/format = $format/" "$data/formats.req" >"$work/format_$format.req"
+  requests="$requests $work/format_$format.req"
+done <"$work/named_formats.txt"
+# shellcheck disable=SC2086
+"$qor" graph-convert $requests --store "$work/nf" --maps "$data" --json --generic \
+  >"$work/named_formats.json"
+python3 - "$work/named_formats.json" "$work/named_formats.txt" <<'PY'
+import json, sys
+got = [[row[1] for row in c["data"]["rows"]] for c in json.load(open(sys.argv[1]))["conversions"]]
+want = [line.split()[1:] for line in open(sys.argv[2])]
+if got != want:
+    print("labels through named formats %s" % got); sys.exit(1)
+PY
+
 # The dump of the loaded chart names the map chart.
 grep -q "TEMPLATE.MAPCHART Map" "$work/loaded.txt"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -133,9 +134,99 @@ TEST_F(DocumentServicesTest, NumberAndTextFormatsFillTheirWidth) {
     host_handle_release(format);
   }
   void* format = nullptr;
-  EXPECT_EQ(host_format_find("COMMA", 5, 8, &format), ST_NOT_FOUND);
+  EXPECT_EQ(host_format_find("ROMAN", 5, 8, &format), ST_NOT_FOUND);
   EXPECT_EQ(format, nullptr);
   EXPECT_EQ(host_format_find("", 0, 0, &format), ST_ARG_REJECTED);
+}
+
+// A missing value of the missing-value character `c` ("." is the ordinary
+// one): top 16 bits all ones, byte 5 the character's complement.
+double missing(char c) {
+  const uint64_t bits =
+      0xFFFF000000000000ull | (static_cast<uint64_t>(~static_cast<uint8_t>(c) & 0xFF) << 40);
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+TEST_F(DocumentServicesTest, NamedNumberAndDateFormatsFillTheirWidth) {
+  // Numbers grouped by commas, with "$", as percentages and in their best
+  // form; dates by day, month and year in the layouts the width takes. A
+  // value too wide (an infinity or a date outside the years 1 to 9999 too)
+  // fills the field with "*"; a missing value shows its character.
+  struct Case {
+    const char* name;
+    int32_t width;
+    int32_t decimals;
+    double value;
+    const char* field;
+    Status status;
+  };
+  const double may4 = 20577;  // days from 1 January 1970 to 4 May 2026
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"COMMA", 12, 2, 1234567.891, "1,234,567.89", ST_OK},
+      {"comma", 9, 0, -1234.6, "   -1,235", ST_OK},
+      {"COMMA", 8, 0, 1000, "   1,000", ST_OK},
+      {"COMMA", 4, -1, 999, " 999", ST_OK},
+      {"COMMA", 6, 2, 0, "  0.00", ST_OK},
+      {"COMMA", 6, 2, -0.001, "  0.00", ST_OK},  // rounds to zero: no sign
+      {"COMMA", 5, 0, 123456, "*****", ST_FIELD_OVERFLOW},
+      {"COMMA", 6, 2, inf, "******", ST_FIELD_OVERFLOW},
+      {"COMMA", 6, 2, missing('.'), "     .", ST_OK},
+      {"DOLLAR", 10, 2, 1234.5, " $1,234.50", ST_OK},
+      {"DOLLAR", 10, 2, -1234.5, "-$1,234.50", ST_OK},
+      {"DOLLAR", 5, 2, 0, "$0.00", ST_OK},
+      {"DOLLAR", 4, 2, 12, "****", ST_FIELD_OVERFLOW},
+      {"DOLLAR", 3, 2, missing('A'), "  A", ST_OK},
+      {"PERCENT", 7, 1, 0.125, "  12.5%", ST_OK},
+      {"PERCENT", 7, 0, -0.5, "   -50%", ST_OK},
+      {"PERCENT", 4, 0, 0, "  0%", ST_OK},
+      {"PERCENT", 4, 0, 12.34, "****", ST_FIELD_OVERFLOW},
+      {"BEST", 8, 0, 1234.5678, "1234.568", ST_OK},
+      {"BEST", 6, 3, -0.25, " -0.25", ST_OK},  // decimals are the format's own
+      {"BEST", 5, 0, 1e20, "1E+20", ST_OK},
+      {"BEST", 4, 0, 0, "   0", ST_OK},
+      {"BEST", 3, 0, 123456, "***", ST_FIELD_OVERFLOW},
+      {"BEST", 3, 0, missing('_'), "  _", ST_OK},
+      {"DATE", 9, 0, may4, "04MAY2026", ST_OK},
+      {"date", 7, 0, may4, "04MAY26", ST_OK},
+      {"DATE", 11, 0, 0, "  01JAN1970", ST_OK},
+      {"DATE", 5, 0, may4 + 0.75, "04MAY", ST_OK},  // the time of day is dropped
+      {"DATE", 4, 0, may4, "****", ST_FIELD_OVERFLOW},
+      {"DATE", 9, 0, 1e9, "*********", ST_FIELD_OVERFLOW},
+      {"DATE", 9, 0, missing('.'), "        .", ST_OK},
+      {"MMDDYY", 10, 0, may4, "05/04/2026", ST_OK},
+      {"MMDDYY", 8, 0, -1, "12/31/69", ST_OK},
+      {"MMDDYY", 6, 0, may4, "050426", ST_OK},
+      {"DDMMYY", 10, 0, may4, "04/05/2026", ST_OK},
+      {"DDMMYY", 9, 0, may4, " 04/05/26", ST_OK},
+      {"YEAR", 4, 0, may4, "2026", ST_OK},
+      {"YEAR", 2, 0, may4, "26", ST_OK},
+      {"YEAR", 1, 0, may4, "*", ST_FIELD_OVERFLOW},
+      {"MONYY", 7, 0, may4, "MAY2026", ST_OK},
+      {"MONYY", 5, 0, -1, "DEC69", ST_OK},
+      {"YYMMDD", 10, 0, -719163, "**********", ST_FIELD_OVERFLOW},  // 31 December 0
+      {"", 4, 0, -inf, "****", ST_FIELD_OVERFLOW},
+      {"", 4, 0, std::numeric_limits<double>::quiet_NaN(), "   .", ST_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + std::to_string(c.width) + " " + c.field);
+    void* format = nullptr;
+    ASSERT_EQ(host_format_find(c.name, static_cast<int32_t>(std::strlen(c.name)), c.width, &format),
+              ST_OK);
+    std::string field(static_cast<size_t>(c.width), '?');
+    EXPECT_EQ(host_format_apply_number(format, c.value, c.decimals, field.data(), c.width),
+              c.status);
+    EXPECT_EQ(field, c.field);
+    host_handle_release(format);
+  }
+  // Texts only through $w.
+  void* format = nullptr;
+  ASSERT_EQ(host_format_find("COMMA", 5, 6, &format), ST_OK);
+  std::string field(6, '?');
+  EXPECT_EQ(host_format_apply_text(format, "East", 4, field.data(), 6), ST_ARG_REJECTED);
+  host_handle_release(format);
 }
 
 TEST_F(DocumentServicesTest, WeakReferencesResolveWhileTheItemLives) {

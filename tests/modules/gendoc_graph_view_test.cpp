@@ -605,7 +605,12 @@ TEST_F(GraphWriteTest, AStatisticalGraphWritesValuesThroughTheirFormats) {
   const Case cases[] = {
       {"$", 3, "", 7, 2, {"Eas", "  12.50", "Wes", "   7.00"}},
       {"$", 6, "", 5, 1, {"East  ", " 12.5", "West  ", "  7.0"}},
-      {"$", 4, "COMMA", 9, 2, {"East", unformatted, "West", "7" + std::string(31, ' ')}},
+      {"$", 4, "COMMA", 9, 2, {"East", "    12.50", "West", "     7.00"}},
+      {"$", 4, "DOLLAR", 7, 1, {"East", "  $12.5", "West", "   $7.0"}},
+      {"$", 4, "PERCENT", 6, 0, {"East", " 1250%", "West", "  700%"}},
+      {"$", 4, "BEST", 5, 2, {"East", " 12.5", "West", "    7"}},
+      {"$", 4, "DATE", 9, 0, {"East", "13JAN1970", "West", "08JAN1970"}},
+      {"$", 4, "ROMAN", 9, 2, {"East", unformatted, "West", "7" + std::string(31, ' ')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sales_format) + " " + std::to_string(c.sales_width));
