@@ -295,14 +295,13 @@ Status host_format_find(const char* name, int32_t length, int32_t width, void** 
     return ST_ARG_REJECTED;
   }
   while (length > 0 && name[length - 1] == ' ') --length;
-  const host::FormatName* found = nullptr;
   for (const host::FormatName& f : host::kFormatNames) {
-    if (host::name_is(name, length, f.name)) found = &f;
+    if (host::name_is(name, length, f.name)) {
+      *out_format = new host::NamedFormat{f.kind, width};
+      return ST_OK;
+    }
   }
-  if (found == nullptr) return ST_NOT_FOUND;
-  const host::FormatKind kind = found->kind;
-  *out_format = new host::NamedFormat{kind, width};
-  return ST_OK;
+  return ST_NOT_FOUND;
 }
 
 // Writes the value right-aligned in `width` characters (blank padded, not
