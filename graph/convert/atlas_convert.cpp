@@ -570,6 +570,10 @@ void release_all(Atlas* a) {
   if (a->link != nullptr) pool_free(pool, a->link, static_cast<uint64_t>(a->link_size), 0);
   if (a->patterns != nullptr)
     pool_free(pool, a->patterns, static_cast<uint64_t>(a->patterns_size), 0);
+  // The chart only refers to its pattern object (a stored chart has its own
+  // copy): the converter that made it destroys it.
+  if (a->pattern != nullptr) destroy_object(a->pattern);
+  a->pattern = nullptr;
   a->row = nullptr;
   a->geometry = nullptr;
   a->access = nullptr;
