@@ -229,8 +229,8 @@ TEST(MapGeometry, ShapesOfPairListsAndSegments) {
 }
 
 // Long runs are scanned several pairs at a time: a separator at any place
-// in a block still splits the ring there, and infinities of both signs (whose
-// sum is NaN) do not.
+// in a block still splits the ring there, and infinities of both signs (no
+// NaNs, though their sum is one) do not.
 TEST(MapGeometry, SeparatorsAnywhereInLongRuns) {
   for (int at = 1; at < 40; ++at) {
     std::vector<double> pairs;
