@@ -38,7 +38,7 @@ void civil_from_days(int64_t z, int64_t* y, int64_t* m, int64_t* d) {
 
 // Fixed: a number with the decimals given when applied; Characters: a text
 // left-aligned and cut to the width.
-enum class FormatKind { Date, Time, HourMinute, Fixed, Characters };
+enum class FormatKind { Date, Time, HourMinute, Fixed, Characters, Weekdate };
 struct NamedFormat {
   FormatKind kind;
   int32_t width;
@@ -141,6 +141,8 @@ Status host_format_find(const char* name, int32_t length, int32_t width, void** 
     kind = host::FormatKind::Time;
   } else if (host::name_is(name, length, "HHMM")) {
     kind = host::FormatKind::HourMinute;
+  } else if (host::name_is(name, length, "WEEKDATE")) {
+    kind = host::FormatKind::Weekdate;
   } else {
     return ST_NOT_FOUND;
   }
@@ -173,6 +175,20 @@ Status host_format_apply_number(void* format, double value, int32_t decimals, ch
             : std::snprintf(text, sizeof text, "%02lld-%02lld-%02lld",
                             static_cast<long long>(y % 100), static_cast<long long>(m),
                             static_cast<long long>(d));
+  } else if (f->kind == host::FormatKind::Weekdate) {
+    // "Friday, December 18, 2026" of the host's day number (days since
+    // 1 January 1960, a Friday; 3653 days before 1 January 1970).
+    static constexpr const char* kDays[] = {"Friday",  "Saturday",  "Sunday",  "Monday",
+                                            "Tuesday", "Wednesday", "Thursday"};
+    static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
+    const auto day = static_cast<int64_t>(std::floor(value));
+    int64_t y, m, d;
+    host::civil_from_days(day - 3653, &y, &m, &d);
+    n = std::snprintf(text, sizeof text, "%s, %s %lld, %lld", kDays[((day % 7) + 7) % 7],
+                      kMonths[std::clamp<int64_t>(m, 1, 12) - 1], static_cast<long long>(d),
+                      static_cast<long long>(y));
   } else {
     const auto total = static_cast<int64_t>(std::floor(std::fabs(value)));
     const int64_t h = total / 3600, mi = total / 60 % 60, s = total % 60;
