@@ -412,14 +412,20 @@ Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t coun
                          ArgRecord* args) {
   GendocOdaPart* p = part(driver);
   Status s = ST_OK;
+  const ArgRecord* page = arg_find(count, args, ARG_NEW_PAGE);
+  const bool new_page = page == nullptr || page->as_int() != 0;
+  // The output's pages are numbered from 1; each new page has a serial of
+  // its own, by which page items know that a page began.
+  if (new_page && p->shared_output != nullptr) {
+    ++p->shared_output->page_number;
+    ++p->shared_output->page_serial;
+  }
   if (destination_sets_pages(driver)) return s;
   auto titles = [&](int32_t kind) {
     ArgRecord records[] = {arg_int(ARG_TABLE_KIND, kind), arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
     return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
   };
   if (p->generic_page_open != 0 && p->footnotes_written == 0) s = titles(TABLE_KIND_FOOTNOTES);
-  const ArgRecord* page = arg_find(count, args, ARG_NEW_PAGE);
-  const bool new_page = page == nullptr || page->as_int() != 0;
   if (!new_page) return s;
   p->generic_page_open = 1;
   p->footnotes_written = 0;
