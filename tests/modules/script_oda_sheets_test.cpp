@@ -39,7 +39,7 @@ std::vector<std::string>& seen() {
 struct RecDocument {
   void* layout;     // 2842
   void* companion;  // 5727
-  int32_t a5444, a5721, a887, a4990, a5083, a5782, a5810, a5792, a4852;
+  int32_t a5444, a5721, a887, a4990, a5083, a5782, a5810, a5792, a4852, started;
   int32_t fail_method;
   Status fail_status;
   int32_t unused;
@@ -130,7 +130,9 @@ void define_recording_classes() {
       {MID_ROW_END, &rec_document_method},       {MID_TEXT_ITEM, &rec_document_method},
       {MID_SECTION_START, &rec_document_method}, {MID_SECTION_END, &rec_document_method},
       {MID_DOCUMENT_355, &rec_document_method},  {MID_EASEL_SELECT, &rec_document_method},
-      {MID_PAGE_BREAK, &rec_document_method},    {MID_PAGE_BOUNDARY, &rec_document_method}};
+      {MID_PAGE_BREAK, &rec_document_method},    {MID_PAGE_BOUNDARY, &rec_document_method},
+      {MID_DOC_START, &rec_document_method},     {MID_STYLE_PUSH, &rec_document_method},
+      {MID_STYLE_POP, &rec_document_method}};
 #define RD(field) static_cast<int32_t>(offsetof(RecDocument, field))
   static const AttrRow kDocRows[] = {
       host::host_attr_row(ARG_DOCUMENT_LAYOUT, RD(layout), ATTR_PLAIN, AT_POINTER),
@@ -143,7 +145,8 @@ void define_recording_classes() {
       host::host_attr_row(ATTR_DOC_SHEET_5782, RD(a5782), ATTR_PLAIN, AT_INT),
       host::host_attr_row(ATTR_DOC_SHEET_5810, RD(a5810), ATTR_PLAIN, AT_INT),
       host::host_attr_row(ATTR_DOC_ROW_START, RD(a5792), ATTR_PLAIN, AT_INT),
-      host::host_attr_row(ATTR_DOC_SHEET_4852, RD(a4852), ATTR_PLAIN, AT_INT)};
+      host::host_attr_row(ATTR_DOC_SHEET_4852, RD(a4852), ATTR_PLAIN, AT_INT),
+      host::host_attr_row(ARG_DOCUMENT_STARTED, RD(started), ATTR_PLAIN, AT_INT)};
 #undef RD
   host::host_class_define({"SHEETREC", "DOCUMENT", "RPX.RPX", sizeof(RecDocument), kDocument,
                            static_cast<uint32_t>(std::size(kDocument)), kDocRows,
@@ -441,6 +444,48 @@ TEST_F(ScriptOdaSheetsTest, PageSetUpAlwaysDeselectsTheStack) {
     EXPECT_EQ(reports(), c.reports);
     EXPECT_EQ(s->selected, c.selected_after);
   }
+}
+
+// Two tables with the interval "table": the tagset driver's new body file
+// ends and begins a sheet each time, with the file sequence; each sheet's
+// page set-up writes the page number (set-up and page kinds) and the date.
+TEST_F(ScriptOdaSheetsTest, TwoTablesMakeTwoSheetsInTheEventLog) {
+  host::option_set(OPT_DEBUG_LIST, "ruv_fake_date");
+  tag()->new_file_interval = 2;
+  gen()->file_sequence = -1;
+  doc()->started = 1;
+  std::string log;
+  for (int table = 1; table <= 2; ++table) {
+    tag()->output_pending = 1;
+    gen()->footnotes_written = 1;
+    seen().clear();
+    ASSERT_EQ(call(MID_FILE_INTERVAL, {arg_int(0, 2)}), ST_OK);
+    ASSERT_EQ(call(MID_PAGE_ITEMS, {arg_int(0, 1)}), ST_OK);
+    ASSERT_EQ(call(MID_PAGE_ITEMS, {arg_int(0, 0)}), ST_OK);
+    for (const std::string& line : seen()) {
+      if (line.find(" 2535 {0:23") != std::string::npos ||
+          line.find(" 823 ") != std::string::npos || line.find(" 839 {5813") != std::string::npos) {
+        log += line + "\n";
+      }
+    }
+  }
+  const std::string date =
+      "SHEETREC.DOCUMENT 839 {5813:1} {818:1} {153:\"1:00pm Saturday, August 3, 1985\"} "
+      "{3478:1} {380:\"QORDate\"}\n";
+  auto sheet = [&](int sequence) {
+    return "SHEETREC.DOCUMENT 2535 {0:235} {1380:\"table\"} {5472:true} {2712:1}\n"
+           "SHEETREC.DOCUMENT 2535 {0:234} {1380:\"table\"} {1009:\"\"} {4848:" +
+           std::to_string(sequence) +
+           "} {4850:\"\"} {4851:\"\"} {2712:1}\n"
+           "SHEETREC.DOCUMENT 823 {4119:21} {380:\"PageNo\"}\n"
+           "SHEETREC.DOCUMENT 823 {4119:23} {380:\"BodyDate\"}\n" +
+           date +
+           "SHEETREC.DOCUMENT 823 {4119:20} {380:\"PageNo\"}\n"
+           "SHEETREC.DOCUMENT 823 {4119:22} {380:\"BodyDate\"}\n" +
+           date;
+  };
+  EXPECT_EQ(log, sheet(1) + sheet(2));
+  EXPECT_EQ(gen()->file_sequence, 2);
 }
 
 // The page-number and date items of 5741.
