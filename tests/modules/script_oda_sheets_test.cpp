@@ -688,6 +688,20 @@ TEST_F(ScriptOdaSheetsTest, FurnitureStatusesAndTheProcedureAnchor) {
     EXPECT_EQ(count_of(seen_text(), " 5809 {103:"), 2u) << seen_text();
   }
   doc()->fail_method = 0;
+  // With the trace flag's bit 0 each of the four methods writes "Exited.".
+  uint8_t trace = 1;
+  own()->trace_flags = &trace;
+  host::host_records_clear();
+  for (int32_t method : {MID_GRAPH_PLACEMENT, MID_FURNITURE_SPACE, MID_FURNITURE_ITEMS,
+                         MID_ANCHOR_OUTPUT}) {
+    EXPECT_EQ(call(method), ST_OK);
+  }
+  size_t exits = 0;
+  for (const host::Recorded& r : host::host_records()) {
+    exits += r.kind == host::RecordKind::Trace && r.text == "Exited.";
+  }
+  EXPECT_EQ(exits, 4u);
+  own()->trace_flags = nullptr;
   own()->proc_sheet_rule = 1;
   tag()->page_started = 0;
   seen().clear();
