@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/abi/measured.h"
+#include "common/abi/script_oda.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -421,7 +422,13 @@ int run_spreadsheet(const RunArgs& r, const host::Listing& listing) {
   play.family = "SCRIPT";
   play.output_type = "xlsx";
   play.option_pairs = r.options;
-  if (r.sheet_name_given) play.option_pairs.emplace_back("SHEET_NAME", r.sheet_name);
+  // The sheet name: the driver's option (a sheet per view it sets up) and
+  // the tagset's, which names the sheets.
+  if (r.sheet_name_given) {
+    play.option_pairs.emplace_back("SHEET_NAME", r.sheet_name);
+    play.request_options.push_back(
+        arg_text(ARG_SHEET_NAME, r.sheet_name.data(), static_cast<uint32_t>(r.sheet_name.size())));
+  }
   play.target = r.target;
   play.new_file = r.new_file;
   play.body_file =
