@@ -327,7 +327,9 @@ TEST_F(ScriptOdaSheetsTest, TheProcedureSheetRuleForcesATrue5811) {
               ST_OK);
     const std::string text = seen_text();
     EXPECT_NE(text.find(c.seen_true ? "{1035:false}" : "{1035:true}"), std::string::npos) << text;
-    if (c.record >= 0) EXPECT_EQ(records[1].as_yes(), c.record == 1);
+    if (c.record >= 0) {
+      EXPECT_EQ(records[1].as_yes(), c.record == 1);
+    }
     EXPECT_EQ(tag()->view_since_boundary, 0);
     ASSERT_EQ(call(MID_PROC_END), ST_OK);
   }
@@ -440,7 +442,9 @@ TEST_F(ScriptOdaSheetsTest, PageSetUpAlwaysDeselectsTheStack) {
     host::host_records_clear();
     ASSERT_EQ(call(MID_PAGE_SETUP, {arg_int(ARG_NEW_PAGE, c.new_page)}), c.result);
     const std::string text = seen_text();
-    if (c.frames == 0) EXPECT_EQ(text.find("push"), std::string::npos) << text;
+    if (c.frames == 0) {
+      EXPECT_EQ(text.find("push"), std::string::npos) << text;
+    }
     EXPECT_EQ(reports(), c.reports);
     EXPECT_EQ(s->selected, c.selected_after);
   }
@@ -549,7 +553,9 @@ TEST_F(ScriptOdaSheetsTest, PageItemsWriteTheNumberAndDate) {
     ASSERT_EQ(object_get_attributes(driver_, 1, &given), ST_OK);
     EXPECT_EQ(next.as_int(), c.next_after);
     EXPECT_EQ(given.as_int(), 0);
-    if (c.serial != 3) EXPECT_EQ(own()->page_serial_seen, c.serial);
+    if (c.serial != 3) {
+      EXPECT_EQ(own()->page_serial_seen, c.serial);
+    }
   }
   gen()->target_name = CountedText{0, nullptr};
 }
@@ -692,8 +698,8 @@ TEST_F(ScriptOdaSheetsTest, FurnitureStatusesAndTheProcedureAnchor) {
   uint8_t trace = 1;
   own()->trace_flags = &trace;
   host::host_records_clear();
-  for (int32_t method : {MID_GRAPH_PLACEMENT, MID_FURNITURE_SPACE, MID_FURNITURE_ITEMS,
-                         MID_ANCHOR_OUTPUT}) {
+  for (int32_t method :
+       {MID_GRAPH_PLACEMENT, MID_FURNITURE_SPACE, MID_FURNITURE_ITEMS, MID_ANCHOR_OUTPUT}) {
     EXPECT_EQ(call(method), ST_OK);
   }
   size_t exits = 0;
