@@ -668,6 +668,42 @@ TEST_F(ScriptOdaSheetsTest, PlacementReservesAndOverflow) {
   doc()->a5444 = 0;
 }
 
+// 5007: the furniture's space: with a page layout only the top (when the
+// frame has a 2174); without one the frame's head and foot, unless the page
+// is fixed; none for the target "Excel".
+TEST_F(ScriptOdaSheetsTest, FurnitureSpaceFollowsTheLayoutAndTheFrame) {
+  RecStack* s = make_stack(1);
+  SheetLayoutState layout{kLayoutOpen, 0, 0, 0, nullptr};
+  struct Case {
+    const char* what;
+    bool layout;
+    int32_t y_2174;
+    int32_t page_mode;
+    const char* target;
+    const char* reserves;
+  };
+  // 280 = 103, 5730 = 107, 5731 = 108.
+  for (const Case& c : {Case{"layout, 2174 set", true, 5, 0, "", "{5021:103} {5022:0}"},
+                        Case{"layout, no 2174", true, 0, 0, "", "{5021:0} {5022:0}"},
+                        Case{"free page", false, 0, 0, "", "{5021:103} {5022:103}"},
+                        Case{"fixed page", false, 0, 1, "", "{5021:0} {5022:0}"},
+                        Case{"Excel", false, 0, 0, "excel", "{5021:0} {5022:0}"}}) {
+    SCOPED_TRACE(c.what);
+    doc()->layout = c.layout ? &layout : nullptr;
+    s->values[0][2] = c.y_2174;
+    tag()->page_mode_b = c.page_mode;
+    gen()->target_name = CountedText{std::strlen(c.target), c.target};
+    log_start();
+    ASSERT_EQ(call(MID_FURNITURE_SPACE, {arg_int(ARG_TYPE, 9)}), ST_OK);
+    const std::string log = log_take();
+    EXPECT_NE(log.find("SCRIPT.ODA 5007 " + std::string(c.reserves) + " {103:9}"),
+              std::string::npos)
+        << log;
+  }
+  doc()->layout = nullptr;
+  gen()->target_name = CountedText{0, nullptr};
+}
+
 // 4960 returns its closing call's status; the status ending turns another
 // failure into 0x8012213F after reporting it; 435 with the rule at 1 anchors
 // on the document.
