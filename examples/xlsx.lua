@@ -1,6 +1,8 @@
--- A workbook written in Lua: the spreadsheet destination's tagset. One
--- sheet, from A1 down: the titles; per by-group its by-line, the header row
--- (bold), the data rows and an empty row; then the footnotes. Numbers are
+-- A workbook written in Lua: the spreadsheet destination's tagset. A sheet
+-- per interval (interval_start to interval_finish), from A1 down: the
+-- titles; per by-group its by-line, the header row (bold), the data rows and
+-- an empty row; then the footnotes. The sheet's first date and page-number
+-- items make its header; a sheet without cells is not written. Numbers are
 -- written as numbers (the cell's value, formatted with its column's
 -- decimals), texts as shared strings. Rows and shared strings go to spools
 -- until the sheet ends, so memory stays flat. Stored as tagsets.xlsx by
@@ -22,8 +24,10 @@ local MAX_WIDTH = 255
 
 local esc = xml.escape
 
--- The state of the one workbook.
+-- The state of the one workbook, and of the sheet being written.
 local book
+local S
+local book_sheet_name -- the SHEET_NAME option, once heard
 
 local function column_name(n)
   local name = ""
@@ -77,8 +81,8 @@ end
 
 local function widen(column, width)
   local w = math.min(width + 2, MAX_WIDTH)
-  if (book.widths[column] or 0) < w then book.widths[column] = w end
-  if column > book.columns then book.columns = column end
+  if (S.widths[column] or 0) < w then S.widths[column] = w end
+  if column > S.columns then S.columns = column end
 end
 
 -- The style of a number with d decimals: "0", "0.00", ...
@@ -95,36 +99,38 @@ end
 
 -- The row being built: its cells as XML pieces.
 local function row_open()
-  book.row = book.row + 1
-  book.cells = {}
-  book.column = 0
+  S.row = S.row + 1
+  S.cells = {}
+  S.column = 0
 end
 
 local function row_close()
-  if book.cells == nil then return end
-  if #book.cells > 0 then
-    book.rows:write('<row r="', book.row, '">', table.concat(book.cells), "</row>")
+  if S.cells == nil then return end
+  if #S.cells > 0 then
+    S.rows:write('<row r="', S.row, '">', table.concat(S.cells), "</row>")
   end
-  book.cells = nil
+  S.cells = nil
 end
 
 local function text_cell(text, style)
-  book.column = book.column + 1
+  S.column = S.column + 1
   if text == nil or text == "" then return end
   text = cell_text(text)
-  local ref = column_name(book.column) .. book.row
+  local ref = column_name(S.column) .. S.row
   local s = style and (' s="' .. style .. '"') or ""
-  book.cells[#book.cells + 1] = '<c r="' .. ref .. '"' .. s .. ' t="s"><v>' .. shared(text) ..
+  S.has_cells = true
+  S.cells[#S.cells + 1] = '<c r="' .. ref .. '"' .. s .. ' t="s"><v>' .. shared(text) ..
                                     "</v></c>"
-  widen(book.column, characters(text))
+  widen(S.column, characters(text))
 end
 
 local function number_cell(value, decimals, shown)
-  book.column = book.column + 1
-  local ref = column_name(book.column) .. book.row
-  book.cells[#book.cells + 1] = '<c r="' .. ref .. '" s="' .. number_style(decimals) .. '"><v>' ..
+  S.column = S.column + 1
+  local ref = column_name(S.column) .. S.row
+  S.has_cells = true
+  S.cells[#S.cells + 1] = '<c r="' .. ref .. '" s="' .. number_style(decimals) .. '"><v>' ..
                                     value .. "</v></c>"
-  widen(book.column, characters(shown))
+  widen(S.column, characters(shown))
 end
 
 -- A line of its own (a title, a by-line, a footnote) in column A.
@@ -135,9 +141,9 @@ local function line(text)
 end
 
 local function titles_out()
-  if book.titles_written then return end
-  book.titles_written = true
-  for _, t in ipairs(book.titles) do line(t) end
+  if S.titles_written then return end
+  S.titles_written = true
+  for _, t in ipairs(S.titles) do line(t) end
 end
 
 local function decimals_of(format)
@@ -148,35 +154,48 @@ end
 -- --- the package's parts
 
 local function content_types(pkg)
+  local sheets = {}
+  for i = 1, #book.sheets do
+    sheets[i] = '<Override PartName="/xl/worksheets/sheet' .. i ..
+                    '.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+  end
   pkg:add(pkg:content_types(),
           '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
           '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">',
           '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>',
           '<Default Extension="xml" ContentType="application/xml"/>',
           '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>',
-          '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>',
+          table.concat(sheets),
           '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>',
           '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>',
           '<Override PartName="/docProps/core.xml" ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>',
           "</Types>")
 end
 
+-- Sheets are rId1 to rIdN of the workbook; styles and strings follow.
 local function relationships(pkg)
   pkg:add("_rels/.rels", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
           '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">',
           '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>',
           '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>',
           "</Relationships>")
+  local n = #book.sheets
+  local sheets = {}
+  for i = 1, n do
+    sheets[i] = '<Relationship Id="rId' .. i ..
+                    '" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet' ..
+                    i .. '.xml"/>'
+  end
   pkg:add("xl/_rels/workbook.xml.rels", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
           '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">',
-          '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>',
-          '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>',
-          '<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>',
+          table.concat(sheets),
+          '<Relationship Id="rId', n + 1, '" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>',
+          '<Relationship Id="rId', n + 2, '" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>',
           "</Relationships>")
 end
 
 local function core_properties(pkg)
-  local title = book.titles[1]
+  local title = book.first_title
   pkg:add("docProps/core.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
           '<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" ',
           'xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:dcterms="http://purl.org/dc/terms/" ',
@@ -185,20 +204,37 @@ local function core_properties(pkg)
           "<dc:creator>qor</dc:creator></cp:coreProperties>")
 end
 
--- A sheet name: at most 31 characters, none of []:*?/\.
-local function sheet_name(label)
-  local name = (label or "Print"):gsub("[%[%]:%*%?/\\]", "_")
-  if name == "" then name = "Print" end
-  if characters(name) > 31 then name = name:sub(1, utf8.offset(name, 32) - 1) end
+-- The first characters of a text (all of it when shorter).
+local function first_characters(text, n)
+  if characters(text) <= n then return text end
+  local cut = utf8.offset(text, n + 1)
+  return cut and text:sub(1, cut - 1) or text:sub(1, n)
+end
+
+-- A sheet name: none of []:*?/\, at most 31 characters, unique in the
+-- workbook without regard to case (" 2", " 3", ... kept within 31).
+local function sheet_name(base)
+  base = base:gsub("[%[%]:%*%?/\\]", "_")
+  local name = first_characters(base, 31)
+  local k = 1
+  while book.names[name:lower()] do
+    k = k + 1
+    local suffix = " " .. k
+    name = first_characters(base, 31 - #suffix) .. suffix
+  end
+  book.names[name:lower()] = true
   return name
 end
 
 local function workbook(pkg)
+  local sheets = {}
+  for i, name in ipairs(book.sheets) do
+    sheets[i] = '<sheet name="' .. esc(name) .. '" sheetId="' .. i .. '" r:id="rId' .. i .. '"/>'
+  end
   pkg:add("xl/workbook.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
           '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" ',
           'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">',
-          '<sheets><sheet name="', esc(sheet_name(book.label)), '" sheetId="1" r:id="rId1"/></sheets>',
-          "</workbook>")
+          "<sheets>", table.concat(sheets), "</sheets></workbook>")
 end
 
 local function styles(pkg)
@@ -227,49 +263,135 @@ local function styles(pkg)
           "</styleSheet>")
 end
 
-local function sheet(pkg)
-  local cols = {}
-  for c = 1, book.columns do
-    cols[#cols + 1] = '<col min="' .. c .. '" max="' .. c .. '" width="' .. (book.widths[c] or 10) ..
-                          '" customWidth="1"/>'
-  end
-  pkg:add("xl/worksheets/sheet1.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
-          '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">',
-          #cols > 0 and ("<cols>" .. table.concat(cols) .. "</cols>") or "", "<sheetData>",
-          book.rows, "</sheetData></worksheet>")
+local function shared_strings(pkg)
   pkg:add("xl/sharedStrings.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
           '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="',
           book.shared_uses, '" uniqueCount="', book.shared_count, '">', book.strings, "</sst>")
+end
+
+-- --- sheets
+
+local function sheet_begin()
+  S = {rows = book.pkg:spool(), row = 0, column = 0, widths = {}, columns = 0, titles = {},
+       titles_written = false, footnotes = {}, in_head = false, has_cells = false, bylines = 0,
+       named = book.sheet_name}
+end
+
+-- The sheet's header: its first date on the left (trailing blanks dropped,
+-- "&" doubled), the page number on the right.
+local function header_footer()
+  if S.date == nil and S.page == nil then return "" end
+  local text = ""
+  if S.date ~= nil then text = "&L" .. S.date:gsub("%s+$", ""):gsub("&", "&&") end
+  if S.page ~= nil then text = text .. "&R&P" end
+  return "<headerFooter><oddHeader>" .. esc(text) .. "</oddHeader></headerFooter>"
+end
+
+-- The sheet ends: titles, footnotes, then its part. A sheet without cells
+-- is not written, unless the workbook would have none.
+local function sheet_end(last)
+  if S == nil then return end
+  if not S.has_cells and not (last and #book.sheets == 0) then
+    S = nil
+    return
+  end
+  titles_out()
+  row_close()
+  for _, f in ipairs(S.footnotes) do line(f) end
+  local base = S.named
+  if base == nil or base == "" then
+    base = (S.bylines == 1 and S.byline ~= nil and S.byline ~= "") and S.byline or
+               (book.label or "Print")
+  end
+  local index = #book.sheets + 1
+  book.sheets[index] = sheet_name(base)
+  local cols = {}
+  for c = 1, S.columns do
+    cols[#cols + 1] = '<col min="' .. c .. '" max="' .. c .. '" width="' .. (S.widths[c] or 10) ..
+                          '" customWidth="1"/>'
+  end
+  local setup = ""
+  if S.page ~= nil then
+    setup = '<pageSetup firstPageNumber="' .. S.page .. '" useFirstPageNumber="1"/>'
+  end
+  book.pkg:add("xl/worksheets/sheet" .. index .. ".xml",
+               '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
+               '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">',
+               #cols > 0 and ("<cols>" .. table.concat(cols) .. "</cols>") or "", "<sheetData>",
+               S.rows, "</sheetData>",
+               '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>',
+               setup, header_footer(), "</worksheet>")
+  S = nil
+end
+
+-- The sheet events go to: the current one, else a new one.
+local function sheet()
+  if S == nil then sheet_begin() end
+  return S
 end
 
 -- --- events
 
 T.events = {}
 
+-- The options: SHEET_NAME names the sheets begun after it.
+T.item_start = function(item)
+  local ok, name = pcall(function() return item.SHEET_NAME or item.sheet_name end)
+  if ok and type(name) == "string" then book_sheet_name = name end
+end
+
 T.events.doc = {
   start = function(e)
+    -- A new body file of the same workbook: the interval began the sheet.
+    if book ~= nil then return end
     local pkg = zip.open()
     book = {
-      pkg = pkg, rows = pkg:spool(), strings = pkg:spool(), row = 0, column = 0,
-      widths = {}, columns = 0, shared_index = {}, shared_count = 0, shared_kept = 0,
-      shared_uses = 0, xf_count = 2, number_styles = {}, number_order = {},
-      titles = {}, footnotes = {}, titles_written = false, in_head = false,
+      pkg = pkg, strings = pkg:spool(), shared_index = {}, shared_count = 0, shared_kept = 0,
+      shared_uses = 0, xf_count = 2, number_styles = {}, number_order = {}, sheets = {},
+      names = {}, sheet_name = book_sheet_name,
     }
+    sheet_begin()
   end,
   finish = function(e)
-    titles_out()
-    row_close()
-    for _, f in ipairs(book.footnotes) do line(f) end
+    if book == nil or book.pkg == nil then return end
+    if S == nil then sheet_begin() end
+    sheet_end(true)
     local pkg = book.pkg
+    book.pkg = nil
     content_types(pkg)
     relationships(pkg)
     core_properties(pkg)
     workbook(pkg)
     styles(pkg)
-    sheet(pkg)
+    shared_strings(pkg)
     pkg:close()
   end,
 }
+
+T.events.interval_start = function(e)
+  if e.STATE ~= "start" or book == nil then return end
+  sheet_end(false)
+  sheet_begin()
+end
+
+T.events.interval_finish = function(e)
+  if e.STATE ~= "start" or book == nil then return end
+  sheet_end(false)
+end
+
+-- Page items make no cells: the first of a sheet make its header.
+local function header_date(e)
+  if e.STATE == "start" and S ~= nil and S.date == nil and e.VALUE then S.date = e.VALUE end
+end
+local function header_page(e)
+  if e.STATE == "start" and S ~= nil and S.page == nil and tonumber(e.VALUE) then
+    S.page = math.tointeger(tonumber(e.VALUE)) or 1
+  end
+end
+T.events.date = header_date
+T.events.date_setup = header_date
+T.events.pageno = header_page
+T.events.pageno_setup = header_page
 
 T.events.proc_branch = function(e)
   if e.STATE == "start" and book.label == nil then book.label = e.VALUE end
@@ -277,27 +399,33 @@ end
 
 -- Titles are repeated on every page: those of the first page are kept.
 T.events.system_title = function(e)
-  if e.STATE == "start" and not book.titles_written and e.VALUE then
-    book.titles[#book.titles + 1] = e.VALUE
+  if e.STATE == "start" and not sheet().titles_written and e.VALUE then
+    S.titles[#S.titles + 1] = e.VALUE
+    if book.first_title == nil then book.first_title = e.VALUE end
   end
 end
 
 -- Footnotes: those of the last page.
 T.events.system_footer_group = function(e)
-  if e.STATE == "start" then book.footnotes = {} end
+  if e.STATE == "start" then sheet().footnotes = {} end
 end
 T.events.system_footer = function(e)
-  if e.STATE == "start" and e.VALUE then book.footnotes[#book.footnotes + 1] = e.VALUE end
+  if e.STATE == "start" and e.VALUE then
+    sheet().footnotes[#S.footnotes + 1] = e.VALUE
+  end
 end
 
 T.events.byline = function(e)
   if e.STATE == "start" then
+    sheet().bylines = S.bylines + 1
+    if S.bylines == 1 then S.byline = e.VALUE end
     titles_out()
     line(e.VALUE)
   end
 end
 
 T.events.table = function(e)
+  sheet()
   if e.STATE == "start" then
     titles_out()
   else
@@ -307,9 +435,10 @@ T.events.table = function(e)
   end
 end
 
-T.events.table_head = function(e) book.in_head = e.STATE == "start" end
+T.events.table_head = function(e) sheet().in_head = e.STATE == "start" end
 
 T.events.row = function(e)
+  sheet()
   if e.STATE == "start" then
     row_open()
   else
@@ -318,15 +447,17 @@ T.events.row = function(e)
 end
 
 T.events.header = function(e)
+  sheet()
   if e.STATE == "start" then text_cell(e.VALUE, 1) end
 end
 
 T.events.data = function(e)
   if e.STATE ~= "start" then return end
-  if book.in_head then
+  sheet()
+  if S.in_head then
     text_cell(e.VALUE, 1)
   elseif e.MISSING ~= nil then
-    book.column = book.column + 1 -- a missing number makes no cell
+    S.column = S.column + 1 -- a missing number makes no cell
   elseif e.UNFORMATTEDVALUE ~= nil then
     number_cell(e.UNFORMATTEDVALUE, decimals_of(e.QORFORMAT), e.VALUE or e.UNFORMATTEDVALUE)
   else

@@ -58,6 +58,7 @@ enum class FormatKind {
   MonthYear,
   Time,
   HourMinute,
+  Weekdate,
 };
 
 // The host's formats by name (compared in upper case; "" is w.d, "$" is $w.).
@@ -80,6 +81,7 @@ constexpr FormatName kFormatNames[] = {
     {"MONYY", FormatKind::MonthYear},
     {"TIME", FormatKind::Time},
     {"HHMM", FormatKind::HourMinute},
+    {"WEEKDATE", FormatKind::Weekdate},
 };
 
 // A date kind's layouts, widest first: the first whose width the field
@@ -318,6 +320,31 @@ Status host_format_apply_number(void* format, double value, int32_t decimals, ch
   if (std::isnan(value)) {
     const char c = missing_value_character(value);
     return host::field_right_align(c != '\0' ? &c : ".", 1, field, width);
+  }
+  if (f->kind == host::FormatKind::Weekdate) {
+    // "Friday, December 18, 2026" of the host's day number (days since
+    // 1 January 1960, a Friday, as host_date_today gives it; 3653 days
+    // before 1 January 1970).
+    static constexpr const char* kDays[] = {"Friday",  "Saturday",  "Sunday",  "Monday",
+                                            "Tuesday", "Wednesday", "Thursday"};
+    static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
+    // Outside the years 1 to 9999 the field overflows, as for the other dates.
+    const double from_1970 = std::floor(value) - 3653;
+    if (!std::isfinite(value) || from_1970 < static_cast<double>(host::kFirstDay) ||
+        from_1970 > static_cast<double>(host::kLastDay)) {
+      std::memset(field, '*', static_cast<size_t>(width));
+      return ST_FIELD_OVERFLOW;
+    }
+    const auto day = static_cast<int64_t>(std::floor(value));
+    int64_t y, m, d;
+    host::civil_from_days(day - 3653, &y, &m, &d);
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%s, %s %lld, %lld", kDays[((day % 7) + 7) % 7],
+                                kMonths[std::clamp<int64_t>(m, 1, 12) - 1],
+                                static_cast<long long>(d), static_cast<long long>(y));
+    return host::field_right_align(text, n, field, width);
   }
   if (f->kind == host::FormatKind::Best) {
     // The most significant digits that fit, in at most 64 of the places.

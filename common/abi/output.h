@@ -260,6 +260,14 @@ struct GendocOdaPart {
   int32_t no_abort;
   int32_t unused_tail;
   SharedOutputRecord shared_output_record;  // the one shared_output points at by default
+  // What a page's furniture asks of the host: the output's target (a
+  // driver writes no page items for the target "Excel"), the two page flags
+  // a page set-up is built from, and the resolutions of a placement.
+  CountedText target_name;
+  int32_t page_state_a;
+  int32_t page_state_b;
+  double image_dpi;
+  double output_dpi;
 };
 static_assert(offsetof(GendocOdaPart, destination_name) == 40);
 static_assert(offsetof(GendocOdaPart, stored_title_lines) == 216);
@@ -269,7 +277,7 @@ static_assert(offsetof(GendocOdaPart, shared_output) == 304);
 static_assert(offsetof(GendocOdaPart, body_link) == 352);
 static_assert(offsetof(GendocOdaPart, archive_mode) == 400);
 static_assert(offsetof(GendocOdaPart, document_text_898) == 496);
-static_assert(sizeof(GendocOdaPart) == 752);
+static_assert(sizeof(GendocOdaPart) == 792);
 
 // A list of title items (TEMPLATE.TITLE objects answering 263 for 0, 273,
 // 2343, 380 and 577), as 439 takes it under 944.

@@ -52,6 +52,10 @@ inline constexpr int32_t MID_STYLE_WORDS = 5641;
 inline constexpr int32_t MID_EVENT_TO_TEXT = 2696;
 inline constexpr int32_t MID_TRANSLATE_TEXT = 2691;
 inline constexpr int32_t MID_PAGE_BREAK = 5499;
+// Document attributes the spreadsheet driver's sheet rules read.
+inline constexpr int16_t ATTR_DOC_LAYOUT_STEP = 4990;
+inline constexpr int16_t ATTR_DOC_887 = 887;
+inline constexpr int16_t ATTR_DOC_5444 = 5444;  // low byte set: no new sheet, no overflow
 inline constexpr int32_t MID_LINE_ADVANCE = 2164;
 inline constexpr int32_t MID_SIDE_BLOCK_WRITE = 6529;
 inline constexpr int32_t MID_PENDING_CAPTION_WRITE = 5900;
@@ -116,6 +120,12 @@ struct ScriptDocumentPart {
   int32_t attr_5810;
   int32_t attr_6112;
   int32_t attr_6210;
+  // What the spreadsheet driver's sheet rules read: 5444 (low byte set: the
+  // document keeps its sheet), 887 and the layout step 4990.
+  int32_t attr_5444;
+  int32_t attr_887;
+  int32_t attr_4990;
+  int32_t unused_sheet;
   int32_t redirecting;       // 1 while 2696 captures an event's output
   void* pending_caption;     // 377
   void* font_list;           // the measuring fonts: a "collection"/"list"

@@ -62,6 +62,50 @@ inline constexpr int16_t ARG_LAYOUT_3639 = 3639;
 inline constexpr int16_t ARG_VIEWPORT_5730 = 5730;
 inline constexpr int16_t ARG_LAYOUT_ENTRIES = 859;
 
+// --- sheet intervals, by-lines and page breaks
+inline constexpr int16_t ARG_INTERVAL_NAME = 1380;     // the interval events' name
+inline constexpr int16_t ARG_INTERVAL_CLOSING = 5472;  // interval_finish: the caller's flag
+inline constexpr int16_t ARG_INTERVAL_FILE_A = 4850;   // texts handed to interval_start
+inline constexpr int16_t ARG_INTERVAL_FILE_B = 4851;
+inline constexpr int16_t ARG_SHEET_BREAK = 2128;   // page set-up: a sheet break
+inline constexpr int16_t ARG_PAGE_PROC_END = 299;  // page set-up: passed to 2920
+inline constexpr int16_t ATTR_DOC_SHEET_5782 = 5782;
+inline constexpr int16_t ATTR_DOC_SHEET_5810 = 5810;
+inline constexpr int16_t ATTR_DOC_SHEET_4852 = 4852;
+// Frame attributes the sheet break reads through the viewport stack.
+inline constexpr int16_t ATTR_VP_X = 1050;
+inline constexpr int16_t ATTR_VP_TOP = 1051;
+inline constexpr int16_t ATTR_VP_WIDTH = 278;
+inline constexpr int16_t ATTR_VP_HEIGHT = 924;
+inline constexpr int16_t ATTR_VP_INNER = 1589;
+inline constexpr int16_t ATTR_VP_HEAD = 5730;
+inline constexpr int16_t ATTR_VP_OUTER_HEIGHT = 5254;
+inline constexpr int16_t ATTR_VP_MARGIN_TOP = 5258;
+inline constexpr int16_t ATTR_VP_MARGIN_BOTTOM = 5259;
+
+// --- header and footer items of a sheet
+inline constexpr int16_t ATTR_PAGE_NUMBER_GIVEN = 5563;  // non-zero: take 5562 once
+inline constexpr int16_t ATTR_PAGE_NUMBER_VALUE = 5562;
+inline constexpr int16_t ATTR_PAGE_SERIAL_SEEN = 5004;
+inline constexpr int16_t ATTR_NEXT_PAGE_NUMBER = 5697;
+inline constexpr int16_t ATTR_RUN_DATE = 3035;
+inline constexpr int16_t ATTR_DRIVER_SCALE = 3351;
+inline constexpr int16_t ARG_ITEM_FURNITURE = 5813;  // a text item of the page furniture
+inline constexpr int16_t ARG_ITEM_RUN_DATE = 3478;
+inline constexpr int16_t ARG_PLACEMENT_NO_SETUP = 5653;
+inline constexpr int32_t MID_DOCUMENT_355 = 355;
+inline constexpr int32_t TABLE_KIND_PAGE_NUMBER = 20;
+inline constexpr int32_t TABLE_KIND_PAGE_NUMBER_SETUP = 21;
+inline constexpr int32_t TABLE_KIND_DATE = 22;
+inline constexpr int32_t TABLE_KIND_DATE_SETUP = 23;
+// The host's date format of the sheet's date item, kind 0x46.
+inline constexpr char kWeekdateFormat[] = "WEEKDATE";
+inline constexpr int32_t kWeekdateWidth = 37;
+inline constexpr char kFakeDateSwitch[] = "-ruv_fake_date";
+inline constexpr char kFakeDateText[] = "1:00pm Saturday, August 3, 1985";
+// The target for which no page items are written and no space reserved.
+inline constexpr char kTargetNoFurniture[] = "Excel";
+
 // --- settings of the scripted tagset read by the driver (5035)
 inline constexpr int16_t SET_COMPANION = 4949;
 inline constexpr int16_t SET_5907 = 5907;
@@ -100,6 +144,7 @@ static_assert(sizeof(SheetLayoutState) == 24);
 inline constexpr int32_t kLayoutOpen = 1;
 inline constexpr int32_t kLayoutNoEntries = 0x7FFFFFFF;
 inline constexpr uint32_t kLayoutBreaking = 0x80000;
+inline constexpr uint32_t kLayoutBylinePending = 0x40;  // cleared once a by-line is written
 inline constexpr uint32_t kLayoutNoBoundary = 0x40081;
 inline constexpr uint32_t kLayoutRestartClear = 0xC0101;
 inline constexpr int16_t ARG_PACKAGE_SETTING = 4748;  // the tagset's package name
@@ -116,7 +161,7 @@ struct ScriptOdaPart {
   int32_t setting_5969;
   int32_t setting_6050;
   int32_t setting_6184;
-  int32_t unused;
+  int32_t page_serial_seen;  // 5004: the shared output's page serial last taken
   OwnedText text_4999;
   OwnedText text_2953;
   OwnedText text_3069;
@@ -127,6 +172,10 @@ struct ScriptOdaPart {
   uint8_t sheet_break_pending;
   uint8_t sheet_name_pending;
   int32_t options_applied;
+  int32_t page_setup_state;     // 1 a page set-up is due before a placement, 2 done
+  int32_t placement_busy;       // 1 while a placement runs
+  int32_t frame_split_request;  // the page set-up re-divides the frames
+  uint8_t* trace_flags;         // bit 0: "Exited." trace lines of the furniture methods
   // The exact directory the driver made (from the driver's memory), so that
   // only that directory is ever removed.
   char* temp_made_path;

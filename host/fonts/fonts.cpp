@@ -39,6 +39,7 @@ struct Library {
   std::map<std::string, std::unique_ptr<Face>> faces;  // by file
   std::map<std::string, Face*> by_request;             // "name|b|i"
   std::map<std::string, Face*> unresolved;             // names that gave the default face
+  std::map<std::string, std::string> installed;        // "family|b|i": its file, "" none
 };
 
 Library& library() {
@@ -325,10 +326,18 @@ const char* face_family(const Face* face) {
 }
 
 Face* face_installed(std::string_view family, bool bold, bool italic) {
-  library();
-  std::string file;
-  if (family.empty() || !family_file(std::string(family), bold, italic, &file)) return nullptr;
-  return face_open_file(file);
+  Library& lib = library();
+  if (family.empty()) return nullptr;
+  // Fontconfig's answer for a family, weight and slant is asked once: every
+  // document and table of a run asks again for the same few fonts.
+  const std::string key = std::string(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
+  auto it = lib.installed.find(key);
+  if (it == lib.installed.end()) {
+    std::string file;
+    if (!family_file(std::string(family), bold, italic, &file)) file.clear();
+    it = lib.installed.emplace(key, std::move(file)).first;
+  }
+  return it->second.empty() ? nullptr : face_open_file(it->second);
 }
 
 void text_glyphs(const MeasuringFont* font, const char* text, size_t length, Glyphs* out) {

@@ -13,6 +13,7 @@
 #include "common/abi/document.h"
 #include "common/abi/measured.h"
 #include "common/abi/media.h"
+#include "common/abi/script_oda.h"
 #include "common/abi/tagset_table.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
@@ -411,14 +412,20 @@ Status driver_page_setup(void* driver, const BindingData*, int32_t, int32_t coun
                          ArgRecord* args) {
   GendocOdaPart* p = part(driver);
   Status s = ST_OK;
+  const ArgRecord* page = arg_find(count, args, ARG_NEW_PAGE);
+  const bool new_page = page == nullptr || page->as_int() != 0;
+  // The output's pages are numbered from 1; each new page has a serial of
+  // its own, by which page items know that a page began.
+  if (new_page && p->shared_output != nullptr) {
+    ++p->shared_output->page_number;
+    ++p->shared_output->page_serial;
+  }
   if (destination_sets_pages(driver)) return s;
   auto titles = [&](int32_t kind) {
     ArgRecord records[] = {arg_int(ARG_TABLE_KIND, kind), arg_int(ARG_FOOTNOTES_WRITTEN, 0)};
     return invoke_method(driver, nullptr, MID_SYSTEM_TITLES, 2, records);
   };
   if (p->generic_page_open != 0 && p->footnotes_written == 0) s = titles(TABLE_KIND_FOOTNOTES);
-  const ArgRecord* page = arg_find(count, args, ARG_NEW_PAGE);
-  const bool new_page = page == nullptr || page->as_int() != 0;
   if (!new_page) return s;
   p->generic_page_open = 1;
   p->footnotes_written = 0;
@@ -603,6 +610,11 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_CONTENTS_LINK, &driver_nothing},
     {MID_LAYOUT_START, &driver_nothing},
     {MID_LAYOUT_END, &driver_nothing},
+    // A placement's reserves, the furniture's space and items: the generic
+    // driver lays nothing out; the call (and its values) is all there is.
+    {MID_GRAPH_PLACEMENT, &driver_nothing},
+    {MID_FURNITURE_SPACE, &driver_nothing},
+    {MID_FURNITURE_ITEMS, &driver_nothing},
 };
 
 // The option attributes of every destination: kept by the driver as they
@@ -618,6 +630,9 @@ constexpr int16_t kOptionAttributes[] = {
     // numbers
     945, 2962, 435, 2965, 951, 3489, 5726, 5757, 5725, 3351, 4314, 4748, 5068, 5069, 5071, 6749,
     2700, 554, 5011, 5204, 5942, 1815, 946, 4848, 5002,
+    // page furniture: a page number given once (5563, 5562), the next page
+    // number (5697) and the run-date switch (3035)
+    5563, 5562, 5697, 3035,
     // objects
     1139, 443, 907};
 

@@ -371,6 +371,9 @@ struct Player {
     if (GendocOdaPart* p = driver_part(driver); p != nullptr) {
       p->byline_wanted = 1;
       driver_text_set(driver, &GendocOdaPart::destination_name, upper(options.tagset));
+      if (!options.target.empty()) {
+        driver_text_set(driver, &GendocOdaPart::target_name, options.target);
+      }
     }
     // The tagset's name, through the driver's attribute set; the text lives
     // as long as the play.

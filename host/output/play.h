@@ -32,6 +32,8 @@ struct PlayOptions {
   int32_t new_file = -1;
   std::vector<std::pair<std::string, std::string>> option_pairs;
   std::string style;
+  // The output's target (the driver's target_name); empty: none.
+  std::string target;
   // After each table a stand-in statistical graph of the listing's first
   // numeric column; in archive mode each graph is packed into an archive
   // in the output folder.

@@ -1020,6 +1020,14 @@ Status document_cell_method(void* document, const BindingData*, int32_t number, 
   TableState* state = state_of(table);
   std::string number_text;
   const CellContent cell = cell_from_records(count, args, &number_text);
+  // A one-cell item in a table that declared no columns (a by-line, a page
+  // number, a date) gets its one column.
+  if (number == MID_TEXT_ITEM && state->columns.empty() &&
+      table_column_add(table, cell.style_element,
+                       std::max<int32_t>(1, static_cast<int32_t>(cell.text.size())), 'L', 1,
+                       0) == nullptr) {
+    return ST_CREATE_FAILED;
+  }
   void* row = state->building_row;
   const bool own_row = row == nullptr && number == MID_TEXT_ITEM;
   if (row == nullptr) row = table_row_add(table, state->section);

@@ -1422,6 +1422,9 @@ constexpr AttrSpec kAttributes[] = {
     {6091, SD(attr_6091), ATTR_PLAIN, AT_INT},
     {6112, SD(attr_6112), ATTR_PLAIN, AT_INT},
     {6210, SD(attr_6210), ATTR_PLAIN, AT_INT},
+    {ATTR_DOC_5444, SD(attr_5444), ATTR_PLAIN, AT_INT},
+    {ATTR_DOC_887, SD(attr_887), ATTR_PLAIN, AT_INT},
+    {ATTR_DOC_LAYOUT_STEP, SD(attr_4990), ATTR_PLAIN, AT_INT},
     // What the tables and cells read of their document.
     {ATTR_DOC_RENDER_MODE, SD(render_mode), ATTR_PLAIN, AT_INT},
     {ATTR_DOC_RAW_MODE, SD(raw_mode), ATTR_PLAIN, AT_INT},
@@ -1436,7 +1439,7 @@ constexpr AttrSpec kAttributes[] = {
 };
 #undef SD
 #undef SDX
-static_assert(row_count(kAttributes) == 41, "41 attribute rows");
+static_assert(row_count(kAttributes) == 44, "44 attribute rows");
 
 }  // namespace
 

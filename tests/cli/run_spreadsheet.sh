@@ -35,7 +35,7 @@ West,,10.00,4,7,$ctl
 $long,tab	in,1.25,5,8,_x0041_
 EOF
 "$qor" run "$work/data.csv" --dest spreadsheet --store "$work/store" --out "$work/out" \
-  --by region --title "Quarterly & Returns" --title "Second <title>" \
+  --newfile none --by region --title "Quarterly & Returns" --title "Second <title>" \
   --footnote "Figures in \"dollars\"" --generic >"$work/stdout"
 [ "$(cat "$work/stdout")" = "$work/out/data.xlsx" ] || { echo "printed: $(cat "$work/stdout")"; exit 1; }
 [ "$(ls -A "$work/out")" = "data.xlsx" ] || { echo "out holds: $(ls -A "$work/out")"; exit 1; }
@@ -169,12 +169,13 @@ grep -qF "0x80122406: The output path $work/afile is not a directory" "$work/err
   { echo "no 0x80122406: $(cat "$work/err")"; exit 1; }
 [ ! -e "$work/afile.xlsx" ] && [ ! -e "$work/data.xlsx" ]
 
-# --newfile other than none is refused.
+# An unknown --newfile word is refused with a message.
 if "$qor" run "$work/data.csv" --dest spreadsheet --store "$work/store" --out "$work/nf" \
-    --newfile table 2>"$work/err"; then
-  echo "--newfile table succeeded"; exit 1
+    --newfile sheet 2>"$work/err"; then
+  echo "--newfile sheet succeeded"; exit 1
 fi
-grep -qF '990-1149' "$work/err" || { echo "no 990/1149: $(cat "$work/err")"; exit 1; }
+grep -qF '990-432' "$work/err" || { echo "no 990/432: $(cat "$work/err")"; exit 1; }
+[ ! -e "$work/nf/data.xlsx" ]
 
 # Tagsets that fail: a Lua error names the event and Lua's text; a bad
 # entry name and a bad image folder are refused; nothing is left.
@@ -194,7 +195,7 @@ bad error 'failed in doc (finish)' -e 's/^    pkg:close()/    error("stopped her
 bad entry 'the entry name "../escape.xml" holds ".."' \
   -e 's|^    pkg:close()|    pkg:add("../escape.xml", "x")|'
 bad backslash 'holds a "\"' -e 's|^    pkg:close()|    pkg:add("a\\\\b.xml", "x")|'
-bad twice 'the entry name "xl/styles.xml" is taken' -e 's|^    sheet(pkg)|    styles(pkg)|'
+bad twice 'the entry name "xl/styles.xml" is taken' -e 's|^    shared_strings(pkg)|    styles(pkg)|'
 bad folder '990-1150' -e 's|\[1993\] = "media"|[1993] = "../media"|'
 bad absolute '990-1150' -e 's|\[1993\] = "media"|[1993] = "/tmp/media"|'
 echo ok

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/abi/measured.h"
+#include "common/abi/script_oda.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -63,7 +64,9 @@ constexpr const char* kUsage =
     "[--generic]\n"
     "         [--title-line N TEXT]... [--footnote-line N TEXT]... [--landscape]\n"
     "         [--date on|off] [--page-numbers on|off] [--startpage on|off|now|never]\n"
-    "         [--columns N] [--text TEXT]\n";
+    "         [--columns N] [--text TEXT]\n"
+    "         [--newfile none|proc|table|page|bygroup] [--sheet-name TEXT] [--target NAME]\n"
+    "         [--system-option NAME=VALUE]...\n";
 
 // The new-file interval words and their option values.
 struct NewFileWord {
@@ -97,6 +100,10 @@ struct RunArgs {
   int32_t new_file = -1;
   std::vector<std::pair<std::string, std::string>> options;
   std::string style;
+  // The spreadsheet's sheet name, the output's target and host options.
+  std::string sheet_name, target;
+  bool sheet_name_given = false;
+  std::vector<std::string> system_options;
   bool bad_new_file = false;
   bool graph = false, archive = false;
 };
@@ -199,6 +206,16 @@ bool parse(const Args& args, RunArgs* r) {
       const size_t eq = pair.find('=');
       if (eq == std::string_view::npos || eq == 0) return false;
       r->options.emplace_back(std::string(pair.substr(0, eq)), std::string(pair.substr(eq + 1)));
+    } else if (a == "--sheet-name") {
+      r->sheet_name = args[++i];
+      r->sheet_name_given = true;
+    } else if (a == "--target") {
+      r->target = args[++i];
+    } else if (a == "--system-option") {
+      const std::string_view pair = args[++i];
+      const size_t eq = pair.find('=');
+      if (eq == std::string_view::npos || eq == 0) return false;
+      r->system_options.emplace_back(pair);
     } else if (a == "--style") {
       r->style = args[++i];
       if (r->style.empty()) return false;
@@ -250,14 +267,8 @@ bool parse(const Args& args, RunArgs* r) {
   }
   if (r->spreadsheet) {
     if (!r->tagset_given) r->tagset = kSpreadsheetTagset;
-    if (r->new_file > 0) {
-      // One sheet for now: the destination cuts no further files.
-      for (const NewFileWord& n : kNewFileWords) {
-        if (n.value == r->new_file) host::host_message(990, 1149, {n.word});
-      }
-      r->bad_new_file = true;
-      return false;
-    }
+    // A sheet per table (so per by-group) unless said otherwise.
+    if (r->new_file < 0) r->new_file = 2;
     return !r->graph && (r->dump || (r->out_given && !r->out.empty() && !r->tagset.empty()));
   }
   return r->dump || (r->tagset_given && r->out_given && !r->tagset.empty() && !r->out.empty());
@@ -398,6 +409,8 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
 // driver's to refuse.
 int run_spreadsheet(const RunArgs& r, const host::Listing& listing) {
   host::store_set_root(r.store);
+  host::option_set(OPT_DATE, r.date ? "1" : "0");
+  host::option_set(OPT_NUMBER, r.page_numbers ? "1" : "0");
   std::error_code ec;
   if (!std::filesystem::exists(r.out, ec)) std::filesystem::create_directories(r.out, ec);
   if (status_failed(host::modules_load_default())) return 1;
@@ -409,6 +422,15 @@ int run_spreadsheet(const RunArgs& r, const host::Listing& listing) {
   play.family = "SCRIPT";
   play.output_type = "xlsx";
   play.option_pairs = r.options;
+  // The sheet name: the driver's option (a sheet per view it sets up) and
+  // the tagset's, which names the sheets.
+  if (r.sheet_name_given) {
+    play.option_pairs.emplace_back("SHEET_NAME", r.sheet_name);
+    play.request_options.push_back(
+        arg_text(ARG_SHEET_NAME, r.sheet_name.data(), static_cast<uint32_t>(r.sheet_name.size())));
+  }
+  play.target = r.target;
+  play.new_file = r.new_file;
   play.body_file =
       (std::filesystem::path(r.out) / (std::filesystem::path(r.data).stem().string() + ".xlsx"))
           .string();
@@ -447,6 +469,14 @@ int run_run(const Args& args) {
     return 2;
   }
   if (r.generic) host::option_set_by_name("GENERIC", "1");
+  for (const std::string& pair : r.system_options) {
+    const size_t eq = pair.find('=');
+    const std::string name = pair.substr(0, eq);
+    if (host::option_set_by_name(name, pair.substr(eq + 1)) < 0) {
+      std::fprintf(stderr, "qor: %s is not a system option\n", name.c_str());
+      return 2;
+    }
+  }
   host::Listing listing;
   if (status_failed(host::listing_build(r.data, r.by, r.titles, r.footnotes, &listing))) return 1;
   if (r.dump) {

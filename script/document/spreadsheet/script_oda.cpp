@@ -65,8 +65,8 @@ constexpr char kRemoveLabel[] = "dcoda:rmdir";
 constexpr char16_t kIoService[] = u"zqioe";
 constexpr int32_t kWidePathBytes = 1040;
 
-// The remaining bodies of the driver (sheets, page items, images) are the
-// tagset driver's until the sheet rules take them over.
+// The remaining bodies of the driver (images, graphs) are the tagset
+// driver's until the image rules take them over.
 Status script_oda_to_parent(void* self, const BindingData* data, int32_t number, int32_t count,
                             ArgRecord* args) {
   return parent_call(self, data, number, count, args);
@@ -310,8 +310,8 @@ Status script_oda_image_query(void* self, const BindingData*, int32_t, int32_t c
 // In slot order; 4748 is bound without a row, the two accessors in mode 3.
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &script_oda_create},
-    {MID_PROC_START, &script_oda_to_parent},
-    {MID_VIEW_INIT, &script_oda_to_parent},
+    {MID_PROC_START, &script_oda_proc_start},
+    {MID_VIEW_INIT, &script_oda_view_init},
     {MID_DESTROY, &script_oda_destroy},
     {MID_DESTINATION_OPTIONS, &script_oda_set_options},
     {MID_TEMP_REFS, &script_oda_make_temp_refs},
@@ -319,18 +319,18 @@ constexpr MethodSpec kMethods[] = {
     {MID_ITEM_PUSH, &script_oda_push_item},
     {MID_RUNNER_ITEM_FINISH, &script_oda_finish_item},
     {MID_RUNNER_ITEM_START, &script_oda_hand_item},
-    {MID_BODY_FILE_START, &script_oda_to_parent},
-    {MID_BODY_FILE_END, &script_oda_to_parent},
-    {MID_BYLINE_TABLE, &script_oda_to_parent},
-    {MID_DOCUMENT_CLOSE_CURRENT, &script_oda_to_parent},
+    {MID_BODY_FILE_START, &script_oda_interval_start},
+    {MID_BODY_FILE_END, &script_oda_interval_end},
+    {MID_BYLINE_TABLE, &script_oda_write_byline},
+    {MID_DOCUMENT_CLOSE_CURRENT, &script_oda_close_document},
     {MID_XML_DOCUMENT, &script_oda_make_document},
-    {MID_PAGE_SETUP, &script_oda_to_parent},
-    {MID_TITLE_LINES, &script_oda_to_parent},
-    {MID_PAGE_ITEMS, &script_oda_to_parent},
-    {MID_GRAPH_PLACEMENT, &script_oda_to_parent},
-    {MID_FURNITURE_SPACE, &script_oda_to_parent},
-    {MID_FURNITURE_ITEMS, &script_oda_to_parent},
-    {MID_ANCHOR_OUTPUT, &script_oda_to_parent},
+    {MID_PAGE_SETUP, &script_oda_page_setup},
+    {MID_TITLE_LINES, &script_oda_title_block},
+    {MID_PAGE_ITEMS, &script_oda_page_items},
+    {MID_GRAPH_PLACEMENT, &script_oda_graph_placement},
+    {MID_FURNITURE_SPACE, &script_oda_furniture_space},
+    {MID_FURNITURE_ITEMS, &script_oda_furniture_items},
+    {MID_ANCHOR_OUTPUT, &script_oda_anchor_output},
     {MID_DRIVER_IMAGE_WRITE, &script_oda_to_parent},
     {MID_DRIVER_IMAGE_FILE, &script_oda_to_parent},
     {MID_IMAGE_REFERENCE, &script_oda_to_parent},
@@ -358,6 +358,8 @@ constexpr AttrSpec kAttributes[] = {
     {ARG_SETTING_5969, SO(setting_5969), ATTR_PLAIN, AT_INT},
     {ARG_LAYOUTS_OPEN, SO(setting_6050), ATTR_PLAIN, AT_INT},
     {ARG_SETTING_6184, SO(setting_6184), ATTR_PLAIN, AT_INT},
+    // The page serial a page-number item last took from the shared output.
+    {ATTR_PAGE_SERIAL_SEEN, SO(page_serial_seen), ATTR_PLAIN, AT_INT},
     {ARG_IMAGE_TEXT_4999, SO(text_4999), ATTR_OWNED, AT_TEXT},
     {ARG_IMAGE_TEXT_2953, SO(text_2953), ATTR_OWNED, AT_TEXT},
     {ARG_IMAGE_TEXT_3069, SO(text_3069), ATTR_OWNED, AT_TEXT},
@@ -371,7 +373,7 @@ constexpr AttrSpec kAttributes[] = {
      ATTR_PLAIN, AT_OBJECT},
 };
 #undef SO
-static_assert(row_count(kAttributes) == 14, "13 attribute rows and the viewport stack's");
+static_assert(row_count(kAttributes) == 15, "14 attribute rows and the viewport stack's");
 
 }  // namespace
 

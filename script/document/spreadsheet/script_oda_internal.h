@@ -33,6 +33,15 @@ void* oda_companion(void* self);
 // The document's layout record (attribute 2842); null when none.
 void* oda_layout_state(void* self);
 
+// Integer attributes of an object (the viewport stack answers its addressed
+// frame's), one call; a value not held reads 0.
+Status oda_frame_ints(void* object, std::initializer_list<int16_t> keys, int32_t* out);
+// A host list's current-entry field set to its last entry; the old value
+// comes back in *saved (null when the list is absent or empty).
+Status oda_list_to_last(void* list, void** current, void** saved);
+// The frames of the sheet re-divided (a routine of the page set-up).
+Status script_oda_split_frames(void* self);
+
 // Step 7 of the document options: the sheet broken around an open layout.
 Status script_oda_break_sheet(void* self);
 
@@ -47,5 +56,18 @@ Status script_oda_document_options(void*, const BindingData*, int32_t, int32_t, 
 Status script_oda_layout_event(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status script_oda_layout_term(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status script_oda_layout_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_interval_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_interval_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_close_document(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_write_byline(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_title_block(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_proc_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_view_init(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_page_setup(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_page_items(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_graph_placement(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_furniture_space(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_furniture_items(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_anchor_output(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 }  // namespace qor::script

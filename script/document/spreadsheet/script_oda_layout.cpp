@@ -29,9 +29,11 @@ SheetLayoutEntry* first_entry(const SheetLayoutState* layout) {
   return static_cast<SheetLayoutEntry*>(first);
 }
 
+}  // namespace
+
 // The current entry field of a list set to its last entry; the old value
 // comes back in *saved.
-Status list_to_last(void* list, void** current, void** saved) {
+Status oda_list_to_last(void* list, void** current, void** saved) {
   *saved = nullptr;
   if (list == nullptr) return ST_OK;
   int32_t n = 0;
@@ -43,8 +45,6 @@ Status list_to_last(void* list, void** current, void** saved) {
   *current = get[1].as_ptr();
   return ST_OK;
 }
-
-}  // namespace
 
 Status script_oda_break_sheet(void* self) {
   ScriptOdaPart* s = oda_own(self);
@@ -61,7 +61,7 @@ Status script_oda_break_sheet(void* self) {
   std::vector<void*> objects;
   if (layout->state == kLayoutOpen) {
     for (int i = 0; i < 2; ++i) {
-      TRY(list_to_last(t->page_lists[i], &t->page_list_current[i], &saved_current[i]));
+      TRY(oda_list_to_last(t->page_lists[i], &t->page_list_current[i], &saved_current[i]));
     }
     if (layout->entry_count != kLayoutNoEntries) {
       for (SheetLayoutEntry* e = first_entry(layout); e != nullptr; e = e->next) {
