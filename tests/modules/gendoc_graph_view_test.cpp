@@ -487,10 +487,13 @@ TEST_F(GraphWriteTest, TheDescriptionFramesHeadBodyAndTail) {
   EXPECT_NE(graph[0].find("#Sales by region graphid=Graph_"), std::string::npos) << graph[0];
   EXPECT_NE(graph[0].find("Width=640px Height=480px View2D=false"), std::string::npos) << graph[0];
   EXPECT_EQ(events_named("ChartArea").size(), 2u);
-  const std::vector<std::string> tail(g_events.end() - 9, g_events.end());
+  // A graph without legends gets an invisible one for its chart.
+  const std::vector<std::string> tail(g_events.end() - 13, g_events.end());
   const std::vector<std::string> expected_tail = {
-      "/ChartArea", "/ChartAreas",     "/Graph", "/GraphBody", "/GraphSection",
-      "/GraphView", "/GraphRADIdedud", "355",    "804 132=766"};
+      "/ChartArea",    "/ChartAreas", "Legends",         "Legend ChartID=Chart0 Visible=false",
+      "/Legend",       "/Legends",    "/Graph",          "/GraphBody",
+      "/GraphSection", "/GraphView",  "/GraphRADIdedud", "355",
+      "804 132=766"};
   EXPECT_EQ(tail, expected_tail);
 }
 
