@@ -1,0 +1,408 @@
+// The graph description's element writers through a generic-document graph
+// view on a recording document: the name tables, encoded text runs and
+// their text, label and font attributes, axes with their tick values and
+// legends with their entry labels, each checked as the events and pairs the
+// view fires.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/abi/graph_describe.h"
+#include "common/abi/graph_procs.h"
+#include "common/abi/graph_template.h"
+#include "common/abi/graph_view.h"
+#include "common/graph_options.h"
+#include "graph/describe/describe_names.h"
+#include "host/output/graph_procs.h"
+#include "tests/modules/graph_recorder.h"
+
+namespace qor::testing {
+namespace {
+
+// An encoded text run, opcode by opcode.
+struct TextRun {
+  std::vector<uint8_t> b;
+  TextRun& op(char c) {
+    b.push_back(static_cast<uint8_t>(c));
+    return *this;
+  }
+  TextRun& num(double d) {
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    return *this;
+  }
+  TextRun& text(std::string_view t) {
+    b.push_back(static_cast<uint8_t>(t.size()));
+    b.insert(b.end(), t.begin(), t.end());
+    return *this;
+  }
+  TextRun& A(double d) { return op('A').num(d); }
+  TextRun& R(double d) { return op('R').num(d); }
+  TextRun& C(std::string c) {
+    c.resize(16, ' ');
+    op('C');
+    b.insert(b.end(), c.begin(), c.end());
+    return *this;
+  }
+  TextRun& F(std::string_view font) { return op('F').text(font); }
+  TextRun& H(char unit, double h) { return op('H').op(unit).num(h); }
+  TextRun& J(char how) { return op('J').op(how); }
+  TextRun& Q(std::string_view piece) { return op('Q').text(piece); }
+  TextRun& T(int16_t index) {
+    op('T');
+    b.push_back(static_cast<uint8_t>(index & 0xFF));
+    b.push_back(static_cast<uint8_t>((index >> 8) & 0xFF));
+    return *this;
+  }
+  int32_t size() const { return static_cast<int32_t>(b.size()); }
+  uint8_t* data() { return b.data(); }
+};
+
+class DescribeWritersTest : public GraphViewFixture {
+ protected:
+  void SetUp() override {
+    GraphViewFixture::SetUp();
+    root_ = make("template", "graph");
+  }
+  static HostString* str(std::string_view text) {
+    return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
+  }
+  static void set(void* o, std::vector<ArgRecord> records) {
+    ASSERT_GE(object_set_attributes(o, static_cast<int32_t>(records.size()), records.data()), 0);
+  }
+  // A template of `cls` attached to the root by `method`; it belongs to the root.
+  void* attach(const char* cls, int32_t method, int16_t key, const char* name) {
+    void* o = nullptr;
+    EXPECT_EQ(host::object_new("template", cls, &o), ST_OK);
+    ArgRecord args[2] = {arg_string(ARG_NAME, str(name)), arg_object(key, o)};
+    EXPECT_EQ(invoke_method(root_, nullptr, method, 2, args), ST_OK);
+    return o;
+  }
+  void* axis(const char* name) { return attach("axis", MID_ATTACH_AXIS, GA_AXIS_ARG, name); }
+  void* legend(const char* name) {
+    return attach("legend", MID_ATTACH_LEGEND, GA_LEGEND_ARG, name);
+  }
+  GraphViewInstance* start() {
+    GraphViewInstance* v = view(root_);
+    EXPECT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
+    g_events.clear();
+    return v;
+  }
+  void* list() { return graph_view_instance(view_)->gendoc.attribute_list; }
+  std::string pairs() { return pairs_of(list()); }
+  void clear() { call(list(), MID_CLEAR, {}); }
+
+  // 1761 on the view: the record, the remaining length and the position after.
+  struct Decoded {
+    TextRunRecord r;
+    int32_t remaining;
+    int32_t consumed;
+    std::string text() const {
+      return r.text_length >= 0 && r.text != nullptr
+                 ? std::string(r.text, static_cast<size_t>(r.text_length))
+                 : "<none>";
+    }
+  };
+  Decoded decode(TextRun& run, int32_t mode, int32_t offset = 0) {
+    Decoded d{};
+    d.r.baseline_angle = d.r.character_angle = std::bit_cast<double>(kTextRunMissingBits);
+    d.r.text_length = -1;
+    ArgRecord args[4] = {arg_pointer(0, &d.r), arg_int(0, run.size() - offset),
+                         arg_pointer(0, run.data() + offset), arg_int(0, mode)};
+    EXPECT_EQ(invoke_method(view_, nullptr, MID_GV_DECODE_TEXT_RUN, 4, args), ST_OK);
+    d.remaining = args[1].as_int();
+    d.consumed = static_cast<int32_t>(static_cast<uint8_t*>(args[2].as_ptr()) - run.data());
+    return d;
+  }
+  // 2063 on a run: the pairs it puts.
+  std::string label(TextRun& run, int32_t no_text = 0) {
+    clear();
+    EXPECT_EQ(call(view_, MID_GV_LABEL_TEXT,
+                   {arg_pointer(0, run.data()), arg_int(0, run.size()),
+                    arg_int(ARG_NO_TEXT_VALUE, no_text)}),
+              ST_OK);
+    return pairs();
+  }
+  std::vector<std::string> between(const std::string& first, const std::string& last) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& e : g_events) {
+      if (e.rfind(first, 0) == 0) in = true;
+      if (in) out.push_back(e);
+      if (in && e.rfind(last, 0) == 0) break;
+    }
+    return out;
+  }
+
+  void* root_ = nullptr;
+};
+
+const std::string kBlanks(32, ' ');
+std::string number(const std::string& text) {
+  return text + kBlanks.substr(text.size());
+}
+
+TEST(DescribeNames, EveryTableHasItsRowsInOrder) {
+  struct Case {
+    const char* name;
+    int32_t size;
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"StatisticNames", 14, "Unknown", "SubPercent"},
+      {"ChartRoleNames", 28, "None", "Percent"},
+      {"UnitNames", 9, "Unknown", "rel"},
+      {"LineStyleNames", 47, "Unknown", "Dash3Dot3Dash3Dot2"},
+      {"AxisPositionNames", 15, "Left", "RightTop"},
+      {"LegendPositionNames", 11, "Unknown", "Center"},
+      {"BorderStyleNames", 11, "Unknown", "BlockShadowNoLine"},
+      {"ChartTypeNames", 15, "Unknown", "Tile"},
+      {"LabelPositionNames", 13, "Unknown", "Hide"},
+      {"ScatterShapeNames", 15, "BALLOON", "STAR"},
+      {"KPITypeNames", 8, "Unknown", "speedometerQuarter"},
+      {"AnnotationFunctionNames", 36, "Comment", "Arrow"},
+      {"DataTypeNames", 6, "Unknown", "MapWKB"},
+      {"SortOrderNames", 7, "Unknown", "DescendingStatistic"},
+      {"OrientationNames", 3, "Unknown", "Horizontal"},
+      {"WallNames", 4, "Unknown", "Side"},
+      {"FillTypeNames", 5, "Unknown", "QORPattern"},
+      {"StyleByNames", 7, "Unknown", "Response"},
+      {"AxisScaleNames", 6, "Unknown", "PartialLogarithm"},
+      {"GridPositionNames", 3, "Unknown", "Front"},
+      {"BooleanNames", 2, "false", "true"},
+      {"StepPlacementNames", 4, "Unknown", "Right"},
+      {"RegressionTypeNames", 4, "Unknown", "Cubic"},
+      {"ConfidenceTypeNames", 4, "Unknown", "Individual"},
+      {"BarShapeNames", 6, "Unknown", "Star"},
+      {"ErrorBarShapeNames", 5, "Unknown", "Hourglass"},
+      {"BoxChartTypeNames", 3, "Unknown", "StandardDeviation"},
+      {"HighLowTypeNames", 6, "Unknown", "StandardDeviation"},
+      {"BoxStyleNames", 5, "Unknown", "Stock"},
+      {"BoxCapStyleNames", 4, "Unknown", "Line"},
+      {"SurfaceStyleNames", 5, "Unknown", "GradientSmooth"},
+      {"GridStyleNames", 4, "None", "XYLines"},
+      {"SurfaceContourStyleNames", 3, "None", "Above"},
+      {"ContourStyleNames", 6, "Unknown", "Block"},
+      {"StarTypeNames", 6, "Unknown", "Wedge"},
+      {"SpokeScaleNames", 3, "Unknown", "Vertex"},
+      {"CircularGraphTypeNames", 5, "Unknown", "Calendar"},
+      {"SectorTypeNames", 3, "Unknown", "arc"},
+      {"TextModeNames", 4, "Reserve", "Hide"},
+      {"StarLegendNames", 4, "Clock", "Degrees"},
+      {"TileLayoutNames", 4, "Standard", "Geographic"},
+      {"ColorTypeNames", 3, "Unknown", "Discrete"},
+      {"RenderTypeNames", 4, "Unknown", "modern"},
+  };
+  ASSERT_EQ(std::size(cases), static_cast<size_t>(graph::kNameTableCount));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const graph::NamedTable& t = graph::kNameTables[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(t.name, c.name);
+    EXPECT_EQ(t.table->count, c.size);
+    EXPECT_EQ((*t.table)[0], c.first);
+    EXPECT_EQ((*t.table)[c.size - 1], c.last);
+    // A value outside the table has no row.
+    EXPECT_EQ((*t.table)[c.size], "");
+    EXPECT_EQ((*t.table)[-1], "");
+  }
+  EXPECT_EQ(graph::kChartRoleNames[10], "Spatial");
+  EXPECT_EQ(graph::kChartRoleNames[17], "Spatial");
+  EXPECT_EQ(graph::kUnitNames[6], "pt");
+  EXPECT_EQ(graph::kUnitNames[7], "pt");
+  EXPECT_EQ(graph::kChartTypeNames[1], "Plot");
+  EXPECT_EQ(graph::kChartTypeNames[9], "Plot");
+}
+
+TEST_F(DescribeWritersTest, TheDecoderReadsEveryOpcode) {
+  start();
+  // Angles come into [0, 360).
+  for (const auto& [in, out] :
+       std::vector<std::pair<double, double>>{{450, 90}, {-30, 330}, {360, 0}, {720.5, 0.5}}) {
+    TextRun run;
+    run.A(in).R(in).Q("x");
+    const Decoded d = decode(run, 0);
+    EXPECT_DOUBLE_EQ(d.r.baseline_angle, out) << in;
+    EXPECT_DOUBLE_EQ(d.r.character_angle, out) << in;
+  }
+  // A plain run ends after its first piece of text; the rest stays.
+  TextRun plain;
+  plain.C("red").J('C').F("Sans/b").H('T', 9).op('X').op('1').Q("ab").Q("cd");
+  Decoded d = decode(plain, 0);
+  EXPECT_EQ(d.r.index, 0);
+  EXPECT_EQ(d.text(), "ab");
+  EXPECT_EQ(d.remaining, 4);
+  EXPECT_EQ(std::string(d.r.colour, 3), "red");
+  EXPECT_EQ(d.r.alignment, 4);
+  EXPECT_EQ(std::string(d.r.font, static_cast<size_t>(d.r.font_length)), "Sans/b");
+  EXPECT_EQ(d.r.height, 9);
+  EXPECT_EQ(d.r.height_unit, 6);
+  // Whole-run mode joins the pieces, a line break after a 'J'.
+  TextRun lines;
+  lines.Q("ab").J('L').Q("cd").Q("ef").J('R');
+  d = decode(lines, 1);
+  EXPECT_EQ(d.r.index, 1);
+  EXPECT_EQ(d.text(), "ab^[n]^cdef");
+  EXPECT_EQ(d.r.alignment, 1);  // the first 'J' sets it
+  EXPECT_EQ(d.remaining, 0);
+  // Indexed texts: each call takes one and stops at the next 'T'.
+  TextRun indexed;
+  indexed.T(1).Q("Low").T(2).Q("High");
+  d = decode(indexed, 0);
+  EXPECT_EQ(d.r.index, 1);
+  EXPECT_EQ(d.text(), "Low");
+  EXPECT_EQ(d.consumed, 8);
+  d = decode(indexed, 0, 8);
+  EXPECT_EQ(d.r.index, 2);
+  EXPECT_EQ(d.text(), "High");
+  EXPECT_EQ(d.remaining, 0);
+}
+
+TEST_F(DescribeWritersTest, BadRunsEndWithoutReadingPastTheirLength) {
+  start();
+  struct Case {
+    TextRun run;
+    int32_t mode;
+    std::string text;
+  };
+  std::vector<Case> cases;
+  cases.push_back({TextRun().Q("ok").op('A').op('1').op('2'), 1, "ok"});  // an angle cut short
+  cases.push_back({TextRun().op('Z').op('?').Q("ok"), 0, "ok"});  // unknown opcodes passed over
+  cases.push_back(
+      {TextRun().op('Q').op('\x09').op('a'), 0, "<none>"});      // a piece longer than the run
+  cases.push_back({TextRun().op('F').op('\x40'), 0, "<none>"});  // a font longer than the run
+  cases.push_back({TextRun().op('T').op('\x01'), 0, "<none>"});  // an index cut short
+  cases.push_back({TextRun().T(3), 1, "<none>"});  // whole-run mode passes a 'T' at its start
+  cases.push_back({TextRun().op('H').op('P'), 0, "<none>"});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Case& c = cases[i];
+    // The run in a block of its own exact size: ASan sees any read past it.
+    std::vector<uint8_t> exact(c.run.b);
+    TextRun copy;
+    copy.b = exact;
+    const Decoded d = decode(copy, c.mode);
+    EXPECT_EQ(d.text(), c.text);
+    EXPECT_EQ(d.remaining, 0);
+    EXPECT_GT(d.consumed, 0);
+  }
+}
+
+TEST_F(DescribeWritersTest, LabelTextsPutTheirAttributes) {
+  GraphViewInstance* v = start();
+  struct Case {
+    TextRun run;
+    std::string pairs;
+  };
+  std::vector<Case> cases;
+  cases.push_back({TextRun().H('A', 1).Q("t"), " TextValue=t TextSize=12pt"});
+  cases.push_back({TextRun().H('L', 43).Q("t"), " TextValue=t TextSize=100%"});
+  cases.push_back({TextRun().H('P', 12).Q("t"), " TextValue=t TextSize=12%"});
+  cases.push_back({TextRun().A(450).R(-30).J('C').Q("a").J('C').Q("b"),
+                   " TextValue=a^[n]^b TextBaselineAngle=" + number("90") +
+                       " TextCharacterAngle=" + number("330") + " TextHorizontalAlignment=Center"});
+  cases.push_back({TextRun().Q("a").Q("b"), " TextValue=ab"});
+  cases.push_back({TextRun().F("Sans/b/u").Q("t"),
+                   " TextValue=t FontWeight=Bold TextDecoration=Underline TextFont=Sans"});
+  cases.push_back({TextRun().F("\"Sans Serif\"").Q("t"), " TextValue=t TextFont=Sans Serif"});
+  cases.push_back({TextRun().F("Sans/i/s/x").Q("t"),
+                   " TextValue=t FontStyle=Italic TextDecoration=Line-through TextFont=Sans"});
+  cases.push_back({TextRun().F("Sans/uni").Q("\x04\x10rest"),
+                   " TextValue=(*ESC*){unicode '0410'x} TextFont=Sans"});
+  cases.push_back({TextRun().Q(""), " TextVisible=false"});
+  cases.push_back({TextRun().C("red").Q("t"), " TextColor=CXFF 0 0 TextValue=t"});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.pairs);
+    EXPECT_EQ(label(c.run), c.pairs);
+  }
+  // Without a unit letter of its own a height takes the graph's unit.
+  v->gendoc.default_text_unit = 8;
+  TextRun rel;
+  rel.H(' ', 12).Q("t");
+  EXPECT_EQ(label(rel), " TextValue=t TextSize=12rel");
+  v->gendoc.default_text_unit = 7;
+  EXPECT_EQ(label(rel), " TextValue=t TextSize=144pt");
+  // Without the text value flag neither "TextValue" nor "TextVisible".
+  TextRun empty;
+  empty.Q("");
+  EXPECT_EQ(label(empty, 1), "");
+  // The label writer takes the state's colour and empties the state.
+  std::memcpy(v->gendoc.text_attribute_state.text, "CX00FF00", 8);
+  v->gendoc.text_attribute_state.length = 8;
+  TextRun t;
+  t.Q("t");
+  EXPECT_EQ(label(t), " TextColor=CX00FF00 TextValue=t");
+  EXPECT_EQ(v->gendoc.text_attribute_state.length, 0);
+  EXPECT_EQ(label(t), " TextValue=t");
+}
+
+TEST_F(DescribeWritersTest, TextAttributesFallBackOnTheDefaultsOfIndexedPieces) {
+  GraphViewInstance* v = start();
+  const auto attributes = [&](const TextRunRecord& a, const TextRunRecord& d) {
+    clear();
+    EXPECT_EQ(call(view_, MID_GV_TEXT_ATTRIBUTES,
+                   {arg_pointer(0, const_cast<TextRunRecord*>(&a)),
+                    arg_pointer(0, const_cast<TextRunRecord*>(&d))}),
+              ST_OK);
+    return pairs();
+  };
+  const double missing = std::bit_cast<double>(kTextRunMissingBits);
+  TextRunRecord d{};
+  std::memcpy(d.colour, "blue            ", 16);
+  d.height = 10;
+  d.height_unit = 6;
+  d.alignment = 1;
+  d.baseline_angle = 45;
+  d.character_angle = missing;
+  d.text_length = -1;
+  TextRunRecord a{};
+  a.baseline_angle = a.character_angle = missing;
+  a.text = "v";
+  a.text_length = 1;
+  // An indexed piece takes what it lacks from the defaults; a plain one does not.
+  a.index = 2;
+  EXPECT_EQ(attributes(a, d), " TextColor=CX 0 0FF TextSize=10pt TextBaselineAngle=" +
+                                  number("45") + " TextHorizontalAlignment=Left TextValue=v");
+  a.index = 0;
+  EXPECT_EQ(attributes(a, d), " TextValue=v");
+  // A plain piece without a colour takes the state's, which stays.
+  std::memcpy(v->gendoc.text_attribute_state.text, "CX00FF00", 8);
+  v->gendoc.text_attribute_state.length = 8;
+  EXPECT_EQ(attributes(a, d), " TextColor=CX00FF00 TextValue=v");
+  EXPECT_EQ(v->gendoc.text_attribute_state.length, 8);
+  v->gendoc.text_attribute_state.length = 0;
+  // An empty text is one blank here (the label writer says it is not visible).
+  a.text_length = 0;
+  EXPECT_EQ(attributes(a, d), " TextValue= ");
+  a.text_length = -1;
+  EXPECT_EQ(attributes(a, d), "");
+}
+
+TEST_F(DescribeWritersTest, ATranslationRewritesPieces) {
+  GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+  if (entry == nullptr) entry = host::graph_library_install(kGraphLibrarySlot, "", {});
+  ASSERT_NE(entry, nullptr);
+  void* handle = host::text_translation_register([](char* buffer, int32_t* length, int32_t) {
+    if (std::string_view(buffer, static_cast<size_t>(*length)) != "Low") return false;
+    std::memcpy(buffer, "Lower", 5);
+    *length = 5;
+    return true;
+  });
+  std::memcpy(entry->graph_record + kSessionTextTranslation, &handle, sizeof handle);
+  start();
+  TextRun run;
+  run.Q("Low").J('L').Q("High");
+  EXPECT_EQ(label(run), " TextValue=Lower^[n]^High TextHorizontalAlignment=Left");
+  void* none = nullptr;
+  std::memcpy(entry->graph_record + kSessionTextTranslation, &none, sizeof none);
+  EXPECT_EQ(label(run), " TextValue=Low^[n]^High TextHorizontalAlignment=Left");
+}
+
+}  // namespace
+}  // namespace qor::testing
