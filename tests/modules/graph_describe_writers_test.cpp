@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/abi/graph_describe.h"
@@ -402,6 +403,130 @@ TEST_F(DescribeWritersTest, ATranslationRewritesPieces) {
   void* none = nullptr;
   std::memcpy(entry->graph_record + kSessionTextTranslation, &none, sizeof none);
   EXPECT_EQ(label(run), " TextValue=Low^[n]^High TextHorizontalAlignment=Left");
+}
+
+std::vector<std::string> events_of(std::vector<std::string> events) {
+  return events;
+}
+
+TEST_F(DescribeWritersTest, AxesWriteTheirSettingsAndParts) {
+  // A category axis with a range, counts, a grid and two reference lines;
+  // a response axis and a second one; a hidden group axis.
+  void* x = axis("X");
+  set(x,
+      {arg_int(AX_KIND, 1), arg_int(AX_SCALE, 2), arg_double(AX_LOG_BASE, 10),
+       arg_int(AX_RANGE_GIVEN, 1), arg_double(AX_MINIMUM, 2.5), arg_double(AX_MAXIMUM, 1e6),
+       arg_int(AX_MAJOR_COUNT, 0), arg_int(AX_MINOR_COUNT, -1), arg_int(AX_GRID_ON, 1),
+       arg_int(AX_GRID_STYLE, 2), arg_string(AX_GRID_COLOUR, str("red")), arg_int(AX_LINE_STYLE, 1),
+       arg_int(AX_LINE_THICKNESS, 3), arg_double(AX_LENGTH, 80), arg_double(AX_START_OFFSET, 5),
+       arg_int(AX_REFLINE_STYLE, 4), arg_string(AX_REFLINE_COLOUR, str("blue"))});
+  for (const auto& [name, value, style] :
+       std::vector<std::tuple<const char*, double, int32_t>>{{"R1", 7.5, 0}, {"R2", 9, 5}}) {
+    void* line = nullptr;
+    ASSERT_EQ(host::object_new("template", "refline", &line), ST_OK);
+    set(line, {arg_flag(RL_VALUE_TYPE, 'F'), arg_double(RL_VALUE, value)});
+    if (style != 0) set(line, {arg_int(RL_STYLE, style)});
+    ArgRecord add[2] = {arg_string(0, str(name)), arg_object(0, line)};
+    ASSERT_EQ(invoke_method(x, nullptr, MID_AXIS_ATTACH_OBJECT, 2, add), ST_OK);
+  }
+  void* y = axis("Y");
+  set(y, {arg_int(AX_KIND, 9), arg_int(AX_RANGE_GIVEN, 1), arg_double(AX_MINIMUM, 10),
+          arg_double(AX_MAXIMUM, 5), arg_int(AX_LINE_STYLE, 47), arg_int(AX_LINE_THICKNESS, 1)});
+  void* y2 = axis("Y2");
+  set(y2, {arg_int(AX_KIND, 9), arg_int(AX_POSITION, 1), arg_int(AX_RANGE_GIVEN, 1),
+           arg_double(AX_MINIMUM, 5), arg_int(AX_LINE_STYLE, 0)});
+  void* g = axis("G");
+  set(g, {arg_int(AX_KIND, 3), arg_int(AX_HIDDEN, 1), arg_int(AX_BRACKET_GROUPS, 1),
+          arg_double(AX_GROUP_SPACING, 0), arg_int(AX_SCALE, 1)});
+  GraphViewInstance* v = start();
+  v->gendoc.needle_secondary_axis = 1;
+  ASSERT_EQ(call(view_, MID_GV_AXES, {}), ST_OK);
+  const std::vector<std::string> expected = {
+      "GraphAxes",
+      "GraphAxis #Axis0 Role=Category AxisLength=80% AxisScale=Logarithm LogarithmicBase=" +
+          number("10") + " Minimum=" + number("2.5") + " Maximum=" + number("1e+06") +
+          " MajorTickCount=0 GridPosition=Back StartOffset=5%",
+      "Grid/ #Axis0 LineVisible=true LineStyle=Dash1 LineColor=CXFF 0 0", "AxisReferenceLines",
+      // A numeric line takes its own style and colour, none here.
+      "AxisReference DataValue=" + number("7.5") + " Position=Back", "/AxisReference",
+      "AxisReference DataValue=" + number("9") + " Position=Back",
+      "LineAppearance/ LineStyle=Dash4", "/AxisReference", "/AxisReferenceLines",
+      "LineAppearance/ LineVisible=true LineThickness=3px", "GraphLabel TextVisible=true",
+      "/GraphLabel", "AxisValues TextVisible=true", "/AxisValues", "/GraphAxis",
+      "GraphAxis #Axis1 Role=Response", "Grid/ #Axis1 LineVisible=false",
+      "LineAppearance/ LineVisible=true", "GraphLabel TextVisible=true", "/GraphLabel",
+      "AxisValues TextVisible=true", "/AxisValues", "/GraphAxis",
+      "GraphAxis #Axis10 Role=Response AxisPosition=Right Minimum=" + number("5") +
+          " BaseLineValue=0",
+      "Grid/ #Axis10 LineVisible=false", "LineAppearance/ LineVisible=false",
+      "GraphLabel TextVisible=true", "/GraphLabel", "AxisValues TextVisible=true", "/AxisValues",
+      "/GraphAxis", "GraphAxis #Axis3 Role=Category Visible=false GroupSpacing=0%",
+      "Grid/ #Axis3 LineVisible=false", "/GraphAxis", "/GraphAxes"};
+  EXPECT_EQ(g_events, expected);
+}
+
+TEST_F(DescribeWritersTest, TickListsAndTickValueTexts) {
+  void* x = axis("X");
+  set(x, {arg_int(AX_KIND, 1), arg_string(AX_VALUE_COLOUR, str("red"))});
+  ArgRecord read[3] = {arg_empty(0, AT_BUFFER), arg_empty(0, AT_HANDLE),
+                       arg_empty(GA_AXIS_VALUES, AT_OBJECT)};
+  uint8_t scratch[64] = {};
+  read[1] = arg_handle(0, scratch);
+  ASSERT_EQ(invoke_method(x, nullptr, MID_GET_ATTRIBUTE, 3, read), ST_OK);
+  ASSERT_NE(read[2].as_ptr(), nullptr);
+
+  for (double d : {0.0, 0.25, 1e-07, 50.0, 1e6, std::numeric_limits<double>::quiet_NaN()}) {
+    ArgRecord put = arg_double(ARG_ITEM, d);
+    ASSERT_EQ(invoke_method(read[2].as_ptr(), nullptr, MID_PUT, 1, &put), ST_OK);
+  }
+  TextRun run;
+  run.C("blue").H('T', 8).T(1).Q("Low").T(2).C("green").Q("High").T(5).Q("x").J('L').Q("y");
+  set(x, {arg_pointer(RUN_VALUES, run.data()), arg_int(RUN_VALUES_LENGTH, run.size())});
+  start();
+  ASSERT_EQ(call(view_, MID_GV_AXES, {}), ST_OK);
+  EXPECT_EQ(between("GraphTickList", "/GraphTickList"),
+            (std::vector<std::string>{
+                "GraphTickList", "GraphTickValue/ value=" + number("0"),
+                "GraphTickValue/ value=" + number("0.25"),
+                "GraphTickValue/ value=" + number("1e-07"), "GraphTickValue/ value=" + number("50"),
+                "GraphTickValue/ value=" + number("1e+06"), "GraphTickValue/", "/GraphTickList"}));
+  // The grid after the list carries no tick's value.
+  EXPECT_EQ(between("Grid", "Grid"), std::vector<std::string>{"Grid/ #Axis0 LineVisible=false"});
+  // Indexed pieces fall back on the plain piece before them (its colour
+  // and height); the first element also carries the axis's "TextVisible".
+  EXPECT_EQ(between("TickValues", "AxisValues"),
+            (std::vector<std::string>{
+                "TickValues",
+                "Value/ TextVisible=true Index=0 TextColor=CX 0 0FF TextSize=8pt TextValue=Low",
+                "Value/ Index=1 TextColor=CX 0FF 0 TextSize=8pt TextValue=High",
+                "Value/ Index=4 TextColor=CX 0 0FF TextSize=8pt TextHorizontalAlignment=Left "
+                "TextValue=x^[n]^y",
+                "/TickValues", "AxisValues/ TextColor=CX 0 0FF TextSize=8pt"}));
+  EXPECT_EQ(graph_view_instance(view_)->gendoc.text_attribute_state.length, 0);
+}
+
+TEST_F(DescribeWritersTest, AnEmptyTickRunWritesOnlyItsValuesElement) {
+  void* g = axis("G");
+  TextRun run;
+  run.Q("never read");
+  set(g, {arg_int(AX_KIND, 3), arg_pointer(RUN_VALUES, run.data()), arg_int(RUN_VALUES_LENGTH, 0),
+          arg_int(AX_LABEL_HIDDEN, 1)});
+  set(root_, {arg_int(GR_FLAT, 1), arg_int(GR_FRAME, 1)});
+  start();
+  ASSERT_EQ(call(view_, MID_GV_AXES, {}), ST_OK);
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{
+                "GraphAxes", "GraphAxis #Axis0 Role=Category", "LineAppearance/ LineVisible=false",
+                "GraphGroupLabel TextVisible=false", "/GraphGroupLabel",
+                "GroupAxisValues/ TextVisible=true TextBaselineAngle=" + number("0") +
+                    " TextCharacterAngle=" + number("0"),
+                "/GraphAxis", "/GraphAxes"}));
+}
+
+TEST_F(DescribeWritersTest, AGraphWithoutAxesWritesAnEmptyContainer) {
+  start();
+  ASSERT_EQ(call(view_, MID_GV_AXES, {}), ST_OK);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"GraphAxes", "/GraphAxes"}));
 }
 
 }  // namespace
