@@ -529,5 +529,163 @@ TEST_F(DescribeWritersTest, AGraphWithoutAxesWritesAnEmptyContainer) {
   EXPECT_EQ(g_events, (std::vector<std::string>{"GraphAxes", "/GraphAxes"}));
 }
 
+TEST_F(DescribeWritersTest, AGraphWithoutLegendsGetsAnInvisibleOneForEachChart) {
+  for (const char* name : {"a", "b", "c"}) {
+    ArgRecord args[3] = {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str(name)),
+                         arg_int(GA_CHART_KIND, 2)};
+    ASSERT_EQ(invoke_method(root_, nullptr, MID_ADD_CHART, 3, args), ST_OK);
+  }
+  start();
+  ASSERT_EQ(call(view_, MID_GV_LEGENDS, {arg_int(0, 0)}), ST_OK);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"Legends", "Legend ChartID=Chart0 Visible=false",
+                                                "/Legend", "Legend ChartID=Chart1 Visible=false",
+                                                "/Legend", "Legend ChartID=Chart2 Visible=false",
+                                                "/Legend", "/Legends"}));
+}
+
+TEST_F(DescribeWritersTest, LegendsPlaceThemselvesAndTheirTitles) {
+  struct Case {
+    std::vector<ArgRecord> settings;
+    std::string legend;
+  };
+  const Case cases[] = {
+      {{arg_int(LG_HORIZONTAL, 0), arg_int(LG_VERTICAL, 2), arg_int(LG_TITLE_HORIZONTAL, 2),
+        arg_int(LG_TITLE_VERTICAL, 1), arg_int(LG_VISIBLE, 1)},
+       "Legend Visible=true Position=Southwest TitlePosition=East LayoutOrder=Horizontal "
+       "Border=None ChartID=Chart0"},
+      {{arg_int(LG_HORIZONTAL, 127), arg_int(LG_TITLE_HORIZONTAL, 11), arg_int(LG_LAYOUT_ORDER, 5),
+        arg_int(LG_ACROSS, 0), arg_int(LG_DOWN, -1), arg_int(LG_BORDER_STYLE, 2),
+        arg_int(LG_CHART, 3)},
+       "Legend Visible=false LayoutOrder=Default Border=DropShadow ChartID=Chart3"},
+      {{arg_int(LG_HORIZONTAL, 1), arg_int(LG_VERTICAL, 7), arg_int(LG_TITLE_HORIZONTAL, 9),
+        arg_int(LG_TITLE_VERTICAL, 9), arg_int(LG_LAYOUT_ORDER, 1), arg_int(LG_INSIDE, 1),
+        arg_int(LG_ACROSS, 2), arg_int(LG_DOWN, 3), arg_string(LG_BORDER_COLOUR, str("red")),
+        arg_string(LG_SHADOW_COLOUR, str(" blank"))},
+       "Legend Visible=false Position=Center TitlePosition=Northwest LayoutOrder=Vertical "
+       // Legend colours convert without the blank test.
+       "Outside=false Border=None BorderColor=CXFF 0 0 BorderShadowColor=CX696969 Across=2 "
+       "Down=3 ChartID=Chart0"},
+      {{arg_int(LG_HORIZONTAL, 2), arg_int(LG_VERTICAL, 0), arg_int(LG_TITLE_HORIZONTAL, 0),
+        arg_int(LG_TITLE_HIDDEN, 1)},
+       "Legend Visible=false Position=Northeast LayoutOrder=Horizontal Border=None ChartID=Chart0"},
+  };
+  for (const Case& c : cases) set(legend("L"), c.settings);
+  start();
+  ASSERT_EQ(call(view_, MID_GV_LEGENDS, {arg_int(0, 0)}), ST_OK);
+  std::vector<std::string> legends;
+  for (const std::string& e : g_events) {
+    if (e.rfind("Legend ", 0) == 0) legends.push_back(e);
+  }
+  ASSERT_EQ(legends.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(legends[i], cases[i].legend);
+  // A hidden title says so; no title runs and no colour say nothing.
+  std::vector<std::string> titles;
+  for (const std::string& e : g_events) {
+    if (e.rfind("LegendTitle", 0) == 0) titles.push_back(e);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"LegendTitle/", "LegendTitle/", "LegendTitle/",
+                                              "LegendTitle/ TextVisible=false"}));
+}
+
+TEST_F(DescribeWritersTest, LegendBackgrounds) {
+  struct Case {
+    std::vector<ArgRecord> settings;
+    const char* graph_background;
+    std::string background;
+  };
+  const Case cases[] = {
+      {{arg_string(LG_FILL_COLOUR, str("red")), arg_int(LG_FILL_MODE, 2)},
+       "blue",
+       "Background/ FillColor=CXFF 0 0"},
+      {{arg_int(LG_FILL_MODE, 2)}, "blue", "Background/ FillColor=CX 0 0FF"},
+      {{arg_int(LG_FILL_MODE, 2)}, nullptr, "Background/ FillVisible=true"},
+      {{arg_int(LG_FILL_MODE, 0)}, "blue", "Background/ FillVisible=false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.background);
+    root_ = make("template", "graph");
+    if (c.graph_background != nullptr) {
+      set(root_, {arg_string(GR_BACKGROUND, str(c.graph_background))});
+    }
+    set(legend("L"), c.settings);
+    start();
+    ASSERT_EQ(call(view_, MID_GV_LEGENDS, {arg_int(0, 0)}), ST_OK);
+    EXPECT_EQ(between("Background", "Background"), std::vector<std::string>{c.background});
+  }
+}
+
+TEST_F(DescribeWritersTest, TitlesAndEntryLabelsOfALegend) {
+  void* l = legend("L");
+  TextRun title;
+  title.H('T', 10).Q("Regions");
+  // A first plain piece without text sets the defaults only; indexed
+  // pieces name their entries; plain pieces with text are numbered.
+  TextRun labels;
+  labels.C("green").F("Sans/b").T(5).Q("Fifth").T(1).Q("First");
+  set(l, {arg_pointer(RUN_LABEL, title.data()), arg_int(RUN_LABEL_LENGTH, title.size()),
+          arg_pointer(RUN_VALUES, labels.data()), arg_int(RUN_VALUES_LENGTH, labels.size()),
+          arg_string(LG_TEXT_COLOUR, str("red"))});
+  void* plain = legend("P");
+  TextRun numbered;
+  numbered.Q("one");
+  set(plain, {arg_pointer(RUN_VALUES, numbered.data()), arg_int(RUN_VALUES_LENGTH, numbered.size()),
+              arg_int(LG_NO_TEXT, 1), arg_string(LG_TEXT_COLOUR, str("blue"))});
+  GraphViewInstance* v = start();
+  ASSERT_EQ(call(view_, MID_GV_LEGENDS, {arg_int(0, 0)}), ST_OK);
+  EXPECT_EQ(between("LegendTitle", "GraphLabels"),
+            (std::vector<std::string>{
+                "LegendTitle/ TextColor=CXFF 0 0 TextValue=Regions TextSize=10pt", "EntryLabels",
+                "GraphLabel/ Index=4 TextColor=CX 0FF 0 FontWeight=Bold TextFont=Sans "
+                "TextValue=Fifth",
+                "GraphLabel/ Index=0 TextColor=CX 0FF 0 FontWeight=Bold TextFont=Sans "
+                "TextValue=First",
+                "/EntryLabels", "GraphLabels/ TextColor=CX 0FF 0 FontWeight=Bold TextFont=Sans"}));
+  // Without the text value: the labels keep their other attributes; the
+  // plain piece takes the legend's colour from the state.
+  std::vector<std::string> graph_labels;
+  for (const std::string& e : g_events) {
+    if (e.rfind("GraphLabel", 0) == 0) graph_labels.push_back(e);
+  }
+  ASSERT_EQ(graph_labels.size(), 5u);
+  EXPECT_EQ(graph_labels[3], "GraphLabel/ Index=0 TextColor=CX 0 0FF");
+  EXPECT_EQ(graph_labels[4], "GraphLabels/ TextColor=CX 0 0FF");
+  // The legend's colour goes no further than the legend.
+  EXPECT_EQ(v->gendoc.text_attribute_state.length, 0);
+}
+
+TEST_F(DescribeWritersTest, StatisticalGraphLegendsListTheirChartsAndEntries) {
+  for (const char* cls : {"graph", "statgraph"}) {
+    SCOPED_TRACE(cls);
+    root_ = make("template", cls);
+    void* l = legend("L");
+    void* texts = make("collection", "list");
+    for (const char* t : {"Bar<1>", "Pie1"}) {
+      ArgRecord put = arg_text(ARG_ITEM, t);
+      ASSERT_EQ(invoke_method(texts, nullptr, MID_PUT, 1, &put), ST_OK);
+    }
+    set(l, {arg_object(LG_ASSOCIATIONS, texts)});
+    // Entries without a name of their own (288) are known by position.
+    for (const char* name : {"North", "South"}) {
+      ArgRecord add[2] = {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str(name))};
+      ASSERT_EQ(invoke_method(l, nullptr, MID_LEGEND_ADD_ENTRY, 2, add), ST_OK);
+      if (std::string_view(name) == "North") {
+        set(add[0].as_ptr(), {arg_int(LE_HAS_LABEL, 1), arg_string(LE_LABEL, str("Up north"))});
+      }
+    }
+    start();
+    ASSERT_EQ(call(view_, MID_GV_LEGENDS, {arg_int(0, 0)}), ST_OK);
+    if (std::string_view(cls) == "graph") {
+      EXPECT_EQ(between("ChartAssociations", "/Entrys"), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(
+        between("ChartAssociations", "/Entrys"),
+        (std::vector<std::string>{"ChartAssociations", "DataValue/ Bar<1>", "DataValue/ Pie1",
+                                  "/ChartAssociations", "Entrys", "LegendEntry entryindex=0",
+                                  "GraphText/ entryindex=0 TextValue=Up north", "/LegendEntry",
+                                  "LegendEntry entryindex=1", "/LegendEntry", "/Entrys"}));
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing
