@@ -658,7 +658,9 @@ TEST_F(DescribeWritersTest, StatisticalGraphLegendsListTheirChartsAndEntries) {
     SCOPED_TRACE(cls);
     root_ = make("template", cls);
     void* l = legend("L");
-    void* texts = make("collection", "list");
+    // The legend owns its association list.
+    void* texts = nullptr;
+    ASSERT_EQ(host::object_new("collection", "list", &texts), ST_OK);
     for (const char* t : {"Bar<1>", "Pie1"}) {
       ArgRecord put = arg_text(ARG_ITEM, t);
       ASSERT_EQ(invoke_method(texts, nullptr, MID_PUT, 1, &put), ST_OK);
