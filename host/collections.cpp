@@ -1,8 +1,8 @@
 // Host collections created by name: ("collection", "list"),
 // ("collection", "associativeArray") and ("collection", "stack"). Items are
 // argument records; texts put into a collection are copied into it.
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>

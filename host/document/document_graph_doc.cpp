@@ -148,7 +148,17 @@ Status graph_document_new(int32_t count, ArgRecord* args) {
   void* document = nullptr;
   const Status s = object_new("tagset", "document", &document, file.empty() ? 2 : 3, extra);
   if (s < 0) return s;
-  if (file.empty()) document_forward_set(document, target);
+  if (file.empty()) {
+    document_forward_set(document, target);
+    // Its tagset learns that it writes inside another document (no XML
+    // declaration of its own); a tagset without the event ignores it.
+    ArgRecord inside[2] = {arg_text(ARG_MAIN, "graph_in_document"), arg_int(ARG_ONE_CALL, 1)};
+    const Status t = invoke_method(document, nullptr, MID_EVENT, 2, inside);
+    if (t < 0) {
+      object_destroy(document);
+      return t;
+    }
+  }
   *out = arg_object(out->key, document);
   return s;
 }
