@@ -133,15 +133,6 @@ Status fire_empty_element_object(GraphViewInstance* v, std::string_view name) {
   return fire(v, args, 3, true);
 }
 
-int32_t find_blank_or_control(const char* text, int32_t length) {
-  if (text == nullptr || length <= 0) return -1;
-  for (int c = 0; c <= 32; ++c) {
-    const void* at = std::memchr(text, c, static_cast<size_t>(length));
-    if (at != nullptr) return static_cast<int32_t>(static_cast<const char*>(at) - text);
-  }
-  return -1;
-}
-
 void writer_exited(void* view, int32_t method) {
   graph_view_trace(view, method, "Exited.");
 }

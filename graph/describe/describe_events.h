@@ -41,10 +41,6 @@ Status fire_element_keeping_attributes(GraphViewInstance* v, std::string_view na
 Status fire_empty_element(GraphViewInstance* v, std::string_view name, std::string_view id = {});
 Status fire_empty_element_object(GraphViewInstance* v, std::string_view name);
 
-// The position of the lowest-coded control character or blank of the text
-// (its first occurrence), or -1 when it holds none.
-int32_t find_blank_or_control(const char* text, int32_t length);
-
 // Writes "Exited." for a writer method when bit 0 of the view's trace word is set.
 void writer_exited(void* view, int32_t method);
 

@@ -1,6 +1,7 @@
 #include "graph/describe/describe_names.h"
 
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "common/abi/graph_procs.h"
@@ -352,5 +353,14 @@ constinit const NamedTable kNameTables[kNameTableCount] = {
     {"TileLayoutNames", &kTileLayoutNames},
     {"ColorTypeNames", &kColorTypeNames},
     {"RenderTypeNames", &kRenderTypeNames}};
+
+int32_t find_blank_or_control(const char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return -1;
+  for (int c = 0; c <= 32; ++c) {
+    const void* at = std::memchr(text, c, static_cast<size_t>(length));
+    if (at != nullptr) return static_cast<int32_t>(static_cast<const char*>(at) - text);
+  }
+  return -1;
+}
 
 }  // namespace qor::graph

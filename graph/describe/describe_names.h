@@ -69,6 +69,10 @@ struct NamedTable {
 inline constexpr int32_t kNameTableCount = 43;
 extern const NamedTable kNameTables[kNameTableCount];
 
+// A name's test for blanks and control characters: the position of the lowest-coded control
+// character or blank of the text (its first occurrence), or -1 when it holds none.
+int32_t find_blank_or_control(const char* text, int32_t length);
+
 // Rows the writers take by number.
 inline constexpr int32_t kUnitPercent = 4;
 inline constexpr int32_t kUnitPixel = 5;

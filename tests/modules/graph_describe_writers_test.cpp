@@ -221,6 +221,28 @@ TEST(DescribeNames, EveryTableHasItsRowsInOrder) {
   EXPECT_EQ(graph::kChartTypeNames[9], "Plot");
 }
 
+TEST(DescribeNames, FindBlankOrControlFindsTheLowestCode) {
+  struct Case {
+    std::string text;
+    int32_t position;
+  };
+  const Case cases[] = {
+      {"", -1},
+      {"Name_1", -1},
+      {"a b", 1},
+      {"a b\t", 3},  // the tab's code is lower than the blank's
+      {std::string("ab\0c d", 6), 2},
+      {"x\x1f\x01", 2},
+      {"~\x7f", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(graph::find_blank_or_control(c.text.data(), static_cast<int32_t>(c.text.size())),
+              c.position)
+        << c.text;
+  }
+  EXPECT_EQ(graph::find_blank_or_control(nullptr, 4), -1);
+}
+
 TEST_F(DescribeWritersTest, TheDecoderReadsEveryOpcode) {
   start();
   // Angles come into [0, 360).
