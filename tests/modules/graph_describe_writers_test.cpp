@@ -711,5 +711,53 @@ TEST_F(DescribeWritersTest, StatisticalGraphLegendsListTheirChartsAndEntries) {
   }
 }
 
+TEST_F(DescribeWritersTest, EveryWriterSaysExitedWhenTraced) {
+  GraphViewInstance* v = start();
+  graph_view_host(v)->trace_word = kGraphTraceLines;
+  TextRunRecord r{};
+  r.text_length = -1;
+  TextRun run;
+  run.Q("x");
+  const struct {
+    int32_t method;
+    std::vector<ArgRecord> args;
+  } calls[] = {
+      {MID_GV_AXES, {}},
+      {MID_GV_TICK_VALUES, {arg_pointer(0, run.data()), arg_int(0, run.size()), arg_int(0, 1)}},
+      {MID_GV_TEXT_ATTRIBUTES, {arg_pointer(0, &r), arg_pointer(0, &r)}},
+      {MID_GV_FONT_ATTRIBUTES, {arg_text(0, "Sans")}},
+      {MID_GV_DECODE_TEXT_RUN,
+       {arg_pointer(0, &r), arg_int(0, run.size()), arg_pointer(0, run.data()), arg_int(0, 1)}},
+      {MID_GV_LABEL_TEXT, {arg_pointer(0, run.data()), arg_int(0, run.size())}},
+      {MID_GV_LEGENDS, {arg_int(0, 0)}},
+      {MID_GV_ENTRY_LABELS, {arg_pointer(0, run.data()), arg_int(0, run.size())}},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.method);
+    host::host_records_clear();
+    EXPECT_EQ(call(view_, c.method, c.args), ST_OK);
+    std::vector<std::string> lines;
+    for (const host::Recorded& rec : host::host_records()) {
+      if (rec.kind == host::RecordKind::Trace) lines.push_back(rec.text);
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Exited."), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find(std::to_string(c.method)), std::string::npos) << lines.back();
+  }
+}
+
+TEST_F(DescribeWritersTest, TheClientRoadRendersTextsTwice) {
+  GraphViewInstance* v = start();
+  TextRun run;
+  run.Q("t");
+  // A text is rendered once, twice on the client road.
+  for (const int32_t kind : {kOutputKindMarkup, kOutputKindClient}) {
+    v->gendoc.output_kind = kind;
+    g_renders = 0;
+    EXPECT_EQ(label(run), " TextValue=t");
+    EXPECT_EQ(g_renders, kind == kOutputKindClient ? 2 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing

@@ -3,6 +3,7 @@
 namespace qor::testing {
 
 std::vector<std::string> g_events;
+int32_t g_renders = 0;
 
 namespace {
 
@@ -70,6 +71,7 @@ Status record_event(void*, const BindingData*, int32_t number, int32_t count, Ar
 
 // 915: the text as it stands, read back as the document's 915.
 Status render_event(void* doc, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  ++g_renders;
   auto* d = reinterpret_cast<FakeDocument*>(static_cast<uint8_t*>(doc) + kInstanceDataOffset);
   const size_t n = count > 0 && args[0].text() != nullptr
                        ? std::min<size_t>(args[0].text_length(), sizeof d->rendered)

@@ -24,6 +24,8 @@
 namespace qor::testing {
 
 extern std::vector<std::string> g_events;
+// The texts the document has rendered (915) since the test set it to 0.
+extern int32_t g_renders;
 
 // The output object: its document, style, graph tagset and device.
 struct FakeOutput {
