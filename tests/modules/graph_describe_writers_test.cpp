@@ -759,5 +759,14 @@ TEST_F(DescribeWritersTest, TheClientRoadRendersTextsTwice) {
   }
 }
 
+TEST_F(DescribeWritersTest, TheAttributeListKeepsPutOrderAndReplacesInPlace) {
+  start();
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"b", "1"}, {"a", "2"}, {"b", "a longer value than before"}, {"c", "3"}}) {
+    ASSERT_EQ(call(list(), MID_PUT, {arg_text(0, name), arg_text(0, value)}), ST_OK);
+  }
+  EXPECT_EQ(pairs(), " b=a longer value than before a=2 c=3");
+}
+
 }  // namespace
 }  // namespace qor::testing
