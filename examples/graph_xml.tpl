@@ -597,13 +597,17 @@ DEFINE TAGSET tagsets.graph_xml;
       putstream attribute;
       put '"';
     done;
-    /* Font names and reference line texts come from the template as they
-       stand: they go through the character map. */
     do /if exists(@TextFont);
-      put ' TextFont="' trim(@TextFont) '"';
+      set $$attribute trim(@TextFont);
+      put ' TextFont="';
+      putstream attribute;
+      put '"';
     done;
     do /if exists(@DataValue);
-      put ' DataValue="' trim(@DataValue) '"';
+      set $$attribute trim(@DataValue);
+      put ' DataValue="';
+      putstream attribute;
+      put '"';
     done;
     do /if exists(@value);
       set $$attribute trim(@value);

@@ -297,7 +297,9 @@ Status write_reference_lines(void* view, GraphViewInstance* v, const AxisRead& x
         std::string_view text;
         if (t.type == AT_TEXT && t.text() != nullptr) text = {t.text(), t.text_length()};
         if (t.type == AT_STRING) text = graph_string_text(static_cast<HostString*>(t.as_ptr()));
-        if ((s = put_text_attribute(list, "DataValue", text)) < 0) return s;
+        // Converted by the document as every text of the template is.
+        const std::string_view rendered = render_view_text(v, text, &s);
+        if (s < 0 || (s = put_text_attribute(list, "DataValue", rendered)) < 0) return s;
       }
       style = r.i(RL_STYLE);
       colour = r.s(RL_COLOUR);

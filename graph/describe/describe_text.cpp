@@ -544,7 +544,8 @@ Status gendoc_write_label_text(void* view, const BindingData*, int32_t number, i
   return s;
 }
 
-Status write_font_attributes(void* list, const char* font, int32_t length) {
+Status write_font_attributes(GraphViewInstance* v, const char* font, int32_t length) {
+  void* list = v->gendoc.attribute_list;
   if (font == nullptr || length <= 0) return ST_OK;
   Scratch copy(length);
   if (!copy.ok()) return ST_NO_MEMORY;
@@ -580,8 +581,13 @@ Status write_font_attributes(void* list, const char* font, int32_t length) {
     const int32_t next = find_char(option, option_length, '/');
     at = next >= 0 ? at + 1 + next : -1;
   }
-  return put_text_attribute(list, "TextFont",
-                            {t, static_cast<size_t>(trimmed_length(t, name_length))});
+  // The name comes from the template as it stands: the document converts
+  // it as it converts every text, so that its control bytes and markup
+  // characters cannot break the description.
+  const std::string_view name =
+      render_view_text(v, {t, static_cast<size_t>(trimmed_length(t, name_length))}, &s);
+  if (s < 0) return s;
+  return put_text_attribute(list, "TextFont", name);
 }
 
 // 2098: [0] the font text.
@@ -590,8 +596,7 @@ Status gendoc_write_font_attributes(void* view, const BindingData*, int32_t numb
   GraphViewInstance* v = graph_view_instance(view);
   Status s = ST_OK;
   if (count >= 1 && args[0].text() != nullptr) {
-    s = write_font_attributes(v->gendoc.attribute_list, args[0].text(),
-                              static_cast<int32_t>(args[0].text_length()));
+    s = write_font_attributes(v, args[0].text(), static_cast<int32_t>(args[0].text_length()));
   }
   writer_exited(view, number);
   return s;

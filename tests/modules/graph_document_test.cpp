@@ -70,6 +70,9 @@ TEST_F(GraphDocumentTest, AGraphDocumentWritesItsFileWithTheGraphTagset) {
   // Texts through the tagset's map; with a mark, lines joined at it.
   EXPECT_EQ(converted(d, MID_RENDER_TEXT, {arg_text(0, "a<b & \"c\"")}),
             "a&lt;b &amp; &quot;c&quot;");
+  // A byte that begins no UTF-8 character becomes U+FFFD; characters stay.
+  EXPECT_EQ(converted(d, MID_RENDER_TEXT, {arg_text(0, "\xC3\xA9\xFF|\xE2\x82|\xF0\x9F\x98\x80")}),
+            "\xC3\xA9\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xF0\x9F\x98\x80");
   EXPECT_EQ(converted(d, MID_PREPARE_TEXT,
                       {arg_text(0, "x\ny\r\nz>"), arg_text(ARG_LINE_BREAK_MARK, "^[n]^")}),
             "x^[n]^y^[n]^z&gt;");
