@@ -533,6 +533,11 @@ TEST_F(DescribeWritersTest, AnEmptyTickRunWritesOnlyItsValuesElement) {
   run.Q("never read");
   set(g, {arg_int(AX_KIND, 3), arg_pointer(RUN_VALUES, run.data()), arg_int(RUN_VALUES_LENGTH, 0),
           arg_int(AX_LABEL_HIDDEN, 1)});
+  // In a flat framed graph the border draws a line that is on: an axis
+  // with a line style says nothing of its line, and has no grid.
+  void* y = axis("Y");
+  set(y, {arg_int(AX_KIND, 9), arg_int(AX_LINE_STYLE, 3), arg_int(AX_LABEL_HIDDEN, 1),
+          arg_int(AX_VALUES_HIDDEN, 1)});
   set(root_, {arg_int(GR_FLAT, 1), arg_int(GR_FRAME, 1)});
   start();
   ASSERT_EQ(call(view_, MID_GV_AXES, {}), ST_OK);
@@ -542,7 +547,9 @@ TEST_F(DescribeWritersTest, AnEmptyTickRunWritesOnlyItsValuesElement) {
                 "GraphGroupLabel TextVisible=false", "/GraphGroupLabel",
                 "GroupAxisValues/ TextVisible=true TextBaselineAngle=" + number("0") +
                     " TextCharacterAngle=" + number("0"),
-                "/GraphAxis", "/GraphAxes"}));
+                "/GraphAxis", "GraphAxis #Axis1 Role=Response", "GraphLabel TextVisible=false",
+                "/GraphLabel", "AxisValues TextVisible=false", "/AxisValues", "/GraphAxis",
+                "/GraphAxes"}));
 }
 
 TEST_F(DescribeWritersTest, AGraphWithoutAxesWritesAnEmptyContainer) {
