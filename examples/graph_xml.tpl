@@ -23,6 +23,11 @@ DEFINE TAGSET tagsets.graph_xml;
       put '</graphs>' NL;
   END;
 
+  /* A graph document writing into another document's stream is told so. */
+  DEFINE EVENT graph_in_document;
+    set $in_document 'yes';
+  END;
+
   DEFINE EVENT system_title;
     put '<title>' VALUE '</title>' NL;
   END;
@@ -340,8 +345,280 @@ DEFINE TAGSET tagsets.graph_xml;
       putstream attribute;
       put '"';
     done;
+    do /if exists(@Role);
+      set $$attribute trim(@Role);
+      put ' Role="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@AxisLength);
+      set $$attribute trim(@AxisLength);
+      put ' AxisLength="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Visible);
+      set $$attribute trim(@Visible);
+      put ' Visible="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BracketGroupValues);
+      set $$attribute trim(@BracketGroupValues);
+      put ' BracketGroupValues="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@GroupSpacing);
+      set $$attribute trim(@GroupSpacing);
+      put ' GroupSpacing="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@AxisPosition);
+      set $$attribute trim(@AxisPosition);
+      put ' AxisPosition="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@AxisScale);
+      set $$attribute trim(@AxisScale);
+      put ' AxisScale="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@LogarithmicBase);
+      set $$attribute trim(@LogarithmicBase);
+      put ' LogarithmicBase="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@LogarithmicPowerVisible);
+      set $$attribute trim(@LogarithmicPowerVisible);
+      put ' LogarithmicPowerVisible="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TicksBeginAtZero);
+      set $$attribute trim(@TicksBeginAtZero);
+      put ' TicksBeginAtZero="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Minimum);
+      set $$attribute trim(@Minimum);
+      put ' Minimum="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Maximum);
+      set $$attribute trim(@Maximum);
+      put ' Maximum="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MajorTickCount);
+      set $$attribute trim(@MajorTickCount);
+      put ' MajorTickCount="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MinorTickCount);
+      set $$attribute trim(@MinorTickCount);
+      put ' MinorTickCount="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ReverseAxis);
+      set $$attribute trim(@ReverseAxis);
+      put ' ReverseAxis="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@GridPosition);
+      set $$attribute trim(@GridPosition);
+      put ' GridPosition="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BaseLineValue);
+      set $$attribute trim(@BaseLineValue);
+      put ' BaseLineValue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@StartOffset);
+      set $$attribute trim(@StartOffset);
+      put ' StartOffset="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@EndOffset);
+      set $$attribute trim(@EndOffset);
+      put ' EndOffset="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Position);
+      set $$attribute trim(@Position);
+      put ' Position="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TitlePosition);
+      set $$attribute trim(@TitlePosition);
+      put ' TitlePosition="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@LayoutOrder);
+      set $$attribute trim(@LayoutOrder);
+      put ' LayoutOrder="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Outside);
+      set $$attribute trim(@Outside);
+      put ' Outside="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Border);
+      set $$attribute trim(@Border);
+      put ' Border="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BorderColor);
+      set $$attribute trim(@BorderColor);
+      put ' BorderColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BorderShadowColor);
+      set $$attribute trim(@BorderShadowColor);
+      put ' BorderShadowColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Across);
+      set $$attribute trim(@Across);
+      put ' Across="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Down);
+      set $$attribute trim(@Down);
+      put ' Down="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ChartID);
+      set $$attribute trim(@ChartID);
+      put ' ChartID="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@FillVisible);
+      set $$attribute trim(@FillVisible);
+      put ' FillVisible="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@entryindex);
+      set $$attribute trim(@entryindex);
+      put ' entryindex="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Index);
+      set $$attribute trim(@Index);
+      put ' Index="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextVisible);
+      set $$attribute trim(@TextVisible);
+      put ' TextVisible="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextColor);
+      set $$attribute trim(@TextColor);
+      put ' TextColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextValue);
+      set $$attribute trim(@TextValue);
+      put ' TextValue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextSize);
+      set $$attribute trim(@TextSize);
+      put ' TextSize="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@FontWeight);
+      set $$attribute trim(@FontWeight);
+      put ' FontWeight="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@FontStyle);
+      set $$attribute trim(@FontStyle);
+      put ' FontStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextDecoration);
+      set $$attribute trim(@TextDecoration);
+      put ' TextDecoration="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextBaselineAngle);
+      set $$attribute trim(@TextBaselineAngle);
+      put ' TextBaselineAngle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextCharacterAngle);
+      set $$attribute trim(@TextCharacterAngle);
+      put ' TextCharacterAngle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextHorizontalAlignment);
+      set $$attribute trim(@TextHorizontalAlignment);
+      put ' TextHorizontalAlignment="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextFont);
+      set $$attribute trim(@TextFont);
+      put ' TextFont="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@DataValue);
+      set $$attribute trim(@DataValue);
+      put ' DataValue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@value);
+      set $$attribute trim(@value);
+      put ' value="';
+      putstream attribute;
+      put '"';
+    done;
   END;
 
+  /* The XML declaration begins a description written to a file of its own,
+     never one written inside a document. */
   DEFINE EVENT GraphRADIdedud;
     start:
       put '<?xml version="1.0" encoding="UTF-8"?>' NL /if ^exists($in_document);
@@ -356,296 +633,599 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphData';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</GraphData>' NL;
+      put '</GraphData>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT IQGraphData;
     start:
       put '<IQGraphData';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</IQGraphData>' NL;
+      put '</IQGraphData>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT EnterpriseData;
     start:
       put '<EnterpriseData';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</EnterpriseData>' NL;
+      put '</EnterpriseData>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT EmbeddedData;
     start:
       put '<EmbeddedData';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</EmbeddedData>' NL;
+      put '</EmbeddedData>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Variables;
     start:
       put '<Variables';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Variables>' NL;
+      put '</Variables>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT ValuesList;
     start:
       put '<ValuesList';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</ValuesList>' NL;
+      put '</ValuesList>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT DataModelValues;
     start:
       put '<DataModelValues';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</DataModelValues>' NL;
+      put '</DataModelValues>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT ChartDataList;
     start:
       put '<ChartDataList';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</ChartDataList>' NL;
+      put '</ChartDataList>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Roles;
     start:
       put '<Roles';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Roles>' NL;
+      put '</Roles>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT MidpointValues;
     start:
       put '<MidpointValues';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</MidpointValues>' NL;
+      put '</MidpointValues>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Ranges;
     start:
       put '<Ranges';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Ranges>' NL;
+      put '</Ranges>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT GraphView;
     start:
       put '<GraphView';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</GraphView>' NL;
+      put '</GraphView>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT GraphSection;
     start:
       put '<GraphSection';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</GraphSection>' NL;
+      put '</GraphSection>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT GraphBody;
     start:
       put '<GraphBody';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</GraphBody>' NL;
+      put '</GraphBody>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT GraphTitles;
     start:
       put '<GraphTitles';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</GraphTitles>' NL;
+      put '</GraphTitles>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT ChartAreas;
     start:
       put '<ChartAreas';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</ChartAreas>' NL;
+      put '</ChartAreas>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Walls;
     start:
       put '<Walls';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Walls>' NL;
+      put '</Walls>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Charts;
     start:
       put '<Charts';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Charts>' NL;
+      put '</Charts>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT AnnotationAssociations;
     start:
       put '<AnnotationAssociations';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</AnnotationAssociations>' NL;
+      put '</AnnotationAssociations>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT GraphXMLParam;
     start:
       put '<GraphXMLParam';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</GraphXMLParam>' NL;
+      put '</GraphXMLParam>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Graph;
     start:
       put '<Graph';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Graph>' NL;
+      put '</Graph>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Variable;
     start:
       put '<Variable';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Variable>' NL;
+      put '</Variable>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT DataModelValue;
     start:
       put '<DataModelValue';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</DataModelValue>' NL;
+      put '</DataModelValue>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT ChartData;
     start:
       put '<ChartData';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</ChartData>' NL;
+      put '</ChartData>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Role;
     start:
       put '<Role';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Role>' NL;
+      put '</Role>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Categorization;
     start:
       put '<Categorization';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Categorization>' NL;
+      put '</Categorization>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT DataValue;
     start:
       put '<DataValue';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</DataValue>' NL;
+      put '</DataValue>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT GraphTitle;
     start:
       put '<GraphTitle';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</GraphTitle>' NL;
+      put '</GraphTitle>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT ChartArea;
     start:
       put '<ChartArea';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</ChartArea>' NL;
+      put '</ChartArea>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Wall;
     start:
       put '<Wall';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Wall>' NL;
+      put '</Wall>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT ChartBorderLine;
     start:
       put '<ChartBorderLine';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</ChartBorderLine>' NL;
+      put '</ChartBorderLine>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT Background;
     start:
       put '<Background';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</Background>' NL;
+      put '</Background>' NL /if ^exists(EMPTY);
   END;
 
   DEFINE EVENT MapWKB;
     start:
       put '<MapWKB';
       trigger attributes start;
-      put '>' NL;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
     finish:
-      put '</MapWKB>' NL;
+      put '</MapWKB>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphAxes;
+    start:
+      put '<GraphAxes';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphAxes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphAxis;
+    start:
+      put '<GraphAxis';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphAxis>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphTickList;
+    start:
+      put '<GraphTickList';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphTickList>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphTickValue;
+    start:
+      put '<GraphTickValue';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphTickValue>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Grid;
+    start:
+      put '<Grid';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Grid>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT AxisReferenceLines;
+    start:
+      put '<AxisReferenceLines';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</AxisReferenceLines>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT AxisReference;
+    start:
+      put '<AxisReference';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</AxisReference>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT LineAppearance;
+    start:
+      put '<LineAppearance';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</LineAppearance>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT MajorTick;
+    start:
+      put '<MajorTick';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</MajorTick>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT MinorTick;
+    start:
+      put '<MinorTick';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</MinorTick>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphLabel;
+    start:
+      put '<GraphLabel';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphLabel>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphGroupLabel;
+    start:
+      put '<GraphGroupLabel';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphGroupLabel>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT AxisValues;
+    start:
+      put '<AxisValues';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</AxisValues>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GroupAxisValues;
+    start:
+      put '<GroupAxisValues';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GroupAxisValues>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT TickValues;
+    start:
+      put '<TickValues';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</TickValues>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GroupTickValues;
+    start:
+      put '<GroupTickValues';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GroupTickValues>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Value;
+    start:
+      put '<Value';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Value>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GroupValue;
+    start:
+      put '<GroupValue';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GroupValue>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Legends;
+    start:
+      put '<Legends';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Legends>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Legend;
+    start:
+      put '<Legend';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Legend>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT LegendTitle;
+    start:
+      put '<LegendTitle';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</LegendTitle>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT EntryLabels;
+    start:
+      put '<EntryLabels';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</EntryLabels>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphLabels;
+    start:
+      put '<GraphLabels';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphLabels>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ChartAssociations;
+    start:
+      put '<ChartAssociations';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ChartAssociations>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Entrys;
+    start:
+      put '<Entrys';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Entrys>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT LegendEntry;
+    start:
+      put '<LegendEntry';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</LegendEntry>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphText;
+    start:
+      put '<GraphText';
+      trigger attributes start;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphText>' NL /if ^exists(EMPTY);
   END;
 END;

@@ -1,8 +1,8 @@
 // Host collections created by name: ("collection", "list"),
 // ("collection", "associativeArray") and ("collection", "stack"). Items are
 // argument records; texts put into a collection are copied into it.
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -233,6 +233,12 @@ Status collection_get(void* object, const BindingData* data, int32_t, int32_t co
   const Item* found = nullptr;
   ArgRecord* answer = arg_find(count, args, ARG_ITEM);
   ArgRecord* index = arg_find(count, args, ARG_INDEX);
+  // A list's item asked for as {0, its position from 1}, {0, out}.
+  if (index == nullptr && count >= 2 && args[0].key == ARG_MAIN && args[0].type == AT_INT &&
+      !is_associative_array(object)) {
+    index = &args[0];
+    if (answer == nullptr && args[1].key == ARG_MAIN) answer = &args[1];
+  }
   if (index != nullptr) {
     const int32_t i = index->as_int();
     if (i >= 1 && static_cast<size_t>(i) <= c->items.size()) found = &c->items[i - 1];

@@ -199,8 +199,123 @@ Status host_text_to_number(const TextToNumberRequest* request) {
   return ST_OK;
 }
 
+namespace {
+
+// A format holding "%2o" is walked directive by directive: "%2o" takes a
+// pointer to two bytes and writes them as four upper-case hexadecimal
+// digits, the first byte first; every other directive is formatted by the
+// C library with the argument its conversion takes.
+int32_t format_with_byte_pairs(char* buffer, int32_t size, const char* format, va_list args) {
+  std::string out;
+  char piece[512];
+  for (const char* p = format; *p != '\0';) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    if (p[1] == '%') {
+      out += '%';
+      p += 2;
+      continue;
+    }
+    if (p[1] == '2' && p[2] == 'o') {
+      const auto* bytes = va_arg(args, const unsigned char*);
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      for (int i = 0; i < 2; ++i) {
+        const unsigned char b = bytes != nullptr ? bytes[i] : 0;
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      }
+      p += 3;
+      continue;
+    }
+    // One directive: flags, width, precision, length, conversion.
+    const char* start = p++;
+    int star[2] = {0, 0};
+    int stars = 0;
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
+    if (*p == '*') {
+      star[stars++] = va_arg(args, int);
+      ++p;
+    }
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        star[stars++] = va_arg(args, int);
+        ++p;
+      }
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    int longs = 0;
+    bool size_t_arg = false;
+    while (*p == 'l' || *p == 'h' || *p == 'z') {
+      if (*p == 'l') ++longs;
+      if (*p == 'z') size_t_arg = true;
+      ++p;
+    }
+    const char conversion = *p;
+    if (conversion == '\0') break;
+    ++p;
+    const std::string spec(start, static_cast<size_t>(p - start));
+    int n = 0;
+    const auto put = [&](auto value) {
+      if (stars == 2)
+        return std::snprintf(piece, sizeof piece, spec.c_str(), star[0], star[1], value);
+      if (stars == 1) return std::snprintf(piece, sizeof piece, spec.c_str(), star[0], value);
+      return std::snprintf(piece, sizeof piece, spec.c_str(), value);
+    };
+    switch (conversion) {
+      case 'd':
+      case 'i':
+      case 'c':
+        n = size_t_arg   ? put(va_arg(args, size_t))
+            : longs >= 2 ? put(va_arg(args, long long))
+            : longs == 1 ? put(va_arg(args, long))
+                         : put(va_arg(args, int));
+        break;
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o':
+        n = size_t_arg   ? put(va_arg(args, size_t))
+            : longs >= 2 ? put(va_arg(args, unsigned long long))
+            : longs == 1 ? put(va_arg(args, unsigned long))
+                         : put(va_arg(args, unsigned int));
+        break;
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
+        n = put(va_arg(args, double));
+        break;
+      case 's':
+      case 'p':
+        n = put(va_arg(args, void*));
+        break;
+      default:
+        n = 0;
+        break;
+    }
+    if (n > 0) out.append(piece, std::min<size_t>(static_cast<size_t>(n), sizeof piece - 1));
+  }
+  const size_t kept = std::min(out.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, out.data(), kept);
+  buffer[kept] = '\0';
+  return static_cast<int32_t>(kept);
+}
+
+}  // namespace
+
 int32_t host_format_vtext(char* buffer, int32_t size, const char* format, va_list args) {
   if (buffer == nullptr || size <= 0 || format == nullptr) return 0;
+  if (std::strstr(format, "%2o") != nullptr) {
+    return format_with_byte_pairs(buffer, size, format, args);
+  }
   const int n = std::vsnprintf(buffer, static_cast<size_t>(size), format, args);
   if (n < 0) {
     buffer[0] = '\0';

@@ -1186,9 +1186,10 @@ inline constexpr const char* kAnnotateFunctions[36] = {
 // --- the graph session record (the library entry's first record): cells
 // that the converters read or write, by position.
 inline constexpr size_t kSessionFlags = 50;  // bit 1: name rewrite of the bar and pie converter
-inline constexpr size_t kSessionLastTemplate = 800;  // the last template root (never read)
-inline constexpr size_t kSessionFontAliases = 808;   // head of the font alias chain
-inline constexpr size_t kSessionGraphSetting = 816;  // the byte handed on as 4936
+inline constexpr size_t kSessionLastTemplate = 800;     // the last template root (never read)
+inline constexpr size_t kSessionFontAliases = 808;      // head of the font alias chain
+inline constexpr size_t kSessionGraphSetting = 816;     // the byte handed on as 4936
+inline constexpr size_t kSessionTextTranslation = 824;  // the text translation handle (or null)
 
 struct FontAliasNode {
   FontAliasNode* next;

@@ -40,6 +40,14 @@ inline constexpr int32_t MID_GV_STYLE_SCHEME = 2594;
 inline constexpr int32_t MID_GV_AXES = 1665;
 inline constexpr int32_t MID_GV_ANNOTATIONS = 2923;
 inline constexpr int32_t MID_GV_LEGENDS = 1725;
+inline constexpr int32_t MID_GV_TICK_VALUES = 1759;
+inline constexpr int32_t MID_GV_TEXT_ATTRIBUTES = 2784;
+inline constexpr int32_t MID_GV_FONT_ATTRIBUTES = 2098;
+inline constexpr int32_t MID_GV_LABEL_TEXT = 2063;
+inline constexpr int32_t MID_GV_DECODE_TEXT_RUN = 1761;
+inline constexpr int32_t MID_GV_ENTRY_LABELS = 1762;
+// Given non-zero to the text writers: neither "TextValue" nor "TextVisible".
+inline constexpr int16_t ARG_NO_TEXT_VALUE = 3002;
 inline constexpr int32_t MID_RENDER_TEXT = 915;
 inline constexpr int32_t MID_IMAGE_PIXEL_SIZE = 4963;
 inline constexpr int16_t ARG_EVENT_GRAPH_PARAMETER = 47;
@@ -202,6 +210,37 @@ struct LegendRow {
   void** entries;
 };
 
+// A text of an encoded text run as the decoder leaves it: the pieces of
+// the text, its angles, height, alignment, colour and font. The record owns
+// no memory: its texts point into the run or at the view's blocks.
+struct TextRunRecord {
+  int32_t index;           // 0 plain; the 'T' value; -1 while a 'T' is expected; 1 whole-run mode
+  int32_t alignment;       // 0 none, 1 left, 2 right, 4 centre
+  double baseline_angle;   // degrees in [0, 360), or the missing value
+  double character_angle;  // likewise
+  double height;           // after the unit factor; 0 none
+  int32_t height_unit;     // a row of the unit names
+  int32_t text_length;     // -1 no text, 0 an empty text
+  const char* text;
+  char colour[16];  // unset when its first character is 0 or a blank
+  const char* font;
+  int32_t font_length;
+  int32_t unused;
+};
+static_assert(sizeof(TextRunRecord) == 80);
+static_assert(offsetof(TextRunRecord, text) == 40);
+static_assert(offsetof(TextRunRecord, colour) == 48);
+
+// The missing value of a text run's angles.
+inline constexpr uint64_t kTextRunMissingBits = 0xFFFFD10000000000ull;
+
+// The colour a caller hands the next text writer: a "CX" text; length 0 empty.
+struct TextAttributeState {
+  char text[20];
+  int32_t length;
+};
+static_assert(sizeof(TextAttributeState) == 24);
+
 // The base graph view's part.
 struct GraphViewBasePart {
   ChartEntry* charts;
@@ -235,7 +274,8 @@ struct GendocGraphViewPart {
   int32_t default_text_unit;
   int32_t xml_param_counter;
   int32_t data_model_position;
-  uint8_t text_attribute_state[64];
+  TextAttributeState text_attribute_state;
+  uint8_t unused_state[64 - sizeof(TextAttributeState)];
   int32_t description_head_pending;
   int32_t graph_border_flag;
   int16_t statgraph;

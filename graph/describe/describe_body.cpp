@@ -46,16 +46,6 @@ Status call0(void* object, int32_t method) {
   return invoke_method(object, nullptr, method, 0, nullptr);
 }
 
-// The text of a string value through the view's 1409 as "CX" text.
-Status colour_cx(void* view, std::string_view colour, char* out, int32_t capacity,
-                 std::string_view* result) {
-  ArgRecord args[2] = {arg_text(ARG_MAIN, colour.data(), static_cast<uint32_t>(colour.size())),
-                       arg_text(ARG_MAIN, out, static_cast<uint32_t>(capacity))};
-  const Status s = invoke_method(view, nullptr, MID_GV_COLOUR_TO_CX, 2, args);
-  *result = s < 0 ? std::string_view() : std::string_view(out, args[1].text_length());
-  return s;
-}
-
 struct BodyAttrs {
   HostString* label;
   HostString* title;
@@ -192,7 +182,7 @@ Status write_walls(void* view, GraphViewInstance* v, const BodyAttrs& a) {
   Status s = ST_OK;
   if (colour_applies) {
     const std::string_view text = graph_string_text(a.wall_colour).substr(0, 20);
-    if ((s = colour_cx(view, text, cx, sizeof cx, &colour)) < 0) return s;
+    if ((s = colour_to_cx(view, text, cx, sizeof cx, &colour)) < 0) return s;
   }
   char image_buffer[1024];
   std::string_view image;
@@ -269,7 +259,7 @@ Status write_walls(void* view, GraphViewInstance* v, const BodyAttrs& a) {
       const std::string_view text = graph_string_text(border_colour).substr(0, 20);
       std::string_view c;
       if (!text.empty() && text[0] != ' ') {
-        if ((s = colour_cx(view, text, cx, sizeof cx, &c)) < 0) return s;
+        if ((s = colour_to_cx(view, text, cx, sizeof cx, &c)) < 0) return s;
         if (!c.empty() && (s = put_text_attribute(list, "LineColor", c)) < 0) return s;
       }
     }
@@ -296,7 +286,7 @@ Status write_area_bar_frame(void* view, GraphViewInstance* v, const BodyAttrs& a
   Status s = ST_OK;
   if (a.wall_colour != nullptr) {
     const std::string_view text = graph_string_text(a.wall_colour).substr(0, 20);
-    if ((s = colour_cx(view, text, cx, sizeof cx, &colour)) < 0) return s;
+    if ((s = colour_to_cx(view, text, cx, sizeof cx, &colour)) < 0) return s;
   }
   const auto background = [&]() -> Status {
     Status r = put_text_attribute(list, "FillColor", colour);
@@ -356,10 +346,13 @@ Status write_charts(void* view, GraphViewInstance* v, int32_t* last_type, bool* 
     }
     if (type < 0 || type >= static_cast<int32_t>(std::size(kChartWriters)) ||
         kChartWriters[type] == 0) {
+      if ((s = invoke_method(list, nullptr, MID_CLEAR, 0, nullptr)) < 0) return s;
       continue;
     }
     ArgRecord args[2] = {arg_int(ARG_MAIN, type == kChartBarLine ? 2 : type), arg_int(ARG_MAIN, i)};
     if ((s = invoke_method(view, nullptr, kChartWriters[type], 2, args)) < 0) return s;
+    // The chart's pairs are its writer's: none goes on to the next element.
+    if ((s = invoke_method(list, nullptr, MID_CLEAR, 0, nullptr)) < 0) return s;
   }
   return fire_element_finish(v, "Charts");
 }

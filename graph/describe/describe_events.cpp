@@ -82,16 +82,23 @@ Status put_enum_attribute(void* list, std::string_view name, const NameTable& ta
   return put_text_attribute(list, name, table[value]);
 }
 
+Status colour_to_cx(void* view, std::string_view colour, char* out, int32_t capacity,
+                    std::string_view* result) {
+  ArgRecord args[2] = {arg_text(ARG_MAIN, colour.data(), static_cast<uint32_t>(colour.size())),
+                       arg_text(ARG_MAIN, out, static_cast<uint32_t>(capacity))};
+  const Status s = invoke_method(view, nullptr, MID_GV_COLOUR_TO_CX, 2, args);
+  *result = s < 0 ? std::string_view() : std::string_view(out, args[1].text_length());
+  return s;
+}
+
 Status put_colour_attribute(void* view, std::string_view name, const char* colour, int32_t length) {
   if (colour == nullptr || length <= 0 || colour[0] == ' ') return ST_OK;
   char buffer[40];
-  ArgRecord args[2] = {arg_text(ARG_MAIN, colour, static_cast<uint32_t>(length)),
-                       arg_text(ARG_MAIN, buffer, sizeof buffer)};
-  const Status s = invoke_method(view, nullptr, 1409, 2, args);
-  if (s < 0) return s;
-  if (args[1].text_length() == 0) return ST_OK;
-  return put_text_attribute(graph_view_instance(view)->gendoc.attribute_list, name,
-                            {args[1].text(), args[1].text_length()});
+  std::string_view cx;
+  const Status s =
+      colour_to_cx(view, {colour, static_cast<size_t>(length)}, buffer, sizeof buffer, &cx);
+  if (s < 0 || cx.empty()) return s;
+  return put_text_attribute(graph_view_instance(view)->gendoc.attribute_list, name, cx);
 }
 
 Status fire_element_start(GraphViewInstance* v, std::string_view name) {
@@ -110,6 +117,11 @@ Status fire_element_with_attributes(GraphViewInstance* v, std::string_view name,
   return fire(v, args, list_records(v, args, 1, id), true);
 }
 
+Status fire_element_keeping_attributes(GraphViewInstance* v, std::string_view name) {
+  ArgRecord args[3] = {text_record(name)};
+  return fire(v, args, list_records(v, args, 1, {}), false);
+}
+
 Status fire_empty_element(GraphViewInstance* v, std::string_view name, std::string_view id) {
   ArgRecord args[5] = {text_record(name), arg_int(ARG_ONE_CALL, 1)};
   return fire(v, args, list_records(v, args, 2, id), true);
@@ -119,15 +131,6 @@ Status fire_empty_element_object(GraphViewInstance* v, std::string_view name) {
   ArgRecord args[3] = {text_record(name), arg_int(ARG_ONE_CALL, 1),
                        arg_object(ARG_ATTRIBUTE_OBJECT, v->gendoc.attribute_list)};
   return fire(v, args, 3, true);
-}
-
-int32_t find_blank_or_control(const char* text, int32_t length) {
-  if (text == nullptr || length <= 0) return -1;
-  for (int c = 0; c <= 32; ++c) {
-    const void* at = std::memchr(text, c, static_cast<size_t>(length));
-    if (at != nullptr) return static_cast<int32_t>(static_cast<const char*>(at) - text);
-  }
-  return -1;
 }
 
 void writer_exited(void* view, int32_t method) {

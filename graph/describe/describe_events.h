@@ -25,6 +25,10 @@ Status put_enum_attribute(void* list, std::string_view name, const NameTable& ta
 // The colour as "CX" text through the view's 1409; nothing for a colour that
 // begins with a blank or converts to no text.
 Status put_colour_attribute(void* view, std::string_view name, const char* colour, int32_t length);
+// A colour specification as "CX" text through the view's 1409, into `out`
+// of `capacity` bytes; `result` is empty when it converts to no text.
+Status colour_to_cx(void* view, std::string_view colour, char* out, int32_t capacity,
+                    std::string_view* result);
 
 // The event forms, fired with MID_EVENT on the view's graph document; the
 // forms that carry the attribute list clear it after the event.
@@ -32,12 +36,10 @@ Status fire_element_start(GraphViewInstance* v, std::string_view name);
 Status fire_element_finish(GraphViewInstance* v, std::string_view name);
 Status fire_element_with_attributes(GraphViewInstance* v, std::string_view name,
                                     std::string_view id = {});
+// The same, leaving the pairs in the list for the element that follows.
+Status fire_element_keeping_attributes(GraphViewInstance* v, std::string_view name);
 Status fire_empty_element(GraphViewInstance* v, std::string_view name, std::string_view id = {});
 Status fire_empty_element_object(GraphViewInstance* v, std::string_view name);
-
-// The position of the lowest-coded control character or blank of the text
-// (its first occurrence), or -1 when it holds none.
-int32_t find_blank_or_control(const char* text, int32_t length);
 
 // Writes "Exited." for a writer method when bit 0 of the view's trace word is set.
 void writer_exited(void* view, int32_t method);

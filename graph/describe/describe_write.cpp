@@ -17,6 +17,7 @@
 #include "common/support.h"
 #include "graph/describe/describe_events.h"
 #include "graph/describe/describe_names.h"
+#include "graph/describe/describe_text.h"
 #include "graph/templates/template_frame.h"
 #include "graph/views/graph_view.h"
 
@@ -245,24 +246,11 @@ Status write_tail(void* view, GraphViewInstance* v) {
 
 std::string_view render_text(GraphViewInstance* v, std::string_view text, char* buffer,
                              int32_t capacity, bool twice, Status* status) {
-  std::string_view current = text;
-  for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
-    ArgRecord render[2] = {
-        arg_text(ARG_MAIN, current.data(), static_cast<uint32_t>(current.size())),
-        arg_int(ARG_CONVERT_917, 1)};
-    Status s = invoke_method(v->gendoc.graph_document, nullptr, MID_RENDER_TEXT, 2, render);
-    ArgRecord out = arg_empty(ATTR_RENDERED_TEXT, AT_TEXT);
-    if (s >= 0) s = object_get_attributes(v->gendoc.graph_document, 1, &out);
-    if (s < 0) {
-      *status = s;
-      return {};
-    }
-    const size_t n = std::min<size_t>(out.text_length(), static_cast<size_t>(capacity));
-    if (out.text() != nullptr) std::memmove(buffer, out.text(), n);
-    current = {buffer, n};
-  }
-  *status = ST_OK;
-  return current;
+  const std::string_view rendered = render_view_text(v, text, twice, status);
+  if (*status < 0) return {};
+  const size_t n = std::min<size_t>(rendered.size(), static_cast<size_t>(capacity));
+  if (n > 0) std::memmove(buffer, rendered.data(), n);
+  return {buffer, n};
 }
 
 Status gendoc_view_write(void* view, const BindingData* data, int32_t number, int32_t count,

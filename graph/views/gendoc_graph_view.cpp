@@ -14,8 +14,11 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "graph/describe/describe_axes.h"
 #include "graph/describe/describe_data.h"
 #include "graph/describe/describe_events.h"
+#include "graph/describe/describe_legends.h"
+#include "graph/describe/describe_text.h"
 #include "graph/describe/describe_write.h"
 #include "graph/graph_classes.h"
 #include "graph/templates/template_frame.h"
@@ -498,14 +501,14 @@ constexpr MethodSpec kMethods[] = {
     {MID_GV_ESCAPE_TEXT, &gendoc_escape_text},
     {MID_GV_EMBED_CONTROL, kZero},
     {MID_GV_APPLET_CLASSES, kZero},
-    {1665, kZero},
-    {1759, kZero},
-    {2784, kZero},
-    {2098, kZero},
-    {1761, kZero},
-    {2063, kZero},
-    {1725, kZero},
-    {1762, kZero},
+    {MID_GV_AXES, &gendoc_write_axes},
+    {MID_GV_TICK_VALUES, &gendoc_write_tick_values},
+    {MID_GV_TEXT_ATTRIBUTES, &gendoc_write_text_attributes},
+    {MID_GV_FONT_ATTRIBUTES, &gendoc_write_font_attributes},
+    {MID_GV_DECODE_TEXT_RUN, &gendoc_decode_text_run},
+    {MID_GV_LABEL_TEXT, &gendoc_write_label_text},
+    {MID_GV_LEGENDS, &gendoc_write_legends},
+    {MID_GV_ENTRY_LABELS, &gendoc_write_entry_labels},
     {2594, kZero},
     {2082, kZero},
     {2083, kZero},

@@ -1,9 +1,11 @@
 #include "graph/views/graph_view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "common/abi/graph_template.h"
+#include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
 #include "common/host.h"
@@ -89,6 +91,27 @@ Status build_axes(GraphViewInstance* v, int32_t count, void* list) {
   return ST_OK;
 }
 
+// The legend's entry objects, in the order the legend added them.
+Status legend_entries(GraphViewInstance* v, LegendRow* row) {
+  GraphAttrs a;
+  a.add(GA_LEGEND_COUNT_OWN, AT_INT).add(GA_LEGEND_NAMES, AT_POINTER);
+  if (const Status s = a.read(row->legend); s < 0) return s;
+  const int32_t count = std::min<int32_t>(a.i(GA_LEGEND_COUNT_OWN), kLegendMaxEntries);
+  auto* const* names = static_cast<HostString* const*>(a.find(GA_LEGEND_NAMES).as_ptr());
+  if (count <= 0 || names == nullptr) return ST_OK;
+  row->entries = static_cast<void**>(graph_view_alloc(v, sizeof(void*) * count));
+  if (row->entries == nullptr) return ST_NO_MEMORY;
+  for (int32_t j = 0; j < count; ++j) {
+    ArgRecord find[2] = {arg_string(ARG_MAIN, names[j]), arg_empty(ARG_MAIN, AT_OBJECT)};
+    if (names[j] == nullptr) continue;
+    if (const Status s = invoke_method(row->legend, nullptr, MID_FIND_NESTED, 2, find); s < 0) {
+      return s;
+    }
+    if (find[1].as_ptr() != nullptr) row->entries[row->entry_count++] = find[1].as_ptr();
+  }
+  return ST_OK;
+}
+
 Status build_legends(GraphViewInstance* v, int32_t count, void* list) {
   if (count <= 0 || list == nullptr) return ST_OK;
   LegendRow* legends = table_alloc(v, count, list, &v->base.legends);
@@ -97,6 +120,7 @@ Status build_legends(GraphViewInstance* v, int32_t count, void* list) {
     legends[i].legend = list_item(list, i + 1);
     if (legends[i].legend == nullptr) return ST_NOT_FOUND;
     v->base.legend_count = static_cast<int16_t>(i + 1);
+    if (const Status s = legend_entries(v, &legends[i]); s < 0) return s;
   }
   return ST_OK;
 }

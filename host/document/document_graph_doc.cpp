@@ -28,9 +28,40 @@ std::string_view text_at(int32_t count, ArgRecord* args, int16_t key) {
   return text;
 }
 
+// The length of the well-formed UTF-8 character at `i` that a markup
+// document may hold (not a surrogate, U+FFFE or U+FFFF), or 0.
+size_t utf8_character(std::string_view text, size_t i) {
+  const auto b = static_cast<uint8_t>(text[i]);
+  size_t n = 0;
+  uint32_t c = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    c = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    c = b & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const auto t = static_cast<uint8_t>(text[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    c = c << 6 | (t & 0x3F);
+  }
+  const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+    return 0;
+  }
+  return n;
+}
+
 // The text as the tagset's character map writes it, into the document's
-// rendered text, control bytes as blanks; with a mark, its lines are
-// joined by the mark.
+// rendered text, control bytes as blanks and a byte that begins no UTF-8
+// character as U+FFFD; with a mark, its lines are joined by the mark.
 void render_into(void* object, std::string_view text, std::string_view mark) {
   std::string& out = document_scopes(object)->rendered;
   out.clear();
@@ -46,6 +77,14 @@ void render_into(void* object, std::string_view text, std::string_view mark) {
       out += ' ';
     } else if (mapped && map.mapped[b]) {
       out += map.replacement[b];
+    } else if (b >= 0x80) {
+      const size_t n = utf8_character(text, i);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";
+      } else {
+        out.append(text.substr(i, n));
+        i += n - 1;
+      }
     } else {
       out += text[i];
     }
@@ -148,7 +187,17 @@ Status graph_document_new(int32_t count, ArgRecord* args) {
   void* document = nullptr;
   const Status s = object_new("tagset", "document", &document, file.empty() ? 2 : 3, extra);
   if (s < 0) return s;
-  if (file.empty()) document_forward_set(document, target);
+  if (file.empty()) {
+    document_forward_set(document, target);
+    // Its tagset learns that it writes inside another document (no XML
+    // declaration of its own); a tagset without the event ignores it.
+    ArgRecord inside[2] = {arg_text(ARG_MAIN, "graph_in_document"), arg_int(ARG_ONE_CALL, 1)};
+    const Status t = invoke_method(document, nullptr, MID_EVENT, 2, inside);
+    if (t < 0) {
+      object_destroy(document);
+      return t;
+    }
+  }
   *out = arg_object(out->key, document);
   return s;
 }

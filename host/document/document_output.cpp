@@ -220,7 +220,22 @@ class DocumentEvents final : public EventDocument {
   // A pair the event's caller lends through its variable lookup (a graph
   // view's attribute list); an empty value is no value.
   static bool event_pair(const TagsetDocumentPart* tp, std::string_view name, EventScalar* out) {
-    if (tp->variable_lookup_fn == nullptr || name.empty()) return false;
+    if (name.empty()) return false;
+    // An event that hands the list over as an object (3027) lends its pairs
+    // by name the same way.
+    if (tp->variable_lookup_fn == nullptr && tp->variable_dictionary != nullptr &&
+        is_associative_array(tp->variable_dictionary)) {
+      ArgRecord get[2] = {arg_text(0, name.data(), static_cast<uint32_t>(name.size())),
+                          arg_empty(0, AT_TEXT)};
+      if (invoke_method(tp->variable_dictionary, nullptr, MID_GET, 2, get) < 0 ||
+          get[1].type != AT_TEXT || get[1].text() == nullptr || get[1].text_length() == 0) {
+        return false;
+      }
+      *out = EventScalar{EventScalar::Kind::Text, 0,
+                         std::string_view(get[1].text(), get[1].text_length())};
+      return true;
+    }
+    if (tp->variable_lookup_fn == nullptr) return false;
     using Lookup = Status (*)(void* context, const char* name, int32_t length,
                               const char** out_text, int32_t* out_length);
     const char* text = nullptr;

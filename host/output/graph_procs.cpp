@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -604,6 +605,30 @@ void graph_catalog_set(void* rows, std::vector<VariableDescriptor> variables) {
   }
 }
 
+namespace {
+
+std::vector<std::unique_ptr<TextTranslation>>& translations() {
+  static auto* all = new std::vector<std::unique_ptr<TextTranslation>>();
+  return *all;
+}
+
+}  // namespace
+
+void* text_translation_register(TextTranslation translation) {
+  std::lock_guard lock(g_mutex);
+  translations().push_back(std::make_unique<TextTranslation>(translation));
+  return translations().back().get();
+}
+
+TextTranslation text_translation_of(void* handle) {
+  if (handle == nullptr) return nullptr;
+  std::lock_guard lock(g_mutex);
+  for (const auto& t : translations()) {
+    if (t.get() == handle) return *t;
+  }
+  return nullptr;
+}
+
 void object_blocks_release(void* object) {
   std::vector<void*> blocks;
   {
@@ -622,8 +647,13 @@ void object_blocks_release(void* object) {
 
 namespace qor::hostimpl {
 
-Status host_text_translate(void*, char*, int32_t* length) {
-  return length != nullptr ? ST_OK : ST_ARG_REJECTED;
+// The translation of a handle: 1 when it rewrote the text (buffer and
+// length), 0 when not; the buffer holds 256 bytes.
+Status host_text_translate(void* handle, char* buffer, int32_t* length) {
+  if (length == nullptr) return ST_ARG_REJECTED;
+  const host::TextTranslation translation = host::text_translation_of(handle);
+  if (translation == nullptr || buffer == nullptr || *length < 0 || *length > 256) return ST_OK;
+  return translation(buffer, length, 256) ? 1 : ST_OK;
 }
 
 // Format names by symbol id: the host's names of the formats a request

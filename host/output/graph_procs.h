@@ -9,8 +9,8 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/graph_procs.h"
-#include "common/abi/graph_view.h"
 #include "common/abi/graph_template.h"
+#include "common/abi/graph_view.h"
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
 
@@ -92,6 +92,14 @@ void resource_level_set(int64_t level);
 // Blocks that belong to an object (host_object_block_alloc), released when
 // it is destroyed.
 void object_blocks_release(void* object);
+
+// Text translations that host_text_translate applies through a handle: the
+// function rewrites the text in `buffer` (room `capacity` bytes) and its
+// length, answering true when it changed it. A handle the host did not
+// hand out translates nothing.
+using TextTranslation = bool (*)(char* buffer, int32_t* length, int32_t capacity);
+void* text_translation_register(TextTranslation translation);
+TextTranslation text_translation_of(void* handle);
 
 // Format names by symbol id, for host_symbol_name.
 int32_t symbol_name_id(std::string_view name);

@@ -17,222 +17,14 @@
 #include "host/classes.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "tests/modules/graph_recorder.h"
 #include "tests/modules/module_test_support.h"
 
 namespace qor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> g_events;
-
-// The output object: its document, style, graph tagset and device.
-struct FakeOutput {
-  void* document;
-  void* style;
-  uint64_t tagset_length;
-  const char* tagset;
-  uint64_t device_length;
-  const char* device;
-};
-// The output document.
-struct FakeDocument {
-  int32_t separate;
-  int32_t kind;
-  uint64_t destination_length;
-  const char* destination;
-  uint64_t rendered_length;
-  const char* rendered_text;
-  char rendered[256];
-};
-
-std::string arg_line(int32_t number, int32_t count, const ArgRecord* args) {
-  std::string line = std::to_string(number);
-  for (int32_t i = 0; i < count; ++i) {
-    const ArgRecord& r = args[i];
-    line += " " + std::to_string(r.key) + "=";
-    if (r.type == AT_TEXT) {
-      line += "\"" + std::string(r.text() != nullptr ? r.text() : "", r.text_length()) + "\"";
-    } else if (r.type == AT_INT) {
-      line += std::to_string(r.as_int());
-    } else if (r.type == AT_YESNO) {
-      line += r.as_yes() ? "yes" : "no";
-    } else {
-      line += "t" + std::to_string(r.type);
-    }
-  }
-  return line;
-}
-
-// The pairs of an attribute list, "name=value" in put order.
-std::string pairs_of(void* list) {
-  std::string out;
-  ArgRecord it = arg_object(ARG_MAIN, nullptr);
-  if (list == nullptr || invoke_method(list, nullptr, MID_ITERATOR, 1, &it) < 0) return out;
-  for (;;) {
-    ArgRecord at[2] = {arg_empty(ATTR_ENTRY_NAME, AT_TEXT), arg_empty(ATTR_ENTRY_VALUE, AT_TEXT)};
-    object_get_attributes(it.as_ptr(), 2, at);
-    if (arg_not_held(at[0]) != 0) break;
-    out += " " + text_of(at[0]) + "=" + text_of(at[1]);
-    invoke_method(it.as_ptr(), nullptr, MID_ITERATOR_NEXT, 0, nullptr);
-  }
-  host::object_destroy(it.as_ptr());
-  return out;
-}
-
-// An event as "name", "/name" for a finish, "name/" for an element
-// complete in one, with "#id" and the pairs it carries.
-Status record_event(void*, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
-  if (number != MID_EVENT) {
-    g_events.push_back(arg_line(number, count, args));
-    return ST_OK;
-  }
-  std::string name =
-      args[0].type == AT_INT ? "#" + std::to_string(args[0].as_int()) : text_of(args[0]);
-  std::string tail;
-  for (int32_t i = 1; i < count; ++i) {
-    const ArgRecord& r = args[i];
-    if (r.key == ARG_FINISH) name = "/" + name;
-    if (r.key == ARG_ONE_CALL) name += "/";
-    if (r.key == ARG_REF_ID) tail += " #" + text_of(r);
-    if (r.key == ARG_NAME || r.key == ARG_VALUE) tail += " " + text_of(r);
-    if (r.key == ARG_FLAG_MISSING) tail += " missing=" + text_of(r);
-    if (r.key == GV_KIND && r.type == AT_TEXT) tail += " (" + text_of(r) + ")";
-    if (r.key == ARG_ATTRIBUTE_LIST) tail += pairs_of(r.as_ptr());
-  }
-  g_events.push_back(name + tail);
-  return ST_OK;
-}
-
-// 915: the text as it stands, read back as the document's 915.
-Status render_event(void* doc, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  auto* d = reinterpret_cast<FakeDocument*>(static_cast<uint8_t*>(doc) + kInstanceDataOffset);
-  const size_t n = count > 0 && args[0].text() != nullptr
-                       ? std::min<size_t>(args[0].text_length(), sizeof d->rendered)
-                       : 0;
-  if (n > 0) std::memmove(d->rendered, args[0].text(), n);
-  d->rendered_length = n;
-  d->rendered_text = d->rendered;
-  return ST_OK;
-}
-
-// 4963: the output's pixel size.
-Status pixel_size(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  if (count >= 2) {
-    args[0] = arg_double(args[0].key, 640);
-    args[1] = arg_double(args[1].key, 480);
-  }
-  return ST_OK;
-}
-
-void define_fakes() {
-  static bool defined = false;
-  if (defined) return;
-  defined = true;
-  static const AttrRow kOutputRows[] = {
-      host::host_attr_row(OA_DOCUMENT, offsetof(FakeOutput, document), ATTR_PLAIN, AT_OBJECT),
-      host::host_attr_row(OA_STYLE, offsetof(FakeOutput, style), ATTR_PLAIN, AT_OBJECT),
-      host::host_attr_row(OA_GRAPH_TAGSET, offsetof(FakeOutput, tagset_length), ATTR_PLAIN,
-                          AT_TEXT),
-      host::host_attr_row(OA_DEVICE, offsetof(FakeOutput, device_length), ATTR_PLAIN, AT_TEXT)};
-  static const host::HostMethod kOutputMethods[] = {{MID_IMAGE_PIXEL_SIZE, &pixel_size}};
-  host::host_class_define(
-      {"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), kOutputMethods, 1, kOutputRows, 4});
-  static const host::HostMethod kDocMethods[] = {
-      {MID_EVENT, &record_event},       {MID_DOC_FLUSH, &record_event},
-      {MID_STYLE_PUSH, &record_event},  {MID_STYLE_POP, &record_event},
-      {MID_RENDER_TEXT, &render_event}, {MID_GRAPH_DESCRIPTION, &record_event}};
-  static const AttrRow kDocRows[] = {
-      host::host_attr_row(DOC_SEPARATE, offsetof(FakeDocument, separate), ATTR_PLAIN, AT_INT),
-      host::host_attr_row(DOC_KIND, offsetof(FakeDocument, kind), ATTR_PLAIN, AT_INT),
-      host::host_attr_row(DOC_DESTINATION, offsetof(FakeDocument, destination_length), ATTR_PLAIN,
-                          AT_TEXT),
-      host::host_attr_row(ATTR_RENDERED_TEXT, offsetof(FakeDocument, rendered_length), ATTR_PLAIN,
-                          AT_TEXT)};
-  host::host_class_define(
-      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 6, kDocRows, 4});
-}
-
-template <class T>
-T* part(void* object) {
-  return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
-}
-
-class GendocGraphViewTest : public ModulesTest {
- protected:
-  void SetUp() override {
-    ModulesTest::SetUp();
-    define_fakes();
-    g_events.clear();
-    std::string root = (fs::temp_directory_path() / "qor-gview-XXXXXX").string();
-    ASSERT_NE(mkdtemp(root.data()), nullptr);
-    root_ = root;
-    for (int i = 0; i < 10; ++i) {
-      fs::create_directories(root_ / ("gdevice" + std::to_string(i)) / "devices");
-    }
-    fs::create_directories(root_ / "qorhelp" / "devices");
-    host::catalog_root_set(root_.string());
-    for (const auto& [name, cls] : std::vector<std::pair<std::string, int>>{
-             {"activex", 7200}, {"png", 7201}, {"java", 7202}, {"javaimg", 7203}, {"odd", 7204}}) {
-      std::ofstream(root_ / "gdevice0" / "devices" / (name + ".dev")) << "class = " << cls << "\n";
-    }
-    document_ = make("VIEWTEST", "GRAPHDOC");
-    output_ = make("VIEWTEST", "GRAPHOUT");
-    part<FakeOutput>(output_)->document = document_;
-    part<FakeDocument>(document_)->kind = kOutputKindMarkup;
-  }
-  void TearDown() override {
-    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) host::object_destroy(*it);
-    host::catalog_root_set("");
-    fs::remove_all(root_);
-  }
-  void* make(const char* family, const char* cls) {
-    void* o = nullptr;
-    EXPECT_EQ(host::object_new(family, cls, &o), ST_OK) << family << "." << cls;
-    if (o != nullptr) objects_.push_back(o);
-    return o;
-  }
-  void set_device(const char* name) {
-    part<FakeOutput>(output_)->device = name;
-    part<FakeOutput>(output_)->device_length = std::strlen(name);
-  }
-  GraphViewInstance* view(void* templ = nullptr) {
-    view_ = make("GENDOC", "graph_view");
-    GraphViewInstance* v = graph_view_instance(view_);
-    GraphViewHostFields* h = graph_view_host(v);
-    h->trace_flags = &h->trace_word;
-    h->graph_template = templ;
-    h->output_object = output_;
-    return v;
-  }
-  static Status call(void* o, int32_t method, std::vector<ArgRecord> args) {
-    return invoke_method(o, nullptr, method, static_cast<int32_t>(args.size()), args.data());
-  }
-  static std::vector<int32_t> messages() {
-    std::vector<int32_t> out;
-    for (const host::Recorded& r : host::host_records()) {
-      if (r.kind == host::RecordKind::Message) out.push_back(r.group * 10000 + r.number);
-    }
-    return out;
-  }
-  std::string lookup(const char* name) {
-    GraphViewInstance* v = graph_view_instance(view_);
-    const char* text = nullptr;
-    int32_t length = 0;
-    auto fn =
-        reinterpret_cast<GraphAttributeLookup>(host::callback_function(v->gendoc.attribute_lookup));
-    EXPECT_EQ(
-        fn(v->gendoc.attribute_list, name, static_cast<int32_t>(std::strlen(name)), &text, &length),
-        ST_OK);
-    return text != nullptr ? std::string(text, static_cast<size_t>(length)) : "<none>";
-  }
-
-  fs::path root_;
-  void* document_ = nullptr;
-  void* output_ = nullptr;
-  void* view_ = nullptr;
-  std::vector<void*> objects_;
-};
+using GendocGraphViewTest = GraphViewFixture;
 
 TEST_F(GendocGraphViewTest, WithoutAFileTheOutputDocumentTakesTheEvents) {
   for (int32_t kind : {kOutputKindMarkup, kOutputKindClient}) {
@@ -487,10 +279,13 @@ TEST_F(GraphWriteTest, TheDescriptionFramesHeadBodyAndTail) {
   EXPECT_NE(graph[0].find("#Sales by region graphid=Graph_"), std::string::npos) << graph[0];
   EXPECT_NE(graph[0].find("Width=640px Height=480px View2D=false"), std::string::npos) << graph[0];
   EXPECT_EQ(events_named("ChartArea").size(), 2u);
-  const std::vector<std::string> tail(g_events.end() - 9, g_events.end());
+  // A graph without legends gets an invisible one for its chart.
+  const std::vector<std::string> tail(g_events.end() - 13, g_events.end());
   const std::vector<std::string> expected_tail = {
-      "/ChartArea", "/ChartAreas",     "/Graph", "/GraphBody", "/GraphSection",
-      "/GraphView", "/GraphRADIdedud", "355",    "804 132=766"};
+      "/ChartArea",    "/ChartAreas", "Legends",         "Legend ChartID=Chart0 Visible=false",
+      "/Legend",       "/Legends",    "/Graph",          "/GraphBody",
+      "/GraphSection", "/GraphView",  "/GraphRADIdedud", "355",
+      "804 132=766"};
   EXPECT_EQ(tail, expected_tail);
 }
 

@@ -70,6 +70,9 @@ TEST_F(GraphDocumentTest, AGraphDocumentWritesItsFileWithTheGraphTagset) {
   // Texts through the tagset's map; with a mark, lines joined at it.
   EXPECT_EQ(converted(d, MID_RENDER_TEXT, {arg_text(0, "a<b & \"c\"")}),
             "a&lt;b &amp; &quot;c&quot;");
+  // A byte that begins no UTF-8 character becomes U+FFFD; characters stay.
+  EXPECT_EQ(converted(d, MID_RENDER_TEXT, {arg_text(0, "\xC3\xA9\xFF|\xE2\x82|\xF0\x9F\x98\x80")}),
+            "\xC3\xA9\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xF0\x9F\x98\x80");
   EXPECT_EQ(converted(d, MID_PREPARE_TEXT,
                       {arg_text(0, "x\ny\r\nz>"), arg_text(ARG_LINE_BREAK_MARK, "^[n]^")}),
             "x^[n]^y^[n]^z&gt;");
@@ -104,8 +107,8 @@ TEST_F(GraphDocumentTest, AGraphDocumentWritesItsFileWithTheGraphTagset) {
   ASSERT_EQ(invoke_method(d, nullptr, MID_DOC_CLOSE, 0, nullptr), ST_OK);
   EXPECT_EQ(file(path),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GraphRADIdedud>\n"
-            "<Variable id=\"Sales9\" name=\"Sales\" Width=\"640\" Format=\"F8.2\">\n"
-            "</Variable>\n<Variable name=\"Bare\">\n</Variable>\n</GraphRADIdedud>\n");
+            "<Variable id=\"Sales9\" name=\"Sales\" Width=\"640\" Format=\"F8.2\"/>\n"
+            "<Variable name=\"Bare\"/>\n</GraphRADIdedud>\n");
   host::object_destroy(d);
   host::object_destroy(list);
   host_callback_free(callback);
@@ -117,8 +120,11 @@ TEST_F(GraphDocumentTest, WithoutAFileItWritesIntoTheOtherDocumentsBodyStream) {
   EXPECT_EQ(int_attr(body, DOC_KIND), kOutputKindClient);  // the test tagset writes HTML
   void* d = nullptr;
   ASSERT_EQ(graph_document({arg_object(DOC_BODY_STREAM, body)}, &d), ST_OK);
-  for (std::vector<ArgRecord> event : {std::vector<ArgRecord>{arg_text(0, "GraphData")},
-                                       {arg_text(0, "GraphData"), arg_int(ARG_FINISH, 1)}}) {
+  // Inside another document the description has no XML declaration.
+  for (std::vector<ArgRecord> event : {std::vector<ArgRecord>{arg_text(0, "GraphRADIdedud")},
+                                       {arg_text(0, "GraphData")},
+                                       {arg_text(0, "GraphData"), arg_int(ARG_FINISH, 1)},
+                                       {arg_text(0, "GraphRADIdedud"), arg_int(ARG_FINISH, 1)}}) {
     ASSERT_EQ(
         invoke_method(d, nullptr, MID_EVENT, static_cast<int32_t>(event.size()), event.data()),
         ST_OK);
@@ -126,7 +132,8 @@ TEST_F(GraphDocumentTest, WithoutAFileItWritesIntoTheOtherDocumentsBodyStream) {
   host::object_destroy(d);
   host::object_destroy(body);
   forget(body);
-  EXPECT_EQ(file(dir_ + "/out/body.html"), "<GraphData>\n</GraphData>\n");
+  EXPECT_EQ(file(dir_ + "/out/body.html"),
+            "<GraphRADIdedud>\n<GraphData>\n</GraphData>\n</GraphRADIdedud>\n");
 }
 
 TEST_F(GraphDocumentTest, AGraphDocumentNeedsAFileOrADocument) {

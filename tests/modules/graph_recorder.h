@@ -1,0 +1,136 @@
+// A recording graph document and the output object a generic-document
+// graph view writes to in tests: each event the view fires becomes one
+// line of `g_events` ("name", "/name" for a finish, "name/" for an element
+// complete in one call, then "#id", the event's name and value records and
+// the pairs it carries, in put order); 915 renders a text as it stands.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/abi/graph_template.h"
+#include "common/abi/graph_view.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "host/classes.h"
+#include "host/host.h"
+#include "host/internal.h"
+#include "tests/modules/module_test_support.h"
+
+namespace qor::testing {
+
+extern std::vector<std::string> g_events;
+// The texts the document has rendered (915) since the test set it to 0.
+extern int32_t g_renders;
+
+// The output object: its document, style, graph tagset and device.
+struct FakeOutput {
+  void* document;
+  void* style;
+  uint64_t tagset_length;
+  const char* tagset;
+  uint64_t device_length;
+  const char* device;
+};
+// The output document.
+struct FakeDocument {
+  int32_t separate;
+  int32_t kind;
+  uint64_t destination_length;
+  const char* destination;
+  uint64_t rendered_length;
+  const char* rendered_text;
+  char rendered[256];
+};
+
+// The pairs of an attribute list, " name=value" in put order.
+std::string pairs_of(void* list);
+// Defines the output and document classes once.
+void define_fakes();
+
+template <class T>
+T* part(void* object) {
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
+}
+
+class GraphViewFixture : public ModulesTest {
+ protected:
+  void SetUp() override {
+    ModulesTest::SetUp();
+    define_fakes();
+    g_events.clear();
+    std::string root = (std::filesystem::temp_directory_path() / "qor-gview-XXXXXX").string();
+    ASSERT_NE(mkdtemp(root.data()), nullptr);
+    root_ = root;
+    for (int i = 0; i < 10; ++i) {
+      std::filesystem::create_directories(root_ / ("gdevice" + std::to_string(i)) / "devices");
+    }
+    std::filesystem::create_directories(root_ / "qorhelp" / "devices");
+    host::catalog_root_set(root_.string());
+    for (const auto& [name, cls] : std::vector<std::pair<std::string, int>>{
+             {"activex", 7200}, {"png", 7201}, {"java", 7202}, {"javaimg", 7203}, {"odd", 7204}}) {
+      std::ofstream(root_ / "gdevice0" / "devices" / (name + ".dev")) << "class = " << cls << "\n";
+    }
+    document_ = make("VIEWTEST", "GRAPHDOC");
+    output_ = make("VIEWTEST", "GRAPHOUT");
+    part<FakeOutput>(output_)->document = document_;
+    part<FakeDocument>(document_)->kind = kOutputKindMarkup;
+  }
+  void TearDown() override {
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) host::object_destroy(*it);
+    host::catalog_root_set("");
+    std::filesystem::remove_all(root_);
+  }
+  void* make(const char* family, const char* cls) {
+    void* o = nullptr;
+    EXPECT_EQ(host::object_new(family, cls, &o), ST_OK) << family << "." << cls;
+    if (o != nullptr) objects_.push_back(o);
+    return o;
+  }
+  void set_device(const char* name) {
+    part<FakeOutput>(output_)->device = name;
+    part<FakeOutput>(output_)->device_length = std::strlen(name);
+  }
+  GraphViewInstance* view(void* templ = nullptr) {
+    view_ = make("GENDOC", "graph_view");
+    GraphViewInstance* v = graph_view_instance(view_);
+    GraphViewHostFields* h = graph_view_host(v);
+    h->trace_flags = &h->trace_word;
+    h->graph_template = templ;
+    h->output_object = output_;
+    return v;
+  }
+  static Status call(void* o, int32_t method, std::vector<ArgRecord> args) {
+    return invoke_method(o, nullptr, method, static_cast<int32_t>(args.size()), args.data());
+  }
+  static std::vector<int32_t> messages() {
+    std::vector<int32_t> out;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Message) out.push_back(r.group * 10000 + r.number);
+    }
+    return out;
+  }
+  std::string lookup(const char* name) {
+    GraphViewInstance* v = graph_view_instance(view_);
+    const char* text = nullptr;
+    int32_t length = 0;
+    auto fn =
+        reinterpret_cast<GraphAttributeLookup>(host::callback_function(v->gendoc.attribute_lookup));
+    EXPECT_EQ(
+        fn(v->gendoc.attribute_list, name, static_cast<int32_t>(std::strlen(name)), &text, &length),
+        ST_OK);
+    return text != nullptr ? std::string(text, static_cast<size_t>(length)) : "<none>";
+  }
+
+  std::filesystem::path root_;
+  void* document_ = nullptr;
+  void* output_ = nullptr;
+  void* view_ = nullptr;
+  std::vector<void*> objects_;
+};
+
+}  // namespace qor::testing
