@@ -116,6 +116,7 @@ struct LaidCell {
   char justify;  // 'l', 'r', 'c'
   bool decimal;  // stands on its column's right edge
   int32_t inset_top, inset_bottom, inset_left, inset_right;
+  int32_t right_edge;  // from the row's left, as the cell measured; -1: none
 };
 struct LaidRow {
   std::vector<LaidCell> cells;
@@ -163,6 +164,12 @@ struct PageWriter::Impl {
   LaidRow laid_row;
   std::vector<LaidRow> panel_heads;
   bool heads_done = false;
+  // Panels across pages: the head section ends outside any panel, every
+  // body row is a frame of its own holding the row once per panel, and a
+  // cell's place is its right edge (the frame's colspecs name one panel).
+  bool panel_open = false;
+  bool across = false;
+  int32_t frame_width = 0;  // the widest row of the open frame
   // The head rows last shown for a panel, by its first column: shown again
   // for a panel whose own head rows the table dropped ("NULL").
   std::map<int32_t, std::vector<LaidRow>> heads_shown;
@@ -1072,13 +1079,29 @@ struct PageWriter::Impl {
   // --- tables the destination's classes lay out
 
   void panel_start() {
-    if (!laid_table) heads_shown.clear();
+    if (!laid_table) {
+      heads_shown.clear();
+      across = false;
+    }
     laid_table = true;
+    panel_open = true;
     panel_columns.clear();
     panel_width = 0;
-    panel_heads.clear();
-    heads_done = false;
+    frame_width = 0;
+    if (!across) {
+      panel_heads.clear();
+      heads_done = false;
+    }
     page_begin();
+  }
+
+  // The panel closes with a rule; a line of space follows it, except
+  // across pages, where the rows' own paragraph skips separate them.
+  void panel_end() {
+    const bool head_frame = !heads_done && !panel_heads.empty();
+    rule(body_left(), y, body_left() + (across || head_frame ? frame_width : panel_width), y);
+    panel_open = false;
+    if (!across && !head_frame) y += line_height(body_font());
   }
 
   void colspec(const PageEvent& e) {
@@ -1103,7 +1126,8 @@ struct PageWriter::Impl {
                style().cell_inset_y,
                style().cell_inset_y,
                style().cell_inset_x,
-               style().cell_inset_x};
+               style().cell_inset_x,
+               -1};
     // The style record the cell measured with: its font, justification and
     // insets as the cell left them for its event.
     const EventArg* record = e.find(ARG_STYLE_RECORD);
@@ -1122,6 +1146,10 @@ struct PageWriter::Impl {
       const ArgRecord& j = style_record[kStyleJustify];
       if (j.type == AT_FLAG || j.type == AT_INT) {
         c.justify = static_cast<char>(std::tolower(j.as_int() & 0xff));
+      }
+      const ArgRecord& edge = style_record[kSlotRightEdge.position];
+      if (edge.type == AT_DIMENSION && std::isfinite(edge.as_double())) {
+        c.right_edge = static_cast<int32_t>(std::clamp(edge.as_double(), 0.0, 1e7));
       }
       int32_t* sides[4] = {&c.inset_top, &c.inset_bottom, &c.inset_left, &c.inset_right};
       for (int i = 0; i < 4; ++i) {
@@ -1144,6 +1172,8 @@ struct PageWriter::Impl {
     std::vector<Placed> placed;
     int32_t lh = line_height(body_font());
     int32_t height = 0;
+    int32_t row_width = 0;
+    int32_t previous_edge = 0;
     for (const LaidCell& c : row.cells) {
       const auto first = static_cast<size_t>(std::max(1, c.column) - 1);
       int32_t left = 0, width = 0;
@@ -1152,6 +1182,14 @@ struct PageWriter::Impl {
         if (k == first) left = panel_columns[k].first;
         width += panel_columns[k].second;
       }
+      // A column the open panel does not list (a later panel's row across
+      // pages) reaches from the cell before it to its own right edge.
+      if (width == 0 && c.right_edge > previous_edge) {
+        left = previous_edge;
+        width = c.right_edge - previous_edge;
+      }
+      previous_edge = left + width;
+      row_width = std::max(row_width, previous_edge);
       const fonts::MeasuringFont* f = c.font;
       const int32_t room = std::max(1, width - c.inset_left - c.inset_right);
       placed.push_back(Placed{&c, left, width, cell_wrap(c.text, room, [f](std::string_view t) {
@@ -1167,10 +1205,7 @@ struct PageWriter::Impl {
     if (y + height > body_bottom() && y > body_top()) {
       page_end();
       page_begin();
-      if (repeat_heads) {
-        const std::vector<LaidRow> heads = panel_heads;
-        for (const LaidRow& h : heads) laid_row_draw(h, false);
-      }
+      if (repeat_heads) heads_repeat();
     }
     const int32_t left = body_left();
     const int32_t top = y;
@@ -1194,7 +1229,17 @@ struct PageWriter::Impl {
       }
     }
     y = top + height;
-    if (row.head) rule(left, y, left + panel_width, y);
+    frame_width = std::max(frame_width, row_width);
+    if (row.head) rule(left, y, left + (across ? row_width : panel_width), y);
+  }
+
+  // The panel's head rows again at the top of a page.
+  void heads_repeat() {
+    const std::vector<LaidRow> heads = panel_heads;
+    if (!heads.empty() && y == body_top()) {
+      rule(body_left(), y, body_left() + (across ? frame_width : panel_width), y);
+    }
+    for (const LaidRow& h : heads) laid_row_draw(h, false);
   }
 
   void laid_row_finish(const PageEvent& e) {
@@ -1202,9 +1247,11 @@ struct PageWriter::Impl {
     laid_row = LaidRow{};
     // "NULL": the row did not fit; the table sends it again.
     if (e.text(ARG_VALUE) == "NULL") return;
-    row.head = !heads_done;
-    if (!heads_done && y == body_top()) rule(body_left(), y, body_left() + panel_width, y);
-    laid_row_draw(row, heads_done);
+    // Across pages the head rows of every panel come again after a break
+    // inside the body: the row's section tells them.
+    row.head = across ? e.text(ARG_SECTION) != "BODY" : !heads_done;
+    if (row.head && y == body_top()) rule(body_left(), y, body_left() + panel_width, y);
+    laid_row_draw(row, !row.head);
     if (!heads_done) panel_heads.push_back(std::move(row));
   }
 
@@ -1212,6 +1259,13 @@ struct PageWriter::Impl {
   // columns; a panel whose head rows were all dropped shows the ones last
   // shown for its columns.
   void heads_end() {
+    if (!panel_open) {
+      // Across pages: the head frame has closed; its rows are the heads of
+      // every body frame that follows.
+      across = true;
+      heads_done = true;
+      return;
+    }
     heads_done = true;
     int32_t first = 0;
     for (size_t k = 0; k < panel_columns.size() && first == 0; ++k) {
@@ -1252,10 +1306,12 @@ struct PageWriter::Impl {
       page_end();
       page_begin();
     } else if (n == "panel_end") {
-      rule(body_left(), y, body_left() + panel_width, y);
-      y += line_height(body_font());
+      panel_end();
     } else if (n == "table" && e.part == EventPart::Finish) {
+      if (across) y += line_height(body_font());
       laid_table = false;
+      across = false;
+      panel_open = false;
       return false;
     } else {
       return false;

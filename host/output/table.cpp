@@ -1072,11 +1072,13 @@ Status gendoc_table_create(void* first, const BindingData* data, int32_t, int32_
   g->page_multiple = 1;
   // A table that lays its rows out itself reads them by section.
   TableState* state = state_of(table);
-  if (state != nullptr && !grid_tables(object_record(count, args, ARG_DOCUMENT))) {
+  void* doc = object_record(count, args, ARG_DOCUMENT);
+  if (state != nullptr && !grid_tables(doc)) {
     state->sections_attached = true;
     g->head_rows = &state->sections[0];
     g->body_rows = &state->sections[1];
     g->extra_head_rows = &state->sections[2];
+    if (markup_document_of(doc)) g->layout_flags = measured::measured_table_layout_flags();
   }
   return s;
 }

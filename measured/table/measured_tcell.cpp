@@ -514,6 +514,9 @@ Status render_body(Render& r) {
   if (position == 1) {
     s = pending_before(r, first_slot);
     if (s != ST_OK) return s;
+    // The pending cells leave the style as it was kept: the cell's own
+    // right edge again.
+    r.style[kSlotRightEdge.position] = arg_dimension(kSlotRightEdge.key, span.right_edge, 0);
   }
 
   // A row span starts here: a record for the rows below and the

@@ -33,9 +33,9 @@ with open(sys.argv[1], "w") as f:
 PY
 
 check() {
-  # $1 PDF, $2 the CSV
+  # $1 PDF, $2 the CSV, $3 "across": every page shows every panel
   pdftotext -layout "$1" "$work/text"
-  python3 - "$work/text" "$2" <<'PY'
+  python3 - "$work/text" "$2" "${3:-}" <<'PY'
 import csv, re, sys
 pages = open(sys.argv[1]).read().split("\f")
 pages = [p for p in pages if p.strip()]
@@ -60,6 +60,11 @@ for n, p in enumerate(pages, 1):
     shown |= set(int(m) for m in re.findall(r"[a-z]+\d+x(\d+)", p))
     for c in shown:
         assert f"Head{c:02d}" in p, ("head missing", n, c)
+    if sys.argv[3] == "across":
+        # The panels of a row stacked: each page shows the first and the
+        # last column of the rows it holds, heads included.
+        assert "Head00" in p and "Head13" in p, ("not across", n)
+        assert 1 in shown and 13 in shown, ("a panel missing", n)
 print(len(pages))
 PY
 }
@@ -71,7 +76,8 @@ pages="$(check "$work/a/wide.pdf" "$work/wide.csv")"
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/b" --generic --panels across \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
-check "$work/b/wide.pdf" "$work/wide.csv" >/dev/null
+pages_across="$(check "$work/b/wide.pdf" "$work/wide.csv" across)"
+[ "$pages_across" -gt 2 ] || { echo "across: expected several pages, got $pages_across"; exit 1; }
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/c" --generic --rows-per-page 5 \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
