@@ -1095,13 +1095,13 @@ struct PageWriter::Impl {
     page_begin();
   }
 
-  // The panel closes with a rule; a line of space follows it, except
-  // across pages, where the rows' own paragraph skips separate them.
+  // The panel closes with a rule. The paragraph skips the table sends
+  // separate its panels (and across pages its rows), as it measured them;
+  // a line of space follows the whole table.
   void panel_end() {
     const bool head_frame = !heads_done && !panel_heads.empty();
     rule(body_left(), y, body_left() + (across || head_frame ? frame_width : panel_width), y);
     panel_open = false;
-    if (!across && !head_frame) y += line_height(body_font());
   }
 
   void colspec(const PageEvent& e) {
@@ -1202,6 +1202,7 @@ struct PageWriter::Impl {
       height = std::max(height, lines * lh + p.cell->inset_top + p.cell->inset_bottom);
     }
     page_begin();
+    if (getenv("QOR_DBG") && y + height > body_bottom() && y > body_top()) fprintf(stderr, "self-break page %d y %d h %d bottom %d top %d text %s\n", page_count, y, height, body_bottom(), body_top(), row.cells.empty() ? "" : row.cells[0].text.c_str());
     if (y + height > body_bottom() && y > body_top()) {
       page_end();
       page_begin();
@@ -1308,7 +1309,7 @@ struct PageWriter::Impl {
     } else if (n == "panel_end") {
       panel_end();
     } else if (n == "table" && e.part == EventPart::Finish) {
-      if (across) y += line_height(body_font());
+      y += line_height(body_font());
       laid_table = false;
       across = false;
       panel_open = false;

@@ -104,6 +104,10 @@ struct Run {
   int32_t body_renders = 0;  // body rows since the last break
   bool stopped = false;      // a non-final pass ended at a break
   bool page_broken = false;  // a break fell in this cycle
+  // The body row the current cycle of row chunks began with: the page fit
+  // counts a cycle's body rows from it, in the table end's pass as in the
+  // row ends' passes (which begin each chunk at row 0).
+  int32_t index_base = 0;
 };
 
 bool has_panels(const Run& r) {
@@ -116,7 +120,7 @@ Status render(Run& r, void* row, int32_t section, int32_t use, int32_t index, in
               int32_t argument5) {
   Status s = call(row, nullptr, MID_ROW_MARK, {arg_int(ARG_ROW_MARK_KIND, mark_kind)});
   if (status_failed(s) && s != ST_NO_METHOD) return s;
-  r.l->current_row_index = index;
+  r.l->current_row_index = section == RENDER_SECTION_BODY ? index - r.index_base : index;
   ArgRecord records[] = {
       arg_int(0, section),
       arg_pointer(0, r.z->first_column),
@@ -472,6 +476,14 @@ Status row_chunk(Run& r) {
       }
       Status s = open_panel(r, p);
       if (status_failed(s)) return s;
+      // The first panel's slot starts empty each cycle and the row it
+      // breaks at is found again: what the later panels of the last cycle
+      // used, and where the last cycle broke, are not this cycle's.
+      if (p == 0) {
+        l->panel_used = 0;
+        l->panel_break_row = 0;
+        r.index_base = done;
+      }
       // Without a fixed count the first panel shows what its slot holds
       // each cycle (the slot grows when fewer panels share a page).
       const int32_t size = force && chunk == 0 ? 1 : chunk;

@@ -33,7 +33,8 @@ with open(sys.argv[1], "w") as f:
 PY
 
 check() {
-  # $1 PDF, $2 the CSV, $3 "across": every page shows every panel
+  # $1 PDF, $2 the CSV, $3 "across": every page shows every panel;
+  # "filled": pages before the last are mostly filled
   pdftotext -layout "$1" "$work/text"
   python3 - "$work/text" "$2" "${3:-}" <<'PY'
 import csv, re, sys
@@ -65,13 +66,19 @@ for n, p in enumerate(pages, 1):
         # last column of the rows it holds, heads included.
         assert "Head00" in p and "Head13" in p, ("not across", n)
         assert 1 in shown and 13 in shown, ("a panel missing", n)
+if sys.argv[3] == "filled":
+    # Later pages are used, not a part of them: few pages before the last
+    # hold less than half the lines of the fullest.
+    lines = [len([l for l in p.splitlines() if l.strip()]) for p in pages[:-1]]
+    short = [n for n, k in enumerate(lines, 1) if 2 * k < max(lines)]
+    assert 6 * len(short) <= len(lines), ("pages mostly empty", short, lines)
 print(len(pages))
 PY
 }
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/a" --generic \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
-pages="$(check "$work/a/wide.pdf" "$work/wide.csv")"
+pages="$(check "$work/a/wide.pdf" "$work/wide.csv" filled)"
 [ "$pages" -gt 2 ] || { echo "expected several pages, got $pages"; exit 1; }
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/b" --generic --panels across \
