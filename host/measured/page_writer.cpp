@@ -1202,7 +1202,6 @@ struct PageWriter::Impl {
       height = std::max(height, lines * lh + p.cell->inset_top + p.cell->inset_bottom);
     }
     page_begin();
-    if (getenv("QOR_DBG") && y + height > body_bottom() && y > body_top()) fprintf(stderr, "self-break page %d y %d h %d bottom %d top %d text %s\n", page_count, y, height, body_bottom(), body_top(), row.cells.empty() ? "" : row.cells[0].text.c_str());
     if (y + height > body_bottom() && y > body_top()) {
       page_end();
       page_begin();

@@ -118,8 +118,8 @@ TEST(CellLines, PageFitAnswers) {
        ST_ROW_BREAK_BEFORE},
       // A later panel's body row needs only itself: the rest of the chunk
       // goes on below the repeated heads of the next page.
-      {"later panel, the row fits, its chunk not", 2, 0, 1, 1, 1, 0, 0, 0, 1000, 700, 0, 6, 0,
-       200, ST_OK},
+      {"later panel, the row fits, its chunk not", 2, 0, 1, 1, 1, 0, 0, 0, 1000, 700, 0, 6, 0, 200,
+       ST_OK},
       {"fixed rows, room", 3, 0, 0, 0, 1, 0, 5, 1, 1000, 0, 0, 0, 0, 250, ST_OK},
       {"fixed rows, short", 3, 0, 0, 0, 1, 0, 5, 1, 1000, 1, 0, 0, 0, 250, ST_ROW_BREAK_BEFORE},
       // No division by a zero group size or row height.
@@ -153,8 +153,8 @@ TEST(CellLines, PageFitAnswers) {
   }
   // A later panel's head row keeps one body row with it, unless it is the
   // first row after a break.
-  for (const auto& [flags, answer] : {std::pair{0, ST_ROW_BREAK_BEFORE},
-                                      std::pair{ROW_STATE_FIRST_ROW, ST_OK}}) {
+  for (const auto& [flags, answer] :
+       {std::pair{0, ST_ROW_BREAK_BEFORE}, std::pair{ROW_STATE_FIRST_ROW, ST_OK}}) {
     PageLayoutState h = roomy();
     h.table_panel_count = 2;
     h.current_panel = 1;
