@@ -169,6 +169,12 @@ struct PageWriter::Impl {
   // cell's place is its right edge (the frame's colspecs name one panel).
   bool panel_open = false;
   bool across = false;
+  // A furniture table laid out by the classes (a byline, user text, a
+  // procedure title: a table with a style element): its texts are lines
+  // across the body, as a collected furniture table's.
+  std::string table_style;  // the table's style element
+  bool in_byline = false;
+  bool laid_furniture = false;
   int32_t frame_width = 0;  // the widest row of the open frame
   // The head rows last shown for a panel, by its first column: shown again
   // for a panel whose own head rows the table dropped ("NULL").
@@ -186,6 +192,9 @@ struct PageWriter::Impl {
   // Furniture slots: what a "make_..." pair encloses.
   std::string capturing;  // the open slot's name; empty: none
   std::vector<std::string> slot_texts;
+  // The slot's table was laid out by the destination's table classes,
+  // whose rows add their heights to the page layout state themselves.
+  bool slot_measured = false;
   std::vector<int32_t> spec_widths;  // the container's column widths, percent
   std::vector<TitleRow> rows;
   bool cell_open = false;
@@ -957,6 +966,7 @@ struct PageWriter::Impl {
     for (const std::string& t : slot_texts) joined += t;
     const int32_t one_line = line_height(body_font());
     PageLayoutState* l = layout();
+    if (slot_measured) l = nullptr;
     if (slot == "make_bodydate") {
       date_text = joined;
       if (l != nullptr && !joined.empty()) l->header_height += one_line;
@@ -983,6 +993,7 @@ struct PageWriter::Impl {
            n == "continue")) {
         capturing = n;
         slot_texts.clear();
+        slot_measured = false;
         if (n == "make_titles") pending_titles.clear();
         if (n == "make_footnotes") footnotes_new.clear();
         return true;
@@ -994,6 +1005,7 @@ struct PageWriter::Impl {
       capturing.clear();
       return true;
     }
+    if (n == "panel_start") slot_measured = true;
     if (capturing == "make_titles" || capturing == "make_footnotes") {
       if (n == "pagebreak") return false;  // the page set-up's pagebreak may sit inside
       title_event(e, capturing == "make_footnotes");
@@ -1287,6 +1299,9 @@ struct PageWriter::Impl {
   // Events of a table the destination's classes lay out; true when taken.
   bool laid_table_event(const PageEvent& e) {
     const std::string& n = e.name;
+    if (laid_furniture || (n == "panel_start" && (in_byline || !table_style.empty()))) {
+      return laid_furniture_event(e);
+    }
     if (n == "panel_start") {
       panel_start();
     } else if (!laid_table) {
@@ -1319,7 +1334,27 @@ struct PageWriter::Impl {
     return true;
   }
 
+  static bool n_is_byline(const PageEvent& e) { return e.name == "make_byline"; }
+
+  // Events of a furniture table the classes lay out: the texts of its cells
+  // are kept and drawn as lines when the table finishes.
+  bool laid_furniture_event(const PageEvent& e) {
+    const std::string& n = e.name;
+    if (n == "table" && e.part == EventPart::Finish) {
+      laid_furniture = false;
+      return false;
+    }
+    laid_furniture = true;
+    if ((n == "data" || e.number == EVENT_DATA_CELL) && e.part != EventPart::Finish) {
+      cells.push_back(TableCell{static_cast<int32_t>(cells.size()), 1,
+                                std::string(e.text(ARG_VALUE)), false, false,
+                                in_byline ? std::string("ByLine") : table_style});
+    }
+    return true;
+  }
+
   Status on_event(const PageEvent& e) {
+    if (n_is_byline(e)) in_byline = e.part != EventPart::Finish;
     if (captured(e)) return failure;
     if (laid_table_event(e)) return failure;
     const std::string& n = e.name;
@@ -1352,6 +1387,9 @@ struct PageWriter::Impl {
     } else if (n == "table" && e.part == EventPart::Start) {
       in_table = true;
       table_kind = static_cast<int32_t>(e.integer(ARG_TABLE_KIND, 0));
+      // The table classes' own start event follows the document's and
+      // names no style.
+      if (e.find(ARG_TABLE_KIND) != nullptr) table_style = std::string(e.text(ARG_STYLE_ELEMENT));
       cells.clear();
     } else if (n == "table" && e.part == EventPart::Finish) {
       if (!cells.empty() && table_kind == 0 && !cells.front().style.empty()) {
@@ -1360,6 +1398,7 @@ struct PageWriter::Impl {
         table_draw();
       }
       in_table = false;
+      table_style.clear();
       cells.clear();
     } else if ((e.number == EVENT_DATA_CELL || e.number == EVENT_HEADER_CELL || n == "data" ||
                 n == "header") &&

@@ -6,8 +6,9 @@
 # the same with --panels across and with --rows-per-page 5. Ragged rows and
 # texts with control bytes, 0x03 and lone "{\" lose nothing; ragged
 # records are refused. Numbers align on their decimal point. A second
-# argument is a layout option every run takes ("--table-layout module": the
-# destination's table classes lay the tables out).
+# argument is a layout option every run takes ("--table-layout grid": the
+# page writer lays the tables out as a grid instead of the destination's
+# table classes). The table classes fill later pages.
 set -eu
 qor="$1"
 layout="${2:-}"
@@ -78,7 +79,9 @@ PY
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/a" --generic \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
-pages="$(check "$work/a/wide.pdf" "$work/wide.csv" filled)"
+fill=filled
+[ "$layout" = "--table-layout grid" ] && fill=
+pages="$(check "$work/a/wide.pdf" "$work/wide.csv" $fill)"
 [ "$pages" -gt 2 ] || { echo "expected several pages, got $pages"; exit 1; }
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/b" --generic --panels across \
