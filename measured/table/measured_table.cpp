@@ -225,13 +225,19 @@ Status break_before(Run& r, void* row, int32_t section, int32_t use, int32_t ind
     s = send_break(r.doc, flow_break_event(r.l->fresh_page != 0, body_index, r.panel));
   }
   if (status_failed(s)) return s;
-  if (!r.final_pass && body) {
+  // A pass before the table end stops at the break, and the next pass lays
+  // the rows out again from the first one not released; a row chunk stops
+  // so only before anything of its cycle was shown, or the next pass would
+  // show the cycle's rows in the earlier panels twice.
+  const bool cycle_untouched =
+      r.strategy != PanelStrategy::RowChunk || (r.panel == 0 && index == r.index_base);
+  if (!r.final_pass && body && cycle_untouched) {
     r.l->row_state_flags |= ROW_STATE_FIRST_ROW;
     r.stopped = true;
     *next = Next::Stop;
     return ST_OK;
   }
-  if (!r.final_pass && r.strategy == PanelStrategy::RowChunk && !panel_new_page) {
+  if (!r.final_pass && !body && r.strategy == PanelStrategy::RowChunk && !panel_new_page) {
     // The head row waits for the page the next pass begins.
     *next = Next::Skipped;
     return ST_OK;
@@ -640,7 +646,9 @@ Status across_pages(Run& r) {
           r.body_renders = 0;
           s = send_break(r.doc, across_break_event(l->fresh_page != 0, body ? i : -1));
           if (status_failed(s)) return s;
-          if (!r.final_pass) {
+          // A body row whose earlier panels are shown goes on past the
+          // break: stopping would show those panels twice.
+          if (!r.final_pass && (!body || p == 0)) {
             l->row_state_flags |= ROW_STATE_FIRST_ROW;
             r.stopped = true;
             return ST_OK;
