@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <tuple>
 
 #include "common/abi/output.h"
 #include "common/abi/tagset_table.h"
@@ -263,22 +264,62 @@ struct PageWriter::Impl {
     return slot;
   }
 
-  // The glyphs of a text at the measured advances, one call a text, with
-  // its UTF-8 and clusters so that readers get the characters back.
-  void draw_text(cairo_t* c, const DrawText& t) {
-    fonts::Glyphs g;
-    fonts::text_glyphs(t.font, t.text.data(), t.text.size(), &g);
-    if (g.index.empty()) return;
-    const double size = t.font->deci_points / 10.0;
-    const double scale = size / fonts::units_per_em(t.font->face);
-    std::vector<cairo_glyph_t> glyphs(g.index.size());
-    std::vector<cairo_text_cluster_t> clusters(g.index.size());
+  // The glyphs of texts that share a font, a colour and a baseline, at
+  // the measured advances, in one call, with their UTF-8 and clusters so
+  // that readers get the characters back.
+  struct GlyphRun {
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+    fonts::Glyphs g;  // scratch
+  };
+  GlyphRun run;
+
+  void glyphs_append(const DrawText& t) {
+    fonts::text_glyphs(t.font, t.text.data(), t.text.size(), &run.g);
+    const double scale = t.font->deci_points / 10.0 / fonts::units_per_em(t.font->face);
     double at = t.x;
-    for (size_t i = 0; i < g.index.size(); ++i) {
-      glyphs[i] = cairo_glyph_t{g.index[i], at, t.y};
-      at += g.advance[i] * scale;
-      clusters[i] = cairo_text_cluster_t{g.cluster_bytes[i], 1};
+    size_t byte = 0;
+    for (size_t i = 0; i < run.g.index.size(); ++i) {
+      run.glyphs.push_back(cairo_glyph_t{run.g.index[i], at, t.y});
+      at += run.g.advance[i] * scale;
+      run.clusters.push_back(cairo_text_cluster_t{run.g.cluster_bytes[i], 1});
+      byte += static_cast<size_t>(run.g.cluster_bytes[i]);
     }
+    run.utf8.append(t.text, 0, byte);
+  }
+
+  // Texts on one line in one font and colour (no links) drawn together.
+  void draw_texts(cairo_t* c) {
+    std::vector<const DrawText*> order;
+    order.reserve(texts.size());
+    for (const DrawText& t : texts) order.push_back(&t);
+    auto key = [](const DrawText* t) {
+      return std::make_tuple(t->y, t->font, t->colour.r, t->colour.g, t->colour.b, t->x);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const DrawText* a, const DrawText* b) { return key(a) < key(b); });
+    for (size_t i = 0; i < order.size();) {
+      const DrawText& first = *order[i];
+      run.glyphs.clear();
+      run.clusters.clear();
+      run.utf8.clear();
+      size_t j = i;
+      do {
+        glyphs_append(*order[j]);
+        ++j;
+      } while (first.link.empty() && j < order.size() && order[j]->link.empty() &&
+               order[j]->y == first.y && order[j]->font == first.font &&
+               order[j]->colour.r == first.colour.r && order[j]->colour.g == first.colour.g &&
+               order[j]->colour.b == first.colour.b);
+      draw_run(c, first);
+      i = j;
+    }
+  }
+
+  void draw_run(cairo_t* c, const DrawText& t) {
+    if (run.glyphs.empty()) return;
+    const double size = t.font->deci_points / 10.0;
     cairo_set_font_face(c, cairo_face(t.font->face));
     cairo_set_font_size(c, size);
     cairo_set_font_options(c, font_options);
@@ -293,9 +334,9 @@ struct PageWriter::Impl {
       attributes += "'";
       cairo_tag_begin(c, CAIRO_TAG_LINK, attributes.c_str());
     }
-    cairo_show_text_glyphs(c, t.text.data(), static_cast<int>(t.text.size()), glyphs.data(),
-                           static_cast<int>(glyphs.size()), clusters.data(),
-                           static_cast<int>(clusters.size()),
+    cairo_show_text_glyphs(c, run.utf8.data(), static_cast<int>(run.utf8.size()), run.glyphs.data(),
+                           static_cast<int>(run.glyphs.size()), run.clusters.data(),
+                           static_cast<int>(run.clusters.size()),
                            static_cast<cairo_text_cluster_flags_t>(0));
     if (link) cairo_tag_end(c, CAIRO_TAG_LINK);
   }
@@ -328,7 +369,7 @@ struct PageWriter::Impl {
       cairo_line_to(c, r.x1, r.y1);
       cairo_stroke(c);
     }
-    for (const DrawText& t : texts) draw_text(c, t);
+    draw_texts(c);
   }
 
   void page_begin() {
