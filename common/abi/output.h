@@ -508,6 +508,10 @@ struct GendocTablePart {
 };
 static_assert(offsetof(GendocTablePart, panel_count) == 56);
 static_assert(sizeof(GendocTablePart) == 88);
+// Bits of GendocTablePart::layout_flags.
+inline constexpr int32_t TABLE_PANELS_ACROSS = 0x80;    // panels across pages
+inline constexpr int32_t TABLE_MEASURE_PANELS = 0x04;   // 2635 for several panels
+inline constexpr int32_t TABLE_NO_ROW_END_PASS = 0x10;  // exactly this value: no row-end pass
 
 // Sections of a table's rows (sent as 858).
 inline constexpr int32_t SECTION_HEAD = 1;

@@ -781,6 +781,10 @@ bool measured_module_tables() {
   return settings().module_tables;
 }
 
+int32_t measured_table_layout_flags() {
+  return settings().panels_across ? TABLE_PANELS_ACROSS : 0;
+}
+
 ArgRecord* markup_document_cell_style(void* document, bool header, bool numeric) {
   HostDocState* st = document != nullptr ? state_of(document) : nullptr;
   if (st == nullptr) return nullptr;

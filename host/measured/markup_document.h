@@ -45,6 +45,9 @@ struct MeasuredOutputSettings {
 };
 void measured_output_configure(const MeasuredOutputSettings& settings);
 bool measured_module_tables();
+// The layout flags a table laid out by the destination's classes starts
+// with: panels across pages when asked.
+int32_t measured_table_layout_flags();
 
 // The style record a cell of a markup document's table measures with: the
 // head or data font (entry 126), the cell insets, and decimal justification

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <tuple>
 
 #include "common/abi/output.h"
 #include "common/abi/tagset_table.h"
@@ -116,6 +117,7 @@ struct LaidCell {
   char justify;  // 'l', 'r', 'c'
   bool decimal;  // stands on its column's right edge
   int32_t inset_top, inset_bottom, inset_left, inset_right;
+  int32_t right_edge;  // from the row's left, as the cell measured; -1: none
 };
 struct LaidRow {
   std::vector<LaidCell> cells;
@@ -163,6 +165,18 @@ struct PageWriter::Impl {
   LaidRow laid_row;
   std::vector<LaidRow> panel_heads;
   bool heads_done = false;
+  // Panels across pages: the head section ends outside any panel, every
+  // body row is a frame of its own holding the row once per panel, and a
+  // cell's place is its right edge (the frame's colspecs name one panel).
+  bool panel_open = false;
+  bool across = false;
+  // A furniture table laid out by the classes (a byline, user text, a
+  // procedure title: a table with a style element): its texts are lines
+  // across the body, as a collected furniture table's.
+  std::string table_style;  // the table's style element
+  bool in_byline = false;
+  bool laid_furniture = false;
+  int32_t frame_width = 0;  // the widest row of the open frame
   // The head rows last shown for a panel, by its first column: shown again
   // for a panel whose own head rows the table dropped ("NULL").
   std::map<int32_t, std::vector<LaidRow>> heads_shown;
@@ -179,6 +193,9 @@ struct PageWriter::Impl {
   // Furniture slots: what a "make_..." pair encloses.
   std::string capturing;  // the open slot's name; empty: none
   std::vector<std::string> slot_texts;
+  // The slot's table was laid out by the destination's table classes,
+  // whose rows add their heights to the page layout state themselves.
+  bool slot_measured = false;
   std::vector<int32_t> spec_widths;  // the container's column widths, percent
   std::vector<TitleRow> rows;
   bool cell_open = false;
@@ -247,22 +264,62 @@ struct PageWriter::Impl {
     return slot;
   }
 
-  // The glyphs of a text at the measured advances, one call a text, with
-  // its UTF-8 and clusters so that readers get the characters back.
-  void draw_text(cairo_t* c, const DrawText& t) {
-    fonts::Glyphs g;
-    fonts::text_glyphs(t.font, t.text.data(), t.text.size(), &g);
-    if (g.index.empty()) return;
-    const double size = t.font->deci_points / 10.0;
-    const double scale = size / fonts::units_per_em(t.font->face);
-    std::vector<cairo_glyph_t> glyphs(g.index.size());
-    std::vector<cairo_text_cluster_t> clusters(g.index.size());
+  // The glyphs of texts that share a font, a colour and a baseline, at
+  // the measured advances, in one call, with their UTF-8 and clusters so
+  // that readers get the characters back.
+  struct GlyphRun {
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+    fonts::Glyphs g;  // scratch
+  };
+  GlyphRun run;
+
+  void glyphs_append(const DrawText& t) {
+    fonts::text_glyphs(t.font, t.text.data(), t.text.size(), &run.g);
+    const double scale = t.font->deci_points / 10.0 / fonts::units_per_em(t.font->face);
     double at = t.x;
-    for (size_t i = 0; i < g.index.size(); ++i) {
-      glyphs[i] = cairo_glyph_t{g.index[i], at, t.y};
-      at += g.advance[i] * scale;
-      clusters[i] = cairo_text_cluster_t{g.cluster_bytes[i], 1};
+    size_t byte = 0;
+    for (size_t i = 0; i < run.g.index.size(); ++i) {
+      run.glyphs.push_back(cairo_glyph_t{run.g.index[i], at, t.y});
+      at += run.g.advance[i] * scale;
+      run.clusters.push_back(cairo_text_cluster_t{run.g.cluster_bytes[i], 1});
+      byte += static_cast<size_t>(run.g.cluster_bytes[i]);
     }
+    run.utf8.append(t.text, 0, byte);
+  }
+
+  // Texts on one line in one font and colour (no links) drawn together.
+  void draw_texts(cairo_t* c) {
+    std::vector<const DrawText*> order;
+    order.reserve(texts.size());
+    for (const DrawText& t : texts) order.push_back(&t);
+    auto key = [](const DrawText* t) {
+      return std::make_tuple(t->y, t->font, t->colour.r, t->colour.g, t->colour.b, t->x);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const DrawText* a, const DrawText* b) { return key(a) < key(b); });
+    for (size_t i = 0; i < order.size();) {
+      const DrawText& first = *order[i];
+      run.glyphs.clear();
+      run.clusters.clear();
+      run.utf8.clear();
+      size_t j = i;
+      do {
+        glyphs_append(*order[j]);
+        ++j;
+      } while (first.link.empty() && j < order.size() && order[j]->link.empty() &&
+               order[j]->y == first.y && order[j]->font == first.font &&
+               order[j]->colour.r == first.colour.r && order[j]->colour.g == first.colour.g &&
+               order[j]->colour.b == first.colour.b);
+      draw_run(c, first);
+      i = j;
+    }
+  }
+
+  void draw_run(cairo_t* c, const DrawText& t) {
+    if (run.glyphs.empty()) return;
+    const double size = t.font->deci_points / 10.0;
     cairo_set_font_face(c, cairo_face(t.font->face));
     cairo_set_font_size(c, size);
     cairo_set_font_options(c, font_options);
@@ -277,9 +334,9 @@ struct PageWriter::Impl {
       attributes += "'";
       cairo_tag_begin(c, CAIRO_TAG_LINK, attributes.c_str());
     }
-    cairo_show_text_glyphs(c, t.text.data(), static_cast<int>(t.text.size()), glyphs.data(),
-                           static_cast<int>(glyphs.size()), clusters.data(),
-                           static_cast<int>(clusters.size()),
+    cairo_show_text_glyphs(c, run.utf8.data(), static_cast<int>(run.utf8.size()), run.glyphs.data(),
+                           static_cast<int>(run.glyphs.size()), run.clusters.data(),
+                           static_cast<int>(run.clusters.size()),
                            static_cast<cairo_text_cluster_flags_t>(0));
     if (link) cairo_tag_end(c, CAIRO_TAG_LINK);
   }
@@ -312,7 +369,7 @@ struct PageWriter::Impl {
       cairo_line_to(c, r.x1, r.y1);
       cairo_stroke(c);
     }
-    for (const DrawText& t : texts) draw_text(c, t);
+    draw_texts(c);
   }
 
   void page_begin() {
@@ -950,6 +1007,7 @@ struct PageWriter::Impl {
     for (const std::string& t : slot_texts) joined += t;
     const int32_t one_line = line_height(body_font());
     PageLayoutState* l = layout();
+    if (slot_measured) l = nullptr;
     if (slot == "make_bodydate") {
       date_text = joined;
       if (l != nullptr && !joined.empty()) l->header_height += one_line;
@@ -976,6 +1034,7 @@ struct PageWriter::Impl {
            n == "continue")) {
         capturing = n;
         slot_texts.clear();
+        slot_measured = false;
         if (n == "make_titles") pending_titles.clear();
         if (n == "make_footnotes") footnotes_new.clear();
         return true;
@@ -987,6 +1046,7 @@ struct PageWriter::Impl {
       capturing.clear();
       return true;
     }
+    if (n == "panel_start") slot_measured = true;
     if (capturing == "make_titles" || capturing == "make_footnotes") {
       if (n == "pagebreak") return false;  // the page set-up's pagebreak may sit inside
       title_event(e, capturing == "make_footnotes");
@@ -1072,13 +1132,29 @@ struct PageWriter::Impl {
   // --- tables the destination's classes lay out
 
   void panel_start() {
-    if (!laid_table) heads_shown.clear();
+    if (!laid_table) {
+      heads_shown.clear();
+      across = false;
+    }
     laid_table = true;
+    panel_open = true;
     panel_columns.clear();
     panel_width = 0;
-    panel_heads.clear();
-    heads_done = false;
+    frame_width = 0;
+    if (!across) {
+      panel_heads.clear();
+      heads_done = false;
+    }
     page_begin();
+  }
+
+  // The panel closes with a rule. The paragraph skips the table sends
+  // separate its panels (and across pages its rows), as it measured them;
+  // a line of space follows the whole table.
+  void panel_end() {
+    const bool head_frame = !heads_done && !panel_heads.empty();
+    rule(body_left(), y, body_left() + (across || head_frame ? frame_width : panel_width), y);
+    panel_open = false;
   }
 
   void colspec(const PageEvent& e) {
@@ -1103,7 +1179,8 @@ struct PageWriter::Impl {
                style().cell_inset_y,
                style().cell_inset_y,
                style().cell_inset_x,
-               style().cell_inset_x};
+               style().cell_inset_x,
+               -1};
     // The style record the cell measured with: its font, justification and
     // insets as the cell left them for its event.
     const EventArg* record = e.find(ARG_STYLE_RECORD);
@@ -1122,6 +1199,10 @@ struct PageWriter::Impl {
       const ArgRecord& j = style_record[kStyleJustify];
       if (j.type == AT_FLAG || j.type == AT_INT) {
         c.justify = static_cast<char>(std::tolower(j.as_int() & 0xff));
+      }
+      const ArgRecord& edge = style_record[kSlotRightEdge.position];
+      if (edge.type == AT_DIMENSION && std::isfinite(edge.as_double())) {
+        c.right_edge = static_cast<int32_t>(std::clamp(edge.as_double(), 0.0, 1e7));
       }
       int32_t* sides[4] = {&c.inset_top, &c.inset_bottom, &c.inset_left, &c.inset_right};
       for (int i = 0; i < 4; ++i) {
@@ -1144,6 +1225,8 @@ struct PageWriter::Impl {
     std::vector<Placed> placed;
     int32_t lh = line_height(body_font());
     int32_t height = 0;
+    int32_t row_width = 0;
+    int32_t previous_edge = 0;
     for (const LaidCell& c : row.cells) {
       const auto first = static_cast<size_t>(std::max(1, c.column) - 1);
       int32_t left = 0, width = 0;
@@ -1152,6 +1235,14 @@ struct PageWriter::Impl {
         if (k == first) left = panel_columns[k].first;
         width += panel_columns[k].second;
       }
+      // A column the open panel does not list (a later panel's row across
+      // pages) reaches from the cell before it to its own right edge.
+      if (width == 0 && c.right_edge > previous_edge) {
+        left = previous_edge;
+        width = c.right_edge - previous_edge;
+      }
+      previous_edge = left + width;
+      row_width = std::max(row_width, previous_edge);
       const fonts::MeasuringFont* f = c.font;
       const int32_t room = std::max(1, width - c.inset_left - c.inset_right);
       placed.push_back(Placed{&c, left, width, cell_wrap(c.text, room, [f](std::string_view t) {
@@ -1167,10 +1258,7 @@ struct PageWriter::Impl {
     if (y + height > body_bottom() && y > body_top()) {
       page_end();
       page_begin();
-      if (repeat_heads) {
-        const std::vector<LaidRow> heads = panel_heads;
-        for (const LaidRow& h : heads) laid_row_draw(h, false);
-      }
+      if (repeat_heads) heads_repeat();
     }
     const int32_t left = body_left();
     const int32_t top = y;
@@ -1194,7 +1282,17 @@ struct PageWriter::Impl {
       }
     }
     y = top + height;
-    if (row.head) rule(left, y, left + panel_width, y);
+    frame_width = std::max(frame_width, row_width);
+    if (row.head) rule(left, y, left + (across ? row_width : panel_width), y);
+  }
+
+  // The panel's head rows again at the top of a page.
+  void heads_repeat() {
+    const std::vector<LaidRow> heads = panel_heads;
+    if (!heads.empty() && y == body_top()) {
+      rule(body_left(), y, body_left() + (across ? frame_width : panel_width), y);
+    }
+    for (const LaidRow& h : heads) laid_row_draw(h, false);
   }
 
   void laid_row_finish(const PageEvent& e) {
@@ -1202,9 +1300,11 @@ struct PageWriter::Impl {
     laid_row = LaidRow{};
     // "NULL": the row did not fit; the table sends it again.
     if (e.text(ARG_VALUE) == "NULL") return;
-    row.head = !heads_done;
-    if (!heads_done && y == body_top()) rule(body_left(), y, body_left() + panel_width, y);
-    laid_row_draw(row, heads_done);
+    // Across pages the head rows of every panel come again after a break
+    // inside the body: the row's section tells them.
+    row.head = across ? e.text(ARG_SECTION) != "BODY" : !heads_done;
+    if (row.head && y == body_top()) rule(body_left(), y, body_left() + panel_width, y);
+    laid_row_draw(row, !row.head);
     if (!heads_done) panel_heads.push_back(std::move(row));
   }
 
@@ -1212,6 +1312,13 @@ struct PageWriter::Impl {
   // columns; a panel whose head rows were all dropped shows the ones last
   // shown for its columns.
   void heads_end() {
+    if (!panel_open) {
+      // Across pages: the head frame has closed; its rows are the heads of
+      // every body frame that follows.
+      across = true;
+      heads_done = true;
+      return;
+    }
     heads_done = true;
     int32_t first = 0;
     for (size_t k = 0; k < panel_columns.size() && first == 0; ++k) {
@@ -1233,6 +1340,9 @@ struct PageWriter::Impl {
   // Events of a table the destination's classes lay out; true when taken.
   bool laid_table_event(const PageEvent& e) {
     const std::string& n = e.name;
+    if (laid_furniture || (n == "panel_start" && (in_byline || !table_style.empty()))) {
+      return laid_furniture_event(e);
+    }
     if (n == "panel_start") {
       panel_start();
     } else if (!laid_table) {
@@ -1252,10 +1362,12 @@ struct PageWriter::Impl {
       page_end();
       page_begin();
     } else if (n == "panel_end") {
-      rule(body_left(), y, body_left() + panel_width, y);
-      y += line_height(body_font());
+      panel_end();
     } else if (n == "table" && e.part == EventPart::Finish) {
+      y += line_height(body_font());
       laid_table = false;
+      across = false;
+      panel_open = false;
       return false;
     } else {
       return false;
@@ -1263,7 +1375,27 @@ struct PageWriter::Impl {
     return true;
   }
 
+  static bool n_is_byline(const PageEvent& e) { return e.name == "make_byline"; }
+
+  // Events of a furniture table the classes lay out: the texts of its cells
+  // are kept and drawn as lines when the table finishes.
+  bool laid_furniture_event(const PageEvent& e) {
+    const std::string& n = e.name;
+    if (n == "table" && e.part == EventPart::Finish) {
+      laid_furniture = false;
+      return false;
+    }
+    laid_furniture = true;
+    if ((n == "data" || e.number == EVENT_DATA_CELL) && e.part != EventPart::Finish) {
+      cells.push_back(TableCell{static_cast<int32_t>(cells.size()), 1,
+                                std::string(e.text(ARG_VALUE)), false, false,
+                                in_byline ? std::string("ByLine") : table_style});
+    }
+    return true;
+  }
+
   Status on_event(const PageEvent& e) {
+    if (n_is_byline(e)) in_byline = e.part != EventPart::Finish;
     if (captured(e)) return failure;
     if (laid_table_event(e)) return failure;
     const std::string& n = e.name;
@@ -1296,6 +1428,9 @@ struct PageWriter::Impl {
     } else if (n == "table" && e.part == EventPart::Start) {
       in_table = true;
       table_kind = static_cast<int32_t>(e.integer(ARG_TABLE_KIND, 0));
+      // The table classes' own start event follows the document's and
+      // names no style.
+      if (e.find(ARG_TABLE_KIND) != nullptr) table_style = std::string(e.text(ARG_STYLE_ELEMENT));
       cells.clear();
     } else if (n == "table" && e.part == EventPart::Finish) {
       if (!cells.empty() && table_kind == 0 && !cells.front().style.empty()) {
@@ -1304,6 +1439,7 @@ struct PageWriter::Impl {
         table_draw();
       }
       in_table = false;
+      table_style.clear();
       cells.clear();
     } else if ((e.number == EVENT_DATA_CELL || e.number == EVENT_HEADER_CELL || n == "data" ||
                 n == "header") &&

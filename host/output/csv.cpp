@@ -6,7 +6,6 @@
 #include <array>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "host/internal.h"
 #include "host/output/json.h"
@@ -219,18 +218,35 @@ Status csv_read_file(const std::string& path, CsvData* out) {
     host_message(992, 12, {path});
     return ST_ARG_REJECTED;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  // Read straight into one string of the file's size: no second copy of
+  // the file while it is read.
+  // A file that cannot be sized (a pipe) is read as it comes.
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size > 0) {
+    in.seekg(0, std::ios::beg);
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    in.clear();
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (in.bad()) {
     host_message(992, 12, {path});
     return ST_ARG_REJECTED;
   }
-  const std::string text = buffer.str();
   CsvFault fault;
   if (!csv_parse(text, out, &fault)) {
     csv_fault_issue(fault, path, out->columns);
     return ST_ARG_REJECTED;
   }
+  // The data stays for the whole run: no room kept beyond it.
+  out->ends.shrink_to_fit();
+  out->bytes.shrink_to_fit();
   return ST_OK;
 }
 

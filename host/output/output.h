@@ -122,6 +122,13 @@ struct CellContent {
   std::string_view style_element;
 };
 void* table_cell_add(void* row, const CellContent& content);
+// A row built with table_row_add has its cells: a table that lays its rows
+// out sees the row end (837) and may lay out and release the rows it holds.
+Status table_row_built(void* table, int32_t section);
+// The body texts of a column known before its rows are built: a table
+// that lays its rows out and releases them page by page sizes the column
+// for all of them, not only for the rows of its first page.
+Status table_column_texts(void* table, int32_t column, const std::vector<std::string_view>& texts);
 
 // 5662 of the environment manager and the generic document: a length (a
 // pointer to its double) into the last of four records, in the generic

@@ -807,12 +807,47 @@ void* table_row_add(void* table, int32_t section) {
   return row;
 }
 
+Status table_row_built(void* table, int32_t section) {
+  TableState* state = state_of(table);
+  if (state == nullptr || !state->sections_attached) return ST_OK;
+  ArgRecord record = arg_int(ARG_SECTION, section);
+  const Status s = invoke_method(table, nullptr, MID_ROW_END, 1, &record);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
 Status table_row_adopt(void* table, int32_t section, void* row) {
   TableState* state = state_of(table);
   if (state == nullptr || row == nullptr || section < SECTION_HEAD || section > SECTION_FOOT) {
     return ST_ARG_REJECTED;
   }
   section_push(state, section - 1, row);
+  return ST_OK;
+}
+
+// The style a cell of a measuring table measures with; its natural width
+// widens its column (the widest text and the widest word).
+void* column_measure(void* document, TableColumnRecord* column, bool header, bool numeric_value,
+                     std::string_view text, int32_t* natural) {
+  const bool numeric = !header && (numeric_value || (column != nullptr && column->type == 2));
+  ArgRecord* style = measured::markup_document_cell_style(document, header, numeric);
+  if (style != nullptr && column != nullptr) {
+    const measured::CellNatural n = measured::cell_natural_width(document, style, text);
+    if (natural != nullptr) *natural = n.width;
+    column->largest_width = std::max(column->largest_width, n.width);
+    column->min_width = std::max(column->min_width, n.longest_word);
+  }
+  return style;
+}
+
+Status table_column_texts(void* table, int32_t column, const std::vector<std::string_view>& texts) {
+  TableState* state = state_of(table);
+  if (state == nullptr || column < 1 || static_cast<size_t>(column) > state->columns.size()) {
+    return ST_ARG_REJECTED;
+  }
+  void* document = part_of<ZodirTablePart>(table)->context.document;
+  if (!state->sections_attached || !markup_document_of(document)) return ST_OK;
+  TableColumnRecord* c = &state->columns[static_cast<size_t>(column) - 1];
+  for (std::string_view text : texts) column_measure(document, c, false, false, text, nullptr);
   return ST_OK;
 }
 
@@ -856,16 +891,8 @@ void* table_cell_add(void* row, const CellContent& content) {
   // A table that lays its rows out measures its cells with the document's
   // cell styles.
   if (state->sections_attached && markup_document_of(c->document)) {
-    const bool numeric =
-        !content.header && (content.numeric || (c->column != nullptr && c->column->type == 2));
-    c->style = measured::markup_document_cell_style(c->document, content.header, numeric);
-    if (c->style != nullptr && c->column != nullptr) {
-      const measured::CellNatural n = measured::cell_natural_width(
-          c->document, static_cast<const ArgRecord*>(c->style), content.text);
-      c->natural_width = n.width;
-      c->column->largest_width = std::max(c->column->largest_width, n.width);
-      c->column->min_width = std::max(c->column->min_width, n.longest_word);
-    }
+    c->style = column_measure(c->document, c->column, content.header, content.numeric, content.text,
+                              &c->natural_width);
   }
   // A cell of a table that writes as it goes gets its text later, through
   // the document: no empty text is kept for it.
@@ -1080,11 +1107,13 @@ Status gendoc_table_create(void* first, const BindingData* data, int32_t, int32_
   g->page_multiple = 1;
   // A table that lays its rows out itself reads them by section.
   TableState* state = state_of(table);
-  if (state != nullptr && !grid_tables(object_record(count, args, ARG_DOCUMENT))) {
+  void* doc = object_record(count, args, ARG_DOCUMENT);
+  if (state != nullptr && !grid_tables(doc)) {
     state->sections_attached = true;
     g->head_rows = &state->sections[0];
     g->body_rows = &state->sections[1];
     g->extra_head_rows = &state->sections[2];
+    if (markup_document_of(doc)) g->layout_flags = measured::measured_table_layout_flags();
   }
   return s;
 }

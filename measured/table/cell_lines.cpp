@@ -81,7 +81,12 @@ Status cell_page_fit(PageLayoutState* l, int32_t r, int32_t section, int32_t end
     return left < need ? break_before(l) : ST_OK;
   }
   if (l->current_panel != 0) {
-    const int32_t k = std::max(1, l->panel_break_row - l->current_row_index);
+    // A later panel fills the page: a body row breaks it only when it
+    // does not fit itself (its chunk goes on below the repeated heads of the
+    // next page), and a head row keeps one more row with it. Counting every
+    // row the first panel showed at this row's height would break pages
+    // that still hold most of the chunk, and a tall row would never fit.
+    const int32_t k = section == 1 || (l->row_state_flags & ROW_STATE_FIRST_ROW) != 0 ? 1 : 2;
     return left < static_cast<int64_t>(l->continued_height) + static_cast<int64_t>(r) * k
                ? break_before(l)
                : ST_OK;

@@ -104,6 +104,10 @@ struct Run {
   int32_t body_renders = 0;  // body rows since the last break
   bool stopped = false;      // a non-final pass ended at a break
   bool page_broken = false;  // a break fell in this cycle
+  // The body row the current cycle of row chunks began with: the page fit
+  // counts a cycle's body rows from it, in the table end's pass as in the
+  // row ends' passes (which begin each chunk at row 0).
+  int32_t index_base = 0;
 };
 
 bool has_panels(const Run& r) {
@@ -116,7 +120,7 @@ Status render(Run& r, void* row, int32_t section, int32_t use, int32_t index, in
               int32_t argument5) {
   Status s = call(row, nullptr, MID_ROW_MARK, {arg_int(ARG_ROW_MARK_KIND, mark_kind)});
   if (status_failed(s) && s != ST_NO_METHOD) return s;
-  r.l->current_row_index = index;
+  r.l->current_row_index = section == RENDER_SECTION_BODY ? index - r.index_base : index;
   ArgRecord records[] = {
       arg_int(0, section),
       arg_pointer(0, r.z->first_column),
@@ -221,13 +225,19 @@ Status break_before(Run& r, void* row, int32_t section, int32_t use, int32_t ind
     s = send_break(r.doc, flow_break_event(r.l->fresh_page != 0, body_index, r.panel));
   }
   if (status_failed(s)) return s;
-  if (!r.final_pass && body) {
+  // A pass before the table end stops at the break, and the next pass lays
+  // the rows out again from the first one not released; a row chunk stops
+  // so only before anything of its cycle was shown, or the next pass would
+  // show the cycle's rows in the earlier panels twice.
+  const bool cycle_untouched =
+      r.strategy != PanelStrategy::RowChunk || (r.panel == 0 && index == r.index_base);
+  if (!r.final_pass && body && cycle_untouched) {
     r.l->row_state_flags |= ROW_STATE_FIRST_ROW;
     r.stopped = true;
     *next = Next::Stop;
     return ST_OK;
   }
-  if (!r.final_pass && r.strategy == PanelStrategy::RowChunk && !panel_new_page) {
+  if (!r.final_pass && !body && r.strategy == PanelStrategy::RowChunk && !panel_new_page) {
     // The head row waits for the page the next pass begins.
     *next = Next::Skipped;
     return ST_OK;
@@ -472,6 +482,14 @@ Status row_chunk(Run& r) {
       }
       Status s = open_panel(r, p);
       if (status_failed(s)) return s;
+      // The first panel's slot starts empty each cycle and the row it
+      // breaks at is found again: what the later panels of the last cycle
+      // used, and where the last cycle broke, are not this cycle's.
+      if (p == 0) {
+        l->panel_used = 0;
+        l->panel_break_row = 0;
+        r.index_base = done;
+      }
       // Without a fixed count the first panel shows what its slot holds
       // each cycle (the slot grows when fewer panels share a page).
       const int32_t size = force && chunk == 0 ? 1 : chunk;
@@ -628,7 +646,9 @@ Status across_pages(Run& r) {
           r.body_renders = 0;
           s = send_break(r.doc, across_break_event(l->fresh_page != 0, body ? i : -1));
           if (status_failed(s)) return s;
-          if (!r.final_pass) {
+          // A body row whose earlier panels are shown goes on past the
+          // break: stopping would show those panels twice.
+          if (!r.final_pass && (!body || p == 0)) {
             l->row_state_flags |= ROW_STATE_FIRST_ROW;
             r.stopped = true;
             return ST_OK;

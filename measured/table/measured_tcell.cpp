@@ -9,6 +9,7 @@
 #include "measured/table/measured_tcell.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -266,7 +267,9 @@ struct Render {
   MeasuredDocState* st;
   PageLayoutState* layout;
   ArgRecord* style;
-  std::array<ArgRecord, kStyleRecordEntries> kept{};
+  // The style as the render found it (the caller's array, filled whole
+  // from the style at once, not zeroed first).
+  std::array<ArgRecord, kStyleRecordEntries>& kept;
   RenderArgs a;
   void* text_builder = nullptr;  // the full text with pre- and post-texts
   void* swap_builder = nullptr;  // content's own text while another is measured
@@ -336,7 +339,7 @@ Status pending_before(Render& r, int32_t first_slot) {
     emitted = true;
     i += p->columns_spanned > 0 ? p->columns_spanned : 1;
   }
-  for (size_t k = 0; k < r.kept.size(); ++k) r.style[k] = r.kept[k];
+  std::memcpy(r.style, r.kept.data(), sizeof r.kept);
   if (emitted && (r.layout->row_state_flags & ROW_STATE_REPEAT) == 0) {
     r.layout->row_state_flags &= ~ROW_STATE_FIRST_ROW;
   }
@@ -417,7 +420,7 @@ Status inline_format(Render& r, std::string_view full) {
 // Puts back what the render changed: the style entries, content's own text
 // and the builders it made.
 Status render_finish(Render& r, Status result) {
-  for (size_t k = 0; k < r.kept.size(); ++k) r.style[k] = r.kept[k];
+  std::memcpy(r.style, r.kept.data(), sizeof r.kept);
   builder_free(&r.text_builder);
   if (r.swap_builder != nullptr) {
     const std::string previous(builder_text_of(r.swap_builder));
@@ -514,6 +517,9 @@ Status render_body(Render& r) {
   if (position == 1) {
     s = pending_before(r, first_slot);
     if (s != ST_OK) return s;
+    // The pending cells leave the style as it was kept: the cell's own
+    // right edge again.
+    r.style[kSlotRightEdge.position] = arg_dimension(kSlotRightEdge.key, span.right_edge, 0);
   }
 
   // A row span starts here: a record for the rows below and the
@@ -676,7 +682,14 @@ Status cell_render(void* cell, const BindingData*, int32_t, int32_t count, ArgRe
   MeasuredCellPart* o = own(cell);
   ZodirCellPart* b = base(cell);
   if ((o->cell_flags & CELL_FLAG_SKIPPED) != 0) return ST_OK;
-  Render r{.cell = cell, .o = o, .b = b, .st = o->doc_state, .layout = nullptr, .style = nullptr};
+  std::array<ArgRecord, kStyleRecordEntries> kept;
+  Render r{.cell = cell,
+           .o = o,
+           .b = b,
+           .st = o->doc_state,
+           .layout = nullptr,
+           .style = nullptr,
+           .kept = kept};
   r.a = render_args(count, args);
   if (r.st == nullptr && r.a.row != nullptr) r.st = measured_row_part(r.a.row)->doc_state;
   if (r.st == nullptr || r.st->layout == nullptr || b->document == nullptr || b->style == nullptr ||
@@ -685,7 +698,7 @@ Status cell_render(void* cell, const BindingData*, int32_t, int32_t count, ArgRe
   }
   r.layout = r.st->layout;
   r.style = static_cast<ArgRecord*>(b->style);
-  for (size_t k = 0; k < r.kept.size(); ++k) r.kept[k] = r.style[k];
+  std::memcpy(kept.data(), r.style, sizeof kept);
   r.repeat = o->keep_text_on_repeat == 0 && (r.layout->row_state_flags & ROW_STATE_REPEAT_ROW) != 0;
   return render_finish(r, render_body(r));
 }

@@ -17,10 +17,6 @@ enum class PanelStrategy : uint8_t {
   AcrossPages,  // every row once per panel, a row's panels one after another
 };
 
-inline constexpr int32_t TABLE_PANELS_ACROSS = 0x80;    // layout flag: panels across pages
-inline constexpr int32_t TABLE_MEASURE_PANELS = 0x04;   // layout flag: 2635 for several panels
-inline constexpr int32_t TABLE_NO_ROW_END_PASS = 0x10;  // exactly this value: no row-end pass
-
 struct StrategyInput {
   int32_t layout_flags = 0;
   int32_t panel_count = 0;

@@ -6,8 +6,9 @@
 # the same with --panels across and with --rows-per-page 5. Ragged rows and
 # texts with control bytes, 0x03 and lone "{\" lose nothing; ragged
 # records are refused. Numbers align on their decimal point. A second
-# argument is a layout option every run takes ("--table-layout module": the
-# destination's table classes lay the tables out).
+# argument is a layout option every run takes ("--table-layout grid": the
+# page writer lays the tables out as a grid instead of the destination's
+# table classes). The table classes fill later pages.
 set -eu
 qor="$1"
 layout="${2:-}"
@@ -33,9 +34,10 @@ with open(sys.argv[1], "w") as f:
 PY
 
 check() {
-  # $1 PDF, $2 the CSV
+  # $1 PDF, $2 the CSV, $3 "across": every page shows every panel;
+  # "filled": pages before the last are mostly filled
   pdftotext -layout "$1" "$work/text"
-  python3 - "$work/text" "$2" <<'PY'
+  python3 - "$work/text" "$2" "${3:-}" <<'PY'
 import csv, re, sys
 pages = open(sys.argv[1]).read().split("\f")
 pages = [p for p in pages if p.strip()]
@@ -60,23 +62,45 @@ for n, p in enumerate(pages, 1):
     shown |= set(int(m) for m in re.findall(r"[a-z]+\d+x(\d+)", p))
     for c in shown:
         assert f"Head{c:02d}" in p, ("head missing", n, c)
+    if sys.argv[3] == "across":
+        # The panels of a row stacked: each page shows the first and the
+        # last column of the rows it holds, heads included.
+        assert "Head00" in p and "Head13" in p, ("not across", n)
+        assert 1 in shown and 13 in shown, ("a panel missing", n)
+if sys.argv[3] == "filled":
+    # Later pages are used, not a part of them: few pages before the last
+    # hold less than half the lines of the fullest.
+    lines = [len([l for l in p.splitlines() if l.strip()]) for p in pages[:-1]]
+    short = [n for n, k in enumerate(lines, 1) if 2 * k < max(lines)]
+    assert 6 * len(short) <= len(lines), ("pages mostly empty", short, lines)
 print(len(pages))
 PY
 }
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/a" --generic \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
-pages="$(check "$work/a/wide.pdf" "$work/wide.csv")"
+fill=filled
+[ "$layout" = "--table-layout grid" ] && fill=
+pages="$(check "$work/a/wide.pdf" "$work/wide.csv" $fill)"
 [ "$pages" -gt 2 ] || { echo "expected several pages, got $pages"; exit 1; }
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/b" --generic --panels across \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
-check "$work/b/wide.pdf" "$work/wide.csv" >/dev/null
+pages_across="$(check "$work/b/wide.pdf" "$work/wide.csv" across)"
+[ "$pages_across" -gt 2 ] || { echo "across: expected several pages, got $pages_across"; exit 1; }
 
 "$qor" run $layout "$work/wide.csv" --dest measured --out "$work/c" --generic --rows-per-page 5 \
   --title "Wide Table" --footnote "Source: generated" >/dev/null
 pages5="$(check "$work/c/wide.pdf" "$work/wide.csv")"
-[ "$pages5" -ge 48 ] || { echo "5 rows a page: expected 24 pages per panel, got $pages5"; exit 1; }
+# A page shows at most five rows of any column: 24 pages at least.
+[ "$pages5" -ge 24 ] || { echo "5 rows a page: expected 24 pages at least, got $pages5"; exit 1; }
+python3 - "$work/text" <<'PY'
+import re, sys
+for n, p in enumerate(open(sys.argv[1]).read().split("\f"), 1):
+    for c in range(1, 14):
+        rows = set(re.findall(r"r(\d+)c%d\b" % c, p)) | set(re.findall(r"[a-z]+(\d+)x%d\b" % c, p))
+        assert len(rows) <= 5, ("more than 5 rows of a column", n, c, sorted(rows))
+PY
 
 # Numbers of a column stand on their decimal point.
 printf 'item,amount\na,7.00\nb,12.50\nc,3.25\nd,1000.12\n' >"$work/dec.csv"

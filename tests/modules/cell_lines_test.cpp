@@ -114,8 +114,12 @@ TEST(CellLines, PageFitAnswers) {
       {"one panel per page", 2, 2, 0, 0, 1, 0, 0, 0, 1000, 0, 0, 0, 0, 600, ST_PAGE_COMPLETE},
       {"slot full", 2, 2, 0, 4, 1, 0, 0, 0, 1000, 0, 400, 0, 0, 200, ST_PANEL_SLOT_FULL},
       {"later panel, up to the break", 2, 0, 1, 4, 1, 0, 0, 0, 1000, 500, 0, 6, 0, 200, ST_OK},
-      {"later panel, no room", 2, 0, 1, 4, 1, 0, 0, 0, 1000, 700, 0, 6, 0, 200,
+      {"later panel, no room", 2, 0, 1, 4, 1, 0, 0, 0, 1000, 850, 0, 6, 0, 200,
        ST_ROW_BREAK_BEFORE},
+      // A later panel's body row needs only itself: the rest of the chunk
+      // goes on below the repeated heads of the next page.
+      {"later panel, the row fits, its chunk not", 2, 0, 1, 1, 1, 0, 0, 0, 1000, 700, 0, 6, 0, 200,
+       ST_OK},
       {"fixed rows, room", 3, 0, 0, 0, 1, 0, 5, 1, 1000, 0, 0, 0, 0, 250, ST_OK},
       {"fixed rows, short", 3, 0, 0, 0, 1, 0, 5, 1, 1000, 1, 0, 0, 0, 250, ST_ROW_BREAK_BEFORE},
       // No division by a zero group size or row height.
@@ -146,6 +150,19 @@ TEST(CellLines, PageFitAnswers) {
       EXPECT_EQ(l.panel_break_row, c.index) << c.what;
       EXPECT_EQ(l.panel_used_at_break, c.panel_used) << c.what;
     }
+  }
+  // A later panel's head row keeps one body row with it, unless it is the
+  // first row after a break.
+  for (const auto& [flags, answer] :
+       {std::pair{0, ST_ROW_BREAK_BEFORE}, std::pair{ROW_STATE_FIRST_ROW, ST_OK}}) {
+    PageLayoutState h = roomy();
+    h.table_panel_count = 2;
+    h.current_panel = 1;
+    h.panel_break_row = 6;
+    h.row_state_flags = flags;
+    h.remaining_height = 1000;
+    h.body_used = 700;
+    EXPECT_EQ(cell_page_fit(&h, 200, 0, 0), answer) << flags;
   }
   // Furniture is measured without a page fit.
   PageLayoutState l = roomy();

@@ -91,7 +91,7 @@ struct RunArgs {
   int32_t columns = 0;
   int32_t rows_per_page = 0;
   bool panels_across = false;
-  bool module_tables = false;
+  bool module_tables = true;
   std::vector<std::string> images;
   std::string watermark;
   bool text_given = false;
