@@ -87,6 +87,10 @@ TEST_F(CsvListingTest, FaultsNameFileLineAndColumnAndExitNonZero) {
        "ERROR 990-221: File FILE, line 3, column 2: the record has 1 field(s), the header 2."},
       {"long row", "a,b\n1,2,3\n",
        "ERROR 990-221: File FILE, line 2, column 5: the record has 3 field(s), the header 2."},
+      {"long row after doubled quotes", "a,b\nx,y\n\"x\"\"y\",1,2\n",
+       "ERROR 990-221: File FILE, line 3, column 10: the record has 3 field(s), the header 2."},
+      {"unterminated quote after a quoted line break", "a,b\n\"1\n2\",\"x\"\"\n",
+       "ERROR 990-220: File FILE, line 3, column 4: the quoted field does not end."},
       {"unterminated quote", "a,b\n1,\"two\nthree\n",
        "ERROR 990-220: File FILE, line 2, column 3: the quoted field does not end."},
       {"text after a closing quote", "a\n\"x\"y\n",
@@ -206,6 +210,32 @@ TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {
   EXPECT_EQ(lf.bytes, crlf.bytes);
   EXPECT_EQ(lf.ends, crlf.ends);
   EXPECT_EQ(lf.record_lines, (std::vector<int32_t>{1, 2, 4}));
+}
+
+// A file's bytes read in place give the fields, ends and lines a copy
+// gives; a refused text is refused both ways.
+TEST_F(CsvListingTest, ReadingInPlaceGivesWhatACopyGives) {
+  const char* const cases[] = {
+      "a,b\n1,2\n",
+      "\xEF\xBB\xBFa,b\r\n\"x\"\"y\",\"line\r\nbreak\"\r\n\r\n3,\n",
+      "a,b\n\"\",\"\"\"\"\"\nq\"uote,\xC3\xA9\xF0\x9F\x98\x80\n\n",
+      "a\n\n\nx\n",
+      "a,b\n1,\"2\n",
+      "a,b\n1,2,3\n",
+      "",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    host::CsvData copy, in_place;
+    host::CsvFault fault;
+    const bool parsed = host::csv_parse(text, &copy, &fault);
+    ASSERT_EQ(host::csv_parse_in_place(text, &in_place), parsed);
+    if (!parsed) continue;
+    EXPECT_EQ(in_place.bytes, copy.bytes);
+    EXPECT_EQ(in_place.ends, copy.ends);
+    EXPECT_EQ(in_place.record_lines, copy.record_lines);
+    EXPECT_EQ(in_place.columns, copy.columns);
+  }
 }
 
 TEST_F(CsvListingTest, ByGroupsAreRunsAndTheColumnLeavesTheTable) {
