@@ -3,6 +3,7 @@
 // batch view's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -236,6 +237,26 @@ TEST_F(CsvListingTest, ReadingInPlaceGivesWhatACopyGives) {
     EXPECT_EQ(in_place.record_lines, copy.record_lines);
     EXPECT_EQ(in_place.columns, copy.columns);
   }
+}
+
+// A listing holds its file's bytes once: the fields are the file's own
+// buffer, and the field ends were reserved once, not grown by copying.
+TEST_F(CsvListingTest, AListingHoldsItsFileOnce) {
+  std::string csv = "n,name,price\n";
+  for (int r = 0; r < 20000; ++r) {
+    csv += std::to_string(r) + ",\"item \"\"" + std::to_string(r % 7) + "\"\"\"," +
+           std::to_string(r % 100) + ".25\n";
+  }
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build(write("big.csv", csv), "", {}, {}, &listing), ST_OK);
+  const host::CsvData& data = listing.data;
+  ASSERT_EQ(data.records(), 20001u);
+  EXPECT_EQ(data.field(20000, 1), "item \"0\"");  // 19,999 % 7
+  EXPECT_LE(data.bytes.capacity(), csv.size() + 32);
+  EXPECT_LT(data.bytes.size(), csv.size());  // quotes and line ends are not kept
+  const size_t separators = static_cast<size_t>(std::count(csv.begin(), csv.end(), ',') +
+                                                std::count(csv.begin(), csv.end(), '\n'));
+  EXPECT_LE(data.ends.capacity(), separators + 1);
 }
 
 TEST_F(CsvListingTest, ByGroupsAreRunsAndTheColumnLeavesTheTable) {
