@@ -29,13 +29,19 @@ local book
 local S
 local book_sheet_name -- the SHEET_NAME option, once heard
 
+-- Column letters by number, made once each.
+local column_names = {}
+
 local function column_name(n)
-  local name = ""
-  while n > 0 do
-    local r = (n - 1) % 26
+  local known = column_names[n]
+  if known ~= nil then return known end
+  local name, m = "", n
+  while m > 0 do
+    local r = (m - 1) % 26
     name = string.char(65 + r) .. name
-    n = (n - 1) // 26
+    m = (m - 1) // 26
   end
+  column_names[n] = name
   return name
 end
 
@@ -51,21 +57,22 @@ end
 
 -- A text cut to the cell's limit, with a warning.
 local function cell_text(text)
-  if characters(text) <= MAX_TEXT then return text end
-  qor.warn("a text of " .. characters(text) .. " characters is cut to " .. MAX_TEXT)
-  return text:sub(1, utf8.offset(text, MAX_TEXT + 1) - 1)
+  local n = characters(text)
+  if n <= MAX_TEXT then return text, n end
+  qor.warn("a text of " .. n .. " characters is cut to " .. MAX_TEXT)
+  return text:sub(1, utf8.offset(text, MAX_TEXT + 1) - 1), MAX_TEXT
 end
 
--- The shared string of a text: its index, deduplicated while the table is
--- not full.
+-- The shared string of a text: its index (as text, as cells write it),
+-- deduplicated while the table is not full.
 local function shared(text)
   local index = book.shared_index[text]
   if index ~= nil then
     book.shared_uses = book.shared_uses + 1
     return index
   end
-  index = book.shared_count
-  book.shared_count = index + 1
+  index = tostring(book.shared_count)
+  book.shared_count = book.shared_count + 1
   book.shared_uses = book.shared_uses + 1
   if book.shared_kept < MAX_SHARED then
     book.shared_index[text] = index
@@ -85,21 +92,22 @@ local function widen(column, width)
   if column > S.columns then S.columns = column end
 end
 
--- The style of a number with d decimals: "0", "0.00", ...
+-- The style of a number with d decimals ("0", "0.00", ...), as text.
 local function number_style(decimals)
   local style = book.number_styles[decimals]
   if style == nil then
     book.xf_count = book.xf_count + 1
-    style = book.xf_count - 1
+    style = tostring(book.xf_count - 1)
     book.number_styles[decimals] = style
     book.number_order[#book.number_order + 1] = decimals
   end
   return style
 end
 
--- The row being built: its cells as XML pieces.
+-- The row being built: its number as text and its cells as XML pieces.
 local function row_open()
   S.row = S.row + 1
+  S.row_text = tostring(S.row)
   S.cells = {}
   S.column = 0
 end
@@ -107,7 +115,7 @@ end
 local function row_close()
   if S.cells == nil then return end
   if #S.cells > 0 then
-    S.rows:write('<row r="', S.row, '">', table.concat(S.cells), "</row>")
+    S.rows:write('<row r="', S.row_text, '">', table.concat(S.cells), "</row>")
   end
   S.cells = nil
 end
@@ -115,18 +123,19 @@ end
 local function text_cell(text, style)
   S.column = S.column + 1
   if text == nil or text == "" then return end
-  text = cell_text(text)
-  local ref = column_name(S.column) .. S.row
+  local n
+  text, n = cell_text(text)
+  local ref = column_name(S.column) .. S.row_text
   local s = style and (' s="' .. style .. '"') or ""
   S.has_cells = true
   S.cells[#S.cells + 1] = '<c r="' .. ref .. '"' .. s .. ' t="s"><v>' .. shared(text) ..
                                     "</v></c>"
-  widen(S.column, characters(text))
+  widen(S.column, n)
 end
 
 local function number_cell(value, decimals, shown)
   S.column = S.column + 1
-  local ref = column_name(S.column) .. S.row
+  local ref = column_name(S.column) .. S.row_text
   S.has_cells = true
   S.cells[#S.cells + 1] = '<c r="' .. ref .. '" s="' .. number_style(decimals) .. '"><v>' ..
                                     value .. "</v></c>"
@@ -146,9 +155,16 @@ local function titles_out()
   for _, t in ipairs(S.titles) do line(t) end
 end
 
+-- The decimals of a column's format ("8.2": 2), read once a format.
+local format_decimals = {}
+
 local function decimals_of(format)
-  local d = format and format:match("^%d+%.(%d+)$")
-  return tonumber(d) or 0
+  if format == nil then return 0 end
+  local known = format_decimals[format]
+  if known ~= nil then return known end
+  local d = tonumber(format:match("^%d+%.(%d+)$")) or 0
+  format_decimals[format] = d
+  return d
 end
 
 -- --- the package's parts

@@ -129,27 +129,32 @@ FoundAttr found_in(HostClass* c, uint32_t index) {
 }
 
 // Attributes are read per event by the documents' variable hooks: each
-// class keeps where its chain holds each number, found once by a walk.
+// class keeps where its chain holds each number, and the accessor serving
+// it, found once by a walk.
 FoundAttr find_attribute(HostClass* cls, int32_t number) {
   size_t rows = 0;
-  for (HostClass* c = cls; c != nullptr; c = c->parent) rows += c->attributes.size();
+  for (HostClass* c = cls; c != nullptr; c = c->parent) {
+    rows += c->attributes.size() + c->accessors.size();
+  }
   if (rows != cls->attr_cache_rows) {
     cls->attr_cache.clear();
     cls->attr_cache_rows = rows;
   }
   if (auto hit = cls->attr_cache.find(number); hit != cls->attr_cache.end()) {
-    return hit->second.first != nullptr ? found_in(hit->second.first, hit->second.second)
-                                        : FoundAttr{};
+    const HostClass::AttrHit& h = hit->second;
+    if (h.owner == nullptr) return {};
+    return {&h.owner->attributes[h.index], h.owner, h.accessor};
   }
   for (HostClass* c = cls; c != nullptr; c = c->parent) {
     for (uint32_t i = 0; i < c->attributes.size(); ++i) {
       if (c->attributes[i].number == number) {
-        cls->attr_cache.emplace(number, std::make_pair(c, i));
-        return found_in(c, i);
+        const FoundAttr found = found_in(c, i);
+        cls->attr_cache.emplace(number, HostClass::AttrHit{c, i, found.accessor});
+        return found;
       }
     }
   }
-  cls->attr_cache.emplace(number, std::make_pair(nullptr, 0u));
+  cls->attr_cache.emplace(number, HostClass::AttrHit{});
   return {};
 }
 
@@ -359,15 +364,39 @@ const AttrRow* attribute_row_for_bit(const void* object, int32_t bit) {
 namespace {
 
 // Releases the values an instance owns, class by class up the chain.
+// The attribute row of each of the class's owned rows (the last owned row
+// at its offset), found once for the rows the class has.
+const std::vector<int32_t>& owned_rows_of(HostClass* c) {
+  const size_t shape = c->attributes.size() * 65536 + c->owned.size();
+  // Rows given again at a class's registration keep their counts: the
+  // first owned row's match is checked too.
+  const bool same =
+      c->owned_rows_for == shape &&
+      (c->owned.empty() || c->owned_rows[0] < 0 ||
+       c->attributes[static_cast<size_t>(c->owned_rows[0])].offset == c->owned[0].offset);
+  if (!same) {
+    c->owned_rows.assign(c->owned.size(), -1);
+    for (size_t k = 0; k < c->owned.size(); ++k) {
+      for (size_t i = 0; i < c->attributes.size(); ++i) {
+        const AttrRow& a = c->attributes[i];
+        if (a.offset == c->owned[k].offset && (a.flags & ATTR_OWNED_BIT) != 0) {
+          c->owned_rows[k] = static_cast<int32_t>(i);
+        }
+      }
+    }
+    c->owned_rows_for = shape;
+  }
+  return c->owned_rows;
+}
+
 void release_owned(void* object) {
   uint8_t* data = static_cast<uint8_t*>(object) + kInstanceDataOffset;
   for (HostClass* c = class_of(object_class(object)); c != nullptr; c = c->parent) {
-    for (const OwnedRow& o : c->owned) {
-      const AttrRow* row = nullptr;
-      for (const AttrRow& a : c->attributes) {
-        if (a.offset == o.offset && (a.flags & ATTR_OWNED_BIT) != 0) row = &a;
-      }
-      if (row == nullptr || o.offset < 0) continue;
+    const std::vector<int32_t>& rows = owned_rows_of(c);
+    for (size_t k = 0; k < c->owned.size(); ++k) {
+      const OwnedRow& o = c->owned[k];
+      if (rows[k] < 0 || o.offset < 0) continue;
+      const AttrRow* row = &c->attributes[static_cast<size_t>(rows[k])];
       uint8_t* at = data + o.offset;
       if (row->type == AT_TEXT) {
         release_owned_text(reinterpret_cast<OwnedText*>(at));

@@ -2,6 +2,7 @@
 // is what instances and invoke_method see.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
@@ -28,11 +29,21 @@ struct HostClass {
   std::vector<AttrRow> attributes;
   std::vector<OwnedRow> owned;
   std::map<int32_t, const MethodClosure*> accessors;
-  // Where each attribute number was found in the class chain (the class and
-  // the row's index; no class: none has it), valid while the chain's rows
-  // number attr_cache_rows: rows are only ever added.
-  std::unordered_map<int32_t, std::pair<HostClass*, uint32_t>> attr_cache;
+  // Where each attribute number was found in the class chain (the class,
+  // the row's index and the accessor serving it; no class: none has it),
+  // valid while the chain's rows and accessors number attr_cache_rows: both
+  // are only ever added.
+  struct AttrHit {
+    HostClass* owner = nullptr;
+    uint32_t index = 0;
+    const MethodClosure* accessor = nullptr;
+  };
+  std::unordered_map<int32_t, AttrHit> attr_cache;
   size_t attr_cache_rows = 0;
+  // The attribute row of each owned row (its index, -1 for none), found
+  // once for the rows and owned rows the class had then.
+  std::vector<int32_t> owned_rows;
+  size_t owned_rows_for = SIZE_MAX;
   // Someone caches attributes of this class's objects against the
   // attribute epoch (host_attribute_epoch): their changes move it.
   bool attributes_watched = false;

@@ -15,6 +15,10 @@ namespace qor::host {
 
 HostAllocator* host_allocator();
 uint64_t live_block_count();
+// The most blocks live at once since the last reset (which makes it the
+// blocks live then).
+uint64_t live_block_peak();
+void live_block_peak_reset();
 // Blocks the host allocator has handed out since the host started.
 uint64_t allocation_count();
 void* task_handle();

@@ -11,6 +11,7 @@ namespace qor::host {
 namespace {
 
 std::atomic<uint64_t> g_live_blocks{0};
+std::atomic<uint64_t> g_peak_blocks{0};  // the most blocks live at once since the last reset
 std::atomic<uint64_t> g_allocations{0};
 std::atomic<int64_t> g_fail_after{-1};
 
@@ -18,7 +19,10 @@ void* allocate(HostAllocator*, uint64_t size, uint32_t, uint64_t) {
   if (g_fail_after.load() >= 0 && g_fail_after.fetch_sub(1) == 0) return nullptr;
   void* p = std::calloc(1, size > 0 ? size : 1);
   if (p != nullptr) {
-    ++g_live_blocks;
+    const uint64_t live = ++g_live_blocks;
+    for (uint64_t peak = g_peak_blocks.load(); live > peak;) {
+      if (g_peak_blocks.compare_exchange_weak(peak, live)) break;
+    }
     ++g_allocations;
   }
   return p;
@@ -41,6 +45,12 @@ HostAllocator* host_allocator() {
 }
 uint64_t live_block_count() {
   return g_live_blocks.load();
+}
+uint64_t live_block_peak() {
+  return g_peak_blocks.load();
+}
+void live_block_peak_reset() {
+  g_peak_blocks = g_live_blocks.load();
 }
 void allocation_fail_after(int64_t count) {
   g_fail_after = count;

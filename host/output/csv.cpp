@@ -1,9 +1,12 @@
 // The CSV reader: one pass over the bytes, each field copied once into the
-// shared buffer. Unquoted runs are copied whole; only bytes at or above 0x80
+// shared buffer, or moved down within the file's own bytes when they are
+// read in place. Unquoted runs are copied whole; only bytes at or above 0x80
 // are checked as UTF-8, so ASCII data costs a table lookup per byte.
 #include "host/output/csv.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -39,6 +42,29 @@ struct Reader {
   int32_t line = 1;
   CsvData* out;
   CsvFault* fault;
+  // Read in place: where the next field byte goes, in the bytes being read.
+  // A field is never longer than its source, so it never reaches past p.
+  char* place = nullptr;
+  const char* base = nullptr;
+
+  void emit(const unsigned char* from, size_t n) {
+    if (place != nullptr) {
+      std::memmove(place, from, n);
+      place += n;
+    } else {
+      out->bytes.append(reinterpret_cast<const char*>(from), n);
+    }
+  }
+  void emit_byte(char c) {
+    if (place != nullptr) {
+      *place++ = c;
+    } else {
+      out->bytes.push_back(c);
+    }
+  }
+  size_t written() const {
+    return place != nullptr ? static_cast<size_t>(place - base) : out->bytes.size();
+  }
 
   bool fail(int32_t number, const unsigned char* at, int32_t found = 0) {
     fault->number = number;
@@ -61,11 +87,11 @@ struct Reader {
     for (;;) {
       const unsigned char* run = p;
       while (p < end && !kStops[*p]) ++p;
-      out->bytes.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+      emit(run, static_cast<size_t>(p - run));
       if (p == end || *p < 0x80) return true;
       const size_t n = utf8_valid_length(p, end);
       if (n == 0) return fail(kCsvBadUtf8, p);
-      out->bytes.append(reinterpret_cast<const char*>(p), n);
+      emit(p, n);
       p += n;
     }
   }
@@ -79,7 +105,7 @@ struct Reader {
     for (;;) {
       const unsigned char* run = p;
       while (p < end && *p != '"' && *p != '\n' && *p != '\r' && *p < 0x80) ++p;
-      out->bytes.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+      emit(run, static_cast<size_t>(p - run));
       if (p == end) {
         line = open_line;
         line_start = open_line_start;
@@ -87,7 +113,7 @@ struct Reader {
       }
       if (*p == '"') {
         if (p + 1 < end && p[1] == '"') {
-          out->bytes.push_back('"');
+          emit_byte('"');
           p += 2;
           continue;
         }
@@ -99,12 +125,12 @@ struct Reader {
         // A line break inside quotes is part of the text, as written.
         const unsigned char* at = p;
         line_end();
-        out->bytes.append(reinterpret_cast<const char*>(at), static_cast<size_t>(p - at));
+        emit(at, static_cast<size_t>(p - at));
         continue;
       }
       const size_t n = utf8_valid_length(p, end);
       if (n == 0) return fail(kCsvBadUtf8, p);
-      out->bytes.append(reinterpret_cast<const char*>(p), n);
+      emit(p, n);
       p += n;
     }
   }
@@ -120,12 +146,12 @@ struct Reader {
         // A quote inside an unquoted field is kept as text.
         while (unquoted_run()) {
           if (p == end || *p != '"') break;
-          out->bytes.push_back('"');
+          emit_byte('"');
           ++p;
         }
         if (fault->number != 0) return false;
       }
-      out->ends.push_back(out->bytes.size());
+      out->ends.push_back(written());
       ++*count;
       if (p == end) return true;
       if (*p == ',') {
@@ -138,19 +164,26 @@ struct Reader {
   }
 };
 
-}  // namespace
-
-bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault) {
-  *out = CsvData{};
-  *fault = CsvFault{};
-  auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-  Reader r{begin, begin + text.size(), begin, 1, out, fault};
-  if (text.size() >= 3 && begin[0] == 0xEF && begin[1] == 0xBB && begin[2] == 0xBF) {
+// The records of the bytes [begin, begin + size) into `out`, whose bytes
+// are empty (copied) or hold those bytes (read in place).
+bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* fault, bool in_place) {
+  Reader r{begin, begin + size, begin, 1, out, fault};
+  if (in_place) {
+    r.place = out->bytes.data();
+    r.base = out->bytes.data();
+  }
+  if (size >= 3 && begin[0] == 0xEF && begin[1] == 0xBB && begin[2] == 0xBF) {
     r.p += 3;
     r.line_start = r.p;
   }
-  out->bytes.reserve(text.size());
-  out->ends.reserve(text.size() / 8 + 16);
+  if (!in_place) out->bytes.reserve(size);
+  // At most a field per separator and line end: reserved once, so a large
+  // file's field ends are not copied while they grow.
+  const auto* chars = reinterpret_cast<const char*>(begin);
+  out->ends.reserve(static_cast<size_t>(std::count(chars, chars + size, ',') +
+                                        std::count(chars, chars + size, '\n') +
+                                        std::count(chars, chars + size, '\r')) +
+                    1);
   while (r.p < r.end) {
     const unsigned char* start = r.p;
     const int32_t start_line = r.line;
@@ -163,7 +196,7 @@ bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault) {
     }
     size_t count = 0;
     if (*r.p == '\n' || *r.p == '\r') {
-      out->ends.push_back(out->bytes.size());
+      out->ends.push_back(r.written());
       count = 1;
       r.line_end();
     } else if (!r.record(&count)) {
@@ -192,6 +225,7 @@ bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault) {
     }
     out->record_lines.push_back(start_line);
   }
+  if (in_place) out->bytes.resize(r.written());
   if (out->columns == 0) {
     fault->number = kCsvNoHeader;
     fault->line = 1;
@@ -199,6 +233,22 @@ bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault) {
+  *out = CsvData{};
+  *fault = CsvFault{};
+  return parse(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, fault, false);
+}
+
+bool csv_parse_in_place(std::string text, CsvData* out) {
+  *out = CsvData{};
+  CsvFault fault;
+  out->bytes = std::move(text);
+  const auto* begin = reinterpret_cast<const unsigned char*>(out->bytes.data());
+  return parse(begin, out->bytes.size(), out, &fault, true);
 }
 
 void csv_fault_issue(const CsvFault& fault, std::string_view file, size_t header_columns) {
@@ -212,36 +262,43 @@ void csv_fault_issue(const CsvFault& fault, std::string_view file, size_t header
   }
 }
 
-Status csv_read_file(const std::string& path, CsvData* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    host_message(992, 12, {path});
-    return ST_ARG_REJECTED;
-  }
-  // Read straight into one string of the file's size: no second copy of
-  // the file while it is read.
-  // A file that cannot be sized (a pipe) is read as it comes.
-  std::string text;
-  in.seekg(0, std::ios::end);
+namespace {
+
+// The whole file as one text, read straight into it; false when it cannot
+// be read.
+bool file_text(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
   const std::streamoff size = in.tellg();
-  if (size > 0) {
-    in.seekg(0, std::ios::beg);
-    text.resize(static_cast<size_t>(size));
-    in.read(text.data(), size);
-    text.resize(static_cast<size_t>(in.gcount()));
-  } else {
-    in.clear();
-    in.seekg(0, std::ios::beg);
-    in.clear();
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  if (in.bad()) {
+  if (size < 0) return false;
+  text->resize(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(text->data(), size);
+  if (in.gcount() != size) return false;
+  // A file that grew since its size was taken: the rest too.
+  text->append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+Status csv_read_file(const std::string& path, CsvData* out) {
+  std::string text;
+  if (!file_text(path, &text)) {
     host_message(992, 12, {path});
     return ST_ARG_REJECTED;
   }
+  // The file's bytes become the fields' buffer, so a large file is held
+  // once. A file that is refused is read again and copied, so that the
+  // fault names the very line and column.
+  if (csv_parse_in_place(std::move(text), out)) return ST_OK;
   CsvFault fault;
-  if (!csv_parse(text, out, &fault)) {
-    csv_fault_issue(fault, path, out->columns);
+  if (!file_text(path, &text) || !csv_parse(text, out, &fault)) {
+    if (fault.number == 0) {
+      host_message(992, 12, {path});
+    } else {
+      csv_fault_issue(fault, path, out->columns);
+    }
     return ST_ARG_REJECTED;
   }
   // The data stays for the whole run: no room kept beyond it.

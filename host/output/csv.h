@@ -46,6 +46,10 @@ inline constexpr int32_t kCsvAfterQuote = 224;
 // Reads `text` into `out`. On a fault returns false with `fault` filled
 // and nothing issued; csv_fault_issue reports it.
 bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault);
+// Reads `text` as csv_parse does, its own bytes becoming the fields'
+// buffer (a file's bytes held once); false on a fault, which csv_parse
+// finds in a copy of the text.
+bool csv_parse_in_place(std::string text, CsvData* out);
 // Issues the host message of a fault, naming the file.
 void csv_fault_issue(const CsvFault& fault, std::string_view file, size_t header_columns);
 

@@ -99,6 +99,18 @@ Status table_start(void* document, const TableStart& start, void** table);
 // Ends it: the document's 825, else the generic end.
 Status table_end(void* document, void* table);
 
+// A table the host fills itself and plays at its end can be played as it
+// is filled, so that a long table holds one body row at a time: its opening
+// (columns, column specifications, head rows) once the head is complete,
+// then each body row once its cells are in, the row released after it
+// played; the table's end plays the rest. False (and nothing played) for a
+// table its destination lays out or writes as it goes, or that already has
+// body rows.
+bool table_play_open(void* table, Status* status);
+// Plays a complete body row of a table opened so and releases it; the first
+// failure of the table's play is kept and returned.
+Status table_play_row(void* table, void* row);
+
 // Panels of columns of the given widths: consecutive columns whose widths
 // fit `body_width` (one column at least each), as (first, end) indexes.
 std::vector<std::pair<int32_t, int32_t>> table_panels_split(const std::vector<int32_t>& widths,

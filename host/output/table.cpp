@@ -60,6 +60,12 @@ struct TableState {
   std::vector<RowStore*> free_stores;  // of rows released
   bool started = false;
   bool playing = false;  // play_table is writing the table
+  // The table's opening (columns, column specifications, head rows, body
+  // open) went out before its end: its filler plays each body row as it is
+  // complete and releases it. `play_status` is the first failure of those
+  // steps.
+  bool opened = false;
+  Status play_status = ST_OK;
   // The table's class ran its start once more at its start (a destination's
   // table opening its events): it writes each step as the document hands it
   // over, so its rows are released after their end and it is not played.
@@ -603,10 +609,15 @@ Status step(void* table, int32_t number) {
   return s == ST_NO_METHOD ? ST_OK : s;
 }
 
-Status play_table(void* table) {
-  TableState* state = state_of(table);
-  // A table that lays its rows out renders them itself at its end.
-  if (state->sections_attached) return step(table, MID_TABLE_END);
+// True for a table the host plays at its end; a table that lays its rows
+// out renders them itself, one that writes as it goes wrote them already.
+bool played_at_end(const TableState* state) {
+  return state != nullptr && !state->sections_attached && !state->writes_as_it_goes;
+}
+
+// The table's opening: its open, columns, column specifications, head rows
+// and the body's open.
+Status play_opening(void* table, TableState* state) {
   state->playing = true;
   Status s = step(table, MID_TABLE_OPEN);
   for (TableColumnRecord& c : state->columns) {
@@ -615,17 +626,35 @@ Status play_table(void* table) {
     s = invoke_method(table, nullptr, MID_TABLE_COLUMN, 2, records);
   }
   if (!status_failed(s)) s = step(table, MID_COLSPECS_WRITE);
-  constexpr int32_t kOpen[] = {MID_HEAD_OPEN, MID_BODY_OPEN, MID_FOOT_OPEN};
-  constexpr int32_t kClose[] = {MID_HEAD_CLOSE, MID_BODY_CLOSE, MID_FOOT_CLOSE};
-  for (int section = 0; section < 3 && !status_failed(s); ++section) {
-    // Head and body always open; a foot only when it has rows.
-    if (section == 2 && state->rows[2].empty()) break;
-    s = step(table, kOpen[section]);
-    for (void* row : section_synced(state, section)) {
+  if (!status_failed(s)) s = step(table, MID_HEAD_OPEN);
+  for (void* row : section_synced(state, SECTION_HEAD - 1)) {
+    if (status_failed(s)) break;
+    s = play_row(table, row);
+  }
+  if (!status_failed(s)) s = step(table, MID_HEAD_CLOSE);
+  if (!status_failed(s)) s = step(table, MID_BODY_OPEN);
+  return s;
+}
+
+Status play_table(void* table) {
+  TableState* state = state_of(table);
+  // A table that lays its rows out renders them itself at its end.
+  if (state->sections_attached) return step(table, MID_TABLE_END);
+  Status s = state->opened ? state->play_status : play_opening(table, state);
+  if (status_failed(s)) return s;
+  for (void* row : section_synced(state, SECTION_BODY - 1)) {
+    if (status_failed(s)) break;
+    s = play_row(table, row);
+  }
+  if (!status_failed(s)) s = step(table, MID_BODY_CLOSE);
+  // A foot opens only when it has rows.
+  if (!status_failed(s) && !state->rows[SECTION_FOOT - 1].empty()) {
+    s = step(table, MID_FOOT_OPEN);
+    for (void* row : section_synced(state, SECTION_FOOT - 1)) {
       if (status_failed(s)) break;
       s = play_row(table, row);
     }
-    if (!status_failed(s)) s = step(table, kClose[section]);
+    if (!status_failed(s)) s = step(table, MID_FOOT_CLOSE);
   }
   if (!status_failed(s)) s = step(table, MID_TABLE_CLOSE);
   if (!status_failed(s)) s = step(table, MID_TABLE_END);
@@ -703,6 +732,31 @@ Status document_table_end(void* document, void* table, int32_t count, ArgRecord*
                        : play_table(table);
   destroy_object(table);
   return s == ST_NO_METHOD ? ST_OK : s;
+}
+
+bool table_play_open(void* table, Status* status) {
+  *status = ST_OK;
+  TableState* state = state_of(table);
+  if (!played_at_end(state) || state->playing || state->opened ||
+      !state->rows[SECTION_BODY - 1].empty()) {
+    return false;
+  }
+  state->opened = true;
+  state->play_status = play_opening(table, state);
+  *status = state->play_status;
+  return true;
+}
+
+Status table_play_row(void* table, void* row) {
+  TableState* state = state_of(table);
+  if (state == nullptr || !state->opened || row == nullptr ||
+      part_of<ZodirRowPart>(row)->section != SECTION_BODY) {
+    return ST_ARG_REJECTED;
+  }
+  if (!status_failed(state->play_status)) state->play_status = play_row(table, row);
+  section_erase(state, SECTION_BODY - 1, row);
+  row_destroy(row);
+  return state->play_status;
 }
 
 void document_table_source_set(void* document, TableSource source) {

@@ -105,6 +105,9 @@ Status play_listing_table(void* view, void* delegate) {
       table_cell_add(head, cell);
     }
   }
+  // A table the host plays goes out row by row, so a long group holds one
+  // row at a time.
+  const bool row_by_row = table_play_open(table, &s);
   for (size_t r : group.records) {
     if (status_failed(s)) break;
     void* row = table_row_add(table, SECTION_BODY);
@@ -118,8 +121,9 @@ Status play_listing_table(void* view, void* delegate) {
       cell.missing = value.missing ? '.' : 0;
       table_cell_add(row, cell);
     }
-    // A table that lays its rows out releases them page by page.
-    s = table_row_built(table, SECTION_BODY);
+    // A table the host plays goes out row by row; a table that lays its
+    // rows out releases them page by page.
+    s = row_by_row ? table_play_row(table, row) : table_row_built(table, SECTION_BODY);
   }
   const Status end = table_end(v->document, table);
   v->table = nullptr;

@@ -2,7 +2,7 @@
 // the records or a fault that points inside the text; what it reads is valid
 // UTF-8 in whole records, every column types as a number or a text, and
 // writing the fields back as quoted CSV and reading that again gives the
-// same fields.
+// same fields; reading the bytes in place gives what reading a copy gives.
 // The target runs as every fuzz target does (libFuzzer in the fuzz
 // configuration, its seeds replayed elsewhere); built with QOR_CSV_RANDOM it
 // is also a bounded random-input run: csv_fuzz_random [SECONDS [SEED]].
@@ -30,7 +30,16 @@ int csv_fuzz_one(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   qor::host::CsvData read;
   qor::host::CsvFault fault;
-  if (!qor::host::csv_parse(text, &read, &fault)) {
+  const bool parsed = qor::host::csv_parse(text, &read, &fault);
+  qor::host::CsvData in_place;
+  check(qor::host::csv_parse_in_place(std::string(text), &in_place) == parsed,
+        "read in place against a copy");
+  if (parsed) {
+    check(in_place.bytes == read.bytes && in_place.ends == read.ends &&
+              in_place.record_lines == read.record_lines && in_place.columns == read.columns,
+          "fields read in place differ");
+  }
+  if (!parsed) {
     check(fault.number >= qor::host::kCsvUnterminatedQuote &&
               fault.number <= qor::host::kCsvAfterQuote,
           "fault without a known number");

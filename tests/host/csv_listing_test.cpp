@@ -3,6 +3,7 @@
 // batch view's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -87,6 +88,10 @@ TEST_F(CsvListingTest, FaultsNameFileLineAndColumnAndExitNonZero) {
        "ERROR 990-221: File FILE, line 3, column 2: the record has 1 field(s), the header 2."},
       {"long row", "a,b\n1,2,3\n",
        "ERROR 990-221: File FILE, line 2, column 5: the record has 3 field(s), the header 2."},
+      {"long row after doubled quotes", "a,b\nx,y\n\"x\"\"y\",1,2\n",
+       "ERROR 990-221: File FILE, line 3, column 10: the record has 3 field(s), the header 2."},
+      {"unterminated quote after a quoted line break", "a,b\n\"1\n2\",\"x\"\"\n",
+       "ERROR 990-220: File FILE, line 3, column 4: the quoted field does not end."},
       {"unterminated quote", "a,b\n1,\"two\nthree\n",
        "ERROR 990-220: File FILE, line 2, column 3: the quoted field does not end."},
       {"text after a closing quote", "a\n\"x\"y\n",
@@ -206,6 +211,52 @@ TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {
   EXPECT_EQ(lf.bytes, crlf.bytes);
   EXPECT_EQ(lf.ends, crlf.ends);
   EXPECT_EQ(lf.record_lines, (std::vector<int32_t>{1, 2, 4}));
+}
+
+// A file's bytes read in place give the fields, ends and lines a copy
+// gives; a refused text is refused both ways.
+TEST_F(CsvListingTest, ReadingInPlaceGivesWhatACopyGives) {
+  const char* const cases[] = {
+      "a,b\n1,2\n",
+      "\xEF\xBB\xBFa,b\r\n\"x\"\"y\",\"line\r\nbreak\"\r\n\r\n3,\n",
+      "a,b\n\"\",\"\"\"\"\"\nq\"uote,\xC3\xA9\xF0\x9F\x98\x80\n\n",
+      "a\n\n\nx\n",
+      "a,b\n1,\"2\n",
+      "a,b\n1,2,3\n",
+      "",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    host::CsvData copy, in_place;
+    host::CsvFault fault;
+    const bool parsed = host::csv_parse(text, &copy, &fault);
+    ASSERT_EQ(host::csv_parse_in_place(text, &in_place), parsed);
+    if (!parsed) continue;
+    EXPECT_EQ(in_place.bytes, copy.bytes);
+    EXPECT_EQ(in_place.ends, copy.ends);
+    EXPECT_EQ(in_place.record_lines, copy.record_lines);
+    EXPECT_EQ(in_place.columns, copy.columns);
+  }
+}
+
+// A listing holds its file's bytes once: the fields are the file's own
+// buffer, and the field ends were reserved once, not grown by copying.
+TEST_F(CsvListingTest, AListingHoldsItsFileOnce) {
+  std::string csv = "n,name,price\n";
+  for (int r = 0; r < 20000; ++r) {
+    csv += std::to_string(r) + ",\"item \"\"" + std::to_string(r % 7) + "\"\"\"," +
+           std::to_string(r % 100) + ".25\n";
+  }
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build(write("big.csv", csv), "", {}, {}, &listing), ST_OK);
+  const host::CsvData& data = listing.data;
+  ASSERT_EQ(data.records(), 20001u);
+  EXPECT_EQ(data.field(20000, 1), "item \"0\"");  // 19,999 % 7
+  EXPECT_LE(data.bytes.capacity(), csv.size() + 32);
+  EXPECT_LT(data.bytes.size(), csv.size());  // quotes and line ends are not kept
+  const size_t separators = static_cast<size_t>(std::count(csv.begin(), csv.end(), ',') +
+                                                std::count(csv.begin(), csv.end(), '\n'));
+  EXPECT_LE(data.ends.capacity(), separators + 1);
 }
 
 TEST_F(CsvListingTest, ByGroupsAreRunsAndTheColumnLeavesTheTable) {
