@@ -41,7 +41,6 @@ inline constexpr int32_t MID_TABLE_NOTES_AFTER = 4198;
 inline constexpr int32_t MID_SOURCE_VALUE = 6318;
 inline constexpr int32_t MID_TABLE_SLOT_GET = 5155;
 inline constexpr int32_t MID_TABLE_SLOT_SET = 5156;
-inline constexpr int32_t MID_APPLY_ALL = 170;  // on a collection: {ARG_METHOD}, then the rest
 static_assert(MID_TABLE_SLOT_GET == MID_FRAME_ITEM_GET && MID_TABLE_SLOT_SET == MID_FRAME_ITEM_SET);
 
 // --- argument keys and attributes of the script table
@@ -58,7 +57,6 @@ inline constexpr int16_t ARG_ROW_LIMIT = 1147;
 inline constexpr int16_t ARG_FILL_CELL = 597;
 inline constexpr int16_t ARG_EMPTY_EVENT = 5169;  // the kind's cell_is_empty event
 inline constexpr int16_t ARG_FIRST_COLUMN = 859;
-inline constexpr int16_t ARG_CALL_METHOD = 4;  // MID_APPLY_ALL's method
 inline constexpr int16_t ARG_COLSPEC_FIELD_103 = 103;
 inline constexpr int16_t ATTR_TABLE_VIEWPORT = 5143;
 inline constexpr int16_t ATTR_TABLE_2508 = 2508;
@@ -173,6 +171,44 @@ struct ScriptTableRecord {
 };
 static_assert(offsetof(ScriptTableRecord, tagset) == offsetof(TagsetTableRecord, own));
 static_assert(offsetof(ScriptTableRecord, own) == sizeof(TagsetTableRecord));
+
+// --- SCRIPT.DCELL and SCRIPT.DCOL: the cells of a collecting table that
+// reach down over later rows, kept per column and section.
+inline constexpr int32_t MID_DCELL_STANDS_FOR = 6171;  // {0: object} -> int32 1 or 0
+inline constexpr int32_t MID_DCOL_LAST_FOR = 6172;     // {0: section, 1: object, 2: out}
+inline constexpr int16_t ATTR_DCELL_REPEAT = 5864;
+inline constexpr int16_t ATTR_DCELL_CELL = 5999;
+inline constexpr int16_t ATTR_DCOL_NUMBER = ARG_COLUMN_INDEX;  // 347
+inline constexpr int16_t ATTR_CELL_FITS = 5994;
+inline constexpr int16_t ARG_CONTINUED_CELL = 2196;  // a cell start continuing a row span
+inline constexpr int32_t kSections = 3;              // head, body, foot
+// The span of a cell that reaches every column.
+inline constexpr int32_t kSpanAllColumns = -1;
+
+struct DataCellRecord {
+  void* cell;                 // 597, attribute 5999
+  int32_t row_span;           // 843, at least 1
+  int32_t col_span;           // 842, at least 1
+  int32_t rows_left;          // rows still to fill below the first
+  int32_t rows_left_saved;    // kept by 5865
+  TableColumnRecord* column;  // 827: where the cell starts
+  int32_t repeat;             // 5864: show the cell again rather than fill
+  int32_t unused;
+};
+static_assert(sizeof(DataCellRecord) == 40);
+
+struct DataColumnRecord {
+  int32_t column_number;  // 347
+  int32_t unused;
+  void* lists[kSections];           // "Collection"/"List", made on first use
+  int32_t cursor[kSections];        // 1-based: the data cell the next rendering serves
+  int32_t cursor_saved[kSections];  // kept by 5865
+  int32_t cursor_marked[2];         // head and body positions of the last 5865
+  int32_t marked;
+  int32_t unused2;
+};
+static_assert(offsetof(DataColumnRecord, cursor) == 32);
+static_assert(sizeof(DataColumnRecord) == 72);
 
 // --- SCRIPT.TROW
 inline constexpr int32_t MID_CELL_SIZE = 5803;
