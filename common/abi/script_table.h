@@ -333,6 +333,40 @@ inline constexpr int16_t ATTR_CELL_TABLE = 2356;
 inline constexpr int32_t EV_COLSPANFILLSEP = 94;
 inline constexpr int32_t EV_COLSPANFILL = 24;
 inline constexpr int32_t EV_LAYOUT_REGION = 206;
+// Cell measurement: the answers of 1054 and the keys the sizing reads.
+inline constexpr int16_t ARG_SIZE_RECORD = ARG_EXTENT_OUT;  // 1055: the cached CellSizeRecord
+inline constexpr int16_t ARG_SIZE_3116 = 3116;
+inline constexpr int16_t ARG_NATURAL_WIDTH = 824;
+inline constexpr int16_t ARG_SIZE_5139 = 5139;
+inline constexpr int16_t ARG_MEASURE_AGAIN = 2046;
+inline constexpr int16_t ARG_GROUP_FIT_MODE = 5086;
+inline constexpr int16_t ARG_NO_PADDING = 6177;  // the tagset setting that switches paddings off
+inline constexpr int16_t ATTR_DOC_GUTTER = 3225;
+inline constexpr int16_t ATTR_TABLE_GROUPS = 6001;
+inline constexpr int32_t SE_CELL_WIDTH = 82;
+inline constexpr int32_t SE_PADDING_LEFT = 92;
+inline constexpr int32_t SE_PADDING_RIGHT = 93;
+inline constexpr int32_t SE_WIDTH_SWITCH = kStyleIndentEntry;  // 95; a list's indent too
+// The cached natural size of a cell: four int32 of the host's cell part.
+struct CellSizeRecord {
+  int32_t natural_width;
+  int32_t minimum_width;
+  int32_t natural_height;
+  int32_t extra_height;
+};
+static_assert(sizeof(CellSizeRecord) == 16);
+static_assert(offsetof(ZodirCellPart, minimum_width) == offsetof(ZodirCellPart, natural_width) + 4);
+static_assert(offsetof(ZodirCellPart, extra_height) == offsetof(ZodirCellPart, natural_width) + 12);
+// The host's pagination record (the document's 2842) as the tables read it.
+struct PaginationRecord {
+  uint32_t flags;      // bit 0: the document paginates
+  uint32_t options_a;  // bit 3: no continuation
+  uint32_t options_b;  // bit 3: no continuation
+  int32_t width;       // limits list items
+  int32_t pages;
+  int32_t unused;
+};
+static_assert(sizeof(PaginationRecord) == 24);
 // A file reference name is at most this long.
 inline constexpr int32_t kFilerefNameBytes = 8;
 // Style entries of the cell's texts and borders.
@@ -402,7 +436,8 @@ struct ScriptCellPart {
   int64_t fileref_name_length;
   void* gap;          // 1698: where a gap before the cell starts
   int32_t mark_1700;  // 1700
-  int32_t unused3;
+  int32_t size_3116;  // sent as 3116 with the natural size
+  int32_t pad_top, pad_bottom, pad_left, pad_right;
 };
 struct ScriptCellRecord {
   ZodirCellPart generic;
