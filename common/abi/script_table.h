@@ -158,11 +158,13 @@ struct ScriptTablePart {
   void* first_region_record;   // 6521
   void* viewport;              // 5143
   TableSlot slots[kTableSlots];
+  int32_t panel_count;  // the panels the columns were cut into at 1753
+  int32_t unused_tail;
 };
 static_assert(offsetof(ScriptTablePart, data_columns) == 56);
 static_assert(offsetof(ScriptTablePart, tracked) == 104);
 static_assert(offsetof(ScriptTablePart, slots) == 256);
-static_assert(sizeof(ScriptTablePart) == 352);
+static_assert(sizeof(ScriptTablePart) == 360);
 
 struct ScriptTableRecord {
   ZodirTablePart generic;
@@ -339,6 +341,7 @@ inline constexpr int16_t ARG_SIZE_3116 = 3116;
 inline constexpr int16_t ARG_NATURAL_WIDTH = 824;
 inline constexpr int16_t ARG_SIZE_5139 = 5139;
 inline constexpr int16_t ARG_MEASURE_AGAIN = 2046;
+inline constexpr int16_t ARG_STORE_WIDTHS = 3110;  // 3636: the columns take the widths measured
 inline constexpr int16_t ARG_GROUP_FIT_MODE = 5086;
 inline constexpr int16_t ARG_NO_PADDING = 6177;  // the tagset setting that switches paddings off
 inline constexpr int16_t ATTR_DOC_GUTTER = 3225;

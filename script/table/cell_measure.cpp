@@ -95,18 +95,10 @@ Status lay_out(ScriptCellRecord* c, const Layout& l, int32_t* height, int32_t* w
   return ST_OK;
 }
 
-// Rewrites every record of a key with an int32 value.
-void answer(int32_t count, ArgRecord* args, int16_t key, int32_t value) {
-  ArgScan scan(count, args);
-  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
-    if (r->key == key) *r = arg_int(key, value);
-  }
-}
-
 // The cell's current height and width into the caller's 924 and 278.
 void answer_size(const ScriptCellRecord* c, int32_t count, ArgRecord* args) {
-  answer(count, args, ARG_HEIGHT, c->own.height);
-  answer(count, args, ARG_WIDTH, c->own.width);
+  rewrite_int(count, args, ARG_HEIGHT, c->own.height);
+  rewrite_int(count, args, ARG_WIDTH, c->own.width);
 }
 
 // The column records of a cell's span along the grid link, at most n.
@@ -492,7 +484,7 @@ Status script_cell_group_fit(void* cell, const BindingData*, int32_t, int32_t co
       }
     }
   }
-  answer(count, args, ARG_HEIGHT, fit);
+  rewrite_int(count, args, ARG_HEIGHT, fit);
   return ST_OK;
 }
 

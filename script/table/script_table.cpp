@@ -20,6 +20,7 @@
 #include "common/support.h"
 #include "script/document/module_utilities.h"
 #include "script/script_classes.h"
+#include "script/table/table_pagination.h"
 #include "script/table/table_support.h"
 
 namespace qor::script {
@@ -709,15 +710,15 @@ constexpr MethodSpec kMethods[] = {
     {MID_TABLE_CLOSE, &table_events_once},
     {MID_BODY_OPEN, &pass},
     {MID_BODY_CLOSE, &pass},
-    {MID_SIZE_UPDATE, &pass},
+    {MID_SIZE_UPDATE, &script_table_size_update},
     {MID_FURNITURE_WIDTH, &pass},
     {MID_FURNITURE_BAND, &pass},
     {MID_FURNITURE_POSITION, &pass},
     {MID_MEASURE_AT_WIDTH, &pass},
-    {MID_GET_SIZE, &pass},
-    {MID_COLUMN_MEASURE, &pass},
-    {MID_LAYOUT_ALL, &pass},
-    {MID_TABLE_PREPARE, &pass},
+    {MID_GET_SIZE, &script_table_get_size},
+    {MID_COLUMN_MEASURE, &script_table_column_measure},
+    {MID_LAYOUT_ALL, &script_table_layout_all},
+    {MID_TABLE_PREPARE, &script_table_prepare},
     {MID_PAGE_FIT, &pass},
     {MID_COLLECTED_RENDER, &pass},
     {MID_PLACE, &pass},

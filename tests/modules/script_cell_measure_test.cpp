@@ -167,11 +167,12 @@ class CellMeasureTest : public testing::ModulesTest {
     host::object_destroy(easel_);
   }
   // A body cell at a column with its text, spanning `span` columns.
-  void* cell(int32_t column, const char* text, int32_t span = 1, Style* style = nullptr) {
-    void* c = host::table_cell_add(row_, host::CellContent{});
+  void* cell(int32_t column, const char* text, int32_t span = 1, Style* style = nullptr,
+             void* row = nullptr, const std::vector<TableColumnRecord*>* columns = nullptr) {
+    void* c = host::table_cell_add(row != nullptr ? row : row_, host::CellContent{});
     EXPECT_NE(c, nullptr);
     ScriptCellRecord* r = cell_rec(c);
-    r->generic.column = columns_[column - 1];
+    r->generic.column = (columns != nullptr ? *columns : columns_)[column - 1];
     r->generic.document = document_;
     EXPECT_EQ(invoke_method(c, nullptr, MID_CELL_START, 0, nullptr), ST_OK);
     // What the cell start leaves as the test wants it.
@@ -393,6 +394,89 @@ TEST_F(CellMeasureTest, LayoutsForTheColumnsForAWidthAndForAGroup) {
   EXPECT_EQ(cell_rec(wide)->own.narrow_height, 12);
   // 3636 answers what the cell holds.
   EXPECT_EQ(sizes(wide, MID_GET_SIZE, {}), (Size{12, 135}));
+}
+
+// A collecting table sizes its columns from what its cells measured, for
+// the viewport's width: preferred widths when they fit, else minimums and
+// shares of the rest, else panels; its rows then lay out for the columns.
+TEST_F(CellMeasureTest, ACollectingTableSizesItsColumnsAndCutsPanelsForTheWidth) {
+  struct Case {
+    const char* name;
+    int32_t width;
+    std::vector<const char*> texts;
+    std::vector<int32_t> widths, panels, x;
+    int32_t height;  // of the table: its one row
+  };
+  const Case cases[] = {
+      {"everything fits",
+       400,
+       {"hello world", "ab", "x"},
+       {105, 20, 10},
+       {-1, -1, -1},
+       {0, 105, 125},
+       12},
+      {"minimums and a share of the rest",
+       100,
+       {"hello world", "ab", "x"},
+       {70, 20, 10},
+       {-1, -1, -1},
+       {0, 70, 90},
+       24},
+      {"minimums that do not fit make panels",
+       60,
+       {"hello world", "ab", "x"},
+       {50, 20, 10},
+       {0, 1, 1},
+       {0, 0, 20},
+       24},
+      {"a word wider than the page stands alone at the page width",
+       60,
+       {"abcdefghijkl", "ab", "x"},
+       {60, 20, 10},
+       {0, 1, 1},
+       {0, 0, 20},
+       24},
+      {"an empty table", 60, {}, {}, {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    reinterpret_cast<ViewportPart*>(static_cast<uint8_t*>(viewport_) + kInstanceDataOffset)->width =
+        c.width;
+    std::vector<ArgRecord> create = {arg_object(ARG_DOCUMENT, document_),
+                                     arg_int(ARG_TABLE_KIND, 1), arg_int(ARG_GENERIC_FLAVOUR, 1)};
+    void* t = nullptr;
+    ASSERT_EQ(host::object_new("script", "table", &t, 3, create.data()), ST_OK);
+    std::vector<TableColumnRecord*> columns;
+    for (size_t i = 0; i < c.texts.size(); ++i) {
+      columns.push_back(host::table_column_add(t, "c", 0, 'L', 1, 0));
+    }
+    void* row = host::table_row_add(t, SECTION_BODY);
+    for (size_t i = 0; i < c.texts.size(); ++i) {
+      cell(static_cast<int32_t>(i) + 1, c.texts[i], 1, nullptr, row, &columns);
+    }
+    ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_PREPARE, 0, nullptr), ST_OK) << c.name;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(columns[i]->width, c.widths[i]) << c.name << " column " << i;
+      EXPECT_EQ(columns[i]->panel, c.panels[i]) << c.name << " column " << i;
+      EXPECT_EQ(columns[i]->x_position, c.x[i]) << c.name << " column " << i;
+    }
+    std::vector<ArgRecord> size = {arg_int(ARG_HEIGHT, -1)};
+    ASSERT_EQ(invoke_method(t, nullptr, MID_GET_SIZE, 1, size.data()), ST_OK);
+    EXPECT_EQ(size[0].as_int(), c.height) << c.name;
+    const ScriptTableRecord* r =
+        reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(t) + kInstanceDataOffset);
+    EXPECT_EQ(r->own.prepared, 1) << c.name;
+    EXPECT_EQ(r->own.column_cells_count, static_cast<int32_t>(c.texts.size())) << c.name;
+    EXPECT_EQ(r->own.panel_count, c.panels.empty() || c.panels[0] == -1 ? 0 : 2) << c.name;
+    // The panels are selected in turn; one past the last is refused.
+    if (r->own.panel_count == 2) {
+      std::vector<ArgRecord> select = {arg_int(0, 1), arg_int(0, 0), arg_pointer(0, nullptr)};
+      ASSERT_EQ(invoke_method(t, nullptr, MID_PANEL_SELECT, 3, select.data()), ST_OK);
+      EXPECT_EQ(select[2].as_ptr(), columns[1]);
+      select = {arg_int(0, 2), arg_int(0, 0), arg_pointer(0, nullptr)};
+      EXPECT_EQ(invoke_method(t, nullptr, MID_PANEL_SELECT, 3, select.data()), ST_ARG_REJECTED);
+    }
+    host::object_destroy(t);
+  }
 }
 
 }  // namespace
