@@ -719,7 +719,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_COLUMN_MEASURE, &script_table_column_measure},
     {MID_LAYOUT_ALL, &script_table_layout_all},
     {MID_TABLE_PREPARE, &script_table_prepare},
-    {MID_PAGE_FIT, &pass},
+    {MID_PAGE_FIT, &script_table_page_fit},
     {MID_COLLECTED_RENDER, &pass},
     {MID_PLACE, &pass},
     {MID_TABLE_END, &table_end},

@@ -18,6 +18,8 @@ Status script_table_size_update(void* table, const BindingData*, int32_t number,
                                 ArgRecord*);
 Status script_table_get_size(void* table, const BindingData*, int32_t, int32_t count,
                              ArgRecord* args);
+Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args);
 Status script_table_column_measure(void* table, const BindingData*, int32_t, int32_t count,
                                    ArgRecord* args);
 

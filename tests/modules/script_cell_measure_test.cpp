@@ -45,18 +45,22 @@ Status easel(void*, const BindingData*, int32_t number, int32_t count, ArgRecord
 }
 
 struct DocPart {
-  void* style;          // 2479
-  void* easel;          // 5213
-  void* table;          // 662
-  void* viewport;       // 5143
-  void* pagination;     // 2842
-  int32_t gutter;       // 3225
-  int32_t no_padding;   // answered as 6177
-  int32_t raw_mode;     // 5205
-  int32_t render_mode;  // 5268
+  void* style;           // 2479
+  void* easel;           // 5213
+  void* table;           // 662
+  void* viewport;        // 5143
+  void* pagination;      // 2842
+  int32_t gutter;        // 3225
+  int32_t no_padding;    // answered as 6177
+  int32_t raw_mode;      // 5205
+  int32_t render_mode;   // 5268
+  int32_t page_content;  // 4852
 };
 struct ViewportPart {
-  int32_t width;  // 278
+  int32_t width;   // 278
+  int32_t left;    // 5149
+  int32_t gap;     // 280
+  int32_t height;  // 924
 };
 
 int32_t parent_size(const char* name) {
@@ -89,9 +93,13 @@ void define_classes() {
                                                 {MID_BLANK_EXTENT, &easel},
                                                 {MID_DIGIT_ZERO_WIDTH, &easel}};
   host::host_class_define({"TSCM", "EASEL", "BASE.OBJECT", 0, kEasel, 4});
-  static const AttrRow kViewport[] = {host::host_attr_row(ARG_WIDTH, 0, ATTR_PLAIN, AT_INT)};
+  static const AttrRow kViewport[] = {
+      host::host_attr_row(ARG_WIDTH, offsetof(ViewportPart, width), ATTR_PLAIN, AT_INT),
+      host::host_attr_row(ATTR_VP_HEIGHT_LEFT, offsetof(ViewportPart, left), ATTR_PLAIN, AT_INT),
+      host::host_attr_row(ATTR_VP_ROW_GAP, offsetof(ViewportPart, gap), ATTR_PLAIN, AT_INT),
+      host::host_attr_row(ATTR_VP_HEIGHT, offsetof(ViewportPart, height), ATTR_PLAIN, AT_INT)};
   host::host_class_define(
-      {"TSCM", "VIEWPORT", "BASE.OBJECT", sizeof(ViewportPart), nullptr, 0, kViewport, 1});
+      {"TSCM", "VIEWPORT", "BASE.OBJECT", sizeof(ViewportPart), nullptr, 0, kViewport, 4});
   static constexpr host::HostMethod kDocument[] = {
       {MID_EVENT, &document_call},           {MID_TRANSLATE_TEXT, &document_call},
       {MID_LINE_BREAK_TEXT, &document_call}, {MID_NBSP_TEXT, &document_call},
@@ -108,9 +116,10 @@ void define_classes() {
       row(ATTR_DOC_PAGINATION, offsetof(DocPart, pagination), AT_POINTER),
       row(ATTR_DOC_GUTTER, offsetof(DocPart, gutter), AT_INT),
       row(ATTR_DOC_RAW_MODE, offsetof(DocPart, raw_mode), AT_INT),
-      row(ATTR_DOC_RENDER_MODE, offsetof(DocPart, render_mode), AT_INT)};
+      row(ATTR_DOC_RENDER_MODE, offsetof(DocPart, render_mode), AT_INT),
+      row(ATTR_DOC_PAGE_CONTENT, offsetof(DocPart, page_content), AT_INT)};
   host::host_class_define(
-      {"TSCM", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(DocPart), kDocument, 6, kDocAttrs, 8});
+      {"TSCM", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(DocPart), kDocument, 6, kDocAttrs, 9});
 }
 
 ScriptCellRecord* cell_rec(void* cell) {
@@ -475,6 +484,83 @@ TEST_F(CellMeasureTest, ACollectingTableSizesItsColumnsAndCutsPanelsForTheWidth)
       select = {arg_int(0, 2), arg_int(0, 0), arg_pointer(0, nullptr)};
       EXPECT_EQ(invoke_method(t, nullptr, MID_PANEL_SELECT, 3, select.data()), ST_ARG_REJECTED);
     }
+    host::object_destroy(t);
+  }
+}
+
+// The page fit of a collecting table whose rows are one line (12) each:
+// rows while they fit, no page that starts with the body's lone last row,
+// head and foot rows left out (one row placed) when they leave no room, the
+// space a head row asks for below it, furniture that does not fit.
+TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastRow) {
+  struct Case {
+    const char* name;
+    int32_t body_rows, head_rows, foot_rows;
+    int32_t available;
+    int32_t role = 0;
+    int32_t head_group_fit = 0;  // the head row's 5923
+    int32_t placed, block, trailing, dropped, stop, overflow;
+    int32_t message = 0;
+  };
+  const Case cases[] = {
+      {"10 rows of which 8 fit", 10, 0, 0, 100, 0, 0, 8, 96, 0, 0, 0, 1},
+      {"10 rows of which 9 fit: 8, and 2 for the next page", 10, 0, 0, 108, 0, 0, 8, 96, 0, 0, 0,
+       1},
+      {"all fit", 3, 0, 0, 500, 0, 0, 3, 36, 0, 0, 0, 0},
+      {"a head row asking for more space below it", 4, 1, 0, 500, 0, 20, 4, 68, 8, 0, 0, 0},
+      {"head and foot leave no room: left out, one row placed", 5, 1, 1, 20, 0, 0, 1, 12, 0, 1, 0,
+       1, 1047},
+      {"a row taller than the page on a fresh page is placed alone", 5, 0, 0, 5, 0, 0, 1, 12, 0, 0,
+       0, 1},
+      {"a page number that does not fit stops", 1, 0, 0, 10, 3, 0, 0, 0, 0, 0, 1, 1, 1044},
+      {"a table of no rows", 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    host::host_records_clear();
+    auto* vp =
+        reinterpret_cast<ViewportPart*>(static_cast<uint8_t*>(viewport_) + kInstanceDataOffset);
+    vp->width = 400;
+    vp->left = c.available;
+    vp->height = c.available;
+    std::vector<ArgRecord> create = {arg_object(ARG_DOCUMENT, document_),
+                                     arg_int(ARG_TABLE_KIND, 1), arg_int(ARG_GENERIC_FLAVOUR, 1)};
+    void* t = nullptr;
+    ASSERT_EQ(host::object_new("script", "table", &t, 3, create.data()), ST_OK);
+    std::vector<TableColumnRecord*> columns = {host::table_column_add(t, "c", 0, 'L', 1, 0)};
+    auto add_rows = [&](int32_t section, int32_t n) {
+      std::vector<void*> rows;
+      for (int32_t i = 0; i < n; ++i) {
+        void* row = host::table_row_add(t, section);
+        cell(1, "x", 1, nullptr, row, &columns);
+        rows.push_back(row);
+      }
+      return rows;
+    };
+    const std::vector<void*> heads = add_rows(SECTION_HEAD, c.head_rows);
+    add_rows(SECTION_BODY, c.body_rows);
+    add_rows(SECTION_FOOT, c.foot_rows);
+    ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_PREPARE, 0, nullptr), ST_OK) << c.name;
+    if (!heads.empty() && c.head_group_fit != 0) {
+      ArgRecord fit = arg_int(ATTR_GROUP_FIT_HEIGHT, c.head_group_fit);
+      ASSERT_EQ(object_set_attributes(heads[0], 1, &fit), ST_OK);
+    }
+    auto* r = reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(t) + kInstanceDataOffset);
+    r->own.furniture_role = c.role;
+    std::vector<ArgRecord> out = {arg_int(ARG_FIT_HEADS_DROPPED, -1),
+                                  arg_int(ARG_FIT_FURNITURE_STOP, -1),
+                                  arg_int(ARG_FIT_OVERFLOW, -1)};
+    ASSERT_EQ(invoke_method(t, nullptr, MID_PAGE_FIT, 3, out.data()), ST_OK) << c.name;
+    EXPECT_EQ(r->own.rows_on_page, c.placed) << c.name;
+    EXPECT_EQ(r->own.block_height, c.block) << c.name;
+    EXPECT_EQ(r->own.trailing_space, c.trailing) << c.name;
+    EXPECT_EQ(out[0].as_int(), c.dropped) << c.name;
+    EXPECT_EQ(out[1].as_int(), c.stop) << c.name;
+    EXPECT_EQ(out[2].as_int(), c.overflow) << c.name;
+    int32_t message = 0;
+    for (const host::Recorded& m : host::host_records()) {
+      if (m.group == 580) message = m.number;
+    }
+    EXPECT_EQ(message, c.message) << c.name;
     host::object_destroy(t);
   }
 }
