@@ -8,6 +8,11 @@
 #include "common/host.h"
 
 namespace qor {
+
+bool host_double_byte() {
+  return g_host->double_byte != nullptr && g_host->double_byte->double_byte != 0;
+}
+
 namespace {
 
 uint8_t fold(uint8_t c) {
@@ -17,7 +22,7 @@ uint8_t char_class(uint8_t c) {
   return g_host->class_table[c];
 }
 bool double_byte_names() {
-  return g_host->double_byte != nullptr && g_host->double_byte->double_byte != 0;
+  return host_double_byte();
 }
 
 int32_t signed_length(int32_t size) {

@@ -18,6 +18,9 @@ namespace qor {
 inline constexpr uint64_t kMissingValueBits = 0xFFFFD10000000000ull;
 
 // --- names and comparison
+// The host works with a double-byte character set (its double-byte record
+// says so).
+bool host_double_byte();
 int32_t name_equal_nocase(const char* a, int32_t a_length, const char* b, int32_t b_length);
 int32_t blank_padded_compare(const char* a, int32_t a_length, const char* b, int32_t b_length);
 int32_t blank_padded_compare_nocase(const char* a, int32_t a_length, const char* b,

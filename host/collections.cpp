@@ -278,6 +278,46 @@ Status collection_get(void* object, const BindingData* data, int32_t, int32_t co
   return ST_OK;
 }
 
+// MID_APPLY_ALL {171: method}, then the records the method gets: every item
+// that holds an object receives the call; the first failure ends the walk.
+// With MID_DESTROY every object item is destroyed and the collection empties.
+Status collection_apply_all(void* object, const BindingData* data, int32_t, int32_t count,
+                            ArgRecord* args) {
+  Collection* c = collection_of(object, data);
+  const ArgRecord* method = arg_find(count, args, ARG_METHOD);
+  if (method == nullptr) return ST_ARG_REJECTED;
+  const int32_t number = method->as_int();
+  std::vector<ArgRecord> rest;
+  for (int32_t i = 0; i < count; ++i) {
+    if (&args[i] != method) rest.push_back(args[i]);
+  }
+  // The items are taken first: a called method may change the collection.
+  std::vector<void*> targets;
+  for (const Item& item : c->items) {
+    if (item.record.type == AT_OBJECT && item.record.as_ptr() != nullptr) {
+      targets.push_back(item.record.as_ptr());
+    }
+  }
+  if (number == MID_DESTROY) {
+    c->items.clear();
+    c->by_name.clear();
+    c->texts.clear();
+    Status first = ST_OK;
+    for (void* target : targets) {
+      const Status s = destroy_object(target);
+      if (s < 0 && first == ST_OK) first = s;
+    }
+    return first;
+  }
+  for (void* target : targets) {
+    std::vector<ArgRecord> call = rest;
+    const Status s =
+        invoke_method(target, nullptr, number, static_cast<int32_t>(call.size()), call.data());
+    if (s < 0 && s != ST_NO_METHOD) return s;
+  }
+  return ST_OK;
+}
+
 Status collection_clear(void* object, const BindingData* data, int32_t, int32_t, ArgRecord*) {
   Collection* c = collection_of(object, data);
   c->items.clear();
@@ -543,12 +583,19 @@ constexpr HostMethod kIteratorMethods[] = {
     {MID_ITERATOR_BIND, &iterator_bind}, {MID_ITERATOR_START, &iterator_start}};
 
 constexpr HostMethod kCollectionMethods[] = {
-    {MID_CREATE, &collection_create},    {MID_DESTROY, &collection_destroy},
-    {MID_PUT, &collection_put},          {MID_GET, &collection_get},
-    {MID_CLEAR, &collection_clear},      {MID_COUNT, &collection_count},
-    {MID_REPLACE, &collection_replace},  {MID_ITERATOR, &collection_iterator},
-    {MID_REMOVE, &collection_remove},    {MID_INDEX_OF, &collection_index_of},
-    {MID_ITEM_PRESENT, &collection_has}, {MID_ITEM_REMOVE, &collection_take},
+    {MID_CREATE, &collection_create},
+    {MID_DESTROY, &collection_destroy},
+    {MID_PUT, &collection_put},
+    {MID_GET, &collection_get},
+    {MID_CLEAR, &collection_clear},
+    {MID_COUNT, &collection_count},
+    {MID_REPLACE, &collection_replace},
+    {MID_ITERATOR, &collection_iterator},
+    {MID_REMOVE, &collection_remove},
+    {MID_INDEX_OF, &collection_index_of},
+    {MID_ITEM_PRESENT, &collection_has},
+    {MID_ITEM_REMOVE, &collection_take},
+    {MID_APPLY_ALL, &collection_apply_all},
 };
 
 }  // namespace

@@ -157,6 +157,13 @@ constexpr CatalogueEntry kCatalogue[] = {
     {205, 97, "WARNING"},
     {205, 98, "FATAL"},
     {580, 225, "The style %1 was not found; the style %2 is used instead."},
+    // Script tables cut into pages.
+    {580, 1042, "The title does not fit on the page and is not written."},
+    {580, 1043, "The footnote does not fit on the page and is not written."},
+    {580, 1044, "The page number does not fit on the page and is not written."},
+    {580, 1045, "The date does not fit on the page and is not written."},
+    {580, 1047,
+     "The table's head and foot rows leave no room for its body on the page; they are left out."},
     // The spreadsheet destination.
     {580, 1054, "The temporary directory %1 could not be removed."},
     {580, 1275, "Sheet options cannot be used with a companion output; the option %1 is ignored."},

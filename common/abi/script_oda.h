@@ -9,6 +9,7 @@
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
 #include "common/abi/tagset_oda.h"
+#include "common/abi/vocabulary.h"
 
 namespace qor {
 
@@ -50,7 +51,7 @@ inline constexpr int16_t ARG_IMAGE_FOLDER = 5758;
 inline constexpr int16_t ARG_ITEM_FINISHED = 2937;  // {2937: 1} with 6307 and 5038
 inline constexpr int16_t ARG_DOCUMENT_NAME_784 = 784;
 inline constexpr int16_t ARG_DOCUMENT_FLAG_6847 = 6847;
-inline constexpr int16_t ARG_LIST_CLEAR_MODE = 171;
+inline constexpr int16_t ARG_LIST_CLEAR_MODE = ARG_METHOD;
 inline constexpr int16_t ARG_SHEET_OPTION_HIDDEN = 6749;  // ignored until options are applied
 inline constexpr int16_t ARG_SHEET_NAME = 2842;
 inline constexpr int16_t ARG_QUERY_BASE = 1787;

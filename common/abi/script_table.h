@@ -41,7 +41,6 @@ inline constexpr int32_t MID_TABLE_NOTES_AFTER = 4198;
 inline constexpr int32_t MID_SOURCE_VALUE = 6318;
 inline constexpr int32_t MID_TABLE_SLOT_GET = 5155;
 inline constexpr int32_t MID_TABLE_SLOT_SET = 5156;
-inline constexpr int32_t MID_APPLY_ALL = 170;  // on a collection: {ARG_METHOD}, then the rest
 static_assert(MID_TABLE_SLOT_GET == MID_FRAME_ITEM_GET && MID_TABLE_SLOT_SET == MID_FRAME_ITEM_SET);
 
 // --- argument keys and attributes of the script table
@@ -58,7 +57,6 @@ inline constexpr int16_t ARG_ROW_LIMIT = 1147;
 inline constexpr int16_t ARG_FILL_CELL = 597;
 inline constexpr int16_t ARG_EMPTY_EVENT = 5169;  // the kind's cell_is_empty event
 inline constexpr int16_t ARG_FIRST_COLUMN = 859;
-inline constexpr int16_t ARG_CALL_METHOD = 4;  // MID_APPLY_ALL's method
 inline constexpr int16_t ARG_COLSPEC_FIELD_103 = 103;
 inline constexpr int16_t ATTR_TABLE_VIEWPORT = 5143;
 inline constexpr int16_t ATTR_TABLE_2508 = 2508;
@@ -160,11 +158,13 @@ struct ScriptTablePart {
   void* first_region_record;   // 6521
   void* viewport;              // 5143
   TableSlot slots[kTableSlots];
+  int32_t panel_count;  // the panels the columns were cut into at 1753
+  int32_t unused_tail;
 };
 static_assert(offsetof(ScriptTablePart, data_columns) == 56);
 static_assert(offsetof(ScriptTablePart, tracked) == 104);
 static_assert(offsetof(ScriptTablePart, slots) == 256);
-static_assert(sizeof(ScriptTablePart) == 352);
+static_assert(sizeof(ScriptTablePart) == 360);
 
 struct ScriptTableRecord {
   ZodirTablePart generic;
@@ -173,6 +173,44 @@ struct ScriptTableRecord {
 };
 static_assert(offsetof(ScriptTableRecord, tagset) == offsetof(TagsetTableRecord, own));
 static_assert(offsetof(ScriptTableRecord, own) == sizeof(TagsetTableRecord));
+
+// --- SCRIPT.DCELL and SCRIPT.DCOL: the cells of a collecting table that
+// reach down over later rows, kept per column and section.
+inline constexpr int32_t MID_DCELL_STANDS_FOR = 6171;  // {0: object} -> int32 1 or 0
+inline constexpr int32_t MID_DCOL_LAST_FOR = 6172;     // {0: section, 1: object, 2: out}
+inline constexpr int16_t ATTR_DCELL_REPEAT = 5864;
+inline constexpr int16_t ATTR_DCELL_CELL = 5999;
+inline constexpr int16_t ATTR_DCOL_NUMBER = ARG_COLUMN_INDEX;  // 347
+inline constexpr int16_t ATTR_CELL_FITS = 5994;
+inline constexpr int16_t ARG_CONTINUED_CELL = 2196;  // a cell start continuing a row span
+inline constexpr int32_t kSections = 3;              // head, body, foot
+// The span of a cell that reaches every column.
+inline constexpr int32_t kSpanAllColumns = -1;
+
+struct DataCellRecord {
+  void* cell;                 // 597, attribute 5999
+  int32_t row_span;           // 843, at least 1
+  int32_t col_span;           // 842, at least 1
+  int32_t rows_left;          // rows still to fill below the first
+  int32_t rows_left_saved;    // kept by 5865
+  TableColumnRecord* column;  // 827: where the cell starts
+  int32_t repeat;             // 5864: show the cell again rather than fill
+  int32_t unused;
+};
+static_assert(sizeof(DataCellRecord) == 40);
+
+struct DataColumnRecord {
+  int32_t column_number;  // 347
+  int32_t unused;
+  void* lists[kSections];           // "Collection"/"List", made on first use
+  int32_t cursor[kSections];        // 1-based: the data cell the next rendering serves
+  int32_t cursor_saved[kSections];  // kept by 5865
+  int32_t cursor_marked[2];         // head and body positions of the last 5865
+  int32_t marked;
+  int32_t unused2;
+};
+static_assert(offsetof(DataColumnRecord, cursor) == 32);
+static_assert(sizeof(DataColumnRecord) == 72);
 
 // --- SCRIPT.TROW
 inline constexpr int32_t MID_CELL_SIZE = 5803;
@@ -297,6 +335,57 @@ inline constexpr int16_t ATTR_CELL_TABLE = 2356;
 inline constexpr int32_t EV_COLSPANFILLSEP = 94;
 inline constexpr int32_t EV_COLSPANFILL = 24;
 inline constexpr int32_t EV_LAYOUT_REGION = 206;
+// Cell measurement: the answers of 1054 and the keys the sizing reads.
+inline constexpr int16_t ARG_SIZE_RECORD = ARG_EXTENT_OUT;  // 1055: the cached CellSizeRecord
+inline constexpr int16_t ARG_SIZE_3116 = 3116;
+inline constexpr int16_t ARG_NATURAL_WIDTH = 824;
+inline constexpr int16_t ARG_SIZE_5139 = 5139;
+inline constexpr int16_t ARG_MEASURE_AGAIN = 2046;
+inline constexpr int16_t ARG_STORE_WIDTHS = 3110;
+// The page fit's answers and the document and viewport values it reads.
+inline constexpr int16_t ARG_FIT_HEADS_DROPPED = 5815;
+inline constexpr int16_t ARG_FIT_FURNITURE_STOP = 5802;
+inline constexpr int16_t ARG_FIT_OVERFLOW = 6522;
+inline constexpr int16_t ATTR_DOC_PAGE_CONTENT = 4852;  // content was written on this page
+inline constexpr int16_t ATTR_VP_HEIGHT = 924;
+inline constexpr int16_t ATTR_VP_PAGE_HEIGHT = 5254;
+inline constexpr int16_t ATTR_VP_TOP_MARGIN = 5258;
+inline constexpr int16_t ATTR_VP_BOTTOM_MARGIN = 5259;
+inline constexpr int16_t ATTR_VP_TOP_RESERVED = 5730;
+inline constexpr int16_t ATTR_DOC_TITLE_Y = 5782;
+inline constexpr int16_t ATTR_DOC_FOOTER_BASE = 5810;
+inline constexpr int16_t ATTR_DOC_PAGE_NUMBER_HEIGHT = 5778;
+inline constexpr int32_t MSG_GROUP_TABLES = 580;
+inline constexpr int32_t MSG_TITLE_DOES_NOT_FIT = 1042;  // 1043 footer, 1044 page number, 1045 date
+inline constexpr int32_t MSG_HEADS_DROPPED = 1047;  // 3636: the columns take the widths measured
+inline constexpr int16_t ARG_GROUP_FIT_MODE = 5086;
+inline constexpr int16_t ARG_NO_PADDING = 6177;  // the tagset setting that switches paddings off
+inline constexpr int16_t ATTR_DOC_GUTTER = 3225;
+inline constexpr int16_t ATTR_TABLE_GROUPS = 6001;
+inline constexpr int32_t SE_CELL_WIDTH = 82;
+inline constexpr int32_t SE_PADDING_LEFT = 92;
+inline constexpr int32_t SE_PADDING_RIGHT = 93;
+inline constexpr int32_t SE_WIDTH_SWITCH = kStyleIndentEntry;  // 95; a list's indent too
+// The cached natural size of a cell: four int32 of the host's cell part.
+struct CellSizeRecord {
+  int32_t natural_width;
+  int32_t minimum_width;
+  int32_t natural_height;
+  int32_t extra_height;
+};
+static_assert(sizeof(CellSizeRecord) == 16);
+static_assert(offsetof(ZodirCellPart, minimum_width) == offsetof(ZodirCellPart, natural_width) + 4);
+static_assert(offsetof(ZodirCellPart, extra_height) == offsetof(ZodirCellPart, natural_width) + 12);
+// The host's pagination record (the document's 2842) as the tables read it.
+struct PaginationRecord {
+  uint32_t flags;      // bit 0: the document paginates
+  uint32_t options_a;  // bit 3: no continuation
+  uint32_t options_b;  // bit 3: no continuation
+  int32_t width;       // limits list items
+  int32_t pages;
+  int32_t unused;
+};
+static_assert(sizeof(PaginationRecord) == 24);
 // A file reference name is at most this long.
 inline constexpr int32_t kFilerefNameBytes = 8;
 // Style entries of the cell's texts and borders.
@@ -366,7 +455,8 @@ struct ScriptCellPart {
   int64_t fileref_name_length;
   void* gap;          // 1698: where a gap before the cell starts
   int32_t mark_1700;  // 1700
-  int32_t unused3;
+  int32_t size_3116;  // sent as 3116 with the natural size
+  int32_t pad_top, pad_bottom, pad_left, pad_right;
 };
 struct ScriptCellRecord {
   ZodirCellPart generic;

@@ -10,6 +10,7 @@
 #include "common/abi/document.h"
 #include "common/abi/host_types.h"
 #include "common/abi/output.h"
+#include "common/abi/vocabulary.h"
 
 namespace qor {
 
@@ -25,11 +26,11 @@ inline constexpr int32_t MID_GENERIC_START = 3162;
 inline constexpr int32_t MID_GENERIC_END = 3163;
 inline constexpr int32_t MID_GENERIC_DATA = 504;
 inline constexpr int32_t MID_GRAPH_MAP = 5729;
-inline constexpr int32_t MID_TAGSET_OPTIONS = 5038;  // the tagset hears the options array
-inline constexpr int32_t MID_TAGSET_BYVARS = 5041;   // the tagset hears the by-variables
-inline constexpr int32_t MID_LIST_REMOVE_ALL = 170;  // {171: 4} on a list
-inline constexpr int32_t MID_REMOVE_ENTRY = 179;     // an associative array's entry
-inline constexpr int32_t MID_STYLE_OBJECT = 1848;    // a style object's style
+inline constexpr int32_t MID_TAGSET_OPTIONS = 5038;            // the tagset hears the options array
+inline constexpr int32_t MID_TAGSET_BYVARS = 5041;             // the tagset hears the by-variables
+inline constexpr int32_t MID_LIST_REMOVE_ALL = MID_APPLY_ALL;  // {171: 4} on a list
+inline constexpr int32_t MID_REMOVE_ENTRY = 179;               // an associative array's entry
+inline constexpr int32_t MID_STYLE_OBJECT = 1848;              // a style object's style
 inline constexpr int32_t MID_ANCHOR_IN_USE =
     6779;  // the anchor option: answers non-zero when taken
 

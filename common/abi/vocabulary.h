@@ -17,6 +17,11 @@ inline constexpr int32_t MID_GET = 175;
 inline constexpr int32_t MID_COUNT = 176;    // a collection's number of items
 inline constexpr int32_t MID_REPLACE = 182;  // a collection's item at an index
 inline constexpr int32_t MID_CLEAR = 180;
+// Invokes the method ARG_METHOD names on every object item of a collection
+// with the call's other records; with MID_DESTROY the items are destroyed
+// and the collection is emptied.
+inline constexpr int32_t MID_APPLY_ALL = 170;
+inline constexpr int16_t ARG_METHOD = 171;
 // Removes ARG_REMOVE_COUNT items (1 when absent) from ARG_INDEX on.
 inline constexpr int32_t MID_REMOVE = 213;
 inline constexpr int16_t ARG_REMOVE_COUNT = 212;

@@ -116,6 +116,15 @@ Status table_play_row(void* table, void* row);
 std::vector<std::pair<int32_t, int32_t>> table_panels_split(const std::vector<int32_t>& widths,
                                                             int32_t body_width);
 
+// Column widths from the columns' preferred and minimum widths for a width
+// to fit: the preferred widths when they fit; else each minimum and a share
+// of the rest in proportion to preferred - minimum; else the minimums (at
+// most the width each) cut into panels in column order, whose numbers from
+// 0 land in `panels`.
+std::vector<int32_t> table_column_widths(const std::vector<int32_t>& preferred,
+                                         const std::vector<int32_t>& minimum, int32_t width,
+                                         std::vector<int32_t>* panels);
+
 // Columns, rows and cells of a table being built.
 TableColumnRecord* table_column_add(void* table, std::string_view name, int32_t width, char just,
                                     int32_t type, int32_t decimals);

@@ -14,6 +14,7 @@
 
 #include "common/abi/document.h"
 #include "common/abi/measured.h"
+#include "common/abi/script_table.h"
 #include "common/abi/tagset_table.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -1287,6 +1288,159 @@ Status gendoc_table_measure(void* table, const BindingData*, int32_t, int32_t, A
   return ST_OK;
 }
 
+// --- column sizing of the tables whose cells measure themselves
+
+// The width the columns must fit: key 278 when given, else the document's
+// current viewport's width, else no limit.
+int32_t sizing_width(void* table, int32_t count, ArgRecord* args) {
+  if (const ArgRecord* r = arg_find(count, args, ARG_WIDTH); r != nullptr) {
+    const int32_t w = arg_whole_number(r, 0);
+    if (w > 0) return w;
+  }
+  void* document = part_of<ZodirTablePart>(table)->context.document;
+  if (document == nullptr) return INT32_MAX;
+  ArgRecord viewport = arg_object(ATTR_DOC_VIEWPORT, nullptr);
+  if (object_get_attributes(document, 1, &viewport) < 0 || arg_not_held(viewport) != 0 ||
+      viewport.as_ptr() == nullptr) {
+    return INT32_MAX;
+  }
+  ArgRecord width = arg_int(ARG_WIDTH, 0);
+  if (object_get_attributes(viewport.as_ptr(), 1, &width) < 0 || arg_not_held(width) != 0) {
+    return INT32_MAX;
+  }
+  const int32_t w = arg_whole_number(&width, 0);
+  return w > 0 ? w : INT32_MAX;
+}
+
+}  // namespace
+
+std::vector<int32_t> table_column_widths(const std::vector<int32_t>& preferred,
+                                         const std::vector<int32_t>& minimum, int32_t width,
+                                         std::vector<int32_t>* panels) {
+  const size_t n = preferred.size();
+  std::vector<int32_t> out(n, 0);
+  panels->assign(n, 0);
+  int64_t sum_preferred = 0;
+  int64_t sum_minimum = 0;
+  int64_t room = 0;  // what the columns would take beyond their minimums
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t lo = std::max(1, minimum[i]);
+    const int64_t hi = std::max<int64_t>(lo, preferred[i]);
+    sum_preferred += hi;
+    sum_minimum += lo;
+    room += hi - lo;
+  }
+  if (sum_preferred <= width) {
+    for (size_t i = 0; i < n; ++i) out[i] = std::max({1, minimum[i], preferred[i]});
+    return out;
+  }
+  if (sum_minimum <= width) {
+    // Each minimum, and a share of what is left in proportion to what the
+    // column would take beyond it; the rounding remainder goes left to right.
+    const int64_t spare = width - sum_minimum;
+    int64_t given = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t lo = std::max(1, minimum[i]);
+      const int64_t want = std::max<int64_t>(lo, preferred[i]) - lo;
+      const int64_t share = room > 0 ? spare * want / room : 0;
+      out[i] = static_cast<int32_t>(lo + share);
+      given += share;
+    }
+    for (size_t i = 0; i < n && given < spare; ++i) {
+      if (out[i] < std::max({1, minimum[i], preferred[i]})) {
+        ++out[i];
+        ++given;
+      }
+    }
+    return out;
+  }
+  // The minimums do not fit: panels cut in column order, each column at its
+  // minimum; a column wider than the width stands alone at the width.
+  int32_t panel = 0;
+  int64_t used = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t w = std::min(std::max(1, minimum[i]), width);
+    if (used > 0 && used + w > width) {
+      ++panel;
+      used = 0;
+    }
+    out[i] = w;
+    (*panels)[i] = panel;
+    used += w;
+  }
+  return out;
+}
+
+namespace {
+
+// ZODIR.TABLE 1753 {278 width, 2046}: every row measures itself, then the
+// columns take their widths from what the cells raised, cut into panels
+// when their minimums do not fit; x positions count from each panel's left
+// edge and panel 0 is selected.
+Status table_columns_size(void* table, const BindingData*, int32_t, int32_t count,
+                          ArgRecord* args) {
+  TableState* state = state_of(table);
+  if (state == nullptr) return ST_ARG_REJECTED;
+  // Every cell of every row measures itself (the rows' own 1054 is the
+  // measured destination's re-measure, which raises no column widths).
+  for (const std::vector<void*>& section : state->rows) {
+    for (void* row : section) {
+      for (void* cell : row_cells_of(row)) {
+        const Status s = invoke_method(cell, nullptr, MID_TABLE_EXTENT, 0, nullptr);
+        if (s < 0 && s != ST_NO_METHOD) return s;
+      }
+    }
+  }
+  const int32_t width = sizing_width(table, count, args);
+  std::vector<int32_t> preferred, minimum;
+  for (const TableColumnRecord& c : state->columns) {
+    const int32_t fixed = c.declared_width > 0 ? c.declared_width : 0;
+    const int32_t pads = c.left_pad + c.right_pad;
+    preferred.push_back(fixed > 0 ? fixed : std::max(c.preferred_width, pads + 1));
+    minimum.push_back(fixed > 0 ? fixed : std::max(c.min_width, pads + 1));
+  }
+  std::vector<int32_t> panels;
+  const std::vector<int32_t> widths = table_column_widths(preferred, minimum, width, &panels);
+  const int32_t panel_count = panels.empty() ? 0 : panels.back() + 1;
+  int32_t x = 0;
+  for (size_t i = 0; i < state->columns.size(); ++i) {
+    TableColumnRecord& c = state->columns[i];
+    if (i > 0 && panels[i] != panels[i - 1]) x = 0;
+    c.width = widths[i];
+    c.x_position = x;
+    x += widths[i];
+    // One panel: every column shows on it.
+    c.panel = panel_count > 1 ? panels[i] : -1;
+    c.column_group = c.panel;
+    c.grid_next = i + 1 < state->columns.size() ? &state->columns[i + 1] : nullptr;
+    c.span_next = c.grid_next;
+    c.panel_next = c.grid_next != nullptr && panels[i + 1] == panels[i] ? c.grid_next : nullptr;
+  }
+  part_of<ZodirTablePart>(table)->first_column =
+      state->columns.empty() ? nullptr : &state->columns.front();
+  return ST_OK;
+}
+
+// ZODIR.TABLE 5671 {panel, 0, out: first column}: the panel's columns
+// become the table's; a panel past the last is refused.
+Status table_panel_select(void* table, const BindingData*, int32_t, int32_t count,
+                          ArgRecord* args) {
+  TableState* state = state_of(table);
+  if (state == nullptr || args == nullptr || count < 1) return ST_ARG_REJECTED;
+  const int32_t panel = arg_whole_number(&args[0], -1);
+  TableColumnRecord* first = nullptr;
+  for (TableColumnRecord& c : state->columns) {
+    if (c.panel == -1 || c.panel == panel) {
+      first = &c;
+      break;
+    }
+  }
+  if (panel < 0 || (first == nullptr && !state->columns.empty())) return ST_ARG_REJECTED;
+  part_of<ZodirTablePart>(table)->first_column = first;
+  if (count >= 3) args[2] = arg_pointer(args[2].key, first);
+  return ST_OK;
+}
+
 }  // namespace
 
 std::vector<std::pair<int32_t, int32_t>> table_panels_split(const std::vector<int32_t>& widths,
@@ -1342,6 +1496,9 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TABLE", MID_ROW_CLOSE, &table_row_step},
     {"ZODIR.TABLE", MID_CELL_OPEN, &table_row_step},
     {"ZODIR.TABLE", MID_CELL_CLOSE, &table_row_step},
+    {"ZODIR.TABLE", MID_PANELS_COMPUTE, &table_columns_size},
+    {"ZODIR.TABLE", MID_PANEL_SELECT, &table_panel_select},
+    {"ZODIR.TROW", MID_ROW_REMEASURE, &method_nothing},
     {"ZODIR.TROW", MID_ROW_START, &row_start},
     {"ZODIR.TROW", MID_ROW_END, &method_nothing},
     {"ZODIR.TROW", MID_ROW_OPEN, &method_nothing},
@@ -1352,7 +1509,6 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TROW", MID_ITEM_RELEASE, &row_release},
     {"ZODIR.TROW", MID_ROW_MARK_PANEL, &row_mark},
     {"ZODIR.TROW", MID_ROW_MARK, &method_nothing},
-    {"ZODIR.TROW", MID_ROW_REMEASURE, &method_nothing},
     {"GENDOC.TABLE", MID_CREATE, &gendoc_table_create},
     {"GENDOC.TABLE", MID_PANELS_COMPUTE, &gendoc_panels_compute},
     {"GENDOC.TABLE", MID_PANEL_SELECT, &gendoc_panel_select},
@@ -1381,3 +1537,19 @@ void table_classes_bind(HostClass* cls) {
 }
 
 }  // namespace qor::host
+
+namespace qor::hostimpl {
+
+Status host_table_section_rows(void* table, int32_t section, void* const** out_rows,
+                               int32_t* out_count) {
+  *out_rows = nullptr;
+  *out_count = 0;
+  host::TableState* state = table != nullptr ? host::state_of(table) : nullptr;
+  if (state == nullptr || section < 0 || section > 2) return ST_ARG_REJECTED;
+  const std::vector<void*>& rows = state->rows[section];
+  *out_rows = rows.data();
+  *out_count = static_cast<int32_t>(rows.size());
+  return ST_OK;
+}
+
+}  // namespace qor::hostimpl

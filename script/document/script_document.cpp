@@ -1265,6 +1265,9 @@ Status script_document_page_break(void* object, const BindingData*, int32_t, int
     }
   }
   p->page_break_guard = 0;
+  // Nothing was written on the new page yet: tables that would place no
+  // row on it place one all the same.
+  if (s >= 0) p->attr_4852 = 0;
   return s;
 }
 

@@ -6,18 +6,21 @@
 // produces the whole table at its end through the renderer its kind picks.
 #include "script/table/script_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "common/abi/script_table.h"
+#include "common/abi/template_part.h"
 #include "common/class_define.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
 #include "script/document/module_utilities.h"
 #include "script/script_classes.h"
+#include "script/table/table_pagination.h"
 #include "script/table/table_support.h"
 
 namespace qor::script {
@@ -351,13 +354,98 @@ Status row_events_end(void* table, const BindingData* data, int32_t number, int3
   return parent(table, data, number, count, args);
 }
 
+// The data column of a column number; ST_NOT_FOUND when none was made.
+Status data_column_of(const ScriptTableRecord* t, int32_t number, void** out) {
+  *out = nullptr;
+  if (t->own.data_columns == nullptr) return ST_NOT_FOUND;
+  ArgRecord get[] = {arg_int(ARG_ENTRY_NAME, number), arg_object(ARG_VALUE, nullptr)};
+  TRY(invoke_method(t->own.data_columns, nullptr, MID_GET, 2, get));
+  *out = get[1].as_ptr();
+  return *out != nullptr ? ST_OK : ST_NOT_FOUND;
+}
+
+// A collecting table keeps every cell that reaches over later rows in the
+// data column of the column it starts in, under the section it belongs to.
+Status record_spanning_cell(void* table, ScriptTableRecord* t, int32_t count, ArgRecord* args) {
+  int32_t row_span = 1;
+  int32_t col_span = 1;
+  int32_t first = 0;
+  int32_t last = 0;
+  int32_t continued = 0;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r->key == ARG_ROW_SPAN) row_span = arg_whole_number(r, 1);
+    if (r->key == ARG_SPAN_COLUMNS) col_span = arg_whole_number(r, 1);
+    if (r->key == ARG_COLUMN_NUMBER) first = arg_whole_number(r, 0);
+    if (r->key == ARG_LAST_COLUMN) last = arg_whole_number(r, 0);
+    if (r->key == ARG_CONTINUED_CELL) continued = arg_whole_number(r, 0);
+  }
+  if (col_span == kSpanAllColumns) {
+    col_span = t->generic.column_count;
+  } else if (first >= 1 && last >= 1) {
+    col_span = std::max(1, last - first + 1);
+  }
+  void* cell = t->generic.current_cell;
+  TableColumnRecord* column = nullptr;
+  if (continued != 0) {
+    // The cell goes on from an earlier row: the last column whose span is
+    // still being filled holds it, and its span counter is the rows left.
+    column = t->generic.current_column;
+    for (TableColumnRecord* c = column; c != nullptr; c = c->next) {
+      if (c->fill_count == 0 || c->fill_count >= c->span_count) break;
+      column = c;
+    }
+    if (column == nullptr) return ST_OK;
+    row_span = column->span_count;
+    TRY(attribute_set_int(cell, ATTR_CELL_SPAN_5970, row_span));
+  } else {
+    TRY(attribute_pointer(cell, ATTR_CELL_COLUMN, reinterpret_cast<void**>(&column)));
+  }
+  if (row_span < 2 || column == nullptr || cell == nullptr) return ST_OK;
+  if (t->own.data_columns == nullptr) {
+    TRY(class_new("Collection", "AssociativeArray",
+                  {arg_pointer(ARG_MEMORY_CONTEXT, host_pool_current())}, &t->own.data_columns));
+  }
+  void* data_column = nullptr;
+  if (status_failed(data_column_of(t, column->number, &data_column))) {
+    TRY(class_new("Script", "Dcol", {}, &data_column));
+    const Status s = attribute_set_int(data_column, ATTR_DCOL_NUMBER, column->number);
+    ArgRecord put[] = {arg_int(ARG_ENTRY_NAME, column->number), arg_object(ARG_VALUE, data_column)};
+    const Status kept =
+        status_failed(s) ? s : invoke_method(t->own.data_columns, nullptr, MID_PUT, 2, put);
+    if (status_failed(kept)) {
+      destroy_object(data_column);
+      return kept;
+    }
+  }
+  const int32_t section = t->own.section;
+  if (continued != 0) {
+    ArgRecord ask[] = {arg_int(ARG_MAIN, section), arg_object(ARG_MAIN, cell),
+                       arg_object(ARG_MAIN, nullptr)};
+    TRY(call(data_column, MID_DCOL_LAST_FOR, 3, ask));
+    if (void* known = ask[2].as_ptr(); known != nullptr) {
+      ArgRecord span = arg_int(ARG_ROW_SPAN, row_span);
+      return object_set_attributes(known, 1, &span);
+    }
+  }
+  void* data_cell = nullptr;
+  TRY(class_new("Script", "Dcell",
+                {arg_object(ARG_FILL_CELL, cell), arg_int(ARG_SPAN_COLUMNS, col_span),
+                 arg_int(ARG_ROW_SPAN, row_span), arg_pointer(ARG_COLUMN_RECORD, column)},
+                &data_cell));
+  ArgRecord put[] = {arg_int(ARG_MAIN, section), arg_object(ARG_MAIN, data_cell)};
+  const Status s = call(data_column, MID_PUT, 2, put);
+  if (status_failed(s)) destroy_object(data_cell);
+  return s;
+}
+
 Status cell_start(void* table, const BindingData* data, int32_t number, int32_t count,
                   ArgRecord* args) {
   ScriptTableRecord* t = rec(table);
   ArgRecord records[] = {arg_int(ARG_TABLE_KIND, t->generic.kind),
                          arg_int(ARG_COLLECT, t->generic.mode), more(count, args)};
   TRY(parent(table, data, number, 3, records));
-  if (collecting(t)) return ST_OK;
+  if (collecting(t)) return record_spanning_cell(table, t, count, args);
   return call(table, MID_CELL_OPEN, count, args);
 }
 
@@ -425,7 +513,26 @@ Status fill_before_cell(void* table, const BindingData*, int32_t, int32_t count,
     t->own.column_cells[column->number - 1] = cell;
   }
   if (t->own.data_columns != nullptr) {
-    // Data columns are filled by the collecting renderer's own pass.
+    if (from == nullptr) return ST_OK;
+    const ArgRecord* limit = nullptr;
+    for (int32_t i = 5; args != nullptr && i < count; ++i) {
+      if (args[i].key == ARG_ROW_LIMIT) limit = &args[i];
+    }
+    for (TableColumnRecord* c = from; c != nullptr && c != column && c->number < column->number;
+         c = c->next) {
+      void* data_column = nullptr;
+      const Status found = data_column_of(t, c->number, &data_column);
+      if (status_is(found, ST_NOT_FOUND)) continue;
+      TRY(found);
+      ArgRecord records[] = {
+          arg_int(ARG_MAIN, section),
+          arg_object(ARG_MAIN, positional(0) != nullptr ? positional(0)->as_ptr() : nullptr),
+          arg_pointer(ARG_MAIN, column),
+          arg_int(ARG_COLLECT, t->generic.mode),
+          arg_int(ARG_ROW_LIMIT, arg_whole_number(limit, INT32_MAX)),
+          arg_object(ARG_FILL_CELL, cell)};
+      TRY(call(data_column, MID_RENDER, 6, records));
+    }
     return ST_OK;
   }
   if (from == nullptr || suppress != 0 || section != 1) return ST_OK;
@@ -501,8 +608,7 @@ Status broadcast(void* table, const BindingData*, int32_t number, int32_t, ArgRe
     TRY(object_set_attributes(document_of(t), 1, &mark));
   }
   if (t->own.data_columns == nullptr) return ST_OK;
-  ArgRecord records[] = {arg_int(ARG_CALL_METHOD, number),
-                         arg_object(ARG_DOCUMENT, document_of(t))};
+  ArgRecord records[] = {arg_int(ARG_METHOD, number), arg_object(ARG_FOR_DOCUMENT, document_of(t))};
   return call(t->own.data_columns, MID_APPLY_ALL, 2, records);
 }
 
@@ -511,7 +617,7 @@ Status table_destroy(void* table, const BindingData* data, int32_t, int32_t coun
   ScriptTableRecord* t = rec(table);
   if (t->own.tracked.capacity != 0) ptr_array_free(&t->own.tracked);
   if (t->own.data_columns != nullptr) {
-    ArgRecord method = arg_int(ARG_CALL_METHOD, MID_DESTROY);
+    ArgRecord method = arg_int(ARG_METHOD, MID_DESTROY);
     TRY(call(t->own.data_columns, MID_APPLY_ALL, 1, &method));
     TRY(destroy_object(t->own.data_columns));
     t->own.data_columns = nullptr;
@@ -604,16 +710,16 @@ constexpr MethodSpec kMethods[] = {
     {MID_TABLE_CLOSE, &table_events_once},
     {MID_BODY_OPEN, &pass},
     {MID_BODY_CLOSE, &pass},
-    {MID_SIZE_UPDATE, &pass},
+    {MID_SIZE_UPDATE, &script_table_size_update},
     {MID_FURNITURE_WIDTH, &pass},
     {MID_FURNITURE_BAND, &pass},
     {MID_FURNITURE_POSITION, &pass},
     {MID_MEASURE_AT_WIDTH, &pass},
-    {MID_GET_SIZE, &pass},
-    {MID_COLUMN_MEASURE, &pass},
-    {MID_LAYOUT_ALL, &pass},
-    {MID_TABLE_PREPARE, &pass},
-    {MID_PAGE_FIT, &pass},
+    {MID_GET_SIZE, &script_table_get_size},
+    {MID_COLUMN_MEASURE, &script_table_column_measure},
+    {MID_LAYOUT_ALL, &script_table_layout_all},
+    {MID_TABLE_PREPARE, &script_table_prepare},
+    {MID_PAGE_FIT, &script_table_page_fit},
     {MID_COLLECTED_RENDER, &pass},
     {MID_PLACE, &pass},
     {MID_TABLE_END, &table_end},

@@ -19,6 +19,7 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "script/script_classes.h"
+#include "script/table/cell_measure.h"
 #include "script/table/table_support.h"
 
 namespace qor::script {
@@ -131,9 +132,9 @@ class StyleScope {
 
 // --- create and destroy
 
-// The cell's element manager, made now if the cell was made before it knew
-// its document; null when it cannot be made.
-void* element_manager(ScriptCellRecord* c) {
+}  // namespace
+
+void* script_cell_element_manager(ScriptCellRecord* c) {
   if (c->own.element_manager == nullptr && document_of(c) != nullptr) {
     (void)class_new("Script", "ElementMgr",
                     {arg_object(ARG_FOR_DOCUMENT, document_of(c)),
@@ -142,6 +143,8 @@ void* element_manager(ScriptCellRecord* c) {
   }
   return c->own.element_manager;
 }
+
+namespace {
 
 Status cell_create(void* first, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
   void* cell = nullptr;
@@ -412,8 +415,8 @@ Status put_text(void* cell, const BindingData*, int32_t, int32_t count, ArgRecor
                            arg_int(ARG_ASIS_818, asis),
                            arg_int(ARG_KEEP_BLANKS, keep),
                            arg_text(ARG_TEXT, t.data(), static_cast<uint32_t>(t.size()))};
-    return object_call(element_manager(c), MID_PUT, static_cast<int32_t>(std::size(records)),
-                       records);
+    return object_call(script_cell_element_manager(c), MID_PUT,
+                       static_cast<int32_t>(std::size(records)), records);
   };
   if (mode != 0 && no_leading == 0) {
     const std::string_view leading = style_text(style, SE_LEADING_TEXT);
@@ -455,10 +458,10 @@ Status write_text(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
     flag.value.i32 = collect;
     return invoke_method(cell, nullptr, MID_LINE_BREAK, 1, &flag);
   }
-  TRY(object_call(element_manager(c), MID_ELEMENTS_CLEAR));
+  TRY(object_call(script_cell_element_manager(c), MID_ELEMENTS_CLEAR));
   TRY(invoke_method(cell, nullptr, MID_PUT_TEXT, 5, records));
   ArgRecord answer = arg_text(0, nullptr, 0);
-  TRY(object_call(element_manager(c), MID_ELEMENTS_TEXT, 1, &answer));
+  TRY(object_call(script_cell_element_manager(c), MID_ELEMENTS_TEXT, 1, &answer));
   const Status s = fire_event(
       document_of(c), line_break != 0 ? EV_PUT_VALUE_CR : EV_PUT_VALUE,
       {arg_int(ARG_ONE_CALL, 1),
@@ -475,7 +478,7 @@ Status write_text(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
 Status line_break(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   ScriptCellRecord* c = rec(cell);
   const int32_t collect = args != nullptr && count > 0 ? arg_whole_number(&args[0], 0) : 0;
-  if (collect != 0) return object_call(element_manager(c), MID_ADD_LINE_BREAK);
+  if (collect != 0) return object_call(script_cell_element_manager(c), MID_ADD_LINE_BREAK);
   return fire_event(document_of(c), EV_BREAKLINE,
                     {arg_int(ARG_ONE_CALL, 1), continuation(count, args)});
 }
@@ -716,7 +719,7 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
   Status s = ST_OK;
   if (mode == 0) {
     ArgRecord answer = arg_text(0, nullptr, 0);
-    TRY(object_call(element_manager(c), MID_ELEMENTS_TEXT, 1, &answer));
+    TRY(object_call(script_cell_element_manager(c), MID_ELEMENTS_TEXT, 1, &answer));
     if ((answer.text() == nullptr || answer.text_length() == 0) && c->generic.text.length > 0) {
       answer = arg_text(0, c->generic.text.text, static_cast<uint32_t>(c->generic.text.length));
     }
@@ -736,10 +739,10 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
     }
   } else {
     ArgRecord event[] = {arg_int(ARG_MAIN, c->tagset.cell_event), continuation(n, records)};
-    TRY(s = object_call(element_manager(c), MID_RENDER, 2, event));
+    TRY(s = object_call(script_cell_element_manager(c), MID_RENDER, 2, event));
     if (context != nullptr) context->text_written = 1;
   }
-  if (collect == 0) TRY(s = object_call(element_manager(c), MID_ELEMENTS_CLEAR));
+  if (collect == 0) TRY(s = object_call(script_cell_element_manager(c), MID_ELEMENTS_CLEAR));
   return s;
 }
 
@@ -848,7 +851,8 @@ Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
     for (int32_t i = changes - 1; i >= 0; --i) style[changed[i].entry] = changed[i].before;
     TRY(s);
   }
-  if (c->own.collect_at_end == 0) TRY(s = object_call(element_manager(c), MID_ELEMENTS_CLEAR));
+  if (c->own.collect_at_end == 0)
+    TRY(s = object_call(script_cell_element_manager(c), MID_ELEMENTS_CLEAR));
   for (int32_t k = 1; k < c->own.visible_span; ++k) {
     TRY(s = fire_event(document, EV_COLSPANFILLSEP, {arg_int(ARG_ONE_CALL, 1)}));
     TRY(s = fire_event(document, EV_COLSPANFILL,
@@ -916,11 +920,11 @@ constexpr MethodSpec kMethods[] = {
     {MID_DESTROY, &cell_destroy},
     {MID_CELL_START, &cell_start},
     {MID_PUT_TEXT, &put_text},
-    {MID_CELL_LAYOUT, &pass},
-    {MID_MEASURE_AT_WIDTH, &pass},
-    {MID_CELL_GROUP_FIT, &pass},
-    {MID_GET_SIZE, &pass},
-    {MID_TABLE_EXTENT, &pass},
+    {MID_CELL_LAYOUT, &script_cell_layout},
+    {MID_MEASURE_AT_WIDTH, &script_cell_measure_at_width},
+    {MID_CELL_GROUP_FIT, &script_cell_group_fit},
+    {MID_GET_SIZE, &script_cell_get_size},
+    {MID_TABLE_EXTENT, &script_cell_measure},
     {MID_PLACE, &place},
     {MID_CELL_OPEN, &events_start},
     {MID_CELL_END, &cell_end},

@@ -53,14 +53,6 @@ const ArgRecord* row_style(const ScriptRowRecord* r) {
   return static_cast<const ArgRecord*>(r->generic.style);
 }
 
-// Writes an int32 into every record with the key (continuations followed).
-void rewrite_int(int32_t count, ArgRecord* args, int16_t key, int32_t value, int32_t start = 0) {
-  ArgScan scan(count, args, start);
-  for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
-    if (a->key == key) *a = arg_int(key, value);
-  }
-}
-
 // --- list rows
 
 // Keeps a copy of the list style text: the caller's text need not outlive

@@ -50,6 +50,13 @@ Status fire_event(void* document, int32_t event, std::initializer_list<ArgRecord
   return invoke_method(document, nullptr, MID_EVENT, n, all);
 }
 
+void rewrite_int(int32_t count, ArgRecord* args, int16_t key, int32_t value, int32_t start) {
+  ArgScan scan(count, args, start);
+  for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
+    if (a->key == key) *a = arg_int(key, value);
+  }
+}
+
 Status attribute_int(void* object, int16_t key, int32_t* out) {
   *out = 0;
   if (object == nullptr) return ST_OK;

@@ -38,6 +38,10 @@ ArgRecord continuation(int32_t count, ArgRecord* args);
 // MID_EVENT on a document: {0: event}, then the records (no document: nothing).
 Status fire_event(void* document, int32_t event, std::initializer_list<ArgRecord> records);
 
+// Writes an int32 into every record with the key (continuations followed),
+// from the record at `start` on.
+void rewrite_int(int32_t count, ArgRecord* args, int16_t key, int32_t value, int32_t start = 0);
+
 // One attribute of another object: an int32 (0 when the object holds none),
 // a pointer or an object (null when none).
 Status attribute_int(void* object, int16_t key, int32_t* out);

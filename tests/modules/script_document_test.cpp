@@ -83,6 +83,18 @@ TEST_F(ScriptDocumentTest, TagsetPrefixIsDroppedOnlyBeforeMore) {
 
 // The debug list gives the runner its switches: a load line (5030), a line
 // per event (116), calls per event when it goes (5031).
+// A page break starts a page with nothing written on it yet (4852).
+TEST_F(ScriptDocumentTest, APageBreakClearsThePageContentSwitch) {
+  void* d = script_document(lua_);
+  ASSERT_NE(d, nullptr);
+  ArgRecord written = arg_int(ATTR_DOC_PAGE_CONTENT, 1);
+  ASSERT_EQ(object_set_attributes(d, 1, &written), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_PAGE_BREAK, 0, nullptr), ST_OK);
+  ArgRecord now = arg_int(ATTR_DOC_PAGE_CONTENT, -1);
+  ASSERT_EQ(object_get_attributes(d, 1, &now), ST_OK);
+  EXPECT_EQ(now.as_int(), 0);
+}
+
 TEST_F(ScriptDocumentTest, DebugNamesSetTheRunnersSwitches) {
   struct Case {
     const char* list;

@@ -1,0 +1,333 @@
+// What a collecting script table does before it is cut into pages: its
+// columns sized from what its cells measured (1753), every row laid out
+// for those columns (5817), the rows' sizes brought up to date (5794), and
+// the table's and a column's measured size (3636, 5800).
+#include "script/table/table_pagination.h"
+
+#include <algorithm>
+
+#include "common/abi/script_table.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "common/support.h"
+#include "script/table/table_support.h"
+
+namespace qor::script {
+namespace {
+
+#define TRY SCRIPT_TRY
+
+ScriptTableRecord* rec(void* table) {
+  return table_part<ScriptTableRecord>(table);
+}
+
+// Invokes a method on every row of the three sections, head first.
+Status each_row(void* table, int32_t number, int32_t count = 0, ArgRecord* args = nullptr) {
+  for (int32_t section = 0; section < kSections; ++section) {
+    void* const* rows = nullptr;
+    int32_t n = 0;
+    TRY(host_table_section_rows(table, section, &rows, &n));
+    for (int32_t i = 0; i < n; ++i) TRY(object_call(rows[i], number, count, args));
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+int32_t script_table_panel_count(void* table) {
+  const ScriptTableRecord* t = rec(table);
+  int32_t panels = 0;
+  for (const TableColumnRecord* c = t->generic.first_column; c != nullptr; c = c->grid_next) {
+    panels = std::max(panels, c->panel + 1);
+  }
+  return panels;
+}
+
+Status script_table_prepare(void* table, const BindingData* data, int32_t number, int32_t count,
+                            ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  TRY(parent_call(table, data, number, count, args));
+  if (t->generic.mode == 0) return ST_OK;
+  t->own.panel_count = script_table_panel_count(table);
+  if (t->own.furniture_role == 0) TRY(invoke_method(table, nullptr, MID_LAYOUT_ALL, 0, nullptr));
+  t->own.prepared = 1;
+  if (t->own.extent_mode == EXTENT_PRINTABLE && t->own.panel_count >= 0) t->own.panel_count = 0;
+  if (t->generic.kind != 1) return ST_OK;
+  int32_t total = 0;
+  for (const TableColumnRecord* c = t->generic.first_column; c != nullptr; c = c->grid_next)
+    ++total;
+  if (total == 0) total = t->generic.column_count;
+  if (t->own.column_cells != nullptr && t->own.column_cells_count >= total) return ST_OK;
+  if (t->own.column_cells != nullptr) pool_free_unsized(host_pool_current(), t->own.column_cells);
+  t->own.column_cells = nullptr;
+  t->own.column_cells_count = 0;
+  if (total <= 0) return ST_OK;
+  auto* cells = static_cast<void**>(
+      pool_alloc(host_pool_current(), static_cast<size_t>(total) * sizeof(void*), 0x2006));
+  if (cells == nullptr) return ST_NO_MEMORY;
+  std::fill(cells, cells + total, nullptr);
+  t->own.column_cells = cells;
+  t->own.column_cells_count = total;
+  return ST_OK;
+}
+
+Status script_table_layout_all(void* table, const BindingData*, int32_t number, int32_t,
+                               ArgRecord*) {
+  ScriptTableRecord* t = rec(table);
+  TRY(each_row(table, number));
+  if (t->generic.mode == 0 || t->own.panel_count < 2) return ST_OK;
+  // Head rows learn how tall they grow when a cell wider than a panel is
+  // narrowed to it.
+  void* const* heads = nullptr;
+  int32_t n = 0;
+  TRY(host_table_section_rows(table, 0, &heads, &n));
+  for (int32_t panel = 0; panel < t->own.panel_count; ++panel) {
+    ArgRecord select[] = {arg_int(ARG_MAIN, panel), arg_int(ARG_MAIN, 0),
+                          arg_pointer(ARG_MAIN, nullptr)};
+    TRY(invoke_method(table, nullptr, MID_PANEL_SELECT, 3, select));
+    for (int32_t i = 0; i < n; ++i) {
+      ArgRecord group = arg_int(ARG_COLUMN_GROUP, panel);
+      TRY(object_call(heads[i], MID_GROUP_FIT, 1, &group));
+    }
+  }
+  ArgRecord select[] = {arg_int(ARG_MAIN, 0), arg_int(ARG_MAIN, 0), arg_pointer(ARG_MAIN, nullptr)};
+  return invoke_method(table, nullptr, MID_PANEL_SELECT, 3, select);
+}
+
+Status script_table_size_update(void* table, const BindingData*, int32_t number, int32_t,
+                                ArgRecord*) {
+  return each_row(table, number);
+}
+
+Status script_table_get_size(void* table, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  const bool want_width = arg_find(count, args, ARG_WIDTH) != nullptr ||
+                          arg_find(count, args, ARG_STORE_WIDTHS) != nullptr;
+  const bool store = arg_whole_number(arg_find(count, args, ARG_STORE_WIDTHS), 0) != 0;
+  int64_t width = 0;
+  if (want_width) {
+    int32_t index = 0;
+    for (TableColumnRecord* c = t->generic.first_column; c != nullptr; c = c->next, ++index) {
+      ArgRecord column[] = {arg_int(ARG_MAIN, index), arg_int(ARG_HEIGHT, 0),
+                            arg_int(ARG_WIDTH, 0)};
+      TRY(invoke_method(table, nullptr, MID_COLUMN_MEASURE, 3, column));
+      const int32_t w = arg_whole_number(&column[2], 0);
+      width += w;
+      if (store) c->width = w;
+    }
+  }
+  int64_t height = 0;
+  if (arg_find(count, args, ARG_HEIGHT) != nullptr) {
+    for (int32_t section = 0; section < kSections; ++section) {
+      void* const* rows = nullptr;
+      int32_t n = 0;
+      TRY(host_table_section_rows(table, section, &rows, &n));
+      for (int32_t i = 0; i < n; ++i) {
+        ArgRecord h = arg_int(ARG_HEIGHT, 0);
+        TRY(object_call(rows[i], MID_GET_SIZE, 1, &h));
+        height += arg_whole_number(&h, 0);
+      }
+    }
+  }
+  rewrite_int(count, args, ARG_HEIGHT, static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX)));
+  rewrite_int(count, args, ARG_WIDTH, static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)));
+  return ST_OK;
+}
+
+Status script_table_column_measure(void* table, const BindingData*, int32_t, int32_t count,
+                                   ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  const int32_t index = arg_whole_number(&args[0], 0);
+  int64_t height = 0;
+  int32_t width = 0;
+  for (int32_t section = 0; section < kSections; ++section) {
+    void* const* rows = nullptr;
+    int32_t n = 0;
+    TRY(host_table_section_rows(table, section, &rows, &n));
+    for (int32_t i = 0; i < n; ++i) {
+      ArgRecord cell[] = {arg_int(ARG_MAIN, index), arg_int(ARG_HEIGHT, 0), arg_int(ARG_WIDTH, 0)};
+      TRY(object_call(rows[i], MID_CELL_SIZE, 3, cell));
+      height += arg_whole_number(&cell[1], 0);
+      width = std::max(width, arg_whole_number(&cell[2], 0));
+    }
+  }
+  rewrite_int(count, args, ARG_HEIGHT, static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX)));
+  rewrite_int(count, args, ARG_WIDTH, width);
+  return ST_OK;
+}
+
+namespace {
+
+// The height a row answers (3636), its first-row spanning height when
+// `spanning`, and its value 5923.
+Status row_height(void* row, bool spanning, int32_t* height, int32_t* group_fit = nullptr) {
+  ArgRecord r[] = {arg_int(ARG_HEIGHT, 0), arg_int(ATTR_GROUP_FIT_HEIGHT, 0),
+                   arg_int(ARG_SPANNING, spanning ? 1 : 0)};
+  TRY(object_call(row, MID_GET_SIZE, 3, r));
+  *height = std::max(0, arg_whole_number(&r[0], 0));
+  if (group_fit != nullptr) *group_fit = arg_whole_number(&r[1], 0);
+  return ST_OK;
+}
+
+// The height the page leaves the table, by its furniture role.
+Status fit_available(void* table, ScriptTableRecord* t, int64_t* out) {
+  void* document = t->generic.context.document;
+  void* viewport = nullptr;
+  TRY(attribute_pointer(document, ATTR_DOC_VIEWPORT, &viewport));
+  auto vp = [&](int16_t key, int32_t* v) { return attribute_int(viewport, key, v); };
+  int64_t available = 0;
+  switch (t->own.furniture_role) {
+    case 1: {
+      int32_t page = 0, title_y = 0, reserved = 0, bottom = 0;
+      TRY(vp(ATTR_VP_PAGE_HEIGHT, &page));
+      TRY(attribute_int(document, ATTR_DOC_TITLE_Y, &title_y));
+      TRY(vp(ATTR_VP_OFFSET, &reserved));
+      TRY(vp(ATTR_VP_BOTTOM_MARGIN, &bottom));
+      available = int64_t{page} - title_y - (int64_t{reserved} + bottom);
+      break;
+    }
+    case 2: {
+      int32_t base = 0, top = 0;
+      TRY(attribute_int(document, ATTR_DOC_FOOTER_BASE, &base));
+      TRY(vp(ATTR_VP_TOP_RESERVED, &top));
+      available = int64_t{base} - top;
+      break;
+    }
+    case 3:
+    case 4: {
+      int32_t height = 0;
+      TRY(vp(ATTR_VP_HEIGHT, &height));
+      available = height;
+      break;
+    }
+    default: {
+      int32_t left = 0, gap = 0;
+      TRY(vp(ATTR_VP_HEIGHT_LEFT, &left));
+      TRY(vp(ATTR_VP_ROW_GAP, &gap));
+      available = left;
+      // The pending slots cost their height and the spacing.
+      for (int32_t i = 0; i < 2 && t->generic.kind != 26; ++i) {
+        const TableSlot& slot = t->own.slots[i];
+        if (slot.object == nullptr) continue;
+        ArgRecord extent[] = {arg_int(ARG_MAIN, i), arg_int(ARG_SLOT_EXTENT, 0)};
+        TRY(invoke_method(table, nullptr, MID_TABLE_SLOT_GET, 2, extent));
+        const int32_t h = arg_whole_number(&extent[1], 0);
+        const bool counted = i == 0 || slot.code == 0 || slot.code == 1 ||
+                             (slot.code == 2 && t->own.panel_count >= 2);
+        if (h > 0 && counted) available -= int64_t{h} + gap;
+      }
+      break;
+    }
+  }
+  *out = std::max<int64_t>(0, available);
+  return ST_OK;
+}
+
+}  // namespace
+
+// 6170 {5815, 5802, 6522 out}: how many body rows fit the page from
+// `first_body_row` on, below the head rows and above the foot rows.
+Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  void* document = t->generic.context.document;
+  t->own.trailing_space = 0;
+  int32_t dropped = 0, furniture_stop = 0, overflow = 0;
+  int64_t available = 0;
+  TRY(fit_available(table, t, &available));
+  void* const* sections[kSections] = {};
+  int32_t counts[kSections] = {};
+  for (int32_t i = 0; i < kSections; ++i) {
+    TRY(host_table_section_rows(table, i, &sections[i], &counts[i]));
+  }
+  const int32_t body = counts[1];
+  int32_t page_content = 0;
+  TRY(attribute_int(document, ATTR_DOC_PAGE_CONTENT, &page_content));
+  int64_t head = 0, foot = 0;
+  for (int32_t i = 0; i < counts[0]; ++i) {
+    int32_t h = 0, fit = 0;
+    TRY(row_height(sections[0][i], false, &h, &fit));
+    if (fit > h) t->own.trailing_space += fit - h;
+    head += h;
+  }
+  head += t->own.trailing_space;
+  for (int32_t i = 0; i < counts[2]; ++i) {
+    int32_t h = 0;
+    TRY(row_height(sections[2][i], false, &h));
+    foot += h;
+  }
+  const int32_t limit =
+      t->own.panel_count >= 2 && t->own.next_panel >= 1 ? t->own.first_pass_rows : body;
+  const int32_t first = std::clamp(t->own.first_body_row, 0, body);
+  int32_t placed = 0;
+  int64_t used = 0;
+  int32_t last_height = 0;
+  // Rows from the first row of the page while they fit; `force` places the
+  // first one whatever its height, so that a page always moves on.
+  auto fill = [&](bool force) -> Status {
+    placed = 0;
+    used = 0;
+    for (int32_t r = first; r < body && placed < limit; ++r) {
+      int32_t h = 0;
+      TRY(row_height(sections[1][r], placed == 0, &h));
+      if (head + foot + used + h > available && !(force && placed == 0)) {
+        overflow = 1;
+        break;
+      }
+      used += h;
+      last_height = h;
+      ++placed;
+    }
+    return ST_OK;
+  };
+  const bool kind_29_short = t->generic.kind == 29 && [&] {
+    void* viewport = nullptr;
+    int32_t page = 0, top = 0, bottom = 0;
+    attribute_pointer(document, ATTR_DOC_VIEWPORT, &viewport);
+    attribute_int(viewport, ATTR_VP_PAGE_HEIGHT, &page);
+    attribute_int(viewport, ATTR_VP_TOP_MARGIN, &top);
+    attribute_int(viewport, ATTR_VP_BOTTOM_MARGIN, &bottom);
+    return static_cast<double>(available) <= (page - top - bottom) / 3.0;
+  }();
+  if (kind_29_short) {
+    overflow = 1;
+  } else {
+    TRY(fill(false));
+    // No page starts with the lone last row of a body.
+    if (t->own.furniture_role == 0) {
+      if (placed > 2 && first + placed == body - 1) {
+        --placed;
+        used -= last_height;
+      } else if (placed == 1 && body >= 2 && page_content != 0) {
+        placed = 0;
+        used = 0;
+      }
+    }
+    if (t->own.furniture_role >= 1 && t->own.furniture_role <= 4 && placed < body) {
+      furniture_stop = 1;
+      host_message_issue(MSG_GROUP_TABLES, MSG_TITLE_DOES_NOT_FIT + t->own.furniture_role - 1, 0,
+                         nullptr);
+    } else if (placed == 0 && page_content == 0 && first < body) {
+      // A fresh page that takes no row: the head and foot rows go first,
+      // and one row is placed whatever its height.
+      if (counts[0] + counts[2] > 0) {
+        dropped = 1;
+        host_message_issue(MSG_GROUP_TABLES, MSG_HEADS_DROPPED, 0, nullptr);
+        head = foot = 0;
+        t->own.trailing_space = 0;
+      }
+      TRY(fill(true));
+    }
+  }
+  t->own.rows_on_page = placed;
+  if (t->own.panel_count >= 2 && t->own.next_panel == 0) t->own.first_pass_rows = placed;
+  t->own.block_height =
+      placed == 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(head + foot + used, INT32_MAX));
+  rewrite_int(count, args, ARG_FIT_HEADS_DROPPED, dropped);
+  rewrite_int(count, args, ARG_FIT_FURNITURE_STOP, furniture_stop);
+  rewrite_int(count, args, ARG_FIT_OVERFLOW, overflow);
+  return ST_OK;
+}
+
+}  // namespace qor::script
