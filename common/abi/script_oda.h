@@ -9,6 +9,7 @@
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
 #include "common/abi/tagset_oda.h"
+#include "common/abi/viewport.h"
 #include "common/abi/vocabulary.h"
 
 namespace qor {
@@ -73,16 +74,6 @@ inline constexpr int16_t ARG_PAGE_PROC_END = 299;  // page set-up: passed to 292
 inline constexpr int16_t ATTR_DOC_SHEET_5782 = 5782;
 inline constexpr int16_t ATTR_DOC_SHEET_5810 = 5810;
 inline constexpr int16_t ATTR_DOC_SHEET_4852 = 4852;
-// Frame attributes the sheet break reads through the viewport stack.
-inline constexpr int16_t ATTR_VP_X = 1050;
-inline constexpr int16_t ATTR_VP_TOP = 1051;
-inline constexpr int16_t ATTR_VP_WIDTH = 278;
-inline constexpr int16_t ATTR_VP_HEIGHT = 924;
-inline constexpr int16_t ATTR_VP_INNER = 1589;
-inline constexpr int16_t ATTR_VP_HEAD = 5730;
-inline constexpr int16_t ATTR_VP_OUTER_HEIGHT = 5254;
-inline constexpr int16_t ATTR_VP_MARGIN_TOP = 5258;
-inline constexpr int16_t ATTR_VP_MARGIN_BOTTOM = 5259;
 
 // --- header and footer items of a sheet
 inline constexpr int16_t ATTR_PAGE_NUMBER_GIVEN = 5563;  // non-zero: take 5562 once

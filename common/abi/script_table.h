@@ -9,6 +9,7 @@
 #include "common/abi/inline_element.h"
 #include "common/abi/script_document.h"
 #include "common/abi/tagset_table.h"
+#include "common/abi/viewport.h"
 
 namespace qor {
 
@@ -256,10 +257,6 @@ inline constexpr int16_t ATTR_DOC_VIEWPORT = 5143;
 inline constexpr int16_t ATTR_DOC_TAGSET = 3136;
 inline constexpr int16_t ATTR_DOC_ROW_START = 5792;
 inline constexpr int16_t ATTR_DOC_PAGE_FULL = 6091;
-inline constexpr int16_t ATTR_VP_Y = 2174;
-inline constexpr int16_t ATTR_VP_HEIGHT_LEFT = 5149;
-inline constexpr int16_t ATTR_VP_ROW_GAP = 280;
-inline constexpr int16_t ATTR_VP_OFFSET = 5731;
 inline constexpr int32_t EV_LAYOUT_ROW = 205;
 // Style record entries a row reads.
 inline constexpr int32_t SE_STYLE_TEXT = 27;
@@ -347,11 +344,6 @@ inline constexpr int16_t ARG_FIT_HEADS_DROPPED = 5815;
 inline constexpr int16_t ARG_FIT_FURNITURE_STOP = 5802;
 inline constexpr int16_t ARG_FIT_OVERFLOW = 6522;
 inline constexpr int16_t ATTR_DOC_PAGE_CONTENT = 4852;  // content was written on this page
-inline constexpr int16_t ATTR_VP_HEIGHT = 924;
-inline constexpr int16_t ATTR_VP_PAGE_HEIGHT = 5254;
-inline constexpr int16_t ATTR_VP_TOP_MARGIN = 5258;
-inline constexpr int16_t ATTR_VP_BOTTOM_MARGIN = 5259;
-inline constexpr int16_t ATTR_VP_TOP_RESERVED = 5730;
 inline constexpr int16_t ATTR_DOC_TITLE_Y = 5782;
 inline constexpr int16_t ATTR_DOC_FOOTER_BASE = 5810;
 inline constexpr int16_t ATTR_DOC_PAGE_NUMBER_HEIGHT = 5778;

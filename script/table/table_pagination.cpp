@@ -180,17 +180,17 @@ Status fit_available(void* table, ScriptTableRecord* t, int64_t* out) {
   switch (t->own.furniture_role) {
     case 1: {
       int32_t page = 0, title_y = 0, reserved = 0, bottom = 0;
-      TRY(vp(ATTR_VP_PAGE_HEIGHT, &page));
+      TRY(vp(ATTR_VP_OUTER_HEIGHT, &page));
       TRY(attribute_int(document, ATTR_DOC_TITLE_Y, &title_y));
       TRY(vp(ATTR_VP_OFFSET, &reserved));
-      TRY(vp(ATTR_VP_BOTTOM_MARGIN, &bottom));
+      TRY(vp(ATTR_VP_MARGIN_BOTTOM, &bottom));
       available = int64_t{page} - title_y - (int64_t{reserved} + bottom);
       break;
     }
     case 2: {
       int32_t base = 0, top = 0;
       TRY(attribute_int(document, ATTR_DOC_FOOTER_BASE, &base));
-      TRY(vp(ATTR_VP_TOP_RESERVED, &top));
+      TRY(vp(ATTR_VP_HEAD, &top));
       available = int64_t{base} - top;
       break;
     }
@@ -285,9 +285,9 @@ Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t c
     void* viewport = nullptr;
     int32_t page = 0, top = 0, bottom = 0;
     attribute_pointer(document, ATTR_DOC_VIEWPORT, &viewport);
-    attribute_int(viewport, ATTR_VP_PAGE_HEIGHT, &page);
-    attribute_int(viewport, ATTR_VP_TOP_MARGIN, &top);
-    attribute_int(viewport, ATTR_VP_BOTTOM_MARGIN, &bottom);
+    attribute_int(viewport, ATTR_VP_OUTER_HEIGHT, &page);
+    attribute_int(viewport, ATTR_VP_MARGIN_TOP, &top);
+    attribute_int(viewport, ATTR_VP_MARGIN_BOTTOM, &bottom);
     return static_cast<double>(available) <= (page - top - bottom) / 3.0;
   }();
   if (kind_29_short) {
