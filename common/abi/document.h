@@ -192,6 +192,8 @@ enum MarkupEvent : int32_t {
   EV_NO_TOP = 186,
   EV_NO_BOTTOM = 187,
   EV_DATA_NOTE = 223,
+  EV_EXPORT_LAYOUT = 267,
+  EV_TERM_LAYOUT = 285,
   EV_VIDEO = 306,
   EV_VIDEO_FILE = 307,
   EV_AUDIO = 308,

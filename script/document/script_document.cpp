@@ -26,6 +26,8 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "script/document/script_image.h"
+#include "script/document/script_layout.h"
 #include "script/script_classes.h"
 
 namespace qor::script {
@@ -1309,7 +1311,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_TEXT_ITEM, &script_document_text_item},
     {MID_EASEL_SELECT, &script_document_easel_select},
     {MID_DOC_EVENT, &script_document_page_regions},
-    {MID_IMAGE, nullptr, D},
+    {MID_IMAGE, &script_document_image},
     {MID_DERIVED_SETUP, &script_document_measure_setup},
     {MID_VIEWPORT_CREATE, &script_document_viewport_create},
     {MID_EVENT, nullptr, D},
@@ -1364,12 +1366,12 @@ constexpr MethodSpec kMethods[] = {
     {MID_PARAGRAPH, nullptr, D},
     {MID_PARAGRAPH_START, nullptr, D},
     {MID_PARAGRAPH_END, nullptr, D},
-    {MID_LAYOUT_EVENT, nullptr, D},
-    {MID_LAYOUT_TERM, nullptr, D},
-    {MID_SCRIPT_IMAGE_SIZE, nullptr, D},
-    {MID_EASEL_DIGIT_WIDTH, nullptr, D},
-    {MID_EASEL_FONT_METRIC, nullptr, D},
-    {MID_EASEL_EM_WIDTH, nullptr, D},
+    {MID_LAYOUT_EVENT, &script_document_layout_event},
+    {MID_LAYOUT_TERM, &script_document_layout_term},
+    {MID_SCRIPT_IMAGE_SIZE, &script_document_image_size},
+    {MID_EASEL_DIGIT_WIDTH, &script_document_easel_measure},
+    {MID_EASEL_FONT_METRIC, &script_document_easel_measure},
+    {MID_EASEL_EM_WIDTH, &script_document_easel_measure},
     {MID_HEADING_START, nullptr, D},
     // Bound after the rows: the heading's end goes to the parent until the
     // script document lays out headings itself.

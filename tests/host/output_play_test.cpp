@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/abi/document.h"
+#include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -805,7 +806,9 @@ TEST_F(OutputPlayTest, TheGenericDocumentAnswersWhatDriversAskOfIt) {
                          MID_OUTPUT_DONE, MID_FONT_NAME, MID_FONT_READY}) {
     EXPECT_EQ(invoke_method(document, nullptr, number, 0, nullptr), ST_OK) << number;
   }
-  double length = 0.75;
+  // The document's 5662 takes a length record; one of unit 0 is already in
+  // the document's units.
+  LengthRecord length{0.75, LU_NONE, 0, 0};
   ArgRecord convert[] = {arg_pointer(ARG_MAIN, &length), arg_int(ARG_MAIN, 0),
                          arg_pointer(ARG_MAIN, nullptr), arg_double(ARG_MAIN, 0)};
   ASSERT_EQ(invoke_method(document, nullptr, MID_LENGTH_CONVERT, 4, convert), ST_OK);

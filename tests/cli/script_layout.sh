@@ -1,0 +1,31 @@
+#!/bin/sh
+# Layout requests and pictures on a script document: the test tagset
+# (layout.lua, 300 dots an inch on letter paper) writes a line per layout
+# event with the arguments it carries; lengths of every unit come in easel
+# units against the top frame; an image's size (6040) and a picture (809)
+# of a 200 x 120 GIF in output units. The body and the answers are golden.
+# A picture whose file is missing fires nothing and names the file.
+set -eu
+qor="$1"
+data="$2"  # tests/data/script
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$data"
+"$qor" events layout.lua --script layout.events --out "$work/out" --doc script --generic \
+  >"$work/ask.txt"
+cmp "$work/out/body.txt" layout.body.txt || { diff layout.body.txt "$work/out/body.txt"; exit 1; }
+cmp "$work/ask.txt" layout.ask.txt || { diff layout.ask.txt "$work/ask.txt"; exit 1; }
+
+# The page header region of the issue: half the height, an inch, three, a
+# quarter of the height, a tenth of the width, the title role.
+grep -qx 'layout_page_header_region start 5079=1575 5080=300 3078=3 1050=240 1051=787 TEXT=title' \
+  "$work/out/body.txt" || { echo "page header region: $(head -1 "$work/out/body.txt")"; exit 1; }
+
+printf '%s\n' "call doc_start" "call image 0='missing.gif' 103='GIF'" "call doc_end" >"$work/missing.events"
+if "$qor" events layout.lua --script "$work/missing.events" --out "$work/m" --doc script \
+    --generic >"$work/m.txt" 2>&1; then
+  echo "a missing picture succeeded"; exit 1
+fi
+grep -qF 'The image missing.gif cannot be measured' "$work/m.txt" || { cat "$work/m.txt"; exit 1; }
+! grep -q '^image' "$work/m/body.txt" || { echo "a missing picture fired image"; exit 1; }
+echo ok
