@@ -176,6 +176,8 @@ struct ScriptDocumentPart {
   int32_t raw_mode;     // 5205: the default raw mode of texts
   void* value_pool;     // 802: the memory context for values
   void* pagination;     // 2842: the host's pagination record
+  int32_t no_fitting;   // 6272: nonzero, pictures keep the size asked
+  int32_t unused_6272;
 };
 static_assert(sizeof(ScriptDocumentPart) % 8 == 0);
 

@@ -1429,6 +1429,7 @@ constexpr AttrSpec kAttributes[] = {
     {ATTR_DOC_RAW_MODE, SD(raw_mode), ATTR_PLAIN, AT_INT},
     {ATTR_DOC_VALUE_POOL, SD(value_pool), ATTR_PLAIN, AT_OBJECT},
     {ATTR_DOC_PAGINATION, SD(pagination), ATTR_PLAIN, AT_POINTER},
+    {ARG_NO_FITTING, SD(no_fitting), ATTR_PLAIN, AT_INT},
     {ARG_STYLE_RECORD,
      static_cast<int32_t>(kGenericDocumentOffset + offsetof(GenericDocumentPart, style_record)),
      ATTR_PLAIN, AT_POINTER},
@@ -1438,7 +1439,7 @@ constexpr AttrSpec kAttributes[] = {
 };
 #undef SD
 #undef SDX
-static_assert(row_count(kAttributes) == 41, "41 attribute rows");
+static_assert(row_count(kAttributes) == 42, "42 attribute rows");
 
 }  // namespace
 
