@@ -28,6 +28,7 @@
 #include "common/support.h"
 #include "script/document/script_image.h"
 #include "script/document/script_layout.h"
+#include "script/document/script_text_blocks.h"
 #include "script/script_classes.h"
 
 namespace qor::script {
@@ -1294,7 +1295,7 @@ Status script_document_layout(void* object, const BindingData* data, int32_t num
   return s;
 }
 
-// 2920 (and 6717 for now): passed to the parent class unchanged.
+// 2920: passed to the parent class unchanged.
 Status script_document_pass_on(void* object, const BindingData* data, int32_t number, int32_t count,
                                ArgRecord* args) {
   return invoke_method(object, data->parent, number, count, args);
@@ -1363,19 +1364,18 @@ constexpr MethodSpec kMethods[] = {
     {MID_PENDING_CAPTION_LAYOUT, nullptr, D},
     {MID_BEFORE_CAPTION_LAYOUT, nullptr, D},
     {MID_AFTER_CAPTION_LAYOUT, nullptr, D},
-    {MID_PARAGRAPH, nullptr, D},
-    {MID_PARAGRAPH_START, nullptr, D},
-    {MID_PARAGRAPH_END, nullptr, D},
+    {MID_PARAGRAPH, &script_document_text_block},
+    {MID_PARAGRAPH_START, &script_document_block_start},
+    {MID_PARAGRAPH_END, &script_document_block_end},
     {MID_LAYOUT_EVENT, &script_document_layout_event},
     {MID_LAYOUT_TERM, &script_document_layout_term},
     {MID_SCRIPT_IMAGE_SIZE, &script_document_image_size},
     {MID_EASEL_DIGIT_WIDTH, &script_document_easel_measure},
     {MID_EASEL_FONT_METRIC, &script_document_easel_measure},
     {MID_EASEL_EM_WIDTH, &script_document_easel_measure},
-    {MID_HEADING_START, nullptr, D},
-    // Bound after the rows: the heading's end goes to the parent until the
-    // script document lays out headings itself.
-    {MID_HEADING_END, &script_document_pass_on, MethodKind::BoundNoRow},
+    {MID_HEADING_START, &script_document_block_start},
+    // Bound after the rows: the heading's end has no row of its own.
+    {MID_HEADING_END, &script_document_block_end, MethodKind::BoundNoRow},
 };
 constexpr uint32_t method_rows(const MethodSpec* specs, uint32_t n) {
   uint32_t rows = 0;

@@ -63,6 +63,7 @@ constexpr host::HostMethod kRecordingMethods[] = {
     {MID_EVENT, &record_then_run<MID_EVENT>},
     {MID_STYLE_PUSH, &record_then_run<MID_STYLE_PUSH>},
     {MID_STYLE_POP, &record_then_run<MID_STYLE_POP>},
+    {MID_LINE_ADVANCE, &record_then_run<MID_LINE_ADVANCE>},
 };
 
 class ScriptLayoutTest : public DocumentFixture {
@@ -435,6 +436,26 @@ TEST_F(ScriptLayoutTest, PictureItemsAndSvgGoToTheDriver) {
     documents_.clear();
     fake_owner_destroy(owner_);
     owner_ = nullptr;
+  }
+}
+
+// A text block without text, or with an empty one, moves the frame down a
+// line and opens no style scope. (A paragraph's table is made in the
+// document's own family, which the recording class is not: the CLI test
+// follows a paragraph's table calls.)
+TEST_F(ScriptLayoutTest, ATextBlockWithoutTextAdvancesALine) {
+  void* d = started();
+  ASSERT_NE(d, nullptr);
+  void* stack = script_document_part(d)->viewport_stack;
+  for (std::vector<ArgRecord> args :
+       {std::vector<ArgRecord>{}, std::vector<ArgRecord>{arg_text(ARG_TEXT, "", 0)}}) {
+    recorded().clear();
+    const int32_t used = int_attr(stack, VP_USED);
+    ASSERT_EQ(
+        invoke_method(d, nullptr, MID_PARAGRAPH, static_cast<int32_t>(args.size()), args.data()),
+        ST_OK);
+    EXPECT_EQ(recorded(), std::vector<std::string>{"2164"});
+    EXPECT_EQ(int_attr(stack, VP_USED), used + int_attr(stack, VP_LINE_STEP));
   }
 }
 

@@ -1,9 +1,8 @@
 -- The test tagset of layout requests and pictures: each event it hears is
 -- one line with the arguments a layout or a picture carries, and the
--- viewport's used height when asked. Paragraphs arrive as tables of kind 8
--- with one cell; their texts are written into the cell.
+-- viewport's used height when asked.
 local T = {
-  settings = {[4314] = 300, output_type = "txt"},
+  settings = {[4314] = 300, output_type = "txt", [5083] = true},
   events = {},
 }
 
@@ -42,9 +41,5 @@ T.events.viewport = function(e)
   local v = qor.viewport()
   qor.putl("viewport used=", v.used, " available=", v.available)
 end
-
-T.events.table = function(e) qor.putl("table ", e.STATE) end
-T.events.data = function(e) qor.putl("cell ", e.STATE) end
-T.events.put_value = function(e) qor.putl("text ", e.VALUE) end
 
 return T
