@@ -820,3 +820,29 @@ TEST_F(OutputPlayTest, TheGenericDocumentAnswersWhatDriversAskOfIt) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+// A picture item (816) or a picture the output cannot show (6114) sent to
+// a driver that places none of its own is recorded as a trace line.
+TEST_F(OutputPlayTest, TheGenericDriverRecordsPicturesItDoesNotPlace) {
+  void* driver = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "ODA", &driver), ST_OK);
+  host::host_records_clear();
+  for (int32_t number : {816, 6114}) {
+    ArgRecord item[3] = {arg_int(ARG_TABLE_KIND, 28), arg_text(4999, "a.png"),
+                         arg_text(2953, "png")};
+    EXPECT_EQ(invoke_method(driver, nullptr, number, 3, item), ST_OK);
+  }
+  std::vector<std::string> lines;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Trace) lines.push_back(r.text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"picture 816 4119=28 4999=a.png 2953=png",
+                                             "picture 6114 4119=28 4999=a.png 2953=png"}));
+  host::object_destroy(driver);
+}
+
+}  // namespace
+}  // namespace qor
