@@ -119,6 +119,25 @@ for table, region in zip(p.tables, regions):
 print("report ok")
 PY
 
+# Failures: a tagset that fails at its load or in an event names itself,
+# the event and the cause, and the run exits 1.
+printf 'return {settings = {[5083] = true}, events = {table = function(e) error("boom") end}}\n' \
+  >"$work/bad.lua"
+printf 'return {events = {\n' >"$work/syntax.lua"
+for t in bad syntax; do
+  printf 'DEFINE SCRIPT tagsets.%s;\n  IMPORT_FILENAME = "%s";\nEND;\n' "$t" "$work/$t.lua" \
+    >"$work/$t.tpl"
+  "$qor" compile "$work/$t.tpl" --store "$work/store" >/dev/null
+  if "$qor" run "$work/data.csv" --dest script --tagset "tagsets.$t" --store "$work/store" \
+      --out "$work/$t" >"$work/$t.txt" 2>&1; then
+    echo "the failing tagset $t succeeded"; exit 1
+  fi
+done
+grep -qF 'The Lua tagset tagsets.bad failed in table (start): tagsets.bad:1: boom' "$work/bad.txt" ||
+  { cat "$work/bad.txt"; exit 1; }
+grep -qF 'The Lua tagset tagsets.syntax failed in load' "$work/syntax.txt" ||
+  { cat "$work/syntax.txt"; exit 1; }
+
 # Failures: an unknown tagset, a missing data file, no tagset named.
 for bad in "--tagset tagsets.nosuch" ; do
   if "$qor" run "$work/data.csv" --dest script $bad --store "$work/store" --out "$work/bad" \
