@@ -269,6 +269,18 @@ bool read_list(std::string_view w, ScriptValue* v, std::string* error) {
     *error = "the list " + std::string(w) + " does not end with }";
     return false;
   }
+  // Lists nest at most this deep: a deeper one is refused, never read by a
+  // recursion as deep as the line is long.
+  constexpr int32_t kListDepthLimit = 16;
+  static thread_local int32_t depth = 0;
+  if (depth >= kListDepthLimit) {
+    *error = "lists nest more than " + std::to_string(kListDepthLimit) + " deep";
+    return false;
+  }
+  struct Nested {
+    Nested() { ++depth; }
+    ~Nested() { --depth; }
+  } nested;
   v->kind = ScriptValue::Kind::List;
   v->list.clear();
   const std::string_view inner = w.substr(1, w.size() - 2);

@@ -74,6 +74,8 @@ bad 'line 2: bad number 1.2.3' 'event row start value=1.2.3'
 bad 'line 2: unknown unit qq in the length 12qq' 'call 6027 440=1 3124=13 621={924=12qq}'
 bad 'line 2: a quote or a list does not close' 'call 6027 440=1 3124=13 621={924=1in 278=2in'
 bad 'line 2: unknown word nopair in the list' 'call 6027 440=1 3124=13 621={nopair}'
+deep=$(python3 -c "print('{1=' * 17 + '2' + '}' * 17)")
+bad 'line 2: lists nest more than 16 deep' "call 6027 440=1 3124=13 621=$deep"
 bad 'line 2: unknown method no_such_method' 'call no_such_method'
 bad 'line 2: call 9999 failed' 'call 9999'
 # A script's integer is never taken for an address.
