@@ -26,6 +26,7 @@
 #include "common/image_records.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "script/document/script_color_env.h"
 #include "script/document/script_layout.h"
 #include "script/table/table_support.h"
 
@@ -205,8 +206,7 @@ Status length_units(void* document, LengthRecord length, int32_t* out) {
 // inline. Its failure does not stop the picture.
 void post_image_record(void* document, const ImageArguments& a, std::string_view type) {
   GenericDocumentPart* g = generic_document_part(document);
-  const std::string_view output_type(g->output_type.address, g->output_type.length);
-  if (!image_records_wanted(document) || !equal_nocase(output_type, "HTML")) return;
+  if (!image_records_wanted(document) || !tagset_writes_html(document)) return;
   ArgRecord options[2] = {arg_text(ARG_SVG_INLINE, nullptr, 0),
                           arg_text(ARG_IMAGE_INLINE, nullptr, 0)};
   std::string_view svg_inline, png_inline;

@@ -36,6 +36,21 @@ done
 grep -q '^SCRIPT.TABLE 823 .*{4119:8}$' "$work/tables.trace" || { echo "no kind 8"; exit 1; }
 grep -q '^SCRIPT.TABLE 823 .*{4119:38}$' "$work/tables.trace" || { echo "no kind 38"; exit 1; }
 
+# An HTML document posts image file records (with --owner standing for the
+# output object that asks for them): the name (2023, else the path), the
+# type and the description, each ended by a zero byte after the head.
+sed 's/output_type = "txt"/output_type = "html"/' layout.lua >"$work/html.lua"
+printf '%s\n' "call doc_start" "set image_records=yes" \
+  "call image 0='picture.gif' 103='GIF' 2982='A picture'" \
+  "call image 0='picture.svg?x' 2023='named.svg'" "call doc_end" >"$work/records.events"
+"$qor" events "$work/html.lua" --script "$work/records.events" --out "$work/records" --doc script \
+  --generic --owner >"$work/records.txt"
+cat >"$work/records.want" <<'EOF'
+3 record 3a000000 0e000000 00000000 00000000 0c000000 00000000 10000000 70696374 7572652e 67696600 67696600 41207069 63747572 65000000 0000
+4 record 2f000000 0c000000 00000000 00000000 0a000000 00000000 0e000000 6e616d65 642e7376 67007376 67000000 000000
+EOF
+cmp "$work/records.txt" "$work/records.want" || { diff "$work/records.want" "$work/records.txt"; exit 1; }
+
 printf '%s\n' "call doc_start" "call image 0='missing.gif' 103='GIF'" "call doc_end" >"$work/missing.events"
 if "$qor" events layout.lua --script "$work/missing.events" --out "$work/m" --doc script \
     --generic >"$work/m.txt" 2>&1; then
