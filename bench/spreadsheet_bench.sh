@@ -13,33 +13,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$qor" compile examples/xlsx.tpl --store "$work/store" >/dev/null
 
-"$py" - "$work" <<'PY'
-import random, sys
-random.seed(38)
-words = ["alpha", "bravo & co", "<charlie>", "delta \"d\"", "\u00e9cho", "fox\U0001F600", "golf"]
-for n in (10000, 100000):
-    with open(f"{sys.argv[1]}/rows{n}.csv", "w", encoding="utf-8") as f:
-        f.write(",".join(f"C{c}" for c in range(10)) + "\n")
-        for i in range(n):
-            row = [str(i), f"{random.uniform(0, 1000):.2f}", str(random.randint(-500, 500)),
-                   random.choice(words), f"{random.uniform(-1, 1):.4f}", random.choice(words),
-                   str(random.randint(0, 10**9)), f"{random.uniform(0, 100):.1f}",
-                   random.choice(words) + " " + random.choice(words), ""]
-            f.write(",".join('"' + v.replace('"', '""') + '"' if any(c in v for c in ',"')
-                             else v for v in row) + "\n")
-PY
+. "$(dirname "$0")/bench_rows.sh"
+rows_csv "$work/rows10000.csv" 10000 38
+rows_csv "$work/rows100000.csv" 100000 38
 
-median() { sort -n | sed -n 2p; }
-run_timed() {  # label, command...
-  label="$1"; shift
-  for i in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" ||
-      { cat "$work/err"; exit 1; }
-    cat "$work/t"
-  done >"$work/$label.times"
-  echo "$label: $(cut -d' ' -f1 "$work/$label.times" | median) s," \
-       "peak $(cut -d' ' -f2 "$work/$label.times" | median) KB"
-}
 run_timed qor10k "$qor" run "$work/rows10000.csv" --dest spreadsheet --store "$work/store" \
   --out "$work/q10"
 run_timed qor100k "$qor" run "$work/rows100000.csv" --dest spreadsheet --store "$work/store" \

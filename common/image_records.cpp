@@ -44,4 +44,29 @@ Status image_file_record_post(HostAllocator* allocator, std::string_view name,
   return s;
 }
 
+bool fileref_named(std::string_view text, char* name) {
+  constexpr std::string_view kPrefix = "FILEREF:";
+  if (text.size() <= kPrefix.size() ||
+      name_equal_nocase(text.data(), static_cast<int32_t>(kPrefix.size()), kPrefix.data(),
+                        static_cast<int32_t>(kPrefix.size())) == 0) {
+    return false;
+  }
+  const std::string_view rest = text.substr(kPrefix.size(), kFilerefNameLength);
+  blank_pad_copy(rest.data(), static_cast<int32_t>(rest.size()), name, kFilerefNameLength);
+  return true;
+}
+
+bool requested_length(const ArgRecord* r, LengthRecord* out) {
+  if (r == nullptr) return false;
+  if (r->type == AT_POINTER && r->as_ptr() != nullptr) {
+    *out = *static_cast<const LengthRecord*>(r->as_ptr());
+    return true;
+  }
+  if (r->type == AT_INT || r->type == AT_DOUBLE) {
+    *out = LengthRecord{r->type == AT_INT ? r->as_int() : r->as_double(), LU_NONE, 0, 0};
+    return true;
+  }
+  return false;
+}
+
 }  // namespace qor

@@ -1,10 +1,12 @@
--- An HTML5 report written in Lua: titles, a table with a head and a body
--- (numbers right-aligned), footnotes. Every text is escaped here, in Lua.
+-- An HTML5 report written in Lua: titles, bylines, a table per by-group
+-- with a head and a body (numbers right-aligned), footnotes and, at the
+-- end, a contents list of the tables. Every text is escaped here, in Lua.
 -- Stored as tagsets.report by examples/report.tpl; the main job runs
--- examples/report.events on it.
+-- examples/report.events on it and `qor run --dest script` over a CSV file.
 local T = {}
 
-T.settings = {output_type = "html"}
+-- 5083: tables collect their rows and are written at their end.
+T.settings = {output_type = "html", [5083] = true}
 
 T.styles = {table = "Table", header = "Header", data = "Data"}
 
@@ -26,6 +28,22 @@ end
 -- and the open cell's closing tag: a cell's texts may arrive after its
 -- start, as put_value events, and its end closes it.
 local state = {section = nil, row = false, cell = nil}
+
+-- The tables written so far ({id, label}) for the contents list, and the
+-- byline that the next table's entry is named after.
+local contents = {}
+local byline = nil
+
+-- An id of its own for each table: the anchor given once, else "table" and
+-- the table's number.
+local used_ids = {}
+local function table_id(anchor)
+  local id = anchor
+  if id == nil or id == "" or used_ids[id] then id = "table" .. (#contents + 1) end
+  while used_ids[id] do id = id .. "_" end
+  used_ids[id] = true
+  return id
+end
 
 -- A cell's spans as attributes.
 local function spans(e)
@@ -50,21 +68,40 @@ T.events.doc = {
     qor.putl("<body>")
   end,
   finish = function(e)
+    if #contents > 1 then
+      qor.putl('<div class="contents"><h2>Contents</h2><ul>')
+      for _, c in ipairs(contents) do
+        qor.putl('<li><a href="#', escape(c.id), '">', escape(c.label), "</a></li>")
+      end
+      qor.putl("</ul></div>")
+    end
     qor.putl("</body>")
     qor.putl("</html>")
   end,
 }
 
+-- Titles, bylines and footnotes fired in one call run for their start
+-- and their finish part: they are written at the start.
 T.events.system_title = function(e)
-  qor.putl("<h1>", escape(e.VALUE), "</h1>")
+  if e.STATE ~= "finish" then qor.putl("<h1>", escape(e.VALUE), "</h1>") end
+end
+
+T.events.byline = function(e)
+  if e.STATE ~= "finish" and e.VALUE ~= nil then
+    byline = e.VALUE
+    qor.putl('<p class="byline">', escape(e.VALUE), "</p>")
+  end
 end
 
 T.events.table = {
   start = function(e)
-    qor.putl('<table id="', escape(e.ANCHOR or "table"), '">')
+    local id = table_id(e.ANCHOR)
+    qor.putl('<table id="', escape(id), '">')
     local label = e.LABEL
     if label == nil or label == "" then label = e[6274] end
     if label ~= nil and label ~= "" then qor.putl("<caption>", escape(label), "</caption>") end
+    contents[#contents + 1] = {id = id, label = byline or label or ("Table " .. (#contents + 1))}
+    byline = nil
   end,
   finish = function(e)
     if state.section then qor.putl("</", state.section, ">") end
@@ -111,7 +148,7 @@ T.events.header = {
 T.events.data = {
   start = function(e)
     cell_in("tbody")
-    if e.TYPE == "num" and numeric(e.VALUE) then
+    if (e.TYPE == "num" or e.UNFORMATTEDVALUE ~= nil) and numeric(e.VALUE) then
       qor.put('<td class="num"', spans(e), ">", escape(e.VALUE))
     else
       qor.put("<td", spans(e), ">", escape(e.VALUE))
@@ -130,7 +167,7 @@ T.events.put_value_cr = function(e)
 end
 
 T.events.system_footer = function(e)
-  qor.putl('<p class="footnote">', escape(e.VALUE), "</p>")
+  if e.STATE ~= "finish" then qor.putl('<p class="footnote">', escape(e.VALUE), "</p>") end
 end
 
 return T

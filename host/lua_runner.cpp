@@ -241,7 +241,14 @@ void push_record(lua_State* L, const ArgRecord& r) {
       lua_pushboolean(L, r.as_yes() ? 1 : 0);
       return;
     case AT_FLAG:
-      lua_pushboolean(L, r.value.flag != 0 ? 1 : 0);
+      // A flag is a boolean; a byte that holds a letter (a justification)
+      // is that letter.
+      if (r.value.flag > 1) {
+        const char c = static_cast<char>(r.value.flag);
+        lua_pushlstring(L, &c, 1);
+      } else {
+        lua_pushboolean(L, r.value.flag != 0 ? 1 : 0);
+      }
       return;
     default:
       lua_pushnil(L);

@@ -39,6 +39,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 793, "A table row did not fit after a page break and is left out."},
     {580, 1330, "Table rows filled pages of their own before the table ended."},
     {580, 503, "The image module is not available; the image is not written."},
+    {580, 806, "The size of the image %1 cannot be determined."},
     {580, 777,
      "The graph device is not one a graph view can use; the graph's own device is tried."},
     {580, 533, "No usable graph device was found; the graph is made as an image."},

@@ -65,3 +65,7 @@ mkdir -p out
 ./build/tools/qor/qor compile examples/report.tpl --store out/store
 ./build/tools/qor/qor events tagsets.report --store out/store --script examples/report.events \
   --out out/script --doc script
+# The same Lua tagset over the sales CSV: a table per region with its
+# byline, titles, footnotes and a contents list (out/script-report/index.html).
+./build/tools/qor/qor run examples/sales.csv --dest script --tagset tagsets.report --store out/store \
+  --out out/script-report --by region --title "Quarterly Sales" --footnote "Figures in dollars"

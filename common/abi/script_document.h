@@ -73,6 +73,52 @@ inline constexpr int32_t MID_SCRIPT_IMAGE_SIZE = 6040;
 inline constexpr int32_t MID_EASEL_DIGIT_WIDTH = 6755;
 inline constexpr int32_t MID_EASEL_FONT_METRIC = 6757;
 inline constexpr int32_t MID_EASEL_EM_WIDTH = 6756;
+// Layout requests (6027) and the events they fire: the request's keys, the
+// keys of its attribute list (621) and the event arguments they become.
+inline constexpr int16_t ARG_LAYOUT_START = 440;
+inline constexpr int16_t ARG_LAYOUT_END = 2723;
+inline constexpr int16_t ARG_LAYOUT_KIND = 3124;
+inline constexpr int16_t ARG_LAYOUT_NAME = 138;
+inline constexpr int16_t ARG_LAYOUT_LABEL = 296;
+inline constexpr int16_t ARG_LAYOUT_EXTRA = 5617;
+inline constexpr int16_t ARG_LAYOUT_ATTRIBUTES = 621;  // a counted list of records
+inline constexpr int16_t LA_Y = 1051;
+inline constexpr int16_t LA_HEIGHT = 924;
+inline constexpr int16_t LA_3107 = 3107;
+inline constexpr int16_t LA_X = 1050;
+inline constexpr int16_t LA_WIDTH = 278;
+inline constexpr int16_t LA_3108 = 3108;
+inline constexpr int16_t LA_HEIGHT_LIST = 3109;
+inline constexpr int16_t LA_WIDTH_LIST = 3110;
+inline constexpr int16_t LA_373 = 373;
+inline constexpr int16_t LA_2352 = 2352;
+inline constexpr int16_t LA_1371 = 1371;
+inline constexpr int16_t LA_COLUMN_SPAN = 842;
+inline constexpr int16_t LA_ROW_SPAN = 843;
+inline constexpr int16_t LA_376 = 376;
+inline constexpr int16_t LA_JUST = 273;
+inline constexpr int16_t LA_VJUST = 274;
+inline constexpr int16_t LA_TABLE_KIND = 4119;
+inline constexpr int16_t LA_STYLE_ELEMENT = 380;
+inline constexpr int16_t LA_STYLE_OVERRIDES = 1830;
+inline constexpr int16_t LE_HEIGHT = 5079;
+inline constexpr int16_t LE_WIDTH = 5080;
+inline constexpr int16_t LE_3078 = 3078;
+inline constexpr int16_t LE_ROLE_FLAG = 818;
+inline constexpr int16_t LE_ROLE = 153;
+// Image size (6040): the file's resolutions and the answer 4833 gives.
+inline constexpr int16_t ARG_IMAGE_X_RESOLUTION = 4947;
+inline constexpr int16_t ARG_IMAGE_Y_RESOLUTION = 4948;
+inline constexpr int16_t ARG_IMAGE_TYPE_BUFFER = 771;  // 50 characters, out: the file's type
+inline constexpr int16_t ARG_IMAGE_QUERY = 2937;       // 1: the type is asked too
+inline constexpr uint32_t kImageTypeBufferSize = 50;
+// Pictures (809): keys of the call and of its "image" event.
+inline constexpr int16_t ARG_IMAGE_ID = 102;             // the event carries it as 2755
+inline constexpr int16_t ARG_IMAGE_PASSED = 811;         // passed on to the event
+inline constexpr int16_t ARG_NO_FITTING = 6272;          // document: nonzero forbids fitting
+inline constexpr int16_t ARG_IMAGE_WIDTH_UNITS = 5226;   // the width in output units
+inline constexpr int16_t ARG_IMAGE_HEIGHT_UNITS = 5225;  // the height in output units
+
 // The event "dest_close" by number.
 inline constexpr int32_t EV_DEST_CLOSE = 236;
 
@@ -140,6 +186,8 @@ struct ScriptDocumentPart {
   int32_t raw_mode;     // 5205: the default raw mode of texts
   void* value_pool;     // 802: the memory context for values
   void* pagination;     // 2842: the host's pagination record
+  int32_t no_fitting;   // 6272: nonzero, pictures keep the size asked
+  int32_t unused_6272;
 };
 static_assert(sizeof(ScriptDocumentPart) % 8 == 0);
 

@@ -183,7 +183,6 @@ constexpr HostMethod kMethods[] = {
     {MID_TEXT_ITEM, &document_cell_method},
     {MID_CELL_START, &document_container_cell},
     {MID_CELL_END, &document_container_cell},
-    {MID_LENGTH_CONVERT, &length_convert_method},
     // Asked of every document; a plain markup document has nothing to do.
     {MID_SIDE_BLOCK_START, &document_noop},
     {MID_SIDE_BLOCK_END, &document_noop},

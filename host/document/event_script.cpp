@@ -186,6 +186,26 @@ bool next_word(std::string_view line, size_t* at, std::string_view* word, bool* 
       }
       continue;
     }
+    if (c == '{') {
+      // A list runs to its matching brace, blanks and quotes included.
+      int32_t depth = 0;
+      char quote = 0;
+      for (; i < line.size(); ++i) {
+        const char d = line[i];
+        if (quote != 0) {
+          if (d == quote) quote = 0;
+        } else if (d == '\'' || d == '"') {
+          quote = d;
+        } else if (d == '{') {
+          ++depth;
+        } else if (d == '}' && --depth == 0) {
+          break;
+        }
+      }
+      if (i >= line.size()) return false;
+      ++i;
+      continue;
+    }
     if (c == '#') break;
     ++i;
   }
@@ -211,6 +231,80 @@ bool read_integer(std::string_view w, int32_t* out) {
   }
   *out = static_cast<int32_t>(v);
   return true;
+}
+
+// A number followed by a unit (`12pt`, `2.5cm`, `50%`): true when the word
+// is one, with `error` set when its unit is unknown; false when the word is
+// no number with a unit.
+bool read_length(std::string_view w, ScriptValue* v, std::string* error) {
+  size_t end = w[0] == '-' || w[0] == '+' ? 1 : 0;
+  while (end < w.size() &&
+         (std::isdigit(static_cast<unsigned char>(w[end])) != 0 || w[end] == '.')) {
+    ++end;
+  }
+  const std::string_view unit = w.substr(end);
+  if (unit.empty() || unit.find_first_of("0123456789") != std::string_view::npos) return false;
+  const std::string number(w.substr(0, end));
+  char* stop = nullptr;
+  errno = 0;
+  const double value = std::strtod(number.c_str(), &stop);
+  if (errno != 0 || stop == nullptr || *stop != '\0') return false;
+  for (const LengthUnitName& u : kLengthUnitNames) {
+    if (u.unit != LU_NONE && equal_nocase(unit, u.suffix)) {
+      v->kind = ScriptValue::Kind::Length;
+      v->length = LengthRecord{value, u.unit, 0, 0};
+      return true;
+    }
+  }
+  *error = "unknown unit " + std::string(unit) + " in the length " + std::string(w);
+  return true;
+}
+
+bool read_key(std::string_view w, int16_t* key, std::string* error);
+bool read_value(std::string_view w, ScriptValue* v, std::string* error);
+
+// `{KEY=VALUE ...}`: the pairs between the braces, in order.
+bool read_list(std::string_view w, ScriptValue* v, std::string* error) {
+  if (w.size() < 2 || w.back() != '}') {
+    *error = "the list " + std::string(w) + " does not end with }";
+    return false;
+  }
+  // Lists nest at most this deep: a deeper one is refused, never read by a
+  // recursion as deep as the line is long.
+  constexpr int32_t kListDepthLimit = 16;
+  static thread_local int32_t depth = 0;
+  if (depth >= kListDepthLimit) {
+    *error = "lists nest more than " + std::to_string(kListDepthLimit) + " deep";
+    return false;
+  }
+  struct Nested {
+    Nested() { ++depth; }
+    ~Nested() { --depth; }
+  } nested;
+  v->kind = ScriptValue::Kind::List;
+  v->list.clear();
+  const std::string_view inner = w.substr(1, w.size() - 2);
+  size_t at = 0;
+  for (;;) {
+    std::string_view word;
+    bool comment = false;
+    if (!next_word(inner, &at, &word, &comment)) {
+      *error = "a quote or list does not close in " + std::string(w);
+      return false;
+    }
+    if (word.empty()) return true;
+    const size_t eq = word.find('=');
+    if (comment || eq == std::string_view::npos || word[0] == '\'' || word[0] == '"') {
+      *error = "unknown word " + std::string(word) + " in the list " + std::string(w);
+      return false;
+    }
+    ScriptArgument a;
+    if (!read_key(word.substr(0, eq), &a.key, error) ||
+        !read_value(word.substr(eq + 1), &a.value, error)) {
+      return false;
+    }
+    v->list.push_back(std::move(a));
+  }
 }
 
 bool read_value(std::string_view w, ScriptValue* v, std::string* error) {
@@ -270,11 +364,13 @@ bool read_value(std::string_view w, ScriptValue* v, std::string* error) {
     }
     return true;
   }
+  if (w[0] == '{') return read_list(w, v, error);
   if (equal_nocase(w, "yes") || equal_nocase(w, "no")) {
     v->kind = ScriptValue::Kind::YesNo;
     v->integer = equal_nocase(w, "yes") ? 1 : 0;
     return true;
   }
+  if (looks_numeric(w) && read_length(w, v, error)) return error->empty();
   if (looks_numeric(w)) {
     if (w.find('.') == std::string_view::npos) {
       v->kind = ScriptValue::Kind::Integer;
@@ -350,7 +446,7 @@ bool no_more(std::string_view line, size_t at, std::string* error) {
   std::string_view word;
   bool comment = false;
   if (!next_word(line, &at, &word, &comment)) {
-    *error = "a quote does not close";
+    *error = "a quote or a list does not close";
     return false;
   }
   if (word.empty()) return true;
@@ -365,7 +461,7 @@ bool read_pairs(std::string_view line, size_t at, ScriptCall* out, std::string* 
     std::string_view word;
     bool comment = false;
     if (!next_word(line, &at, &word, &comment)) {
-      *error = "a quote does not close";
+      *error = "a quote or a list does not close";
       return false;
     }
     if (word.empty()) return true;
@@ -441,7 +537,7 @@ bool read_graph(std::string_view line, size_t at, ScriptCall* out, std::string* 
   bool titled = false;
   for (;;) {
     if (!next_word(line, &at, &word, &comment)) {
-      *error = "a quote does not close";
+      *error = "a quote or a list does not close";
       return false;
     }
     if (word.empty()) break;
@@ -493,7 +589,7 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
   std::string_view word;
   bool comment = false;
   if (!next_word(line, &at, &word, &comment)) {
-    *error = "a quote does not close";
+    *error = "a quote or a list does not close";
     return false;
   }
   if (word.empty()) return true;
@@ -514,7 +610,7 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
   } else if (equal_nocase(word, "document")) {
     out->kind = ScriptCall::Kind::Document;
     if (!next_word(line, &at, &word, &comment)) {
-      *error = "a quote does not close";
+      *error = "a quote or a list does not close";
       return false;
     }
     for (int32_t k = 1; k <= kStreamCount; ++k) {
@@ -531,7 +627,7 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
   } else if (equal_nocase(word, "object")) {
     out->kind = ScriptCall::Kind::Object;
     if (!next_word(line, &at, &word, &comment)) {
-      *error = "a quote does not close";
+      *error = "a quote or a list does not close";
       return false;
     }
     if (word.empty() || word.find('=') != std::string_view::npos) {
@@ -545,7 +641,7 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
     std::string_view path;
     ScriptValue v;
     if (!next_word(line, &at, &word, &comment) || !next_word(line, &at, &path, &comment)) {
-      *error = "a quote does not close";
+      *error = "a quote or a list does not close";
       return false;
     }
     if (word.empty() || word.size() > 8 || path.empty() || !read_value(path, &v, error) ||
@@ -559,7 +655,7 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
   } else if (equal_nocase(word, "style")) {
     out->kind = ScriptCall::Kind::Style;
     if (!next_word(line, &at, &word, &comment)) {
-      *error = "a quote does not close";
+      *error = "a quote or a list does not close";
       return false;
     }
     ScriptValue element;
@@ -576,7 +672,7 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
     return false;
   }
   if (!next_word(line, &at, &word, &comment)) {
-    *error = "a quote does not close";
+    *error = "a quote or a list does not close";
     return false;
   }
   if (!read_target(word, out, error)) return false;
@@ -591,7 +687,7 @@ bool event_script_line(std::string_view line, ScriptCall* out, std::string* erro
   bool first = true;
   for (;;) {
     if (!next_word(line, &at, &word, &comment)) {
-      *error = "a quote does not close";
+      *error = "a quote or a list does not close";
       return false;
     }
     if (word.empty()) return true;
@@ -647,6 +743,16 @@ ArgRecord event_script_value_record(int16_t key, const ScriptValue& v) {
       ArgRecord r = arg_pointer(key, const_cast<double*>(v.numbers.data()));
       r.length = v.numbers.size();
       return r;
+    }
+    case ScriptValue::Kind::Length:
+      return arg_pointer(key, const_cast<LengthRecord*>(&v.length));
+    case ScriptValue::Kind::List: {
+      v.list_records.clear();
+      for (const ScriptArgument& a : v.list) {
+        v.list_records.push_back(event_script_value_record(a.key, a.value));
+      }
+      return arg_ref(key, v.list_records.empty() ? nullptr : v.list_records.data(),
+                     v.list_records.size());
     }
     case ScriptValue::Kind::Text:
     default:

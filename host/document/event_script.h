@@ -8,18 +8,34 @@
 #include <vector>
 
 #include "common/abi/arg_record.h"
+#include "common/abi/media.h"
 #include "common/abi/status.h"
 
 namespace qor::host {
 
+struct ScriptArgument;
 struct ScriptValue {
   // Doubles: `[x,y,...]`, a pointer to the numbers (the record's length
-  // holds their count).
-  enum class Kind : uint8_t { Text, Integer, Double, YesNo, Doubles } kind = Kind::Text;
+  // holds their count). Length: `12pt`, `2.5cm`, `50%`, ..., a pointer to a
+  // length record. List: `{KEY=VALUE ...}`, a counted list of records (the
+  // record's length holds their count, its address the records).
+  enum class Kind : uint8_t {
+    Text,
+    Integer,
+    Double,
+    YesNo,
+    Doubles,
+    Length,
+    List
+  } kind = Kind::Text;
   std::string text;
   int32_t integer = 0;
   double number = 0;
   std::vector<double> numbers;
+  LengthRecord length{};
+  std::vector<ScriptArgument> list;
+  // The list's records, made when the value's record is.
+  mutable std::vector<ArgRecord> list_records;
 };
 
 // The fields a script sets on its target document (`set FIELD=VALUE`).

@@ -22,7 +22,7 @@ extern "C" {
 namespace qor::host {
 namespace {
 
-constexpr double kPixelsPerInch = 96.0;
+
 
 bool size_ok(double w, double h, ImageSize* out, std::string* error) {
   if (!(w >= 1 && h >= 1) || w > kImageSizeLimit || h > kImageSizeLimit) {

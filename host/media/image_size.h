@@ -11,6 +11,8 @@
 namespace qor::host {
 
 inline constexpr int32_t kImageSizeLimit = 100000;
+// Pixels to the inch of lengths given in other units.
+inline constexpr double kPixelsPerInch = 96.0;
 
 struct ImageSize {
   int32_t width = 0;

@@ -4,6 +4,7 @@
 // writes the job's titles, footnotes, stored title lines and bylines as
 // tables on the body document.
 #include <algorithm>
+#include <cstdarg>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,7 @@
 #include "host/output/listing.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
+#include "host/services.h"
 
 namespace qor::host {
 namespace {
@@ -568,6 +570,32 @@ Status driver_nothing(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
   return ST_OK;
 }
 
+void trace_line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  hostimpl::host_trace_vprintf(format, args);
+  va_end(args);
+}
+
+// 816 (a picture item) and 6114 (a picture the output cannot show): a
+// destination that places none of its own has them recorded as a trace
+// line, the number and each record's key with its text or whole number.
+Status driver_picture_recorded(void*, const BindingData*, int32_t number, int32_t count,
+                               ArgRecord* args) {
+  std::string line = "picture " + std::to_string(number);
+  ArgScan scan(count, args);
+  for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
+    line += " " + std::to_string(a->key) + "=";
+    if (a->type == AT_TEXT && a->address != nullptr) {
+      line.append(a->text(), a->text_length());
+    } else if (a->type == AT_INT) {
+      line += std::to_string(a->as_int());
+    }
+  }
+  trace_line("%s", line.c_str());
+  return ST_OK;
+}
+
 struct DriverMethodRow {
   int32_t number;
   MethodFn fn;
@@ -575,6 +603,8 @@ struct DriverMethodRow {
 constexpr DriverMethodRow kDriverMethods[] = {
     {MID_CREATE, &driver_create},
     {MID_DESTROY, &driver_destroy},
+    {MID_IMAGE_ITEM, &driver_picture_recorded},
+    {MID_EMF_PICTURE, &driver_picture_recorded},
     {MID_DESTINATION_OPTIONS, &driver_options},
     {MID_PROC_START, &driver_proc_start},
     {MID_PROC_END, &driver_proc_end},

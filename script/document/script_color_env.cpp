@@ -120,19 +120,6 @@ LengthValue* destination_block(void* self, const BindingData* data, ArgRecord& t
   return block;
 }
 
-// Whether the document's tagset writes HTML (its output type).
-bool tagset_writes_html(void* document) {
-  ArgRecord tagset = arg_object(ARG_TAGSET, nullptr);
-  if (object_get_attributes(document, 1, &tagset) < 0 || tagset.as_ptr() == nullptr) return false;
-  ArgRecord query[2] = {arg_text(ARG_OUTPUT_TYPE, nullptr, 0), arg_object(284, nullptr)};
-  if (invoke_method(tagset.as_ptr(), nullptr, MID_TAGSET_GET, 2, query) < 0 ||
-      query[0].type != AT_TEXT || query[0].address == nullptr) {
-    return false;
-  }
-  return blank_padded_compare_nocase(query[0].text(), static_cast<int32_t>(query[0].text_length()),
-                                     "HTML", 4, 0) == 0;
-}
-
 // 5219 {852: destination}, {864: source}: the style's font as a DC.FONT
 // record at 126, with its size at 74 and its face name at 41.
 Status script_env_mgr_apply_font(void* self, const BindingData* data, int32_t, int32_t count,
@@ -255,6 +242,18 @@ constexpr MethodSpec kEnvMethods[] = {
 };
 
 }  // namespace
+
+bool tagset_writes_html(void* document) {
+  ArgRecord tagset = arg_object(ARG_TAGSET, nullptr);
+  if (object_get_attributes(document, 1, &tagset) < 0 || tagset.as_ptr() == nullptr) return false;
+  ArgRecord query[2] = {arg_text(ARG_OUTPUT_TYPE, nullptr, 0), arg_object(284, nullptr)};
+  if (invoke_method(tagset.as_ptr(), nullptr, MID_TAGSET_GET, 2, query) < 0 ||
+      query[0].type != AT_TEXT || query[0].address == nullptr) {
+    return false;
+  }
+  return blank_padded_compare_nocase(query[0].text(), static_cast<int32_t>(query[0].text_length()),
+                                     "HTML", 4, 0) == 0;
+}
 
 Status script_color_define_class(ClassRequest* request) {
   static constexpr ClassSpec kSpec = {

@@ -26,6 +26,9 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "script/document/script_image.h"
+#include "script/document/script_layout.h"
+#include "script/document/script_text_blocks.h"
 #include "script/script_classes.h"
 
 namespace qor::script {
@@ -1295,7 +1298,7 @@ Status script_document_layout(void* object, const BindingData* data, int32_t num
   return s;
 }
 
-// 2920 (and 6717 for now): passed to the parent class unchanged.
+// 2920: passed to the parent class unchanged.
 Status script_document_pass_on(void* object, const BindingData* data, int32_t number, int32_t count,
                                ArgRecord* args) {
   return invoke_method(object, data->parent, number, count, args);
@@ -1312,7 +1315,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_TEXT_ITEM, &script_document_text_item},
     {MID_EASEL_SELECT, &script_document_easel_select},
     {MID_DOC_EVENT, &script_document_page_regions},
-    {MID_IMAGE, nullptr, D},
+    {MID_IMAGE, &script_document_image},
     {MID_DERIVED_SETUP, &script_document_measure_setup},
     {MID_VIEWPORT_CREATE, &script_document_viewport_create},
     {MID_EVENT, nullptr, D},
@@ -1364,19 +1367,18 @@ constexpr MethodSpec kMethods[] = {
     {MID_PENDING_CAPTION_LAYOUT, nullptr, D},
     {MID_BEFORE_CAPTION_LAYOUT, nullptr, D},
     {MID_AFTER_CAPTION_LAYOUT, nullptr, D},
-    {MID_PARAGRAPH, nullptr, D},
-    {MID_PARAGRAPH_START, nullptr, D},
-    {MID_PARAGRAPH_END, nullptr, D},
-    {MID_LAYOUT_EVENT, nullptr, D},
-    {MID_LAYOUT_TERM, nullptr, D},
-    {MID_SCRIPT_IMAGE_SIZE, nullptr, D},
-    {MID_EASEL_DIGIT_WIDTH, nullptr, D},
-    {MID_EASEL_FONT_METRIC, nullptr, D},
-    {MID_EASEL_EM_WIDTH, nullptr, D},
-    {MID_HEADING_START, nullptr, D},
-    // Bound after the rows: the heading's end goes to the parent until the
-    // script document lays out headings itself.
-    {MID_HEADING_END, &script_document_pass_on, MethodKind::BoundNoRow},
+    {MID_PARAGRAPH, &script_document_text_block},
+    {MID_PARAGRAPH_START, &script_document_block_start},
+    {MID_PARAGRAPH_END, &script_document_block_end},
+    {MID_LAYOUT_EVENT, &script_document_layout_event},
+    {MID_LAYOUT_TERM, &script_document_layout_term},
+    {MID_SCRIPT_IMAGE_SIZE, &script_document_image_size},
+    {MID_EASEL_DIGIT_WIDTH, &script_document_easel_measure},
+    {MID_EASEL_FONT_METRIC, &script_document_easel_measure},
+    {MID_EASEL_EM_WIDTH, &script_document_easel_measure},
+    {MID_HEADING_START, &script_document_block_start},
+    // Bound after the rows: the heading's end has no row of its own.
+    {MID_HEADING_END, &script_document_block_end, MethodKind::BoundNoRow},
 };
 constexpr uint32_t method_rows(const MethodSpec* specs, uint32_t n) {
   uint32_t rows = 0;
@@ -1433,6 +1435,7 @@ constexpr AttrSpec kAttributes[] = {
     {ATTR_DOC_RAW_MODE, SD(raw_mode), ATTR_PLAIN, AT_INT},
     {ATTR_DOC_VALUE_POOL, SD(value_pool), ATTR_PLAIN, AT_OBJECT},
     {ATTR_DOC_PAGINATION, SD(pagination), ATTR_PLAIN, AT_POINTER},
+    {ARG_NO_FITTING, SD(no_fitting), ATTR_PLAIN, AT_INT},
     {ARG_STYLE_RECORD,
      static_cast<int32_t>(kGenericDocumentOffset + offsetof(GenericDocumentPart, style_record)),
      ATTR_PLAIN, AT_POINTER},
@@ -1442,7 +1445,7 @@ constexpr AttrSpec kAttributes[] = {
 };
 #undef SD
 #undef SDX
-static_assert(row_count(kAttributes) == 44, "44 attribute rows");
+static_assert(row_count(kAttributes) == 46, "46 attribute rows");
 
 }  // namespace
 

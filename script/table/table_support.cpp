@@ -75,6 +75,16 @@ Status attribute_pointer(void* object, int16_t key, void** out) {
   return ST_OK;
 }
 
+Status attribute_double(void* object, int16_t key, double* out) {
+  *out = 0;
+  if (object == nullptr) return ST_OK;
+  ArgRecord r = arg_double(key, 0);
+  SCRIPT_TRY(object_get_attributes(object, 1, &r));
+  if (arg_not_held(r) != 0) return ST_OK;
+  *out = r.type == AT_DOUBLE ? r.as_double() : r.type == AT_INT ? r.as_int() : 0;
+  return ST_OK;
+}
+
 Status attribute_set_int(void* object, int16_t key, int32_t value) {
   if (object == nullptr) return ST_OK;
   ArgRecord r = arg_int(key, value);

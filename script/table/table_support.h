@@ -47,6 +47,9 @@ void rewrite_int(int32_t count, ArgRecord* args, int16_t key, int32_t value, int
 Status attribute_int(void* object, int16_t key, int32_t* out);
 Status attribute_pointer(void* object, int16_t key, void** out);
 Status attribute_set_int(void* object, int16_t key, int32_t value);
+// A double attribute (an integer one counts as its value; 0 when the object
+// holds none).
+Status attribute_double(void* object, int16_t key, double* out);
 
 // Values of a style record (an array of records indexed by style
 // attribute): a number counts when its entry points to a double (truncated

@@ -29,15 +29,6 @@ bool prefix_nocase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && texts_equal_nocase(text.substr(0, prefix.size()), prefix);
 }
 
-// The 8-character name after "FILEREF:" (blank padded), when the text is
-// longer than the prefix and begins with it.
-bool fileref_named(std::string_view text, char* name) {
-  if (text.size() <= kFilerefPrefix.size() || !prefix_nocase(text, kFilerefPrefix)) return false;
-  const std::string_view rest = text.substr(kFilerefPrefix.size(), kFilerefNameLength);
-  blank_pad_copy(rest.data(), static_cast<int32_t>(rest.size()), name, kFilerefNameLength);
-  return true;
-}
-
 // The physical path of a reference (and its device), or a failure.
 Status fileref_path(const char* name, char* device, std::string* path) {
   char buffer[kPathLimit];
@@ -46,20 +37,6 @@ Status fileref_path(const char* name, char* device, std::string* path) {
   if (s < 0 && s != ST_FIELD_OVERFLOW) return s;
   path->assign(buffer, static_cast<size_t>(n));
   return ST_OK;
-}
-
-// A requested size: a whole number, or a pointer to a length record.
-bool requested_length(const ArgRecord* r, LengthRecord* out) {
-  if (r == nullptr) return false;
-  if (r->type == AT_POINTER && r->as_ptr() != nullptr) {
-    *out = *static_cast<const LengthRecord*>(r->as_ptr());
-    return true;
-  }
-  if (r->type == AT_INT) {
-    *out = LengthRecord{static_cast<double>(r->as_int()), LU_NONE, 0, 0};
-    return true;
-  }
-  return false;
 }
 
 // A length in pixels by the generic document's 5662; `direction` 0 for a

@@ -66,8 +66,16 @@ bad() {  # expected message part, then the script's lines
 }
 bad 'line 2: unknown word bogus' 'bogus doc'
 bad 'line 3: unknown variable nosuch' '# a comment' 'event row start nosuch=1'
-bad 'line 2: a quote does not close' "event row start value='abc"
-bad 'line 2: bad number 12x' 'event row start value=12x'
+bad 'line 2: a quote or a list does not close' "event row start value='abc"
+bad 'line 2: unknown unit x in the length 12x' 'event row start value=12x'
+bad 'line 2: bad number 1.2.3' 'event row start value=1.2.3'
+# Lengths and lists of records: an unknown unit, an unclosed list, a word
+# in a list that is no pair.
+bad 'line 2: unknown unit qq in the length 12qq' 'call 6027 440=1 3124=13 621={924=12qq}'
+bad 'line 2: a quote or a list does not close' 'call 6027 440=1 3124=13 621={924=1in 278=2in'
+bad 'line 2: unknown word nopair in the list' 'call 6027 440=1 3124=13 621={nopair}'
+deep=$(python3 -c "print('{1=' * 17 + '2' + '}' * 17)")
+bad 'line 2: lists nest more than 16 deep' "call 6027 440=1 3124=13 621=$deep"
 bad 'line 2: unknown method no_such_method' 'call no_such_method'
 bad 'line 2: call 9999 failed' 'call 9999'
 # A script's integer is never taken for an address.

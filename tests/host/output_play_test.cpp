@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/abi/document.h"
+#include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -805,7 +806,9 @@ TEST_F(OutputPlayTest, TheGenericDocumentAnswersWhatDriversAskOfIt) {
                          MID_OUTPUT_DONE, MID_FONT_NAME, MID_FONT_READY}) {
     EXPECT_EQ(invoke_method(document, nullptr, number, 0, nullptr), ST_OK) << number;
   }
-  double length = 0.75;
+  // The document's 5662 takes a length record; one of unit 0 is already in
+  // the document's units.
+  LengthRecord length{0.75, LU_NONE, 0, 0};
   ArgRecord convert[] = {arg_pointer(ARG_MAIN, &length), arg_int(ARG_MAIN, 0),
                          arg_pointer(ARG_MAIN, nullptr), arg_double(ARG_MAIN, 0)};
   ASSERT_EQ(invoke_method(document, nullptr, MID_LENGTH_CONVERT, 4, convert), ST_OK);
@@ -813,6 +816,32 @@ TEST_F(OutputPlayTest, TheGenericDocumentAnswersWhatDriversAskOfIt) {
   convert[0] = arg_pointer(ARG_MAIN, nullptr);
   EXPECT_EQ(invoke_method(document, nullptr, MID_LENGTH_CONVERT, 4, convert), ST_ARG_REJECTED);
   host::object_destroy(document);
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// A picture item (816) or a picture the output cannot show (6114) sent to
+// a driver that places none of its own is recorded as a trace line.
+TEST_F(OutputPlayTest, TheGenericDriverRecordsPicturesItDoesNotPlace) {
+  void* driver = nullptr;
+  ASSERT_EQ(host::object_new("GENDOC", "ODA", &driver), ST_OK);
+  host::host_records_clear();
+  for (int32_t number : {816, 6114}) {
+    ArgRecord item[3] = {arg_int(ARG_TABLE_KIND, 28), arg_text(4999, "a.png"),
+                         arg_text(2953, "png")};
+    EXPECT_EQ(invoke_method(driver, nullptr, number, 3, item), ST_OK);
+  }
+  std::vector<std::string> lines;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Trace) lines.push_back(r.text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"picture 816 4119=28 4999=a.png 2953=png",
+                                             "picture 6114 4119=28 4999=a.png 2953=png"}));
+  host::object_destroy(driver);
 }
 
 }  // namespace

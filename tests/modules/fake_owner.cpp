@@ -1,5 +1,6 @@
 #include "tests/modules/fake_owner.h"
 
+#include <cstdio>
 #include <iterator>
 
 #include "common/abi/class_register.h"
@@ -24,19 +25,63 @@ Status record_call(void*, const BindingData*, int32_t number, int32_t, ArgRecord
 }
 
 template <int32_t N>
+Status recorded_line(void*, const BindingData*, int32_t, int32_t c, ArgRecord* a) {
+  fake_owner_calls().push_back(N);
+  fake_owner_call_lines().push_back(fake_owner_call_line(N, c, a));
+  return ST_OK;
+}
+
+template <int32_t N>
 Status recorded(void* o, const BindingData* d, int32_t, int32_t c, ArgRecord* a) {
   return record_call(o, d, N, c, a);
 }
 
 constexpr host::HostMethod kMethods[] = {
-    {5165, &recorded<5165>}, {2963, &recorded<2963>}, {850, &recorded<850>},  {948, &recorded<948>},
-    {820, &recorded<820>},   {807, &recorded<807>},   {5190, &recorded<5190>}};
+    {5165, &recorded<5165>}, {2963, &recorded<2963>},    {850, &recorded<850>},
+    {948, &recorded<948>},   {820, &recorded<820>},      {807, &recorded<807>},
+    {5190, &recorded<5190>}, {816, &recorded_line<816>}, {6114, &recorded_line<6114>}};
 
 }  // namespace
 
 std::vector<int32_t>& fake_owner_calls() {
   static std::vector<int32_t> calls;
   return calls;
+}
+
+std::vector<std::string>& fake_owner_call_lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+std::string fake_owner_call_line(int32_t number, int32_t count, ArgRecord* args) {
+  std::string line = std::to_string(number);
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    line += " " + std::to_string(r->key) + "=";
+    char number_text[32];
+    switch (r->type) {
+      case AT_TEXT:
+        if (r->address != nullptr) line.append(r->text(), r->text_length());
+        break;
+      case AT_INT:
+        line += std::to_string(r->as_int());
+        break;
+      case AT_FLAG:
+        line += std::to_string(r->value.flag);
+        break;
+      case AT_DOUBLE:
+        std::snprintf(number_text, sizeof number_text, "%g", r->as_double());
+        line += number_text;
+        break;
+      case AT_OBJECT:
+        line += "@";
+        break;
+      default:
+        line += "*";
+        break;
+    }
+  }
+  return line;
 }
 
 void fake_owner_define() {

@@ -6,6 +6,10 @@
 //   [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]: a workbook,
 //   DIR/<data name>.xlsx, written by a Lua tagset (tagsets.xlsx unless
 //   named) through the spreadsheet destination's driver.
+// qor run DATA.csv --dest script --tagset NAME --out DIR [--store DIR]
+//   [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]: the
+//   document a Lua tagset (a stored script template; no default) writes,
+//   DIR/index.<output type>, through the script destination's driver.
 // qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]
 //   [--event-log FILE] [--title-line N TEXT]... [--footnote-line N TEXT]...
 //   [--landscape] [--date on|off] [--page-numbers on|off]
@@ -57,6 +61,8 @@ constexpr const char* kUsage =
     "         [--style NAME] [--graph [--archive]] [--generic] [--dump] [--trace FILE]\n"
     "       qor run DATA.csv --dest spreadsheet --out DIR [--tagset NAME] [--store DIR]\n"
     "         [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
+    "       qor run DATA.csv --dest script --tagset NAME --out DIR [--store DIR]\n"
+    "         [--title TEXT]... [--footnote TEXT]... [--by COL] [--generic]\n"
     "       qor run DATA.csv --dest measured --out DIR [--png] [--paper letter|a4]\n"
     "           [--rows-per-page N] [--panels across] [--table-layout grid|module]\n"
     "         [--image FILE]... [--watermark FILE]\n"
@@ -82,7 +88,7 @@ constexpr char kSpreadsheetTagset[] = "tagsets.xlsx";
 struct RunArgs {
   std::string data, tagset, store = QOR_DEFAULT_STORE, out, by, trace, event_log;
   std::string paper = "letter";
-  bool measured = false, png = false, spreadsheet = false;
+  bool measured = false, png = false, spreadsheet = false, script = false;
   std::vector<std::string> titles, footnotes;
   // Numbered title and footnote lines (--title is line 1, 2, ... in order).
   std::vector<std::pair<int32_t, std::string>> title_lines, footnote_lines;
@@ -221,9 +227,12 @@ bool parse(const Args& args, RunArgs* r) {
       if (r->style.empty()) return false;
     } else if (a == "--dest") {
       const std::string_view dest = args[++i];
-      if (dest != "markup" && dest != "measured" && dest != "spreadsheet") return false;
+      if (dest != "markup" && dest != "measured" && dest != "spreadsheet" && dest != "script") {
+        return false;
+      }
       r->measured = dest == "measured";
       r->spreadsheet = dest == "spreadsheet";
+      r->script = dest == "script";
     } else if (a == "--paper") {
       r->paper = args[++i];
       if (r->paper != "letter" && r->paper != "a4") return false;
@@ -264,6 +273,11 @@ bool parse(const Args& args, RunArgs* r) {
   if (r->archive && !r->graph) return false;
   if (r->measured) {
     return !r->graph && (r->dump || (r->out_given && !r->out.empty() && !r->tagset_given));
+  }
+  if (r->script) {
+    // A Lua tagset writes the document: there is no default one.
+    return !r->graph && r->new_file <= 0 &&
+           (r->dump || (r->tagset_given && !r->tagset.empty() && r->out_given && !r->out.empty()));
   }
   if (r->spreadsheet) {
     if (!r->tagset_given) r->tagset = kSpreadsheetTagset;
@@ -460,6 +474,42 @@ int run_spreadsheet(const RunArgs& r, const host::Listing& listing) {
   return 0;
 }
 
+// The markup and script destinations: the print procedure played through
+// the tagset destination's driver, or the script destination's, whose
+// documents hand every event to the named Lua tagset; the body file is
+// OUT/index.<output type>.
+int run_tagset(const RunArgs& r, const host::Listing& listing) {
+  host::store_set_root(r.store);
+  std::filesystem::path item;
+  if (status_failed(host::store_item_path(r.tagset, &item))) return 1;
+  if (!std::filesystem::is_regular_file(item)) {
+    host::host_message(990, 44, {r.tagset, r.store});
+    return 1;
+  }
+  if (!out_folder_ready(r.out)) return 1;
+  if (status_failed(host::modules_load_default())) return 1;
+  std::string output_type;
+  if (!tagset_output_type(r.tagset, &output_type)) return 1;
+  host::PlayOptions play;
+  play.tagset = r.tagset;
+  play.out = r.out;
+  play.view = r.view;
+  play.trace = r.trace;
+  play.output_type = output_type;
+  play.option_pairs = r.options;
+  if (r.script) {
+    play.family = "SCRIPT";
+    play.request_options.push_back(
+        arg_text(ARG_OUTPUT_PATH_2, r.out.data(), static_cast<uint32_t>(r.out.size())));
+  } else {
+    play.new_file = r.new_file;
+    play.style = r.style;
+    play.graph = r.graph;
+    play.archive = r.archive;
+  }
+  return play_and_report(listing, play);
+}
+
 }  // namespace
 
 int run_run(const Args& args) {
@@ -485,29 +535,7 @@ int run_run(const Args& args) {
   }
   if (r.measured) return run_measured(r, listing);
   if (r.spreadsheet) return run_spreadsheet(r, listing);
-  host::store_set_root(r.store);
-  std::filesystem::path item;
-  if (status_failed(host::store_item_path(r.tagset, &item))) return 1;
-  if (!std::filesystem::is_regular_file(item)) {
-    host::host_message(990, 44, {r.tagset, r.store});
-    return 1;
-  }
-  if (!out_folder_ready(r.out)) return 1;
-  if (status_failed(host::modules_load_default())) return 1;
-  std::string output_type;
-  if (!tagset_output_type(r.tagset, &output_type)) return 1;
-  host::PlayOptions play;
-  play.tagset = r.tagset;
-  play.out = r.out;
-  play.view = r.view;
-  play.trace = r.trace;
-  play.output_type = output_type;
-  play.new_file = r.new_file;
-  play.option_pairs = r.options;
-  play.style = r.style;
-  play.graph = r.graph;
-  play.archive = r.archive;
-  return play_and_report(listing, play);
+  return run_tagset(r, listing);
 }
 
 }  // namespace qor::cli
