@@ -1,0 +1,72 @@
+// The graph image object (RPX.GRAPH_IMAGE) and what it hands the host's
+// renderer and the image module: attribute ids of its creation and render,
+// the chart kinds, and the image module's conversion commands.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace qor {
+
+// Attributes of the graph image object, in the order of its class rows.
+inline constexpr int16_t GI_DEVICE_CLASS = 2950;
+inline constexpr int16_t GI_CHART_KIND = 2791;
+inline constexpr int16_t GI_WIDTH = 2951;
+inline constexpr int16_t GI_HEIGHT = 2952;
+inline constexpr int16_t GI_FORMAT = 2953;
+inline constexpr int16_t GI_OUTPUT_PATH = 2954;
+inline constexpr int16_t GI_MAP_FILE = 3348;
+inline constexpr int16_t GI_DESCRIPTION_FILE = 2730;
+// Further records of the render.
+inline constexpr int16_t GI_CATALOG_REF = 3690;
+inline constexpr int16_t GI_IGNORED_3787 = 3787;
+inline constexpr int16_t GI_MAP_STYLE = 6110;
+inline constexpr int16_t GI_AUTO_PROJECT = 6111;
+
+// Chart kinds (ChartType), as a graph template numbers them.
+enum ChartTypeCode : int32_t {
+  CHART_UNKNOWN = 0,
+  CHART_PLOT = 1,
+  CHART_BAR = 2,
+  CHART_CONTOUR = 3,
+  CHART_SURFACE = 4,
+  CHART_MAP = 5,
+  CHART_PIE = 6,
+  CHART_BOX = 7,
+  CHART_HIGHLOW = 8,
+  CHART_PLOT3D = 9,
+  CHART_RADAR = 10,
+  CHART_STATGRAPH = 11,
+  CHART_AREABAR = 12,
+  CHART_KPI = 13,
+  CHART_TILE = 14,
+  CHART_BARLINE = 15,
+};
+
+// ChartType: the class of the child that a graph template's 1428 makes for
+// a kind, and the kind's name as the views and the renderer print it. In
+// step with ChartTypeCode (15, the bar-line chart, is written as a bar).
+struct ChartKind {
+  const char* class_name;  // empty for kind 0
+  const char* name;
+};
+inline constexpr ChartKind kChartKinds[] = {
+    {"", "Unknown"},        {"Plot", "Plot"},      {"BarChart", "Bar"}, {"Contour", "Contour"},
+    {"Surface", "Surface"}, {"MapChart", "Map"},   {"PieChart", "Pie"}, {"Box", "Box"},
+    {"HighLow", "HighLow"}, {"Scatter3D", "Plot"}, {"Radar", "Radar"},  {"StatGraph", "StatGraph"},
+    {"AreaBar", "AreaBar"}, {"KPI", "KPI"},        {"Tile", "Tile"}};
+static_assert(std::size(kChartKinds) == CHART_BARLINE);
+
+// What host_fileref_info answers for item 73: the path of a temporary
+// file. The callers read the first two fields; the rest is the host's.
+struct TempFileInfo {
+  const char* path;
+  int32_t path_length;
+  int32_t reserved0;
+  uint8_t host_part[600];
+};
+static_assert(sizeof(TempFileInfo) == 616);
+static_assert(offsetof(TempFileInfo, path_length) == 8);
+inline constexpr int32_t FILEREF_INFO_TEMP = 73;
+
+}  // namespace qor
