@@ -42,6 +42,7 @@ enum ChartTypeCode : int32_t {
   CHART_TILE = 14,
   CHART_BARLINE = 15,
 };
+inline constexpr int32_t kChartTypeCount = 16;
 
 // ChartType: the class of the child that a graph template's 1428 makes for
 // a kind, and the kind's name as the views and the renderer print it. In
@@ -56,6 +57,25 @@ inline constexpr ChartKind kChartKinds[] = {
     {"HighLow", "HighLow"}, {"Scatter3D", "Plot"}, {"Radar", "Radar"},  {"StatGraph", "StatGraph"},
     {"AreaBar", "AreaBar"}, {"KPI", "KPI"},        {"Tile", "Tile"}};
 static_assert(std::size(kChartKinds) == CHART_BARLINE);
+
+// The settings of the graph renderers: the key (in the machine-wide views
+// of the settings store), the helper folder's value and the program the
+// graph image object appends to it, the class list and the values that name
+// the two application classes.
+inline constexpr char kGraphRendererKey[] = "Software\\QOR\\GraphRenderer";
+inline constexpr char kHelperFolderValue[] = "HelperFolder";
+inline constexpr char kHelperProgram[] = "\\grfXsnap.exe";
+inline constexpr char kGraphClassValue[] = "GraphApplication";
+inline constexpr char kReportViewClassValue[] = "ReportView";
+inline constexpr char kGraphClassList[] = "graph/graph.txt";
+inline constexpr int32_t kRegistryView64 = 64;
+inline constexpr int32_t kRegistryView32 = 32;
+// Session texts of host_setting_text_get.
+inline constexpr int32_t kSettingLanguageId = 4;
+inline constexpr int32_t kSettingLocaleId = 5;
+// Bounds of an argument vector handed to host_command_run and host_java_run.
+inline constexpr int32_t kRunArgumentCount = 32;
+inline constexpr int32_t kRunArgumentLimit = 1024;
 
 // What host_fileref_info answers for item 73: the path of a temporary
 // file. The callers read the first two fields; the rest is the host's.

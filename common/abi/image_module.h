@@ -19,7 +19,7 @@ using ImageModuleEntryFn = ImageModuleRecord* (*)(void*, void*);
 struct ImageModuleRecord {
   void* handle;  // the module handle, stored by whoever loaded it
   int32_t version;
-  int32_t unused;
+  int32_t flags;  // the graph image object sets bit 2
   ImageModuleInitFn init;
   ImageModuleTermFn term;
   ImageModuleQueryFn query;
