@@ -17,7 +17,7 @@ packages=(cmake ninja-build libzip-dev g++ libgtest-dev libgmock-dev googletest 
           libclang-rt-dev libxml2-utils liblua5.4-dev libfreetype-dev libfontconfig1-dev
           libcairo2-dev fonts-dejavu-core fonts-liberation2 poppler-utils pkg-config libpng-dev
           libjpeg62-turbo-dev libgif-dev libxml2-dev zlib1g-dev libicu-dev chromium nodejs python3-jinja2
-          python3-openpyxl libreoffice-calc-nogui libxlsxwriter-dev)
+          python3-openpyxl python3-pil libreoffice-calc-nogui libxlsxwriter-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -31,8 +31,7 @@ constexpr uint32_t kImageModuleFlagBit = 1u << 2;
 constexpr int32_t kRunOptions[] = {31, 14, 0};
 
 GraphImageInstance* image_of(void* object) {
-  return reinterpret_cast<GraphImageInstance*>(static_cast<uint8_t*>(object) +
-                                               kInstanceDataOffset);
+  return reinterpret_cast<GraphImageInstance*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
 }
 
 // A record's text: a counted text or a string value (a length counting a
@@ -55,11 +54,10 @@ bool helper_folder(std::string* out) {
   char buffer[kRegistryBufferSize];
   for (int32_t view : {kRegistryView64, kRegistryView32}) {
     int32_t length = 0;
-    if (host_registry_text_read(view, kGraphRendererKey,
-                                static_cast<int32_t>(std::strlen(kGraphRendererKey)),
-                                kHelperFolderValue,
-                                static_cast<int32_t>(std::strlen(kHelperFolderValue)), buffer,
-                                kRegistryBufferSize, &length) >= 0 &&
+    if (host_registry_text_read(
+            view, kGraphRendererKey, static_cast<int32_t>(std::strlen(kGraphRendererKey)),
+            kHelperFolderValue, static_cast<int32_t>(std::strlen(kHelperFolderValue)), buffer,
+            kRegistryBufferSize, &length) >= 0 &&
         length > 0 && length <= kSessionTextLimit) {
       out->assign(buffer, static_cast<size_t>(length));
       return true;
@@ -159,9 +157,9 @@ Status module_command(LoadedModule* m, int32_t command, std::vector<void*> args,
   const int32_t r =
       m->record->query(m->record, command, static_cast<int32_t>(args.size()), args.data());
   if (r == 0) return ST_OK;
-  message_issue(990, 1286,
-                {text_insert(file), text_insert(std::to_string(command)),
-                 text_insert(std::to_string(r))});
+  message_issue(
+      990, 1286,
+      {text_insert(file), text_insert(std::to_string(command)), text_insert(std::to_string(r))});
   return ST_CREATE_FAILED;
 }
 
@@ -220,8 +218,8 @@ std::string renderer_class(const char* value) {
   int32_t length = 0;
   if (host_registry_text_read(kRegistryView64, kGraphRendererKey,
                               static_cast<int32_t>(std::strlen(kGraphRendererKey)), value,
-                              static_cast<int32_t>(std::strlen(value)), buffer,
-                              kRegistryBufferSize, &length) < 0) {
+                              static_cast<int32_t>(std::strlen(value)), buffer, kRegistryBufferSize,
+                              &length) < 0) {
     return {};
   }
   return std::string(buffer, static_cast<size_t>(length));

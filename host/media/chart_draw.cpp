@@ -546,6 +546,15 @@ std::string drawing_svg(const Drawing& drawing) {
     std::string element;
     switch (m.shape) {
       case MarkShape::Rect:
+        if (!m.area) {
+          // Only bars are rect elements: frames, backgrounds and legend
+          // keys are polygons.
+          const double x0 = m.xy[0], y0 = m.xy[1], x1 = x0 + m.xy[2], y1 = y0 + m.xy[3];
+          element = "polygon";
+          out += "<polygon points=\"" + points_text({x0, y0, x1, y0, x1, y1, x0, y1}, 0) + "\" " +
+                 paint;
+          break;
+        }
         std::snprintf(number, sizeof number,
                       "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" ", m.xy[0],
                       m.xy[1], m.xy[2], m.xy[3]);

@@ -181,8 +181,8 @@ Status host_registry_text_read(int32_t view, const char* key, int32_t key_length
     std::vector<char> buffer(static_cast<size_t>(size) + 1);
     int32_t length = static_cast<int32_t>(buffer.size());
     int32_t type = 0;
-    const Status s = host_registry_get_value(handle, name, name_length, buffer.data(), &length,
-                                             &type);
+    const Status s =
+        host_registry_get_value(handle, name, name_length, buffer.data(), &length, &type);
     host_registry_close(handle);
     if (s == ST_FIELD_OVERFLOW) return ST_FIELD_OVERFLOW;
     if (s >= 0) {
@@ -230,8 +230,9 @@ Status host_command_run(int32_t count, const char* const* arguments, const int32
     return ST_ARG_REJECTED;
   }
   std::string folder;
-  const std::string helper =
-      host::renderer_value(kHelperFolderValue, &folder) ? host::slashes(folder + kHelperProgram) : "";
+  const std::string helper = host::renderer_value(kHelperFolderValue, &folder)
+                                 ? host::slashes(folder + kHelperProgram)
+                                 : "";
   if (helper.empty() || host::slashes(args[0]) != helper) {
     host::host_message(990, 1283, {args[0]});
     return ST_ARG_REJECTED;
@@ -297,7 +298,8 @@ Status host_java_run(const char* class_list, const char* main_class, int32_t cou
   for (; at < args.size(); ++at) {
     if (args[at] == "-mapfile" && at + 1 < args.size()) {
       r.map = args[++at];
-    } else if (args[at] == "-chartkind" && at + 1 < args.size()) r.kind = host::kind_argument(args[++at]);
+    } else if (args[at] == "-chartkind" && at + 1 < args.size())
+      r.kind = host::kind_argument(args[++at]);
   }
   const Status s = host::render_request(r);
   if (out_result != nullptr) *out_result = s < 0 ? 1 : 0;

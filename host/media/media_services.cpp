@@ -216,8 +216,8 @@ Status host_fileref_options_parse(char* name, void*, const char* device, int32_t
   }
   const Token* token = host_tokens_peek(track);
   if (token == nullptr || token->length <= 0 || token->text == nullptr) return ST_NOT_FOUND;
-  const std::string option = host::upper(
-      std::string_view(token->text, static_cast<size_t>(token->length)));
+  const std::string option =
+      host::upper(std::string_view(token->text, static_cast<size_t>(token->length)));
   if (option != "TEMPFILE" || size <= static_cast<int32_t>(option.size())) return ST_ARG_REJECTED;
   std::memcpy(out_options, option.c_str(), option.size() + 1);
   return ST_OK;
