@@ -77,6 +77,34 @@ inline constexpr int32_t kSettingLocaleId = 5;
 inline constexpr int32_t kRunArgumentCount = 32;
 inline constexpr int32_t kRunArgumentLimit = 1024;
 
+// One argument of an automation call (32 bytes): marker 3 for values, 0
+// for an out reference; the variant type (1 text, 5 double, 15 out
+// reference, others as the caller gave them); then the value.
+struct AutomationArgument {
+  int16_t marker;
+  int16_t reserved0;
+  int32_t variant_type;
+  int32_t zero;
+  int32_t reserved1;
+  union {
+    struct {
+      int32_t length;
+      int32_t reserved;
+      const char* text;
+    } text;
+    double number;
+    void* out;
+  } value;
+};
+static_assert(sizeof(AutomationArgument) == 32);
+static_assert(offsetof(AutomationArgument, value) == 16);
+inline constexpr int32_t kVariantText = 1;
+inline constexpr int32_t kVariantDouble = 5;
+inline constexpr int32_t kVariantInteger = 9;  // sent as a double
+inline constexpr int32_t kVariantOutRef = 15;
+inline constexpr int32_t kVariantTerminated = 22;  // a terminated text, sent with its length
+inline constexpr int32_t kAutomationGetProperty = 18;
+
 // What host_fileref_info answers for item 73: the path of a temporary
 // file. The callers read the first two fields; the rest is the host's.
 struct TempFileInfo {

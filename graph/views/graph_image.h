@@ -27,5 +27,4 @@ struct GraphImageInstance {
 static_assert(sizeof(GraphImageInstance) == 64);
 
 Status graph_image_define_class(ClassRequest* request);
-
 }  // namespace qor::graph

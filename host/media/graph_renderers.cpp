@@ -307,3 +307,13 @@ Status host_java_run(const char* class_list, const char* main_class, int32_t cou
 }
 
 }  // namespace qor::hostimpl
+
+namespace qor::hostimpl {
+
+Status host_automation_invoke(void*, int32_t, int32_t, AutomationArgument* arguments, int32_t count,
+                              int32_t) {
+  if (arguments == nullptr || count < 0) return ST_ARG_REJECTED;
+  return ST_NOT_FOUND;
+}
+
+}  // namespace qor::hostimpl

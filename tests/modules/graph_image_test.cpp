@@ -15,6 +15,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "graph/views/automation_call.h"
 #include "graph/views/temp_fileref.h"
 #include "host/host.h"
 #include "tests/modules/module_test_support.h"
@@ -56,6 +57,20 @@ Status recording_java_run(const char*, const char* main_class, int32_t count,
                           int32_t* out_result) {
   g_run.main_class = main_class;
   return recording_command_run(count, arguments, lengths, nullptr, out_result);
+}
+
+std::vector<AutomationArgument> g_invoked;
+int32_t g_operation = 0;
+Status recording_automation_invoke(void*, int32_t operation, int32_t, AutomationArgument* arguments,
+                                   int32_t count, int32_t) {
+  g_operation = operation;
+  g_invoked.assign(arguments, arguments + count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (arguments[i].variant_type == kVariantOutRef) {
+      arguments[i].value.out = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5150));
+    }
+  }
+  return ST_OK;
 }
 
 Status failing_tokens_create(void*, void** out_track) {
@@ -280,6 +295,39 @@ TEST_F(GraphImageObjectTest, AFailedTokenTrackFails) {
   EXPECT_LT(render(image, CHART_BAR, "BMP", ""), 0);
   EXPECT_EQ(g_run.calls, 0);
   EXPECT_TRUE(recorded(990, 1287));
+}
+
+TEST_F(GraphImageObjectTest, AutomationCallRecords) {
+  void* answer = nullptr;
+  {
+    ServiceSwap invoke(HT_WINDOW, 868, reinterpret_cast<void*>(&recording_automation_invoke));
+    EXPECT_EQ(graph::automation_call(nullptr, kAutomationGetProperty, "Value", 5, kVariantText, 3,
+                                     "abc", kVariantDouble, 2.5, kVariantInteger, 7,
+                                     kVariantTerminated, "xy", kVariantOutRef, &answer),
+              ST_OK);
+  }
+  EXPECT_EQ(g_operation, kAutomationGetProperty);
+  ASSERT_EQ(g_invoked.size(), 7u);
+  EXPECT_EQ(g_invoked[1].marker, 3);
+  EXPECT_EQ(g_invoked[1].variant_type, kVariantText);
+  EXPECT_EQ(std::string(g_invoked[1].value.text.text, g_invoked[1].value.text.length), "Value");
+  EXPECT_EQ(std::string(g_invoked[2].value.text.text, g_invoked[2].value.text.length), "abc");
+  EXPECT_EQ(g_invoked[3].variant_type, kVariantDouble);
+  EXPECT_EQ(g_invoked[3].value.number, 2.5);
+  EXPECT_EQ(g_invoked[4].variant_type, kVariantDouble);
+  EXPECT_EQ(g_invoked[4].value.number, 7.0);
+  EXPECT_EQ(g_invoked[5].variant_type, kVariantText);
+  EXPECT_EQ(g_invoked[5].value.text.length, 2);
+  EXPECT_EQ(g_invoked[6].marker, 0);
+  EXPECT_EQ(g_invoked[6].variant_type, kVariantOutRef);
+  EXPECT_EQ(answer, reinterpret_cast<void*>(static_cast<uintptr_t>(0x5150)));
+  // This host has no automation objects: the failure is reported, the
+  // call still answers 0.
+  host::host_records_clear();
+  EXPECT_EQ(graph::automation_call(nullptr, 7, nullptr, 0), ST_OK);
+  bool reported = false;
+  for (const host::Recorded& r : host::host_records()) reported |= r.status == ST_NOT_FOUND;
+  EXPECT_TRUE(reported);
 }
 
 }  // namespace
