@@ -101,6 +101,14 @@ Status graph_image_create(void* first, const BindingData* data, int32_t, int32_t
   return ST_OK;
 }
 
+void helper_path_release(GraphImageInstance* g) {
+  if (g->helper_path == nullptr) return;
+  pool_free(host_pool_current(), g->helper_path, static_cast<uint64_t>(g->helper_size),
+            ALLOC_BYTES);
+  g->helper_path = nullptr;
+  g->helper_size = 0;
+}
+
 // The number right-aligned in `width` characters, all "*" when it does not fit.
 std::string aligned(int32_t value, int32_t width) {
   char text[32];
@@ -389,20 +397,23 @@ Status graph_image_render(void* object, const BindingData*, int32_t, int32_t cou
   if (s >= 0) s = run_renderer(g, c, temp);
   if (s == ST_OK && module.record != nullptr) s = convert(&module, c, temp);
   // Clean-up: the helper path, the module, the temporary file.
-  if (g->helper_path != nullptr) {
-    pool_free(host_pool_current(), g->helper_path, static_cast<uint64_t>(g->helper_size),
-              ALLOC_BYTES);
-    g->helper_path = nullptr;
-    g->helper_size = 0;
-  }
+  helper_path_release(g);
   module.release();
   if (host_fileref_check(reference) == ST_OK) host_fileref_free(reference);
   return s;
 }
 
+// An object destroyed before it rendered still holds its helper path.
+Status graph_image_destroy(void* object, const BindingData* data, int32_t method, int32_t count,
+                           ArgRecord* args) {
+  GraphImageInstance* g = image_of(object);
+  helper_path_release(g);
+  return method_destroy_pass_to_parent(object, data, method, count, args);
+}
+
 constexpr MethodSpec kMethods[] = {
     {MID_CREATE, &graph_image_create},
-    {MID_DESTROY, &method_destroy_pass_to_parent},
+    {MID_DESTROY, &graph_image_destroy},
     {MID_RENDER, &graph_image_render},
 };
 static_assert(row_count(kMethods) == 3);

@@ -1,6 +1,10 @@
 #include "host/media/chart_draw.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -611,6 +615,33 @@ struct Raster {
   }
 };
 
+// The sans-serif face fontconfig finds, read once with FreeType and kept
+// for the process.
+FT_Face text_face() {
+  static FT_Library library = nullptr;
+  static FT_Face face = nullptr;
+  static bool tried = false;
+  if (tried) return face;
+  tried = true;
+  // fontconfig's caches go at exit, as the host's fonts let them go.
+  if (FcInit()) std::atexit(&FcFini);
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans"));
+  if (pattern == nullptr) return nullptr;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* file = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      FT_Init_FreeType(&library) == 0 &&
+      FT_New_Face(library, reinterpret_cast<const char*>(file), 0, &face) != 0) {
+    face = nullptr;
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return face;
+}
+
 void colour_set(cairo_t* cr, uint32_t colour) {
   cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
                        (colour & 0xFF) / 255.0);
@@ -623,8 +654,11 @@ bool rasterise(const Drawing& drawing, Raster* raster, std::string* error) {
     return false;
   }
   cairo_t* cr = cairo_create(raster->surface);
-  // The face fontconfig finds for the family (FreeType through cairo).
-  cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_font_face_t* face = nullptr;
+  if (FT_Face ft = text_face()) {
+    face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    cairo_set_font_face(cr, face);
+  }
   cairo_set_line_width(cr, 1);
   for (const Mark& m : drawing.marks) {
     colour_set(cr, m.colour);
@@ -662,6 +696,7 @@ bool rasterise(const Drawing& drawing, Raster* raster, std::string* error) {
     }
   }
   cairo_destroy(cr);
+  if (face != nullptr) cairo_font_face_destroy(face);
   cairo_surface_flush(raster->surface);
   return true;
 }
