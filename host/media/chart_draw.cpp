@@ -838,9 +838,60 @@ std::string chart_text(const ChartModel& model) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at `at` whose code point
+// XML allows, or 0.
+size_t xml_char_length(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char c = byte(at);
+  if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
+  size_t n = 0;
+  uint32_t cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + n > text.size()) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE ||
+      cp == 0xFFFF) {
+    return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Characters XML cannot carry (control bytes, malformed UTF-8) become
+// U+FFFD, so that every text written stays well-formed.
 std::string xml_escape(std::string_view text) {
   std::string out;
-  for (char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = xml_char_length(text, at);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+      continue;
+    }
+    if (n > 1) {
+      out.append(text.substr(at, n));
+      at += n;
+      continue;
+    }
+    const char c = text[at++];
     switch (c) {
       case '<':
         out += "&lt;";
