@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
@@ -13,6 +14,7 @@
 #include "common/abi/css.h"
 #include "common/abi/easel.h"
 #include "common/abi/expr_node.h"
+#include "common/abi/graph_image.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
@@ -58,6 +60,10 @@ struct ServiceBinding<Table, Entry, R(A...)> {
 #undef HOST_SERVICE
 
 // Conveniences over the services that take insert arrays or va_lists.
+// An insert of a text that outlives the call.
+inline TextInsert text_insert(std::string_view text) {
+  return TextInsert{text.data(), static_cast<uint32_t>(text.size()), 0};
+}
 inline Status message_issue(int32_t group, int32_t number,
                             std::initializer_list<TextInsert> inserts = {}) {
   return host_message_issue(group, number, static_cast<int32_t>(inserts.size()), inserts.begin());

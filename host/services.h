@@ -10,6 +10,7 @@
 #include "common/abi/css.h"
 #include "common/abi/easel.h"
 #include "common/abi/expr_node.h"
+#include "common/abi/graph_image.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"

@@ -187,8 +187,25 @@ Status host_path_build(const char* folders, int32_t folders_length, const char* 
       folders_length < 0 || base_length < 0 || size < 0) {
     return ST_ARG_REJECTED;
   }
-  if (type != nullptr && std::memcmp(type, "        ", 8) != 0) return ST_ARG_REJECTED;
   std::string relative(folders, static_cast<size_t>(folders_length));
+  if (type != nullptr && std::memcmp(type, "        ", 8) != 0) {
+    // A file of a type: the name, "." and the type as given (blanks cut),
+    // in the base or else the temporary folder.
+    std::string_view kind(type, 8);
+    while (!kind.empty() && kind.back() == ' ') kind.remove_suffix(1);
+    if (relative.empty() || relative.find_first_of("/\\") != std::string::npos ||
+        relative.front() == '.') {
+      return ST_ARG_REJECTED;
+    }
+    std::string folder(base, static_cast<size_t>(base_length));
+    if (folder.empty()) {
+      const char* dir = std::getenv("TMPDIR");
+      folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+    }
+    const std::string file = relative + "." + std::string(kind);
+    return host_path_join(folder.data(), static_cast<int32_t>(folder.size()), file.data(),
+                          static_cast<int32_t>(file.size()), out, size, out_length);
+  }
   std::replace(relative.begin(), relative.end(), '\\', '/');
   // The folder stays inside the base: no absolute name, no "..".
   if (!relative.empty() && relative.front() == '/') return ST_ARG_REJECTED;

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 # xmllint (libxml2-utils) checks the HTML the tests write; Lua 5.4 compiles
 # stored scripts; FreeType, fontconfig and cairo with the Liberation and
 # DejaVu faces measure and draw measured pages, which poppler-utils
-# (pdftotext, pdfinfo, pdffonts) read back in tests; libpng, libjpeg-turbo,
+# (pdftotext, pdfinfo, pdffonts) read back in tests; libpng, libjpeg-turbo, giflib,
 # libxml2 and zlib read and write images; libzip writes graph archives; ICU
 # (libicu-dev) gives the line-break classes of text. Chromium loads the HTML reports in
 # the tests (headless); Node's npm (part of nodejs) installs html-validate,
@@ -16,8 +16,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build libzip-dev g++ libgtest-dev libgmock-dev googletest libbenchmark-dev clang
           libclang-rt-dev libxml2-utils liblua5.4-dev libfreetype-dev libfontconfig1-dev
           libcairo2-dev fonts-dejavu-core fonts-liberation2 poppler-utils pkg-config libpng-dev
-          libjpeg62-turbo-dev libxml2-dev zlib1g-dev libicu-dev chromium nodejs python3-jinja2
-          python3-openpyxl libreoffice-calc-nogui libxlsxwriter-dev)
+          libjpeg62-turbo-dev libgif-dev libxml2-dev zlib1g-dev libicu-dev chromium nodejs python3-jinja2
+          python3-openpyxl python3-pil libreoffice-calc-nogui libxlsxwriter-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

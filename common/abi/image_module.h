@@ -19,7 +19,7 @@ using ImageModuleEntryFn = ImageModuleRecord* (*)(void*, void*);
 struct ImageModuleRecord {
   void* handle;  // the module handle, stored by whoever loaded it
   int32_t version;
-  int32_t unused;
+  int32_t flags;  // the graph image object sets bit 2
   ImageModuleInitFn init;
   ImageModuleTermFn term;
   ImageModuleQueryFn query;
@@ -37,6 +37,15 @@ inline constexpr int32_t IMAGE_QUERY_TEXT = 3011;
 inline constexpr int32_t IMAGE_QUERY_NUMBER = 3010;
 inline constexpr int32_t IMAGE_QUERY_CLOSE = 2040;
 inline constexpr int32_t kImagePropertyTextSize = 16;
+// Commands of a conversion: 3010 with "NEW_IID" (args[1] an int32_t*)
+// makes a new image and answers its identifier; 2020 selects the image
+// (args[0] the identifier's address); 4010 with a second argument
+// "FORMAT=AUTODET" reads the file into it; 4020 writes it to args[0] in the
+// format of args[1] ("FORMAT=PNG", "FORMAT=SVG", "FORMAT=GIF"); 5008
+// resizes it (args[0], args[1] int32_t* width and height).
+inline constexpr int32_t IMAGE_CMD_SELECT = 2020;
+inline constexpr int32_t IMAGE_CMD_WRITE = 4020;
+inline constexpr int32_t IMAGE_CMD_RESIZE = 5008;
 
 // The image module's name as the document asks for it (8 characters).
 inline constexpr char kImageModuleName[] = "QORPELX ";

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/abi/class_register.h"
+#include "common/abi/graph_image.h"
 #include "common/abi/status.h"
 #include "common/abi/template_part.h"
 
@@ -22,19 +23,6 @@ struct GraphRootFields {
 };
 static_assert(sizeof(GraphRootFields) == 7 * 16 + 8);
 inline constexpr uint32_t kGraphRootSize = sizeof(TemplatePart) + sizeof(GraphRootFields);
-
-// ChartType: the class of the child that 1428 makes for a kind, and the
-// kind's name as the views print it.
-struct ChartKind {
-  const char* class_name;  // empty for kind 0
-  const char* name;
-};
-inline constexpr ChartKind kChartKinds[] = {
-    {"", "Unknown"},        {"Plot", "Plot"},      {"BarChart", "Bar"}, {"Contour", "Contour"},
-    {"Surface", "Surface"}, {"MapChart", "Map"},   {"PieChart", "Pie"}, {"Box", "Box"},
-    {"HighLow", "HighLow"}, {"Scatter3D", "Plot"}, {"Radar", "Radar"},  {"StatGraph", "StatGraph"},
-    {"AreaBar", "AreaBar"}, {"KPI", "KPI"},        {"Tile", "Tile"}};
-static_assert(std::size(kChartKinds) == 15);
 
 Status template_graph_define_class(ClassRequest* request);
 

@@ -1,14 +1,17 @@
 // The image module ("QORPELX "): a component the measured document loads by
-// name to learn an image file's format, resolution and pixel size. It keeps
-// one open image; every read is bounded by the file's size.
+// name to learn an image file's format, resolution and pixel size, and the
+// graph image object loads to convert the renderer's drawing into PNG, SVG
+// or GIF. It keeps one open image; every read is bounded by the file's size.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/abi/image_module.h"
+#include "host/media/chart_draw.h"
 #include "host/media/image_size.h"
 
 namespace {
@@ -21,6 +24,12 @@ const qor::ImageModuleHost* g_host = nullptr;
 struct OpenImage {
   bool open = false;
   qor::host::ImageFacts facts;
+  // A conversion: the image made by "NEW_IID", selected by 2020, and the
+  // drawing 4010 read into it.
+  int32_t last_id = 0;
+  int32_t selected = 0;
+  bool has_drawing = false;
+  qor::host::Drawing drawing;
 };
 
 bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -37,24 +46,89 @@ bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-int32_t image_open(OpenImage* image, const char* name) {
-  if (name == nullptr || *name == '\0') return 1;
+// The path a name stands for: a file reference name (at most 8 characters,
+// blank padded) names the file the host assigned to it; anything else is a
+// path.
+std::string path_of(const char* name) {
   std::string path = name;
-  // A file reference name (at most 8 characters, blank padded) names the
-  // file the host assigned to it; anything else is a path.
   std::string ref = name;
   while (!ref.empty() && ref.back() == ' ') ref.pop_back();
   if (g_host != nullptr && g_host->fileref_path != nullptr && !ref.empty() && ref.size() <= 8) {
     char resolved[4096];
     if (g_host->fileref_path(ref.c_str(), resolved, sizeof resolved) > 0) path = resolved;
   }
+  return path;
+}
+
+int32_t image_open(OpenImage* image, const char* name) {
+  if (name == nullptr || *name == '\0') return 1;
   std::vector<uint8_t> bytes;
-  if (!read_file(path, &bytes)) return 2;
+  if (!read_file(path_of(name), &bytes)) return 2;
   std::string error;
+  const size_t magic = std::strlen(qor::host::kDrawingFormMagic);
+  image->has_drawing = false;
+  if (bytes.size() >= magic &&
+      std::memcmp(bytes.data(), qor::host::kDrawingFormMagic, magic) == 0) {
+    // The renderer's drawing form.
+    if (!qor::host::drawing_form_read(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                                      &image->drawing, &error)) {
+      return 3;
+    }
+    image->has_drawing = true;
+    image->facts = qor::host::ImageFacts{};
+    image->facts.format = "DRAWING";
+    image->facts.width = image->drawing.width;
+    image->facts.height = image->drawing.height;
+    image->open = true;
+    return 0;
+  }
   if (!qor::host::image_facts_of_bytes(bytes.data(), bytes.size(), &image->facts, &error)) {
     return 3;
   }
   image->open = true;
+  return 0;
+}
+
+// Writes the open drawing to `target` in the format "FORMAT=PNG", "SVG" or
+// "GIF"; a file that cannot be written is not left behind.
+int32_t image_write(OpenImage* image, const char* target, const char* option) {
+  if (!image->open || !image->has_drawing || image->selected != image->last_id) return 1;
+  const std::string format = option;
+  const std::string path = path_of(target);
+  std::string error;
+  bool ok = false;
+  if (format == "FORMAT=PNG") {
+    ok = qor::host::drawing_png(image->drawing, path, &error);
+  } else if (format == "FORMAT=SVG") {
+    ok = qor::host::file_write_all(path, qor::host::drawing_svg(image->drawing), &error);
+  } else if (format == "FORMAT=GIF") {
+    ok = qor::host::drawing_gif(image->drawing, path, &error);
+  } else {
+    return 4;
+  }
+  return ok ? 0 : 2;
+}
+
+// Scales the open drawing to a new pixel size.
+int32_t image_resize(OpenImage* image, int32_t width, int32_t height) {
+  if (!image->open || !image->has_drawing) return 1;
+  if (width < 1 || height < 1 || width > 10000 || height > 10000) return 4;
+  qor::host::Drawing& d = image->drawing;
+  const double sx = static_cast<double>(width) / d.width,
+               sy = static_cast<double>(height) / d.height;
+  for (qor::host::Mark& m : d.marks) {
+    for (size_t i = 0; i + 1 < m.xy.size(); i += 2) {
+      m.xy[i] *= sx;
+      m.xy[i + 1] *= sy;
+    }
+    if (m.shape == qor::host::MarkShape::Circle || m.shape == qor::host::MarkShape::Text) {
+      m.xy[2] *= std::min(sx, sy);
+    }
+  }
+  d.width = width;
+  d.height = height;
+  image->facts.width = width;
+  image->facts.height = height;
   return 0;
 }
 
@@ -75,9 +149,26 @@ int32_t module_query(qor::ImageModuleRecord* record, int32_t code, int32_t count
   if (image == nullptr) return 1;
   switch (code) {
     case qor::IMAGE_QUERY_OPEN:
-      if (count < 1 || args == nullptr) return 1;
+      if (count < 1 || args == nullptr || args[0] == nullptr) return 1;
+      if (count >= 2 && args[1] != nullptr &&
+          std::strcmp(static_cast<const char*>(args[1]), "FORMAT=AUTODET") != 0) {
+        return 4;
+      }
       image->open = false;
       return image_open(image, static_cast<const char*>(args[0]));
+    case qor::IMAGE_CMD_SELECT:
+      if (count < 1 || args == nullptr || args[0] == nullptr) return 1;
+      if (*static_cast<int32_t*>(args[0]) != image->last_id || image->last_id == 0) return 5;
+      image->selected = image->last_id;
+      return 0;
+    case qor::IMAGE_CMD_WRITE:
+      if (count < 2 || args == nullptr || args[0] == nullptr || args[1] == nullptr) return 1;
+      return image_write(image, static_cast<const char*>(args[0]),
+                         static_cast<const char*>(args[1]));
+    case qor::IMAGE_CMD_RESIZE: {
+      if (count < 2 || args == nullptr || args[0] == nullptr || args[1] == nullptr) return 1;
+      return image_resize(image, *static_cast<int32_t*>(args[0]), *static_cast<int32_t*>(args[1]));
+    }
     case qor::IMAGE_QUERY_TEXT: {
       if (!image->open || count < 2 || args == nullptr || args[0] == nullptr ||
           args[1] == nullptr) {
@@ -89,11 +180,17 @@ int32_t module_query(qor::ImageModuleRecord* record, int32_t code, int32_t count
       return 0;
     }
     case qor::IMAGE_QUERY_NUMBER: {
-      if (!image->open || count < 2 || args == nullptr || args[0] == nullptr ||
-          args[1] == nullptr) {
-        return 1;
-      }
+      if (count < 2 || args == nullptr || args[0] == nullptr || args[1] == nullptr) return 1;
       const std::string name = static_cast<const char*>(args[0]);
+      if (!image->open && name != "NEW_IID") return 1;
+      if (name == "NEW_IID") {
+        // A new, empty image; its identifier goes to args[1].
+        image->open = false;
+        image->has_drawing = false;
+        image->last_id += 1;
+        *static_cast<int32_t*>(args[1]) = image->last_id;
+        return 0;
+      }
       auto* out = static_cast<double*>(args[1]);
       if (name == "XDPI") {
         *out = image->facts.x_dpi;

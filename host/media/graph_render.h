@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/media/chart_draw.h"
+
 namespace qor::host {
 
 struct GraphBar {
@@ -25,9 +27,6 @@ struct GraphArea {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   std::string text;
 };
-
-// A text with <, >, & and " written as XML entities.
-std::string xml_escape(std::string_view text);
 
 enum class GraphFormat { Png, Svg, Svgz };
 

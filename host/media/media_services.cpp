@@ -208,6 +208,48 @@ Status host_fileref_free(const char* name) {
   return ST_OK;
 }
 
+Status host_fileref_options_parse(char* name, void*, const char* device, int32_t, void* track,
+                                  char* out_options, int32_t size) {
+  if (name == nullptr || device == nullptr || track == nullptr || out_options == nullptr ||
+      size < 1) {
+    return ST_ARG_REJECTED;
+  }
+  const Token* token = host_tokens_peek(track);
+  if (token == nullptr || token->length <= 0 || token->text == nullptr) return ST_NOT_FOUND;
+  const std::string option =
+      host::upper(std::string_view(token->text, static_cast<size_t>(token->length)));
+  if (option != "TEMPFILE" || size <= static_cast<int32_t>(option.size())) return ST_ARG_REJECTED;
+  std::memcpy(out_options, option.c_str(), option.size() + 1);
+  return ST_OK;
+}
+
+Status host_fileref_assign_options(void* context, char* name, const char* device, const char* path,
+                                   int32_t path_length, const char* options) {
+  const Status s = host_fileref_assign(context, name, device, path, path_length);
+  if (s < 0 || options == nullptr || std::strcmp(options, "TEMPFILE") != 0) return s;
+  // A temporary file: removed when its reference is freed.
+  std::lock_guard lock(host::media().mutex);
+  host::media().temporary[host::trimmed_name(name)] =
+      std::string(path, static_cast<size_t>(path_length));
+  return s;
+}
+
+Status host_fileref_check(const char* name) {
+  if (name == nullptr) return ST_ARG_REJECTED;
+  std::string path;
+  const std::string ref = host::trimmed_name(name);
+  return !ref.empty() && host::fileref_get(ref, &path) && !path.empty() ? ST_OK : ST_NOT_FOUND;
+}
+
+int32_t host_fileref_in_use(const char* name) {
+  if (name == nullptr) return 1;
+  std::string path;
+  const std::string ref = host::trimmed_name(name);
+  if (ref.empty() || !host::fileref_get(ref, &path) || path.empty()) return 1;
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) ? 0 : 1;
+}
+
 Status host_filename_split(const char* name, int32_t length, int32_t* out_base_length,
                            int64_t* out_number, int32_t* out_extension_start) {
   if (out_base_length == nullptr || out_number == nullptr || out_extension_start == nullptr ||

@@ -1445,7 +1445,7 @@ constexpr AttrSpec kAttributes[] = {
 };
 #undef SD
 #undef SDX
-static_assert(row_count(kAttributes) == 46, "46 attribute rows");
+static_assert(row_count(kAttributes) == 45, "45 attribute rows");
 
 }  // namespace
 

@@ -24,6 +24,7 @@ int run_events(const Args& args);
 int run_graph_template(const Args& args);
 int run_graph_convert(const Args& args);
 int run_graph(const Args& args);
+int run_graph_image(const Args& args);
 
 // The description of a graph template over a CSV's listing, written to
 // `file` by a generic-document graph view on a client device with the

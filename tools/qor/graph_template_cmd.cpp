@@ -490,8 +490,8 @@ std::string printed_name(const ArgRecord& r) {
   const int32_t v = r.as_int();
   switch (r.key) {
     case GA_CHART_KIND:
-      return v >= 0 && static_cast<size_t>(v) < std::size(graph::kChartKinds)
-                 ? std::string(" ") + graph::kChartKinds[v].name
+      return v >= 0 && static_cast<size_t>(v) < std::size(qor::kChartKinds)
+                 ? std::string(" ") + qor::kChartKinds[v].name
                  : std::string();
     case GA_ROLE:
       return printed(graph::kChartRoleNames, v);

@@ -55,6 +55,12 @@ constexpr Command kCommands[] = {
      "[--generic]",
      "write the description of a stored graph over a CSV's rows to DIR/NAME.xml and print it",
      &qor::cli::run_graph},
+    {"graph-image",
+     "qor graph-image DESC --out BASE [--format png|svg|gif] [--kind N] "
+     "[--device-class 7201|7203] [--width W] [--height H] [--map FILE]",
+     "draw a graph description as BASE.PNG, .SVG or .GIF through a graph image object, with "
+     "its image map",
+     &qor::cli::run_graph_image},
     {"run",
      "qor run DATA.csv --tagset NAME --out DIR [--store DIR] [--title T]... [--footnote T]... "
      "[--by COL] [--view print|table|batch] [--dest markup] [--generic] [--dump] [--trace FILE]",

@@ -1,0 +1,930 @@
+#include "host/media/chart_draw.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "common/abi/graph_image.h"
+
+namespace qor::host {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr uint32_t kInk = 0x000000;
+constexpr uint32_t kGrey = 0x808080;
+constexpr uint32_t kPalette[] = {0x336699, 0xCC6633, 0x669933, 0x993366,
+                                 0x339999, 0xCCCC33, 0x996633, 0x6666CC};
+constexpr double kTextSize = 11;
+constexpr double kTitleSize = 14;
+
+uint32_t colour_at(const ChartModel& model, size_t i) {
+  if (!model.colours.empty()) return model.colours[i % model.colours.size()];
+  return kPalette[i % std::size(kPalette)];
+}
+
+Mark text_mark(double x, double y, std::string text, int32_t anchor, double size = kTextSize) {
+  Mark m;
+  m.shape = MarkShape::Text;
+  m.colour = kInk;
+  m.anchor = anchor;
+  m.xy = {x, y, size};
+  m.text = std::move(text);
+  return m;
+}
+
+Mark rect_mark(double x, double y, double w, double h, uint32_t colour, bool fill) {
+  Mark m;
+  m.shape = MarkShape::Rect;
+  m.colour = colour;
+  m.fill = fill;
+  m.xy = {x, y, w, h};
+  return m;
+}
+
+Mark line_mark(double x0, double y0, double x1, double y1, uint32_t colour) {
+  Mark m;
+  m.shape = MarkShape::Polyline;
+  m.colour = colour;
+  m.fill = false;
+  m.xy = {x0, y0, x1, y1};
+  return m;
+}
+
+// A link as a row holds it: a plain link, or the href="..." text that
+// converters wrap around one.
+std::string link_of(const std::string& text) {
+  const size_t at = text.find("href=\"");
+  if (at == std::string::npos) return text;
+  const size_t start = at + 6;
+  const size_t end = text.find('"', start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Round tick values covering [lo, hi]: a step of 1, 2 or 5 times a power
+// of ten giving about five intervals.
+struct Scale {
+  double lo = 0, hi = 1, step = 0.2;
+};
+
+Scale scale_of(double lo, double hi) {
+  if (!(hi > lo)) {
+    hi = lo + 1;
+  }
+  const double raw = (hi - lo) / 5;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = power;
+  for (double f : {1.0, 2.0, 5.0, 10.0}) {
+    step = f * power;
+    if (step >= raw) break;
+  }
+  Scale s;
+  s.step = step;
+  s.lo = std::floor(lo / step) * step;
+  s.hi = std::ceil(hi / step) * step;
+  if (s.hi <= s.lo) s.hi = s.lo + step;
+  return s;
+}
+
+std::string tick_text(double v, double step) {
+  if (std::fabs(v) < step * 1e-9) v = 0;
+  return chart_number_text(std::round(v / step * 1e6) / 1e6 * step);
+}
+
+struct Frame {
+  double left, top, right, bottom;  // the plot area
+};
+
+Frame frame_of(const ChartModel& model, bool legend) {
+  Frame f;
+  f.left = 60;
+  f.top = model.title.empty() ? 15 : 40;
+  f.right = model.width - (legend ? 130 : 20);
+  f.bottom = model.height - 45;
+  if (f.right - f.left < 10) f.right = f.left + 10;
+  if (f.bottom - f.top < 10) f.bottom = f.top + 10;
+  return f;
+}
+
+void title(const ChartModel& model, Drawing* d) {
+  if (!model.title.empty()) {
+    d->marks.push_back(text_mark(model.width / 2.0, 25, model.title, 1, kTitleSize));
+  }
+}
+
+void legend(const ChartModel& model, const std::vector<std::string>& names, Drawing* d) {
+  double y = 50;
+  const double x = model.width - 120;
+  for (size_t i = 0; i < names.size(); ++i) {
+    d->marks.push_back(rect_mark(x, y - 9, 10, 10, colour_at(model, i), true));
+    d->marks.push_back(text_mark(x + 15, y, names[i].empty() ? "(missing)" : names[i], 0));
+    y += 16;
+  }
+}
+
+std::string area_text(const std::string& category, const std::string& group, double value) {
+  std::string t = category;
+  if (!group.empty()) t += ", " + group;
+  return t + ": " + chart_number_text(value);
+}
+
+// The value axis along one side of the frame, with ticks and their values.
+void value_axis(const Frame& f, const Scale& s, bool horizontal, Drawing* d) {
+  for (double v = s.lo; v <= s.hi + s.step * 1e-9; v += s.step) {
+    if (horizontal) {
+      const double x = f.left + (v - s.lo) / (s.hi - s.lo) * (f.right - f.left);
+      d->marks.push_back(line_mark(x, f.bottom, x, f.bottom + 4, kInk));
+      d->marks.push_back(text_mark(x, f.bottom + 16, tick_text(v, s.step), 1));
+    } else {
+      const double y = f.bottom - (v - s.lo) / (s.hi - s.lo) * (f.bottom - f.top);
+      d->marks.push_back(line_mark(f.left - 4, y, f.left, y, kInk));
+      d->marks.push_back(text_mark(f.left - 6, y + 4, tick_text(v, s.step), 2));
+    }
+  }
+  d->marks.push_back(line_mark(f.left, f.top, f.left, f.bottom, kInk));
+  d->marks.push_back(line_mark(f.left, f.bottom, f.right, f.bottom, kInk));
+}
+
+void bars(const ChartModel& model, Drawing* d) {
+  const size_t nc = model.categories.size();
+  const size_t ng = model.groups.size();
+  const bool grouped = ng > 1;
+  const Frame f = frame_of(model, grouped);
+  double lo = 0, hi = 0;
+  for (size_t c = 0; c < nc; ++c) {
+    double up = 0, down = 0;
+    for (const ChartGroup& g : model.groups) {
+      const double v = g.values[c];
+      if (std::isnan(v)) continue;
+      if (model.stacked) {
+        (v >= 0 ? up : down) += v;
+      } else {
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+      }
+    }
+    hi = std::max(hi, up);
+    lo = std::min(lo, down);
+  }
+  const Scale s = scale_of(lo, hi);
+  const bool across = model.horizontal;
+  const double length = across ? f.right - f.left : f.bottom - f.top;
+  const double unit = length / (s.hi - s.lo);  // pixels per value
+  const double zero = across ? f.left + (0 - s.lo) * unit : f.bottom - (0 - s.lo) * unit;
+  const double slot = (across ? f.bottom - f.top : f.right - f.left) / std::max<size_t>(nc, 1);
+  const double bar_room = slot * 0.75;
+  const size_t per_slot = model.stacked ? 1 : std::max<size_t>(ng, 1);
+  const double bar = bar_room / static_cast<double>(per_slot);
+  value_axis(f, s, across, d);
+  for (size_t c = 0; c < nc; ++c) {
+    const double start = (across ? f.top : f.left) + slot * static_cast<double>(c) + slot * 0.125;
+    double up = 0, down = 0;
+    for (size_t g = 0; g < ng; ++g) {
+      const double v = model.groups[g].values[c];
+      if (std::isnan(v)) continue;
+      double base = 0;
+      if (model.stacked) {
+        base = v >= 0 ? up : down;
+        (v >= 0 ? up : down) += v;
+      }
+      const double offset = model.stacked ? 0 : bar * static_cast<double>(g);
+      const double a = base * unit, b = (base + v) * unit;  // from the zero line
+      Mark m;
+      if (across) {
+        m = rect_mark(zero + std::min(a, b), start + offset, std::fabs(b - a), bar,
+                      colour_at(model, grouped ? g : 0), true);
+      } else {
+        m = rect_mark(start + offset, zero - std::max(a, b), bar, std::fabs(b - a),
+                      colour_at(model, grouped ? g : 0), true);
+      }
+      m.area = true;
+      m.text = area_text(model.categories[c], model.groups[g].name, v);
+      m.link = link_of(model.links[c]);
+      d->marks.push_back(std::move(m));
+    }
+    const double mid = start + bar_room / 2;
+    if (across) {
+      d->marks.push_back(text_mark(f.left - 6, mid + 4, model.categories[c], 2));
+    } else {
+      d->marks.push_back(text_mark(mid, f.bottom + 16, model.categories[c], 1));
+    }
+  }
+  if (!model.category_name.empty()) {
+    if (across) {
+      d->marks.push_back(text_mark(10, f.top - 6, model.category_name, 0));
+    } else {
+      d->marks.push_back(text_mark((f.left + f.right) / 2, f.bottom + 36, model.category_name, 1));
+    }
+  }
+  if (grouped) {
+    std::vector<std::string> names;
+    for (const ChartGroup& g : model.groups) names.push_back(g.name);
+    legend(model, names, d);
+  }
+}
+
+void pie(const ChartModel& model, Drawing* d) {
+  const Frame f = frame_of(model, true);
+  const double cx = (f.left + f.right) / 2, cy = (f.top + f.bottom) / 2;
+  const double r = std::max(5.0, std::min(f.right - f.left, f.bottom - f.top) / 2);
+  double total = 0;
+  const std::vector<double>& values = model.groups.front().values;
+  for (double v : values) {
+    if (v > 0) total += v;
+  }
+  std::vector<std::string> names;
+  double angle = -kPi / 2;
+  for (size_t c = 0; c < values.size(); ++c) {
+    const double v = values[c];
+    if (!(v > 0) || total <= 0) continue;
+    const double sweep = v / total * 2 * kPi;
+    Mark m;
+    m.shape = MarkShape::Path;
+    m.colour = colour_at(model, names.size());
+    m.xy = {cx, cy};
+    const int steps = std::max(2, static_cast<int>(std::ceil(sweep / (kPi / 90))));
+    for (int i = 0; i <= steps; ++i) {
+      const double a = angle + sweep * i / steps;
+      m.xy.push_back(cx + r * std::cos(a));
+      m.xy.push_back(cy + r * std::sin(a));
+    }
+    m.area = true;
+    m.text = area_text(model.categories[c], "", v);
+    m.link = link_of(model.links[c]);
+    d->marks.push_back(std::move(m));
+    names.push_back(model.categories[c]);
+    angle += sweep;
+  }
+  legend(model, names, d);
+}
+
+void plot(const ChartModel& model, Drawing* d) {
+  const bool several = model.lines.size() > 1;
+  const Frame f = frame_of(model, several);
+  double x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
+  bool first = true;
+  for (const ChartLine& line : model.lines) {
+    for (const ChartPoint& p : line.points) {
+      if (first) {
+        x_lo = x_hi = p.x;
+        y_lo = y_hi = p.y;
+        first = false;
+      }
+      x_lo = std::min(x_lo, p.x);
+      x_hi = std::max(x_hi, p.x);
+      y_lo = std::min(y_lo, p.y);
+      y_hi = std::max(y_hi, p.y);
+    }
+  }
+  const Scale sx = scale_of(x_lo, x_hi), sy = scale_of(std::min(0.0, y_lo), y_hi);
+  value_axis(f, sy, false, d);
+  for (double v = sx.lo; v <= sx.hi + sx.step * 1e-9; v += sx.step) {
+    const double x = f.left + (v - sx.lo) / (sx.hi - sx.lo) * (f.right - f.left);
+    d->marks.push_back(line_mark(x, f.bottom, x, f.bottom + 4, kInk));
+    d->marks.push_back(text_mark(x, f.bottom + 16, tick_text(v, sx.step), 1));
+  }
+  if (!model.category_name.empty()) {
+    d->marks.push_back(text_mark((f.left + f.right) / 2, f.bottom + 36, model.category_name, 1));
+  }
+  auto px = [&](double x) { return f.left + (x - sx.lo) / (sx.hi - sx.lo) * (f.right - f.left); };
+  auto py = [&](double y) { return f.bottom - (y - sy.lo) / (sy.hi - sy.lo) * (f.bottom - f.top); };
+  std::vector<std::string> names;
+  for (size_t i = 0; i < model.lines.size(); ++i) {
+    const ChartLine& line = model.lines[i];
+    names.push_back(line.name);
+    const uint32_t colour = colour_at(model, i);
+    if (model.joined && line.points.size() > 1) {
+      Mark m;
+      m.shape = MarkShape::Polyline;
+      m.colour = colour;
+      m.fill = false;
+      for (const ChartPoint& p : line.points) {
+        m.xy.push_back(px(p.x));
+        m.xy.push_back(py(p.y));
+      }
+      d->marks.push_back(std::move(m));
+    }
+    for (const ChartPoint& p : line.points) {
+      Mark m;
+      m.shape = MarkShape::Circle;
+      m.colour = colour;
+      m.xy = {px(p.x), py(p.y), 4};
+      m.area = true;
+      m.text = area_text(p.label, several ? line.name : "", p.y);
+      m.link = link_of(p.link);
+      d->marks.push_back(std::move(m));
+    }
+  }
+  if (several) legend(model, names, d);
+}
+
+}  // namespace
+
+Drawing chart_draw(const ChartModel& model) {
+  Drawing d;
+  d.width = model.width;
+  d.height = model.height;
+  d.marks.push_back(rect_mark(0, 0, model.width, model.height, 0xFFFFFF, true));
+  title(model, &d);
+  const int32_t kind = model.kind == CHART_BARLINE ? CHART_BAR : model.kind;
+  if ((kind == CHART_BAR || kind == CHART_AREABAR) && !model.groups.empty()) {
+    bars(model, &d);
+  } else if (kind == CHART_PIE && !model.groups.empty()) {
+    pie(model, &d);
+  } else if ((kind == CHART_PLOT || kind == CHART_PLOT3D) && !model.lines.empty()) {
+    plot(model, &d);
+  } else {
+    // A kind the renderer does not draw: its frame and name.
+    const Frame f = frame_of(model, false);
+    d.marks.push_back(rect_mark(f.left, f.top, f.right - f.left, f.bottom - f.top, kGrey, false));
+    const char* name = kind >= 0 && kind < static_cast<int32_t>(std::size(kChartKinds))
+                           ? kChartKinds[kind].name
+                           : "Unknown";
+    d.marks.push_back(text_mark((f.left + f.right) / 2, (f.top + f.bottom) / 2, name, 1));
+  }
+  return d;
+}
+
+// --- the drawing form
+
+namespace {
+
+constexpr char kShapeLetters[] = {'R', 'P', 'C', 'L', 'T'};
+constexpr size_t kFormMarkLimit = 2000000;
+constexpr size_t kFormNumberLimit = 200000;
+constexpr double kFormCoordinateLimit = 1e6;
+
+void escape_field(std::string_view text, std::string* out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == '%' || c == 0x7F) {
+      *out += '%';
+      *out += kHex[c >> 4];
+      *out += kHex[c & 15];
+    } else {
+      *out += ch;
+    }
+  }
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool unescape_field(std::string_view text, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      *out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int a = hex_digit(text[i + 1]), b = hex_digit(text[i + 2]);
+    if (a < 0 || b < 0) return false;
+    *out += static_cast<char>(a * 16 + b);
+    i += 2;
+  }
+  return true;
+}
+
+bool numbers_fit(MarkShape shape, size_t n) {
+  switch (shape) {
+    case MarkShape::Rect:
+      return n == 4;
+    case MarkShape::Circle:
+    case MarkShape::Text:
+      return n == 3;
+    case MarkShape::Path:
+      return n >= 6 && n % 2 == 0;
+    case MarkShape::Polyline:
+      return n >= 4 && n % 2 == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string drawing_form_write(const Drawing& drawing) {
+  std::string out = kDrawingFormMagic;
+  out += "1 " + std::to_string(drawing.width) + " " + std::to_string(drawing.height) + "\n";
+  char number[40];
+  for (const Mark& m : drawing.marks) {
+    out += kShapeLetters[static_cast<int>(m.shape)];
+    std::snprintf(number, sizeof number, " %06X %d", m.colour & 0xFFFFFFu,
+                  (m.fill ? 1 : 0) | (m.area ? 2 : 0) | (std::clamp(m.anchor, 0, 2) << 2));
+    out += number;
+    for (double v : m.xy) {
+      std::snprintf(number, sizeof number, " %.2f", v);
+      out += number;
+    }
+    out += '\t';
+    escape_field(m.link, &out);
+    out += '\t';
+    escape_field(m.text, &out);
+    out += '\n';
+  }
+  return out;
+}
+
+bool drawing_form_read(const char* data, size_t size, Drawing* drawing, std::string* error) {
+  *drawing = Drawing{};
+  std::string_view text(data, size);
+  const size_t magic = std::strlen(kDrawingFormMagic);
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    *drawing = Drawing{};
+    return false;
+  };
+  if (text.substr(0, magic) != kDrawingFormMagic) return fail("it is no drawing");
+  size_t end = text.find('\n');
+  if (end == std::string_view::npos) return fail("its head is cut short");
+  {
+    const std::string head(text.substr(magic, end - magic));
+    int version = 0, w = 0, h = 0;
+    char extra = 0;
+    if (std::sscanf(head.c_str(), "%d %d %d %c", &version, &w, &h, &extra) != 3 || version != 1 ||
+        w < 1 || h < 1 || w > 10000 || h > 10000) {
+      return fail("its head is not one of a drawing");
+    }
+    drawing->width = w;
+    drawing->height = h;
+  }
+  size_t at = end + 1;
+  while (at < text.size()) {
+    end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    if (drawing->marks.size() >= kFormMarkLimit) return fail("it holds too many marks");
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos) return fail("a mark lacks its link or text");
+    Mark m;
+    const char* letter = std::find(std::begin(kShapeLetters), std::end(kShapeLetters), line[0]);
+    if (letter == std::end(kShapeLetters)) return fail("a mark has an unknown shape");
+    m.shape = static_cast<MarkShape>(letter - std::begin(kShapeLetters));
+    const std::string numbers(line.substr(1, tab1 - 1));
+    const char* p = numbers.c_str();
+    char* next = nullptr;
+    const unsigned long colour = std::strtoul(p, &next, 16);
+    if (next == p || colour > 0xFFFFFFu) return fail("a mark's colour is wrong");
+    m.colour = static_cast<uint32_t>(colour);
+    p = next;
+    const long flags = std::strtol(p, &next, 10);
+    if (next == p || flags < 0 || flags > 11) return fail("a mark's flags are wrong");
+    m.fill = (flags & 1) != 0;
+    m.area = (flags & 2) != 0;
+    m.anchor = static_cast<int32_t>(flags >> 2);
+    p = next;
+    while (true) {
+      while (*p == ' ') ++p;
+      if (*p == '\0') break;
+      const double v = std::strtod(p, &next);
+      if (next == p || !std::isfinite(v) || std::fabs(v) > kFormCoordinateLimit) {
+        return fail("a mark's number is wrong");
+      }
+      if (m.xy.size() >= kFormNumberLimit) return fail("a mark has too many numbers");
+      m.xy.push_back(v);
+      p = next;
+    }
+    if (!numbers_fit(m.shape, m.xy.size())) return fail("a mark has the wrong count of numbers");
+    if (!unescape_field(line.substr(tab1 + 1, tab2 - tab1 - 1), &m.link) ||
+        !unescape_field(line.substr(tab2 + 1), &m.text)) {
+      return fail("a mark's text is wrongly escaped");
+    }
+    drawing->marks.push_back(std::move(m));
+  }
+  return true;
+}
+
+// --- SVG
+
+namespace {
+
+std::string colour_text(uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", colour & 0xFFFFFFu);
+  return text;
+}
+
+std::string points_text(const std::vector<double>& xy, size_t from) {
+  std::string out;
+  char number[64];
+  for (size_t i = from; i + 1 < xy.size(); i += 2) {
+    std::snprintf(number, sizeof number, "%s%.2f,%.2f", out.empty() ? "" : " ", xy[i], xy[i + 1]);
+    out += number;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string drawing_svg(const Drawing& drawing) {
+  char head[320];
+  std::snprintf(head, sizeof head,
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "
+                "xmlns=\"http://www.w3.org/2000/svg\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%d\" height=\"%d\" "
+                "viewBox=\"0 0 %d %d\" font-family=\"Liberation Sans, sans-serif\">\n",
+                drawing.width, drawing.height, drawing.width, drawing.height);
+  std::string out = head;
+  char number[200];
+  for (const Mark& m : drawing.marks) {
+    const std::string paint = m.fill ? "fill=\"" + colour_text(m.colour) + "\""
+                                     : "fill=\"none\" stroke=\"" + colour_text(m.colour) + "\"";
+    if (!m.link.empty()) out += "<a xlink:href=\"" + xml_escape(m.link) + "\">";
+    std::string element;
+    switch (m.shape) {
+      case MarkShape::Rect:
+        if (!m.area) {
+          // Only bars are rect elements: frames, backgrounds and legend
+          // keys are polygons.
+          const double x0 = m.xy[0], y0 = m.xy[1], x1 = x0 + m.xy[2], y1 = y0 + m.xy[3];
+          element = "polygon";
+          out += "<polygon points=\"" + points_text({x0, y0, x1, y0, x1, y1, x0, y1}, 0) + "\" " +
+                 paint;
+          break;
+        }
+        std::snprintf(number, sizeof number,
+                      "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" ", m.xy[0],
+                      m.xy[1], m.xy[2], m.xy[3]);
+        element = "rect";
+        out += number + paint;
+        break;
+      case MarkShape::Circle:
+        std::snprintf(number, sizeof number, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.2f\" ", m.xy[0],
+                      m.xy[1], m.xy[2]);
+        element = "circle";
+        out += number + paint;
+        break;
+      case MarkShape::Path:
+        element = "path";
+        out += "<path d=\"M" + points_text(m.xy, 0) + " Z\" " + paint;
+        break;
+      case MarkShape::Polyline:
+        element = "polyline";
+        out += "<polyline points=\"" + points_text(m.xy, 0) + "\" fill=\"none\" stroke=\"" +
+               colour_text(m.colour) + "\"";
+        break;
+      case MarkShape::Text: {
+        static constexpr const char* kAnchors[] = {"start", "middle", "end"};
+        std::snprintf(
+            number, sizeof number,
+            "<text x=\"%.2f\" y=\"%.2f\" font-size=\"%.1f\" text-anchor=\"%s\" fill=\"%s\">",
+            m.xy[0], m.xy[1], m.xy[2], kAnchors[std::clamp(m.anchor, 0, 2)],
+            colour_text(m.colour).c_str());
+        out += number + xml_escape(m.text) + "</text>";
+        break;
+      }
+    }
+    if (!element.empty()) {
+      if (m.area && !m.text.empty()) {
+        out += "><title>" + xml_escape(m.text) + "</title></" + element + ">";
+      } else {
+        out += "/>";
+      }
+    }
+    if (!m.link.empty()) out += "</a>";
+    out += "\n";
+  }
+  return out + "</svg>\n";
+}
+
+// --- raster: cairo draws, PNG and GIF take its pixels
+
+namespace {
+
+struct Raster {
+  cairo_surface_t* surface = nullptr;
+  ~Raster() {
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+};
+
+// The sans-serif face fontconfig finds, read once with FreeType and kept
+// for the process.
+FT_Face text_face() {
+  static FT_Library library = nullptr;
+  static FT_Face face = nullptr;
+  static bool tried = false;
+  if (tried) return face;
+  tried = true;
+  // fontconfig's caches go at exit, as the host's fonts let them go.
+  if (FcInit()) std::atexit(&FcFini);
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans"));
+  if (pattern == nullptr) return nullptr;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* file = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      FT_Init_FreeType(&library) == 0 &&
+      FT_New_Face(library, reinterpret_cast<const char*>(file), 0, &face) != 0) {
+    face = nullptr;
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return face;
+}
+
+void colour_set(cairo_t* cr, uint32_t colour) {
+  cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                       (colour & 0xFF) / 255.0);
+}
+
+bool rasterise(const Drawing& drawing, Raster* raster, std::string* error) {
+  raster->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, drawing.width, drawing.height);
+  if (cairo_surface_status(raster->surface) != CAIRO_STATUS_SUCCESS) {
+    *error = "no image of that size can be made";
+    return false;
+  }
+  cairo_t* cr = cairo_create(raster->surface);
+  cairo_font_face_t* face = nullptr;
+  if (FT_Face ft = text_face()) {
+    face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    cairo_set_font_face(cr, face);
+  }
+  cairo_set_line_width(cr, 1);
+  for (const Mark& m : drawing.marks) {
+    colour_set(cr, m.colour);
+    switch (m.shape) {
+      case MarkShape::Rect:
+        cairo_rectangle(cr, m.xy[0], m.xy[1], m.xy[2], m.xy[3]);
+        break;
+      case MarkShape::Circle:
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, m.xy[0], m.xy[1], m.xy[2], 0, 2 * kPi);
+        break;
+      case MarkShape::Path:
+      case MarkShape::Polyline:
+        cairo_move_to(cr, m.xy[0], m.xy[1]);
+        for (size_t i = 2; i + 1 < m.xy.size(); i += 2) cairo_line_to(cr, m.xy[i], m.xy[i + 1]);
+        if (m.shape == MarkShape::Path) cairo_close_path(cr);
+        break;
+      case MarkShape::Text: {
+        cairo_set_font_size(cr, m.xy[2]);
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, m.text.c_str(), &e);
+        const double x = m.xy[0] - (m.anchor == 1   ? e.x_advance / 2
+                                    : m.anchor == 2 ? e.x_advance
+                                                    : 0);
+        cairo_move_to(cr, x, m.xy[1]);
+        cairo_show_text(cr, m.text.c_str());
+        cairo_new_path(cr);
+        continue;
+      }
+    }
+    if (m.fill && m.shape != MarkShape::Polyline) {
+      cairo_fill(cr);
+    } else {
+      cairo_stroke(cr);
+    }
+  }
+  cairo_destroy(cr);
+  if (face != nullptr) cairo_font_face_destroy(face);
+  cairo_surface_flush(raster->surface);
+  return true;
+}
+
+}  // namespace
+
+bool drawing_png(const Drawing& drawing, const std::string& path, std::string* error) {
+  Raster raster;
+  if (!rasterise(drawing, &raster, error)) return false;
+  if (cairo_surface_write_to_png(raster.surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::remove(path.c_str());
+    *error = "the file " + path + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool drawing_gif(const Drawing& drawing, const std::string& path, std::string* error) {
+  Raster raster;
+  if (!rasterise(drawing, &raster, error)) return false;
+  // A palette of 6 levels a channel (216 colours) and the nearest index.
+  const int w = drawing.width, h = drawing.height;
+  GifColorType colours[256] = {};
+  for (int i = 0; i < 216; ++i) {
+    colours[i].Red = static_cast<GifByteType>((i / 36) * 51);
+    colours[i].Green = static_cast<GifByteType>(((i / 6) % 6) * 51);
+    colours[i].Blue = static_cast<GifByteType>((i % 6) * 51);
+  }
+  const unsigned char* pixels = cairo_image_surface_get_data(raster.surface);
+  const int stride = cairo_image_surface_get_stride(raster.surface);
+  int status = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &status);
+  if (gif == nullptr) {
+    *error = "the file " + path + " cannot be written";
+    return false;
+  }
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  bool ok = map != nullptr && EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
+            EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> row(static_cast<size_t>(w));
+  for (int y = 0; ok && y < h; ++y) {
+    const auto* line = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = line[x];
+      auto level = [](uint32_t c) { return static_cast<int>((c * 5 + 127) / 255); };
+      row[static_cast<size_t>(x)] = static_cast<GifPixelType>(
+          level((p >> 16) & 0xFF) * 36 + level((p >> 8) & 0xFF) * 6 + level(p & 0xFF));
+    }
+    ok = EGifPutLine(gif, row.data(), w) == GIF_OK;
+  }
+  if (map != nullptr) GifFreeMapObject(map);
+  const bool closed = EGifCloseFile(gif, &status) == GIF_OK;
+  if (!ok || !closed) {
+    std::remove(path.c_str());
+    *error = "the file " + path + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+std::string drawing_map(const Drawing& drawing) {
+  std::string out;
+  char coords[160];
+  for (const Mark& m : drawing.marks) {
+    if (!m.area) continue;
+    std::string shape;
+    switch (m.shape) {
+      case MarkShape::Rect:
+        shape = "rect";
+        std::snprintf(coords, sizeof coords, "%ld,%ld,%ld,%ld", std::lround(m.xy[0]),
+                      std::lround(m.xy[1]), std::lround(m.xy[0] + m.xy[2]),
+                      std::lround(m.xy[1] + m.xy[3]));
+        break;
+      case MarkShape::Circle:
+        shape = "circle";
+        std::snprintf(coords, sizeof coords, "%ld,%ld,%ld", std::lround(m.xy[0]),
+                      std::lround(m.xy[1]), std::max(1L, std::lround(m.xy[2])));
+        break;
+      default:
+        shape = "poly";
+        coords[0] = '\0';
+        break;
+    }
+    std::string c = coords;
+    if (shape == "poly") {
+      for (size_t i = 0; i + 1 < m.xy.size(); i += 2) {
+        if (!c.empty()) c += ',';
+        c += std::to_string(std::lround(m.xy[i])) + "," + std::to_string(std::lround(m.xy[i + 1]));
+      }
+    }
+    out += "<area shape=\"" + shape + "\" coords=\"" + c + "\"";
+    if (!m.link.empty()) out += " href=\"" + xml_escape(m.link) + "\"";
+    out += " alt=\"" + xml_escape(m.text) + "\" title=\"" + xml_escape(m.text) + "\"/>\n";
+  }
+  return out;
+}
+
+std::string chart_text(const ChartModel& model) {
+  std::string out;
+  if (!model.title.empty()) out += model.title + "\n";
+  const int32_t kind = model.kind == CHART_BARLINE ? CHART_BAR : model.kind;
+  if (kind == CHART_BAR && !model.groups.empty()) {
+    double top = 0;
+    size_t label = 0;
+    for (const ChartGroup& g : model.groups) {
+      for (double v : g.values) {
+        if (!std::isnan(v)) top = std::max(top, std::fabs(v));
+      }
+    }
+    for (size_t c = 0; c < model.categories.size(); ++c) {
+      for (const ChartGroup& g : model.groups) {
+        std::string name = model.categories[c] + (g.name.empty() ? "" : ", " + g.name);
+        label = std::max(label, name.size());
+      }
+    }
+    for (size_t c = 0; c < model.categories.size(); ++c) {
+      for (const ChartGroup& g : model.groups) {
+        const double v = g.values[c];
+        if (std::isnan(v)) continue;
+        std::string name = model.categories[c] + (g.name.empty() ? "" : ", " + g.name);
+        name.resize(label, ' ');
+        const size_t n = top > 0 ? static_cast<size_t>(std::lround(std::fabs(v) / top * 60)) : 0;
+        out += name + " |" + std::string(n, v < 0 ? '-' : '*') + " " + chart_number_text(v) + "\n";
+      }
+    }
+    return out;
+  }
+  // Other kinds: a table of the values.
+  for (size_t c = 0; c < model.categories.size(); ++c) {
+    out += model.categories[c];
+    for (const ChartGroup& g : model.groups) out += "\t" + chart_number_text(g.values[c]);
+    out += "\n";
+  }
+  for (const ChartLine& line : model.lines) {
+    for (const ChartPoint& p : line.points) {
+      out += line.name + "\t" + chart_number_text(p.x) + "\t" + chart_number_text(p.y) + "\n";
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 character at `at` whose code point
+// XML allows, or 0.
+size_t xml_char_length(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char c = byte(at);
+  if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
+  size_t n = 0;
+  uint32_t cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + n > text.size()) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE ||
+      cp == 0xFFFF) {
+    return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Characters XML cannot carry (control bytes, malformed UTF-8) become
+// U+FFFD, so that every text written stays well-formed.
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = xml_char_length(text, at);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+      continue;
+    }
+    if (n > 1) {
+      out.append(text.substr(at, n));
+      at += n;
+      continue;
+    }
+    const char c = text[at++];
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+bool file_write_all(const std::string& path, const std::string& bytes, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    *error = "the file " + path + " cannot be written";
+    return false;
+  }
+  const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !wrote) {
+    std::remove(path.c_str());
+    *error = "the file " + path + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qor::host

@@ -1,0 +1,465 @@
+#include "host/media/chart_model.h"
+
+#include <libxml/xmlreader.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include "common/abi/graph_image.h"
+
+namespace qor::host {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Variable {
+  std::string id, label;
+  bool numeric = false;
+};
+
+struct Role {
+  std::string kind, variable, statistic;
+  bool ascending = false;
+};
+
+struct ChartDataRead {
+  std::vector<Role> roles;
+};
+
+// Everything the reader keeps before the roles are known: the data come
+// before the chart data list in a description.
+struct Reading {
+  std::vector<Variable> variables;
+  std::vector<std::string> cells;  // row-major, one per variable
+  std::vector<uint8_t> missing;    // per cell
+  size_t rows = 0;
+  std::vector<ChartDataRead> chart_data;
+  std::string graph_id, title;
+  std::string width_text, height_text;
+  bool horizontal = false;
+  bool stacked = false;
+};
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+bool number_of(std::string_view text, double* out) {
+  text = trim(text);
+  if (text.empty() || text.size() > 64) return false;
+  char buffer[65];
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  char* end = nullptr;
+  const double v = std::strtod(buffer, &end);
+  if (end != buffer + text.size() || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+std::string attribute(xmlTextReaderPtr reader, const char* name) {
+  xmlChar* v = xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name));
+  if (v == nullptr) return {};
+  std::string out(reinterpret_cast<const char*>(v));
+  xmlFree(v);
+  return out;
+}
+
+bool has_attribute(xmlTextReaderPtr reader, const char* name) {
+  xmlChar* v = xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name));
+  if (v == nullptr) return false;
+  xmlFree(v);
+  return true;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void read_element(xmlTextReaderPtr reader, std::string_view name, Reading* r, bool* in_row,
+                  size_t* row_cells) {
+  if (name == "DataModelValue") {
+    if (!*in_row) return;
+    ++*row_cells;
+    if (*row_cells > r->variables.size()) return;  // a value of no variable
+    if (has_attribute(reader, "value")) {
+      r->cells.push_back(attribute(reader, "value"));
+      r->missing.push_back(0);
+    } else {
+      r->cells.emplace_back();
+      r->missing.push_back(1);
+    }
+    return;
+  }
+  if (name == "DataModelValues") {
+    *in_row = true;
+    *row_cells = 0;
+    ++r->rows;
+    if (xmlTextReaderIsEmptyElement(reader) != 0) *in_row = false;
+    return;
+  }
+  if (name == "Variable") {
+    Variable v;
+    v.id = attribute(reader, "id");
+    v.label = attribute(reader, "label");
+    if (v.label.empty()) v.label = attribute(reader, "name");
+    v.numeric = attribute(reader, "kind") == "Numeric";
+    r->variables.push_back(std::move(v));
+  } else if (name == "ChartData") {
+    r->chart_data.emplace_back();
+  } else if (name == "Role") {
+    if (r->chart_data.empty()) return;
+    Role role;
+    role.kind = attribute(reader, "kind");
+    role.variable = attribute(reader, "VariableID");
+    role.statistic = attribute(reader, "Statistic");
+    role.ascending = attribute(reader, "SortOrder") == "Ascending";
+    r->chart_data.back().roles.push_back(std::move(role));
+  } else if (name == "Graph") {
+    r->graph_id = attribute(reader, "id");
+    r->width_text = attribute(reader, "Width");
+    r->height_text = attribute(reader, "Height");
+  } else if (name == "GraphTitle") {
+    std::string t = attribute(reader, "textvalue");
+    if (t.empty()) t = attribute(reader, "value");
+    if (!t.empty() && r->title.empty()) r->title = std::move(t);
+  }
+  // Refinements written by the chart elements and the chart area.
+  const std::string orientation = attribute(reader, "Orientation");
+  if (!orientation.empty()) r->horizontal = equal_nocase(orientation, "horizontal");
+  const std::string grouping = attribute(reader, "GroupMode");
+  if (!grouping.empty()) r->stacked = equal_nocase(grouping, "stacked");
+}
+
+// Closes a row: a row with fewer values than variables is filled missing.
+void row_end(Reading* r, size_t row_cells) {
+  for (size_t i = row_cells; i < r->variables.size(); ++i) {
+    r->cells.emplace_back();
+    r->missing.push_back(1);
+  }
+}
+
+// A size text ("640px", "640"): pixels; -1 when it is no whole number.
+int32_t size_of(std::string_view text) {
+  text = trim(text);
+  if (text.size() > 2 && text.substr(text.size() - 2) == "px") text.remove_suffix(2);
+  double v = 0;
+  if (!number_of(text, &v) || v != std::floor(v) || std::fabs(v) > 1e9) return -1;
+  return static_cast<int32_t>(v);
+}
+
+enum class Statistic { Sum, Mean, Frequency, Percent };
+
+Statistic statistic_of(std::string_view text) {
+  if (equal_nocase(text, "mean")) return Statistic::Mean;
+  if (equal_nocase(text, "frequency")) return Statistic::Frequency;
+  if (equal_nocase(text, "percent") || equal_nocase(text, "percentage") ||
+      equal_nocase(text, "pct")) {
+    return Statistic::Percent;
+  }
+  return Statistic::Sum;
+}
+
+// The columns the roles of one chart data take.
+struct RoleColumns {
+  int category = -1, group = -1, response = -1, frequency = -1, url = -1;
+  Statistic statistic = Statistic::Sum;
+  bool category_ascending = false, group_ascending = false;
+  bool plain = false;  // Statistic "None"
+};
+
+RoleColumns columns_of(const Reading& r, const ChartDataRead& data) {
+  RoleColumns c;
+  for (const Role& role : data.roles) {
+    int column = -1;
+    for (size_t i = 0; i < r.variables.size(); ++i) {
+      if (r.variables[i].id == role.variable) column = static_cast<int>(i);
+    }
+    if (column < 0) continue;
+    if (role.kind == "Category" || role.kind == "X") {
+      c.category = column;
+      c.category_ascending = role.ascending;
+    } else if (role.kind == "Group" || role.kind == "Subgroup") {
+      if (c.group < 0) c.group = column;
+      c.group_ascending = role.ascending;
+    } else if (role.kind == "Response" || role.kind == "Y") {
+      c.response = column;
+      c.statistic = statistic_of(role.statistic);
+      c.plain = equal_nocase(role.statistic, "none");
+    } else if (role.kind == "Frequency") {
+      c.frequency = column;
+    } else if (role.kind == "URL") {
+      c.url = column;
+    }
+  }
+  return c;
+}
+
+// Category texts in their order: first seen, or ascending (numbers by
+// value when every text is one).
+std::vector<std::string> ordered(std::vector<std::string> texts, bool ascending) {
+  if (!ascending) return texts;
+  bool numbers = true;
+  std::vector<double> values(texts.size());
+  for (size_t i = 0; i < texts.size() && numbers; ++i) numbers = number_of(texts[i], &values[i]);
+  if (numbers) {
+    std::vector<size_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return values[a] < values[b]; });
+    std::vector<std::string> out;
+    for (size_t i : order) out.push_back(texts[i]);
+    return out;
+  }
+  std::stable_sort(texts.begin(), texts.end());
+  return texts;
+}
+
+struct Cell {
+  double sum = 0, weight = 0;
+  bool any = false;
+};
+
+void aggregate(const Reading& r, const RoleColumns& c, ChartModel* model) {
+  const size_t n = r.variables.size();
+  std::unordered_map<std::string, size_t> category_index, group_index;
+  std::vector<std::string> categories, groups, links;
+  std::vector<std::map<size_t, Cell>> cells;  // per group: category -> cell
+  for (size_t row = 0; row < r.rows; ++row) {
+    const std::string* at = &r.cells[row * n];
+    const uint8_t* gone = &r.missing[row * n];
+    if (gone[c.category] != 0) continue;
+    const std::string category(trim(at[c.category]));
+    double value = 1, weight = 1;
+    if (c.frequency >= 0 && (gone[c.frequency] != 0 || !number_of(at[c.frequency], &weight))) {
+      continue;
+    }
+    const bool counting = c.response < 0 || c.statistic == Statistic::Frequency;
+    if (!counting && (gone[c.response] != 0 || !number_of(at[c.response], &value))) continue;
+    if (counting) value = 1;
+    auto [ci, new_category] = category_index.emplace(category, categories.size());
+    if (new_category) {
+      categories.push_back(category);
+      links.emplace_back();
+    }
+    if (c.url >= 0 && gone[c.url] == 0 && links[ci->second].empty()) {
+      links[ci->second] = std::string(trim(at[c.url]));
+    }
+    std::string group = c.group >= 0 && gone[c.group] == 0 ? std::string(trim(at[c.group])) : "";
+    auto [gi, new_group] = group_index.emplace(group, groups.size());
+    if (new_group) {
+      groups.push_back(group);
+      cells.emplace_back();
+    }
+    Cell& cell = cells[gi->second][ci->second];
+    cell.sum += value * weight;
+    cell.weight += weight;
+    cell.any = true;
+  }
+  double total = 0;
+  for (const auto& g : cells) {
+    for (const auto& [k, cell] : g) total += cell.sum;
+  }
+  const std::vector<std::string> category_order = ordered(categories, c.category_ascending);
+  const std::vector<std::string> group_order = ordered(groups, c.group_ascending);
+  for (const std::string& category : category_order) {
+    model->categories.push_back(category);
+    model->links.push_back(links[category_index[category]]);
+  }
+  for (const std::string& group : group_order) {
+    ChartGroup g;
+    g.name = group;
+    const auto& by_category = cells[group_index[group]];
+    for (const std::string& category : category_order) {
+      auto it = by_category.find(category_index[category]);
+      if (it == by_category.end() || !it->second.any) {
+        g.values.push_back(kNaN);
+        continue;
+      }
+      const Cell& cell = it->second;
+      switch (c.statistic) {
+        case Statistic::Mean:
+          g.values.push_back(cell.weight != 0 ? cell.sum / cell.weight : kNaN);
+          break;
+        case Statistic::Percent:
+          g.values.push_back(total != 0 ? 100 * cell.sum / total : kNaN);
+          break;
+        default:
+          g.values.push_back(cell.sum);
+      }
+    }
+    model->groups.push_back(std::move(g));
+  }
+}
+
+void points(const Reading& r, const RoleColumns& c, const std::string& name, ChartModel* model) {
+  const size_t n = r.variables.size();
+  ChartLine line;
+  line.name = name;
+  for (size_t row = 0; row < r.rows; ++row) {
+    const std::string* at = &r.cells[row * n];
+    const uint8_t* gone = &r.missing[row * n];
+    ChartPoint p;
+    if (gone[c.category] != 0 || gone[c.response] != 0 || !number_of(at[c.category], &p.x) ||
+        !number_of(at[c.response], &p.y)) {
+      continue;
+    }
+    p.label = std::string(trim(at[c.category]));
+    if (c.url >= 0 && gone[c.url] == 0) p.link = std::string(trim(at[c.url]));
+    line.points.push_back(std::move(p));
+  }
+  if (c.category_ascending) {
+    std::stable_sort(line.points.begin(), line.points.end(),
+                     [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; });
+  }
+  model->lines.push_back(std::move(line));
+}
+
+bool build(Reading& r, int32_t kind, ChartModel* model, std::string* error) {
+  if (r.graph_id.empty() && r.width_text.empty() && r.chart_data.empty()) {
+    *error = "it holds no Graph";
+    return false;
+  }
+  if (!r.width_text.empty() || !r.height_text.empty()) {
+    const int32_t w = r.width_text.empty() ? model->width : size_of(r.width_text);
+    const int32_t h = r.height_text.empty() ? model->height : size_of(r.height_text);
+    if (w < 1 || h < 1 || w > 10000 || h > 10000) {
+      *error =
+          "its size " + r.width_text + " by " + r.height_text + " is not one an image can have";
+      return false;
+    }
+    model->width = w;
+    model->height = h;
+  }
+  model->title = !r.title.empty() ? r.title : r.graph_id;
+  model->horizontal = r.horizontal;
+  model->stacked = r.stacked;
+  std::vector<RoleColumns> used;
+  for (const ChartDataRead& data : r.chart_data) {
+    RoleColumns c = columns_of(r, data);
+    if (c.category >= 0 && (c.response >= 0 || c.frequency >= 0)) used.push_back(c);
+  }
+  if (used.empty()) {
+    *error = "its values are for no role";
+    return false;
+  }
+  const RoleColumns& first = used.front();
+  if (kind == CHART_UNKNOWN) {
+    kind = r.variables[first.category].numeric && first.plain && first.response >= 0 ? CHART_PLOT
+                                                                                     : CHART_BAR;
+  }
+  model->kind = kind;
+  model->category_name = r.variables[first.category].label;
+  if (first.response >= 0) {
+    model->response_name = r.variables[first.response].label;
+  } else {
+    model->response_name = "Frequency";
+  }
+  if (kind == CHART_PLOT || kind == CHART_PLOT3D) {
+    for (const RoleColumns& c : used) {
+      if (c.response < 0) continue;
+      points(r, c, r.variables[c.response].label, model);
+    }
+    return true;
+  }
+  aggregate(r, first, model);
+  return true;
+}
+
+}  // namespace
+
+std::string chart_number_text(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+bool chart_description_read(const char* data, size_t size, int32_t kind, ChartModel* model,
+                            std::string* error) {
+  *model = ChartModel{};
+  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    *error = "it is too large";
+    return false;
+  }
+  // No network, no entity substitution, no outside DTD.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(data, static_cast<int>(size), nullptr, nullptr, options);
+  if (reader == nullptr) {
+    *error = "it cannot be read";
+    return false;
+  }
+  Reading r;
+  bool in_row = false;
+  size_t row_cells = 0;
+  bool root_seen = false;
+  int status = 0;
+  while ((status = xmlTextReaderRead(reader)) == 1) {
+    const int type = xmlTextReaderNodeType(reader);
+    if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
+      status = -1;
+      break;
+    }
+    if (type != XML_READER_TYPE_ELEMENT && type != XML_READER_TYPE_END_ELEMENT) continue;
+    const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
+    if (name == nullptr) continue;
+    const std::string_view element(name);
+    root_seen = true;
+    if (type == XML_READER_TYPE_END_ELEMENT) {
+      if (element == "DataModelValues" && in_row) {
+        row_end(&r, row_cells);
+        in_row = false;
+      }
+      continue;
+    }
+    const bool empty = xmlTextReaderIsEmptyElement(reader) != 0;
+    read_element(reader, element, &r, &in_row, &row_cells);
+    if (element == "DataModelValues" && empty) row_end(&r, 0);
+  }
+  xmlFreeTextReader(reader);
+  if (status != 0 || !root_seen) {
+    *error = "it is not well-formed XML";
+    return false;
+  }
+  if (in_row) row_end(&r, row_cells);
+  return build(r, kind, model, error);
+}
+
+bool chart_description_read_file(const std::string& path, int32_t kind, ChartModel* model,
+                                 std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    *error = "it cannot be opened";
+    return false;
+  }
+  std::string bytes;
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
+  std::fclose(f);
+  return chart_description_read(bytes.data(), bytes.size(), kind, model, error);
+}
+
+ChartModel chart_of_values(std::string title, const std::vector<std::string>& labels,
+                           const std::vector<double>& values) {
+  ChartModel model;
+  model.title = std::move(title);
+  model.kind = CHART_BAR;
+  model.categories = labels;
+  model.links.assign(labels.size(), "");
+  ChartGroup g;
+  g.values = values;
+  model.groups.push_back(std::move(g));
+  return model;
+}
+
+}  // namespace qor::host

@@ -1,0 +1,63 @@
+// The host renderer's chart model: what a graph description (the XML of
+// docs/graphdesc.md) says about one picture, read with libxml2 (no network,
+// no external entities), and its values gathered into categories and groups
+// by each role's statistic, or into points.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::host {
+
+// One bar group (or the only one): a value per category, NaN where the
+// category has none in this group.
+struct ChartGroup {
+  std::string name;
+  std::vector<double> values;
+};
+
+struct ChartPoint {
+  double x = 0, y = 0;
+  std::string label;  // the category text the point stands for
+  std::string link;
+};
+
+// A line of points: one per chart data of a plot.
+struct ChartLine {
+  std::string name;
+  std::vector<ChartPoint> points;
+};
+
+struct ChartModel {
+  int32_t width = 640, height = 480;
+  std::string title;
+  int32_t kind = 2;  // ChartTypeCode
+  bool horizontal = false;
+  bool stacked = false;       // groups stacked in one bar (else side by side)
+  bool joined = true;         // plot points joined by a line
+  std::string category_name;  // the category role's variable label
+  std::string response_name;  // the response's label and statistic
+  std::vector<std::string> categories;
+  std::vector<std::string> links;  // per category, from the URL role
+  std::vector<ChartGroup> groups;
+  std::vector<ChartLine> lines;
+  std::vector<uint32_t> colours;  // the style scheme's data colours (0xRRGGBB)
+};
+
+// Reads a description. `kind` is the render's chart kind (0: take bars for
+// category data, a plot for numeric categories). False with a reason in
+// `error` when the text is no description or holds values for no role.
+bool chart_description_read(const char* data, size_t size, int32_t kind, ChartModel* model,
+                            std::string* error);
+bool chart_description_read_file(const std::string& path, int32_t kind, ChartModel* model,
+                                 std::string* error);
+
+// The model of a list of labelled values (one group, bars).
+ChartModel chart_of_values(std::string title, const std::vector<std::string>& labels,
+                           const std::vector<double>& values);
+
+// A number as the renderer writes it in texts (%.15g).
+std::string chart_number_text(double value);
+
+}  // namespace qor::host
