@@ -35,16 +35,6 @@ ArgRecord text_arg(int16_t key, std::string_view text) {
   return arg_text(key, text.data(), static_cast<uint32_t>(text.size()));
 }
 
-// The missing-value character of a missing double: the complement of its
-// byte 5 when its top 16 bits are all ones ("-" standing for "_"), else 0.
-char missing_character(double value) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  if ((bits >> 48) != 0xFFFF) return '\0';
-  const char c = static_cast<char>(~(bits >> 40) & 0xFF);
-  return c == '-' ? '_' : c;
-}
-
 struct RoleFacts {
   int32_t role, statistic, sort, missing, discrete, equal_levels, duplicate, levels, list_kind,
       ranges, continuous, midpoints;
@@ -58,7 +48,7 @@ Status data_value(GraphViewInstance* v, ArgRecord value) {
 
 Status number_value(GraphViewInstance* v, double d, bool keep_blanks) {
   if (!std::isfinite(d)) {
-    const char c = missing_character(d);
+    const char c = missing_value_character(d);
     return data_value(v, arg_text(ARG_FLAG_MISSING, &c, 1));
   }
   char out[100];
