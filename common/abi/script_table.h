@@ -27,7 +27,6 @@ inline constexpr int32_t MID_TABLE_PREPARE = 1753;
 inline constexpr int32_t MID_PAGE_FIT = 6170;
 inline constexpr int32_t MID_COLLECTED_RENDER = 813;
 inline constexpr int32_t MID_PLACE = 5722;
-inline constexpr int32_t MID_COLUMNS_END = 828;
 inline constexpr int32_t MID_ROW_FLUSH = 2509;  // a collecting row before its cells are emitted
 inline constexpr int32_t MID_FILL_BEFORE_CELL = 5869;
 inline constexpr int32_t MID_DCOL_BROADCAST_1 = 5865;

@@ -247,7 +247,7 @@ struct FollowUp {
   bool pass_arguments;
 };
 constexpr FollowUp kFollowUps[] = {
-    {MID_COLUMNS_END, MID_COLSPECS_WRITE, false}, {MID_HEAD_START, MID_HEAD_OPEN, true},
+    {MID_COLSPECS_END, MID_COLSPECS_WRITE, false}, {MID_HEAD_START, MID_HEAD_OPEN, true},
     {MID_HEAD_END, MID_HEAD_CLOSE, true},         {MID_BODY_START, MID_BODY_OPEN, true},
     {MID_BODY_END, MID_BODY_CLOSE, true},         {MID_FOOT_START, MID_FOOT_OPEN, true},
     {MID_FOOT_END, MID_FOOT_CLOSE, true},         {MID_ROW_END, MID_ROW_CLOSE, true},
@@ -725,7 +725,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_TABLE_END, &table_end},
     {MID_COLSPEC_ENTRY, &colspec_entry},
     {MID_COLSPECS_WRITE, &colspecs},
-    {MID_COLUMNS_END, &section_call},
+    {MID_COLSPECS_END, &section_call},
     {MID_HEAD_START, &section_call},
     {MID_HEAD_END, &section_call},
     {MID_BODY_START, &section_call},

@@ -268,7 +268,7 @@ TEST_F(ScriptTableTest, StreamingTableFiresEachSectionsEventsAsItArrives) {
   EXPECT_EQ(taken(), "-1 79");
   host::table_column_add(t, "a", 10, 'L', 1, 0);
   host::table_column_add(t, "b", -4, 'R', 2, 0);
-  ASSERT_EQ(call(t, MID_COLUMNS_END), ST_OK);
+  ASSERT_EQ(call(t, MID_COLSPECS_END), ST_OK);
   const std::string colspecs = taken();
   EXPECT_EQ(colspecs, "26 23 25 99 25 23/ 26/");
   ASSERT_EQ(call(t, MID_HEAD_START), ST_OK);
@@ -295,7 +295,7 @@ TEST_F(ScriptTableTest, ColspecEntrySendsANegativeWidthAsZero) {
   void* t = table(1);
   host::table_column_add(t, "a", -7, 'L', 1, 0);
   log().clear();
-  ASSERT_EQ(call(t, MID_COLUMNS_END), ST_OK);
+  ASSERT_EQ(call(t, MID_COLSPECS_END), ST_OK);
   ASSERT_EQ(log().size(), 5u);
   EXPECT_EQ(log()[2],
             "E{0:25} {2712:1} {2541:1} {840:1} {3772:-7} {273:\"L\"} {103:1} {5312:true} {5226:0}");
@@ -328,7 +328,7 @@ TEST_F(ScriptTableTest, ColspecsFollowThePanelOrThePrintableLinkAndBreakTheColgr
     rec(t)->own.panel_number = c.panel_number;
     rec(t)->generic.colgroup_break = c.colgroup_break;
     log().clear();
-    ASSERT_EQ(call(t, MID_COLUMNS_END), ST_OK);
+    ASSERT_EQ(call(t, MID_COLSPECS_END), ST_OK);
     EXPECT_EQ(taken(), c.events) << c.extent_mode << " " << c.panel_number;
   }
 }
@@ -344,7 +344,7 @@ TEST_F(ScriptTableTest, CollectingTableFiresNothingAtItsSectionsAndPicksItsRende
   for (const Case& c : cases) {
     void* t = table(c.kind, true);
     host::table_column_add(t, "a", 1, 'L', 1, 0);
-    for (int32_t m : {MID_COLUMNS_END, MID_HEAD_START, MID_ROW_START, MID_ROW_END, MID_HEAD_END,
+    for (int32_t m : {MID_COLSPECS_END, MID_HEAD_START, MID_ROW_START, MID_ROW_END, MID_HEAD_END,
                       MID_BODY_START, MID_ROW_START, MID_CELL_START, MID_CELL_END, MID_ROW_END,
                       MID_BODY_END, MID_FOOT_START, MID_FOOT_END}) {
       ASSERT_EQ(call(t, m), ST_OK) << m;
@@ -619,7 +619,7 @@ TEST_F(ScriptTableTest, ACollectingDocumentMakesCollectingTables) {
   EXPECT_NE(rec(t)->generic.mode, 0);
   // Notes before, nothing of its own until it ends.
   EXPECT_EQ(taken(), "");
-  ASSERT_EQ(call(t, MID_COLUMNS_END), ST_OK);
+  ASSERT_EQ(call(t, MID_COLSPECS_END), ST_OK);
   EXPECT_EQ(taken(), "");
   host::document_tables_release(document_);
   // A document that streams makes streaming tables.
