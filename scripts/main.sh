@@ -29,6 +29,10 @@ mkdir -p out
 # The grouped bars described as XML over totals per region and product.
 ./build/tools/qor/qor graph describe GRAPH --store out/tally --data examples/graph/sales_totals.csv \
   --out out --generic > /dev/null
+# The description drawn as a picture with its image map: out/GRAPH.PNG and
+# out/GRAPH.SVG, one map area per bar.
+./build/tools/qor/qor graph-image out/GRAPH.xml --out out/GRAPH --format png --map out/GRAPH.map
+./build/tools/qor/qor graph-image out/GRAPH.xml --out out/GRAPH --format svg
 # Plots, a surface and a contour from a CSV.
 ./build/tools/qor/qor graph-convert examples/graph/scatter.req examples/graph/surface.req \
   examples/graph/contour.req --store out/curve --json > out/graph_curve.json
