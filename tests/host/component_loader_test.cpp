@@ -209,8 +209,9 @@ TEST_F(ComponentLoaderTest, TheImageModuleResizesADrawing) {
   EXPECT_EQ(facts.format, "PNG");
   EXPECT_EQ(facts.width, 400);
   EXPECT_EQ(facts.height, 300);
+  // The module stays loaded, as in a run: once it has drawn text it keeps
+  // its font face for the life of the process.
   m->term(m);
-  EXPECT_EQ(hostimpl::host_module_unload(handle), ST_OK);
   std::filesystem::remove_all(dir);
 }
 
