@@ -250,12 +250,19 @@ void pie(const ChartModel& model, Drawing* d) {
     Mark m;
     m.shape = MarkShape::Path;
     m.colour = colour_at(model, names.size());
-    m.xy = {cx, cy};
+    // A slice runs from the centre along its arc; a donut's slice runs
+    // along the outer arc and back along the hole's.
     const int steps = std::max(2, static_cast<int>(std::ceil(sweep / (kPi / 90))));
+    if (model.hole <= 0) m.xy = {cx, cy};
     for (int i = 0; i <= steps; ++i) {
       const double a = angle + sweep * i / steps;
       m.xy.push_back(cx + r * std::cos(a));
       m.xy.push_back(cy + r * std::sin(a));
+    }
+    for (int i = steps; model.hole > 0 && i >= 0; --i) {
+      const double a = angle + sweep * i / steps;
+      m.xy.push_back(cx + r * model.hole * std::cos(a));
+      m.xy.push_back(cy + r * model.hole * std::sin(a));
     }
     m.area = true;
     m.text = area_text(model.categories[c], "", v);
@@ -265,6 +272,44 @@ void pie(const ChartModel& model, Drawing* d) {
     angle += sweep;
   }
   legend(model, names, d);
+}
+
+// A plot's line as steps: the level of each point runs on to where the
+// step's placement changes it (at the next point, halfway, or at the
+// point itself), joined by vertical risers, or as level lines of their own.
+template <typename Px, typename Py>
+void steps(const ChartModel& model, const ChartLine& line, const Px& px, const Py& py,
+           uint32_t colour, Drawing* d) {
+  const std::vector<ChartPoint>& points = line.points;
+  std::vector<double> xy;  // the step line's corners
+  for (size_t i = 0; i < points.size(); ++i) {
+    const double x = px(points[i].x), y = py(points[i].y);
+    if (i == 0) {
+      xy = {x, y};
+      continue;
+    }
+    const double previous = xy.back();
+    double change = x;  // the left placement: the level changes at the point
+    if (model.step_place == StepPlace::Center) change = (px(points[i - 1].x) + x) / 2;
+    if (model.step_place == StepPlace::Right) change = px(points[i - 1].x);
+    if (change != xy[xy.size() - 2]) xy.insert(xy.end(), {change, previous});
+    xy.insert(xy.end(), {change, y});
+    // Halfway steps: the level runs on through the point to the next change.
+    const bool through = model.step_place == StepPlace::Center && i + 1 < points.size();
+    if (change != x && !through) xy.insert(xy.end(), {x, y});
+  }
+  if (model.step_risers) {
+    Mark m = line_mark(0, 0, 0, 0, colour);
+    m.xy = std::move(xy);
+    d->marks.push_back(std::move(m));
+    return;
+  }
+  // Without risers each level is a line of its own.
+  for (size_t i = 0; i + 3 < xy.size(); i += 2) {
+    if (xy[i + 1] == xy[i + 3] && xy[i] != xy[i + 2]) {
+      d->marks.push_back(line_mark(xy[i], xy[i + 1], xy[i + 2], xy[i + 3], colour));
+    }
+  }
 }
 
 void plot(const ChartModel& model, Drawing* d) {
@@ -302,16 +347,22 @@ void plot(const ChartModel& model, Drawing* d) {
     const ChartLine& line = model.lines[i];
     names.push_back(line.name);
     const uint32_t colour = colour_at(model, i);
-    if (model.joined && line.points.size() > 1) {
-      Mark m;
-      m.shape = MarkShape::Polyline;
-      m.colour = colour;
-      m.fill = false;
+    if (model.join == PlotJoin::Line && line.points.size() > 1) {
+      Mark m = line_mark(0, 0, 0, 0, colour);
+      m.xy.clear();
       for (const ChartPoint& p : line.points) {
         m.xy.push_back(px(p.x));
         m.xy.push_back(py(p.y));
       }
       d->marks.push_back(std::move(m));
+    } else if (model.join == PlotJoin::Steps && line.points.size() > 1) {
+      steps(model, line, px, py, colour, d);
+    } else if (model.join == PlotJoin::Needles) {
+      // A needle from the value 0 (or the axis' end nearest it) to each point.
+      const double base = py(std::clamp(0.0, sy.lo, sy.hi));
+      for (const ChartPoint& p : line.points) {
+        d->marks.push_back(line_mark(px(p.x), base, px(p.x), py(p.y), colour));
+      }
     }
     for (const ChartPoint& p : line.points) {
       Mark m;

@@ -45,6 +45,10 @@ struct Reading {
   std::string width_text, height_text;
   bool horizontal = false;
   bool stacked = false;
+  PlotJoin join = PlotJoin::Line;
+  StepPlace step_place = StepPlace::Left;
+  bool step_risers = true;
+  double hole = 0;
 };
 
 std::string_view trim(std::string_view text) {
@@ -128,6 +132,24 @@ void read_element(xmlTextReaderPtr reader, std::string_view name, Reading* r, bo
     r->graph_id = attribute(reader, "id");
     r->width_text = attribute(reader, "Width");
     r->height_text = attribute(reader, "Height");
+  } else if (name == "Interpolation") {
+    // The plot's interpolation: "Join", "Step" (its placement and whether
+    // the steps are joined), "None" (needles when "Needle" is "true").
+    // Kinds the renderer does not draw keep the joining line.
+    const std::string kind = attribute(reader, "kind");
+    if (equal_nocase(kind, "Step")) {
+      r->join = PlotJoin::Steps;
+      const std::string place = attribute(reader, "StepPlacement");
+      r->step_place = equal_nocase(place, "Center")  ? StepPlace::Center
+                      : equal_nocase(place, "Right") ? StepPlace::Right
+                                                     : StepPlace::Left;
+      r->step_risers = !equal_nocase(attribute(reader, "Join"), "false");
+    } else if (equal_nocase(kind, "None")) {
+      r->join =
+          equal_nocase(attribute(reader, "Needle"), "true") ? PlotJoin::Needles : PlotJoin::None;
+    } else {
+      r->join = PlotJoin::Line;
+    }
   } else if (name == "GraphTitle") {
     std::string t = attribute(reader, "textvalue");
     if (t.empty()) t = attribute(reader, "value");
@@ -138,6 +160,10 @@ void read_element(xmlTextReaderPtr reader, std::string_view name, Reading* r, bo
   if (!orientation.empty()) r->horizontal = equal_nocase(orientation, "horizontal");
   const std::string grouping = attribute(reader, "GroupMode");
   if (!grouping.empty()) r->stacked = equal_nocase(grouping, "stacked");
+  // A pie's hole ("HoleSize", a fraction of the radius below 1) makes it a
+  // donut; other values leave the pie whole.
+  double hole = 0;
+  if (number_of(attribute(reader, "HoleSize"), &hole) && hole > 0 && hole < 1) r->hole = hole;
 }
 
 // Closes a row: a row with fewer values than variables is filled missing.
@@ -343,6 +369,10 @@ bool build(Reading& r, int32_t kind, ChartModel* model, std::string* error) {
   model->title = !r.title.empty() ? r.title : r.graph_id;
   model->horizontal = r.horizontal;
   model->stacked = r.stacked;
+  model->join = r.join;
+  model->step_place = r.step_place;
+  model->step_risers = r.step_risers;
+  model->hole = r.hole;
   std::vector<RoleColumns> used;
   for (const ChartDataRead& data : r.chart_data) {
     RoleColumns c = columns_of(r, data);

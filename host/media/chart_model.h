@@ -29,13 +29,24 @@ struct ChartLine {
   std::vector<ChartPoint> points;
 };
 
+// How a plot's points are joined: a straight line, steps, needles (a line
+// from the value 0 to each point and no joining line), or not at all.
+enum class PlotJoin : uint8_t { Line, Steps, Needles, None };
+// Where a step changes level between two points: at the later one (left:
+// each point starts its level), halfway, or at the earlier one (right: each
+// point ends its level).
+enum class StepPlace : uint8_t { Left, Center, Right };
+
 struct ChartModel {
   int32_t width = 640, height = 480;
   std::string title;
   int32_t kind = 2;  // ChartTypeCode
   bool horizontal = false;
-  bool stacked = false;       // groups stacked in one bar (else side by side)
-  bool joined = true;         // plot points joined by a line
+  bool stacked = false;            // groups stacked in one bar (else side by side)
+  PlotJoin join = PlotJoin::Line;  // plot points joined by an "Interpolation"
+  StepPlace step_place = StepPlace::Left;
+  bool step_risers = true;    // steps joined by their vertical risers
+  double hole = 0;            // a pie's hole as a fraction of its radius: a donut
   std::string category_name;  // the category role's variable label
   std::string response_name;  // the response's label and statistic
   std::vector<std::string> categories;

@@ -56,7 +56,25 @@ done
   --map "$work/plot.map" >/dev/null
 "$qor" graph-image "$work/pie.xml" --out "$work/pie" --kind 6 --format svg --map "$work/pie.map" \
   >/dev/null
-xmllint --noout "$work/bars7201.SVG" "$work/bars7203.SVG" "$work/pie.SVG"
+# Interpolations and a donut as the chart elements write them: needles, steps
+# in each placement, steps without risers, and a pie with a hole.
+interpolate() { # NAME ATTRIBUTES
+  sed "s|<Charts>|<Charts><Interpolation $2/>|" "$work/plot.xml" >"$work/$1.xml"
+  "$qor" graph-image "$work/$1.xml" --out "$work/$1" --width 600 --height 400 --format svg \
+    --map "$work/$1.map" >/dev/null
+}
+interpolate needles 'kind="None" Needle="true"'
+interpolate stepleft 'kind="Step" StepPlacement="Left" Join="true"'
+interpolate stepcenter 'kind="Step" StepPlacement="Center" Join="true"'
+interpolate stepright 'kind="Step" StepPlacement="Right" Join="true"'
+interpolate levels 'kind="Step" StepPlacement="Left" Join="false"'
+sed 's|<Charts>|<Charts><PieChart HoleSize="0.5"/>|' "$work/pie.xml" >"$work/donut.xml"
+for format in svg png; do
+  "$qor" graph-image "$work/donut.xml" --out "$work/donut" --kind 6 --format "$format" \
+    --map "$work/donut.map" >/dev/null
+done
+xmllint --noout "$work/bars7201.SVG" "$work/bars7203.SVG" "$work/pie.SVG" "$work"/step*.SVG \
+  "$work/needles.SVG" "$work/levels.SVG" "$work/donut.SVG"
 for map in "$work"/*.map; do
   { echo "<map xmlns=\"http://www.w3.org/1999/xhtml\" name=\"m\">"; cat "$map"; echo "</map>"; } \
     >"$map.xhtml"
@@ -137,6 +155,88 @@ check([a["alt"].split(":")[0] for a in got] == ["Chairs", "Desks & Tables", "Lam
 svg = ET.parse(work + "/pie.SVG").getroot()
 check(len(list(svg.iter("{http://www.w3.org/2000/svg}path"))) == 3, "pie paths")
 check(len(list(svg.iter("{http://www.w3.org/2000/svg}rect"))) == 0, "rects in a pie")
+
+# Plot interpolations: the 11 points stay circles and areas; the lines are
+# polylines of the points' colour.
+ns = "{http://www.w3.org/2000/svg}"
+def marks(name):
+    svg = ET.parse("%s/%s.SVG" % (work, name)).getroot()
+    dots = [(float(c.get("cx")), float(c.get("cy")), c.get("fill")) for c in svg.iter(ns + "circle")]
+    check(len(dots) == 11 and len(areas("%s/%s.map" % (work, name))) == 11, name + " points")
+    colour = dots[0][2]
+    lines = []
+    for l in svg.iter(ns + "polyline"):
+        if l.get("stroke") != colour:
+            continue
+        n = [float(v) for v in l.get("points").replace(",", " ").split()]
+        lines.append(list(zip(n[0::2], n[1::2])))
+    return [(x, y) for x, y, _ in dots], lines
+
+def near(a, b):
+    return abs(a - b) <= 0.011
+
+dots, lines = marks("needles")
+check(len(lines) == 11, "needles: %d lines" % len(lines))
+bases = set()
+for (x, y), line in zip(dots, lines):
+    check(len(line) == 2 and near(line[0][0], x) and near(line[1][0], x), "needle %s" % line)
+    check(near(line[1][1], y), "needle ends at %s, point at %s" % (line[1], (x, y)))
+    bases.add(round(line[0][1], 2))
+check(len(bases) == 1, "needles stand on %s" % bases)
+
+# Steps: one line of level and vertical pieces; each point's level runs from
+# where the placement puts its step to where the next one begins.
+def level_spans(xs, place):
+    spans = []
+    for i, x in enumerate(xs):
+        if place == "left":
+            lo, hi = x, xs[i + 1] if i + 1 < len(xs) else x
+        elif place == "right":
+            lo, hi = xs[i - 1] if i > 0 else x, x
+        else:
+            lo = (xs[i - 1] + x) / 2 if i > 0 else x
+            hi = (x + xs[i + 1]) / 2 if i + 1 < len(xs) else x
+        spans.append((lo, hi))
+    return spans
+
+def segments(line):
+    return list(zip(line, line[1:]))
+
+for place in ("left", "center", "right"):
+    dots, lines = marks("step" + place)
+    check(len(lines) == 1, "%s: %d lines" % (place, len(lines)))
+    pieces = segments(lines[0])
+    check(all(near(a[0], b[0]) or near(a[1], b[1]) for a, b in pieces), place + " slopes")
+    for (x, y), (lo, hi) in zip(dots, level_spans([x for x, _ in dots], place)):
+        if hi - lo < 0.02:
+            continue
+        check(any(near(a[1], y) and near(b[1], y) and near(a[0], lo) and near(b[0], hi)
+                  for a, b in pieces), "%s: no level at %s from %s to %s" % (place, y, lo, hi))
+dots, lines = marks("levels")
+check(len(lines) == 10 and all(len(l) == 2 and near(l[0][1], l[1][1]) for l in lines),
+      "levels without risers: %s" % lines)
+for (x, y), line in zip(dots, lines):
+    check(near(line[0][0], x) and near(line[0][1], y), "level %s for %s" % (line, (x, y)))
+
+# The donut: three ring slices around an empty middle, each an area.
+got = areas(work + "/donut.map")
+check([a["shape"] for a in got] == ["poly"] * 3, "donut areas %s" % got)
+svg = ET.parse(work + "/donut.SVG").getroot()
+rings = []
+for path in svg.iter(ns + "path"):
+    n = [float(v) for v in path.get("d").strip("MZ ").replace("L", " ").replace(",", " ").split()]
+    rings.append(list(zip(n[0::2], n[1::2])))
+check(len(rings) == 3, "donut paths %d" % len(rings))
+every = [p for r in rings for p in r]
+cx = (min(x for x, _ in every) + max(x for x, _ in every)) / 2
+cy = (min(y for _, y in every) + max(y for _, y in every)) / 2
+radius = max(((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 for x, y in every)
+for r in rings:
+    d = sorted(round(((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 / radius, 1) for x, y in r)
+    check(set(d) == {0.5, 1.0}, "a donut slice's corners at %s of the radius" % set(d))
+im = Image.open(work + "/donut.PNG").convert("RGB")
+check(im.getpixel((round(cx), round(cy))) == (255, 255, 255), "the donut's middle is drawn")
+check(im.getpixel((round(cx), round(cy - radius * 0.75))) != (255, 255, 255), "no ring")
 PY
 
 # Bad input: a message naming the file, a failure status, no file.

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "common/host.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/media/chart_draw.h"
+#include "host/media/image_size.h"
 #include "host/services.h"
 
 namespace qor {
@@ -33,6 +37,20 @@ bool has_message(int32_t group, int32_t number) {
   return false;
 }
 
+// Loads the image module by its name from the module folder and answers its
+// entry; the handle goes to `handle`.
+ImageModuleEntryFn image_module_entry(void** handle) {
+  void* context = nullptr;
+  void* entry = nullptr;
+  if (hostimpl::host_loader_context(1, &context) != ST_OK ||
+      hostimpl::host_module_load(context, kImageModuleName, kImageModuleLoadFlags, 1, handle) !=
+          ST_OK ||
+      hostimpl::host_module_entry(*handle, &entry) != ST_OK) {
+    return nullptr;
+  }
+  return reinterpret_cast<ImageModuleEntryFn>(entry);
+}
+
 class ComponentLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,15 +60,9 @@ class ComponentLoaderTest : public ::testing::Test {
 };
 
 TEST_F(ComponentLoaderTest, TheImageModuleAnswersItsQueries) {
-  void* context = nullptr;
-  ASSERT_EQ(hostimpl::host_loader_context(1, &context), ST_OK);
   void* handle = nullptr;
-  ASSERT_EQ(
-      hostimpl::host_module_load(context, kImageModuleName, kImageModuleLoadFlags, 1, &handle),
-      ST_OK);
-  void* entry = nullptr;
-  ASSERT_EQ(hostimpl::host_module_entry(handle, &entry), ST_OK);
-  auto fn = reinterpret_cast<ImageModuleEntryFn>(entry);
+  const ImageModuleEntryFn fn = image_module_entry(&handle);
+  ASSERT_NE(fn, nullptr);
   EXPECT_EQ(fn(handle, nullptr), nullptr);  // only (0, 0) answers
   ImageModuleRecord* m = fn(nullptr, nullptr);
   ASSERT_NE(m, nullptr);
@@ -102,6 +114,105 @@ TEST_F(ComponentLoaderTest, TheImageModuleAnswersItsQueries) {
   host::fileref_set("PICREF", "");
   m->term(m);
   EXPECT_EQ(hostimpl::host_module_unload(handle), ST_OK);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// 5008 scales a drawing read by 4010 to a new pixel size: every mark's
+// coordinates follow, the PNG and the SVG come out at the new size, and a
+// size outside 1 to 10,000 leaves the drawing as it was.
+TEST_F(ComponentLoaderTest, TheImageModuleResizesADrawing) {
+  void* handle = nullptr;
+  const ImageModuleEntryFn fn = image_module_entry(&handle);
+  ASSERT_NE(fn, nullptr);
+  ImageModuleRecord* m = fn(nullptr, nullptr);
+  ASSERT_NE(m, nullptr);
+  m->handle = handle;
+  ASSERT_EQ(m->init(m, 4), 0);
+
+  host::Drawing d;
+  d.width = 200;
+  d.height = 100;
+  host::Mark bar;
+  bar.area = true;
+  bar.colour = 0x3366CC;
+  bar.xy = {20, 10, 40, 80};
+  bar.text = "A: 8";
+  host::Mark point;
+  point.shape = host::MarkShape::Circle;
+  point.area = true;
+  point.xy = {100, 50, 5};
+  point.text = "3: 4";
+  d.marks = {bar, point};
+  const std::string dir = ::testing::TempDir() + "qor_resize_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string form = dir + "/in.draw";
+  std::string error;
+  ASSERT_TRUE(host::file_write_all(form, host::drawing_form_write(d), &error)) << error;
+
+  int32_t id = 0;
+  void* make[] = {const_cast<char*>("NEW_IID"), &id};
+  int32_t w = 400, h = 300;
+  void* size[] = {&w, &h};
+  // Nothing is drawn yet: nothing to resize.
+  ASSERT_EQ(m->query(m, IMAGE_QUERY_NUMBER, 2, make), 0);
+  EXPECT_NE(m->query(m, IMAGE_CMD_RESIZE, 2, size), 0);
+  void* open[] = {const_cast<char*>(form.c_str()), const_cast<char*>("FORMAT=AUTODET")};
+  ASSERT_EQ(m->query(m, IMAGE_QUERY_OPEN, 2, open), 0);
+  void* select[] = {&id};
+  ASSERT_EQ(m->query(m, IMAGE_CMD_SELECT, 1, select), 0);
+  EXPECT_NE(m->query(m, IMAGE_CMD_RESIZE, 1, size), 0);  // one size is not enough
+
+  // Sizes refused: the drawing keeps its 200 by 100.
+  const int32_t bad[][2] = {{0, 100}, {100, 0}, {-5, 100}, {10001, 100}, {100, 10001}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(std::to_string(b[0]) + "x" + std::to_string(b[1]));
+    w = b[0];
+    h = b[1];
+    EXPECT_NE(m->query(m, IMAGE_CMD_RESIZE, 2, size), 0);
+    double value = 0;
+    void* width[] = {const_cast<char*>("WIDTH"), &value};
+    ASSERT_EQ(m->query(m, IMAGE_QUERY_NUMBER, 2, width), 0);
+    EXPECT_EQ(value, 200);
+  }
+
+  w = 400;
+  h = 300;
+  ASSERT_EQ(m->query(m, IMAGE_CMD_RESIZE, 2, size), 0);
+  double value = 0;
+  void* height[] = {const_cast<char*>("HEIGHT"), &value};
+  ASSERT_EQ(m->query(m, IMAGE_QUERY_NUMBER, 2, height), 0);
+  EXPECT_EQ(value, 300);
+  const std::string svg = dir + "/out.svg", png = dir + "/out.png";
+  void* write_svg[] = {const_cast<char*>(svg.c_str()), const_cast<char*>("FORMAT=SVG")};
+  ASSERT_EQ(m->query(m, IMAGE_CMD_WRITE, 2, write_svg), 0);
+  void* write_png[] = {const_cast<char*>(png.c_str()), const_cast<char*>("FORMAT=PNG")};
+  ASSERT_EQ(m->query(m, IMAGE_CMD_WRITE, 2, write_png), 0);
+
+  // Twice as wide and three times as high; the marker's radius by the smaller.
+  const std::string text = file_text(svg);
+  EXPECT_NE(text.find("width=\"400\" height=\"300\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<rect x=\"40.00\" y=\"30.00\" width=\"80.00\" height=\"240.00\""),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<circle cx=\"200.00\" cy=\"150.00\" r=\"10.00\""), std::string::npos)
+      << text;
+  EXPECT_EQ(std::system(("xmllint --noout " + svg).c_str()), 0);
+  const std::string bytes = file_text(png);
+  host::ImageFacts facts;
+  ASSERT_TRUE(host::image_facts_of_bytes(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                         bytes.size(), &facts, &error))
+      << error;
+  EXPECT_EQ(facts.format, "PNG");
+  EXPECT_EQ(facts.width, 400);
+  EXPECT_EQ(facts.height, 300);
+  // The module stays loaded, as in a run: once it has drawn text it keeps
+  // its font face for the life of the process.
+  m->term(m);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ComponentLoaderTest, OnlyPlainNamesFromTheModuleFolderLoad) {
