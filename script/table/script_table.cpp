@@ -20,6 +20,7 @@
 #include "common/support.h"
 #include "script/document/module_utilities.h"
 #include "script/script_classes.h"
+#include "script/table/table_bands.h"
 #include "script/table/table_pagination.h"
 #include "script/table/table_support.h"
 
@@ -711,9 +712,9 @@ constexpr MethodSpec kMethods[] = {
     {MID_BODY_OPEN, &pass},
     {MID_BODY_CLOSE, &pass},
     {MID_SIZE_UPDATE, &script_table_size_update},
-    {MID_FURNITURE_WIDTH, &pass},
-    {MID_FURNITURE_BAND, &pass},
-    {MID_FURNITURE_POSITION, &pass},
+    {MID_FURNITURE_WIDTH, &script_table_furniture_width},
+    {MID_FURNITURE_BAND, &script_table_furniture_band},
+    {MID_FURNITURE_POSITION, &script_table_furniture_position},
     {MID_MEASURE_AT_WIDTH, &pass},
     {MID_GET_SIZE, &script_table_get_size},
     {MID_COLUMN_MEASURE, &script_table_column_measure},
