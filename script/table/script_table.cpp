@@ -269,6 +269,21 @@ Status section_call(void* table, const BindingData* data, int32_t number, int32_
   return s;
 }
 
+// 5130 and 5131: the body's start and finish events carry the table's
+// owned text 555.
+Status body_events(void* table, const BindingData*, int32_t number, int32_t count,
+                   ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  const OwnedText& text = t->own.label_555;
+  const ArgRecord label =
+      arg_text(ARG_TABLE_LABEL, text.address, static_cast<uint32_t>(text.length));
+  if (number == MID_BODY_OPEN) {
+    return fire(t, role_event(t, TEC_BODY),
+                {arg_int(ARG_ADDRESS_MODE, 1), label, more(count, args)});
+  }
+  return fire(t, role_event(t, TEC_BODY), {arg_int(ARG_FINISH, 1), label});
+}
+
 // --- colspecs
 
 bool panel_visible(const ScriptTableRecord* t, const TableColumnRecord* c) {
@@ -709,8 +724,8 @@ constexpr MethodSpec kMethods[] = {
     {MID_TABLE_START, &table_start},
     {MID_TABLE_OPEN, &table_events_once},
     {MID_TABLE_CLOSE, &table_events_once},
-    {MID_BODY_OPEN, &pass},
-    {MID_BODY_CLOSE, &pass},
+    {MID_BODY_OPEN, &body_events},
+    {MID_BODY_CLOSE, &body_events},
     {MID_SIZE_UPDATE, &script_table_size_update},
     {MID_FURNITURE_WIDTH, &script_table_furniture_width},
     {MID_FURNITURE_BAND, &script_table_furniture_band},

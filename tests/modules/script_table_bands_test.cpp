@@ -13,6 +13,7 @@
 #include "common/abi/script_document.h"
 #include "common/abi/script_table.h"
 #include "common/abi/viewport.h"
+#include "host/classes.h"
 #include "tests/modules/document_fixture.h"
 
 namespace qor::testing {
@@ -21,6 +22,19 @@ namespace {
 ScriptTableRecord* table_rec(void* table) {
   return reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(table) + kInstanceDataOffset);
 }
+
+std::vector<std::string>& events() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// A script document that writes down every event it is asked to fire.
+Status record_event(void* object, const BindingData* data, int32_t number, int32_t count,
+                    ArgRecord* args) {
+  events().push_back(fake_owner_call_line(number, count, args));
+  return invoke_method(object, data->parent, number, count, args);
+}
+constexpr host::HostMethod kRecording[] = {{MID_EVENT, &record_event}};
 
 class ScriptTableBandsTest : public DocumentFixture {
  protected:
@@ -32,6 +46,7 @@ class ScriptTableBandsTest : public DocumentFixture {
   void TearDown() override {
     for (void* t : tables_) host::object_destroy(t);
     tables_.clear();
+    if (document_ != nullptr) host::object_destroy(document_);
     DocumentFixture::TearDown();
   }
   // A furniture table of `kind` with its source's justification and band
@@ -54,13 +69,19 @@ class ScriptTableBandsTest : public DocumentFixture {
   void fresh_document() {
     for (void* t : tables_) host::object_destroy(t);
     tables_.clear();
-    if (document_ != nullptr) {
-      forget(document_);
-      host::object_destroy(document_);
-    }
+    if (document_ != nullptr) host::object_destroy(document_);
     std::vector<ArgRecord> extra = {
         arg_text(ARG_TAGSET_NAME, lua_.data(), static_cast<uint32_t>(lua_.size()))};
-    document_ = document(extra, nullptr, "script");
+    static bool defined = false;
+    if (!defined) {
+      const ClassNode* parent = nullptr;
+      ASSERT_EQ(host::class_find("SCRIPT", "DOCUMENT", &parent), ST_OK);
+      host::host_class_define({"TEST", "BANDS_SCRIPT", "SCRIPT.DOCUMENT", 0, kRecording, 1});
+      defined = true;
+    }
+    ASSERT_EQ(host::object_new("test", "bands_script", &document_,
+                               static_cast<int32_t>(extra.size()), extra.data()),
+              ST_OK);
     ASSERT_NE(document_, nullptr);
     ASSERT_EQ(invoke_method(document_, nullptr, MID_DOC_START, 0, nullptr), ST_OK);
     viewport_ = script_document_part(document_)->viewport_stack;
@@ -173,6 +194,26 @@ TEST_F(ScriptTableBandsTest, FurnitureTakesItsBandsAndShrinksThePage) {
     }
     EXPECT_EQ(positions + "| " + document_dump() + " | " + frame_dump(), c.expected);
   }
+}
+
+TEST_F(ScriptTableBandsTest, BodyEventsCarryTheTablesText) {
+  fresh_document();
+  std::vector<ArgRecord> create = {arg_object(ARG_DOCUMENT, document_), arg_int(ARG_TABLE_KIND, 1)};
+  void* t = nullptr;
+  ASSERT_EQ(host::object_new("script", "table", &t, 2, create.data()), ST_OK);
+  tables_.push_back(t);
+  ArgRecord text = arg_text(ARG_TABLE_LABEL, "Sales by region");
+  ASSERT_EQ(object_set_attributes(t, 1, &text), ST_OK);
+  events().clear();
+  ArgRecord given[] = {arg_int(ARG_ROW_LIMIT, 7)};
+  ASSERT_EQ(invoke_method(t, nullptr, MID_BODY_OPEN, 1, given), ST_OK);
+  ASSERT_EQ(invoke_method(t, nullptr, MID_BODY_CLOSE, 0, nullptr), ST_OK);
+  // The start carries the caller's records after the text; the finish only
+  // the text.
+  const std::string body = std::to_string(table_kind_event_row(1).events[TEC_BODY]);
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{"2535 0=" + body + " 309=1 555=Sales by region 1147=7",
+                                      "2535 0=" + body + " 458=1 555=Sales by region"}));
 }
 
 }  // namespace
