@@ -696,6 +696,21 @@ Status table_slot(void* table, const BindingData*, int32_t number, int32_t count
   return ST_OK;
 }
 
+// 5127: the table's finish event with its texts, then its group's.
+Status table_end_events(const ScriptTableRecord* t, int32_t count, ArgRecord* args) {
+  auto owned = [](int16_t key, const OwnedText& text) {
+    return arg_text(key, text.address, static_cast<uint32_t>(text.length));
+  };
+  ArgRecord texts[2];
+  document_texts(document_of(t), texts);
+  TRY(fire(t, role_event(t, TEC_CONTAINER),
+           {arg_int(ARG_FINISH, 1), owned(ARG_TABLE_LABEL, t->own.label_555),
+            owned(ARG_SOURCE_LABEL, t->own.label_6274), texts[0], texts[1], more(count, args)}));
+  return fire(
+      t, role_event(t, TEC_GROUP),
+      {arg_int(ARG_FINISH, 1), owned(ARG_TABLE_LABEL, t->own.label_555), more(count, args)});
+}
+
 // The table's own start and end events go out once each: a table the host
 // plays at its end after it streamed its start does not open twice, and
 // its end does not close twice.
@@ -706,7 +721,8 @@ Status table_events_once(void* table, const BindingData* data, int32_t number, i
   ScriptTableRecord* t = rec(table);
   const int32_t bit = number == MID_TABLE_OPEN ? kOpened : kClosed;
   if ((t->own.fired & bit) != 0) return ST_OK;
-  const Status s = parent(table, data, number, count, args);
+  const Status s = number == MID_TABLE_OPEN ? parent(table, data, number, count, args)
+                                            : table_end_events(t, count, args);
   if (!status_failed(s)) t->own.fired |= bit;
   return s;
 }

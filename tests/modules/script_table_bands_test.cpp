@@ -87,6 +87,17 @@ class ScriptTableBandsTest : public DocumentFixture {
     viewport_ = script_document_part(document_)->viewport_stack;
     ASSERT_NE(viewport_, nullptr);
   }
+  // A table of kind 1 in a new document, its events recorded from here.
+  void* plain_table() {
+    fresh_document();
+    std::vector<ArgRecord> create = {arg_object(ARG_DOCUMENT, document_),
+                                     arg_int(ARG_TABLE_KIND, 1)};
+    void* t = nullptr;
+    EXPECT_EQ(host::object_new("script", "table", &t, 2, create.data()), ST_OK);
+    if (t != nullptr) tables_.push_back(t);
+    events().clear();
+    return t;
+  }
   // The document's furniture attributes 5767-5790 and 5810 that are set;
   // bands and justifications show as their characters.
   std::string document_dump() {
@@ -197,11 +208,8 @@ TEST_F(ScriptTableBandsTest, FurnitureTakesItsBandsAndShrinksThePage) {
 }
 
 TEST_F(ScriptTableBandsTest, BodyEventsCarryTheTablesText) {
-  fresh_document();
-  std::vector<ArgRecord> create = {arg_object(ARG_DOCUMENT, document_), arg_int(ARG_TABLE_KIND, 1)};
-  void* t = nullptr;
-  ASSERT_EQ(host::object_new("script", "table", &t, 2, create.data()), ST_OK);
-  tables_.push_back(t);
+  void* t = plain_table();
+  ASSERT_NE(t, nullptr);
   ArgRecord text = arg_text(ARG_TABLE_LABEL, "Sales by region");
   ASSERT_EQ(object_set_attributes(t, 1, &text), ST_OK);
   events().clear();
@@ -214,6 +222,24 @@ TEST_F(ScriptTableBandsTest, BodyEventsCarryTheTablesText) {
   EXPECT_EQ(events(),
             (std::vector<std::string>{"2535 0=" + body + " 309=1 555=Sales by region 1147=7",
                                       "2535 0=" + body + " 458=1 555=Sales by region"}));
+}
+
+TEST_F(ScriptTableBandsTest, TableEndEventsCarryItsTextsOnce) {
+  void* t = plain_table();
+  ASSERT_NE(t, nullptr);
+  ArgRecord texts[] = {arg_text(ARG_TABLE_LABEL, "Sales"), arg_text(ARG_SOURCE_LABEL, "t1")};
+  ASSERT_EQ(object_set_attributes(t, 2, texts), ST_OK);
+  events().clear();
+  ArgRecord given[] = {arg_int(ARG_ROW_LIMIT, 7)};
+  ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_CLOSE, 1, given), ST_OK);
+  // A second end of the same table writes nothing.
+  ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_CLOSE, 1, given), ST_OK);
+  const TableEventRow& row = table_kind_event_row(1);
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{
+                "2535 0=" + std::to_string(row.events[TEC_CONTAINER]) +
+                    " 458=1 555=Sales 6274=t1 2942= 2943= 1147=7",
+                "2535 0=" + std::to_string(row.events[TEC_GROUP]) + " 458=1 555=Sales 1147=7"}));
 }
 
 }  // namespace
