@@ -1,7 +1,8 @@
-// Page furniture of script tables through the real script document: title,
-// footer, page number and date tables placed in their bands, with the
-// document's furniture attributes and the page frame's reservations
-// dumped after each case.
+// Page furniture and table events of script tables through the real script
+// document: title, footer, page number and date tables placed in their
+// bands, with the document's furniture attributes and the page frame's
+// reservations dumped after each case; the body and table-end events a
+// recording subclass of the document writes down.
 #include <gtest/gtest.h>
 
 #include <filesystem>
