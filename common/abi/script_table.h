@@ -346,6 +346,19 @@ inline constexpr int16_t ATTR_DOC_PAGE_CONTENT = 4852;  // content was written o
 inline constexpr int16_t ATTR_DOC_TITLE_Y = 5782;
 inline constexpr int16_t ATTR_DOC_FOOTER_BASE = 5810;
 inline constexpr int16_t ATTR_DOC_PAGE_NUMBER_HEIGHT = 5778;
+// The document's attributes of one furniture item: its width, band and
+// justification codes (one character each), position and height.
+struct FurnitureAttributes {
+  int16_t width, band, just, x, y, height;
+};
+inline constexpr FurnitureAttributes kFurnitureTitle = {5783, 5780, 5779, 5781, 5782, 5784};
+inline constexpr FurnitureAttributes kFurnitureFooter = {5789, 5786, 5785, 5787, 5788, 5790};
+inline constexpr FurnitureAttributes kFurniturePageNumber = {5777, 5774, 5773, 5775, 5776, 5778};
+inline constexpr FurnitureAttributes kFurnitureDate = {5771, 5768, 5767, 5769, 5770, 5772};
+static_assert(kFurnitureTitle.y == ATTR_DOC_TITLE_Y);
+static_assert(kFurniturePageNumber.height == ATTR_DOC_PAGE_NUMBER_HEIGHT);
+inline constexpr int16_t ARG_FURNITURE_WIDTH = 5080;  // 5797: the requested width
+inline constexpr int16_t ARG_X_OFFSET = 3198;
 inline constexpr int32_t MSG_GROUP_TABLES = 580;
 inline constexpr int32_t MSG_TITLE_DOES_NOT_FIT = 1042;  // 1043 footer, 1044 page number, 1045 date
 inline constexpr int32_t MSG_HEADS_DROPPED = 1047;  // 3636: the columns take the widths measured

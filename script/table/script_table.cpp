@@ -20,6 +20,7 @@
 #include "common/support.h"
 #include "script/document/module_utilities.h"
 #include "script/script_classes.h"
+#include "script/table/table_bands.h"
 #include "script/table/table_pagination.h"
 #include "script/table/table_support.h"
 
@@ -266,6 +267,21 @@ Status section_call(void* table, const BindingData* data, int32_t number, int32_
     return f.pass_arguments ? call(table, f.follow_up, count, args) : call(table, f.follow_up);
   }
   return s;
+}
+
+// 5130 and 5131: the body's start and finish events carry the table's
+// owned text 555.
+Status body_events(void* table, const BindingData*, int32_t number, int32_t count,
+                   ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  const OwnedText& text = t->own.label_555;
+  const ArgRecord label =
+      arg_text(ARG_TABLE_LABEL, text.address, static_cast<uint32_t>(text.length));
+  if (number == MID_BODY_OPEN) {
+    return fire(t, role_event(t, TEC_BODY),
+                {arg_int(ARG_ADDRESS_MODE, 1), label, more(count, args)});
+  }
+  return fire(t, role_event(t, TEC_BODY), {arg_int(ARG_FINISH, 1), label});
 }
 
 // --- colspecs
@@ -680,6 +696,21 @@ Status table_slot(void* table, const BindingData*, int32_t number, int32_t count
   return ST_OK;
 }
 
+// 5127: the table's finish event with its texts, then its group's.
+Status table_end_events(const ScriptTableRecord* t, int32_t count, ArgRecord* args) {
+  auto owned = [](int16_t key, const OwnedText& text) {
+    return arg_text(key, text.address, static_cast<uint32_t>(text.length));
+  };
+  ArgRecord texts[2];
+  document_texts(document_of(t), texts);
+  TRY(fire(t, role_event(t, TEC_CONTAINER),
+           {arg_int(ARG_FINISH, 1), owned(ARG_TABLE_LABEL, t->own.label_555),
+            owned(ARG_SOURCE_LABEL, t->own.label_6274), texts[0], texts[1], more(count, args)}));
+  return fire(
+      t, role_event(t, TEC_GROUP),
+      {arg_int(ARG_FINISH, 1), owned(ARG_TABLE_LABEL, t->own.label_555), more(count, args)});
+}
+
 // The table's own start and end events go out once each: a table the host
 // plays at its end after it streamed its start does not open twice, and
 // its end does not close twice.
@@ -690,7 +721,8 @@ Status table_events_once(void* table, const BindingData* data, int32_t number, i
   ScriptTableRecord* t = rec(table);
   const int32_t bit = number == MID_TABLE_OPEN ? kOpened : kClosed;
   if ((t->own.fired & bit) != 0) return ST_OK;
-  const Status s = parent(table, data, number, count, args);
+  const Status s = number == MID_TABLE_OPEN ? parent(table, data, number, count, args)
+                                            : table_end_events(t, count, args);
   if (!status_failed(s)) t->own.fired |= bit;
   return s;
 }
@@ -708,12 +740,12 @@ constexpr MethodSpec kMethods[] = {
     {MID_TABLE_START, &table_start},
     {MID_TABLE_OPEN, &table_events_once},
     {MID_TABLE_CLOSE, &table_events_once},
-    {MID_BODY_OPEN, &pass},
-    {MID_BODY_CLOSE, &pass},
+    {MID_BODY_OPEN, &body_events},
+    {MID_BODY_CLOSE, &body_events},
     {MID_SIZE_UPDATE, &script_table_size_update},
-    {MID_FURNITURE_WIDTH, &pass},
-    {MID_FURNITURE_BAND, &pass},
-    {MID_FURNITURE_POSITION, &pass},
+    {MID_FURNITURE_WIDTH, &script_table_furniture_width},
+    {MID_FURNITURE_BAND, &script_table_furniture_band},
+    {MID_FURNITURE_POSITION, &script_table_furniture_position},
     {MID_MEASURE_AT_WIDTH, &pass},
     {MID_GET_SIZE, &script_table_get_size},
     {MID_COLUMN_MEASURE, &script_table_column_measure},

@@ -606,15 +606,8 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
   std::string encoded(encoded_kept.text() != nullptr ? encoded_kept.text() : "",
                       encoded_kept.text() != nullptr ? encoded_kept.text_length() : 0);
   TRY(set_text(cell, ARG_ENCODED_VALUE, nullptr, 0));
-  ArgRecord doc_texts[] = {arg_text(ARG_DOC_TEXT_1, nullptr, 0),
-                           arg_text(ARG_DOC_TEXT_2, nullptr, 0)};
-  for (ArgRecord& t : doc_texts) {
-    ArgRecord r = t;
-    if (document != nullptr && status_failed(object_get_attributes(document, 1, &r)) == false &&
-        r.type == AT_TEXT) {
-      t = r;
-    }
-  }
+  ArgRecord doc_texts[2];
+  document_texts(document, doc_texts);
   ArgRecord records[48];
   int32_t n = 0;
   records[n++] = arg_text(ARG_RAW_VALUE, encoded.data(), static_cast<uint32_t>(encoded.size()));

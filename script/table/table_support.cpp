@@ -106,4 +106,13 @@ std::string_view style_text(const ArgRecord* style, int32_t entry) {
   return {r.text(), r.text_length()};
 }
 
+void document_texts(void* document, ArgRecord out[2]) {
+  out[0] = arg_text(ARG_DOC_TEXT_1, nullptr, 0);
+  out[1] = arg_text(ARG_DOC_TEXT_2, nullptr, 0);
+  for (int32_t i = 0; i < 2 && document != nullptr; ++i) {
+    ArgRecord r = out[i];
+    if (!status_failed(object_get_attributes(document, 1, &r)) && r.type == AT_TEXT) out[i] = r;
+  }
+}
+
 }  // namespace qor::script

@@ -51,6 +51,10 @@ Status attribute_set_int(void* object, int16_t key, int32_t value);
 // holds none).
 Status attribute_double(void* object, int16_t key, double* out);
 
+// The document's texts 2942 and 2943 as text records (empty when it holds
+// none or refuses them).
+void document_texts(void* document, ArgRecord out[2]);
+
 // Values of a style record (an array of records indexed by style
 // attribute): a number counts when its entry points to a double (truncated
 // toward zero; NaN or infinite counts as 0), a text is the entry's counted
