@@ -25,17 +25,7 @@ for groups in (100, 1000):
                         f"{random.randint(-500, 500)}\n")
 PY
 
-median() { sort -n | sed -n 2p; }
-run_timed() {  # label, command...
-  label="$1"; shift
-  for i in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" ||
-      { cat "$work/err"; exit 1; }
-    cat "$work/t"
-  done >"$work/$label.times"
-  echo "$label: $(cut -d' ' -f1 "$work/$label.times" | median) s," \
-       "peak $(cut -d' ' -f2 "$work/$label.times" | median) KB"
-}
+. "$(dirname "$0")/bench_rows.sh"
 furniture="--by G --date on --page-numbers on --generic"
 # shellcheck disable=SC2086
 run_timed qor100 "$qor" run "$work/groups100.csv" --dest spreadsheet --store "$work/store" \
