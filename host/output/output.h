@@ -146,6 +146,10 @@ void* table_cell_add(void* row, const CellContent& content);
 // A row built with table_row_add has its cells: a table that lays its rows
 // out sees the row end (837) and may lay out and release the rows it holds.
 Status table_row_built(void* table, int32_t section);
+// Whether the table sizes its columns from their texts before its rows are
+// laid out (a table laying out its rows on a measured document); only then
+// are the texts worth gathering for table_column_texts.
+bool table_sizes_columns(void* table);
 // The body texts of a column known before its rows are built: a table
 // that lays its rows out and releases them page by page sizes the column
 // for all of them, not only for the rows of its first page.

@@ -894,13 +894,19 @@ void* column_measure(void* document, TableColumnRecord* column, bool header, boo
   return style;
 }
 
+bool table_sizes_columns(void* table) {
+  const TableState* state = state_of(table);
+  return state != nullptr && state->sections_attached &&
+         markup_document_of(part_of<ZodirTablePart>(table)->context.document);
+}
+
 Status table_column_texts(void* table, int32_t column, const std::vector<std::string_view>& texts) {
   TableState* state = state_of(table);
   if (state == nullptr || column < 1 || static_cast<size_t>(column) > state->columns.size()) {
     return ST_ARG_REJECTED;
   }
+  if (!table_sizes_columns(table)) return ST_OK;
   void* document = part_of<ZodirTablePart>(table)->context.document;
-  if (!state->sections_attached || !markup_document_of(document)) return ST_OK;
   TableColumnRecord* c = &state->columns[static_cast<size_t>(column) - 1];
   for (std::string_view text : texts) column_measure(document, c, false, false, text, nullptr);
   return ST_OK;

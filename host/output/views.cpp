@@ -89,13 +89,16 @@ Status play_listing_table(void* view, void* delegate) {
     table_column_add(table, c.name, c.numeric ? c.width : c.line_width, c.just, c.numeric ? 2 : 1,
                      c.decimals);
   }
-  // Every body text sizes its column before the first rows are laid out.
-  int32_t number = 0;
-  for (const ListingColumn& c : listing->columns) {
-    std::vector<std::string_view> texts;
-    texts.reserve(group.records.size());
-    for (size_t r : group.records) texts.push_back(listing->cell(r, c).text);
-    if (!status_failed(s)) s = table_column_texts(table, ++number, texts);
+  // Every body text sizes its column before the first rows are laid out,
+  // on tables that lay out their rows; the others skip gathering them.
+  if (table_sizes_columns(table)) {
+    int32_t number = 0;
+    for (const ListingColumn& c : listing->columns) {
+      std::vector<std::string_view> texts;
+      texts.reserve(group.records.size());
+      for (size_t r : group.records) texts.push_back(listing->cell(r, c).text);
+      if (!status_failed(s)) s = table_column_texts(table, ++number, texts);
+    }
   }
   if (void* head = status_failed(s) ? nullptr : table_row_add(table, SECTION_HEAD)) {
     for (const ListingColumn& c : listing->columns) {
