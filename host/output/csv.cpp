@@ -301,9 +301,6 @@ Status csv_read_file(const std::string& path, CsvData* out) {
     }
     return ST_ARG_REJECTED;
   }
-  // The data stays for the whole run: no room kept beyond it.
-  out->ends.shrink_to_fit();
-  out->bytes.shrink_to_fit();
   return ST_OK;
 }
 
