@@ -18,10 +18,15 @@
 namespace qor::host {
 namespace {
 
+// How a message line is labelled: most messages report a failure; the
+// ones that tell where output went or what an option changed are not.
+enum class Severity { Error, Warning, Note };
+
 struct CatalogueEntry {
   int32_t group;
   int32_t number;
   const char* text;  // %1 .. %9 stand for the inserts
+  Severity severity = Severity::Error;
 };
 
 // The host's wording of every message the modules and the host issue.
@@ -140,7 +145,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {268, 27, "Plot of %1 by %2"},
     {240, 15, "Surface plot of %1 by %2 and %3"},
     {240, 16, "Scatter plot of %1 by %2 and %3"},
-    {203, 61, "Tick values given by the procedure are used for the axis."},
+    {203, 61, "Tick values given by the procedure are used for the axis.", Severity::Note},
     {203, 63, "The axis offsets add up to 100 percent or more; they are not used."},
     {990, 531,
      "The column %1 of a graph's data has the type %2, which the data class does not hold."},
@@ -169,8 +174,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     // The spreadsheet destination.
     {580, 1054, "The temporary directory %1 could not be removed."},
     {580, 1275, "Sheet options cannot be used with a companion output; the option %1 is ignored."},
-    {580, 1276, "A sheet name was given: the next table starts a new sheet."},
-    {580, 1277, "The sheet name was used; sheets follow the sheet interval again."},
+    {580, 1276, "A sheet name was given: the next table starts a new sheet.", Severity::Note},
+    {580, 1277, "The sheet name was used; sheets follow the sheet interval again.", Severity::Note},
     {990, 1148, "The %1 library folder could not be made."},
     {990, 1151, "The tagset %1 warns: %2."},
     {990, 1150, "The image folder %1 of the tagset is not a relative folder name; it is refused."},
@@ -179,16 +184,16 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 233,
      "A body file given as a file reference cannot start new files at an interval; NEWFILE is "
      "switched off."},
-    {580, 508, "%1 writes the frame file %2."},
-    {580, 509, "%1 writes the contents file %2."},
-    {580, 510, "%1 writes the code file %2."},
-    {580, 511, "%1 writes the body file %2."},
+    {580, 508, "%1 writes the frame file %2.", Severity::Warning},
+    {580, 509, "%1 writes the contents file %2.", Severity::Warning},
+    {580, 510, "%1 writes the code file %2.", Severity::Warning},
+    {580, 511, "%1 writes the body file %2.", Severity::Warning},
     {580, 512, "The destination %1 could not be opened or written; it is closed."},
-    {580, 513, "%1 writes the stylesheet file %2."},
+    {580, 513, "%1 writes the stylesheet file %2.", Severity::Warning},
     {580, 541, "The %1 file reference name %2 is longer than 8 characters; it is ignored."},
     {580, 576, "This option can be given only once while the destination is open; it is ignored."},
-    {580, 578, "%1 writes the data file %2."},
-    {580, 618, "%1 writes the pages file %2."},
+    {580, 578, "%1 writes the data file %2.", Severity::Warning},
+    {580, 618, "%1 writes the pages file %2.", Severity::Warning},
     {580, 713, "Procedure"},
     {580, 757, "The output of the destination %1 is gone; its documents are not ended."},
     {990, 430, "Contents entries nest at most %1 deep; the entry is refused."},
@@ -406,7 +411,13 @@ std::string message_body(int32_t group, int32_t number, const std::vector<std::s
 }
 
 std::string message_text(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
-  return "ERROR " + std::to_string(group) + "-" + std::to_string(number) + ": " +
+  const char* label = "ERROR";
+  for (const CatalogueEntry& e : kCatalogue) {
+    if (e.group != group || e.number != number) continue;
+    if (e.severity == Severity::Warning) label = "WARNING";
+    if (e.severity == Severity::Note) label = "NOTE";
+  }
+  return std::string(label) + " " + std::to_string(group) + "-" + std::to_string(number) + ": " +
          message_body(group, number, inserts);
 }
 

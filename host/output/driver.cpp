@@ -750,6 +750,15 @@ Status driver_int_field(void* driver, const BindingData*, int32_t op, int32_t, A
 }
 constexpr MethodClosure kIntFieldAccessor{&driver_int_field, 0, 0};
 
+// 3379: the batch view's stop flag for heading lines. This host never stops
+// them, so the flag reads 0 and cannot be set.
+Status driver_batch_stop(void*, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op == OP_SET_ATTRIBUTES) return ST_ARG_REJECTED;
+  *record = arg_int(record->key, 0);
+  return ST_OK;
+}
+constexpr MethodClosure kBatchStopAccessor{&driver_batch_stop, 0, 0};
+
 // The driver's attributes: its documents, output object and texts.
 void driver_attributes(HostClass* cls) {
   for (int16_t key : kOptionAttributes) {
@@ -771,6 +780,8 @@ void driver_attributes(HostClass* cls) {
     cls->attributes.push_back(host_attr_row(f.number, -1, ATTR_PLAIN, AT_INT));
     cls->accessors[f.number] = &kIntFieldAccessor;
   }
+  cls->attributes.push_back(host_attr_row(ARG_OWNER_BATCH_STOP, -1, ATTR_PLAIN, AT_INT));
+  cls->accessors[ARG_OWNER_BATCH_STOP] = &kBatchStopAccessor;
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ for view in print table batch; do
     --footnote "Figures in dollars <USD>" >"$work/$view.stdout" 2>&1
   grep -qx "$work/$view/index.html" "$work/$view.stdout" ||
     { echo "no index.html for --view $view:"; cat "$work/$view.stdout"; exit 1; }
+  # A successful run says where the body went as a warning, never as an error.
+  grep -q "^WARNING 580-511: " "$work/$view.stdout" && ! grep -q "ERROR" "$work/$view.stdout" ||
+    { echo "messages of a successful run:"; cat "$work/$view.stdout"; exit 1; }
 done
 
 python3 - "$examples/report.csv" "$work" <<'PY'
