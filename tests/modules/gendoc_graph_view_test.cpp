@@ -3,6 +3,7 @@
 // test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,21 @@ class GraphWriteTest : public GendocGraphViewTest {
     return out;
   }
 
+  // Role `role` of chart data `data` of the root template (both from 1).
+  void* role_object(int32_t data, int32_t role) {
+    uint8_t scratch[16] = {};
+    ArgRecord list[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch),
+                         arg_empty(GA_CHART_DATA_LIST, AT_OBJECT)};
+    if (invoke_method(root_template_, nullptr, MID_GET_ATTRIBUTE, 3, list) < 0) return nullptr;
+    ArgRecord get[2] = {arg_int(ARG_INDEX, data), arg_empty(ARG_ITEM, AT_OBJECT)};
+    if (invoke_method(list[2].as_ptr(), nullptr, MID_GET, 2, get) < 0) return nullptr;
+    ArgRecord roles[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch),
+                          arg_empty(GA_ROLE_LIST, AT_OBJECT)};
+    if (invoke_method(get[1].as_ptr(), nullptr, MID_GET_ATTRIBUTE, 3, roles) < 0) return nullptr;
+    ArgRecord item[2] = {arg_int(ARG_INDEX, role), arg_empty(ARG_ITEM, AT_OBJECT)};
+    if (invoke_method(roles[2].as_ptr(), nullptr, MID_GET, 2, item) < 0) return nullptr;
+    return item[1].as_ptr();
+  }
   // The calls of the idlist services the host recorded, in order.
   static std::vector<std::string> idlist_calls() {
     std::vector<std::string> out;
@@ -509,18 +525,8 @@ TEST_F(GraphWriteTest, AStatisticalGraphWritesValuesThroughTheirFormats) {
 
 TEST_F(GraphWriteTest, MissingValuesAndMidpoints) {
   // The first chart data's response role takes three midpoints.
-  ArgRecord read[3] = {arg_empty(0, AT_BUFFER), arg_empty(0, AT_HANDLE),
-                       arg_empty(GA_CHART_DATA_LIST, AT_OBJECT)};
-  uint8_t scratch[16] = {};
-  read[1] = arg_handle(0, scratch);
-  ASSERT_EQ(invoke_method(root_template_, nullptr, MID_GET_ATTRIBUTE, 3, read), ST_OK);
-  ArgRecord get[2] = {arg_int(ARG_INDEX, 1), arg_empty(ARG_ITEM, AT_OBJECT)};
-  ASSERT_EQ(invoke_method(read[2].as_ptr(), nullptr, MID_GET, 2, get), ST_OK);
-  ArgRecord roles[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch),
-                        arg_empty(GA_ROLE_LIST, AT_OBJECT)};
-  ASSERT_EQ(invoke_method(get[1].as_ptr(), nullptr, MID_GET_ATTRIBUTE, 3, roles), ST_OK);
-  ArgRecord second[2] = {arg_int(ARG_INDEX, 2), arg_empty(ARG_ITEM, AT_OBJECT)};
-  ASSERT_EQ(invoke_method(roles[2].as_ptr(), nullptr, MID_GET, 2, second), ST_OK);
+  void* second = role_object(1, 2);
+  ASSERT_NE(second, nullptr);
   const auto missing = [](char c) {
     const uint64_t bits = 0xFFFF000000000000ull | (static_cast<uint64_t>(~c & 0xFF) << 40);
     double d;
@@ -531,9 +537,9 @@ TEST_F(GraphWriteTest, MissingValuesAndMidpoints) {
   midpoints[0] = 1.5;
   midpoints[1] = missing('A');
   midpoints[2] = missing('-');
-  set(second[1].as_ptr(), arg_int(GA_GROUP_VALUE_COUNT, 3));
-  set(second[1].as_ptr(), arg_pointer(GA_GROUP_VALUES, midpoints));
-  set(second[1].as_ptr(), arg_int(GA_ROLE_MISSING, 1));
+  set(second, arg_int(GA_GROUP_VALUE_COUNT, 3));
+  set(second, arg_pointer(GA_GROUP_VALUES, midpoints));
+  set(second, arg_int(GA_ROLE_MISSING, 1));
   // The second observation has no region and no sales.
   std::memset(rows_ + 16, ' ', 8);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -616,6 +622,45 @@ TEST_F(GraphWriteTest, TheClientRoadCutsAPieceWhenItsCountReaches25000) {
     EXPECT_EQ(g_events, c.events);
     EXPECT_EQ(v->gendoc.data_model_position, c.position);
   }
+}
+
+TEST_F(GraphWriteTest, AMapAreaIsWrittenAsGeometryInPiecesOf40Bytes) {
+  // The region role is a map area (role 10): its 12-byte value refers to a
+  // triangle in the role's point and id arrays, whose 88 geometry bytes are
+  // written as 80, 80 and 16 hexadecimal digits.
+  root_template_ = make_template("graph", 10, 9);
+  void* first = role_object(1, 1);
+  ASSERT_NE(first, nullptr);
+  static const double points[] = {0, 0, 1, 0, 1, 1};
+  static const uint8_t ids[] = {'A', 'A', 'A'};
+  static const MapArrays arrays = {points, ids};
+  set(first, arg_pointer(GA_MAP_ARRAYS, const_cast<MapArrays*>(&arrays)));
+  set(first, arg_int(GA_MAP_ID_LENGTH, 1));
+  // Records of 24 bytes: the area reference, then the sales.
+  columns_[0].storage_width = 12;
+  columns_[1].offset = 16;
+  part<WriteData>(data_)->record_length = 24;
+  uint8_t record[24] = {};
+  const MapAreaReference area = {0, 0, 3};
+  std::memcpy(record, &area, sizeof area);
+  const double sales = 12.5;
+  std::memcpy(record + 16, &sales, sizeof sales);
+  set_up_view();
+  ASSERT_EQ(call(view_, MID_VIEW_WRITE,
+                 {arg_pointer(ARG_MAIN, record), arg_int(ARG_MAIN, 1), arg_int(ARG_MAIN, 1)}),
+            ST_OK);
+  const std::vector<std::string> pieces = events_named("MapWKB/ ");
+  ASSERT_EQ(pieces.size(), 3u) << ::testing::PrintToString(g_events);
+  std::vector<size_t> digits;
+  for (const std::string& p : pieces) digits.push_back(p.size() - 8);
+  EXPECT_EQ(digits, (std::vector<size_t>{80, 80, 16}));
+  EXPECT_EQ(pieces[0].substr(8, 16), "0100060001000000");
+  // The area's element holds its pieces and no value of its own.
+  const auto at = std::find(g_events.begin(), g_events.end(), pieces[0]);
+  ASSERT_NE(at, g_events.begin());
+  EXPECT_EQ(*(at - 1), "DataModelValue");
+  ASSERT_LT(at + 3, g_events.end());
+  EXPECT_EQ(*(at + 3), "/DataModelValue");
 }
 
 TEST_F(GraphWriteTest, TheRichTextDestinationTakesItsOwnDefaultSize) {
