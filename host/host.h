@@ -30,7 +30,8 @@ HostVector* host_vector();
 // --- messages and the record of what the modules reported
 // Post: a record a module posted to the host (kind, flag and size in the
 // inserts, the bytes in the text); not echoed.
-enum class RecordKind { Message, Inserts, Status, Trace, Log, Abort, Post };
+// Idlist: a call of the idlist services (its text says which, with its numbers).
+enum class RecordKind { Message, Inserts, Status, Trace, Log, Abort, Post, Idlist };
 struct Recorded {
   RecordKind kind;
   int32_t group = 0;
@@ -42,6 +43,8 @@ struct Recorded {
   int32_t column = 0;
 };
 const std::vector<Recorded>& host_records();
+// Adds a record of a host family outside the messages.
+void host_record_add(Recorded r);
 void host_records_clear();
 // Messages also go to this stream when it is set (the driver sets stderr).
 void host_set_echo(std::FILE* stream);
@@ -216,6 +219,9 @@ void name_tables_restart();
 // Files a host-made record under a name; `destroy` (may be null) runs when
 // the table ends.
 Status named_slot_put(void* table, std::string_view name, void* value, SlotDestructor destroy);
+// The record filed under a name in the table or a table above it; null when
+// none is filed.
+void* named_slot_get(void* table, std::string_view name);
 
 // --- graphics
 // Makes host_graphics_init fail (nonzero) while set.

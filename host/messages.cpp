@@ -444,6 +444,10 @@ void message_location_set(int32_t line, int32_t column) {
   state().pending_column = column;
 }
 
+void host_record_add(Recorded r) {
+  record(std::move(r));
+}
+
 const std::vector<Recorded>& host_records() {
   return state().records;
 }

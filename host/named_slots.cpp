@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/abi/graphics.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/services.h"
@@ -120,6 +121,17 @@ Status named_slot_put(void* table, std::string_view name, void* value, SlotDestr
   s = hostimpl::host_named_id_bind(table, 1, name.data(), static_cast<int32_t>(name.size()), id);
   if (s < 0) return s;
   return hostimpl::host_slot_set(table, id, value);
+}
+
+void* named_slot_get(void* table, std::string_view name) {
+  uint32_t id = 0;
+  void* owner = nullptr;
+  if (hostimpl::host_named_id_find(table, 0, name.data(), static_cast<int32_t>(name.size()), &id,
+                                   &owner) < 0) {
+    return nullptr;
+  }
+  std::lock_guard lock(tables().mutex);
+  return named_slot_value(owner, id);
 }
 
 }  // namespace qor::host

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -112,9 +113,17 @@ constexpr DateLayout kDateLayouts[] = {
 };
 
 struct NamedFormat {
+  FormatHandle head;  // first: modules read the identifier by position
   FormatKind kind;
   int32_t width;
 };
+
+// The identifier of row `row` of kFormatNames: w.d and $w. are plain, the
+// named formats catalogued.
+int32_t format_identifier(size_t row, std::string_view name) {
+  const uint32_t cls = name.empty() || name == "$" ? kFormatClassPlain : kFormatClassCatalogued;
+  return static_cast<int32_t>(((cls << 18) + static_cast<uint32_t>(row) + 1) * 100);
+}
 
 bool name_is(const char* name, int32_t length, std::string_view want) {
   if (static_cast<size_t>(length) != want.size()) return false;
@@ -297,9 +306,10 @@ Status host_format_find(const char* name, int32_t length, int32_t width, void** 
     return ST_ARG_REJECTED;
   }
   while (length > 0 && name[length - 1] == ' ') --length;
-  for (const host::FormatName& f : host::kFormatNames) {
+  for (size_t row = 0; row < std::size(host::kFormatNames); ++row) {
+    const host::FormatName& f = host::kFormatNames[row];
     if (host::name_is(name, length, f.name)) {
-      *out_format = new host::NamedFormat{f.kind, width};
+      *out_format = new host::NamedFormat{{host::format_identifier(row, f.name), 0}, f.kind, width};
       return ST_OK;
     }
   }

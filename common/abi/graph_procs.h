@@ -1472,6 +1472,8 @@ inline constexpr int16_t GA_KPI_4812 = 4812, GA_KPI_788 = 788, GA_KPI_1320 = 132
                          GA_KPI_5591 = 5591, GA_KPI_269 = 269, GA_KPI_4837 = 4837, GA_KPI_789 = 789,
                          GA_KPI_3432 = 3432, GA_KPI_4856 = 4856, GA_KPI_4818 = 4818,
                          GA_KPI_4817 = 4817, GA_KPI_6296 = 6296, GA_KPI_ALIGN = 4997;
+// A chart's format text (a KPI's value format), read for the catalogued formats.
+inline constexpr int16_t GA_CHART_FORMAT = GA_KPI_269;
 inline constexpr int16_t kKpiLongTexts[4] = {4857, 4858, 3238, 6297};
 inline constexpr int16_t kKpiShortTexts[4] = {4859, 4860, 1986, 6298};
 inline constexpr int16_t kKpiValues[4] = {4861, 4862, 4863, 6299};

@@ -31,6 +31,20 @@ struct HostString {
 };
 static_assert(sizeof(HostString) == 16);
 
+// The head of a format handle (host_format_find): the format's 32-bit
+// identifier. Its class, ((identifier / 100, unsigned) >> 18) & 15, is
+// kFormatClassCatalogued for a named format of the host's catalogue.
+struct FormatHandle {
+  int32_t identifier;
+  int32_t unused;
+};
+static_assert(sizeof(FormatHandle) == 8);
+inline constexpr uint32_t kFormatClassPlain = 1;
+inline constexpr uint32_t kFormatClassCatalogued = 3;
+inline constexpr uint32_t format_class(int32_t identifier) {
+  return ((static_cast<uint32_t>(identifier) / 100) >> 18) & 15;
+}
+
 // A weak reference to a host item: its address and the serial it had; it
 // resolves only while the item lives.
 struct ItemRef {

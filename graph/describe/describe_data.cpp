@@ -97,12 +97,14 @@ Status write_variables(GraphViewInstance* v) {
                                            name.data(), role);
       if (rendered) g.name_length_list[slot++] = static_cast<int16_t>(name.size());
       std::string format;
-      if (type == 1 && !text_rule && r.column->format_name != nullptr) {
+      const bool formatted =
+          r.column->format_name != nullptr && ((type == 1 && !text_rule) || type == 2);
+      if (formatted) {
+        s = catalogue_format(v, cut(graph_string_text(r.column->format_name), 40));
+        if (s < 0) return s;
         format = format_text(r.column, type);
-      } else if (type == 2) {
-        if (r.column->format_name != nullptr) format = format_text(r.column, type);
-        encoding = "Text";
       }
+      if (type == 2) encoding = "Text";
       if (!format.empty() && (s = put_text_attribute(list, "Format", format)) < 0) return s;
       if ((s = put_text_attribute(list, "Encoding", encoding)) < 0) return s;
       const std::string_view kind = kDataTypeNames[type];

@@ -1,6 +1,7 @@
 #include "graph/describe/describe_write.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -204,6 +205,7 @@ Status write_tail(void* view, GraphViewInstance* v) {
   for (const char* name : {"Graph", "GraphBody", "GraphSection", "GraphView"}) {
     if ((s = fire_element_finish(v, name)) < 0) return s;
   }
+  if ((s = hand_catalogued_formats(v)) < 0) return s;
   if ((s = fire_element_finish(v, "GraphRADIdedud")) < 0) return s;
   if (g.output_kind == kOutputKindClient) {
     if ((s = fire_element_finish(v, "GraphXMLParam")) < 0) return s;
@@ -243,6 +245,70 @@ Status write_tail(void* view, GraphViewInstance* v) {
 }
 
 }  // namespace
+
+Status catalogue_format(GraphViewInstance* v, std::string_view text) {
+  size_t n = 0;
+  if (n < text.size() && text[n] == '$') ++n;
+  while (n < text.size() &&
+         (std::isalpha(static_cast<unsigned char>(text[n])) != 0 || text[n] == '_')) {
+    ++n;
+  }
+  void* handle = nullptr;
+  if (host_format_find(text.data(), static_cast<int32_t>(n), 1, &handle) < 0 || handle == nullptr) {
+    return ST_OK;
+  }
+  const int32_t id = static_cast<const FormatHandle*>(handle)->identifier;
+  host_handle_release(handle);
+  GendocGraphViewPart& g = v->gendoc;
+  if (format_class(id) != kFormatClassCatalogued) return ST_OK;
+  const int32_t count = std::max<int32_t>(g.format_id_count, 0);
+  if (std::find(g.format_ids, g.format_ids + count, id) != g.format_ids + count) return ST_OK;
+  auto* grown = static_cast<int32_t*>(
+      host_memory_resize(g_host->allocator, g.format_ids, sizeof(int32_t) * count,
+                         sizeof(int32_t) * (count + 1), ALLOC_BYTES));
+  if (grown == nullptr) {
+    host_abort(1016, 0);
+    return ST_NO_MEMORY;
+  }
+  grown[count] = id;
+  g.format_ids = grown;
+  g.format_id_count = static_cast<int16_t>(count + 1);
+  return ST_OK;
+}
+
+void release_catalogued_formats(GraphViewInstance* v) {
+  GendocGraphViewPart& g = v->gendoc;
+  if (g.format_ids != nullptr) {
+    pool_free(g_host->allocator, g.format_ids,
+              sizeof(int32_t) * static_cast<uint64_t>(std::max<int16_t>(g.format_id_count, 0)),
+              ALLOC_BYTES);
+  }
+  g.format_ids = nullptr;
+  g.format_id_count = 0;
+}
+
+Status hand_catalogued_formats(GraphViewInstance* v) {
+  GendocGraphViewPart& g = v->gendoc;
+  if (g.format_id_count <= 0) return ST_OK;
+  const bool client = g.output_kind == kOutputKindClient;
+  void* list = nullptr;
+  Status s = host_idlist_begin(&list, g.graph_document);
+  for (int32_t i = 0; s >= 0 && i < g.format_id_count; ++i) {
+    void* item = nullptr;
+    s = host_idlist_item_make(g.format_ids[i], &item, client ? 6 : 5, g.format_ids,
+                              g.format_id_count);
+    if (s < 0) break;
+    s = host_idlist_add(list, item, client ? 2 : 1);
+    const Status released = host_idlist_item_release(item);
+    if (s >= 0) s = released;
+  }
+  if (list != nullptr) {
+    const Status ended = host_idlist_end(list, g.format_id_count);
+    if (s >= 0) s = ended;
+  }
+  release_catalogued_formats(v);
+  return s;
+}
 
 std::string_view render_text(GraphViewInstance* v, std::string_view text, char* buffer,
                              int32_t capacity, bool twice, Status* status) {

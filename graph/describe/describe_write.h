@@ -20,4 +20,15 @@ Status gendoc_write_body(void* view, const BindingData* data, int32_t number, in
 std::string_view render_text(GraphViewInstance* v, std::string_view text, char* buffer,
                              int32_t capacity, bool twice, Status* status);
 
+// Catalogued formats: appends the identifier of the format a text names
+// ("DOLLAR10.2", "DATE", "$20") to the view's `format_ids` when the host's
+// catalogue holds that format and it is not there yet; a name the host does
+// not know adds nothing.
+Status catalogue_format(GraphViewInstance* v, std::string_view text);
+// Hands the view's `format_ids` to the graph document as an idlist (mode 6
+// and flag 2 on the client road, else 5 and 1) and releases the array.
+Status hand_catalogued_formats(GraphViewInstance* v);
+// Returns the array of `format_ids` to the host allocator, when there is one.
+void release_catalogued_formats(GraphViewInstance* v);
+
 }  // namespace qor::graph

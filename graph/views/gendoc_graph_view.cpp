@@ -227,6 +227,21 @@ Status write_gauge_now(void* view, GraphViewInstance* v, int32_t count, ArgRecor
   for (const char* name : {"Graph", "GraphBody", "GraphSection", "GraphView"}) {
     if ((s = fire_element_finish(v, name)) < 0) return s;
   }
+  // The charts' formats the host keeps in its catalogue go to the document.
+  for (int32_t i = 0; i < v->base.chart_count; ++i) {
+    ArgRecord format = arg_empty(GA_CHART_FORMAT, AT_STRING);
+    if (v->base.charts[i].chart == nullptr ||
+        (s = graph_read(v->base.charts[i].chart, &format, 1)) < 0) {
+      if (s < 0) return s;
+      continue;
+    }
+    if (arg_not_held(format) != 0 || format.as_ptr() == nullptr) continue;
+    std::string_view text =
+        graph_string_text(static_cast<HostString*>(format.as_ptr())).substr(0, 256);
+    if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+    if ((s = catalogue_format(v, text)) < 0) return s;
+  }
+  if ((s = hand_catalogued_formats(v)) < 0) return s;
   if ((s = fire_element_finish(v, "GraphRADIdedud")) < 0) return s;
   if (g.graph_document != nullptr) {
     ArgRecord pop = arg_int(ARG_STYLE_SCOPE, MID_VIEW_WRITE);
@@ -251,8 +266,7 @@ Status set_up_steps(void* view, const BindingData* data, int32_t number, int32_t
   if (s < 0) return s;
   g.failed = 0;
   g.style_scheme_written = 0;
-  g.format_ids = nullptr;
-  g.format_id_count = 0;
+  release_catalogued_formats(v);
   g.graph_id_serial = 0;
   g.separate_document = 0;
   g.ms2k_mode = 0;
@@ -385,6 +399,8 @@ Status gendoc_destroy(void* view, const BindingData* data, int32_t number, int32
               0);
     g.geometry_buffer = nullptr;
   }
+  // Formats collected by a description that was never finished.
+  release_catalogued_formats(graph_view_instance(view));
   if (g.attribute_list != nullptr) {
     result = destroy_object(g.attribute_list);
     g.attribute_list = nullptr;

@@ -14,6 +14,7 @@
 #include "common/abi/media.h"
 #include "common/abi/tagset_oda.h"
 #include "common/abi/vocabulary.h"
+#include "common/graph_options.h"
 #include "common/invoke.h"
 #include "host/classes.h"
 #include "host/document/document.h"
@@ -250,9 +251,10 @@ Status output_tagset_attribute(void* object, const BindingData*, int32_t op, int
 }
 constexpr MethodClosure kOutputTagsetAccessor{&output_tagset_attribute, 0, 0};
 
-// 4963 {278: width out, 924: height out}: the graph's size in pixels, the
-// template's when positive, else 640 by 480 (this host keeps no graph
-// options of a session).
+// 4963 {278: width out, 924: height out}: the graph's size in pixels, each
+// side the template's when positive, else the session's graph options' (the
+// options block a task files in its shared name table) when positive, else
+// 640 by 480.
 Status output_pixel_size(void* object, const BindingData*, int32_t, int32_t count,
                          ArgRecord* args) {
   if (count < 2 || args == nullptr) {
@@ -267,6 +269,12 @@ Status output_pixel_size(void* object, const BindingData*, int32_t, int32_t coun
       size[0] = std::max(t[0].as_int(), 0);
       size[1] = std::max(t[1].as_int(), 0);
     }
+  }
+  const auto* options =
+      static_cast<const GraphOptionsBlock*>(named_slot_get(name_table_task(), kGraphOptionsSlot));
+  if (options != nullptr) {
+    if (size[0] <= 0) size[0] = std::max(options->width_pixels, 0);
+    if (size[1] <= 0) size[1] = std::max(options->height_pixels, 0);
   }
   args[0] = arg_double(args[0].key, size[0] > 0 ? size[0] : kDefaultPixelWidth);
   args[1] = arg_double(args[1].key, size[1] > 0 ? size[1] : kDefaultPixelHeight);

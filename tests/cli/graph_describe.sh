@@ -94,6 +94,35 @@ many = read(work + "/m1000/GRAPH.xml", work + "/many.csv",
              ("Frequency", "__FREQ__14")])
 PY
 
+# A key performance indicator (a graph of kind 13) is written whole when the
+# view is set up: the body without graph data, the same for any rows.
+"$qor" graph-convert "$examples/kpi.req" --store "$work/kpi" >/dev/null
+printf 'SCORE_2\n72.5\n' >"$work/kpi1.csv"
+printf 'SCORE_2\n72.5\n10.5\n99.5\n' >"$work/kpi3.csv"
+"$qor" graph describe GRAPH --store "$work/kpi" --data "$work/kpi1.csv" --out "$work/k1" \
+  --generic >"$work/kpi.out"
+"$qor" graph describe GRAPH --store "$work/kpi" --data "$work/kpi3.csv" --out "$work/k3" \
+  --generic >/dev/null
+cmp "$work/kpi.out" "$work/k1/GRAPH.xml"
+cmp "$work/k1/GRAPH.xml" "$work/k3/GRAPH.xml"
+xmllint --noout "$work/k1/GRAPH.xml"
+python3 - "$work/k1/GRAPH.xml" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+def check(cond, message):
+    if not cond:
+        print(message); sys.exit(1)
+check(root.tag == "GraphRADIdedud", "root %s" % root.tag)
+check([c.tag for c in root] == ["GraphView"], "children %s" % [c.tag for c in root])
+check(root.find("GraphData") is None and root.find(".//DataModelValues") is None,
+      "a KPI has no graph data")
+graph = root.find("GraphView/GraphSection/GraphBody/Graph")
+check(graph is not None and graph.get("graphid").startswith("Graph_"), "graph")
+roles = [(r.get("kind"), r.get("VariableID")) for r in graph.iter("Role")]
+check(roles == [("Category", "SCORE_21")], "roles %s" % roles)
+PY
+
 # Bad input: the message names the graph and the column; nothing crashes.
 expect_fail() {
   name="$1"; shift

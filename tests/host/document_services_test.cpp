@@ -3,6 +3,7 @@
 // options and the task context's output objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -137,6 +138,67 @@ TEST_F(DocumentServicesTest, NumberAndTextFormatsFillTheirWidth) {
   EXPECT_EQ(host_format_find("ROMAN", 5, 8, &format), ST_NOT_FOUND);
   EXPECT_EQ(format, nullptr);
   EXPECT_EQ(host_format_find("", 0, 0, &format), ST_ARG_REJECTED);
+}
+
+// Format identifiers carry their class: the named formats are catalogued,
+// w.d and $w. are not; each name has its own identifier.
+TEST_F(DocumentServicesTest, FormatIdentifiersAndTheIdlistServices) {
+  struct Case {
+    const char* name;
+    uint32_t cls;
+  };
+  const Case cases[] = {{"DOLLAR", kFormatClassCatalogued},
+                        {"date", kFormatClassCatalogued},
+                        {"WEEKDATE", kFormatClassCatalogued},
+                        {"", kFormatClassPlain},
+                        {"$", kFormatClassPlain}};
+  std::vector<int32_t> ids;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* format = nullptr;
+    ASSERT_EQ(host_format_find(c.name, static_cast<int32_t>(std::strlen(c.name)), 8, &format),
+              ST_OK);
+    const int32_t id = static_cast<const FormatHandle*>(format)->identifier;
+    EXPECT_EQ(format_class(id), c.cls);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0);
+    ids.push_back(id);
+    host_handle_release(format);
+  }
+
+  // A list of two items, recorded call by call; the end releases the list.
+  host::host_records_clear();
+  int document = 0;
+  void* list = nullptr;
+  ASSERT_EQ(host_idlist_begin(&list, &document), ST_OK);
+  for (int32_t id : {ids[0], ids[1]}) {
+    void* item = nullptr;
+    ASSERT_EQ(host_idlist_item_make(id, &item, 5, ids.data(), 2), ST_OK);
+    ASSERT_EQ(host_idlist_add(list, item, 1), ST_OK);
+    ASSERT_EQ(host_idlist_item_release(item), ST_OK);
+  }
+  ASSERT_EQ(host_idlist_end(list, 2), ST_OK);
+  std::vector<std::string> calls;
+  for (const host::Recorded& r : host::host_records()) {
+    if (r.kind == host::RecordKind::Idlist) calls.push_back(r.text);
+  }
+  const std::string a = std::to_string(ids[0]), b = std::to_string(ids[1]);
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"begin", "item " + a + " mode 5 of 2", "add " + a + " flag 1",
+                                      "release " + a, "item " + b + " mode 5 of 2",
+                                      "add " + b + " flag 1", "release " + b, "end 2"}));
+
+  // Refused: no document, no list or item, identifiers without an array, an
+  // end whose count is not the items added (the list is released all the same).
+  EXPECT_EQ(host_idlist_begin(&list, nullptr), ST_ARG_REJECTED);
+  EXPECT_EQ(list, nullptr);
+  void* item = nullptr;
+  EXPECT_EQ(host_idlist_item_make(ids[0], &item, 5, nullptr, 1), ST_ARG_REJECTED);
+  EXPECT_EQ(item, nullptr);
+  EXPECT_EQ(host_idlist_add(nullptr, nullptr, 1), ST_ARG_REJECTED);
+  EXPECT_EQ(host_idlist_item_release(nullptr), ST_ARG_REJECTED);
+  EXPECT_EQ(host_idlist_end(nullptr, 0), ST_ARG_REJECTED);
+  ASSERT_EQ(host_idlist_begin(&list, &document), ST_OK);
+  EXPECT_EQ(host_idlist_end(list, 3), ST_ARG_REJECTED);
 }
 
 // A missing value of the missing-value character `c` ("." is the ordinary

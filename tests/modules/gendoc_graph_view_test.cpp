@@ -3,6 +3,7 @@
 // test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
 #include "common/host.h"
@@ -196,6 +198,7 @@ class GraphWriteTest : public GendocGraphViewTest {
               arg_int(GA_CHART_KIND, 2)},
              &chart);
     set(chart, arg_string(GA_CHART_DATA_NAME, str("d")));
+    chart_ = chart;
     return t;
   }
   static HostString* str(std::string_view text) {
@@ -230,9 +233,49 @@ class GraphWriteTest : public GendocGraphViewTest {
     return out;
   }
 
+  // Role `role` of chart data `data` of the root template (both from 1).
+  void* role_object(int32_t data, int32_t role) {
+    uint8_t scratch[16] = {};
+    ArgRecord list[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch),
+                         arg_empty(GA_CHART_DATA_LIST, AT_OBJECT)};
+    if (invoke_method(root_template_, nullptr, MID_GET_ATTRIBUTE, 3, list) < 0) return nullptr;
+    ArgRecord get[2] = {arg_int(ARG_INDEX, data), arg_empty(ARG_ITEM, AT_OBJECT)};
+    if (invoke_method(list[2].as_ptr(), nullptr, MID_GET, 2, get) < 0) return nullptr;
+    ArgRecord roles[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch),
+                          arg_empty(GA_ROLE_LIST, AT_OBJECT)};
+    if (invoke_method(get[1].as_ptr(), nullptr, MID_GET_ATTRIBUTE, 3, roles) < 0) return nullptr;
+    ArgRecord item[2] = {arg_int(ARG_INDEX, role), arg_empty(ARG_ITEM, AT_OBJECT)};
+    if (invoke_method(roles[2].as_ptr(), nullptr, MID_GET, 2, item) < 0) return nullptr;
+    return item[1].as_ptr();
+  }
+  // The calls of the idlist services the host recorded, in order.
+  static std::vector<std::string> idlist_calls() {
+    std::vector<std::string> out;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Idlist) out.push_back(r.text);
+    }
+    return out;
+  }
+  // The host's identifier of a named format.
+  static std::string format_id(const char* name) {
+    void* handle = nullptr;
+    EXPECT_EQ(host_format_find(name, static_cast<int32_t>(std::strlen(name)), 1, &handle), ST_OK);
+    if (handle == nullptr) return "";
+    const int32_t id = static_cast<const FormatHandle*>(handle)->identifier;
+    host_handle_release(handle);
+    EXPECT_EQ(format_class(id), kFormatClassCatalogued) << name;
+    return std::to_string(id);
+  }
+  // What one catalogued format handed over on a road records.
+  static std::vector<std::string> handed(const std::string& id, int32_t mode, int32_t flag) {
+    return {"begin", "item " + id + " mode " + std::to_string(mode) + " of 1",
+            "add " + id + " flag " + std::to_string(flag), "release " + id, "end 1"};
+  }
+
   ColumnDescription columns_[2] = {};
   void* data_ = nullptr;
   void* root_template_ = nullptr;
+  void* chart_ = nullptr;  // the chart of the last template made
   uint8_t rows_[32] = {};
 };
 
@@ -377,10 +420,67 @@ TEST_F(GraphWriteTest, VariablesCarryTheirFormatInThreeForms) {
     columns_[c.column].display_width = c.width;
     columns_[c.column].decimals = c.decimals;
     set_up_view();
+    host::host_records_clear();
     ASSERT_EQ(write(0, 0, true), ST_OK);
     const std::string id = c.column == 1 ? "Variable/ #Sales9" : "Variable/ #Region1";
     EXPECT_EQ(events_named(id), std::vector<std::string>{c.variable});
+    // A named format of the host's catalogue is handed to the document at
+    // the tail; $w. is no catalogued format.
+    const std::string name = c.format;
+    EXPECT_EQ(idlist_calls(),
+              name == "$" ? std::vector<std::string>{} : handed(format_id(c.format), 5, 1));
+    EXPECT_EQ(graph_view_instance(view_)->gendoc.format_ids, nullptr);
     columns_[c.column].format_name = nullptr;
+  }
+}
+
+TEST_F(GraphWriteTest, AKindThirteenGraphIsWrittenWholeBySetUp) {
+  // The set-up writes the whole description (no graph data) on the document
+  // and hands its chart's catalogued format over; writes then write nothing.
+  struct Case {
+    int32_t document_kind;
+    const char* chart_format;  // the chart's 269, null for none
+    const char* catalogued;    // the format handed over, null for none
+    int32_t mode, flag;        // of the hand-over
+  };
+  const Case cases[] = {
+      {kOutputKindMarkup, "DOLLAR10.2.", "DOLLAR", 5, 1},
+      {kOutputKindClient, "DATE.", "DATE", 6, 2},
+      {kOutputKindMarkup, "8.2", nullptr, 0, 0},
+      {kOutputKindMarkup, "ROMAN5.", nullptr, 0, 0},
+      {kOutputKindMarkup, nullptr, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chart_format != nullptr ? c.chart_format : "(none)");
+    part<FakeDocument>(document_)->kind = c.document_kind;
+    root_template_ = make_template("graph", 1, 9);
+    set(root_template_, arg_int(GV_KIND, 13));
+    if (c.chart_format != nullptr) set(chart_, arg_string(GA_CHART_FORMAT, str(c.chart_format)));
+    GraphViewInstance* v = view(root_template_);
+    graph_view_host(v)->view_data = data_;
+    g_events.clear();
+    host::host_records_clear();
+    ASSERT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
+    ASSERT_GE(g_events.size(), 12u);
+    EXPECT_EQ(g_events.front().rfind("803 132=766", 0), 0u) << g_events.front();
+    EXPECT_EQ(std::vector<std::string>(g_events.begin() + 1, g_events.begin() + 5),
+              (std::vector<std::string>{"GraphRADIdedud",
+                                        "GraphView StyleSchemeID=", "GraphSection", "GraphBody"}));
+    EXPECT_TRUE(events_named("GraphData").empty());
+    EXPECT_TRUE(events_named("DataModelValues").empty());
+    EXPECT_EQ(events_named("Graph graphid=Graph_").size(), 1u);
+    const std::vector<std::string> tail(g_events.end() - 7, g_events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"/Graph", "/GraphBody", "/GraphSection", "/GraphView",
+                                              "/GraphRADIdedud", "804 132=766", "355"}));
+    EXPECT_EQ(idlist_calls(), c.catalogued == nullptr
+                                  ? std::vector<std::string>{}
+                                  : handed(format_id(c.catalogued), c.mode, c.flag));
+    EXPECT_EQ(v->gendoc.format_ids, nullptr);
+    // The document stays the output document's; writes write nothing.
+    EXPECT_EQ(v->gendoc.graph_document, document_);
+    g_events.clear();
+    ASSERT_EQ(write(0, 2, true), ST_OK);
+    EXPECT_TRUE(g_events.empty()) << ::testing::PrintToString(g_events);
   }
 }
 
@@ -425,18 +525,8 @@ TEST_F(GraphWriteTest, AStatisticalGraphWritesValuesThroughTheirFormats) {
 
 TEST_F(GraphWriteTest, MissingValuesAndMidpoints) {
   // The first chart data's response role takes three midpoints.
-  ArgRecord read[3] = {arg_empty(0, AT_BUFFER), arg_empty(0, AT_HANDLE),
-                       arg_empty(GA_CHART_DATA_LIST, AT_OBJECT)};
-  uint8_t scratch[16] = {};
-  read[1] = arg_handle(0, scratch);
-  ASSERT_EQ(invoke_method(root_template_, nullptr, MID_GET_ATTRIBUTE, 3, read), ST_OK);
-  ArgRecord get[2] = {arg_int(ARG_INDEX, 1), arg_empty(ARG_ITEM, AT_OBJECT)};
-  ASSERT_EQ(invoke_method(read[2].as_ptr(), nullptr, MID_GET, 2, get), ST_OK);
-  ArgRecord roles[3] = {arg_empty(0, AT_BUFFER), arg_handle(0, scratch),
-                        arg_empty(GA_ROLE_LIST, AT_OBJECT)};
-  ASSERT_EQ(invoke_method(get[1].as_ptr(), nullptr, MID_GET_ATTRIBUTE, 3, roles), ST_OK);
-  ArgRecord second[2] = {arg_int(ARG_INDEX, 2), arg_empty(ARG_ITEM, AT_OBJECT)};
-  ASSERT_EQ(invoke_method(roles[2].as_ptr(), nullptr, MID_GET, 2, second), ST_OK);
+  void* second = role_object(1, 2);
+  ASSERT_NE(second, nullptr);
   const auto missing = [](char c) {
     const uint64_t bits = 0xFFFF000000000000ull | (static_cast<uint64_t>(~c & 0xFF) << 40);
     double d;
@@ -447,9 +537,9 @@ TEST_F(GraphWriteTest, MissingValuesAndMidpoints) {
   midpoints[0] = 1.5;
   midpoints[1] = missing('A');
   midpoints[2] = missing('-');
-  set(second[1].as_ptr(), arg_int(GA_GROUP_VALUE_COUNT, 3));
-  set(second[1].as_ptr(), arg_pointer(GA_GROUP_VALUES, midpoints));
-  set(second[1].as_ptr(), arg_int(GA_ROLE_MISSING, 1));
+  set(second, arg_int(GA_GROUP_VALUE_COUNT, 3));
+  set(second, arg_pointer(GA_GROUP_VALUES, midpoints));
+  set(second, arg_int(GA_ROLE_MISSING, 1));
   // The second observation has no region and no sales.
   std::memset(rows_ + 16, ' ', 8);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -464,6 +554,113 @@ TEST_F(GraphWriteTest, MissingValuesAndMidpoints) {
             std::vector<std::string>{"Role (Response) VariableID=Sales9 MissingEnabled=true"});
   EXPECT_EQ(events_named("DataModelValue missing"),
             (std::vector<std::string>{"DataModelValue missing=.", "DataModelValue missing=."}));
+}
+
+TEST_F(GraphWriteTest, AMapGraphCarriesTheRotationsThatAreSet) {
+  // 720 stands for a rotation not set; a set one is put as "%-32g", its
+  // trailing blanks kept. Only a graph whose first chart is a map has them.
+  struct Case {
+    int32_t chart_kind;
+    double x, y, z;
+    std::string pairs;  // between the size and View2D
+  };
+  const Case cases[] = {
+      {5, 720, 720, 720, ""},
+      {5, 720, 1.5, 720, " RotateY=1.5" + std::string(29, ' ')},
+      {5, 0, 720, -90, " RotateX=0" + std::string(31, ' ') + " RotateZ=-90" + std::string(29, ' ')},
+      {2, 720, 1.5, 720, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pairs);
+    root_template_ = make_template("graph", 1, 9);
+    set(chart_, arg_int(GA_CHART_KIND, c.chart_kind));
+    set(root_template_, arg_double(GA_ROTATE_X, c.x));
+    set(root_template_, arg_double(GA_ROTATE_Y, c.y));
+    set(root_template_, arg_double(GA_MAP_VIEW_1494, c.z));
+    set_up_view();
+    ASSERT_EQ(write(0, 0, true), ST_OK);
+    const std::vector<std::string> graph = events_named("Graph graphid=");
+    ASSERT_EQ(graph.size(), 1u);
+    const std::string size = "Height=480px";
+    const size_t from = graph[0].find(size);
+    const size_t to = graph[0].find(" View2D=");
+    ASSERT_NE(from, std::string::npos) << graph[0];
+    ASSERT_NE(to, std::string::npos) << graph[0];
+    EXPECT_EQ(graph[0].substr(from + size.size(), to - from - size.size()), c.pairs);
+  }
+}
+
+TEST_F(GraphWriteTest, TheClientRoadCutsAPieceWhenItsCountReaches25000) {
+  // On the client road one observation counts 24 for "East" (4 + 13 + 7)
+  // and 52 for 12.5 (32 + 13 + 7); the piece is cut at once when the count
+  // reaches 25000, not at 24999, and the new piece takes the next number.
+  const std::string n12 = "DataModelValue 12.5" + std::string(28, ' ');
+  struct Case {
+    int32_t start;
+    std::vector<std::string> events;
+    int32_t position;
+  };
+  const Case cases[] = {
+      {25000 - 24,
+       {"DataModelValues", "DataModelValue East", "/DataModelValue", "/GraphXMLParam",
+        "GraphXMLParam #3", n12, "/DataModelValue", "/DataModelValues"},
+       52},
+      {25000 - 25,
+       {"DataModelValues", "DataModelValue East", "/DataModelValue", n12, "/DataModelValue",
+        "/GraphXMLParam", "GraphXMLParam #3", "/DataModelValues"},
+       0},
+  };
+  part<FakeDocument>(document_)->kind = kOutputKindClient;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    GraphViewInstance* v = set_up_view();
+    ASSERT_EQ(write(0, 0, false), ST_OK);  // the head: pieces 1 and 2
+    EXPECT_EQ(v->gendoc.xml_param_counter, 3);
+    v->gendoc.data_model_position = c.start;
+    g_events.clear();
+    ASSERT_EQ(write(0, 1, false), ST_OK);
+    EXPECT_EQ(g_events, c.events);
+    EXPECT_EQ(v->gendoc.data_model_position, c.position);
+  }
+}
+
+TEST_F(GraphWriteTest, AMapAreaIsWrittenAsGeometryInPiecesOf40Bytes) {
+  // The region role is a map area (role 10): its 12-byte value refers to a
+  // triangle in the role's point and id arrays, whose 88 geometry bytes are
+  // written as 80, 80 and 16 hexadecimal digits.
+  root_template_ = make_template("graph", 10, 9);
+  void* first = role_object(1, 1);
+  ASSERT_NE(first, nullptr);
+  static const double points[] = {0, 0, 1, 0, 1, 1};
+  static const uint8_t ids[] = {'A', 'A', 'A'};
+  static const MapArrays arrays = {points, ids};
+  set(first, arg_pointer(GA_MAP_ARRAYS, const_cast<MapArrays*>(&arrays)));
+  set(first, arg_int(GA_MAP_ID_LENGTH, 1));
+  // Records of 24 bytes: the area reference, then the sales.
+  columns_[0].storage_width = 12;
+  columns_[1].offset = 16;
+  part<WriteData>(data_)->record_length = 24;
+  uint8_t record[24] = {};
+  const MapAreaReference area = {0, 0, 3};
+  std::memcpy(record, &area, sizeof area);
+  const double sales = 12.5;
+  std::memcpy(record + 16, &sales, sizeof sales);
+  set_up_view();
+  ASSERT_EQ(call(view_, MID_VIEW_WRITE,
+                 {arg_pointer(ARG_MAIN, record), arg_int(ARG_MAIN, 1), arg_int(ARG_MAIN, 1)}),
+            ST_OK);
+  const std::vector<std::string> pieces = events_named("MapWKB/ ");
+  ASSERT_EQ(pieces.size(), 3u) << ::testing::PrintToString(g_events);
+  std::vector<size_t> digits;
+  for (const std::string& p : pieces) digits.push_back(p.size() - 8);
+  EXPECT_EQ(digits, (std::vector<size_t>{80, 80, 16}));
+  EXPECT_EQ(pieces[0].substr(8, 16), "0100060001000000");
+  // The area's element holds its pieces and no value of its own.
+  const auto at = std::find(g_events.begin(), g_events.end(), pieces[0]);
+  ASSERT_NE(at, g_events.begin());
+  EXPECT_EQ(*(at - 1), "DataModelValue");
+  ASSERT_LT(at + 3, g_events.end());
+  EXPECT_EQ(*(at + 3), "/DataModelValue");
 }
 
 TEST_F(GraphWriteTest, TheRichTextDestinationTakesItsOwnDefaultSize) {

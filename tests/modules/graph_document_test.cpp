@@ -15,6 +15,7 @@
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
 #include "common/abi/output.h"
+#include "common/graph_options.h"
 #include "host/output/graph_procs.h"
 #include "tests/modules/document_fixture.h"
 
@@ -155,19 +156,36 @@ TEST_F(GraphDocumentTest, OutputObjectsAnswerTheGraphTagsetAndPixelSize) {
   ASSERT_EQ(host::object_new("template", "graph", &graph), ST_OK);
   o->template_object = graph;
   EXPECT_EQ(text_attr(output, OA_GRAPH_TAGSET), "tagsets.graph_xml");
+  // Each side: the template's when positive, else the session's graph
+  // options' when positive, else 640 by 480.
   struct Case {
-    int32_t width, height;
+    int32_t width, height;                // the template's 278 and 924
+    int32_t option_width, option_height;  // the options block's pixel size
     double want_width, want_height;
   };
-  for (const Case& c : {Case{0, 0, 640, 480}, Case{300, 0, 300, 480}, Case{300, 200, 300, 200},
-                        Case{-5, 200, 640, 200}}) {
+  GraphOptionsBlock* options = graph_options_block_open(0);
+  ASSERT_NE(options, nullptr);
+  const int32_t kept[2] = {options->width_pixels, options->height_pixels};
+  const Case cases[] = {
+      {0, 0, 0, 0, 640, 480},         {300, 0, 0, 0, 300, 480},   {300, 200, 0, 0, 300, 200},
+      {-5, 200, 0, 0, 640, 200},      {0, 0, 800, 600, 800, 600}, {300, 0, 800, 600, 300, 600},
+      {300, 200, 800, 600, 300, 200}, {0, 0, -1, 0, 640, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " options " +
+                 std::to_string(c.option_width) + "x" + std::to_string(c.option_height));
+    options->width_pixels = c.option_width;
+    options->height_pixels = c.option_height;
     ArgRecord set[2] = {arg_int(GA_OPT_WIDTH, c.width), arg_int(GA_OPT_HEIGHT, c.height)};
     ASSERT_GE(object_set_attributes(graph, 2, set), 0);
     ArgRecord size[2] = {arg_double(GA_OPT_WIDTH, 0), arg_double(GA_OPT_HEIGHT, 0)};
     ASSERT_EQ(invoke_method(output, nullptr, MID_IMAGE_PIXEL_SIZE, 2, size), ST_OK);
-    EXPECT_EQ(size[0].as_double(), c.want_width) << c.width;
-    EXPECT_EQ(size[1].as_double(), c.want_height) << c.height;
+    EXPECT_EQ(size[0].as_double(), c.want_width);
+    EXPECT_EQ(size[1].as_double(), c.want_height);
   }
+  // The session's options are left as they were found.
+  options->width_pixels = kept[0];
+  options->height_pixels = kept[1];
   o->template_object = nullptr;
   host::object_destroy(graph);
   host::object_destroy(output);
