@@ -153,10 +153,13 @@ Status table_started(void* document, const BindingData* data, int32_t kind, int3
     SCRIPT_TRY(attribute_set_int(table, ATTR_TABLE_3034, value));
   }
   if (!kind_in(kNoDriverItemKinds, kind) && table != nullptr && g->owner != nullptr) {
+    // A driver without items (none of the script destinations') hands
+    // none.
     void* item = nullptr;
-    SCRIPT_TRY(attribute_pointer(g->owner, ATTR_HANDED_OBJECT, &item));
-    ArgRecord set = arg_object(ATTR_HANDED_OBJECT, item);
-    SCRIPT_TRY(object_set_attributes(table, 1, &set));
+    if (attribute_pointer(g->owner, ATTR_HANDED_OBJECT, &item) >= 0) {
+      ArgRecord set = arg_object(ATTR_HANDED_OBJECT, item);
+      SCRIPT_TRY(object_set_attributes(table, 1, &set));
+    }
   }
   if (c.enclosing_table != nullptr && c.nest_tables == 0) {
     if (c.after_captions != 0 && !document_layout_mode(g)) return ST_OK;

@@ -219,6 +219,34 @@ TEST_F(ScriptTablesTest, TheNextTableRegistersInTheEnclosingTable) {
   ASSERT_EQ(end(d), ST_OK);
 }
 
+// Tables take the driver's item (6309) but for the kinds that get none
+// (titles, footnotes, their set-ups, page numbers, dates, procedure titles).
+TEST_F(ScriptTablesTest, TablesTakeTheDriversItem) {
+  void* owner = fake_owner_new();
+  std::vector<ArgRecord> extra = {
+      arg_text(ARG_TAGSET_NAME, lua_.data(), static_cast<uint32_t>(lua_.size()))};
+  void* shared = document(extra, nullptr, "script");
+  ASSERT_EQ(fake_owner_share(owner, shared), ST_OK);
+  ArgRecord item = arg_object(ATTR_HANDED_OBJECT, shared);
+  ASSERT_EQ(object_set_attributes(owner, 1, &item), ST_OK);
+  extra.push_back(arg_object(ARG_OWNER, owner));
+  void* d = nullptr;
+  ASSERT_EQ(host::object_new("test", "rec_tables", &d, 2, extra.data()), ST_OK);
+  documents_.push_back(d);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_DOC_START, 0, nullptr), ST_OK);
+  for (int32_t kind : {0, 1, 8, 9, 26, 28, 4, 5, 6, 7, 10, 20, 21, 22, 23, 27}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(start(d, kind, kind), ST_OK);
+    const bool none = kind == 4 || kind == 5 || kind == 6 || kind == 7 || kind == 10 ||
+                      (kind >= 20 && kind <= 23) || kind == 27;
+    EXPECT_EQ(object_attr(current(d), ATTR_HANDED_OBJECT), none ? nullptr : shared);
+    ASSERT_EQ(end(d), ST_OK) << (messages().empty() ? std::string() : messages().back().text);
+  }
+  for (void* doc : documents_) host::object_destroy(doc);
+  documents_.clear();
+  fake_owner_destroy(owner);
+}
+
 // Titles (4) and footnotes (5) in a page region take the region's kinds 29
 // and 30 (the caller's kind record is rewritten) unless the region keeps
 // them or is a title or footnote region itself; then, or outside regions,
