@@ -577,6 +577,35 @@ Status collection_attributes(void* object, const BindingData*, int32_t op, int32
   return ST_OK;
 }
 
+// A stack's push (218 {0: item}), pop (219, out {0}) and top (220, out
+// {0}): the last item put; an empty stack answers no object. A text popped
+// does not outlive its item: it comes out empty.
+Status collection_push(void* object, const BindingData* data, int32_t, int32_t count,
+                       ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  Collection* c = collection_of(object, data);
+  store(c, c->items.emplace_back(), args[0]);
+  return ST_OK;
+}
+
+Status collection_pop_top(void* object, const BindingData* data, int32_t number, int32_t count,
+                          ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  Collection* c = collection_of(object, data);
+  const int16_t key = args[0].key;
+  if (c->items.empty()) {
+    args[0] = arg_object(key, nullptr);
+    return ST_OK;
+  }
+  args[0] = c->items.back().record;
+  args[0].key = key;
+  if (number == MID_VIEWPORT_POP) {
+    if (args[0].type == AT_TEXT) args[0] = arg_empty(key);
+    c->items.pop_back();
+  }
+  return ST_OK;
+}
+
 constexpr HostMethod kIteratorMethods[] = {
     {MID_ITER_ITEM, &iterator_item_get}, {MID_ITER_NAME, &iterator_name},
     {MID_ITER_AT_END, &iterator_at_end}, {MID_ITERATOR_NEXT, &iterator_next},
@@ -596,6 +625,9 @@ constexpr HostMethod kCollectionMethods[] = {
     {MID_ITEM_PRESENT, &collection_has},
     {MID_ITEM_REMOVE, &collection_take},
     {MID_APPLY_ALL, &collection_apply_all},
+    {MID_VIEWPORT_PUSH, &collection_push},
+    {MID_VIEWPORT_POP, &collection_pop_top},
+    {MID_VIEWPORT_TOP, &collection_pop_top},
 };
 
 }  // namespace

@@ -333,6 +333,36 @@ inline constexpr const char* kStreamNames[kStreamCount + 1] = {
 // number, 0 to 153.
 inline constexpr int32_t kStyleRecordEntries = 154;
 
+// A page region of a layout: its flags and its kind code. The document's
+// `layout_region` indexes the records its layout side gives it.
+struct LayoutRegionRecord {
+  uint32_t flags;
+  int32_t kind;
+};
+static_assert(sizeof(LayoutRegionRecord) == 8);
+inline constexpr uint32_t kRegionFitImages = 1u << 0;   // pictures are fitted into the viewport
+inline constexpr uint32_t kRegionKeepKinds = 1u << 20;  // titles and footnotes keep their kinds
+
+// What the class chain keeps between one table of a document and the next:
+// the table the next one registers in (1049), its number (3796) and label
+// (555), and how captions, nesting and side blocks behave.
+struct DocumentTableChain {
+  void* enclosing_table;
+  const char* label;  // not owned: the text of whoever set it
+  int32_t label_length;
+  int32_t number;
+  int32_t after_captions;  // tables of kind 10 are after-captions
+  uint8_t nest_tables;     // every table but a side block nests
+  uint8_t side_blocks_enabled;
+  uint8_t side_letter;  // 'T', 'B', 'L' or 'R' of the side block being built
+  uint8_t unused;
+  int32_t side_id;
+  int32_t unused_tail;
+};
+static_assert(sizeof(DocumentTableChain) == 40);
+inline constexpr int16_t ARG_SIDE_LETTER = 1628;  // a side block's letter (a byte)
+inline constexpr int16_t ARG_SIDE_ID = 576;       // a side block's integer
+
 // The generic document's part: the first fields of every markup document.
 struct GenericDocumentPart {
   HostAllocator* allocator;  // the instance's memory pool
@@ -387,10 +417,25 @@ struct GenericDocumentPart {
   int32_t style_changeable;  // attribute 4943: the style may be changed (1 unless refused)
   int32_t layout_region;     // the current layout region's index; negative when none
   int32_t graph_pending;     // nonzero: the host holds a graph for method 5729 to write
+  // The page regions `layout_region` indexes (none: no region has a record).
+  const LayoutRegionRecord* layout_regions;
+  DocumentTableChain table_chain;
 };
 static_assert(offsetof(GenericDocumentPart, owner) == 8);
 static_assert(offsetof(GenericDocumentPart, file_path) == 104);
 static_assert(sizeof(GenericDocumentPart) % 8 == 0);
+
+// Whether the document writes into a layout container now.
+inline bool document_layout_mode(const GenericDocumentPart* part) {
+  return part->open_layout_count >= 0;
+}
+
+// The record of the current page region, or null.
+inline const LayoutRegionRecord* current_layout_region(const GenericDocumentPart* part) {
+  return part->layout_region >= 0 && part->layout_regions != nullptr
+             ? &part->layout_regions[part->layout_region]
+             : nullptr;
+}
 
 // One entry of a DocumentEventTable.
 struct DocumentEventEntry {

@@ -143,6 +143,9 @@ inline constexpr int32_t TABLE_KIND_TITLE_SETUP = 6;
 inline constexpr int32_t TABLE_KIND_FOOTNOTE_SETUP = 7;
 inline constexpr int32_t TABLE_KIND_PROC_TITLE = 10;
 inline constexpr int32_t TABLE_KIND_BYLINE = 19;
+inline constexpr int32_t TABLE_KIND_CAPTION = 26;         // a side block's one-cell table
+inline constexpr int32_t TABLE_KIND_BODY_TITLES = 29;     // titles inside a page region
+inline constexpr int32_t TABLE_KIND_BODY_FOOTNOTES = 30;  // footnotes inside a page region
 
 // Cell events when a cell names none: data and header cells.
 inline constexpr int32_t EVENT_DATA_CELL = 32;

@@ -134,6 +134,22 @@ inline constexpr int16_t ARG_ELEMENT_CONTEXT = 866;
 inline constexpr int16_t ARG_TELL_TAGSET = 5043;  // creation: tell the tagset of the document
 inline constexpr int16_t ARG_DEPTH_COUNTER = 5721;
 
+// A table held back for a later one (layout mode): the table, the style
+// record it was built in (its use count retained) and, for a side block,
+// its integer.
+struct HeldTable {
+  void* table;
+  ArgRecord* style;
+  int32_t id;
+  int32_t unused;
+};
+static_assert(sizeof(HeldTable) == 24);
+// Side blocks by index: T 0, B 1, L 2, R 3.
+inline constexpr int32_t kSideBlockCount = 4;
+inline constexpr char kSideLetters[kSideBlockCount + 1] = "TBLR";
+// Methods, arguments and attributes of tables, captions and side blocks.
+inline constexpr int16_t ARG_CAPTION_FLAG = 2418;  // 823: the table is the pending caption
+
 // The script document's own part, after TagsetDocumentPart.
 struct ScriptDocumentPart {
   void* element_manager;
@@ -188,6 +204,12 @@ struct ScriptDocumentPart {
   void* pagination;     // 2842: the host's pagination record
   int32_t no_fitting;   // 6272: nonzero, pictures keep the size asked
   int32_t unused_6272;
+  // Captions waiting for their table, the style of the pending caption
+  // (whose table is 377) and the kept side blocks.
+  HeldTable before_caption;
+  HeldTable after_caption;
+  ArgRecord* pending_caption_style;
+  HeldTable side_blocks[kSideBlockCount];
 };
 static_assert(sizeof(ScriptDocumentPart) % 8 == 0);
 

@@ -50,8 +50,8 @@ inline constexpr int16_t ARG_START_VALUE = 6341;   // kept from the table start
 inline constexpr int16_t ARG_TABLE_ENDED = 2355;   // the table's own end already ran
 inline constexpr int16_t ARG_SLOT_OBJECT = 1446;
 inline constexpr int16_t ARG_SLOT_EXTENT = 924;  // the slot object's extent, answered on demand
-inline constexpr int16_t ARG_SLOT_CODE = 576;
-inline constexpr int16_t ARG_EXTENT_OUT = 1055;  // rewritten into the table's extent block
+inline constexpr int16_t ARG_SLOT_CODE = ARG_SIDE_ID;  // a side block's id in its slot
+inline constexpr int16_t ARG_EXTENT_OUT = 1055;        // rewritten into the table's extent block
 inline constexpr int16_t ARG_FLUSH_MODE = 2515;
 inline constexpr int16_t ARG_ROW_LIMIT = 1147;
 inline constexpr int16_t ARG_FILL_CELL = 597;
@@ -160,11 +160,12 @@ struct ScriptTablePart {
   TableSlot slots[kTableSlots];
   int32_t panel_count;  // the panels the columns were cut into at 1753
   int32_t unused_tail;
+  void* child_table;  // 662: the last table registered in this one
 };
 static_assert(offsetof(ScriptTablePart, data_columns) == 56);
 static_assert(offsetof(ScriptTablePart, tracked) == 104);
 static_assert(offsetof(ScriptTablePart, slots) == 256);
-static_assert(sizeof(ScriptTablePart) == 360);
+static_assert(sizeof(ScriptTablePart) == 368);
 
 struct ScriptTableRecord {
   ZodirTablePart generic;
@@ -321,6 +322,7 @@ inline constexpr int16_t ARG_DOC_TEXT_1 = 2942;
 inline constexpr int16_t ARG_DOC_TEXT_2 = 2943;
 inline constexpr int16_t ARG_ASIS_818 = 818;
 inline constexpr int16_t ATTR_DOC_CURRENT_TABLE = 662;
+inline constexpr int16_t ATTR_CHILD_TABLE = ATTR_DOC_CURRENT_TABLE;  // of a table: a table in it
 inline constexpr int16_t ATTR_DOC_VALUE_POOL = 802;
 inline constexpr int16_t ATTR_DOC_RAW_MODE = 5205;
 inline constexpr int16_t ATTR_DOC_RENDER_MODE = 5268;

@@ -110,6 +110,7 @@ Status document_stored_graph_image(void*, const BindingData*, int32_t, int32_t, 
 // --- container tables (document_tables.cpp)
 Status document_container_table_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_container_table_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_side_block_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_colspecs(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_container_section(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_container_row(void*, const BindingData*, int32_t, int32_t, ArgRecord*);

@@ -184,7 +184,7 @@ constexpr HostMethod kMethods[] = {
     {MID_CELL_START, &document_container_cell},
     {MID_CELL_END, &document_container_cell},
     // Asked of every document; a plain markup document has nothing to do.
-    {MID_SIDE_BLOCK_START, &document_noop},
+    {MID_SIDE_BLOCK_START, &document_side_block_start},
     {MID_SIDE_BLOCK_END, &document_noop},
     {MID_DOC_STYLE_SET, &document_noop},
     {MID_DOC_STYLE_CHANGE, &document_noop},

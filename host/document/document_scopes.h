@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,13 @@ struct DocumentScopes {
   std::deque<std::string> texts;      // the entries' texts
   std::deque<std::vector<double>> numbers;
   StyleRecord base{};
-  std::vector<StyleRecord> scopes;
+  // The open scopes' records, innermost last. A record lives at one address
+  // for its scope's life; one whose use count (slot kStyleSlotUseCount) is
+  // still above 0 when its scope closes is retained until a later close
+  // finds it released; records no scope uses wait in `spare`.
+  std::vector<std::unique_ptr<StyleRecord>> scopes;
+  std::vector<std::unique_ptr<StyleRecord>> retained;
+  std::vector<std::unique_ptr<StyleRecord>> spare;
   // Records handed to callers that keep them past the scope's end (a push
   // answering 852): they live as long as the document.
   std::deque<StyleRecord> kept;

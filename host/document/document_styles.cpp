@@ -43,8 +43,14 @@ const StyleElement* element_named(DocumentScopes* d, std::string_view name) {
   return nullptr;
 }
 
+// Whether a holder retained the record (its use count is above 0).
+bool in_use(const StyleRecord& r) {
+  const ArgRecord& count = r[kStyleSlotUseCount];
+  return count.type == AT_INT && count.as_int() > 0;
+}
+
 ArgRecord* top_record(DocumentScopes* d) {
-  return d->scopes.empty() ? d->base.data() : d->scopes.back().data();
+  return d->scopes.empty() ? d->base.data() : d->scopes.back()->data();
 }
 
 }  // namespace
@@ -61,8 +67,8 @@ void document_scopes_release(GenericDocumentPart* part) {
   if (d->env_manager != nullptr) destroy_object(d->env_manager);
   for (EventTable& t : d->tables) destroy_object(t.object);
   if (part->style_record == d->base.data()) part->style_record = nullptr;
-  for (StyleRecord& r : d->scopes) {
-    if (part->style_record == r.data()) part->style_record = nullptr;
+  for (const std::unique_ptr<StyleRecord>& r : d->scopes) {
+    if (part->style_record == r->data()) part->style_record = nullptr;
   }
   delete d;
   part->scope_state = nullptr;
@@ -159,16 +165,25 @@ Status document_style_push(void* object, const BindingData*, int32_t, int32_t co
     if (r->key == ARG_STYLE_OVERRIDES && r->type == AT_OBJECT) overrides = r->as_ptr();
     if (r->key == ARG_STYLE_RESULT) answer = true;
   }
-  StyleRecord next;
+  std::unique_ptr<StyleRecord> made;
+  if (!d->spare.empty()) {
+    made = std::move(d->spare.back());
+    d->spare.pop_back();
+  } else {
+    made = std::make_unique<StyleRecord>();
+  }
+  StyleRecord& next = *made;
   std::memcpy(next.data(), top_record(d), sizeof next);
+  // Uses of the enclosing scope's record are not this one's.
+  next[kStyleSlotUseCount] = ArgRecord{};
   if (const StyleElement* e = element.empty() ? nullptr : element_named(d, element)) {
     for (const auto& [number, value] : e->entries) next[number] = value;
   }
   // The settings of a style template given with the push stand over the
   // enclosing scope's.
   if (overrides != nullptr) style_settings_apply(d, overrides, &next);
-  d->scopes.push_back(next);
-  part->style_record = d->scopes.back().data();
+  d->scopes.push_back(std::move(made));
+  part->style_record = d->scopes.back()->data();
   ++part->style_scope_depth;
   if (answer) {
     d->kept.push_back(next);
@@ -186,7 +201,20 @@ Status document_style_pop(void* object, const BindingData*, int32_t, int32_t, Ar
   if (part->style_scope_depth <= 0) return ST_OK;
   --part->style_scope_depth;
   DocumentScopes* d = document_scopes(object);
-  if (!d->scopes.empty()) d->scopes.pop_back();
+  if (!d->scopes.empty()) {
+    std::unique_ptr<StyleRecord> closed = std::move(d->scopes.back());
+    d->scopes.pop_back();
+    (in_use(*closed) ? d->retained : d->spare).push_back(std::move(closed));
+    // Records released since their scope closed are free again.
+    for (auto r = d->retained.begin(); r != d->retained.end();) {
+      if (in_use(**r)) {
+        ++r;
+        continue;
+      }
+      d->spare.push_back(std::move(*r));
+      r = d->retained.erase(r);
+    }
+  }
   part->style_record = top_record(d);
   return ST_OK;
 }

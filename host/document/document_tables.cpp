@@ -108,6 +108,26 @@ Status document_container_table_end(void* document, const BindingData* data, int
   return s;
 }
 
+// 1627 [1628, 576]: a side block opens; its letter and integer are the
+// document's until the next one.
+Status document_side_block_start(void* document, const BindingData*, int32_t, int32_t count,
+                                 ArgRecord* args) {
+  DocumentTableChain& chain = document_part(document)->table_chain;
+  chain.side_letter = 0;
+  chain.side_id = 0;
+  if (const ArgRecord* r = arg_find(count, args, ARG_SIDE_LETTER); r != nullptr) {
+    if (r->type == AT_TEXT && r->text_length() > 0 && r->address != nullptr) {
+      chain.side_letter = static_cast<uint8_t>(r->text()[0]);
+    } else if (r->type == AT_INT || r->type == AT_FLAG) {
+      chain.side_letter = static_cast<uint8_t>(r->type == AT_INT ? r->as_int() : r->value.flag);
+    }
+  }
+  if (const ArgRecord* r = arg_find(count, args, ARG_SIDE_ID); r != nullptr && r->type == AT_INT) {
+    chain.side_id = r->as_int();
+  }
+  return ST_OK;
+}
+
 // 826, 827, 828: the container's column specifications.
 Status document_colspecs(void* document, const BindingData*, int32_t number, int32_t count,
                          ArgRecord* args) {

@@ -71,6 +71,11 @@ struct TableSource {
 void document_table_source_set(void* document, TableSource source);
 // A document that goes discards the tables it still has open, unwritten.
 void document_tables_release(void* document);
+// Takes a table off the document's open tables, held back to be written
+// later (its end with {788: 0} writes it while it is the document's current
+// table); `out_current` receives the innermost open table left, or null.
+// ST_NOT_FOUND when the table is not open on the document.
+Status document_table_hold(void* document, void* table, void** out_current);
 // The document's innermost open table, or null.
 void* document_table_current(void* document);
 // The generic document's table methods, rows of its method table: they

@@ -760,6 +760,19 @@ Status table_play_row(void* table, void* row) {
   return state->play_status;
 }
 
+Status document_table_hold(void* document, void* table, void** out_current) {
+  *out_current = nullptr;
+  auto& stacks = table_stacks();
+  auto it = stacks.find(document);
+  if (it == stacks.end()) return ST_NOT_FOUND;
+  const auto at = std::find(it->second.begin(), it->second.end(), table);
+  if (at == it->second.end()) return ST_NOT_FOUND;
+  it->second.erase(at);
+  if (!it->second.empty()) *out_current = it->second.back();
+  if (it->second.empty()) stacks.erase(it);
+  return ST_OK;
+}
+
 void document_table_source_set(void* document, TableSource source) {
   pending_sources()[document] = std::move(source);
 }
@@ -1536,6 +1549,11 @@ void table_classes_bind(HostClass* cls) {
         host_attr_row(ARG_TABLE_KIND, offsetof(ZodirTablePart, kind), ATTR_PLAIN, AT_INT));
     cls->attributes.push_back(host_attr_row(
         ARG_PENDING_OUTPUT, offsetof(ZodirTablePart, resume_pending), ATTR_PLAIN, AT_INT));
+    // Where the table registered and its number, read back at its end.
+    cls->attributes.push_back(host_attr_row(
+        ARG_ENCLOSING_TABLE, offsetof(ZodirTablePart, enclosing), ATTR_PLAIN, AT_OBJECT));
+    cls->attributes.push_back(
+        host_attr_row(ARG_TABLE_NUMBER, offsetof(ZodirTablePart, number), ATTR_PLAIN, AT_INT));
   }
   if (cls->full == "ZODIR.COLUMN") {
     cls->attributes.push_back(host_attr_row(ARG_NAME_TEXT, 0, ATTR_PLAIN, AT_TEXT));
@@ -1545,6 +1563,10 @@ void table_classes_bind(HostClass* cls) {
 }  // namespace qor::host
 
 namespace qor::hostimpl {
+
+Status host_table_hold(void* document, void* table, void** out_current) {
+  return host::document_table_hold(document, table, out_current);
+}
 
 Status host_table_section_rows(void* table, int32_t section, void* const** out_rows,
                                int32_t* out_count) {

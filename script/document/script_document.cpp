@@ -28,6 +28,7 @@
 #include "common/support.h"
 #include "script/document/script_image.h"
 #include "script/document/script_layout.h"
+#include "script/document/script_tables.h"
 #include "script/document/script_text_blocks.h"
 #include "script/script_classes.h"
 
@@ -124,31 +125,17 @@ void release_events(void* document) {
   p->named_events = nullptr;
 }
 
-// A collection and the objects it holds.
-void destroy_with_items(void*& collection) {
-  if (collection == nullptr) return;
-  ArgRecord n = arg_int(0, 0);
-  if (invoke_method(collection, nullptr, MID_COUNT, 1, &n) >= 0) {
-    for (int32_t i = n.as_int(); i >= 1; --i) {
-      ArgRecord get[2] = {arg_int(ARG_INDEX, i), arg_empty(ARG_ITEM)};
-      if (invoke_method(collection, nullptr, MID_GET, 2, get) >= 0 && get[1].type == AT_OBJECT &&
-          get[1].as_ptr() != nullptr) {
-        destroy_object(get[1].as_ptr());
-      }
-    }
-  }
-  destroy_if(collection);
-}
-
 Status script_document_destroy(void* object, const BindingData* data, int32_t, int32_t count,
                                ArgRecord* args) {
   ScriptDocumentPart* p = own(object);
   destroy_if(p->easel);
   destroy_if(p->element_manager);
   destroy_if(p->text_value);
-  // Containers left open go with their stack, the measuring fonts with
-  // their list.
-  destroy_with_items(p->container_stack);
+  // The tables the container stack saved are the host's open tables, which
+  // go with the generic document; captions and side blocks held back go
+  // here. The measuring fonts go with their list.
+  script_document_held_release(object);
+  destroy_if(p->container_stack);
   if (p->translate_capacity > 0) std::free(p->translate_buffer);
   p->translate_buffer = nullptr;
   p->translate_capacity = p->translate_length = 0;
@@ -507,6 +494,8 @@ Status script_document_flag(void*, const BindingData*, int32_t, int32_t count, A
 }
 
 // The slots holding the keys that 5106 empties; found once in the slot table.
+// They are standard variables: the event's own name (138 in the NAME slot)
+// is an argument of the event and stays.
 constexpr int16_t kClearedKeys[] = {280,  396, 2768, 2774, 5109, 138, 3244,
                                     2751, 556, 557,  945,  2962, 951};
 struct SlotList {
@@ -518,7 +507,7 @@ constexpr SlotList slots_of(const int16_t (&keys)[N]) {
   SlotList out{};
   for (size_t k = 0; k < N; ++k) {
     for (int32_t i = 0; i < kEventRecordSlots && out.count < 32; ++i) {
-      if (kEventSlotTable[i].key == keys[k]) out.slots[out.count++] = i;
+      if (kEventSlotTable[i].key == keys[k] && i != ES_NAME) out.slots[out.count++] = i;
     }
   }
   return out;
@@ -1013,7 +1002,7 @@ Status script_document_role(void* object, const BindingData*, int32_t, int32_t, 
 
 // Whether the document writes into a layout container now.
 bool layout_mode(void* document) {
-  return gen(document)->open_layout_count >= 0;
+  return document_layout_mode(gen(document));
 }
 
 // 820 {0: text} [821, 396, 3769, 1779, 917, 1780]: the text to the current
@@ -1353,20 +1342,20 @@ constexpr MethodSpec kMethods[] = {
     {MID_LINE_BREAK, &script_document_line_break},
     {MID_VARIABLE_VALUE, &script_document_variable_number},
     {MID_TAGSET_ROLE, &script_document_role},
-    {MID_TABLE_START, nullptr, D},
-    {MID_TABLE_END, nullptr, D},
-    {MID_SIDE_BLOCK_WRITE, nullptr, D},
-    {MID_SIDE_BLOCK_START, nullptr, D},
-    {MID_SIDE_BLOCK_END, nullptr, D},
-    {MID_PENDING_CAPTION_WRITE, nullptr, D},
-    {MID_AFTER_CAPTION_WRITE, nullptr, D},
-    {MID_BEFORE_CAPTION_WRITE, nullptr, D},
-    {MID_TABLE_HOLD, nullptr, D},
-    {MID_SIDE_BLOCK_KEEP, nullptr, D},
-    {MID_SIDE_BLOCK_LAYOUT, nullptr, D},
-    {MID_PENDING_CAPTION_LAYOUT, nullptr, D},
-    {MID_BEFORE_CAPTION_LAYOUT, nullptr, D},
-    {MID_AFTER_CAPTION_LAYOUT, nullptr, D},
+    {MID_TABLE_START, &script_document_table_start},
+    {MID_TABLE_END, &script_document_table_end},
+    {MID_SIDE_BLOCK_WRITE, &script_document_side_block_write},
+    {MID_SIDE_BLOCK_START, &script_document_side_block_start},
+    {MID_SIDE_BLOCK_END, &script_document_side_block_end},
+    {MID_PENDING_CAPTION_WRITE, &script_document_pending_caption_write},
+    {MID_AFTER_CAPTION_WRITE, &script_document_caption_write},
+    {MID_BEFORE_CAPTION_WRITE, &script_document_caption_write},
+    {MID_TABLE_HOLD, &script_document_table_hold},
+    {MID_SIDE_BLOCK_KEEP, &script_document_side_block_keep},
+    {MID_SIDE_BLOCK_LAYOUT, &script_document_held_layout},
+    {MID_PENDING_CAPTION_LAYOUT, &script_document_held_layout},
+    {MID_BEFORE_CAPTION_LAYOUT, &script_document_held_layout},
+    {MID_AFTER_CAPTION_LAYOUT, &script_document_held_layout},
     {MID_PARAGRAPH, &script_document_text_block},
     {MID_PARAGRAPH_START, &script_document_block_start},
     {MID_PARAGRAPH_END, &script_document_block_end},

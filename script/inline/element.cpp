@@ -17,6 +17,7 @@
 #include "common/invoke.h"
 #include "script/inline/element_part.h"
 #include "script/script_classes.h"
+#include "script/table/table_support.h"
 
 namespace qor::script {
 
@@ -90,16 +91,6 @@ int32_t unicode_of(std::string_view text) {
   return blank == std::string_view::npos
              ? -1
              : inline_syntax::inline_unicode_code_point(text.substr(blank + 1));
-}
-
-void style_use(ArgRecord* style, int32_t delta) {
-  if (style == nullptr) return;
-  ArgRecord& entry = style[kStyleUseCountEntry];
-  if (entry.type != AT_INT) {
-    entry = arg_int(ARG_STYLE_USE_COUNT, delta);
-  } else {
-    entry = arg_int(ARG_STYLE_USE_COUNT, entry.as_int() + delta);
-  }
 }
 
 Status element_create(void* first, const BindingData* data, int32_t, int32_t count,

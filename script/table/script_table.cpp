@@ -249,9 +249,9 @@ struct FollowUp {
 };
 constexpr FollowUp kFollowUps[] = {
     {MID_COLSPECS_END, MID_COLSPECS_WRITE, false}, {MID_HEAD_START, MID_HEAD_OPEN, true},
-    {MID_HEAD_END, MID_HEAD_CLOSE, true},         {MID_BODY_START, MID_BODY_OPEN, true},
-    {MID_BODY_END, MID_BODY_CLOSE, true},         {MID_FOOT_START, MID_FOOT_OPEN, true},
-    {MID_FOOT_END, MID_FOOT_CLOSE, true},         {MID_ROW_END, MID_ROW_CLOSE, true},
+    {MID_HEAD_END, MID_HEAD_CLOSE, true},          {MID_BODY_START, MID_BODY_OPEN, true},
+    {MID_BODY_END, MID_BODY_CLOSE, true},          {MID_FOOT_START, MID_FOOT_OPEN, true},
+    {MID_FOOT_END, MID_FOOT_CLOSE, true},          {MID_ROW_END, MID_ROW_CLOSE, true},
 };
 
 Status section_call(void* table, const BindingData* data, int32_t number, int32_t count,
@@ -632,6 +632,13 @@ Status table_destroy(void* table, const BindingData* data, int32_t, int32_t coun
                      ArgRecord* args) {
   ScriptTableRecord* t = rec(table);
   if (t->own.tracked.capacity != 0) ptr_array_free(&t->own.tracked);
+  // Captions and side blocks handed to the table and never written go
+  // with it: the table owns them once its document handed them over.
+  for (void** held : {&t->own.second_region, &t->own.first_region, &t->own.slots[0].object,
+                      &t->own.slots[1].object, &t->own.slots[2].object, &t->own.slots[3].object}) {
+    if (*held != nullptr) destroy_object(*held);
+    *held = nullptr;
+  }
   if (t->own.data_columns != nullptr) {
     ArgRecord method = arg_int(ARG_METHOD, MID_DESTROY);
     TRY(call(t->own.data_columns, MID_APPLY_ALL, 1, &method));
@@ -814,12 +821,13 @@ constexpr AttrSpec kAttributes[] = {
     {ATTR_SECOND_REGION_RECORD, OWN(second_region_record), ATTR_PLAIN, AT_POINTER},
     {ATTR_FIRST_REGION, OWN(first_region), ATTR_PLAIN, AT_OBJECT},
     {ATTR_FIRST_REGION_RECORD, OWN(first_region_record), ATTR_PLAIN, AT_POINTER},
+    {ATTR_CHILD_TABLE, OWN(child_table), ATTR_PLAIN, AT_OBJECT},
     // Read by the rows; the host's table does not keep it.
     {ATTR_TABLE_NO_SPAN, OWN(no_span), ATTR_PLAIN, AT_INT},
     // Read by the cells: the section the arriving rows belong to.
     {ARG_SECTION, OWN(section), ATTR_PLAIN, AT_INT},
 };
-static_assert(row_count(kAttributes) == 23);
+static_assert(row_count(kAttributes) == 24);
 #undef OWN
 
 }  // namespace

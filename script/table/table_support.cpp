@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "common/abi/inline_element.h"
 #include "common/host.h"
 #include "common/invoke.h"
 
@@ -113,6 +114,12 @@ void document_texts(void* document, ArgRecord out[2]) {
     ArgRecord r = out[i];
     if (!status_failed(object_get_attributes(document, 1, &r)) && r.type == AT_TEXT) out[i] = r;
   }
+}
+
+void style_use(ArgRecord* style, int32_t delta) {
+  if (style == nullptr) return;
+  ArgRecord& entry = style[kStyleUseCountEntry];
+  entry = arg_int(ARG_STYLE_USE_COUNT, entry.type != AT_INT ? delta : entry.as_int() + delta);
 }
 
 }  // namespace qor::script

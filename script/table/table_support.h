@@ -62,4 +62,8 @@ void document_texts(void* document, ArgRecord out[2]);
 int32_t style_int(const ArgRecord* style, int32_t entry);
 std::string_view style_text(const ArgRecord* style, int32_t entry);
 
+// A holder's use of a style record (its use count 2131): retaining (+1)
+// or releasing (-1) a count not yet held starts it at the delta.
+void style_use(ArgRecord* style, int32_t delta);
+
 }  // namespace qor::script

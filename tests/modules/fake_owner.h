@@ -41,11 +41,11 @@ inline constexpr int16_t kFakeOwnerTexts[] = {
     1012, 1870, 6095, 3921, 1030, 1645, 4951, 1877, 1878, 292,  2701};
 inline constexpr int16_t kFakeOwnerInts[] = {1879, 2721, 945,  2962, 435,  2965, 951,  3489,
                                              1882, 1880, 5726, 1015, 5757, 5725, 4975, 2396,
-                                             6275, 6050, 4852, 372,  1792, 554};
+                                             6275, 6050, 4852, 372,  1792, 554,  5969, 6184};
 inline constexpr int16_t kFakeOwnerDoubles[] = {3351, 4314};
 // 443 and 907: as an output object found by name, the driver and the
 // shared value it stands for.
-inline constexpr int16_t kFakeOwnerObjects[] = {3136, 3698, 3028, 3885, 1139, 443, 907, 5143};
+inline constexpr int16_t kFakeOwnerObjects[] = {3136, 3698, 3028, 3885, 1139, 443, 907, 5143, 6309};
 inline constexpr int16_t kFakeOwnerPointers[] = {3886, 2718, 621, 1893};
 
 }  // namespace qor::testing

@@ -519,6 +519,9 @@ TEST_F(ScriptTableTest, SlotsAreWrittenReadAndMeasuredOnceWithinTheirRange) {
   }
   // Fewer than two records: nothing to do.
   EXPECT_EQ(call(t, MID_TABLE_SLOT_GET, {arg_int(0, 9)}), ST_OK);
+  // A table owns what its slots hold: the fixture keeps its own object.
+  EXPECT_EQ(call(t, MID_TABLE_SLOT_SET, {arg_int(0, 3), arg_object(ARG_SLOT_OBJECT, nullptr)}),
+            ST_OK);
 }
 
 TEST_F(ScriptTableTest, SourceValueIsTheTypedDoubleTruncated) {
