@@ -20,4 +20,11 @@ Status gendoc_write_body(void* view, const BindingData* data, int32_t number, in
 std::string_view render_text(GraphViewInstance* v, std::string_view text, char* buffer,
                              int32_t capacity, bool twice, Status* status);
 
+// An image file's text as the description writes it: escaped for the RTF
+// and measured destinations, rendered (twice on the client road) on the
+// markup and client roads, else as it stands; kept within `capacity` bytes
+// of `buffer`.
+Status image_file_text(void* view, GraphViewInstance* v, std::string_view text, char* buffer,
+                       int32_t capacity, std::string_view* out);
+
 }  // namespace qor::graph
