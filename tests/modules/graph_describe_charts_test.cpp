@@ -4,6 +4,7 @@
 // and pairs the view fires.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -220,6 +221,41 @@ TEST_F(DescribeChartsTest, PiesCarryTheirSettingsLabelsDetailAndValueLists) {
   EXPECT_EQ(write(MID_GV_BAR_PIE_CHART, 6, 2),
             (Events{"Pie #Chart2 StartAngle=" + zero + " HoleSize=" + zero, "ExplodeValues",
                     "/ExplodeValues", "/Pie"}));
+}
+
+TEST_F(DescribeChartsTest, ChartWritersSayExitedWhenTracedAndRenderValuesTwiceForTheClient) {
+  void* explode = values({arg_double(0, 1.5)});
+  chart(6, {arg_object(GA_PIE_EXPLODE, explode), arg_int(GA_PIE_EXPLODE_COUNT, 1),
+            arg_int(GA_PIE_EXPLODE_KIND, 1)});
+  GraphViewInstance* v = start();
+  v->gendoc.output_kind = kOutputKindClient;
+  g_renders = 0;
+  const Events pie = write(MID_GV_BAR_PIE_CHART, 6, 0);
+  EXPECT_EQ(g_renders, 2);
+  EXPECT_NE(std::find(pie.begin(), pie.end(), "DataValue/ 1.5" + std::string(29, ' ')), pie.end());
+  graph_view_host(v)->trace_word = kGraphTraceLines;
+  const struct {
+    int32_t method;
+    std::vector<ArgRecord> args;
+  } calls[] = {
+      {MID_GV_BAR_PIE_CHART, {arg_int(0, 6), arg_int(0, 0)}},
+      {MID_GV_PLOT, {arg_int(0, 1), arg_int(0, 9)}},
+      {MID_GV_STYLE_SCHEME, {}},
+      {MID_GV_PARSE_INTERPOLATION, {arg_int(0, 0), arg_int(0, 'J')}},
+      {MID_GV_WRITE_INTERPOLATION, {arg_int(GV_KIND, 'J')}},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.method);
+    host::host_records_clear();
+    EXPECT_EQ(call(view_, c.method, c.args), ST_OK);
+    std::vector<std::string> lines;
+    for (const host::Recorded& rec : host::host_records()) {
+      if (rec.kind == host::RecordKind::Trace) lines.push_back(rec.text);
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Exited."), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find(std::to_string(c.method)), std::string::npos) << lines.back();
+  }
 }
 
 TEST_F(DescribeChartsTest, ABarLineChartIsWrittenAsABar) {
