@@ -28,7 +28,7 @@ struct Code {
   char c[kCodeLength];
   explicit Code(std::string_view text) {
     std::memset(c, ' ', sizeof c);
-    std::memcpy(c, text.data(), std::min<size_t>(text.size(), sizeof c));
+    if (!text.empty()) std::memcpy(c, text.data(), std::min<size_t>(text.size(), sizeof c));
   }
   // Whether `ch` occurs in positions from..7.
   bool has(char ch, int32_t from) const {

@@ -197,7 +197,7 @@ Status write_markers(void* view, GraphViewInstance* v, const PlotRead& p, int32_
   if (const HostString* name = p.s(GA_SYMBOL_VALUE_NAME); name != nullptr) {
     char upper[kColourCapacity];
     const std::string_view given = string_value_text(name, sizeof upper);
-    std::memcpy(upper, given.data(), given.size());
+    if (!given.empty()) std::memcpy(upper, given.data(), given.size());
     const auto n = static_cast<int32_t>(given.size());
     if (n > 0) host_text_upper(upper, n);
     const std::string_view text(upper, given.size());
@@ -211,7 +211,7 @@ Status write_markers(void* view, GraphViewInstance* v, const PlotRead& p, int32_
       std::string_view rendered = render_view_text(v, text, false, &s);
       if (s < 0) return s;
       const size_t kept = std::min(rendered.size(), sizeof first);
-      std::memcpy(first, rendered.data(), kept);
+      if (kept > 0) std::memcpy(first, rendered.data(), kept);
       compared = {first, kept};
       if (v->gendoc.output_kind == kOutputKindClient) {
         rendered = render_view_text(v, compared, false, &s);

@@ -263,7 +263,7 @@ Status put_markers(void* view, GraphViewInstance* v, const GraphAttrs& y) {
       std::string_view rendered = render_view_text(v, t, false, &s);
       if (s < 0) return s;
       const size_t n = std::min(rendered.size(), sizeof first);
-      std::memcpy(first, rendered.data(), n);
+      if (n > 0) std::memcpy(first, rendered.data(), n);
       t = {first, n};
       std::string_view symbol = t;
       if (v->gendoc.output_kind == kOutputKindClient) {
