@@ -2,9 +2,10 @@
 # Bar, histogram, pie and plot charts through qor graph-template build and
 # qor graph describe: a graph with a bar chart (labels, error bars, outline),
 # a histogram and a pie (detail pie, exploded and hidden slices) over a
-# colour list, patterns and background and text settings, and a graph with
-# a regression plot and a needle plot on the second response axis. The
-# files are well-formed XML (xmllint) and carry what the templates say.
+# colour list, patterns, a symbol and background and text settings, and a
+# graph with a regression plot and a needle plot on the second response
+# axis. The files are well-formed XML (xmllint) and carry what the
+# templates say.
 set -eu
 qor="$1"
 cases="$2"
@@ -45,6 +46,15 @@ check(items == [("GraphDataItem1", {"FillType": "Pattern", "FillColor": "CXFF 0 
                                     "FillPattern": "Solid"}),
                 ("GraphDataItem2", {"FillType": "Pattern", "FillPattern": "Empty"})],
       "items %s" % items)
+# The symbol's marker and line go with the first item.
+first = graph_scheme.find("DataStyle[@id='GraphDataItem1']")
+check(first.find("DataMarkerAttributes").attrib == {"MarkerSymbol": "DOT", "MarkerVisible": "true",
+                                                    "MarkerColor": "CXFF 0 0"},
+      "marker %s" % first.find("DataMarkerAttributes").attrib)
+check(first.find("DataLineAttributes").attrib == {"LineStyle": "Dash1", "LineColor": "CXFF 0 0"},
+      "line %s" % first.find("DataLineAttributes").attrib)
+check(graph_scheme.find("DataStyle[@id='GraphDataItem2']/DataMarkerAttributes") is None,
+      "a second item without a symbol has no marker")
 for name in ("BackFillScheme", "AxisLineScheme", "GridLineScheme", "ReferenceLineScheme",
              "OutlineScheme", "BorderLineScheme"):
     check(graph_scheme.find(name).attrib == {"FillColor": "CXFFFFFF"}, name)
