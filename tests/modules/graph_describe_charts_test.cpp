@@ -71,6 +71,15 @@ class DescribeChartsTest : public GraphViewFixture {
 
 using Events = std::vector<std::string>;
 
+// The events that begin with `prefix`.
+Events named_events(const Events& events, std::string_view prefix) {
+  Events out;
+  for (const std::string& e : events) {
+    if (e.rfind(prefix, 0) == 0) out.push_back(e);
+  }
+  return out;
+}
+
 TEST_F(DescribeChartsTest, BarChartsCarryTheirSettingsLabelsErrorBarsAndOutline) {
   struct Case {
     const char* what;
@@ -258,6 +267,23 @@ TEST_F(DescribeChartsTest, ChartWritersSayExitedWhenTracedAndRenderValuesTwiceFo
   }
 }
 
+TEST_F(DescribeChartsTest, ADonutLabelCarriesItsTextRun) {
+  // The run: 'H' a height of 12 in points ('T'), 'Q' the text "Total".
+  std::vector<uint8_t> run = {'H', 'T'};
+  const double height = 12;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&height);
+  run.insert(run.end(), bytes, bytes + sizeof height);
+  for (const char c : std::string("Q\x05Total")) run.push_back(static_cast<uint8_t>(c));
+  chart(6, {arg_pointer(GA_PIE_LABEL, run.data()),
+            arg_int(GA_PIE_LABEL_LENGTH, static_cast<int32_t>(run.size()))});
+  // A count of 0 writes no label.
+  chart(6, {arg_pointer(GA_PIE_LABEL, run.data()), arg_int(GA_PIE_LABEL_LENGTH, 0)});
+  start();
+  EXPECT_EQ(named_events(write(MID_GV_BAR_PIE_CHART, 6, 0), "DonutLabel"),
+            Events{"DonutLabel/ TextValue=Total TextSize=12pt"});
+  EXPECT_EQ(named_events(write(MID_GV_BAR_PIE_CHART, 6, 1), "DonutLabel"), Events{});
+}
+
 TEST_F(DescribeChartsTest, ABarLineChartIsWrittenAsABar) {
   chart(2);
   start();
@@ -411,11 +437,7 @@ class DescribePlotsTest : public DescribeChartsTest {
     v->gendoc.symbol_count = static_cast<int32_t>(symbols.size());
   }
   static Events named(const Events& events, std::string_view prefix) {
-    Events out;
-    for (const std::string& e : events) {
-      if (e.rfind(prefix, 0) == 0) out.push_back(e);
-    }
-    return out;
+    return named_events(events, prefix);
   }
 };
 
