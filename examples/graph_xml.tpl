@@ -615,6 +615,330 @@ DEFINE TAGSET tagsets.graph_xml;
       putstream attribute;
       put '"';
     done;
+    do /if exists(@ColorBy);
+      set $$attribute trim(@ColorBy);
+      put ' ColorBy="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Color);
+      set $$attribute trim(@Color);
+      put ' Color="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@AltColor);
+      set $$attribute trim(@AltColor);
+      put ' AltColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@FillPattern);
+      set $$attribute trim(@FillPattern);
+      put ' FillPattern="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MarkerSymbol);
+      set $$attribute trim(@MarkerSymbol);
+      put ' MarkerSymbol="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MarkerVisible);
+      set $$attribute trim(@MarkerVisible);
+      put ' MarkerVisible="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MarkerColor);
+      set $$attribute trim(@MarkerColor);
+      put ' MarkerColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MarkerSize);
+      set $$attribute trim(@MarkerSize);
+      put ' MarkerSize="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BackImageFitStyle);
+      set $$attribute trim(@BackImageFitStyle);
+      put ' BackImageFitStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ShowBaseline);
+      set $$attribute trim(@ShowBaseline);
+      put ' ShowBaseline="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BarShape);
+      set $$attribute trim(@BarShape);
+      put ' BarShape="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@IncludeZeroHeightBars);
+      set $$attribute trim(@IncludeZeroHeightBars);
+      put ' IncludeZeroHeightBars="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@CalculatePercentageByGroup);
+      set $$attribute trim(@CalculatePercentageByGroup);
+      put ' CalculatePercentageByGroup="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BarWidth);
+      set $$attribute trim(@BarWidth);
+      put ' BarWidth="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BarSpace);
+      set $$attribute trim(@BarSpace);
+      put ' BarSpace="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ErrorBarShape);
+      set $$attribute trim(@ErrorBarShape);
+      put ' ErrorBarShape="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ErrorBarConfidenceLimits);
+      set $$attribute trim(@ErrorBarConfidenceLimits);
+      put ' ErrorBarConfidenceLimits="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@LabelStatistic);
+      set $$attribute trim(@LabelStatistic);
+      put ' LabelStatistic="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@LabelPosition);
+      set $$attribute trim(@LabelPosition);
+      put ' LabelPosition="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@GroupHeading);
+      set $$attribute trim(@GroupHeading);
+      put ' GroupHeading="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@groupLabelPosition);
+      set $$attribute trim(@groupLabelPosition);
+      put ' groupLabelPosition="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@JapaneseStyle);
+      set $$attribute trim(@JapaneseStyle);
+      put ' JapaneseStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Direction);
+      set $$attribute trim(@Direction);
+      put ' Direction="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@SliceLabelPosition);
+      set $$attribute trim(@SliceLabelPosition);
+      put ' SliceLabelPosition="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@PercentLabelPosition);
+      set $$attribute trim(@PercentLabelPosition);
+      put ' PercentLabelPosition="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@StartAngle);
+      set $$attribute trim(@StartAngle);
+      put ' StartAngle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MatchColor);
+      set $$attribute trim(@MatchColor);
+      put ' MatchColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@OtherColor);
+      set $$attribute trim(@OtherColor);
+      put ' OtherColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@HoleSize);
+      set $$attribute trim(@HoleSize);
+      put ' HoleSize="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@PieSize);
+      set $$attribute trim(@PieSize);
+      put ' PieSize="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@DetailSlice);
+      set $$attribute trim(@DetailSlice);
+      put ' DetailSlice="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@DetailValue);
+      set $$attribute trim(@DetailValue);
+      put ' DetailValue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@DetailPercent);
+      set $$attribute trim(@DetailPercent);
+      put ' DetailPercent="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@DetailThreshold);
+      set $$attribute trim(@DetailThreshold);
+      put ' DetailThreshold="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@DetailRadius);
+      set $$attribute trim(@DetailRadius);
+      put ' DetailRadius="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ResponseAxis);
+      set $$attribute trim(@ResponseAxis);
+      put ' ResponseAxis="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@DisplayInBack);
+      set $$attribute trim(@DisplayInBack);
+      put ' DisplayInBack="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BreaksVisible);
+      set $$attribute trim(@BreaksVisible);
+      put ' BreaksVisible="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BubbleSize);
+      set $$attribute trim(@BubbleSize);
+      put ' BubbleSize="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ExcludeData);
+      set $$attribute trim(@ExcludeData);
+      put ' ExcludeData="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@numValue);
+      set $$attribute trim(@numValue);
+      put ' numValue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Fill);
+      set $$attribute trim(@Fill);
+      put ' Fill="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@StepPlacement);
+      set $$attribute trim(@StepPlacement);
+      put ' StepPlacement="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Join);
+      set $$attribute trim(@Join);
+      put ' Join="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@RegressionType);
+      set $$attribute trim(@RegressionType);
+      put ' RegressionType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Intercept);
+      set $$attribute trim(@Intercept);
+      put ' Intercept="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ConfidenceType);
+      set $$attribute trim(@ConfidenceType);
+      put ' ConfidenceType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ConfidenceLevel);
+      set $$attribute trim(@ConfidenceLevel);
+      put ' ConfidenceLevel="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Equation);
+      set $$attribute trim(@Equation);
+      put ' Equation="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Parametric);
+      set $$attribute trim(@Parametric);
+      put ' Parametric="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Sort);
+      set $$attribute trim(@Sort);
+      put ' Sort="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Percentage);
+      set $$attribute trim(@Percentage);
+      put ' Percentage="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Degree);
+      set $$attribute trim(@Degree);
+      put ' Degree="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Needle);
+      set $$attribute trim(@Needle);
+      put ' Needle="';
+      putstream attribute;
+      put '"';
+    done;
   END;
 
   /* The XML declaration begins a description written to a file of its own,
@@ -624,6 +948,7 @@ DEFINE TAGSET tagsets.graph_xml;
       put '<?xml version="1.0" encoding="UTF-8"?>' NL /if ^exists($in_document);
       put '<GraphRADIdedud';
       trigger attributes start;
+      trigger attributes finish;
       put '>' NL;
     finish:
       put '</GraphRADIdedud>' NL;
@@ -633,6 +958,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphData';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -643,6 +969,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<IQGraphData';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -653,6 +980,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<EnterpriseData';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -663,6 +991,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<EmbeddedData';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -673,6 +1002,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Variables';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -683,6 +1013,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<ValuesList';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -693,6 +1024,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<DataModelValues';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -703,6 +1035,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<ChartDataList';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -713,6 +1046,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Roles';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -723,6 +1057,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<MidpointValues';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -733,6 +1068,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Ranges';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -743,6 +1079,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphView';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -753,6 +1090,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphSection';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -763,6 +1101,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphBody';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -773,6 +1112,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphTitles';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -783,6 +1123,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<ChartAreas';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -793,6 +1134,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Walls';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -803,6 +1145,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Charts';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -813,6 +1156,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<AnnotationAssociations';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -823,6 +1167,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphXMLParam';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -833,6 +1178,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Graph';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -843,6 +1189,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Variable';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -853,6 +1200,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<DataModelValue';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -863,6 +1211,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<ChartData';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -873,6 +1222,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Role';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -883,6 +1233,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Categorization';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -893,6 +1244,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<DataValue';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -903,6 +1255,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphTitle';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -913,6 +1266,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<ChartArea';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -923,6 +1277,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Wall';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -933,6 +1288,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<ChartBorderLine';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -943,6 +1299,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Background';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -953,6 +1310,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<MapWKB';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -963,6 +1321,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphAxes';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -973,6 +1332,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphAxis';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -983,6 +1343,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphTickList';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -993,6 +1354,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphTickValue';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1003,6 +1365,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Grid';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1013,6 +1376,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<AxisReferenceLines';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1023,6 +1387,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<AxisReference';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1033,6 +1398,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<LineAppearance';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1043,6 +1409,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<MajorTick';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1053,6 +1420,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<MinorTick';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1063,6 +1431,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphLabel';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1073,6 +1442,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphGroupLabel';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1083,6 +1453,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<AxisValues';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1093,6 +1464,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GroupAxisValues';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1103,6 +1475,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<TickValues';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1113,6 +1486,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GroupTickValues';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1123,6 +1497,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Value';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1133,6 +1508,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GroupValue';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1143,6 +1519,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Legends';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1153,6 +1530,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Legend';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1163,6 +1541,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<LegendTitle';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1173,6 +1552,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<EntryLabels';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1183,6 +1563,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphLabels';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1193,6 +1574,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<ChartAssociations';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1203,6 +1585,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<Entrys';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1213,6 +1596,7 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<LegendEntry';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
@@ -1223,9 +1607,494 @@ DEFINE TAGSET tagsets.graph_xml;
     start:
       put '<GraphText';
       trigger attributes start;
+      trigger attributes finish;
       put '/>' NL /if EMPTY;
       put '>' NL /if ^exists(EMPTY);
     finish:
       put '</GraphText>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT StyleScheme;
+    start:
+      put '<StyleScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</StyleScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GraphScheme;
+    start:
+      put '<GraphScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GraphScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataStyleFill;
+    start:
+      put '<DataStyleFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataStyleFill>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataStyle;
+    start:
+      put '<DataStyle';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataStyle>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataStyleColorAttributes;
+    start:
+      put '<DataStyleColorAttributes';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataStyleColorAttributes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataStyleFillAttributes;
+    start:
+      put '<DataStyleFillAttributes';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataStyleFillAttributes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataStyleMarkerAttributes;
+    start:
+      put '<DataStyleMarkerAttributes';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataStyleMarkerAttributes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataStyleLineAttributes;
+    start:
+      put '<DataStyleLineAttributes';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataStyleLineAttributes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataFillAttributes;
+    start:
+      put '<DataFillAttributes';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataFillAttributes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataMarkerAttributes;
+    start:
+      put '<DataMarkerAttributes';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataMarkerAttributes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataLineAttributes;
+    start:
+      put '<DataLineAttributes';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataLineAttributes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataLabelAttributes;
+    start:
+      put '<DataLabelAttributes';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataLabelAttributes>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataColorRamp;
+    start:
+      put '<DataColorRamp';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataColorRamp>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataThreeColorRamp;
+    start:
+      put '<DataThreeColorRamp';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataThreeColorRamp>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT BackFillScheme;
+    start:
+      put '<BackFillScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</BackFillScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT AxisLineScheme;
+    start:
+      put '<AxisLineScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</AxisLineScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT GridLineScheme;
+    start:
+      put '<GridLineScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</GridLineScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ReferenceLineScheme;
+    start:
+      put '<ReferenceLineScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ReferenceLineScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT OutlineScheme;
+    start:
+      put '<OutlineScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</OutlineScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT BorderLineScheme;
+    start:
+      put '<BorderLineScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</BorderLineScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT TitleTextScheme;
+    start:
+      put '<TitleTextScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</TitleTextScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT FootnoteTextScheme;
+    start:
+      put '<FootnoteTextScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</FootnoteTextScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT LabelTextScheme;
+    start:
+      put '<LabelTextScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</LabelTextScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ValueTextScheme;
+    start:
+      put '<ValueTextScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ValueTextScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataTextScheme;
+    start:
+      put '<DataTextScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataTextScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT WallFillScheme;
+    start:
+      put '<WallFillScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</WallFillScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT FloorFillScheme;
+    start:
+      put '<FloorFillScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</FloorFillScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT LegendFillScheme;
+    start:
+      put '<LegendFillScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</LegendFillScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DropShadowScheme;
+    start:
+      put '<DropShadowScheme';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DropShadowScheme>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Bar;
+    start:
+      put '<Bar';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Bar>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Histogram;
+    start:
+      put '<Histogram';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Histogram>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Pie;
+    start:
+      put '<Pie';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Pie>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Plot;
+    start:
+      put '<Plot';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Plot>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ErrorBarFill;
+    start:
+      put '<ErrorBarFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ErrorBarFill>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Outline;
+    start:
+      put '<Outline';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Outline>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DonutLabel;
+    start:
+      put '<DonutLabel';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DonutLabel>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Detail;
+    start:
+      put '<Detail';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Detail>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ExplodeValues;
+    start:
+      put '<ExplodeValues';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ExplodeValues>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT InvisibleValues;
+    start:
+      put '<InvisibleValues';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</InvisibleValues>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Interpolations;
+    start:
+      put '<Interpolations';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Interpolations>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Interpolation;
+    start:
+      put '<Interpolation';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Interpolation>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Area;
+    start:
+      put '<Area';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Area>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT DataMarker;
+    start:
+      put '<DataMarker';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</DataMarker>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Needle;
+    start:
+      put '<Needle';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Needle>' NL /if ^exists(EMPTY);
   END;
 END;

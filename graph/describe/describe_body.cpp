@@ -188,24 +188,9 @@ Status write_walls(void* view, GraphViewInstance* v, const BodyAttrs& a) {
   std::string_view image;
   if (a.wall_image != nullptr) {
     const std::string_view text = graph_string_text(a.wall_image).substr(0, 1024);
-    if (!text.empty()) {
-      const std::string_view destination(
-          v->gendoc.destination_name.address != nullptr ? v->gendoc.destination_name.address : "",
-          v->gendoc.destination_name.length);
-      std::memcpy(image_buffer, text.data(), text.size());
-      if (destination == "RTF" || destination == "MEA") {
-        ArgRecord esc[2] = {arg_text(ARG_MAIN, image_buffer, static_cast<uint32_t>(text.size())),
-                            arg_text(ARG_MAIN, "", 0)};
-        if ((s = invoke_method(view, nullptr, MID_GV_ESCAPE_TEXT, 2, esc)) < 0) return s;
-        image = {esc[1].text(), esc[1].text_length()};
-      } else if (v->gendoc.output_kind == kOutputKindMarkup ||
-                 v->gendoc.output_kind == kOutputKindClient) {
-        image = render_text(v, text, image_buffer, sizeof image_buffer,
-                            v->gendoc.output_kind == kOutputKindClient, &s);
-        if (s < 0) return s;
-      } else {
-        image = {image_buffer, text.size()};
-      }
+    if (!text.empty() &&
+        (s = image_file_text(view, v, text, image_buffer, sizeof image_buffer, &image)) < 0) {
+      return s;
     }
   }
   const bool has_image = a.wall_image != nullptr;

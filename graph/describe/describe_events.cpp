@@ -127,6 +127,11 @@ Status fire_empty_element(GraphViewInstance* v, std::string_view name, std::stri
   return fire(v, args, list_records(v, args, 2, id), true);
 }
 
+Status fire_empty_element_keeping(GraphViewInstance* v, std::string_view name) {
+  ArgRecord args[4] = {text_record(name), arg_int(ARG_ONE_CALL, 1)};
+  return fire(v, args, list_records(v, args, 2, {}), false);
+}
+
 Status fire_empty_element_object(GraphViewInstance* v, std::string_view name) {
   ArgRecord args[3] = {text_record(name), arg_int(ARG_ONE_CALL, 1),
                        arg_object(ARG_ATTRIBUTE_OBJECT, v->gendoc.attribute_list)};

@@ -39,6 +39,8 @@ Status fire_element_with_attributes(GraphViewInstance* v, std::string_view name,
 // The same, leaving the pairs in the list for the element that follows.
 Status fire_element_keeping_attributes(GraphViewInstance* v, std::string_view name);
 Status fire_empty_element(GraphViewInstance* v, std::string_view name, std::string_view id = {});
+// An empty element carrying the pairs, leaving them for the next element.
+Status fire_empty_element_keeping(GraphViewInstance* v, std::string_view name);
 Status fire_empty_element_object(GraphViewInstance* v, std::string_view name);
 
 // Writes "Exited." for a writer method when bit 0 of the view's trace word is set.

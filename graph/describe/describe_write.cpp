@@ -319,6 +319,30 @@ std::string_view render_text(GraphViewInstance* v, std::string_view text, char* 
   return {buffer, n};
 }
 
+Status image_file_text(void* view, GraphViewInstance* v, std::string_view text, char* buffer,
+                       int32_t capacity, std::string_view* out) {
+  *out = {};
+  const std::string_view destination(
+      v->gendoc.destination_name.address != nullptr ? v->gendoc.destination_name.address : "",
+      v->gendoc.destination_name.length);
+  const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(std::max(capacity, 0)));
+  if (n > 0) std::memmove(buffer, text.data(), n);
+  Status s = ST_OK;
+  if (destination == "RTF" || destination == "MEA") {
+    ArgRecord esc[2] = {arg_text(ARG_MAIN, buffer, static_cast<uint32_t>(n)),
+                        arg_text(ARG_MAIN, "", 0)};
+    if ((s = invoke_method(view, nullptr, MID_GV_ESCAPE_TEXT, 2, esc)) < 0) return s;
+    *out = {esc[1].text(), esc[1].text_length()};
+  } else if (v->gendoc.output_kind == kOutputKindMarkup ||
+             v->gendoc.output_kind == kOutputKindClient) {
+    *out = render_text(v, {buffer, n}, buffer, capacity, v->gendoc.output_kind == kOutputKindClient,
+                       &s);
+  } else {
+    *out = {buffer, n};
+  }
+  return s;
+}
+
 Status gendoc_view_write(void* view, const BindingData* data, int32_t number, int32_t count,
                          ArgRecord* args) {
   GraphViewInstance* v = graph_view_instance(view);

@@ -30,5 +30,11 @@ Status catalogue_format(GraphViewInstance* v, std::string_view text);
 Status hand_catalogued_formats(GraphViewInstance* v);
 // Returns the array of `format_ids` to the host allocator, when there is one.
 void release_catalogued_formats(GraphViewInstance* v);
+// An image file's text as the description writes it: escaped for the RTF
+// and measured destinations, rendered (twice on the client road) on the
+// markup and client roads, else as it stands; kept within `capacity` bytes
+// of `buffer`.
+Status image_file_text(void* view, GraphViewInstance* v, std::string_view text, char* buffer,
+                       int32_t capacity, std::string_view* out);
 
 }  // namespace qor::graph

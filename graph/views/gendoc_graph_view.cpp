@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/abi/document.h"
+#include "common/abi/graph_charts.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
@@ -15,6 +16,7 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "graph/describe/describe_axes.h"
+#include "graph/describe/describe_charts.h"
 #include "graph/describe/describe_data.h"
 #include "graph/describe/describe_events.h"
 #include "graph/describe/describe_legends.h"
@@ -525,15 +527,15 @@ constexpr MethodSpec kMethods[] = {
     {MID_GV_LABEL_TEXT, &gendoc_write_label_text},
     {MID_GV_LEGENDS, &gendoc_write_legends},
     {MID_GV_ENTRY_LABELS, &gendoc_write_entry_labels},
-    {2594, kZero},
-    {2082, kZero},
-    {2083, kZero},
-    {1606, kZero},
+    {MID_GV_STYLE_SCHEME, &gendoc_write_style_scheme},
+    {MID_GV_PARSE_INTERPOLATION, &gendoc_parse_interpolation_code},
+    {MID_GV_WRITE_INTERPOLATION, &gendoc_write_interpolation},
+    {MID_GV_BAR_PIE_CHART, &gendoc_write_bar_pie_chart},
     {3017, kZero},
     {4823, kZero},
     {4811, kZero},
     {3119, kZero},
-    {1607, kZero},
+    {MID_GV_PLOT, &gendoc_write_plot},
     {2282, kZero},
     {1608, kZero},
     {1609, kZero},

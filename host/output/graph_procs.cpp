@@ -808,12 +808,29 @@ Status host_graph_query_b(void*, AxisQuery* query, void** out_definition) {
   return ST_OK;
 }
 
-int32_t host_name_pair_lookup(int32_t, const char*, int32_t, char* out_word, int32_t word_size,
-                              int32_t* out_number) {
+// Splits a code into the word before the number that ends it and that
+// number: "RLCLM99" gives "RLCLM" and 99 and answers 1; a code that does not
+// end in digits (trailing blanks aside) gives the whole code and 0 and
+// answers 0. At most nine digits are taken, the last nine.
+int32_t host_name_pair_lookup(int32_t, const char* text, int32_t length, char* out_word,
+                              int32_t word_size, int32_t* out_number) {
   if (out_word != nullptr && word_size > 0)
     std::memset(out_word, ' ', static_cast<size_t>(word_size));
   if (out_number != nullptr) *out_number = 0;
-  return 0;
+  if (text == nullptr || length <= 0) return 0;
+  int32_t end = length;
+  while (end > 0 && text[end - 1] == ' ') --end;
+  int32_t start = end;
+  while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+  const int32_t word_length = start;
+  if (out_word != nullptr && word_size > 0) {
+    std::memcpy(out_word, text, static_cast<size_t>(std::min(word_length, word_size)));
+  }
+  if (start == end) return 0;
+  int32_t number = 0;
+  for (int32_t i = std::max(start, end - 9); i < end; ++i) number = number * 10 + (text[i] - '0');
+  if (out_number != nullptr) *out_number = number;
+  return 1;
 }
 
 Status host_object_query(void* query, int32_t item, void* out) {

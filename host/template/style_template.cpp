@@ -965,3 +965,24 @@ void style_class_start(HostClass* cls) {
 }
 
 }  // namespace qor::host
+
+namespace qor::hostimpl {
+
+Status host_style_element_in(void* style, const char* name, int32_t length, void** out_element) {
+  if (out_element == nullptr) return ST_ARG_REJECTED;
+  *out_element = nullptr;
+  if (style == nullptr || name == nullptr || length <= 0 || !host::is_style(style))
+    return ST_NOT_FOUND;
+  const std::string_view wanted(name, static_cast<size_t>(length));
+  for (const TemplateNestedEntry* e = host::template_part(style)->nested; e != nullptr;
+       e = e->next) {
+    std::string_view element;
+    if (e->object != nullptr && host::record_text(&e->record, &element) && element == wanted) {
+      *out_element = e->object;
+      return ST_OK;
+    }
+  }
+  return ST_NOT_FOUND;
+}
+
+}  // namespace qor::hostimpl

@@ -57,9 +57,11 @@ done
 "$qor" graph-image "$work/pie.xml" --out "$work/pie" --kind 6 --format svg --map "$work/pie.map" \
   >/dev/null
 # Interpolations and a donut as the chart elements write them: needles, steps
-# in each placement, steps without risers, and a pie with a hole.
+# in each placement, steps without risers, and a pie with a hole; each
+# replaces the interpolation the plot's own element holds.
 interpolate() { # NAME ATTRIBUTES
-  sed "s|<Charts>|<Charts><Interpolation $2/>|" "$work/plot.xml" >"$work/$1.xml"
+  sed -e 's|<Interpolation [^>]*/>||' -e "s|<Charts>|<Charts><Interpolation $2/>|" \
+    "$work/plot.xml" >"$work/$1.xml"
   "$qor" graph-image "$work/$1.xml" --out "$work/$1" --width 600 --height 400 --format svg \
     --map "$work/$1.map" >/dev/null
 }

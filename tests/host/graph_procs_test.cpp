@@ -104,5 +104,36 @@ TEST(GraphProcsServicesTest, UnitsAndCatalogueTexts) {
   EXPECT_EQ(std::string(v->text, v->length), host::message_body(139, 4, {}));
 }
 
+TEST(GraphProcsServicesTest, NamePairsSplitACodeIntoItsWordAndFinalNumber) {
+  host::host_start();
+  const struct {
+    const char* code;
+    int32_t answer;
+    const char* word;
+    int32_t number;
+  } cases[] = {
+      {"RLCLM99 ", 1, "RLCLM   ", 99}, {"RQ0CLI  ", 0, "RQ0CLI  ", 0},
+      {"BOX50", 1, "BOX     ", 50},    {"12345678", 1, "        ", 12345678},
+      {"        ", 0, "        ", 0},  {"", 0, "        ", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    char word[8];
+    int32_t number = -1;
+    EXPECT_EQ(hostimpl::host_name_pair_lookup(1, c.code, static_cast<int32_t>(std::strlen(c.code)),
+                                              word, sizeof word, &number),
+              c.answer);
+    EXPECT_EQ(std::string(word, sizeof word), c.word);
+    EXPECT_EQ(number, c.number);
+  }
+  // A long run of digits keeps its last nine; a small word buffer is not overrun.
+  char small[3];
+  int32_t number = 0;
+  EXPECT_EQ(hostimpl::host_name_pair_lookup(1, "AB12345678901", 13, small, sizeof small, &number),
+            1);
+  EXPECT_EQ(number, 345678901);
+  EXPECT_EQ(std::string(small, sizeof small), "AB ");
+}
+
 }  // namespace
 }  // namespace qor

@@ -201,9 +201,6 @@ class GraphWriteTest : public GendocGraphViewTest {
     chart_ = chart;
     return t;
   }
-  static HostString* str(std::string_view text) {
-    return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
-  }
   static void set(void* o, ArgRecord r) { ASSERT_GE(object_set_attributes(o, 1, &r), 0); }
   static void call_out(void* o, int32_t m, std::vector<ArgRecord> args, void** out) {
     ASSERT_EQ(invoke_method(o, nullptr, m, static_cast<int32_t>(args.size()), args.data()), ST_OK);
@@ -287,33 +284,26 @@ TEST_F(GraphWriteTest, TheDescriptionFramesHeadBodyAndTail) {
   EXPECT_EQ(g_events[1], "GraphRADIdedud");
   const std::string n12 = "12.5" + std::string(28, ' ');
   const std::string n7 = "7" + std::string(31, ' ');
-  const std::vector<std::string> data = {"GraphData",
-                                         "IQGraphData #Data0",
-                                         "EmbeddedData",
-                                         "Variables",
-                                         "Variable/ #Region1 Region (String) Encoding=",
-                                         "Variable/ #Sales9 Sales (Numeric) Encoding=Text",
-                                         "/Variables",
-                                         "ValuesList",
-                                         "DataModelValues",
-                                         "DataModelValue East",
-                                         "/DataModelValue",
-                                         "DataModelValue " + n12,
-                                         "/DataModelValue",
-                                         "/DataModelValues",
-                                         "DataModelValues",
-                                         "DataModelValue West",
-                                         "/DataModelValue",
-                                         "DataModelValue " + n7,
-                                         "/DataModelValue",
-                                         "/DataModelValues",
-                                         "/ValuesList",
-                                         "/EmbeddedData",
-                                         "/IQGraphData",
-                                         "/GraphData",
-                                         "GraphView StyleSchemeID=",
-                                         "GraphSection",
-                                         "GraphBody"};
+  const std::vector<std::string> data = {
+      "GraphData", "IQGraphData #Data0", "EmbeddedData", "Variables",
+      "Variable/ #Region1 Region (String) Encoding=",
+      "Variable/ #Sales9 Sales (Numeric) Encoding=Text", "/Variables", "ValuesList",
+      "DataModelValues", "DataModelValue East", "/DataModelValue", "DataModelValue " + n12,
+      "/DataModelValue", "/DataModelValues", "DataModelValues", "DataModelValue West",
+      "/DataModelValue", "DataModelValue " + n7, "/DataModelValue", "/DataModelValues",
+      "/ValuesList", "/EmbeddedData", "/IQGraphData", "/GraphData",
+      // The body: the style scheme first, then the view
+      // that names it.
+      "StyleScheme #GraphScheme0", "GraphScheme", "DataStyleFill/ @GraphDataDefault",
+      "DataColorRamp/ #TwoColorRamp @TwoColorRamp",
+      "DataColorRamp/ #TwoColorAltRamp @TwoColorAltRamp",
+      "DataThreeColorRamp/ #ThreeColorRamp @ThreeColorRamp",
+      "DataThreeColorRamp/ #ThreeColorAltRamp @ThreeColorAltRamp", "BackFillScheme/",
+      "AxisLineScheme/", "GridLineScheme/", "ReferenceLineScheme/", "OutlineScheme/",
+      "BorderLineScheme/", "TitleTextScheme/", "FootnoteTextScheme/", "LabelTextScheme/",
+      "ValueTextScheme/", "DataTextScheme/", "WallFillScheme/", "FloorFillScheme/",
+      "LegendFillScheme/", "DropShadowScheme/", "/GraphScheme", "/StyleScheme",
+      "GraphView StyleSchemeID=GraphScheme0", "GraphSection", "GraphBody"};
   ASSERT_GE(g_events.size(), 2 + data.size());
   EXPECT_EQ(std::vector<std::string>(g_events.begin() + 2, g_events.begin() + 2 + data.size()),
             data);

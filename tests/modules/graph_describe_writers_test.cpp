@@ -70,12 +70,6 @@ class DescribeWritersTest : public GraphViewFixture {
     GraphViewFixture::SetUp();
     root_ = make("template", "graph");
   }
-  static HostString* str(std::string_view text) {
-    return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
-  }
-  static void set(void* o, std::vector<ArgRecord> records) {
-    ASSERT_GE(object_set_attributes(o, static_cast<int32_t>(records.size()), records.data()), 0);
-  }
   // A template of `cls` attached to the root by `method`; it belongs to the root.
   void* attach(const char* cls, int32_t method, int16_t key, const char* name) {
     void* o = nullptr;

@@ -63,6 +63,7 @@ Status record_event(void*, const BindingData*, int32_t number, int32_t count, Ar
     if (r.key == ARG_NAME || r.key == ARG_VALUE) tail += " " + text_of(r);
     if (r.key == ARG_FLAG_MISSING) tail += " missing=" + text_of(r);
     if (r.key == GV_KIND && r.type == AT_TEXT) tail += " (" + text_of(r) + ")";
+    if (r.key == ARG_STYLE_ELEMENT && r.type == AT_TEXT) tail += " @" + text_of(r);
     if (r.key == ARG_ATTRIBUTE_LIST || r.key == ARG_ATTRIBUTE_OBJECT) tail += pairs_of(r.as_ptr());
   }
   g_events.push_back(name + tail);

@@ -104,6 +104,13 @@ class GraphViewFixture : public ModulesTest {
     h->output_object = output_;
     return v;
   }
+  static HostString* str(std::string_view text) {
+    return host_string_new(nullptr, text.data(), static_cast<uint32_t>(text.size()));
+  }
+  // Sets the records on a template.
+  static void set(void* o, std::vector<ArgRecord> records) {
+    ASSERT_GE(object_set_attributes(o, static_cast<int32_t>(records.size()), records.data()), 0);
+  }
   static Status call(void* o, int32_t method, std::vector<ArgRecord> args) {
     return invoke_method(o, nullptr, method, static_cast<int32_t>(args.size()), args.data());
   }

@@ -1,0 +1,918 @@
+// The chart writers of the graph description through a generic-document
+// graph view on a recording document: bar charts, histograms and pies,
+// plots, interpolations and the style scheme, each checked as the events
+// and pairs the view fires.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/abi/graph_charts.h"
+#include "common/abi/graph_describe.h"
+#include "common/abi/graph_procs.h"
+#include "common/abi/graph_template.h"
+#include "common/abi/graph_view.h"
+#include "tests/modules/graph_recorder.h"
+
+namespace qor::testing {
+namespace {
+
+class DescribeChartsTest : public GraphViewFixture {
+ protected:
+  void SetUp() override {
+    GraphViewFixture::SetUp();
+    root_ = make("template", "graph");
+  }
+  void* chart(int32_t kind, std::vector<ArgRecord> settings = {}) {
+    ArgRecord args[3] = {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("c")),
+                         arg_int(GA_CHART_KIND, kind)};
+    EXPECT_EQ(invoke_method(root_, nullptr, MID_ADD_CHART, 3, args), ST_OK);
+    void* c = args[0].as_ptr();
+    if (!settings.empty()) set(c, settings);
+    return c;
+  }
+  void* axis(std::vector<ArgRecord> settings) {
+    void* o = nullptr;
+    EXPECT_EQ(host::object_new("template", "axis", &o), ST_OK);
+    ArgRecord args[2] = {arg_string(ARG_NAME, str("a")), arg_object(GA_AXIS_ARG, o)};
+    EXPECT_EQ(invoke_method(root_, nullptr, MID_ATTACH_AXIS, 2, args), ST_OK);
+    set(o, settings);
+    return o;
+  }
+  // A list of numbers or of string values, for a chart to own.
+  void* values(std::vector<ArgRecord> items) {
+    void* l = nullptr;
+    EXPECT_EQ(host::object_new("collection", "list", &l), ST_OK);
+    for (ArgRecord& r : items) {
+      r.key = ARG_ITEM;
+      EXPECT_EQ(invoke_method(l, nullptr, MID_PUT, 1, &r), ST_OK);
+    }
+    return l;
+  }
+  GraphViewInstance* start() {
+    GraphViewInstance* v = view(root_);
+    EXPECT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
+    g_events.clear();
+    return v;
+  }
+  // The events of one chart writer call.
+  std::vector<std::string> write(int32_t method, int32_t type, int32_t index) {
+    g_events.clear();
+    EXPECT_EQ(call(view_, method, {arg_int(0, type), arg_int(0, index)}), ST_OK);
+    return g_events;
+  }
+  void* list() { return graph_view_instance(view_)->gendoc.attribute_list; }
+
+  void* root_ = nullptr;
+};
+
+using Events = std::vector<std::string>;
+
+// The events that begin with `prefix`.
+Events named_events(const Events& events, std::string_view prefix) {
+  Events out;
+  for (const std::string& e : events) {
+    if (e.rfind(prefix, 0) == 0) out.push_back(e);
+  }
+  return out;
+}
+
+TEST_F(DescribeChartsTest, BarChartsCarryTheirSettingsLabelsErrorBarsAndOutline) {
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    int16_t empty_fill;
+    Events events;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"nothing set", {}, 0, {"Bar #Chart0", "/Bar"}},
+      {"nothing set, an empty fill pattern",
+       {},
+       1,
+       {"Bar #Chart0", "Outline/ LineVisible=true", "/Bar"}},
+      {"a histogram with both label statistics",
+       {arg_int(GA_STAT_BAR_KIND, 2), arg_int(GA_LABEL_OUTSIDE, 2), arg_int(GA_LABEL_INSIDE, 3)},
+       0,
+       {"Histogram #Chart0 LabelStatistic=Sum LabelPosition=Outside",
+        "GraphLabels/ TextVisible=true", "/Histogram"}},
+      {"inside labels",
+       {arg_int(GA_LABEL_INSIDE, 3)},
+       0,
+       {"Bar #Chart0 LabelStatistic=Min LabelPosition=Inside", "GraphLabels/ TextVisible=true",
+        "/Bar"}},
+      {"space 0, width 0",
+       {arg_double(GA_BAR_SPACE, 0), arg_double(GA_BAR_WIDTH, 0)},
+       0,
+       {"Bar #Chart0 BarSpace=0%", "/Bar"}},
+      {"space -1, width 40",
+       {arg_double(GA_BAR_SPACE, -1), arg_double(GA_BAR_WIDTH, 40)},
+       0,
+       {"Bar #Chart0 BarWidth=40%", "/Bar"}},
+      {"NaN space, width and limits",
+       {arg_double(GA_BAR_SPACE, nan), arg_double(GA_BAR_WIDTH, nan), arg_int(GA_ERROR_SHAPE, 1),
+        arg_double(GA_ERROR_LIMIT, nan)},
+       0,
+       {"Bar #Chart0 ErrorBarShape=I", "ErrorBarFill/ FillVisible=true", "/Bar"}},
+      {"flags and shape",
+       {arg_int(GA_BAR_2274, 1), arg_int(GA_BAR_SHAPE, 5), arg_int(GA_BAR_2202, 1),
+        arg_int(GA_BAR_WITHIN_GROUPS, 1)},
+       0,
+       {"Bar #Chart0 ShowBaseline=false BarShape=Star IncludeZeroHeightBars=false "
+        "CalculatePercentageByGroup=true",
+        "/Bar"}},
+      {"a shape outside its table", {arg_int(GA_BAR_SHAPE, 99)}, 0, {"Bar #Chart0", "/Bar"}},
+      {"limits without an error bar shape",
+       {arg_double(GA_ERROR_LIMIT, 95)},
+       0,
+       {"Bar #Chart0", "/Bar"}},
+      {"error bars with their colour",
+       {arg_int(GA_ERROR_SHAPE, 2), arg_double(GA_ERROR_LIMIT, 95),
+        arg_string(GA_ERROR_COLOUR, str("red"))},
+       0,
+       {"Bar #Chart0 ErrorBarShape=T ErrorBarConfidenceLimits=95" + std::string(30, ' '),
+        "ErrorBarFill/ FillColor=CXFF 0 0 FillVisible=true", "/Bar"}},
+      {"outline thickness 1", {arg_int(GA_OUTLINE_WIDTH, 1)}, 0, {"Bar #Chart0", "/Bar"}},
+      {"outline thickness 2",
+       {arg_int(GA_OUTLINE_WIDTH, 2)},
+       0,
+       {"Bar #Chart0", "Outline/ LineVisible=true LineThickness=2px", "/Bar"}},
+      {"outline off with a colour",
+       {arg_int(GA_OUTLINE_NONE, 1), arg_string(GA_SYMBOL_COLOUR3, str("blue"))},
+       0,
+       {"Bar #Chart0", "Outline/ LineVisible=true LineColor=CX 0 0FF", "/Bar"}},
+      {"outline off alone",
+       {arg_int(GA_OUTLINE_NONE, 1)},
+       0,
+       {"Bar #Chart0", "Outline/ LineVisible=false", "/Bar"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(2, c.settings);
+    GraphViewInstance* v = start();
+    v->gendoc.empty_fill_pattern = c.empty_fill;
+    EXPECT_EQ(write(MID_GV_BAR_PIE_CHART, 2, 0), c.events);
+  }
+}
+
+TEST_F(DescribeChartsTest, ErrorBarsTakeTheColourOfEveryResponseAxis) {
+  chart(2, {arg_int(GA_ERROR_SHAPE, 1)});
+  axis({arg_int(AX_KIND, 9), arg_string(AX_LINE_COLOUR, str("red"))});
+  axis({arg_int(AX_KIND, 1), arg_string(AX_LINE_COLOUR, str("green"))});
+  axis({arg_int(AX_KIND, 9), arg_string(AX_LINE_COLOUR, str(" blue"))});
+  axis({arg_int(AX_KIND, 9), arg_string(AX_LINE_COLOUR, str("blue"))});
+  start();
+  // Every matching axis puts the pair; the list keeps one, the last.
+  EXPECT_EQ(write(MID_GV_BAR_PIE_CHART, 2, 0),
+            (Events{"Bar #Chart0 ErrorBarShape=I",
+                    "ErrorBarFill/ FillColor=CX 0 0FF FillVisible=true", "/Bar"}));
+}
+
+TEST_F(DescribeChartsTest, PiesCarryTheirSettingsLabelsDetailAndValueLists) {
+  const std::string zero = "0" + std::string(31, ' ');
+  // A pie with nothing set carries only its angle and hole.
+  chart(6);
+  void* explode = values({arg_double(0, 2.5), arg_double(0, std::nan(""))});
+  void* hidden = values({arg_string(0, str("North")), arg_string(0, str(""))});
+  void* empty = values({});
+  chart(6, {arg_int(PC_ACROSS, 2),
+            arg_int(PC_DOWN, 3),
+            arg_int(GA_PIE_2338, 1),
+            arg_int(GA_PIE_2153, 1),
+            arg_int(GA_PIE_3701, 10),
+            arg_int(PC_JAPANESE, 1),
+            arg_int(GA_PIE_VALUE_AT, 9),
+            arg_int(GA_PIE_SLICE_AT, 99),
+            arg_int(GA_PIE_PERCENT_AT, 12),
+            arg_double(GA_PIE_START, 90),
+            arg_int(GA_PIE_2016, 1),
+            arg_string(GA_PIE_OTHER_COLOUR, str("gray")),
+            arg_double(GA_PIE_HOLE, 0.5),
+            arg_int(GA_PIE_SIZE, 80),
+            arg_int(PC_LABELS, 1),
+            arg_double(GA_LABEL_HEIGHT, 12),
+            arg_int(PC_TEXT_UNIT, 6),
+            arg_string(GA_LABEL_COLOUR, str("red")),
+            arg_string(GA_LABEL_FONT, str("Sans/b/a font name longer than twenty")),
+            arg_int(PC_DETAIL_RADIUS, 20),
+            arg_int(PC_DETAIL_THRESHOLD, 5),
+            arg_int(PC_DETAIL_SLICE, 1),
+            arg_object(GA_PIE_EXPLODE, explode),
+            arg_int(GA_PIE_EXPLODE_COUNT, 2),
+            arg_int(GA_PIE_EXPLODE_KIND, 1),
+            arg_object(GA_PIE_INVISIBLE, hidden),
+            arg_int(GA_PIE_INVISIBLE_COUNT, 2),
+            arg_int(GA_PIE_INVISIBLE_KIND, 2),
+            arg_string(GA_SYMBOL_COLOUR3, str("black"))});
+  chart(6, {arg_object(GA_PIE_EXPLODE, empty), arg_int(GA_PIE_EXPLODE_KIND, 1)});
+  start();
+  EXPECT_EQ(write(MID_GV_BAR_PIE_CHART, 6, 0),
+            (Events{"Pie #Chart0 StartAngle=" + zero + " HoleSize=" + zero, "/Pie"}));
+  EXPECT_EQ(
+      write(MID_GV_BAR_PIE_CHART, 6, 1),
+      (Events{"Pie #Chart1 GroupHeading=false groupLabelPosition=Outside "
+              "JapaneseStyle=true Across=2 Down=3 Direction=Clockwise "
+              "LabelPosition=Inside PercentLabelPosition=Hide StartAngle=90" +
+                  std::string(30, ' ') + " MatchColor=true OtherColor=CX808080 HoleSize=0.5" +
+                  std::string(29, ' ') + " PieSize=80%",
+              "GraphLabels/ TextVisible=true TextSize=12pt TextColor=CXFF 0 0 "
+              "FontWeight=Bold TextFont=Sans",
+              "Detail/ DetailSlice=Best DetailValue=None DetailPercent=None "
+              "DetailThreshold=5 DetailRadius=20",
+              "ExplodeValues", "DataValue/ 2.5" + std::string(29, ' '), "DataValue/ missing=.",
+              "/ExplodeValues", "InvisibleValues", "DataValue/ North", "DataValue/ missing=.",
+              "/InvisibleValues", "Outline/ LineVisible=true LineColor=CX 0 0 0", "/Pie"}));
+  // An explode list with count 0 is opened and closed empty.
+  EXPECT_EQ(write(MID_GV_BAR_PIE_CHART, 6, 2),
+            (Events{"Pie #Chart2 StartAngle=" + zero + " HoleSize=" + zero, "ExplodeValues",
+                    "/ExplodeValues", "/Pie"}));
+}
+
+TEST_F(DescribeChartsTest, ChartWritersSayExitedWhenTracedAndRenderValuesTwiceForTheClient) {
+  void* explode = values({arg_double(0, 1.5)});
+  chart(6, {arg_object(GA_PIE_EXPLODE, explode), arg_int(GA_PIE_EXPLODE_COUNT, 1),
+            arg_int(GA_PIE_EXPLODE_KIND, 1)});
+  GraphViewInstance* v = start();
+  v->gendoc.output_kind = kOutputKindClient;
+  g_renders = 0;
+  const Events pie = write(MID_GV_BAR_PIE_CHART, 6, 0);
+  EXPECT_EQ(g_renders, 2);
+  EXPECT_NE(std::find(pie.begin(), pie.end(), "DataValue/ 1.5" + std::string(29, ' ')), pie.end());
+  graph_view_host(v)->trace_word = kGraphTraceLines;
+  const struct {
+    int32_t method;
+    std::vector<ArgRecord> args;
+  } calls[] = {
+      {MID_GV_BAR_PIE_CHART, {arg_int(0, 6), arg_int(0, 0)}},
+      {MID_GV_PLOT, {arg_int(0, 1), arg_int(0, 9)}},
+      {MID_GV_STYLE_SCHEME, {}},
+      {MID_GV_PARSE_INTERPOLATION, {arg_int(0, 0), arg_int(0, 'J')}},
+      {MID_GV_WRITE_INTERPOLATION, {arg_int(GV_KIND, 'J')}},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.method);
+    host::host_records_clear();
+    EXPECT_EQ(call(view_, c.method, c.args), ST_OK);
+    std::vector<std::string> lines;
+    for (const host::Recorded& rec : host::host_records()) {
+      if (rec.kind == host::RecordKind::Trace) lines.push_back(rec.text);
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Exited."), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find(std::to_string(c.method)), std::string::npos) << lines.back();
+  }
+}
+
+TEST_F(DescribeChartsTest, ADonutLabelCarriesItsTextRun) {
+  // The run: 'H' a height of 12 in points ('T'), 'Q' the text "Total".
+  std::vector<uint8_t> run = {'H', 'T'};
+  const double height = 12;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&height);
+  run.insert(run.end(), bytes, bytes + sizeof height);
+  for (const char c : std::string("Q\x05Total")) run.push_back(static_cast<uint8_t>(c));
+  chart(6, {arg_pointer(GA_PIE_LABEL, run.data()),
+            arg_int(GA_PIE_LABEL_LENGTH, static_cast<int32_t>(run.size()))});
+  // A count of 0 writes no label.
+  chart(6, {arg_pointer(GA_PIE_LABEL, run.data()), arg_int(GA_PIE_LABEL_LENGTH, 0)});
+  start();
+  EXPECT_EQ(named_events(write(MID_GV_BAR_PIE_CHART, 6, 0), "DonutLabel"),
+            Events{"DonutLabel/ TextValue=Total TextSize=12pt"});
+  EXPECT_EQ(named_events(write(MID_GV_BAR_PIE_CHART, 6, 1), "DonutLabel"), Events{});
+}
+
+TEST_F(DescribeChartsTest, ABarLineChartIsWrittenAsABar) {
+  chart(2);
+  start();
+  EXPECT_EQ(write(MID_GV_BAR_PIE_CHART, 15, 0), (Events{"Bar #Chart0", "/Bar"}));
+  // An index outside the chart list writes nothing.
+  EXPECT_EQ(write(MID_GV_BAR_PIE_CHART, 2, 5), Events{});
+}
+
+// 2082 with the eight positional records of a plain plot.
+struct Parse {
+  int32_t kind;
+  const char* code;
+  int32_t fill = 0;
+  int32_t equation = 0;
+  int32_t sort = 0;
+  const char* expected;
+};
+
+TEST_F(DescribeChartsTest, InterpolationCodesGiveTheirTypesAndProperties) {
+  const std::string blanks(30, ' ');
+  const Parse cases[] = {
+      {'R', "RLCLM99", 0, 0, 0,
+       "(Regression)  RegressionType=Linear Intercept=false ConfidenceType=Mean "
+       "ConfidenceLevel=99 Fill=false Equation=false"},
+      {'R', "RQ0CLI", 0, 1, 0,
+       "(Regression)  RegressionType=Quadratic Intercept=true ConfidenceType=Individual "
+       "ConfidenceLevel=95 Fill=false Equation=true"},
+      {'R', "RCCLX", 1, 0, 0,
+       "(Regression)  RegressionType=Cubic Intercept=false ConfidenceType=Unknown "
+       "ConfidenceLevel=0 Fill=true Equation=false"},
+      {'R', "RX", 0, 7, 0,
+       "(Regression)  RegressionType=Linear Intercept=false ConfidenceType=None "
+       "ConfidenceLevel=95 Fill=false Equation=true"},
+      {'R', "RLCLM90", 0, 0, 0,
+       "(Regression)  RegressionType=Linear Intercept=false ConfidenceType=Mean "
+       "ConfidenceLevel=90 Fill=false Equation=false"},
+      {'O', "SM50S", 0, 0, 0, "(Smooth)  Fill=false Percentage=50 Parametric=false Sort=true"},
+      {'O', "SM105", 0, 0, 0, "(Smooth)  Fill=false Percentage=5 Parametric=false Sort=false"},
+      {'L', "L3P", 0, 0, 0, "(Lagrange)  Fill=false Degree=3 Parametric=true Sort=false"},
+      {'L', "L5", 0, 0, 0, "(Lagrange)  Fill=false Degree=5 Parametric=false Sort=false"},
+      {'L', "L35", 0, 0, 0, "(Lagrange)  Fill=false Degree=3 Parametric=false Sort=false"},
+      {'P', "SPLINEP", 0, 0, 0, "(Spline)  Fill=false Parametric=true Sort=false"},
+      {'P', "SPLINE", 0, 0, 0, "(Spline)  Fill=false Parametric=false Sort=false"},
+      {'T', "STEPJC", 0, 0, 0, "(Step)  Fill=false StepPlacement=Center Join=true"},
+      {'T', "STEPR", 1, 0, 0, "(Step)  Fill=true StepPlacement=Right Join=false"},
+      {'T', "STEP", 0, 0, 0, "(Step)  Fill=false StepPlacement=Left Join=false"},
+      {'M', "ME", 0, 0, 0, "(Map)  Fill=false"},
+      {'M', "MS", 0, 0, 0, "(Map)  Fill=true"},
+      {'J', "J", 0, 0, 0, "(Join)  Fill=false"},
+      {'J', "J", 0, 0, 1, "(Join)  Fill=false Sort=true"},
+      {'J', "J", 0, 0, 9, "(Join)  Fill=false Sort=true"},
+      {'N', "NEEDLE", 0, 0, 0, "(None)  Needle=true"},
+      {'>', "", 0, 0, 0, "(Vector) "},
+      {'X', "", 0, 0, 0, "() "},
+      {' ', "", 0, 0, 0, "(None)  Needle=false"},
+      {'Z', "ZZ", 0, 0, 0, "(None)  Needle=false"},
+  };
+  start();
+  for (const Parse& c : cases) {
+    SCOPED_TRACE(c.code);
+    g_events.clear();
+    std::string expected = c.expected;
+    const size_t at = expected.find("Percentage=");
+    if (at != std::string::npos) {
+      const size_t end = expected.find(' ', at);
+      const size_t digits = end - at - 11;
+      expected.insert(end, std::string(32 - digits, ' '));
+    }
+    ASSERT_EQ(call(view_, MID_GV_PARSE_INTERPOLATION,
+                   {arg_int(0, 0), arg_int(0, c.kind), arg_string(0, str(c.code)),
+                    arg_int(0, c.fill), arg_string(0, nullptr), arg_double(0, kNoGroupNumber),
+                    arg_int(0, c.equation), arg_int(0, c.sort)}),
+              ST_OK);
+    EXPECT_EQ(g_events, Events{"Interpolation/ " + expected});
+  }
+}
+
+TEST_F(DescribeChartsTest, InterpolationsCarryTheirGroupValue) {
+  const std::string pad = std::string(31, ' ');
+  struct Case {
+    const char* group;
+    double number;
+    int32_t output_kind;
+    int32_t numeric;
+    std::string expected;
+    int32_t renders;
+  };
+  const Case cases[] = {
+      {"North", 3, kOutputKindMarkup, 0,
+       "Interpolation/ (Join) North numValue=3" + pad + " Fill=false", 1},
+      {"North", kNoGroupNumber, kOutputKindMarkup, 0, "Interpolation/ (Join) North Fill=false", 1},
+      {"North", std::nan(""), kOutputKindClient, 0,
+       "Interpolation/ (Join) North numValue=nan" + std::string(29, ' ') + " Fill=false", 2},
+      {nullptr, 3, kOutputKindMarkup, 0, "Interpolation/ (Join)  Fill=false", 0},
+      {"", 3, kOutputKindMarkup, 0, "Interpolation/ (Join)  Fill=false", 0},
+      {"  12", kNoGroupNumber, kOutputKindMarkup, 1, "Interpolation/ (Join) 12 Fill=false", 1},
+      {"    ", kNoGroupNumber, kOutputKindMarkup, 1, "Interpolation/ (Join)      Fill=false", 1},
+  };
+  GraphViewInstance* v = start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    v->gendoc.output_kind = c.output_kind;
+    v->gendoc.subgroup_numeric = c.numeric;
+    g_events.clear();
+    g_renders = 0;
+    ASSERT_EQ(call(view_, MID_GV_PARSE_INTERPOLATION,
+                   {arg_int(0, 0), arg_int(0, 'J'), arg_string(0, str("J")), arg_int(0, 0),
+                    arg_string(0, c.group != nullptr ? str(c.group) : nullptr),
+                    arg_double(0, c.number), arg_int(0, 0), arg_int(0, 0)}),
+              ST_OK);
+    EXPECT_EQ(g_events, Events{c.expected});
+    EXPECT_EQ(g_renders, c.renders);
+  }
+}
+
+TEST_F(DescribeChartsTest, InterpolationWriterTakesDefaultsAndFollowsContinuations) {
+  start();
+  ArgRecord more[2] = {arg_int(IK_REGRESSION, 3), arg_int(IK_LEVEL, 80)};
+  ASSERT_EQ(call(view_, MID_GV_WRITE_INTERPOLATION,
+                 {arg_int(GV_KIND, 'R'), arg_int(IK_CHART, 4), arg_ref(ARG_MORE, more, 2)}),
+            ST_OK);
+  EXPECT_EQ(g_events, (Events{"Interpolation/ (Regression)  RegressionType=Cubic "
+                              "Intercept=false ConfidenceType=Unknown ConfidenceLevel=80 "
+                              "Fill=false Equation=false"}));
+}
+
+// Symbols of the graph's symbol list, handed to a started view.
+struct SymbolList {
+  std::vector<void*> symbols;
+  void* list = nullptr;
+};
+
+class DescribePlotsTest : public DescribeChartsTest {
+ protected:
+  void* symbol(std::vector<ArgRecord> settings) {
+    void* o = make("template", "symbol");
+    set(o, settings);
+    return o;
+  }
+  // A list of the objects, the view's symbols (or patterns).
+  void* object_list(const std::vector<void*>& items) {
+    void* l = make("collection", "list");
+    for (void* o : items) {
+      ArgRecord r = arg_object(ARG_ITEM, o);
+      EXPECT_EQ(invoke_method(l, nullptr, MID_PUT, 1, &r), ST_OK);
+    }
+    return l;
+  }
+  void give_symbols(GraphViewInstance* v, const std::vector<void*>& symbols) {
+    v->gendoc.symbol_list = object_list(symbols);
+    v->gendoc.symbol_count = static_cast<int32_t>(symbols.size());
+  }
+  static Events named(const Events& events, std::string_view prefix) {
+    return named_events(events, prefix);
+  }
+};
+
+TEST_F(DescribePlotsTest, PlotsWriteTheirSettingsInterpolationAreaMarkersAndLine) {
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const std::string style16 = "_STYLE_ GraphDat";
+  const Case cases[] = {
+      {"a bubble plot",
+       {arg_int(GA_SYMBOL_INTERPOLATION, 'B'), arg_double(GA_BUBBLE_SIZE, 2),
+        arg_string(GA_SYMBOL_COLOUR1, str("red"))},
+       {"Plot #Chart0 BubbleSize=2rel", "Interpolations", "Interpolation/ (None)  Needle=false",
+        "/Interpolations", "DataMarker/ MarkerSymbol=DOT MarkerVisible=true MarkerColor=CXFF 0 0",
+        "/Plot"}},
+      {"a bubble plot without a size",
+       {arg_int(GA_SYMBOL_INTERPOLATION, 'B'), arg_string(GA_SYMBOL_COLOUR2, str("blue"))},
+       {"Plot #Chart0", "Interpolations", "Interpolation/ (None)  Needle=false", "/Interpolations",
+        "DataMarker/ MarkerSymbol=DOT MarkerVisible=true",
+        "LineAppearance/ LineColor=CX 0 0FF LineVisible=true", "/Plot"}},
+      {"a needle plot on the second response axis",
+       {arg_int(GA_PLOT_RIGHT, 1), arg_int(GA_SYMBOL_INTERPOLATION, 'N'),
+        arg_string(GA_SYMBOL_INTERPOLATION_TEXT, str("NEEDLE")),
+        arg_string(GA_SYMBOL_COLOUR2, str("blue")), arg_int(GA_SYMBOL_LINE_TYPE, 1),
+        arg_int(GA_SYMBOL_LINE_WIDTH, 2)},
+       {"Plot #Chart0 ResponseAxis=Axis10", "Interpolations", "Interpolation/ (None)  Needle=true",
+        "/Interpolations",
+        "Needle/ LineColor=CX 0 0FF LineStyle=Solid LineThickness=2px LineVisible=true", "/Plot"}},
+      {"a blank plot: markers, no line",
+       {arg_int(GA_SYMBOL_INTERPOLATION, ' '), arg_string(GA_SYMBOL_VALUE_NAME, str("dot")),
+        arg_string(GA_SYMBOL_COLOUR2, str("blue"))},
+       {"Plot #Chart0", "Interpolations", "Interpolation/ (None)  Needle=false", "/Interpolations",
+        "DataMarker/ MarkerSymbol=DOT MarkerVisible=true", "/Plot"}},
+      {"a kind-0 plot ends after its labels",
+       {arg_int(GA_STAT_LABELS, 1), arg_string(GA_POINT_LABEL_COLOUR, str("red")),
+        arg_double(GA_POINT_LABEL_HEIGHT, 3), arg_int(GA_POINT_LABEL_AT, 0),
+        arg_int(GA_PLOT_LABEL_STATISTIC, -1), arg_string(GA_SYMBOL_COLOUR2, str("blue"))},
+       {"Plot #Chart0", "GraphLabels/ TextVisible=true TextColor=CXFF 0 0 TextSize=3%", "/Plot"}},
+      {"the plot's pairs",
+       {arg_int(GA_PLOT_AREA_COUNT, 1), arg_int(GA_PLOT_2116, 1),
+        arg_int(GA_PLOT_LABEL_STATISTIC, 2), arg_int(GA_POINT_LABEL_AT, 10),
+        arg_int(GA_SYMBOL_486, 0), arg_int(GA_SYMBOL_INTERPOLATION, 'J'),
+        arg_string(GA_SYMBOL_INTERPOLATION_TEXT, str("J"))},
+       {"Plot #Chart0 DisplayInBack=true BreaksVisible=true LabelStatistic=Sum "
+        "LabelPosition=Outside ExcludeData=true",
+        "Interpolations", "Interpolation/ (Join)  Fill=true", "/Interpolations", "/Plot"}},
+      {"data kept",
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_SYMBOL_INTERPOLATION, 'J')},
+       {"Plot #Chart0", "Interpolations", "Interpolation/ (Join)  Fill=false", "/Interpolations",
+        "/Plot"}},
+      {"an area in a colour",
+       {arg_int(GA_PLOT_AREA_COUNT, 2), arg_string(GA_PLOT_AREA_COLOUR, str("green")),
+        arg_int(GA_SYMBOL_INTERPOLATION, 'J')},
+       {"Plot #Chart0 DisplayInBack=true", "Interpolations", "Interpolation/ (Join)  Fill=true",
+        "/Interpolations", "Area FillColor=CX 0FF 0", "/Area", "/Plot"}},
+      {"map areas coloured by 2080 alone",
+       {arg_int(GA_SYMBOL_INTERPOLATION, 'M'), arg_string(GA_SYMBOL_INTERPOLATION_TEXT, str("M")),
+        arg_string(GA_SYMBOL_COLOUR3, str("red"))},
+       {"Plot #Chart0", "Interpolations", "Interpolation/ (Map)  Fill=true", "/Interpolations",
+        "LineAppearance/ LineColor=CXFF 0 0 LineVisible=true", "Outline/ LineColor=CXFF 0 0",
+        "/Plot"}},
+      {"map areas filled from 1987",
+       {arg_int(GA_SYMBOL_INTERPOLATION, 'M'), arg_string(GA_SYMBOL_COLOUR2, str("blue")),
+        arg_string(GA_SYMBOL_COLOUR3, str("red"))},
+       {"Plot #Chart0", "Interpolations", "Interpolation/ (Map)  Fill=true", "/Interpolations",
+        "Area FillColor=CX 0 0FF", "/Area", "LineAppearance/ LineColor=CX 0 0FF LineVisible=true",
+        "Outline/ LineColor=CXFF 0 0", "/Plot"}},
+      {"a marker colour from the style",
+       {arg_int(GA_SYMBOL_INTERPOLATION, 'J'), arg_string(GA_SYMBOL_VALUE_NAME, str("DOT")),
+        arg_string(GA_SYMBOL_COLOUR1, str(style16)), arg_string(GA_SYMBOL_COLOUR2, str("red")),
+        arg_double(GA_SYMBOL_HEIGHT, 5)},
+       {"Plot #Chart0", "Interpolations", "Interpolation/ (Join)  Fill=false", "/Interpolations",
+        "DataMarker/ MarkerSymbol=DOT MarkerVisible=true MarkerSize=5%",
+        "LineAppearance/ LineColor=CXFF 0 0 LineVisible=true", "/Plot"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(1, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_PLOT, 1, 0), c.events);
+  }
+}
+
+TEST_F(DescribePlotsTest, MarkerNamesAreRenderedOnlyWhenPlain) {
+  const struct {
+    const char* name;
+    const char* marker;
+  } cases[] = {
+      {"NONE", "DataMarker/ MarkerSymbol=NONE MarkerVisible=false"},
+      {"n", "DataMarker/ MarkerSymbol=N MarkerVisible=false"},
+      {"NONE    X", "DataMarker/ MarkerVisible=true"},
+      {"'A'", "DataMarker/ MarkerVisible=true"},
+      {"DEFAULT", "DataMarker/ MarkerVisible=true"},
+      {"A B", "DataMarker/ MarkerVisible=true"},
+      {"        ", "DataMarker/ MarkerVisible=true"},
+      {"NON", "DataMarker/ MarkerSymbol=NON MarkerVisible=false"},
+      {"STAR", "DataMarker/ MarkerSymbol=STAR MarkerVisible=true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_ = make("template", "graph");
+    chart(1,
+          {arg_int(GA_SYMBOL_INTERPOLATION, 'J'), arg_string(GA_SYMBOL_VALUE_NAME, str(c.name))});
+    start();
+    EXPECT_EQ(named(write(MID_GV_PLOT, 1, 0), "DataMarker"), Events{c.marker});
+  }
+}
+
+TEST_F(DescribePlotsTest, PlotsTakeTheNextSymbolsInChartOrder) {
+  for (int i = 0; i < 3; ++i) {
+    chart(1, {arg_int(GA_SYMBOL_INTERPOLATION, 'L'),
+              arg_string(GA_SYMBOL_INTERPOLATION_TEXT, str("L3"))});
+  }
+  void* s1 = symbol({arg_int(GA_SYMBOL_INTERPOLATION, 'N')});
+  void* s2 = symbol({arg_int(GA_SYMBOL_INTERPOLATION, 'J')});
+  GraphViewInstance* v = start();
+  give_symbols(v, {s1, s2});
+  // An earlier graph's count does not carry over to the first chart.
+  v->gendoc.plot_series_counter = 5;
+  Events interpolations;
+  for (int32_t i = 0; i < 3; ++i) {
+    const Events e = named(write(MID_GV_PLOT, 1, i), "Interpolation/");
+    interpolations.insert(interpolations.end(), e.begin(), e.end());
+  }
+  EXPECT_EQ(interpolations,
+            (Events{"Interpolation/ (None)  Needle=true", "Interpolation/ (Join)  Fill=false",
+                    "Interpolation/ (Lagrange)  Fill=false Degree=3 Parametric=false "
+                    "Sort=false"}));
+  EXPECT_EQ(v->gendoc.plot_series_counter, 2);
+  // The needle flag follows the plot's own kind.
+  EXPECT_EQ(v->gendoc.needle_primary_axis, 0);
+}
+
+TEST_F(DescribePlotsTest, SubgroupPlotsHandTheirSymbolsToTheParser) {
+  chart(1,
+        {arg_int(GA_STAT_CLASS_KIND, 5), arg_int(GA_PLOT_GROUP_COUNT, 3),
+         arg_int(GA_PLOT_AREA_COUNT, 1), arg_int(GA_PLOT_3709, 1), arg_int(GA_PLOT_RIGHT, 1),
+         arg_string(GA_SYMBOL_VALUE_NAME, str("DOT")), arg_string(GA_SYMBOL_COLOUR2, str("red"))});
+  void* s1 = symbol({arg_int(GA_SYMBOL_INTERPOLATION, 'R'),
+                     arg_string(GA_SYMBOL_INTERPOLATION_TEXT, str("RLCLM90")),
+                     arg_string(GA_SYMBOL_TEXT, str("A")), arg_double(GA_SYMBOL_GROUP, 1)});
+  void* s2 = symbol({arg_int(GA_SYMBOL_INTERPOLATION, 'N'),
+                     arg_string(GA_SYMBOL_INTERPOLATION_TEXT, str("N")),
+                     arg_string(GA_SYMBOL_TEXT, str("B")), arg_int(GA_SYMBOL_EXTRA, 1)});
+  GraphViewInstance* v = start();
+  give_symbols(v, {s1, s2});
+  // Three subgroup values over a list of two: the list ends the run.
+  EXPECT_EQ(write(MID_GV_PLOT, 1, 0),
+            (Events{"Plot #Chart0 ResponseAxis=Axis10 DisplayInBack=true", "Interpolations",
+                    "Interpolation/ (Regression) A numValue=1" + std::string(31, ' ') +
+                        " RegressionType=Linear Intercept=false ConfidenceType=Mean "
+                        "ConfidenceLevel=90 Fill=true Equation=true",
+                    "Interpolation/ (None) B Needle=true", "/Interpolations", "/Plot"}));
+  EXPECT_EQ(v->gendoc.needle_secondary_axis, 1);
+  EXPECT_EQ(v->gendoc.plot_series_counter, 3);
+}
+
+class DescribeSchemeTest : public DescribePlotsTest {
+ protected:
+  // An output style holding the elements, compiled; the view looks them up.
+  void* style(const std::string& statements) {
+    void* o = make("template", "style");
+    void* table = make("collection", "associativeArray");
+    EXPECT_EQ(compile_text(o, table, statements + "\nEND;"), ST_OK);
+    return o;
+  }
+  Events scheme() {
+    g_events.clear();
+    EXPECT_EQ(call(view_, MID_GV_STYLE_SCHEME, {}), ST_OK);
+    return g_events;
+  }
+  // The events from the first that begins with `first` up to the scheme's ramps.
+  static Events items(const Events& all, std::string_view first = "DataStyle") {
+    Events out;
+    bool in = false;
+    for (const std::string& e : all) {
+      if (e.rfind("DataColorRamp", 0) == 0) break;
+      if (e.rfind(first, 0) == 0 && e.rfind("DataStyleFill/", 0) != 0) in = true;
+      if (in) out.push_back(e);
+    }
+    return out;
+  }
+  // 16-character names, blank padded, one after another.
+  static std::string names(std::initializer_list<std::string> list) {
+    std::string out;
+    for (std::string n : list) {
+      n.resize(16, ' ');
+      out += n;
+    }
+    return out;
+  }
+  void* pattern(std::vector<ArgRecord> settings) {
+    void* o = make("template", "pattern");
+    set(o, settings);
+    return o;
+  }
+};
+
+TEST_F(DescribeSchemeTest, DataStylesComeFromTheOutputStyleOrTheColourList) {
+  chart(2);
+  GraphViewInstance* v = start();
+  graph_view_host(v)->view_style = style(
+      "STYLE GraphData1 / COLOR = red; STYLE GraphData2 / COLOR = blue;"
+      "STYLE GraphData3 / COLOR = green; STYLE GraphData5 / COLOR = gray;");
+  const Events all = scheme();
+  ASSERT_GE(all.size(), 3u);
+  EXPECT_EQ(
+      (Events(all.begin(), all.begin() + 3)),
+      (Events{"StyleScheme #GraphScheme0", "GraphScheme", "DataStyleFill/ @GraphDataDefault"}));
+  Events expected;
+  for (int n = 1; n <= 3; ++n) {
+    const std::string e = " @GraphData" + std::to_string(n);
+    expected.insert(
+        expected.end(),
+        {"DataStyle #GraphDataStyle" + std::to_string(n), "DataStyleColorAttributes/" + e,
+         "DataStyleFillAttributes/" + e, "DataStyleMarkerAttributes/" + e,
+         "DataStyleLineAttributes/" + e, "/DataStyle"});
+  }
+  EXPECT_EQ(items(all), expected);
+  EXPECT_EQ(v->gendoc.style_scheme_written, 1);
+  // A style without "GraphData1" gives none.
+  graph_view_host(v)->view_style = style("STYLE GraphData2 / COLOR = red;");
+  EXPECT_EQ(items(scheme()), Events{});
+}
+
+TEST_F(DescribeSchemeTest, AColourListSkipsUnknownEntriesWithoutCounting) {
+  std::string list = names({"RED", "UNKNOWN ", "BLUE"});
+  set(root_, {arg_pointer(GA_OPTION_ENTRIES, list.data()), arg_int(GA_OPTION_ENTRY_COUNT, 3)});
+  chart(2);
+  GraphViewInstance* v = start();
+  graph_view_host(v)->view_style = style("STYLE GraphData2 / COLOR = red;");
+  const Events all = scheme();
+  EXPECT_EQ(all[1], "GraphScheme ColorBy=List");
+  EXPECT_EQ(items(all), (Events{"DataStyle #GraphDataStyle1",
+                                "DataStyleColorAttributes/ Color=CXFF 0 0 AltColor=CXFF 0 0",
+                                "/DataStyle", "DataStyle #GraphDataStyle2",
+                                "DataStyleColorAttributes/ Color=CX 0 0FF AltColor=CX 0 0FF",
+                                "DataStyleFillAttributes/ @GraphData2",
+                                "DataStyleMarkerAttributes/ @GraphData2",
+                                "DataStyleLineAttributes/ @GraphData2", "/DataStyle"}));
+}
+
+TEST_F(DescribeSchemeTest, ItemsComeFromPatternsSymbolsAndMapPatterns) {
+  chart(2);
+  GraphViewInstance* v = start();
+  std::vector<void*> patterns, symbols, maps;
+  for (const char* c : {"red", "green", "blue"})
+    patterns.push_back(pattern({arg_string(GA_PATTERN_COLOUR, str(c))}));
+  for (int i = 0; i < 5; ++i) symbols.push_back(symbol({arg_int(GA_SYMBOL_INTERPOLATION, ' ')}));
+  for (const char* p : {"ME", "MS"})
+    maps.push_back(pattern({arg_string(GA_PATTERN_VALUE, str(p))}));
+  v->gendoc.pattern_list = object_list(patterns);
+  v->gendoc.pattern_count = 3;
+  v->gendoc.symbol_list = object_list(symbols);
+  v->gendoc.added_symbol_count = 5;
+  v->gendoc.map_pattern_list = object_list(maps);
+  v->gendoc.map_pattern_count = 2;
+  Events ids, fills, markers;
+  for (const std::string& e : scheme()) {
+    if (e.rfind("DataStyle #", 0) == 0) ids.push_back(e);
+    if (e.rfind("DataFillAttributes", 0) == 0) fills.push_back(e);
+    if (e.rfind("DataMarkerAttributes", 0) == 0) markers.push_back(e);
+  }
+  EXPECT_EQ(ids, (Events{"DataStyle #GraphDataItem1", "DataStyle #GraphDataItem2",
+                         "DataStyle #GraphDataItem3", "DataStyle #GraphDataItem4",
+                         "DataStyle #GraphDataItem5", "DataStyle #GraphAltDataItem1",
+                         "DataStyle #GraphAltDataItem2"}));
+  EXPECT_EQ(
+      fills,
+      (Events{"DataFillAttributes/ FillType=Pattern FillColor=CXFF 0 0 FillPattern=Solid",
+              "DataFillAttributes/ FillType=Pattern FillColor=CX 0FF 0 FillPattern=Solid",
+              "DataFillAttributes/ FillType=Pattern FillColor=CX 0 0FF FillPattern=Solid",
+              "DataFillAttributes/ FillType=Pattern", "DataFillAttributes/ FillType=Pattern"}));
+  EXPECT_EQ(markers.size(), 5u);
+  // A pattern list shorter than its count ends the items.
+  v->gendoc.pattern_count = 9;
+  v->gendoc.added_symbol_count = 0;
+  v->gendoc.map_pattern_count = 0;
+  ids.clear();
+  for (const std::string& e : scheme()) {
+    if (e.rfind("DataStyle #", 0) == 0) ids.push_back(e);
+  }
+  EXPECT_EQ(ids.size(), 3u);
+}
+
+TEST_F(DescribeSchemeTest, FillPatternsDependOnTheFirstChartsKind) {
+  struct Case {
+    int32_t kind;
+    const char* value;
+    const char* colour;
+    std::string fill;
+    int16_t empty;
+  };
+  const std::string style16 = "_STYLE_ GraphDat";
+  const Case cases[] = {
+      {2, "E", nullptr, "DataFillAttributes/ FillType=Pattern FillPattern=Empty", 1},
+      {2, "PE", nullptr, "DataFillAttributes/ FillType=Pattern", 0},
+      {6, "PE", nullptr, "DataFillAttributes/ FillType=Pattern FillPattern=Empty", 1},
+      {6, "PS", nullptr, "DataFillAttributes/ FillType=Pattern FillPattern=Solid", 0},
+      {1, "MS", nullptr, "DataFillAttributes/ FillType=Pattern FillPattern=Solid", 0},
+      {1, "ME", nullptr, "DataFillAttributes/ FillType=Pattern FillPattern=Empty", 1},
+      {2, "ME", nullptr, "DataFillAttributes/ FillType=Pattern", 0},
+      {2, "S", nullptr, "DataFillAttributes/ FillType=Pattern FillPattern=Solid", 0},
+      {2, "X1", "red", "DataFillAttributes/ FillType=Pattern FillColor=CXFF 0 0", 0},
+      {2, nullptr, style16.c_str(), "DataFillAttributes/ FillType=Pattern FillPattern=Solid", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + (c.value != nullptr ? c.value : "-"));
+    root_ = make("template", "graph");
+    chart(c.kind);
+    GraphViewInstance* v = start();
+    std::vector<ArgRecord> settings;
+    if (c.value != nullptr) settings.push_back(arg_string(GA_PATTERN_VALUE, str(c.value)));
+    if (c.colour != nullptr) settings.push_back(arg_string(GA_PATTERN_COLOUR, str(c.colour)));
+    v->gendoc.pattern_list = object_list({pattern(settings)});
+    v->gendoc.pattern_count = 1;
+    EXPECT_EQ(named(scheme(), "DataFillAttributes"), Events{c.fill});
+    EXPECT_EQ(v->gendoc.empty_fill_pattern, c.empty);
+  }
+  // An image pattern: its file and fit style.
+  root_ = make("template", "graph");
+  chart(2);
+  GraphViewInstance* v = start();
+  v->gendoc.pattern_list = object_list(
+      {pattern({arg_string(GA_PATTERN_IMAGE, str("tile.png")), arg_flag(GA_PATTERN_IMAGE_BYTE, 2)}),
+       pattern({arg_string(GA_PATTERN_IMAGE, str("tile.png"))}),
+       pattern({arg_string(GA_PATTERN_IMAGE, str(""))})});
+  v->gendoc.pattern_count = 3;
+  EXPECT_EQ(named(scheme(), "DataFillAttributes"),
+            (Events{"DataFillAttributes/ FillType=Image FillFile=tile.png FitStyle=Fit",
+                    "DataFillAttributes/ FillType=Image FillFile=tile.png FitStyle=Repeat",
+                    "DataFillAttributes/"}));
+}
+
+TEST_F(DescribeSchemeTest, SymbolsGiveMarkersLinesAndLabels) {
+  struct Case {
+    std::vector<ArgRecord> settings;
+    const char* marker;
+    const char* line;
+  };
+  const std::string style16 = "_STYLE_ GraphDat";
+  const Case cases[] = {
+      {{arg_string(GA_SYMBOL_VALUE_NAME, str("DOT")), arg_double(GA_SYMBOL_HEIGHT, 2.5)},
+       "DataMarkerAttributes/ MarkerSymbol=DOT MarkerVisible=true MarkerSize=2.5%",
+       "DataLineAttributes/"},
+      {{arg_string(GA_SYMBOL_VALUE_NAME, str("NONE"))},
+       "DataMarkerAttributes/ MarkerSymbol=NONE MarkerVisible=false",
+       "DataLineAttributes/"},
+      {{arg_string(GA_SYMBOL_VALUE_NAME, str("N"))},
+       "DataMarkerAttributes/ MarkerSymbol=N MarkerVisible=false",
+       "DataLineAttributes/"},
+      {{arg_string(GA_SYMBOL_VALUE_NAME, str("'A'"))},
+       "DataMarkerAttributes/ MarkerVisible=true",
+       "DataLineAttributes/"},
+      {{arg_string(GA_SYMBOL_VALUE_NAME, str("A B"))},
+       "DataMarkerAttributes/ MarkerVisible=true",
+       "DataLineAttributes/"},
+      {{arg_int(GA_SYMBOL_INTERPOLATION, 'J')},
+       "DataMarkerAttributes/ MarkerVisible=false MarkerSymbol=NONE",
+       "DataLineAttributes/"},
+      {{arg_int(GA_SYMBOL_INTERPOLATION, ' ')}, "DataMarkerAttributes/", "DataLineAttributes/"},
+      {{arg_int(GA_SYMBOL_INTERPOLATION, ' '), arg_string(GA_SYMBOL_COLOUR1, str(style16)),
+        arg_string(GA_SYMBOL_COLOUR2, str("red")), arg_int(GA_SYMBOL_LINE_TYPE, 2),
+        arg_int(GA_SYMBOL_LINE_WIDTH, 3)},
+       "DataMarkerAttributes/",
+       "DataLineAttributes/ LineStyle=Dash1 LineThickness=3px LineColor=CXFF 0 0"},
+      {{arg_int(GA_SYMBOL_INTERPOLATION, ' '), arg_string(GA_SYMBOL_COLOUR1, str("blue")),
+        arg_int(GA_SYMBOL_LINE_TYPE, 47)},
+       "DataMarkerAttributes/ MarkerColor=CX 0 0FF",
+       "DataLineAttributes/ LineColor=CX 0 0FF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marker);
+    root_ = make("template", "graph");
+    chart(1);
+    GraphViewInstance* v = start();
+    give_symbols(v, {symbol(c.settings)});
+    v->gendoc.added_symbol_count = 1;
+    const Events all = scheme();
+    EXPECT_EQ(named(all, "DataMarkerAttributes"), Events{c.marker});
+    EXPECT_EQ(named(all, "DataLineAttributes"), Events{c.line});
+  }
+  // The label colour.
+  root_ = make("template", "graph");
+  chart(1);
+  GraphViewInstance* v = start();
+  give_symbols(v, {symbol({arg_int(GA_SYMBOL_INTERPOLATION, ' '),
+                           arg_string(GA_SYMBOL_QUERY_NAME, str("green"))})});
+  v->gendoc.added_symbol_count = 1;
+  EXPECT_EQ(named(scheme(), "DataLabelAttributes"),
+            Events{"DataLabelAttributes/ TextColor=CX 0FF 0"});
+}
+
+TEST_F(DescribeSchemeTest, ContourLevelsAndRadarStarsAreBoundByTheirCounts) {
+  std::string colours = names({"red", "green", "blue", "black"});
+  int32_t styles[2] = {1, 99};
+  chart(3, {arg_int(GA_CONTOUR_COLOUR_COUNT, 4), arg_pointer(GA_CONTOUR_COLOURS, colours.data()),
+            arg_int(GA_CONTOUR_STYLE_COUNT, 2), arg_pointer(GA_CONTOUR_STYLES, styles)});
+  start();
+  EXPECT_EQ(
+      items(scheme(), "DataStyle #GraphDataItem"),
+      (Events{
+          "DataStyle #GraphDataItem1", "DataFillAttributes/ FillColor=CXFF 0 0 LineColor=CXFF 0 0",
+          "DataLineAttributes/ FillColor=CXFF 0 0 LineColor=CXFF 0 0",
+          "DataLineAttributes/ LineStyle=Solid", "/DataStyle", "DataStyle #GraphDataItem2",
+          "DataFillAttributes/ FillColor=CX 0FF 0 LineColor=CX 0FF 0",
+          "DataLineAttributes/ FillColor=CX 0FF 0 LineColor=CX 0FF 0", "DataLineAttributes/",
+          "/DataStyle", "DataStyle #GraphDataItem3",
+          "DataFillAttributes/ FillColor=CX 0 0FF LineColor=CX 0 0FF",
+          "DataLineAttributes/ FillColor=CX 0 0FF LineColor=CX 0 0FF", "/DataStyle",
+          "DataStyle #GraphDataItem4", "DataFillAttributes/ FillColor=CX 0 0 0 LineColor=CX 0 0 0",
+          "DataLineAttributes/ FillColor=CX 0 0 0 LineColor=CX 0 0 0", "/DataStyle"}));
+
+  // Radar stars: one line colour for three stars; styles 0, 50 and 3.
+  root_ = make("template", "graph");
+  std::string line = names({"red"});
+  std::string fill = names({"blue", "green"});
+  int16_t star_styles[3] = {0, 50, 3};
+  int16_t widths[3] = {1, 2, 0};
+  char flags[3] = {'S', 'E', 'S'};
+  chart(
+      10,
+      {arg_int(GA_RADAR_STAR_COUNT, 3), arg_pointer(GA_RADAR_STAR_LINE_COLOURS, line.data()),
+       arg_int(GA_RADAR_LINE_COLOUR_COUNT, 1), arg_pointer(GA_RADAR_STAR_FILL_COLOURS, fill.data()),
+       arg_int(GA_RADAR_FILL_COLOUR_COUNT, 2), arg_pointer(GA_RADAR_STAR_STYLES, star_styles),
+       arg_pointer(GA_RADAR_STAR_THICKNESS, widths), arg_pointer(GA_RADAR_STAR_FILL_KINDS, flags)});
+  start();
+  EXPECT_EQ(items(scheme(), "DataStyle #GraphDataItem"),
+            (Events{"DataStyle #GraphDataItem1",
+                    "DataFillAttributes/ FillColor=CX 0 0FF FillPattern=Solid",
+                    "DataLineAttributes/ LineColor=CXFF 0 0 LineVisible=false", "/DataStyle",
+                    "DataStyle #GraphDataItem2", "DataFillAttributes/ FillPattern=Empty",
+                    "DataLineAttributes/ LineThickness=2px", "/DataStyle",
+                    "DataStyle #GraphDataItem3", "DataFillAttributes/ FillPattern=Solid",
+                    "DataLineAttributes/ LineStyle=Dash2 LineVisible=true", "/DataStyle"}));
+  // Without their arrays: "Solid" and visible lines, empty fills.
+  root_ = make("template", "graph");
+  chart(10, {arg_int(GA_RADAR_STAR_COUNT, 1), arg_int(GA_RADAR_LINE_COLOUR_COUNT, 4)});
+  start();
+  EXPECT_EQ(items(scheme(), "DataStyle #GraphDataItem"),
+            (Events{"DataStyle #GraphDataItem1", "DataFillAttributes/ FillPattern=Empty",
+                    "DataLineAttributes/ LineStyle=Solid LineVisible=true", "/DataStyle"}));
+}
+
+TEST_F(DescribeSchemeTest, BackgroundAndTextPairsGoOnTheirSchemes) {
+  set(root_, {arg_string(GR_BACKGROUND, str("white")), arg_string(GS_BACK_IMAGE, str("back.png")),
+              arg_int(GS_BACK_REPEAT, 1), arg_string(GS_TEXT_COLOUR, str("black")),
+              arg_string(GA_STAT_FONT, str("Sans/b")), arg_double(GS_TEXT_SIZE, 10)});
+  // No chart at all: the scheme has no chart-kind items.
+  start();
+  const std::string back =
+      " FillType=Image FillFile=back.png BackImageFitStyle=Repeat FillColor=CXFFFFFF";
+  const std::string text = " TextColor=CX 0 0 0 FontWeight=Bold TextFont=Sans TextSize=10%";
+  Events expected;
+  for (const char* name : {"BackFillScheme/", "AxisLineScheme/", "GridLineScheme/",
+                           "ReferenceLineScheme/", "OutlineScheme/", "BorderLineScheme/"}) {
+    expected.push_back(name + back);
+  }
+  for (const char* name : {"TitleTextScheme/", "FootnoteTextScheme/", "LabelTextScheme/",
+                           "ValueTextScheme/", "DataTextScheme/"}) {
+    expected.push_back(name + back + text);
+  }
+  for (const char* name :
+       {"WallFillScheme/", "FloorFillScheme/", "LegendFillScheme/", "DropShadowScheme/"}) {
+    expected.push_back(name);
+  }
+  expected.insert(expected.end(), {"/GraphScheme", "/StyleScheme"});
+  const Events all = scheme();
+  ASSERT_GE(all.size(), expected.size());
+  EXPECT_EQ(Events(all.end() - static_cast<std::ptrdiff_t>(expected.size()), all.end()), expected);
+  EXPECT_EQ(pairs_of(list()), "");
+}
+
+}  // namespace
+}  // namespace qor::testing
