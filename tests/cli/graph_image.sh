@@ -14,6 +14,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The system python has the image reader (python3-pil).
 py=/usr/bin/python3
+. "$(dirname "$0")/image_maps.sh"
 
 # The bars' rows, with a text outside ASCII and one holding "&".
 "$py" - "$work/bars_rows.csv" <<'PY'
@@ -75,11 +76,7 @@ for format in svg png; do
 done
 xmllint --noout "$work/bars7201.SVG" "$work/bars7203.SVG" "$work/pie.SVG" "$work"/step*.SVG \
   "$work/needles.SVG" "$work/levels.SVG" "$work/donut.SVG"
-for map in "$work"/*.map; do
-  { echo "<map xmlns=\"http://www.w3.org/1999/xhtml\" name=\"m\">"; cat "$map"; echo "</map>"; } \
-    >"$map.xhtml"
-  xmllint --noout "$map.xhtml"
-done
+image_maps_check "$work"
 
 "$py" - "$work" <<'PY'
 import re, sys
