@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/abi/graph_image.h"
+#include "host/media/raster_image.h"
 
 namespace qor::host {
 namespace {
@@ -754,13 +755,6 @@ void escape_field(std::string_view text, std::string* out) {
   }
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool unescape_field(std::string_view text, std::string* out) {
   out->clear();
   for (size_t i = 0; i < text.size(); ++i) {
@@ -769,7 +763,7 @@ bool unescape_field(std::string_view text, std::string* out) {
       continue;
     }
     if (i + 2 >= text.size()) return false;
-    const int a = hex_digit(text[i + 1]), b = hex_digit(text[i + 2]);
+    const int a = hex_digit_value(text[i + 1]), b = hex_digit_value(text[i + 2]);
     if (a < 0 || b < 0) return false;
     *out += static_cast<char>(a * 16 + b);
     i += 2;
@@ -1093,45 +1087,7 @@ bool drawing_png(const Drawing& drawing, const std::string& path, std::string* e
 
 bool drawing_gif(const Drawing& drawing, const std::string& path, std::string* error) {
   Raster raster;
-  if (!rasterise(drawing, &raster, error)) return false;
-  // A palette of 6 levels a channel (216 colours) and the nearest index.
-  const int w = drawing.width, h = drawing.height;
-  GifColorType colours[256] = {};
-  for (int i = 0; i < 216; ++i) {
-    colours[i].Red = static_cast<GifByteType>((i / 36) * 51);
-    colours[i].Green = static_cast<GifByteType>(((i / 6) % 6) * 51);
-    colours[i].Blue = static_cast<GifByteType>((i % 6) * 51);
-  }
-  const unsigned char* pixels = cairo_image_surface_get_data(raster.surface);
-  const int stride = cairo_image_surface_get_stride(raster.surface);
-  int status = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &status);
-  if (gif == nullptr) {
-    *error = "the file " + path + " cannot be written";
-    return false;
-  }
-  ColorMapObject* map = GifMakeMapObject(256, colours);
-  bool ok = map != nullptr && EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
-            EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
-  std::vector<GifPixelType> row(static_cast<size_t>(w));
-  for (int y = 0; ok && y < h; ++y) {
-    const auto* line = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = line[x];
-      auto level = [](uint32_t c) { return static_cast<int>((c * 5 + 127) / 255); };
-      row[static_cast<size_t>(x)] = static_cast<GifPixelType>(
-          level((p >> 16) & 0xFF) * 36 + level((p >> 8) & 0xFF) * 6 + level(p & 0xFF));
-    }
-    ok = EGifPutLine(gif, row.data(), w) == GIF_OK;
-  }
-  if (map != nullptr) GifFreeMapObject(map);
-  const bool closed = EGifCloseFile(gif, &status) == GIF_OK;
-  if (!ok || !closed) {
-    std::remove(path.c_str());
-    *error = "the file " + path + " cannot be written";
-    return false;
-  }
-  return true;
+  return rasterise(drawing, &raster, error) && raster_gif(raster.surface, path, error);
 }
 
 std::string drawing_map(const Drawing& drawing) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "common/abi/graph_image.h"
+#include "host/media/raster_image.h"
 
 namespace qor::host {
 namespace {
@@ -101,13 +102,6 @@ bool equal_nocase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // A colour as the description writes it: "CX" and red, green and blue in
 // two hexadecimal places each (a blank standing for a leading 0), or
 // "#RRGGBB". False for anything else.
@@ -122,7 +116,7 @@ bool colour_of(std::string_view text, uint32_t* out) {
   }
   uint32_t colour = 0;
   for (size_t i = 0; i < 6; ++i) {
-    const int v = text[i] == ' ' && i % 2 == 0 ? 0 : hex_value(text[i]);
+    const int v = text[i] == ' ' && i % 2 == 0 ? 0 : hex_digit_value(text[i]);
     if (v < 0) return false;
     colour = colour << 4 | static_cast<uint32_t>(v);
   }
@@ -555,17 +549,6 @@ void tiles(const Reading& r, const RoleColumns& c, ChartModel* model) {
   }
 }
 
-bool hex_bytes(std::string_view digits, std::vector<uint8_t>* out) {
-  if (digits.size() % 2 != 0) return false;
-  out->resize(digits.size() / 2);
-  for (size_t i = 0; i < out->size(); ++i) {
-    const int a = hex_value(digits[2 * i]), b = hex_value(digits[2 * i + 1]);
-    if (a < 0 || b < 0) return false;
-    (*out)[i] = static_cast<uint8_t>(a * 16 + b);
-  }
-  return true;
-}
-
 // Map regions: one per row with geometry, named by its label (or its
 // category), with its value and link. A region whose geometry does not
 // read is refused with the reason.
@@ -578,7 +561,8 @@ bool regions(const Reading& r, const RoleColumns& c, ChartModel* model, std::str
     if (gone[c.spatial] != 0 || at[c.spatial].empty()) continue;
     ChartRegion region;
     std::string why;
-    if (!hex_bytes(at[c.spatial], &bytes) ||
+    bytes.clear();
+    if (!hex_decode_append(at[c.spatial], &bytes) ||
         !map_geometry_read(bytes.data(), bytes.size(), &region.rings, &why)) {
       *error = "the map geometry of its row " + std::to_string(row + 1) + " does not read" +
                (why.empty() ? "" : ": " + why);
