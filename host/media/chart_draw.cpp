@@ -1168,6 +1168,21 @@ std::string chart_text(const ChartModel& model) {
       out += line.name + "\t" + chart_number_text(p.x) + "\t" + chart_number_text(p.y) + "\n";
     }
   }
+  // Tiles: their names, sizes and colour values; regions: names and values;
+  // a KPI: its actual and target values.
+  for (const ChartTile& t : model.tiles) {
+    std::string name = t.path.front();
+    for (size_t i = 1; i < t.path.size(); ++i) name += ", " + t.path[i];
+    out += name + "\t" + chart_number_text(t.size) + "\t" + chart_number_text(t.colour) + "\n";
+  }
+  for (const ChartRegion& r : model.regions) {
+    out += r.name + "\t" + chart_number_text(r.value) + "\n";
+  }
+  if (kind == CHART_KPI) {
+    out += (model.gauge.label.empty() ? "Actual" : model.gauge.label) + "\t" +
+           chart_number_text(model.gauge.actual) + "\tTarget\t" +
+           chart_number_text(model.gauge.target) + "\n";
+  }
   return out;
 }
 

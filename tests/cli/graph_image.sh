@@ -69,7 +69,7 @@ interpolate stepleft 'kind="Step" StepPlacement="Left" Join="true"'
 interpolate stepcenter 'kind="Step" StepPlacement="Center" Join="true"'
 interpolate stepright 'kind="Step" StepPlacement="Right" Join="true"'
 interpolate levels 'kind="Step" StepPlacement="Left" Join="false"'
-sed 's|<Charts>|<Charts><PieChart HoleSize="0.5"/>|' "$work/pie.xml" >"$work/donut.xml"
+sed 's|<Charts>|<Charts><Pie StartAngle="0" HoleSize="0.5"/>|' "$work/pie.xml" >"$work/donut.xml"
 for format in svg png; do
   "$qor" graph-image "$work/donut.xml" --out "$work/donut" --kind 6 --format "$format" \
     --map "$work/donut.map" >/dev/null
