@@ -6,7 +6,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gif_lib.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -74,13 +73,9 @@ std::string link_of(const std::string& text) {
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-bool equal_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // The gauges drawn along a scale: bullets and sliders.
 bool is_linear_gauge(const ChartGauge& g) {
-  return equal_text(g.type, "bullet") || equal_text(g.type, "slider");
+  return equal_nocase(g.type, "bullet") || equal_nocase(g.type, "slider");
 }
 
 // Round tick values covering [lo, hi]: a step of 1, 2 or 5 times a power
@@ -620,7 +615,7 @@ void gauge(const ChartModel& model, Drawing* d) {
   const std::string name = g.label.empty() ? "Actual" : g.label;
   if (!std::isnan(g.actual)) {
     Mark m;
-    if (equal_text(g.type, "slider")) {
+    if (equal_nocase(g.type, "slider")) {
       m.shape = MarkShape::Circle;
       m.colour = kInk;
       m.xy = down ? std::vector<double>{middle, at(g.actual), depth / 4}

@@ -98,10 +98,6 @@ bool has_attribute(xmlTextReaderPtr reader, const char* name) {
   return true;
 }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // A colour as the description writes it: "CX" and red, green and blue in
 // two hexadecimal places each (a blank standing for a leading 0), or
 // "#RRGGBB". False for anything else.
@@ -723,6 +719,10 @@ bool map_geometry_read(const uint8_t* bytes, size_t size, std::vector<std::vecto
   }
   if (at != size) return fail("bytes are left over");
   return true;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string chart_number_text(double value) {

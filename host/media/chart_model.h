@@ -121,6 +121,9 @@ ChartModel chart_of_values(std::string title, const std::vector<std::string>& la
 bool map_geometry_read(const uint8_t* bytes, size_t size, std::vector<std::vector<double>>* rings,
                        std::string* error);
 
+// Two texts equal but for the case of ASCII letters.
+bool equal_nocase(std::string_view a, std::string_view b);
+
 // A number as the renderer writes it in texts (%.15g).
 std::string chart_number_text(double value);
 
