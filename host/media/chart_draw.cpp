@@ -8,6 +8,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -387,11 +388,13 @@ void plot(const ChartModel& model, Drawing* d) {
 }
 
 // Area bars: bars side by side without gaps, each as wide as its
-// category's width value and as high as its value, groups stacked in it.
+// category's width value and as long as its value, groups stacked in it;
+// upright, or lying from the top down when the chart is horizontal.
 void area_bars(const ChartModel& model, Drawing* d) {
   const size_t nc = model.categories.size();
   const size_t ng = model.groups.size();
   const bool grouped = ng > 1;
+  const bool lying = model.horizontal;
   const Frame f = frame_of(model, grouped);
   double lo = 0, hi = 0, total = 0;
   for (size_t c = 0; c < nc; ++c) {
@@ -406,11 +409,21 @@ void area_bars(const ChartModel& model, Drawing* d) {
     lo = std::min(lo, down);
   }
   const Scale s = scale_of(lo, hi);
-  value_axis(f, s, false, d);
-  const double unit = (f.bottom - f.top) / (s.hi - s.lo);
-  const double zero = f.bottom - (0 - s.lo) * unit;
-  const double across = total > 0 ? (f.right - f.left) / total : 0;  // pixels per width unit
-  double x = f.left;
+  value_axis(f, s, lying, d);
+  // Pixels per value along the value axis, and where the value 0 lies.
+  const double unit = (lying ? f.right - f.left : f.bottom - f.top) / (s.hi - s.lo);
+  const double zero = lying ? f.left - s.lo * unit : f.bottom + s.lo * unit;
+  const double sign = lying ? 1 : -1;  // values grow rightwards or upwards
+  // Pixels per width unit along the other axis.
+  const double across = total > 0 ? (lying ? f.bottom - f.top : f.right - f.left) / total : 0;
+  double at = lying ? f.top : f.left;
+  // A rectangle from `p` to `q` along the value axis and `at` to `at +
+  // span` across it.
+  auto piece = [&](double p, double q, double span) {
+    const double v0 = zero + sign * p, v1 = zero + sign * q;
+    return lying ? std::array<double, 4>{std::min(v0, v1), at, std::fabs(v1 - v0), span}
+                 : std::array<double, 4>{at, std::min(v0, v1), span, std::fabs(v1 - v0)};
+  };
   for (size_t c = 0; c < nc && total > 0; ++c) {
     const double w = c < model.widths.size() ? model.widths[c] : kNaN;
     if (!(w > 0) || !std::isfinite(w)) continue;
@@ -421,23 +434,31 @@ void area_bars(const ChartModel& model, Drawing* d) {
       if (std::isnan(v)) continue;
       const double base = v >= 0 ? up : down;
       (v >= 0 ? up : down) += v;
-      const double a = base * unit, b = (base + v) * unit;
-      Mark m = rect_mark(x, zero - std::max(a, b), span, std::fabs(b - a),
-                         colour_at(model, grouped ? g : 0), true);
+      const auto r = piece(base * unit, (base + v) * unit, span);
+      Mark m = rect_mark(r[0], r[1], r[2], r[3], colour_at(model, grouped ? g : 0), true);
       m.area = true;
       m.text = area_text(model.categories[c], model.groups[g].name, v);
       m.link = link_of(model.links[c]);
       d->marks.push_back(std::move(m));
     }
     // A thin line between neighbours keeps the bars apart.
-    d->marks.push_back(line_mark(x, zero - up * unit, x, zero - down * unit, 0xFFFFFF));
-    d->marks.push_back(text_mark(x + span / 2, f.bottom + 16, model.categories[c], 1));
-    x += span;
+    const auto r = piece(down * unit, up * unit, 0);
+    d->marks.push_back(line_mark(r[0], r[1], r[0] + r[2], r[1] + r[3], 0xFFFFFF));
+    if (lying) {
+      d->marks.push_back(text_mark(f.left - 6, at + span / 2 + 4, model.categories[c], 2));
+    } else {
+      d->marks.push_back(text_mark(at + span / 2, f.bottom + 16, model.categories[c], 1));
+    }
+    at += span;
   }
   if (!model.category_name.empty()) {
     std::string name = model.category_name;
     if (!model.width_name.empty()) name += " (width: " + model.width_name + ")";
-    d->marks.push_back(text_mark((f.left + f.right) / 2, f.bottom + 36, name, 1));
+    if (lying) {
+      d->marks.push_back(text_mark(10, f.top - 6, name, 0));
+    } else {
+      d->marks.push_back(text_mark((f.left + f.right) / 2, f.bottom + 36, name, 1));
+    }
   }
   if (grouped) {
     std::vector<std::string> names;

@@ -96,6 +96,11 @@ PY
   --map "$work/area.map" >/dev/null
 "$qor" graph-image "$work/area.xml" --out "$work/area" --kind 12 --width 500 --height 300 \
   >/dev/null
+# Lying area bars, as the chart element writes them: no kind needed.
+sed 's|<Charts>|<Charts><AreaBar id="Chart0" Orientation="Horizontal"/>|' "$work/area.xml" \
+  >"$work/lying.xml"
+"$qor" graph-image "$work/lying.xml" --out "$work/lying" --format svg --map "$work/lying.map" \
+  >/dev/null
 "$qor" graph-image "$work/tile.xml" --out "$work/tile" --kind 14 --format svg \
   --map "$work/tile.map" >/dev/null
 "$qor" graph-image "$work/tile.xml" --out "$work/tile" --kind 14 --format gif --width 400 \
@@ -136,23 +141,28 @@ for name, size, fmt in (("area", (500, 300), "PNG"), ("tile", (400, 300), "GIF")
 width = {"North": 200, "South": 250, "East": 150, "West": 90}
 income = {("North", "Farming"): 35.5, ("North", "Industry"): 41, ("South", "Farming"): 28.25,
           ("South", "Services"): 52, ("East", "Industry"): 39, ("West", "Services"): 44.5}
-got = areas("area")
-check(len(got) == 6 and all(a["shape"] == "rect" for a in got), "area bars: %s" % got)
-spans, unit_h = {}, None
-for a in got:
-    x0, y0, x1, y1 = map(int, a["coords"].split(","))
-    region, rest = a["alt"].split(", ")
-    sector, value = rest.split(": ")
-    check(float(value) == income[(region, sector)], a["alt"])
-    spans.setdefault(region, set()).add((x0, x1))
-    unit_h = unit_h or (y1 - y0) / float(value)
-    check(abs((y1 - y0) - float(value) * unit_h) <= 1.5, "height of %s" % a["alt"])
-check(all(len(s) == 1 for s in spans.values()), "segments of a bar differ in width: %s" % spans)
-order = [spans[r].pop() for r in ("North", "South", "East", "West")]
-unit_w = (order[0][1] - order[0][0]) / 200
-for (x0, x1), region in zip(order, ("North", "South", "East", "West")):
-    check(abs((x1 - x0) - width[region] * unit_w) <= 1.5, "width of %s: %s" % (region, x1 - x0))
-check(all(a[1] == b[0] for a, b in zip(order, order[1:])), "bars apart: %s" % order)
+def area_bars(name, lying):
+    got = areas(name)
+    check(len(got) == 6 and all(a["shape"] == "rect" for a in got), "area bars: %s" % got)
+    spans, unit_h = {}, None
+    for a in got:
+        x0, y0, x1, y1 = map(int, a["coords"].split(","))
+        if lying:
+            x0, y0, x1, y1 = y0, x0, y1, x1
+        region, rest = a["alt"].split(", ")
+        sector, value = rest.split(": ")
+        check(float(value) == income[(region, sector)], a["alt"])
+        spans.setdefault(region, set()).add((x0, x1))
+        unit_h = unit_h or (y1 - y0) / float(value)
+        check(abs((y1 - y0) - float(value) * unit_h) <= 1.5, "length of %s" % a["alt"])
+    check(all(len(s) == 1 for s in spans.values()), "pieces of a bar differ in width: %s" % spans)
+    order = [spans[r].pop() for r in ("North", "South", "East", "West")]
+    unit_w = (order[0][1] - order[0][0]) / 200
+    for (x0, x1), region in zip(order, ("North", "South", "East", "West")):
+        check(abs((x1 - x0) - width[region] * unit_w) <= 1.5, "width of %s: %s" % (region, x1 - x0))
+    check(all(a[1] == b[0] for a, b in zip(order, order[1:])), "bars apart: %s" % order)
+area_bars("area", False)
+area_bars("lying", True)
 rects = list(svg("area").iter(ns + "rect"))
 check(len(rects) == 6, "area bar rects %d" % len(rects))
 
