@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/abi/graph_image.h"
 #include "host/media/raster_image.h"
@@ -104,6 +105,19 @@ Scale scale_of(double lo, double hi) {
   return s;
 }
 
+// The scale's tick values from its low to its high end. Each is counted
+// from the low end, so a step too small to change a large value cannot
+// hold the loop; a scale gives at most 1,000.
+std::vector<double> tick_values(const Scale& s) {
+  std::vector<double> out;
+  for (int i = 0; i < 1000; ++i) {
+    const double v = s.lo + s.step * i;
+    if (!(v <= s.hi + s.step * 1e-9)) break;
+    out.push_back(v);
+  }
+  return out;
+}
+
 std::string tick_text(double v, double step) {
   if (std::fabs(v) < step * 1e-9) v = 0;
   return chart_number_text(std::round(v / step * 1e6) / 1e6 * step);
@@ -148,7 +162,7 @@ std::string area_text(const std::string& category, const std::string& group, dou
 
 // The value axis along one side of the frame, with ticks and their values.
 void value_axis(const Frame& f, const Scale& s, bool horizontal, Drawing* d) {
-  for (double v = s.lo; v <= s.hi + s.step * 1e-9; v += s.step) {
+  for (double v : tick_values(s)) {
     if (horizontal) {
       const double x = f.left + (v - s.lo) / (s.hi - s.lo) * (f.right - f.left);
       d->marks.push_back(line_mark(x, f.bottom, x, f.bottom + 4, kInk));
@@ -341,7 +355,7 @@ void plot(const ChartModel& model, Drawing* d) {
   }
   const Scale sx = scale_of(x_lo, x_hi), sy = scale_of(std::min(0.0, y_lo), y_hi);
   value_axis(f, sy, false, d);
-  for (double v = sx.lo; v <= sx.hi + sx.step * 1e-9; v += sx.step) {
+  for (double v : tick_values(sx)) {
     const double x = f.left + (v - sx.lo) / (sx.hi - sx.lo) * (f.right - f.left);
     d->marks.push_back(line_mark(x, f.bottom, x, f.bottom + 4, kInk));
     d->marks.push_back(text_mark(x, f.bottom + 16, tick_text(v, sx.step), 1));
@@ -535,44 +549,46 @@ Mark outline_mark(const std::vector<double>& xy, uint32_t colour, bool fill) {
 // tile's colour comes from the ramp.
 void tile_chart(const ChartModel& model, Drawing* d) {
   const Frame f = frame_of(model, true);
-  std::vector<std::string> outer;
-  std::vector<double> outer_size;
+  // The outer categories in order, each with its summed size and its tiles.
+  struct Column {
+    double size = 0;
+    std::vector<const ChartTile*> tiles;
+  };
+  std::vector<Column> columns;
+  std::unordered_map<std::string, size_t> column_of;
   std::vector<double> colours;
+  double total = 0;
   for (const ChartTile& t : model.tiles) {
     colours.push_back(t.colour);
     if (!(t.size > 0) || !std::isfinite(t.size)) continue;
-    auto it = std::find(outer.begin(), outer.end(), t.path.front());
-    if (it == outer.end()) {
-      outer.push_back(t.path.front());
-      outer_size.push_back(0);
-      it = outer.end() - 1;
-    }
-    outer_size[static_cast<size_t>(it - outer.begin())] += t.size;
+    auto [it, fresh] = column_of.emplace(t.path.front(), columns.size());
+    if (fresh) columns.emplace_back();
+    columns[it->second].size += t.size;
+    columns[it->second].tiles.push_back(&t);
+    total += t.size;
   }
-  double total = 0;
-  for (double v : outer_size) total += v;
   const RampRange range = ramp_range(model, colours);
   double x = f.left;
-  for (size_t o = 0; o < outer.size() && total > 0; ++o) {
-    const double span = (f.right - f.left) * outer_size[o] / total;
+  for (const Column& column : columns) {
+    if (!(total > 0) || !std::isfinite(total)) break;
+    const double span = (f.right - f.left) * column.size / total;
     double y = f.top;
-    for (const ChartTile& t : model.tiles) {
-      if (t.path.front() != outer[o] || !(t.size > 0) || !std::isfinite(t.size)) continue;
-      const double h = (f.bottom - f.top) * t.size / outer_size[o];
+    for (const ChartTile* t : column.tiles) {
+      const double h = (f.bottom - f.top) * t->size / column.size;
       // One pixel of gap on each side shows the tiles apart.
       const double x0 = x + 1, y0 = y + 1, x1 = std::max(x0, x + span - 1),
                    y1 = std::max(y0, y + h - 1);
       const uint32_t colour =
-          std::isnan(t.colour) ? 0xDDDDDD : ramp_colour(model.ramp, range.at(t.colour));
+          std::isnan(t->colour) ? 0xDDDDDD : ramp_colour(model.ramp, range.at(t->colour));
       Mark m = outline_mark({x0, y0, x1, y0, x1, y1, x0, y1}, colour, true);
-      std::string name = t.path.front();
-      for (size_t i = 1; i < t.path.size(); ++i) name += ", " + t.path[i];
+      std::string name = t->path.front();
+      for (size_t i = 1; i < t->path.size(); ++i) name += ", " + t->path[i];
       m.area = true;
-      m.text = name + ": " + chart_number_text(t.size);
-      m.link = link_of(t.link);
+      m.text = name + ": " + chart_number_text(t->size);
+      m.link = link_of(t->link);
       d->marks.push_back(std::move(m));
       if (x1 - x0 > 40 && y1 - y0 > 16) {
-        d->marks.push_back(text_mark((x0 + x1) / 2, (y0 + y1) / 2 + 4, t.path.back(), 1));
+        d->marks.push_back(text_mark((x0 + x1) / 2, (y0 + y1) / 2 + 4, t->path.back(), 1));
       }
       y += h;
     }
@@ -597,7 +613,9 @@ void gauge(const ChartModel& model, Drawing* d) {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
-  const Scale s = g.bounds.size() >= 2 && g.bounds.front() <= lo && g.bounds.back() >= hi
+  // The boundaries make the scale when they run upwards over every value.
+  const Scale s = g.bounds.size() >= 2 && g.bounds.front() <= lo && g.bounds.back() >= hi &&
+                          g.bounds.back() > g.bounds.front()
                       ? Scale{g.bounds.front(), g.bounds.back(),
                               scale_of(g.bounds.front(), g.bounds.back()).step}
                       : scale_of(lo, hi);
@@ -623,7 +641,7 @@ void gauge(const ChartModel& model, Drawing* d) {
   }
   if (g.bounds.size() < 2) d->marks.push_back(band(s.lo, s.hi, depth, kGreys[2], true));
   // The scale's ticks and values below (or left of) the band.
-  for (double v = s.lo; v <= s.hi + s.step * 1e-9; v += s.step) {
+  for (double v : tick_values(s)) {
     const double p = at(v);
     if (down) {
       d->marks.push_back(line_mark(middle - depth / 2 - 4, p, middle - depth / 2, p, kInk));

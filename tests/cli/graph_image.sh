@@ -236,6 +236,23 @@ check(im.getpixel((round(cx), round(cy))) == (255, 255, 255), "the donut's middl
 check(im.getpixel((round(cx), round(cy - radius * 0.75))) != (255, 255, 255), "no ring")
 PY
 
+# A plot whose days lie so far out that a tick step of theirs is smaller
+# than the numbers' own precision: drawn, with its 11 points, in bounded time.
+"$py" - "$work/plot.xml" "$work/far.xml" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+day = [0]
+def far(m):
+    day[0] += 1
+    return m.group(1) + 'value="%d"' % (10 ** 17 + 16 * (day[0] % 2))
+open(sys.argv[2], "w", encoding="utf-8").write(
+    re.sub(r'(<DataModelValues>\s*<DataModelValue )value="\d+"', far, text))
+assert day[0] == 11, day
+PY
+timeout 60 "$qor" graph-image "$work/far.xml" --out "$work/far" --format svg --map "$work/far.map" \
+  >/dev/null
+test "$(grep -c '<area shape="circle"' "$work/far.map")" = 11
+
 # Bad input: a message naming the file, a failure status, no file.
 printf '<GraphRADIdedud><Graph' >"$work/broken.xml"
 printf '<?xml version="1.0"?><Other/>' >"$work/nograph.xml"
