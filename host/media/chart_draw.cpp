@@ -31,6 +31,8 @@ constexpr uint32_t kPalette[] = {0x336699, 0xCC6633, 0x669933, 0x993366,
 constexpr double kTextSize = 11;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTitleSize = 14;
+// The largest coordinate a drawing carries, either way.
+constexpr double kCoordinateLimit = 1e6;
 
 uint32_t colour_at(const ChartModel& model, size_t i) {
   if (!model.colours.empty()) return model.colours[i % model.colours.size()];
@@ -87,9 +89,10 @@ struct Scale {
 };
 
 Scale scale_of(double lo, double hi) {
-  if (!(hi > lo)) {
-    hi = lo + 1;
-  }
+  // A span below the numbers' own precision (equal values, or values far
+  // out) is widened to one the steps can cover.
+  const double least = std::max(std::fabs(lo), std::fabs(hi)) * 1e-9;
+  if (!(hi > lo) || hi - lo < least) hi = lo + std::max(1.0, least);
   const double raw = (hi - lo) / 5;
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   double step = power;
@@ -763,6 +766,14 @@ Drawing chart_draw(const ChartModel& model) {
                            : "Unknown";
     d.marks.push_back(text_mark((f.left + f.right) / 2, (f.top + f.bottom) / 2, name, 1));
   }
+  // Values at the ends of the number range can still place a mark beyond
+  // what a drawing carries: such coordinates are held at its bounds.
+  for (Mark& m : d.marks) {
+    for (double& v : m.xy) {
+      if (!(std::fabs(v) <= kCoordinateLimit))
+        v = std::isnan(v) ? 0 : std::copysign(kCoordinateLimit, v);
+    }
+  }
   return d;
 }
 
@@ -773,7 +784,6 @@ namespace {
 constexpr char kShapeLetters[] = {'R', 'P', 'C', 'L', 'T'};
 constexpr size_t kFormMarkLimit = 2000000;
 constexpr size_t kFormNumberLimit = 200000;
-constexpr double kFormCoordinateLimit = 1e6;
 
 void escape_field(std::string_view text, std::string* out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -899,7 +909,7 @@ bool drawing_form_read(const char* data, size_t size, Drawing* drawing, std::str
       while (*p == ' ') ++p;
       if (*p == '\0') break;
       const double v = std::strtod(p, &next);
-      if (next == p || !std::isfinite(v) || std::fabs(v) > kFormCoordinateLimit) {
+      if (next == p || !std::isfinite(v) || std::fabs(v) > kCoordinateLimit) {
         return fail("a mark's number is wrong");
       }
       if (m.xy.size() >= kFormNumberLimit) return fail("a mark has too many numbers");
