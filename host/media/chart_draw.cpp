@@ -675,10 +675,10 @@ void gauge(const ChartModel& model, Drawing* d) {
     d->marks.push_back(down ? rect_mark(middle - depth * 0.4, p - 1.5, depth * 0.8, 3, kInk, true)
                             : rect_mark(p - 1.5, middle - depth * 0.4, 3, depth * 0.8, kInk, true));
   }
-  if (!down) {
-    const std::string value = std::isnan(g.actual) ? "" : chart_number_text(g.actual);
-    d->marks.push_back(text_mark(f.left, middle - depth / 2 - 8, name + " " + value, 0));
-  }
+  // The label and value above a lying gauge, below a standing one.
+  const std::string value = std::isnan(g.actual) ? "" : chart_number_text(g.actual);
+  d->marks.push_back(down ? text_mark(middle, f.bottom + 20, name + " " + value, 1)
+                          : text_mark(f.left, middle - depth / 2 - 8, name + " " + value, 0));
 }
 
 // Map regions: every outline scaled into the frame with x and y at one

@@ -32,19 +32,21 @@ work = sys.argv[1]
 head = ('<?xml version="1.0" encoding="UTF-8"?>\n<GraphRADIdedud>%s<GraphView><GraphSection>'
         '<GraphBody><Graph graphid="G" Width="640px" Height="480px">%s</Graph></GraphBody>'
         '</GraphSection></GraphView></GraphRADIdedud>\n')
-def kpi(kind, actual):
+def kpi(kind, actual, orientation="Horizontal"):
     return head % ("", '<GraphTitle textvalue="Satisfaction &amp; loyalty"/><ChartAreas><ChartArea>'
         '<Charts><KPI KPIType="%s" TargetValue="85" ActualValue="%s" RenderType="enhanced" '
-        'BoundaryInHigherSegment="true" ActualLabel="Score"><RangeValues>'
+        'BoundaryInHigherSegment="true" ActualLabel="Score" orientation="%s"><RangeValues>'
         '<RangeValue value="0                               "/><RangeValue value="50"/>'
         '<RangeValue value="80"/><RangeValue value="100"/></RangeValues><RangeColors>'
         '<RangeColor value="CXFF 0 0"/><RangeColor value="CXFFFF 0"/>'
         '<RangeColor value="CX 080 0"/></RangeColors><ValueText TextVisible="true"/>'
         '<actualLabelText TextVisible="true"/><RangeText TextVisible="false"/>'
-        '<TargetText TextVisible="false"/></KPI></Charts></ChartArea></ChartAreas>' % (kind, actual))
+        '<TargetText TextVisible="false"/></KPI></Charts></ChartArea></ChartAreas>' %
+        (kind, actual, orientation))
 open(work + "/bullet.xml", "w").write(kpi("bullet", "72.5"))
 open(work + "/slider.xml", "w").write(kpi("slider", "40"))
 open(work + "/dial.xml", "w").write(kpi("dial", "40"))
+open(work + "/standing.xml", "w").write(kpi("bullet", "30", "Vertical"))
 
 # A multi-polygon of the given polygons (each a list of rings of points),
 # every ring closed, as the description writer lays it out.
@@ -105,7 +107,7 @@ sed 's|<Charts>|<Charts><AreaBar id="Chart0" Orientation="Horizontal"/>|' "$work
   --map "$work/tile.map" >/dev/null
 "$qor" graph-image "$work/tile.xml" --out "$work/tile" --kind 14 --format gif --width 400 \
   --height 300 >/dev/null
-for name in bullet slider dial map; do
+for name in bullet slider dial standing map; do
   "$qor" graph-image "$work/$name.xml" --out "$work/$name" --format svg --map "$work/$name.map" \
     >/dev/null
   "$qor" graph-image "$work/$name.xml" --out "$work/$name" --width 600 --height 400 >/dev/null
@@ -202,6 +204,16 @@ got = areas("slider")
 check(len(got) == 1 and got[0]["shape"] == "circle" and got[0]["alt"] == "Score: 40", got)
 x = int(got[0]["coords"].split(",")[0])
 check(abs((x - lo) / (hi - lo) - 0.4) < 0.01, "slider at %s" % x)
+# Standing: the bar rises from the bottom of the ranges to 30 of 100.
+got = areas("standing")
+check(len(got) == 1 and got[0]["alt"] == "Score: 30", got)
+x0, y0, x1, y1 = map(int, got[0]["coords"].split(","))
+bands = [p for p in svg("standing").iter(ns + "polygon") if p.get("fill") in
+         ("#FF0000", "#FFFF00", "#008000")]
+ys = [float(v.split(",")[1]) for p in bands for v in p.get("points").split()]
+top, bottom = min(ys), max(ys)
+check(abs(y1 - bottom) <= 1 and abs((bottom - y0) / (bottom - top) - 0.3) < 0.01, "standing %s" % got)
+check("Score 30" in [t.text for t in svg("standing").iter(ns + "text")], "standing label")
 check(areas("dial") == [] and "KPI" in [t.text for t in svg("dial").iter(ns + "text")], "dial")
 
 # The map: one area per outline, squares that stay square, the island as
