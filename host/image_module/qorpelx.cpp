@@ -1,7 +1,8 @@
 // The image module ("QORPELX "): a component the measured document loads by
 // name to learn an image file's format, resolution and pixel size, and the
-// graph image object loads to convert the renderer's drawing into PNG, SVG
-// or GIF. It keeps one open image; every read is bounded by the file's size.
+// graph image object loads to convert the renderer's drawing, or a raster
+// image (PNG, JPEG, GIF, BMP), into PNG, SVG or GIF. It keeps one open image; every read is bounded
+// by the file's size.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,11 +14,14 @@
 #include "common/abi/image_module.h"
 #include "host/media/chart_draw.h"
 #include "host/media/image_size.h"
+#include "host/media/raster_image.h"
 
 namespace {
 
-// The largest file the module reads whole.
+// The largest file the module reads whole, and the most pixels of a raster
+// image it converts.
 constexpr long long kFileLimit = 256LL * 1024 * 1024;
+constexpr int64_t kRasterPixelLimit = int64_t{1} << 26;
 
 const qor::ImageModuleHost* g_host = nullptr;
 
@@ -30,7 +34,28 @@ struct OpenImage {
   int32_t selected = 0;
   bool has_drawing = false;
   qor::host::Drawing drawing;
+  // A raster image read by 4010: its bytes, decoded when it is converted or
+  // resized.
+  std::vector<uint8_t> raster_bytes;
+  cairo_surface_t* raster = nullptr;
+
+  void raster_clear() {
+    raster_bytes.clear();
+    if (raster != nullptr) cairo_surface_destroy(raster);
+    raster = nullptr;
+  }
+  ~OpenImage() { raster_clear(); }
 };
+
+// The open raster image decoded (once); false when it cannot be.
+bool raster_ready(OpenImage* image) {
+  if (image->raster != nullptr) return true;
+  if (image->raster_bytes.empty()) return false;
+  std::string error;
+  image->raster = qor::host::raster_surface(image->raster_bytes.data(), image->raster_bytes.size(),
+                                            kRasterPixelLimit, &error);
+  return image->raster != nullptr;
+}
 
 bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
   struct stat st {};
@@ -67,6 +92,7 @@ int32_t image_open(OpenImage* image, const char* name) {
   std::string error;
   const size_t magic = std::strlen(qor::host::kDrawingFormMagic);
   image->has_drawing = false;
+  image->raster_clear();
   if (bytes.size() >= magic &&
       std::memcmp(bytes.data(), qor::host::kDrawingFormMagic, magic) == 0) {
     // The renderer's drawing form.
@@ -85,16 +111,37 @@ int32_t image_open(OpenImage* image, const char* name) {
   if (!qor::host::image_facts_of_bytes(bytes.data(), bytes.size(), &image->facts, &error)) {
     return 3;
   }
+  image->raster_bytes = std::move(bytes);
   image->open = true;
   return 0;
 }
 
-// Writes the open drawing to `target` in the format "FORMAT=PNG", "SVG" or
-// "GIF"; a file that cannot be written is not left behind.
+// Writes the open raster image in the format "FORMAT=PNG", "SVG" (the
+// image embedded as PNG) or "GIF".
+int32_t raster_write(OpenImage* image, const std::string& path, const std::string& format) {
+  if (format != "FORMAT=PNG" && format != "FORMAT=SVG" && format != "FORMAT=GIF") return 4;
+  if (!raster_ready(image)) return 3;
+  std::string error;
+  bool ok = false;
+  if (format == "FORMAT=PNG") {
+    ok = cairo_surface_write_to_png(image->raster, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    if (!ok) std::remove(path.c_str());
+  } else if (format == "FORMAT=SVG") {
+    ok = qor::host::file_write_all(path, qor::host::raster_svg(image->raster), &error);
+  } else {
+    ok = qor::host::raster_gif(image->raster, path, &error);
+  }
+  return ok ? 0 : 2;
+}
+
+// Writes the open drawing or raster image to `target` in the format
+// "FORMAT=PNG", "SVG" or "GIF"; a file that cannot be written is not left
+// behind.
 int32_t image_write(OpenImage* image, const char* target, const char* option) {
-  if (!image->open || !image->has_drawing || image->selected != image->last_id) return 1;
+  if (!image->open || image->selected != image->last_id) return 1;
   const std::string format = option;
   const std::string path = path_of(target);
+  if (!image->has_drawing) return raster_write(image, path, format);
   std::string error;
   bool ok = false;
   if (format == "FORMAT=PNG") {
@@ -109,10 +156,20 @@ int32_t image_write(OpenImage* image, const char* target, const char* option) {
   return ok ? 0 : 2;
 }
 
-// Scales the open drawing to a new pixel size.
+// Scales the open drawing or raster image to a new pixel size.
 int32_t image_resize(OpenImage* image, int32_t width, int32_t height) {
-  if (!image->open || !image->has_drawing) return 1;
+  if (!image->open || (!image->has_drawing && image->raster_bytes.empty())) return 1;
   if (width < 1 || height < 1 || width > 10000 || height > 10000) return 4;
+  if (!image->has_drawing) {
+    if (!raster_ready(image)) return 3;
+    cairo_surface_t* scaled = qor::host::raster_scaled(image->raster, width, height);
+    if (scaled == nullptr) return 2;
+    cairo_surface_destroy(image->raster);
+    image->raster = scaled;
+    image->facts.width = width;
+    image->facts.height = height;
+    return 0;
+  }
   qor::host::Drawing& d = image->drawing;
   const double sx = static_cast<double>(width) / d.width,
                sy = static_cast<double>(height) / d.height;
@@ -187,6 +244,7 @@ int32_t module_query(qor::ImageModuleRecord* record, int32_t code, int32_t count
         // A new, empty image; its identifier goes to args[1].
         image->open = false;
         image->has_drawing = false;
+        image->raster_clear();
         image->last_id += 1;
         *static_cast<int32_t*>(args[1]) = image->last_id;
         return 0;
@@ -207,6 +265,7 @@ int32_t module_query(qor::ImageModuleRecord* record, int32_t code, int32_t count
     }
     case qor::IMAGE_QUERY_CLOSE:
       image->open = false;
+      image->raster_clear();
       return 0;
     default:
       return 4;

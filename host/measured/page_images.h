@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/media/raster_image.h"
+
 namespace qor::host::measured {
 
-// Appends the bytes of a hexadecimal text (pairs of digits, either case);
-// false, with nothing appended, when the text has an odd length or a
-// character that is no digit.
-bool hex_decode_append(std::string_view hex, std::vector<uint8_t>* out);
+// The pictures' hexadecimal texts are decoded by the media helper.
+using qor::host::hex_decode_append;
 
 // The image of a picture's bytes of the type ("PNG", "JPG"); null with the
 // reason in `error` when they cannot be drawn. The caller destroys it.

@@ -8,13 +8,17 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/abi/graph_image.h"
+#include "host/media/raster_image.h"
 
 namespace qor::host {
 namespace {
@@ -25,7 +29,10 @@ constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kPalette[] = {0x336699, 0xCC6633, 0x669933, 0x993366,
                                  0x339999, 0xCCCC33, 0x996633, 0x6666CC};
 constexpr double kTextSize = 11;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTitleSize = 14;
+// The largest coordinate a drawing carries, either way.
+constexpr double kCoordinateLimit = 1e6;
 
 uint32_t colour_at(const ChartModel& model, size_t i) {
   if (!model.colours.empty()) return model.colours[i % model.colours.size()];
@@ -70,6 +77,11 @@ std::string link_of(const std::string& text) {
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The gauges drawn along a scale: bullets and sliders.
+bool is_linear_gauge(const ChartGauge& g) {
+  return equal_nocase(g.type, "bullet") || equal_nocase(g.type, "slider");
+}
+
 // Round tick values covering [lo, hi]: a step of 1, 2 or 5 times a power
 // of ten giving about five intervals.
 struct Scale {
@@ -77,9 +89,10 @@ struct Scale {
 };
 
 Scale scale_of(double lo, double hi) {
-  if (!(hi > lo)) {
-    hi = lo + 1;
-  }
+  // A span below the numbers' own precision (equal values, or values far
+  // out) is widened to one the steps can cover.
+  const double least = std::max(std::fabs(lo), std::fabs(hi)) * 1e-9;
+  if (!(hi > lo) || hi - lo < least) hi = lo + std::max(1.0, least);
   const double raw = (hi - lo) / 5;
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   double step = power;
@@ -93,6 +106,19 @@ Scale scale_of(double lo, double hi) {
   s.hi = std::ceil(hi / step) * step;
   if (s.hi <= s.lo) s.hi = s.lo + step;
   return s;
+}
+
+// The scale's tick values from its low to its high end. Each is counted
+// from the low end, so a step too small to change a large value cannot
+// hold the loop; a scale gives at most 1,000.
+std::vector<double> tick_values(const Scale& s) {
+  std::vector<double> out;
+  for (int i = 0; i < 1000; ++i) {
+    const double v = s.lo + s.step * i;
+    if (!(v <= s.hi + s.step * 1e-9)) break;
+    out.push_back(v);
+  }
+  return out;
 }
 
 std::string tick_text(double v, double step) {
@@ -139,7 +165,7 @@ std::string area_text(const std::string& category, const std::string& group, dou
 
 // The value axis along one side of the frame, with ticks and their values.
 void value_axis(const Frame& f, const Scale& s, bool horizontal, Drawing* d) {
-  for (double v = s.lo; v <= s.hi + s.step * 1e-9; v += s.step) {
+  for (double v : tick_values(s)) {
     if (horizontal) {
       const double x = f.left + (v - s.lo) / (s.hi - s.lo) * (f.right - f.left);
       d->marks.push_back(line_mark(x, f.bottom, x, f.bottom + 4, kInk));
@@ -332,7 +358,7 @@ void plot(const ChartModel& model, Drawing* d) {
   }
   const Scale sx = scale_of(x_lo, x_hi), sy = scale_of(std::min(0.0, y_lo), y_hi);
   value_axis(f, sy, false, d);
-  for (double v = sx.lo; v <= sx.hi + sx.step * 1e-9; v += sx.step) {
+  for (double v : tick_values(sx)) {
     const double x = f.left + (v - sx.lo) / (sx.hi - sx.lo) * (f.right - f.left);
     d->marks.push_back(line_mark(x, f.bottom, x, f.bottom + 4, kInk));
     d->marks.push_back(text_mark(x, f.bottom + 16, tick_text(v, sx.step), 1));
@@ -378,6 +404,336 @@ void plot(const ChartModel& model, Drawing* d) {
   if (several) legend(model, names, d);
 }
 
+// Area bars: bars side by side without gaps, each as wide as its
+// category's width value and as long as its value, groups stacked in it;
+// upright, or lying from the top down when the chart is horizontal.
+void area_bars(const ChartModel& model, Drawing* d) {
+  const size_t nc = model.categories.size();
+  const size_t ng = model.groups.size();
+  const bool grouped = ng > 1;
+  const bool lying = model.horizontal;
+  const Frame f = frame_of(model, grouped);
+  double lo = 0, hi = 0, total = 0;
+  for (size_t c = 0; c < nc; ++c) {
+    const double w = c < model.widths.size() ? model.widths[c] : kNaN;
+    if (!(w > 0) || !std::isfinite(w)) continue;
+    total += w;
+    double up = 0, down = 0;
+    for (const ChartGroup& g : model.groups) {
+      if (!std::isnan(g.values[c])) (g.values[c] >= 0 ? up : down) += g.values[c];
+    }
+    hi = std::max(hi, up);
+    lo = std::min(lo, down);
+  }
+  const Scale s = scale_of(lo, hi);
+  value_axis(f, s, lying, d);
+  // Pixels per value along the value axis, and where the value 0 lies.
+  const double unit = (lying ? f.right - f.left : f.bottom - f.top) / (s.hi - s.lo);
+  const double zero = lying ? f.left - s.lo * unit : f.bottom + s.lo * unit;
+  const double sign = lying ? 1 : -1;  // values grow rightwards or upwards
+  // Pixels per width unit along the other axis.
+  const double across = total > 0 ? (lying ? f.bottom - f.top : f.right - f.left) / total : 0;
+  double at = lying ? f.top : f.left;
+  // A rectangle from `p` to `q` along the value axis and `at` to `at +
+  // span` across it.
+  auto piece = [&](double p, double q, double span) {
+    const double v0 = zero + sign * p, v1 = zero + sign * q;
+    return lying ? std::array<double, 4>{std::min(v0, v1), at, std::fabs(v1 - v0), span}
+                 : std::array<double, 4>{at, std::min(v0, v1), span, std::fabs(v1 - v0)};
+  };
+  for (size_t c = 0; c < nc && total > 0; ++c) {
+    const double w = c < model.widths.size() ? model.widths[c] : kNaN;
+    if (!(w > 0) || !std::isfinite(w)) continue;
+    const double span = w * across;
+    double up = 0, down = 0;
+    for (size_t g = 0; g < ng; ++g) {
+      const double v = model.groups[g].values[c];
+      if (std::isnan(v)) continue;
+      const double base = v >= 0 ? up : down;
+      (v >= 0 ? up : down) += v;
+      const auto r = piece(base * unit, (base + v) * unit, span);
+      Mark m = rect_mark(r[0], r[1], r[2], r[3], colour_at(model, grouped ? g : 0), true);
+      m.area = true;
+      m.text = area_text(model.categories[c], model.groups[g].name, v);
+      m.link = link_of(model.links[c]);
+      d->marks.push_back(std::move(m));
+    }
+    // A thin line between neighbours keeps the bars apart.
+    const auto r = piece(down * unit, up * unit, 0);
+    d->marks.push_back(line_mark(r[0], r[1], r[0] + r[2], r[1] + r[3], 0xFFFFFF));
+    if (lying) {
+      d->marks.push_back(text_mark(f.left - 6, at + span / 2 + 4, model.categories[c], 2));
+    } else {
+      d->marks.push_back(text_mark(at + span / 2, f.bottom + 16, model.categories[c], 1));
+    }
+    at += span;
+  }
+  if (!model.category_name.empty()) {
+    std::string name = model.category_name;
+    if (!model.width_name.empty()) name += " (width: " + model.width_name + ")";
+    if (lying) {
+      d->marks.push_back(text_mark(10, f.top - 6, name, 0));
+    } else {
+      d->marks.push_back(text_mark((f.left + f.right) / 2, f.bottom + 36, name, 1));
+    }
+  }
+  if (grouped) {
+    std::vector<std::string> names;
+    for (const ChartGroup& g : model.groups) names.push_back(g.name);
+    legend(model, names, d);
+  }
+}
+
+// A colour between the ramp's stops for a position from 0 to 1.
+uint32_t ramp_colour(const std::vector<RampStop>& ramp, double t) {
+  static const std::vector<RampStop> kDefaultRamp = {{0, 0x2C7BB6}, {0.5, 0xFFFFBF}, {1, 0xD7191C}};
+  const std::vector<RampStop>& stops = ramp.empty() ? kDefaultRamp : ramp;
+  if (std::isnan(t)) t = 0;
+  if (t <= stops.front().at) return stops.front().colour;
+  if (t >= stops.back().at) return stops.back().colour;
+  size_t i = 1;
+  while (i + 1 < stops.size() && stops[i].at < t) ++i;
+  const RampStop &a = stops[i - 1], &b = stops[i];
+  const double k = b.at > a.at ? (t - a.at) / (b.at - a.at) : 0;
+  uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const double ca = (a.colour >> shift) & 0xFF, cb = (b.colour >> shift) & 0xFF;
+    out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * k)) << shift;
+  }
+  return out;
+}
+
+// Where a value stands between the ramp's limits (the legend's, or the
+// values' own), from 0 to 1.
+struct RampRange {
+  double lo = 0, hi = 1;
+  double at(double v) const { return hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0, 1.0) : 0.5; }
+};
+
+RampRange ramp_range(const ChartModel& model, const std::vector<double>& values) {
+  RampRange r;
+  bool any = false;
+  for (double v : values) {
+    if (std::isnan(v)) continue;
+    r.lo = any ? std::min(r.lo, v) : v;
+    r.hi = any ? std::max(r.hi, v) : v;
+    any = true;
+  }
+  if (!std::isnan(model.ramp_low)) r.lo = model.ramp_low;
+  if (!std::isnan(model.ramp_high)) r.hi = model.ramp_high;
+  return r;
+}
+
+// The ramp beside the picture: its colours from low to high and the two
+// limits.
+void ramp_legend(const ChartModel& model, const RampRange& range, Drawing* d) {
+  const double x = model.width - 110, top = 50, height = 120;
+  constexpr int kBands = 12;
+  for (int i = 0; i < kBands; ++i) {
+    const double t = 1 - (i + 0.5) / kBands;
+    d->marks.push_back(rect_mark(x, top + height * i / kBands, 14, height / kBands,
+                                 ramp_colour(model.ramp, t), true));
+  }
+  d->marks.push_back(text_mark(x + 20, top + 9, chart_number_text(range.hi), 0));
+  d->marks.push_back(text_mark(x + 20, top + height, chart_number_text(range.lo), 0));
+}
+
+Mark outline_mark(const std::vector<double>& xy, uint32_t colour, bool fill) {
+  Mark m;
+  m.shape = MarkShape::Path;
+  m.colour = colour;
+  m.fill = fill;
+  m.xy = xy;
+  return m;
+}
+
+// Tiles: the outer categories split the frame across by their summed
+// sizes, each outer category's tiles split its column down by theirs; a
+// tile's colour comes from the ramp.
+void tile_chart(const ChartModel& model, Drawing* d) {
+  const Frame f = frame_of(model, true);
+  // The outer categories in order, each with its summed size and its tiles.
+  struct Column {
+    double size = 0;
+    std::vector<const ChartTile*> tiles;
+  };
+  std::vector<Column> columns;
+  std::unordered_map<std::string, size_t> column_of;
+  std::vector<double> colours;
+  double total = 0;
+  for (const ChartTile& t : model.tiles) {
+    colours.push_back(t.colour);
+    if (!(t.size > 0) || !std::isfinite(t.size)) continue;
+    auto [it, fresh] = column_of.emplace(t.path.front(), columns.size());
+    if (fresh) columns.emplace_back();
+    columns[it->second].size += t.size;
+    columns[it->second].tiles.push_back(&t);
+    total += t.size;
+  }
+  const RampRange range = ramp_range(model, colours);
+  double x = f.left;
+  for (const Column& column : columns) {
+    if (!(total > 0) || !std::isfinite(total)) break;
+    const double span = (f.right - f.left) * column.size / total;
+    double y = f.top;
+    for (const ChartTile* t : column.tiles) {
+      const double h = (f.bottom - f.top) * t->size / column.size;
+      // One pixel of gap on each side shows the tiles apart.
+      const double x0 = x + 1, y0 = y + 1, x1 = std::max(x0, x + span - 1),
+                   y1 = std::max(y0, y + h - 1);
+      const uint32_t colour =
+          std::isnan(t->colour) ? 0xDDDDDD : ramp_colour(model.ramp, range.at(t->colour));
+      Mark m = outline_mark({x0, y0, x1, y0, x1, y1, x0, y1}, colour, true);
+      std::string name = t->path.front();
+      for (size_t i = 1; i < t->path.size(); ++i) name += ", " + t->path[i];
+      m.area = true;
+      m.text = name + ": " + chart_number_text(t->size);
+      m.link = link_of(t->link);
+      d->marks.push_back(std::move(m));
+      if (x1 - x0 > 40 && y1 - y0 > 16) {
+        d->marks.push_back(text_mark((x0 + x1) / 2, (y0 + y1) / 2 + 4, t->path.back(), 1));
+      }
+      y += h;
+    }
+    x += span;
+  }
+  ramp_legend(model, range, d);
+}
+
+// A gauge: the ranges between the boundary values as bands along a scale,
+// the actual value as a bar (a bullet) or a marker (a slider) across them
+// and the target as a line.
+void gauge(const ChartModel& model, Drawing* d) {
+  const ChartGauge& g = model.gauge;
+  const Frame f = frame_of(model, false);
+  double lo = 0, hi = 0;
+  for (double v : g.bounds) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  for (double v : {g.actual, g.target}) {
+    if (std::isnan(v)) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  // The boundaries make the scale when they run upwards over every value.
+  const Scale s = g.bounds.size() >= 2 && g.bounds.front() <= lo && g.bounds.back() >= hi &&
+                          g.bounds.back() > g.bounds.front()
+                      ? Scale{g.bounds.front(), g.bounds.back(),
+                              scale_of(g.bounds.front(), g.bounds.back()).step}
+                      : scale_of(lo, hi);
+  // The gauge lies along the frame's middle: a band a third of its depth.
+  const bool down = g.vertical;
+  const double depth = std::min(60.0, ((down ? f.right - f.left : f.bottom - f.top)) / 3);
+  const double middle = down ? (f.left + f.right) / 2 : (f.top + f.bottom) / 2;
+  const double start = down ? f.bottom : f.left,
+               length = down ? f.top - f.bottom : f.right - f.left;
+  auto at = [&](double v) {
+    return start + (std::clamp(v, s.lo, s.hi) - s.lo) / (s.hi - s.lo) * length;
+  };
+  auto band = [&](double a, double b, double thick, uint32_t colour, bool fill) {
+    const double p = std::min(at(a), at(b)), q = std::max(at(a), at(b));
+    return down ? rect_mark(middle - thick / 2, p, thick, q - p, colour, fill)
+                : rect_mark(p, middle - thick / 2, q - p, thick, colour, fill);
+  };
+  static constexpr uint32_t kGreys[] = {0x999999, 0xBBBBBB, 0xDDDDDD};
+  for (size_t i = 0; i + 1 < g.bounds.size(); ++i) {
+    const uint32_t colour =
+        i < g.range_colours.size() ? g.range_colours[i] : kGreys[i % std::size(kGreys)];
+    d->marks.push_back(band(g.bounds[i], g.bounds[i + 1], depth, colour, true));
+  }
+  if (g.bounds.size() < 2) d->marks.push_back(band(s.lo, s.hi, depth, kGreys[2], true));
+  // The scale's ticks and values below (or left of) the band.
+  for (double v : tick_values(s)) {
+    const double p = at(v);
+    if (down) {
+      d->marks.push_back(line_mark(middle - depth / 2 - 4, p, middle - depth / 2, p, kInk));
+      d->marks.push_back(text_mark(middle - depth / 2 - 6, p + 4, tick_text(v, s.step), 2));
+    } else {
+      d->marks.push_back(line_mark(p, middle + depth / 2, p, middle + depth / 2 + 4, kInk));
+      d->marks.push_back(text_mark(p, middle + depth / 2 + 16, tick_text(v, s.step), 1));
+    }
+  }
+  const std::string name = g.label.empty() ? "Actual" : g.label;
+  if (!std::isnan(g.actual)) {
+    Mark m;
+    if (equal_nocase(g.type, "slider")) {
+      m.shape = MarkShape::Circle;
+      m.colour = kInk;
+      m.xy = down ? std::vector<double>{middle, at(g.actual), depth / 4}
+                  : std::vector<double>{at(g.actual), middle, depth / 4};
+    } else {
+      m = band(std::clamp(0.0, s.lo, s.hi), g.actual, depth / 3, 0x222222, true);
+    }
+    m.area = true;
+    m.text = name + ": " + chart_number_text(g.actual);
+    d->marks.push_back(std::move(m));
+  }
+  if (!std::isnan(g.target)) {
+    // The target: a short bar of three pixels across the band.
+    const double p = at(g.target);
+    d->marks.push_back(down ? rect_mark(middle - depth * 0.4, p - 1.5, depth * 0.8, 3, kInk, true)
+                            : rect_mark(p - 1.5, middle - depth * 0.4, 3, depth * 0.8, kInk, true));
+  }
+  // The label and value above a lying gauge, below a standing one.
+  const std::string value = std::isnan(g.actual) ? "" : chart_number_text(g.actual);
+  d->marks.push_back(down ? text_mark(middle, f.bottom + 20, name + " " + value, 1)
+                          : text_mark(f.left, middle - depth / 2 - 8, name + " " + value, 0));
+}
+
+// Map regions: every outline scaled into the frame with x and y at one
+// scale (north up), filled from the ramp by the region's value, light grey
+// without one; each outline an area of the image map.
+void map_regions(const ChartModel& model, Drawing* d) {
+  const Frame f = frame_of(model, true);
+  double x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
+  bool first = true;
+  std::vector<double> values;
+  for (const ChartRegion& r : model.regions) {
+    values.push_back(r.value);
+    for (const std::vector<double>& ring : r.rings) {
+      for (size_t i = 0; i + 1 < ring.size(); i += 2) {
+        if (first) {
+          x_lo = x_hi = ring[i];
+          y_lo = y_hi = ring[i + 1];
+          first = false;
+        }
+        x_lo = std::min(x_lo, ring[i]);
+        x_hi = std::max(x_hi, ring[i]);
+        y_lo = std::min(y_lo, ring[i + 1]);
+        y_hi = std::max(y_hi, ring[i + 1]);
+      }
+    }
+  }
+  const double span = std::max({x_hi - x_lo, y_hi - y_lo, 1e-12});
+  const double scale = std::min((f.right - f.left) / std::max(x_hi - x_lo, span * 1e-6),
+                                (f.bottom - f.top) / std::max(y_hi - y_lo, span * 1e-6));
+  const double ox = (f.left + f.right) / 2 - (x_lo + x_hi) / 2 * scale;
+  const double oy = (f.top + f.bottom) / 2 + (y_lo + y_hi) / 2 * scale;
+  const RampRange range = ramp_range(model, values);
+  for (const ChartRegion& r : model.regions) {
+    const uint32_t colour =
+        std::isnan(r.value) ? 0xDDDDDD : ramp_colour(model.ramp, range.at(r.value));
+    for (const std::vector<double>& ring : r.rings) {
+      if (ring.size() < 6) continue;  // fewer than three points outline nothing
+      std::vector<double> xy(ring.size());
+      for (size_t i = 0; i + 1 < ring.size(); i += 2) {
+        xy[i] = ox + ring[i] * scale;
+        xy[i + 1] = oy - ring[i + 1] * scale;
+      }
+      Mark m = outline_mark(xy, colour, true);
+      m.area = true;
+      m.text = std::isnan(r.value) ? r.name : r.name + ": " + chart_number_text(r.value);
+      m.link = link_of(r.link);
+      d->marks.push_back(std::move(m));
+      d->marks.push_back(outline_mark(std::move(xy), kGrey, false));
+    }
+  }
+  if (std::any_of(values.begin(), values.end(), [](double v) { return !std::isnan(v); })) {
+    ramp_legend(model, range, d);
+  }
+}
+
 }  // namespace
 
 Drawing chart_draw(const ChartModel& model) {
@@ -387,8 +743,16 @@ Drawing chart_draw(const ChartModel& model) {
   d.marks.push_back(rect_mark(0, 0, model.width, model.height, 0xFFFFFF, true));
   title(model, &d);
   const int32_t kind = model.kind == CHART_BARLINE ? CHART_BAR : model.kind;
-  if ((kind == CHART_BAR || kind == CHART_AREABAR) && !model.groups.empty()) {
+  if (kind == CHART_AREABAR && !model.groups.empty() && !model.widths.empty()) {
+    area_bars(model, &d);
+  } else if ((kind == CHART_BAR || kind == CHART_AREABAR) && !model.groups.empty()) {
     bars(model, &d);
+  } else if (kind == CHART_TILE && !model.tiles.empty()) {
+    tile_chart(model, &d);
+  } else if (kind == CHART_MAP && !model.regions.empty()) {
+    map_regions(model, &d);
+  } else if (kind == CHART_KPI && is_linear_gauge(model.gauge)) {
+    gauge(model, &d);
   } else if (kind == CHART_PIE && !model.groups.empty()) {
     pie(model, &d);
   } else if ((kind == CHART_PLOT || kind == CHART_PLOT3D) && !model.lines.empty()) {
@@ -402,6 +766,14 @@ Drawing chart_draw(const ChartModel& model) {
                            : "Unknown";
     d.marks.push_back(text_mark((f.left + f.right) / 2, (f.top + f.bottom) / 2, name, 1));
   }
+  // Values at the ends of the number range can still place a mark beyond
+  // what a drawing carries: such coordinates are held at its bounds.
+  for (Mark& m : d.marks) {
+    for (double& v : m.xy) {
+      if (!(std::fabs(v) <= kCoordinateLimit))
+        v = std::isnan(v) ? 0 : std::copysign(kCoordinateLimit, v);
+    }
+  }
   return d;
 }
 
@@ -412,7 +784,6 @@ namespace {
 constexpr char kShapeLetters[] = {'R', 'P', 'C', 'L', 'T'};
 constexpr size_t kFormMarkLimit = 2000000;
 constexpr size_t kFormNumberLimit = 200000;
-constexpr double kFormCoordinateLimit = 1e6;
 
 void escape_field(std::string_view text, std::string* out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -428,13 +799,6 @@ void escape_field(std::string_view text, std::string* out) {
   }
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool unescape_field(std::string_view text, std::string* out) {
   out->clear();
   for (size_t i = 0; i < text.size(); ++i) {
@@ -443,7 +807,7 @@ bool unescape_field(std::string_view text, std::string* out) {
       continue;
     }
     if (i + 2 >= text.size()) return false;
-    const int a = hex_digit(text[i + 1]), b = hex_digit(text[i + 2]);
+    const int a = hex_digit_value(text[i + 1]), b = hex_digit_value(text[i + 2]);
     if (a < 0 || b < 0) return false;
     *out += static_cast<char>(a * 16 + b);
     i += 2;
@@ -545,7 +909,7 @@ bool drawing_form_read(const char* data, size_t size, Drawing* drawing, std::str
       while (*p == ' ') ++p;
       if (*p == '\0') break;
       const double v = std::strtod(p, &next);
-      if (next == p || !std::isfinite(v) || std::fabs(v) > kFormCoordinateLimit) {
+      if (next == p || !std::isfinite(v) || std::fabs(v) > kCoordinateLimit) {
         return fail("a mark's number is wrong");
       }
       if (m.xy.size() >= kFormNumberLimit) return fail("a mark has too many numbers");
@@ -767,45 +1131,7 @@ bool drawing_png(const Drawing& drawing, const std::string& path, std::string* e
 
 bool drawing_gif(const Drawing& drawing, const std::string& path, std::string* error) {
   Raster raster;
-  if (!rasterise(drawing, &raster, error)) return false;
-  // A palette of 6 levels a channel (216 colours) and the nearest index.
-  const int w = drawing.width, h = drawing.height;
-  GifColorType colours[256] = {};
-  for (int i = 0; i < 216; ++i) {
-    colours[i].Red = static_cast<GifByteType>((i / 36) * 51);
-    colours[i].Green = static_cast<GifByteType>(((i / 6) % 6) * 51);
-    colours[i].Blue = static_cast<GifByteType>((i % 6) * 51);
-  }
-  const unsigned char* pixels = cairo_image_surface_get_data(raster.surface);
-  const int stride = cairo_image_surface_get_stride(raster.surface);
-  int status = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &status);
-  if (gif == nullptr) {
-    *error = "the file " + path + " cannot be written";
-    return false;
-  }
-  ColorMapObject* map = GifMakeMapObject(256, colours);
-  bool ok = map != nullptr && EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
-            EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
-  std::vector<GifPixelType> row(static_cast<size_t>(w));
-  for (int y = 0; ok && y < h; ++y) {
-    const auto* line = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = line[x];
-      auto level = [](uint32_t c) { return static_cast<int>((c * 5 + 127) / 255); };
-      row[static_cast<size_t>(x)] = static_cast<GifPixelType>(
-          level((p >> 16) & 0xFF) * 36 + level((p >> 8) & 0xFF) * 6 + level(p & 0xFF));
-    }
-    ok = EGifPutLine(gif, row.data(), w) == GIF_OK;
-  }
-  if (map != nullptr) GifFreeMapObject(map);
-  const bool closed = EGifCloseFile(gif, &status) == GIF_OK;
-  if (!ok || !closed) {
-    std::remove(path.c_str());
-    *error = "the file " + path + " cannot be written";
-    return false;
-  }
-  return true;
+  return rasterise(drawing, &raster, error) && raster_gif(raster.surface, path, error);
 }
 
 std::string drawing_map(const Drawing& drawing) {
@@ -885,6 +1211,21 @@ std::string chart_text(const ChartModel& model) {
     for (const ChartPoint& p : line.points) {
       out += line.name + "\t" + chart_number_text(p.x) + "\t" + chart_number_text(p.y) + "\n";
     }
+  }
+  // Tiles: their names, sizes and colour values; regions: names and values;
+  // a KPI: its actual and target values.
+  for (const ChartTile& t : model.tiles) {
+    std::string name = t.path.front();
+    for (size_t i = 1; i < t.path.size(); ++i) name += ", " + t.path[i];
+    out += name + "\t" + chart_number_text(t.size) + "\t" + chart_number_text(t.colour) + "\n";
+  }
+  for (const ChartRegion& r : model.regions) {
+    out += r.name + "\t" + chart_number_text(r.value) + "\n";
+  }
+  if (kind == CHART_KPI) {
+    out += (model.gauge.label.empty() ? "Actual" : model.gauge.label) + "\t" +
+           chart_number_text(model.gauge.actual) + "\tTarget\t" +
+           chart_number_text(model.gauge.target) + "\n";
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,17 @@
 #include <unordered_map>
 
 #include "common/abi/graph_image.h"
+#include "host/media/raster_image.h"
 
 namespace qor::host {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Bounds on what one description may hold of a gauge, a ramp and a map.
+constexpr size_t kGaugeBoundLimit = 64;
+constexpr size_t kRampStopLimit = 64;
+constexpr size_t kGeometryByteLimit = 16u << 20;  // one region's geometry
+constexpr uint32_t kRingPointLimit = 99999;       // a ring stays one drawn mark
 
 struct Variable {
   std::string id, label;
@@ -49,6 +56,12 @@ struct Reading {
   StepPlace step_place = StepPlace::Left;
   bool step_risers = true;
   double hole = 0;
+  int32_t element_kind = CHART_UNKNOWN;  // the kind a chart element names
+  bool gauge_seen = false;
+  ChartGauge gauge;
+  std::vector<RampStop> ramp;
+  double ramp_low = kNaN, ramp_high = kNaN;
+  bool cell_open = false;  // the row's last value took a cell (map pieces go there)
 };
 
 std::string_view trim(std::string_view text) {
@@ -85,8 +98,61 @@ bool has_attribute(xmlTextReaderPtr reader, const char* name) {
   return true;
 }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+// A colour as the description writes it: "CX" and red, green and blue in
+// two hexadecimal places each (a blank standing for a leading 0), or
+// "#RRGGBB". False for anything else.
+bool colour_of(std::string_view text, uint32_t* out) {
+  text = trim(text);
+  if (text.size() == 8 && (text.substr(0, 2) == "CX" || text.substr(0, 2) == "cx")) {
+    text.remove_prefix(2);
+  } else if (text.size() == 7 && text[0] == '#') {
+    text.remove_prefix(1);
+  } else {
+    return false;
+  }
+  uint32_t colour = 0;
+  for (size_t i = 0; i < 6; ++i) {
+    const int v = text[i] == ' ' && i % 2 == 0 ? 0 : hex_digit_value(text[i]);
+    if (v < 0) return false;
+    colour = colour << 4 | static_cast<uint32_t>(v);
+  }
+  *out = colour;
+  return true;
+}
+
+// The chart elements that name a kind the renderer draws on its own.
+struct ChartElement {
+  std::string_view name;
+  int32_t kind;
+};
+constexpr ChartElement kChartElements[] = {{"AreaBar", CHART_AREABAR},
+                                           {"KPI", CHART_KPI},
+                                           {"Tile", CHART_TILE},
+                                           {"MapChart", CHART_MAP},
+                                           {"Pie", CHART_PIE}};
+
+// The gauge of a "KPI" element and its range values and colours.
+void read_gauge(xmlTextReaderPtr reader, std::string_view name, Reading* r) {
+  if (name == "KPI") {
+    r->gauge_seen = true;
+    r->gauge.type = attribute(reader, "KPIType");
+    double v = 0;
+    if (number_of(attribute(reader, "ActualValue"), &v)) r->gauge.actual = v;
+    if (number_of(attribute(reader, "TargetValue"), &v)) r->gauge.target = v;
+    r->gauge.label = attribute(reader, "ActualLabel");
+    r->gauge.vertical = equal_nocase(attribute(reader, "orientation"), "vertical");
+  } else if (name == "RangeValue") {
+    double v = 0;
+    if (number_of(attribute(reader, "value"), &v) && r->gauge.bounds.size() < kGaugeBoundLimit) {
+      r->gauge.bounds.push_back(v);
+    }
+  } else if (name == "RangeColor") {
+    uint32_t colour = 0;
+    if (colour_of(attribute(reader, "value"), &colour) &&
+        r->gauge.range_colours.size() < kGaugeBoundLimit) {
+      r->gauge.range_colours.push_back(colour);
+    }
+  }
 }
 
 void read_element(xmlTextReaderPtr reader, std::string_view name, Reading* r, bool* in_row,
@@ -94,7 +160,9 @@ void read_element(xmlTextReaderPtr reader, std::string_view name, Reading* r, bo
   if (name == "DataModelValue") {
     if (!*in_row) return;
     ++*row_cells;
+    r->cell_open = false;
     if (*row_cells > r->variables.size()) return;  // a value of no variable
+    r->cell_open = true;
     if (has_attribute(reader, "value")) {
       r->cells.push_back(attribute(reader, "value"));
       r->missing.push_back(0);
@@ -104,7 +172,22 @@ void read_element(xmlTextReaderPtr reader, std::string_view name, Reading* r, bo
     }
     return;
   }
+  if (name == "MapWKB") {
+    // A piece of the value's map geometry, in hexadecimal: the pieces of
+    // one value join into its geometry.
+    if (!*in_row || !r->cell_open) return;
+    const std::string digits = attribute(reader, "value");
+    std::string& cell = r->cells.back();
+    if (cell.size() + digits.size() > 2 * kGeometryByteLimit) {
+      cell = "!";  // too large: no geometry
+    } else if (cell != "!") {
+      cell += digits;
+    }
+    r->missing.back() = 0;
+    return;
+  }
   if (name == "DataModelValues") {
+    r->cell_open = false;
     *in_row = true;
     *row_cells = 0;
     ++r->rows;
@@ -150,10 +233,27 @@ void read_element(xmlTextReaderPtr reader, std::string_view name, Reading* r, bo
     } else {
       r->join = PlotJoin::Line;
     }
+  } else if (name == "KPI" || name == "RangeValue" || name == "RangeColor") {
+    read_gauge(reader, name, r);
+  } else if (name == "ColorRamp") {
+    double at = 0;
+    uint32_t colour = 0;
+    if (number_of(attribute(reader, "NormalizedValue"), &at) &&
+        colour_of(attribute(reader, "RampColor"), &colour) && r->ramp.size() < kRampStopLimit) {
+      r->ramp.push_back({std::clamp(at, 0.0, 1.0), colour});
+    }
   } else if (name == "GraphTitle") {
     std::string t = attribute(reader, "textvalue");
     if (t.empty()) t = attribute(reader, "value");
     if (!t.empty() && r->title.empty()) r->title = std::move(t);
+  }
+  for (const ChartElement& e : kChartElements) {
+    if (name == e.name && r->element_kind == CHART_UNKNOWN) r->element_kind = e.kind;
+  }
+  if (name == "Tile") {
+    double v = 0;
+    if (number_of(attribute(reader, "Minlegendvalue"), &v)) r->ramp_low = v;
+    if (number_of(attribute(reader, "Maxlegendvalue"), &v)) r->ramp_high = v;
   }
   // Refinements written by the chart elements and the chart area.
   const std::string orientation = attribute(reader, "Orientation");
@@ -198,7 +298,10 @@ Statistic statistic_of(std::string_view text) {
 // The columns the roles of one chart data take.
 struct RoleColumns {
   int category = -1, group = -1, response = -1, frequency = -1, url = -1;
-  Statistic statistic = Statistic::Sum;
+  int inner = -1;  // a second category: a tile's inner level
+  int width = -1, size = -1, colour = -1, spatial = -1, label = -1;
+  Statistic statistic = Statistic::Sum, width_statistic = Statistic::Sum;
+  Statistic size_statistic = Statistic::Sum, colour_statistic = Statistic::Sum;
   bool category_ascending = false, group_ascending = false;
   bool plain = false;  // Statistic "None"
 };
@@ -211,9 +314,27 @@ RoleColumns columns_of(const Reading& r, const ChartDataRead& data) {
       if (r.variables[i].id == role.variable) column = static_cast<int>(i);
     }
     if (column < 0) continue;
-    if (role.kind == "Category" || role.kind == "X") {
+    if ((role.kind == "Category" || role.kind == "X") && c.category >= 0) {
+      if (c.inner < 0) c.inner = column;
+    } else if (role.kind == "Category" || role.kind == "X") {
       c.category = column;
       c.category_ascending = role.ascending;
+    } else if (role.kind == "Width") {
+      c.width = column;
+      c.width_statistic = statistic_of(role.statistic);
+    } else if (role.kind == "Size") {
+      c.size = column;
+      c.size_statistic = statistic_of(role.statistic);
+    } else if (role.kind == "Color") {
+      c.colour = column;
+      c.colour_statistic = statistic_of(role.statistic);
+    } else if (role.kind == "Spatial") {
+      if (c.spatial < 0) c.spatial = column;
+    } else if (role.kind == "Label") {
+      c.label = column;
+    } else if ((role.kind == "Choro" || role.kind == "Prism" || role.kind == "Block") &&
+               c.response < 0) {
+      c.response = column;
     } else if (role.kind == "Group" || role.kind == "Subgroup") {
       if (c.group < 0) c.group = column;
       c.group_ascending = role.ascending;
@@ -350,6 +471,110 @@ void points(const Reading& r, const RoleColumns& c, const std::string& name, Cha
   model->lines.push_back(std::move(line));
 }
 
+// A statistic of the values gathered for one key.
+double statistic_value(const Cell& cell, Statistic statistic) {
+  if (!cell.any) return kNaN;
+  if (statistic == Statistic::Mean) return cell.weight != 0 ? cell.sum / cell.weight : kNaN;
+  if (statistic == Statistic::Frequency) return cell.weight;
+  return cell.sum;
+}
+
+// Area bars: each category's width, by the width role's statistic, in the
+// order the bars have.
+void area_widths(const Reading& r, const RoleColumns& c, ChartModel* model) {
+  const size_t n = r.variables.size();
+  std::unordered_map<std::string, Cell> by_category;
+  for (size_t row = 0; row < r.rows; ++row) {
+    const std::string* at = &r.cells[row * n];
+    const uint8_t* gone = &r.missing[row * n];
+    double v = 0;
+    if (gone[c.category] != 0 || gone[c.width] != 0 || !number_of(at[c.width], &v)) continue;
+    Cell& cell = by_category[std::string(trim(at[c.category]))];
+    cell.sum += v;
+    cell.weight += 1;
+    cell.any = true;
+  }
+  model->width_name = r.variables[c.width].label;
+  for (const std::string& category : model->categories) {
+    auto it = by_category.find(category);
+    model->widths.push_back(
+        it == by_category.end() ? kNaN : statistic_value(it->second, c.width_statistic));
+  }
+}
+
+// Tiles: one per pair of outer and inner category, its size and colour
+// values by their roles' statistics, in the order first seen.
+void tiles(const Reading& r, const RoleColumns& c, ChartModel* model) {
+  const size_t n = r.variables.size();
+  struct Gathered {
+    ChartTile tile;
+    Cell size, colour;
+  };
+  std::vector<Gathered> gathered;
+  std::map<std::vector<std::string>, size_t> index;
+  for (size_t row = 0; row < r.rows; ++row) {
+    const std::string* at = &r.cells[row * n];
+    const uint8_t* gone = &r.missing[row * n];
+    double size = 0;
+    if (gone[c.category] != 0 || gone[c.size] != 0 || !number_of(at[c.size], &size)) continue;
+    std::vector<std::string> path{std::string(trim(at[c.category]))};
+    if (c.inner >= 0) path.emplace_back(gone[c.inner] != 0 ? "" : trim(at[c.inner]));
+    auto [it, fresh] = index.emplace(path, gathered.size());
+    if (fresh) {
+      gathered.emplace_back();
+      gathered.back().tile.path = std::move(path);
+    }
+    Gathered& g = gathered[it->second];
+    g.size.sum += size;
+    g.size.weight += 1;
+    g.size.any = true;
+    double colour = 0;
+    if (c.colour >= 0 && gone[c.colour] == 0 && number_of(at[c.colour], &colour)) {
+      g.colour.sum += colour;
+      g.colour.weight += 1;
+      g.colour.any = true;
+    }
+    if (c.url >= 0 && gone[c.url] == 0 && g.tile.link.empty()) {
+      g.tile.link = std::string(trim(at[c.url]));
+    }
+  }
+  for (Gathered& g : gathered) {
+    g.tile.size = statistic_value(g.size, c.size_statistic);
+    g.tile.colour = statistic_value(g.colour, c.colour_statistic);
+    model->tiles.push_back(std::move(g.tile));
+  }
+}
+
+// Map regions: one per row with geometry, named by its label (or its
+// category), with its value and link. A region whose geometry does not
+// read is refused with the reason.
+bool regions(const Reading& r, const RoleColumns& c, ChartModel* model, std::string* error) {
+  const size_t n = r.variables.size();
+  std::vector<uint8_t> bytes;
+  for (size_t row = 0; row < r.rows; ++row) {
+    const std::string* at = &r.cells[row * n];
+    const uint8_t* gone = &r.missing[row * n];
+    if (gone[c.spatial] != 0 || at[c.spatial].empty()) continue;
+    ChartRegion region;
+    std::string why;
+    bytes.clear();
+    if (!hex_decode_append(at[c.spatial], &bytes) ||
+        !map_geometry_read(bytes.data(), bytes.size(), &region.rings, &why)) {
+      *error = "the map geometry of its row " + std::to_string(row + 1) + " does not read" +
+               (why.empty() ? "" : ": " + why);
+      return false;
+    }
+    const int name = c.label >= 0 ? c.label : c.category;
+    if (name >= 0 && gone[name] == 0) region.name = std::string(trim(at[name]));
+    if (region.name.empty()) region.name = "Region " + std::to_string(model->regions.size() + 1);
+    double v = 0;
+    if (c.response >= 0 && gone[c.response] == 0 && number_of(at[c.response], &v)) region.value = v;
+    if (c.url >= 0 && gone[c.url] == 0) region.link = std::string(trim(at[c.url]));
+    model->regions.push_back(std::move(region));
+  }
+  return true;
+}
+
 bool build(Reading& r, int32_t kind, ChartModel* model, std::string* error) {
   if (r.graph_id.empty() && r.width_text.empty() && r.chart_data.empty()) {
     *error = "it holds no Graph";
@@ -373,16 +598,48 @@ bool build(Reading& r, int32_t kind, ChartModel* model, std::string* error) {
   model->step_place = r.step_place;
   model->step_risers = r.step_risers;
   model->hole = r.hole;
+  model->ramp = r.ramp;
+  std::stable_sort(model->ramp.begin(), model->ramp.end(),
+                   [](const RampStop& a, const RampStop& b) { return a.at < b.at; });
+  model->ramp_low = r.ramp_low;
+  model->ramp_high = r.ramp_high;
+  if (kind == CHART_UNKNOWN) kind = r.element_kind;
   std::vector<RoleColumns> used;
   for (const ChartDataRead& data : r.chart_data) {
     RoleColumns c = columns_of(r, data);
-    if (c.category >= 0 && (c.response >= 0 || c.frequency >= 0)) used.push_back(c);
+    const bool values = c.category >= 0 && (c.response >= 0 || c.frequency >= 0);
+    const bool tiled = kind == CHART_TILE && c.category >= 0 && c.size >= 0;
+    const bool mapped = kind == CHART_MAP && c.spatial >= 0;
+    if (values || tiled || mapped) used.push_back(c);
+  }
+  if (used.empty() && (kind == CHART_KPI || kind == CHART_UNKNOWN) && r.gauge_seen) {
+    // A KPI needs no data: its values travel in its element.
+    model->kind = CHART_KPI;
+    model->gauge = r.gauge;
+    return true;
   }
   if (used.empty()) {
     *error = "its values are for no role";
     return false;
   }
   const RoleColumns& first = used.front();
+  model->gauge = r.gauge;
+  if (kind == CHART_TILE && first.size >= 0) {
+    model->kind = kind;
+    model->category_name = r.variables[first.category].label;
+    model->response_name = r.variables[first.size].label;
+    tiles(r, first, model);
+    return true;
+  }
+  if (kind == CHART_MAP && first.spatial >= 0) {
+    model->kind = kind;
+    if (first.response >= 0) model->response_name = r.variables[first.response].label;
+    return regions(r, first, model, error);
+  }
+  if (first.category < 0 || (first.response < 0 && first.frequency < 0)) {
+    *error = "its values are for no role";
+    return false;
+  }
   if (kind == CHART_UNKNOWN) {
     kind = r.variables[first.category].numeric && first.plain && first.response >= 0 ? CHART_PLOT
                                                                                      : CHART_BAR;
@@ -402,10 +659,71 @@ bool build(Reading& r, int32_t kind, ChartModel* model, std::string* error) {
     return true;
   }
   aggregate(r, first, model);
+  if (kind == CHART_AREABAR && first.width >= 0) area_widths(r, first, model);
   return true;
 }
 
 }  // namespace
+
+// Coordinates are copied as they lie: little-endian doubles.
+static_assert(std::endian::native == std::endian::little);
+
+bool map_geometry_read(const uint8_t* bytes, size_t size, std::vector<std::vector<double>>* rings,
+                       std::string* error) {
+  rings->clear();
+  size_t at = 0;
+  auto u32 = [&](uint32_t* v) {
+    if (size - at < 4) return false;
+    *v = static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    at += 4;
+    return true;
+  };
+  // A part's head: byte order 1 (little-endian), 0, and its type.
+  auto head = [&](uint8_t type) {
+    if (size - at < 4 || bytes[at] != 1 || bytes[at + 1] != 0 || bytes[at + 2] != type ||
+        bytes[at + 3] != 0) {
+      return false;
+    }
+    at += 4;
+    return true;
+  };
+  auto fail = [&](const char* why) {
+    *error = why;
+    rings->clear();
+    return false;
+  };
+  uint32_t polygons = 0;
+  if (!head(6) || !u32(&polygons)) return fail("it is no multi-polygon");
+  // Each polygon takes at least 8 bytes, each ring 8 more: counts beyond
+  // the bytes left are refused before anything is reserved.
+  if (polygons == 0 || polygons > (size - at) / 8) return fail("its polygon count is wrong");
+  for (uint32_t p = 0; p < polygons; ++p) {
+    uint32_t count = 0;
+    if (!head(3) || !u32(&count)) return fail("a polygon's head is wrong");
+    if (count == 0 || count > (size - at) / 8) return fail("a polygon's ring count is wrong");
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t points = 0, zero = 0;
+      if (!u32(&points) || !u32(&zero) || zero != 0) return fail("a ring's head is wrong");
+      if (points == 0 || points > kRingPointLimit || points > (size - at) / 16) {
+        return fail("a ring's point count is wrong");
+      }
+      std::vector<double> ring(2 * static_cast<size_t>(points));
+      std::memcpy(ring.data(), bytes + at, 16 * static_cast<size_t>(points));
+      at += 16 * static_cast<size_t>(points);
+      for (double v : ring) {
+        if (!std::isfinite(v) || std::fabs(v) > 1e15) return fail("a coordinate is not finite");
+      }
+      rings->push_back(std::move(ring));
+    }
+  }
+  if (at != size) return fail("bytes are left over");
+  return true;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
 
 std::string chart_number_text(double value) {
   char text[40];

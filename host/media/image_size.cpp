@@ -22,8 +22,6 @@ extern "C" {
 namespace qor::host {
 namespace {
 
-
-
 bool size_ok(double w, double h, ImageSize* out, std::string* error) {
   if (!(w >= 1 && h >= 1) || w > kImageSizeLimit || h > kImageSizeLimit) {
     // Written as %g: an SVG may claim any number, far past a whole number's range.
@@ -363,6 +361,64 @@ bool image_size_of_bytes(const uint8_t* data, size_t size, double region_width,
   return false;
 }
 
+namespace {
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+}  // namespace
+
+bool bmp_layout(const uint8_t* data, size_t size, BmpLayout* out, std::string* error) {
+  *out = BmpLayout{};
+  auto fail = [&](const char* why) {
+    *error = std::string("it is not a BMP file that can be read (") + why + ")";
+    return false;
+  };
+  if (size < 54 || data[0] != 'B' || data[1] != 'M') return fail("its headers are cut short");
+  const uint32_t offset = le32(data + 10), header = le32(data + 14);
+  if (header != 40 && header != 108 && header != 124) return fail("its header is of no known kind");
+  if (14 + static_cast<size_t>(header) > size) return fail("its header is cut short");
+  const auto width = static_cast<int32_t>(le32(data + 18));
+  const auto height = static_cast<int32_t>(le32(data + 22));
+  const uint32_t planes = uint32_t{data[26]} | uint32_t{data[27]} << 8;
+  const uint32_t bits = uint32_t{data[28]} | uint32_t{data[29]} << 8;
+  const uint32_t compression = le32(data + 30);
+  if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) {
+    return fail("its pixels are of no known kind");
+  }
+  // Compression 3 (bit fields) only as the usual 32-bit red, green, blue.
+  const bool fields = compression == 3 && bits == 32 && le32(data + 54) == 0x00FF0000u &&
+                      le32(data + 58) == 0x0000FF00u && le32(data + 62) == 0x000000FFu;
+  if (compression != 0 && !fields) return fail("it is compressed");
+  if (width == INT32_MIN || height == INT32_MIN) return fail("its size is wrong");
+  ImageSize pixels;
+  if (!size_ok(width, height < 0 ? -static_cast<double>(height) : height, &pixels, error)) {
+    return false;
+  }
+  out->width = pixels.width;
+  out->height = pixels.height;
+  out->top_down = height < 0;
+  out->bits = static_cast<int32_t>(bits);
+  out->stride = (static_cast<size_t>(bits) * static_cast<size_t>(out->width) + 31) / 32 * 4;
+  out->pixels = offset;
+  if (offset > size || out->stride * static_cast<size_t>(out->height) > size - offset) {
+    return fail("its pixels are cut short");
+  }
+  if (bits <= 8) {
+    // A palette after the headers (with compression 0 there are no fields).
+    out->palette = 14 + static_cast<size_t>(header);
+    const uint32_t used = le32(data + 46);
+    out->colours = used == 0 || used > (1u << bits) ? 1u << bits : used;
+    if (out->palette + 4 * static_cast<size_t>(out->colours) > offset) {
+      return fail("its palette is cut short");
+    }
+  }
+  out->x_dpi = le32(data + 38) * 0.0254;
+  out->y_dpi = le32(data + 42) * 0.0254;
+  return true;
+}
+
 bool image_facts_of_bytes(const uint8_t* data, size_t size, ImageFacts* out, std::string* error) {
   *out = ImageFacts{};
   ImageSize pixels;
@@ -380,8 +436,16 @@ bool image_facts_of_bytes(const uint8_t* data, size_t size, ImageFacts* out, std
   } else if (starts_with(data, size, "GIF87a") || starts_with(data, size, "GIF89a")) {
     out->format = "GIF";
     ok = gif_size(data, size, &pixels, error);
+  } else if (starts_with(data, size, "BM")) {
+    out->format = "BMP";
+    BmpLayout layout;
+    ok = bmp_layout(data, size, &layout, error);
+    pixels.width = layout.width;
+    pixels.height = layout.height;
+    out->x_dpi = layout.x_dpi;
+    out->y_dpi = layout.y_dpi;
   } else {
-    *error = "it is not a PNG, JPEG or GIF image";
+    *error = "it is not a PNG, JPEG, GIF or BMP image";
   }
   if (!ok) {
     out->format.clear();

@@ -27,7 +27,8 @@ bool image_size_of_file(const std::string& path, double region_width, double reg
                         ImageSize* out, std::string* error);
 
 // What the image module tells of a raster image: its format as the file
-// names it ("PNG", "JFIF" for a JPEG with a JFIF header, else "JPEG", "GIF"),
+// names it ("PNG", "JFIF" for a JPEG with a JFIF header, else "JPEG", "GIF",
+// "BMP"),
 // pixel size and resolution (0 when the file states none).
 struct ImageFacts {
   std::string format;
@@ -37,6 +38,21 @@ struct ImageFacts {
   double y_dpi = 0;
 };
 bool image_facts_of_bytes(const uint8_t* data, size_t size, ImageFacts* out, std::string* error);
+
+// Where the parts of an uncompressed BMP file lie (an information header of
+// 40, 108 or 124 bytes; 1, 4, 8, 24 or 32 bits a pixel, 32 also with the
+// usual bit fields). Every part is checked to lie inside the file.
+struct BmpLayout {
+  int32_t width = 0, height = 0;
+  bool top_down = false;  // rows stored from the top (else from the bottom)
+  int32_t bits = 0;
+  size_t pixels = 0;     // where the first stored row starts
+  size_t stride = 0;     // the bytes of a stored row
+  size_t palette = 0;    // where the palette starts (4 bytes a colour)
+  uint32_t colours = 0;  // the palette's entries
+  double x_dpi = 0, y_dpi = 0;
+};
+bool bmp_layout(const uint8_t* data, size_t size, BmpLayout* out, std::string* error);
 
 // A JPEG decoded into rows of red, green and blue bytes.
 bool jpeg_decode_rgb(const uint8_t* data, size_t size, ImageSize* out, std::vector<uint8_t>* rgb,

@@ -14,6 +14,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The system python has the image reader (python3-pil).
 py=/usr/bin/python3
+. "$(dirname "$0")/image_maps.sh"
 
 # The bars' rows, with a text outside ASCII and one holding "&".
 "$py" - "$work/bars_rows.csv" <<'PY'
@@ -70,18 +71,14 @@ interpolate stepleft 'kind="Step" StepPlacement="Left" Join="true"'
 interpolate stepcenter 'kind="Step" StepPlacement="Center" Join="true"'
 interpolate stepright 'kind="Step" StepPlacement="Right" Join="true"'
 interpolate levels 'kind="Step" StepPlacement="Left" Join="false"'
-sed 's|<Charts>|<Charts><PieChart HoleSize="0.5"/>|' "$work/pie.xml" >"$work/donut.xml"
+sed 's|<Charts>|<Charts><Pie StartAngle="0" HoleSize="0.5"/>|' "$work/pie.xml" >"$work/donut.xml"
 for format in svg png; do
   "$qor" graph-image "$work/donut.xml" --out "$work/donut" --kind 6 --format "$format" \
     --map "$work/donut.map" >/dev/null
 done
 xmllint --noout "$work/bars7201.SVG" "$work/bars7203.SVG" "$work/pie.SVG" "$work"/step*.SVG \
   "$work/needles.SVG" "$work/levels.SVG" "$work/donut.SVG"
-for map in "$work"/*.map; do
-  { echo "<map xmlns=\"http://www.w3.org/1999/xhtml\" name=\"m\">"; cat "$map"; echo "</map>"; } \
-    >"$map.xhtml"
-  xmllint --noout "$map.xhtml"
-done
+image_maps_check "$work"
 
 "$py" - "$work" <<'PY'
 import re, sys
@@ -240,6 +237,23 @@ im = Image.open(work + "/donut.PNG").convert("RGB")
 check(im.getpixel((round(cx), round(cy))) == (255, 255, 255), "the donut's middle is drawn")
 check(im.getpixel((round(cx), round(cy - radius * 0.75))) != (255, 255, 255), "no ring")
 PY
+
+# A plot whose days lie so far out that a tick step of theirs is smaller
+# than the numbers' own precision: drawn, with its 11 points, in bounded time.
+"$py" - "$work/plot.xml" "$work/far.xml" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+day = [0]
+def far(m):
+    day[0] += 1
+    return m.group(1) + 'value="%d"' % (10 ** 17 + 16 * (day[0] % 2))
+open(sys.argv[2], "w", encoding="utf-8").write(
+    re.sub(r'(<DataModelValues>\s*<DataModelValue )value="\d+"', far, text))
+assert day[0] == 11, day
+PY
+timeout 60 "$qor" graph-image "$work/far.xml" --out "$work/far" --format svg --map "$work/far.map" \
+  >/dev/null
+test "$(grep -c '<area shape="circle"' "$work/far.map")" = 11
 
 # Bad input: a message naming the file, a failure status, no file.
 printf '<GraphRADIdedud><Graph' >"$work/broken.xml"

@@ -51,6 +51,30 @@ ImageModuleEntryFn image_module_entry(void** handle) {
   return reinterpret_cast<ImageModuleEntryFn>(entry);
 }
 
+// The image module loaded and started (version 4), or null.
+ImageModuleRecord* image_module_started() {
+  void* handle = nullptr;
+  const ImageModuleEntryFn fn = image_module_entry(&handle);
+  ImageModuleRecord* m = fn != nullptr ? fn(nullptr, nullptr) : nullptr;
+  if (m == nullptr) return nullptr;
+  m->handle = handle;
+  return m->init(m, 4) == 0 ? m : nullptr;
+}
+
+// A new image selected and the file read into it as 4010 reads it; the
+// status of the read.
+int32_t image_begin(ImageModuleRecord* m, const std::string& path) {
+  int32_t id = 0;
+  void* make[] = {const_cast<char*>("NEW_IID"), &id};
+  void* select[] = {&id};
+  void* open[] = {const_cast<char*>(path.c_str()), const_cast<char*>("FORMAT=AUTODET")};
+  if (m->query(m, IMAGE_QUERY_NUMBER, 2, make) != 0 ||
+      m->query(m, IMAGE_CMD_SELECT, 1, select) != 0) {
+    return -1;
+  }
+  return m->query(m, IMAGE_QUERY_OPEN, 2, open);
+}
+
 class ComponentLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,13 +149,8 @@ std::string file_text(const std::string& path) {
 // coordinates follow, the PNG and the SVG come out at the new size, and a
 // size outside 1 to 10,000 leaves the drawing as it was.
 TEST_F(ComponentLoaderTest, TheImageModuleResizesADrawing) {
-  void* handle = nullptr;
-  const ImageModuleEntryFn fn = image_module_entry(&handle);
-  ASSERT_NE(fn, nullptr);
-  ImageModuleRecord* m = fn(nullptr, nullptr);
+  ImageModuleRecord* m = image_module_started();
   ASSERT_NE(m, nullptr);
-  m->handle = handle;
-  ASSERT_EQ(m->init(m, 4), 0);
 
   host::Drawing d;
   d.width = 200;
@@ -215,6 +234,162 @@ TEST_F(ComponentLoaderTest, TheImageModuleResizesADrawing) {
   std::filesystem::remove_all(dir);
 }
 
+// A BMP file of `bits` a pixel (8 with a palette of 4 colours, 24, or 32
+// stored top-down) whose pixels are a pattern of red, green, blue and
+// white squares.
+std::string bmp_file(int32_t width, int32_t height, int32_t bits) {
+  static constexpr uint8_t kColours[4][3] = {
+      {255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {255, 255, 255}};
+  const bool top_down = bits == 32;
+  const int32_t palette = bits == 8 ? 4 : 0;
+  const int32_t stride = (bits * width + 31) / 32 * 4;
+  const int32_t offset = 54 + 4 * palette;
+  std::string b(static_cast<size_t>(offset + stride * height), '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, static_cast<uint32_t>(offset));
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(top_down ? -height : height));
+  b[26] = 1;
+  b[28] = static_cast<char>(bits);
+  put32(38, 3780);  // 96 to the inch
+  put32(42, 3780);
+  put32(46, static_cast<uint32_t>(palette));
+  for (int32_t i = 0; i < palette; ++i) {
+    b[54 + 4 * i] = static_cast<char>(kColours[i][2]);
+    b[55 + 4 * i] = static_cast<char>(kColours[i][1]);
+    b[56 + 4 * i] = static_cast<char>(kColours[i][0]);
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t row = top_down ? y : height - 1 - y;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t c = (x / 4 + y / 4) % 4;
+      const size_t at = static_cast<size_t>(offset + row * stride);
+      if (bits == 8) {
+        b[at + x] = static_cast<char>(c);
+      } else {
+        const size_t p = at + static_cast<size_t>(x * bits / 8);
+        b[p] = static_cast<char>(kColours[c][2]);
+        b[p + 1] = static_cast<char>(kColours[c][1]);
+        b[p + 2] = static_cast<char>(kColours[c][0]);
+      }
+    }
+  }
+  return b;
+}
+
+// 4020 converts a raster image that 4010 read (PNG, JPEG, GIF, BMP, told by
+// their first bytes) into PNG, SVG (the image embedded) and GIF; 5008
+// scales it. A reader of its own (python's imaging library) decodes every
+// source and every output and compares them pixel by pixel; xmllint reads
+// the SVGs.
+TEST_F(ComponentLoaderTest, TheImageModuleConvertsRasterImages) {
+  ImageModuleRecord* m = image_module_started();
+  ASSERT_NE(m, nullptr);
+  const std::string dir = ::testing::TempDir() + "qor_raster_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::string error;
+  ASSERT_TRUE(host::file_write_all(dir + "/b8.bmp", bmp_file(13, 9, 8), &error));
+  ASSERT_TRUE(host::file_write_all(dir + "/b24.bmp", bmp_file(17, 10, 24), &error));
+  ASSERT_TRUE(host::file_write_all(dir + "/b32.bmp", bmp_file(8, 12, 32), &error));
+  // A GIF of a drawing: two bars on white.
+  host::Drawing bars;
+  bars.width = 30;
+  bars.height = 20;
+  bars.marks.resize(3);
+  bars.marks[0].colour = 0xFFFFFF;
+  bars.marks[0].xy = {0, 0, 30, 20};
+  bars.marks[1].colour = 0x336699;
+  bars.marks[1].xy = {4, 5, 8, 15};
+  bars.marks[2].colour = 0xCC6633;
+  bars.marks[2].xy = {16, 10, 8, 10};
+  ASSERT_TRUE(host::drawing_gif(bars, dir + "/bars.gif", &error)) << error;
+  struct Source {
+    std::string path, name, format;
+  };
+  const Source sources[] = {
+      {image("logo.png"), "logo", "PNG"}, {image("photo.jpg"), "photo", "JFIF"},
+      {dir + "/bars.gif", "bars", "GIF"}, {dir + "/b8.bmp", "b8", "BMP"},
+      {dir + "/b24.bmp", "b24", "BMP"},   {dir + "/b32.bmp", "b32", "BMP"}};
+  std::string list;
+  for (const Source& s : sources) {
+    SCOPED_TRACE(s.name);
+    for (const char* format : {"PNG", "SVG", "GIF"}) {
+      ASSERT_EQ(image_begin(m, s.path), 0);
+      char told[kImagePropertyTextSize] = {};
+      void* ask[] = {const_cast<char*>("FORMAT"), told};
+      ASSERT_EQ(m->query(m, IMAGE_QUERY_TEXT, 2, ask), 0);
+      EXPECT_EQ(std::string(told), s.format);
+      const std::string out = dir + "/" + s.name + "." + format;
+      const std::string option = std::string("FORMAT=") + format;
+      void* write[] = {const_cast<char*>(out.c_str()), const_cast<char*>(option.c_str())};
+      ASSERT_EQ(m->query(m, IMAGE_CMD_WRITE, 2, write), 0);
+      list += " " + s.path + " " + out;
+    }
+  }
+  // Scaled: the logo at 60 by 96, written as PNG.
+  ASSERT_EQ(image_begin(m, image("logo.png")), 0);
+  int32_t w = 60, h = 96;
+  void* size[] = {&w, &h};
+  ASSERT_EQ(m->query(m, IMAGE_CMD_RESIZE, 2, size), 0);
+  const std::string scaled = dir + "/scaled.png";
+  void* write[] = {const_cast<char*>(scaled.c_str()), const_cast<char*>("FORMAT=PNG")};
+  ASSERT_EQ(m->query(m, IMAGE_CMD_WRITE, 2, write), 0);
+  // A format the module does not write, a file that is no image and a GIF
+  // cut short.
+  const std::string jpeg = dir + "/x.jpg";
+  void* write_jpeg[] = {const_cast<char*>(jpeg.c_str()), const_cast<char*>("FORMAT=JFIF")};
+  EXPECT_NE(m->query(m, IMAGE_CMD_WRITE, 2, write_jpeg), 0);
+  EXPECT_GT(image_begin(m, image("notimage.png")), 0);
+  EXPECT_NE(m->query(m, IMAGE_CMD_WRITE, 2, write), 0);
+  ASSERT_EQ(image_begin(m, image("dot.gif")), 0);  // its header reads
+  const std::string from_cut = dir + "/cut.png";
+  void* write_cut[] = {const_cast<char*>(from_cut.c_str()), const_cast<char*>("FORMAT=PNG")};
+  EXPECT_NE(m->query(m, IMAGE_CMD_WRITE, 2, write_cut), 0);
+  EXPECT_FALSE(std::filesystem::exists(jpeg));
+  EXPECT_FALSE(std::filesystem::exists(from_cut));
+
+  const std::string checker = dir + "/check.py";
+  ASSERT_TRUE(host::file_write_all(checker, R"PY(
+import base64, io, re, sys
+from PIL import Image
+def rgb(im):
+    return im.convert("RGB")
+args = sys.argv[1:]
+scaled = args.pop()
+for source, out in zip(args[0::2], args[1::2]):
+    want = rgb(Image.open(source))
+    if out.endswith(".SVG"):
+        text = open(out).read()
+        m = re.search(r'<image x="0" y="0" width="(\d+)" height="(\d+)" '
+                      r'xlink:href="data:image/png;base64,([A-Za-z0-9+/=]+)"', text)
+        assert m and (int(m.group(1)), int(m.group(2))) == want.size, out
+        got = Image.open(io.BytesIO(base64.b64decode(m.group(3))))
+    else:
+        got = Image.open(out)
+    assert got.format == ("GIF" if out.endswith(".GIF") else "PNG"), (out, got.format)
+    got = rgb(got)
+    assert got.size == want.size, (out, got.size, want.size)
+    # A GIF holds a palette of 216 colours: each channel within a step.
+    limit = 26 if out.endswith(".GIF") else 0
+    worst = max(abs(a - b) for p, q in zip(got.getdata(), want.getdata()) for a, b in zip(p, q))
+    assert worst <= limit, (out, worst)
+im = Image.open(scaled)
+assert im.format == "PNG" and im.size == (60, 96), im.size
+print("ok")
+)PY",
+                                   &error));
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + checker + list + " " + scaled).c_str()), 0);
+  EXPECT_EQ(std::system(("xmllint --noout " + dir + "/*.SVG").c_str()), 0);
+  m->term(m);
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(ComponentLoaderTest, OnlyPlainNamesFromTheModuleFolderLoad) {
   struct Case {
     const char* name;
@@ -239,10 +414,14 @@ TEST_F(ComponentLoaderTest, LengthsBecomeDotsAtAResolution) {
     double dots;
   };
   const Case cases[] = {
-      {{1, SU_IN, 0, 0}, 96, -1, 96},     {{72, SU_PT, 0, 0}, 96, -1, 96},
-      {{2.54, SU_CM, 0, 0}, 100, -1, 100}, {{25.4, SU_MM, 0, 0}, 100, -1, 100},
-      {{96, SU_PX, 0, 0}, 300, -1, 300},  {{6, SU_PC, 0, 0}, 72, -1, 72},
-      {{720, SU_NONE, 0, 0}, 96, -1, 720}, {{1, SU_PT, 0, 0}, 72, SU_IN, 72},
+      {{1, SU_IN, 0, 0}, 96, -1, 96},
+      {{72, SU_PT, 0, 0}, 96, -1, 96},
+      {{2.54, SU_CM, 0, 0}, 100, -1, 100},
+      {{25.4, SU_MM, 0, 0}, 100, -1, 100},
+      {{96, SU_PX, 0, 0}, 300, -1, 300},
+      {{6, SU_PC, 0, 0}, 72, -1, 72},
+      {{720, SU_NONE, 0, 0}, 96, -1, 720},
+      {{1, SU_PT, 0, 0}, 72, SU_IN, 72},
       {{1, SU_IN, 0, 0}, 300, kLengthOwnUnit, 300},
   };
   for (const Case& c : cases) {
@@ -253,8 +432,7 @@ TEST_F(ComponentLoaderTest, LengthsBecomeDotsAtAResolution) {
   }
   double out = 0;
   const LengthValue bad_unit{1, 99, 0, 0};
-  EXPECT_TRUE(
-      status_failed(hostimpl::host_length_to_number(&bad_unit, 96, -1, nullptr, 0, &out)));
+  EXPECT_TRUE(status_failed(hostimpl::host_length_to_number(&bad_unit, 96, -1, nullptr, 0, &out)));
   const LengthValue nan{std::nan(""), SU_IN, 0, 0};
   EXPECT_TRUE(status_failed(hostimpl::host_length_to_number(&nan, 96, -1, nullptr, 0, &out)));
   EXPECT_TRUE(status_failed(hostimpl::host_length_to_number(nullptr, 96, -1, nullptr, 0, &out)));
