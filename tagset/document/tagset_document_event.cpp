@@ -54,11 +54,56 @@ std::string_view document_stream_text(int32_t code) {
   return code >= 1 && code <= kStreamCount ? kStreamNames[code] : std::string_view();
 }
 
+// The slots that every event reaching its hooks writes afresh while it
+// completes its record (the document's variables, the owner's texts, the
+// state and empty flags, the procedure name): no step before that reads
+// them, so the clear leaves them in place and the completion empties those
+// it did not write again. Keep in step with complete_record and
+// fill_document_variables.
+constexpr int16_t kRewrittenSlots[] = {ES_EMPTY, ES_STATE, 26,  28,  29,  30,  33,  34,  35,
+                                       37,       43,       44,  58,  101, 102, 103, 108, 129,
+                                       156,      157,      158, 159, 205, 206, 207, 208};
+
+struct SlotMask {
+  uint64_t words[kWrittenWords];
+};
+constexpr SlotMask rewritten_mask() {
+  SlotMask m{};
+  for (const int16_t slot : kRewrittenSlots) m.words[slot >> 6] |= uint64_t{1} << (slot & 63);
+  return m;
+}
+constexpr SlotMask kRewritten = rewritten_mask();
+
+// A slot that something tests for emptiness before the completion writes
+// it cannot be left in place.
+constexpr bool rewritten_apart() {
+  for (const int16_t slot : kRewrittenSlots) {
+    switch (slot) {
+      case ES_TEXT:
+      case ES_NAME:
+      case ES_ANCHOR:
+      case ES_COLCOUNT:
+      case ES_SECTION:
+      case ES_METHOD_TEXT:
+      case ES_DEST_FILE:
+      case 50:
+      case 51:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+static_assert(rewritten_apart(), "a slot left in place is never tested before it is written");
+
 struct EventFrame {
-  // Zero outside the slots marked in `written` and the owner's values that
-  // stay from one event to the next (`owner`).
+  // Zero outside the slots marked in `written`, the owner's values that
+  // stay from one event to the next (`owner`) and the rewritten slots the
+  // last clear left in place (`stale`).
   EventVariableRecord record;
   uint64_t written[kWrittenWords];  // a bit per slot
+  uint64_t stale[kWrittenWords];
   OwnerResidence owner;
   ArgRecord extras[kExtraMax];
   void* builders[kBuilderSlots];  // by post-pass index
@@ -131,17 +176,30 @@ void slot_int(EventFrame* f, int32_t slot, int16_t key, int32_t value) {
 // them in place or clear them.
 void frame_clear(EventFrame* f) {
   for (int32_t w = 0; w < kWrittenWords; ++w) {
-    for (uint64_t bits = f->written[w]; bits != 0; bits &= bits - 1) {
+    const uint64_t written = f->written[w];
+    for (uint64_t bits = written & ~kRewritten.words[w]; bits != 0; bits &= bits - 1) {
       std::memset(&f->record.slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
     }
-    f->owner.slots[w] &= ~f->written[w];
+    f->stale[w] |= written & kRewritten.words[w];
+    f->owner.slots[w] &= ~written;
     f->written[w] = 0;
+  }
+}
+
+// Empties the slots left in place that this event did not write again.
+void frame_settle(EventFrame* f) {
+  for (int32_t w = 0; w < kWrittenWords; ++w) {
+    for (uint64_t bits = f->stale[w] & ~f->written[w]; bits != 0; bits &= bits - 1) {
+      std::memset(&f->record.slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
+    }
+    f->stale[w] = 0;
   }
 }
 
 // Clears the whole record, the owner's values too.
 void frame_clear_all(EventFrame* f) {
   frame_clear(f);
+  frame_settle(f);
   owner_residence_clear(&f->record, &f->owner, nullptr);
 }
 
@@ -710,6 +768,9 @@ Status read_arguments(Event& e) {
 
 // Method 5106 as the class binds it, then the slots it wrote marked.
 void fill_owner_variables_through_hook(Event& e) {
+  // The hook sees no slot left in place, and what it writes is told apart
+  // from what the last event left.
+  frame_settle(e.f);
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
   e.invoke<MID_HOOK_CONTRIBUTE>(1, &rec);
@@ -990,6 +1051,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   }
 
   complete_record(e);
+  frame_settle(f);
   ArgRecord start[10];
   rec_int(start[0], 0, s.finish_mode == 0 ? 1 : 0);
   rec_yesno(start[1], 0, s.replaced_style && s.saved_style != nullptr);

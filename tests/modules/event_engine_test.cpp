@@ -31,7 +31,8 @@ constexpr char kEngineTagset[] =
     "DEFINE EVENT inner; finish: put '[' EVENT_NAME '/' STATE ']'; END;\n"
     "DEFINE EVENT charset; put '[' SUPPRESS_CHARSET ']'; END;\n"
     "DEFINE EVENT stamp; put '[' TAGSET '|' OUTPUT_TYPE ']'; END;\n"
-    "DEFINE EVENT owned; put '[' VALIDATED_DEVICE '|' PROC_COUNT '|' BODY_NAME ']'; END;\n";
+    "DEFINE EVENT owned; put '[' VALIDATED_DEVICE '|' PROC_COUNT '|' BODY_NAME ']'; END;\n"
+    "DEFINE EVENT dated; put '[' DATE '|' QORLONGVERSION '|' ENCODING ']'; END;\n";
 
 // A slot as a hook saw it, its text copied.
 struct Seen {
@@ -1034,6 +1035,31 @@ TEST_F(EventEngineTest, DocumentsVariablesOfOneEventAreGoneWhenTheNextHasNone) {
   EXPECT_EQ(file(dir_ + "/out/body.txt"), "[tagsets.engine|][tagsets.engine|][|]");
 }
 
+TEST_F(EventEngineTest, DocumentsVariablesOfAnOwnedDocumentAreGoneWhenTheNextHasNone) {
+  // A plain document with an owner (its own 5106, as a run has it): the
+  // document's variables and the owner's texts of one event, an event the
+  // tagset lacks, then setting 6766 = 1 leaves the document's slots empty.
+  Owner o = make_owner("tagsets.engine");
+  void* d = document({arg_object(ARG_OWNER, o.object)});
+  ASSERT_NE(d, nullptr);
+  ArgRecord stamp = arg_text(0, "dated");
+  ArgRecord none = arg_text(0, "nosuch");
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &none), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  ArgRecord on = arg_int(6766, 1);
+  ASSERT_EQ(object_set_attributes(d, 1, &on), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  ArgRecord off = arg_int(6766, 0);
+  ASSERT_EQ(object_set_attributes(d, 1, &off), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  host::object_destroy(d);
+  forget(d);
+  free_owner(o);
+  const std::string filled = "[YYYY-MM-DD|X.XX.XXLXDXXXXXXXX|]";
+  EXPECT_EQ(file(dir_ + "/out/body.txt"), filled + filled + "[||]" + filled);
+}
+
 TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
   ArgRecord style[kStyleRecordEntries] = {};
   style[152] = arg_int(152, 11);
@@ -1065,6 +1091,29 @@ TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
   ASSERT_EQ(fire34(), ST_OK);
   EXPECT_EQ(slot(ES_SAME_STYLE).type, AT_NONE);
   tp()->value_count = 0;
+}
+
+TEST_F(EventEngineTest, DocumentSlotsOfAnEarlierEventNeverReachALaterOneWithout) {
+  // The document's slots of one event, then events that end before their
+  // record is complete (skipped at the prepare and the filter step), then
+  // an event with setting 6766 = 1: none of those slots reaches it.
+  ASSERT_EQ(fire34(), ST_OK);
+  for (int32_t n : {26, 33, 58, 101, 159}) EXPECT_NE(slot(n).type, AT_NONE) << n;
+  hooks().skip_prepare = true;
+  ASSERT_EQ(fire34(), ST_OK);
+  hooks().skip_prepare = false;
+  hooks().skip_filter = true;
+  ASSERT_EQ(fire34(), ST_OK);
+  hooks().skip_filter = false;
+  ArgRecord on = arg_int(6766, 1);
+  ASSERT_EQ(object_set_attributes(doc_, 1, &on), ST_OK);
+  ASSERT_EQ(fire34(), ST_OK);
+  for (int32_t n : {26, 28, 33, 44, 101, 102, 103, 129, 156, 159}) {
+    EXPECT_EQ(slot(n).type, AT_NONE) << n;
+    EXPECT_EQ(slot(n).key, 0) << n;
+  }
+  EXPECT_EQ(slot(58).key, 946);
+  EXPECT_EQ(slot(ES_STATE).text, "start");
 }
 
 TEST_F(EventEngineTest, TriggerLeavesTheOuterEventItsVariables) {
