@@ -1017,19 +1017,27 @@ TEST_F(EventEngineTest, OwnersValuesStayWithTheEventsOfTheirOwnersDocuments) {
             "[dev|3|a.html][dev|3|a.html][dev|3|a.html][dev|3|a.html]");
 }
 
+// Fires on `d` the named event, one the tagset lacks and the named event
+// again, then the named event once after each value of setting 6766 in turn.
+void fire_around_6766(void* d, const char* event, std::initializer_list<int32_t> settings) {
+  ArgRecord named = arg_text(0, event);
+  ArgRecord none = arg_text(0, "nosuch");
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &named), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &none), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &named), ST_OK);
+  for (const int32_t value : settings) {
+    ArgRecord setting = arg_int(6766, value);
+    ASSERT_EQ(object_set_attributes(d, 1, &setting), ST_OK);
+    ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &named), ST_OK);
+  }
+}
+
 TEST_F(EventEngineTest, DocumentsVariablesOfOneEventAreGoneWhenTheNextHasNone) {
   // Plain tagset documents: the first writes its variables; an event the
   // tagset lacks comes between; with setting 6766 = 1 the slots are empty.
   void* d = named_document("tagsets.engine");
   ASSERT_NE(d, nullptr);
-  ArgRecord stamp = arg_text(0, "stamp");
-  ArgRecord none = arg_text(0, "nosuch");
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &none), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
-  ArgRecord on = arg_int(6766, 1);
-  ASSERT_EQ(object_set_attributes(d, 1, &on), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  fire_around_6766(d, "stamp", {1});
   host::object_destroy(d);
   forget(d);
   EXPECT_EQ(file(dir_ + "/out/body.txt"), "[tagsets.engine|][tagsets.engine|][|]");
@@ -1042,17 +1050,7 @@ TEST_F(EventEngineTest, DocumentsVariablesOfAnOwnedDocumentAreGoneWhenTheNextHas
   Owner o = make_owner("tagsets.engine");
   void* d = document({arg_object(ARG_OWNER, o.object)});
   ASSERT_NE(d, nullptr);
-  ArgRecord stamp = arg_text(0, "dated");
-  ArgRecord none = arg_text(0, "nosuch");
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &none), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
-  ArgRecord on = arg_int(6766, 1);
-  ASSERT_EQ(object_set_attributes(d, 1, &on), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
-  ArgRecord off = arg_int(6766, 0);
-  ASSERT_EQ(object_set_attributes(d, 1, &off), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  fire_around_6766(d, "dated", {1, 0});
   host::object_destroy(d);
   forget(d);
   free_owner(o);
