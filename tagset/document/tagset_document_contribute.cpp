@@ -175,8 +175,8 @@ void owner_residence_clear(EventVariableRecord* record, OwnerResidence* residenc
   residence->epoch = 0;
 }
 
-void owner_values_place(void* owner, EventVariableRecord* record, OwnerResidence* residence,
-                        uint64_t* written) {
+const ArgRecord* owner_values_place(void* owner, EventVariableRecord* record,
+                                    OwnerResidence* residence, uint64_t* written) {
   const OwnerCache& c = owner_cache(owner);
   const bool same = c.epoch != 0 && residence->owner == owner && residence->epoch == c.epoch;
   if (!same) owner_residence_clear(record, residence, written);
@@ -208,6 +208,7 @@ void owner_values_place(void* owner, EventVariableRecord* record, OwnerResidence
       written[slot >> 6] |= uint64_t{1} << (slot & 63);
     }
   }
+  return c.texts;
 }
 
 const ArgRecord* owner_text_slots(void* owner) {

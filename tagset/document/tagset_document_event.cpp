@@ -54,15 +54,19 @@ std::string_view document_stream_text(int32_t code) {
   return code >= 1 && code <= kStreamCount ? kStreamNames[code] : std::string_view();
 }
 
-// The slots that every event reaching its hooks writes afresh while it
-// completes its record (the document's variables, the owner's texts, the
-// state and empty flags, the procedure name): no step before that reads
-// them, so the clear leaves them in place and the completion empties those
-// it did not write again. Keep in step with complete_record and
+// The slots that every event reaching its hooks writes afresh once its
+// hook resolved it or while it completes its record (its name and no-wrap
+// flag, the document's variables, the owner's texts, the state and empty
+// flags, the stream, the procedure name): no step before that reads them,
+// so the clear leaves them in place and the completion empties those it did
+// not write again. Keep in step with run_event, complete_record and
 // fill_document_variables.
-constexpr int16_t kRewrittenSlots[] = {ES_EMPTY, ES_STATE, 26,  28,  29,  30,  33,  34,  35,
-                                       37,       43,       44,  58,  101, 102, 103, 108, 129,
-                                       156,      157,      158, 159, 205, 206, 207, 208};
+// clang-format off
+constexpr int16_t kRewrittenSlots[] = {
+    ES_EVENT_NAME, ES_NO_WRAP, ES_EMPTY, ES_STATE, ES_DEST_FILE,
+    26, 28, 29, 30, 33, 34, 35, 37, 43, 44, 58, 101, 102, 103, 108, 129, 156, 157, 158, 159,
+    205, 206, 207, 208};
+// clang-format on
 
 struct SlotMask {
   uint64_t words[kWrittenWords];
@@ -85,7 +89,6 @@ constexpr bool rewritten_apart() {
       case ES_COLCOUNT:
       case ES_SECTION:
       case ES_METHOD_TEXT:
-      case ES_DEST_FILE:
       case 50:
       case 51:
         return false;
@@ -107,6 +110,7 @@ struct EventFrame {
   OwnerResidence owner;
   ArgRecord extras[kExtraMax];
   void* builders[kBuilderSlots];  // by post-pass index
+  uint32_t builders_made;         // a bit per builder the event made
   char name[kNameMax];
   char text_buffers[kTextBuffers][16];
   char position_char;
@@ -455,6 +459,7 @@ Status builder_text(Event& e, int16_t key, int16_t slot, std::string_view text,
     if ((s = create.fn(prototype, create.data, OP_CREATE, 2, recs)) < 0) return s;
     builder = recs[0].as_ptr();
     if (builder == nullptr) return ST_CREATE_FAILED;
+    e.f->builders_made |= 1u << index;
   }
   ArgRecord set;
   rec_text(set, EVK_TEXT_SET, text);
@@ -470,10 +475,12 @@ Status builder_text(Event& e, int16_t key, int16_t slot, std::string_view text,
 }
 
 void builders_destroy(EventFrame* f) {
-  for (void*& b : f->builders) {
+  for (uint32_t bits = f->builders_made; bits != 0; bits &= bits - 1) {
+    void*& b = f->builders[__builtin_ctz(bits)];
     if (b != nullptr) destroy_object(b);
     b = nullptr;
   }
+  f->builders_made = 0;
 }
 
 // --- reading the arguments
@@ -785,6 +792,7 @@ void fill_owner_variables_through_hook(Event& e) {
 }
 
 void fill_owner_variables(Event& e) {
+  const ArgRecord* texts = nullptr;  // the owner's texts, when placing them found them
   // This class's own 5106 on a document of this class: its values are
   // placed where they are not already (the engine keeps them between
   // events; nothing but the engine writes this class's record).
@@ -792,7 +800,7 @@ void fill_owner_variables(Event& e) {
     const MethodEntry* hook = e.hook_entry<MID_HOOK_CONTRIBUTE>();
     if (hook != nullptr && hook->closure->fn == &tagset_document_contribute) {
       e.trace(MID_HOOK_CONTRIBUTE);
-      owner_values_place(e.g->owner, &e.f->record, &e.f->owner, e.f->written);
+      texts = owner_values_place(e.g->owner, &e.f->record, &e.f->owner, e.f->written);
     } else {
       owner_residence_clear(&e.f->record, &e.f->owner, e.f->written);
       fill_owner_variables_through_hook(e);
@@ -802,7 +810,7 @@ void fill_owner_variables(Event& e) {
     fill_owner_variables_through_hook(e);
   }
   if (e.g->owner == nullptr) return;
-  const ArgRecord* texts = owner_text_slots(e.g->owner);
+  if (texts == nullptr) texts = owner_text_slots(e.g->owner);
   for (int32_t i = 0; i < kOwnerTextCount; ++i) slot_put(e.f, 205 + i, texts[i]);
 }
 
