@@ -56,16 +56,17 @@ std::string_view document_stream_text(int32_t code) {
 
 // The slots that every event reaching its hooks writes afresh once its
 // hook resolved it or while it completes its record (its name and no-wrap
-// flag, the document's variables, the owner's texts, the state and empty
-// flags, the stream, the procedure name): no step before that reads them,
-// so the clear leaves them in place and the completion empties those it did
-// not write again. Keep in step with run_event, complete_record and
-// fill_document_variables.
+// flag, the document's variables and defaults, the owner's texts and
+// defaults, the state and empty flags, the stream, the procedure name, the
+// output's name and label): the clear leaves them in place and the
+// completion empties those it did not write again. Until then the engine
+// reads them only through slot_vacant (`stale`). Keep in step with
+// run_event, complete_record and fill_document_variables.
 // clang-format off
 constexpr int16_t kRewrittenSlots[] = {
-    ES_EVENT_NAME, ES_NO_WRAP, ES_EMPTY, ES_STATE, ES_DEST_FILE,
-    26, 28, 29, 30, 33, 34, 35, 37, 43, 44, 58, 101, 102, 103, 108, 129, 156, 157, 158, 159,
-    205, 206, 207, 208};
+    ES_EVENT_NAME, ES_NO_WRAP, ES_EMPTY, ES_STATE, ES_DEST_FILE, ES_ANCHOR, ES_COLCOUNT,
+    ES_METHOD_TEXT, 26, 28, 29, 30, 31, 32, 33, 34, 35, 37, 43, 44, 50, 51, 58, 101, 102, 103,
+    108, 129, 156, 157, 158, 159, 205, 206, 207, 208};
 // clang-format on
 
 struct SlotMask {
@@ -78,19 +79,14 @@ constexpr SlotMask rewritten_mask() {
 }
 constexpr SlotMask kRewritten = rewritten_mask();
 
-// A slot that something tests for emptiness before the completion writes
-// it cannot be left in place.
+// The slots whose contents the reading of the arguments uses cannot be
+// left in place.
 constexpr bool rewritten_apart() {
   for (const int16_t slot : kRewrittenSlots) {
     switch (slot) {
       case ES_TEXT:
       case ES_NAME:
-      case ES_ANCHOR:
-      case ES_COLCOUNT:
       case ES_SECTION:
-      case ES_METHOD_TEXT:
-      case 50:
-      case 51:
         return false;
       default:
         break;
@@ -188,6 +184,13 @@ void frame_clear(EventFrame* f) {
     f->owner.slots[w] &= ~written;
     f->written[w] = 0;
   }
+}
+
+// Whether a slot holds nothing in this event: it is empty, or the clear
+// left it in place and nothing wrote it since.
+bool slot_vacant(const EventFrame* f, int32_t slot) {
+  const uint64_t left = f->stale[slot >> 6] & ~f->written[slot >> 6];
+  return ((left >> (slot & 63)) & 1) != 0 || f->record.slot[slot].type == AT_NONE;
 }
 
 // Empties the slots left in place that this event did not write again.
@@ -755,7 +758,7 @@ Status read_arguments(Event& e) {
   }
   const ArgRecord& count_slot = e.f->record.slot[ES_COLCOUNT];
   Status st;
-  if (count_slot.type != AT_NONE) {
+  if (!slot_vacant(e.f, ES_COLCOUNT)) {
     st = attr_set_text(e.document, EVK_COLCOUNT,
                        std::string_view(count_slot.text() != nullptr ? count_slot.text() : "",
                                         count_slot.text_length()));
@@ -800,7 +803,7 @@ void fill_owner_variables(Event& e) {
     const MethodEntry* hook = e.hook_entry<MID_HOOK_CONTRIBUTE>();
     if (hook != nullptr && hook->closure->fn == &tagset_document_contribute) {
       e.trace(MID_HOOK_CONTRIBUTE);
-      texts = owner_values_place(e.g->owner, &e.f->record, &e.f->owner, e.f->written);
+      texts = owner_values_place(e.g->owner, &e.f->record, &e.f->owner, e.f->written, e.f->stale);
     } else {
       owner_residence_clear(&e.f->record, &e.f->owner, e.f->written);
       fill_owner_variables_through_hook(e);
@@ -821,9 +824,8 @@ void put_owned(Event& e, int32_t slot, int16_t key, const OwnedText& t) {
 void fill_document_variables(Event& e) {
   GenericDocumentPart* g = e.g;
   TagsetDocumentPart* tp = e.tp;
-  EventVariableRecord& rec = e.f->record;
-  if (rec.slot[ES_ANCHOR].type == AT_NONE) put_owned(e, ES_ANCHOR, EVK_ANCHOR, g->default_text_555);
-  if (rec.slot[ES_COLCOUNT].type == AT_NONE) put_owned(e, ES_COLCOUNT, EVK_COLCOUNT, tp->text_2542);
+  if (slot_vacant(e.f, ES_ANCHOR)) put_owned(e, ES_ANCHOR, EVK_ANCHOR, g->default_text_555);
+  if (slot_vacant(e.f, ES_COLCOUNT)) put_owned(e, ES_COLCOUNT, EVK_COLCOUNT, tp->text_2542);
   put_owned(e, 26, 2578, g->text_2578);
   put_owned(e, 28, 653, tp->language);
   put_owned(e, 29, 280, tp->blank_text);
@@ -942,7 +944,7 @@ void complete_record(Event& e) {
     slot_text(f, ES_SECTION, EVK_SECTION, kSectionNames[s.section_code]);
   }
   slot_text(f, ES_STATE, EVK_STATE, s.finish_mode != 0 ? "finish" : "start");
-  if (f->record.slot[ES_METHOD_TEXT].key == 0) {
+  if (slot_vacant(f, ES_METHOD_TEXT) || f->record.slot[ES_METHOD_TEXT].key == 0) {
     slot_text(f, ES_METHOD_TEXT, EVK_METHOD_TEXT, "internal");
   }
   const std::string_view stream = document_stream_text(e.g->current_stream);
@@ -951,8 +953,8 @@ void complete_record(Event& e) {
   if (tp->setting_6766 != 1) fill_document_variables(e);
   put_owned(e, 58, EVK_PROC_NAME, tp->text_946);
   if (tp->setting_6766 != 1) {
-    if (f->record.slot[50].type == AT_NONE) put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
-    if (f->record.slot[51].type == AT_NONE) put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
+    if (slot_vacant(f, 50)) put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
+    if (slot_vacant(f, 51)) put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
   }
   if (s.style_string != nullptr) {
     const char* text = nullptr;

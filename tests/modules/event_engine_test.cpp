@@ -32,7 +32,9 @@ constexpr char kEngineTagset[] =
     "DEFINE EVENT charset; put '[' SUPPRESS_CHARSET ']'; END;\n"
     "DEFINE EVENT stamp; put '[' TAGSET '|' OUTPUT_TYPE ']'; END;\n"
     "DEFINE EVENT owned; put '[' VALIDATED_DEVICE '|' PROC_COUNT '|' BODY_NAME ']'; END;\n"
-    "DEFINE EVENT dated; put '[' DATE '|' QORLONGVERSION '|' ENCODING ']'; END;\n";
+    "DEFINE EVENT dated; put '[' DATE '|' QORLONGVERSION '|' ENCODING ']'; END;\n"
+    "DEFINE EVENT defaults; put '[' ANCHOR '|' COLCOUNT '|' AUTHOR '|' OPERATOR '|' OUTPUT_NAME\n"
+    "  '|' OUTPUT_LABEL ']'; END;\n";
 
 // A slot as a hook saw it, its text copied.
 struct Seen {
@@ -248,6 +250,13 @@ class EventEngineTest : public DocumentFixture {
     return traced().empty() ? std::vector<int32_t>() : traced().back().methods;
   }
   const Seen& slot(int32_t n) const { return hooks().record.at(static_cast<size_t>(n)); }
+  // Destroys the owned document `d` and its owner; what its body file holds.
+  std::string body_of_owned(void* d, Owner& o) {
+    host::object_destroy(d);
+    forget(d);
+    free_owner(o);
+    return file(dir_ + "/out/body.txt");
+  }
   TagsetDocumentPart* tp() const { return tagset_document_part(doc_); }
   size_t messages_numbered(int32_t group, int32_t number) const {
     size_t n = 0;
@@ -1051,11 +1060,32 @@ TEST_F(EventEngineTest, DocumentsVariablesOfAnOwnedDocumentAreGoneWhenTheNextHas
   void* d = document({arg_object(ARG_OWNER, o.object)});
   ASSERT_NE(d, nullptr);
   fire_around_6766(d, "dated", {1, 0});
-  host::object_destroy(d);
-  forget(d);
-  free_owner(o);
   const std::string filled = "[YYYY-MM-DD|X.XX.XXLXDXXXXXXXX|]";
-  EXPECT_EQ(file(dir_ + "/out/body.txt"), filled + filled + "[||]" + filled);
+  EXPECT_EQ(body_of_owned(d, o), filled + filled + "[||]" + filled);
+}
+
+TEST_F(EventEngineTest, DefaultsReturnAfterAnEventThatGaveItsOwnValues) {
+  // A plain owned document, as a run has it: the slots that the document
+  // and its owner fill only when no argument did. An anchor given to one
+  // event is gone at the next, which shows the owner's anchor again; a
+  // column count given becomes the document's own and stays; author and
+  // operator come from the owner only; the output's name and label are the
+  // document's whatever the arguments say.
+  Owner o = make_owner("tagsets.engine");
+  void* d = document({arg_object(ARG_OWNER, o.object)});
+  ASSERT_NE(d, nullptr);
+  ArgRecord values[] = {arg_text(2608, "author"), arg_text(555, "owner_anchor")};
+  ASSERT_EQ(object_set_attributes(o.object, 2, values), ST_OK);
+  ArgRecord plain = arg_text(0, "defaults");
+  ArgRecord given[] = {arg_text(0, "defaults"), arg_text(555, "a1"),  arg_int(2542, 7),
+                       arg_text(2608, "au"),    arg_text(2611, "op"), arg_text(2942, "on"),
+                       arg_text(2943, "ol")};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &plain), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, static_cast<int32_t>(std::size(given)), given),
+            ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &plain), ST_OK);
+  EXPECT_EQ(body_of_owned(d, o),
+            "[owner_anchor||author|||][a1|7|author|||][owner_anchor|7|author|||]");
 }
 
 TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
