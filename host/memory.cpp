@@ -17,8 +17,15 @@ std::atomic<int64_t> g_fail_after{-1};
 
 void* allocate(HostAllocator*, uint64_t size, uint32_t, uint64_t) {
   if (g_fail_after.load() >= 0 && g_fail_after.fetch_sub(1) == 0) return nullptr;
-  void* p = std::calloc(1, size > 0 ? size : 1);
+  // malloc and a fill rather than calloc: calloc passes by the allocator's
+  // per-thread cache, and a run makes and releases blocks of the same few
+  // sizes for every row of a table. The empty statement between them keeps
+  // the compiler from joining the two into calloc again.
+  const uint64_t bytes = size > 0 ? size : 1;
+  void* p = std::malloc(bytes);
   if (p != nullptr) {
+    asm volatile("" : : "r"(p) : "memory");
+    std::memset(p, 0, bytes);
     const uint64_t live = ++g_live_blocks;
     for (uint64_t peak = g_peak_blocks.load(); live > peak;) {
       if (g_peak_blocks.compare_exchange_weak(peak, live)) break;

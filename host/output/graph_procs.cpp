@@ -441,6 +441,9 @@ std::map<void*, std::vector<void*>>& owned_blocks() {
   static std::map<void*, std::vector<void*>> m;
   return m;
 }
+// How many objects own blocks, kept with the map under the mutex and read
+// without it: every destroyed object asks, and almost none owns a block.
+std::atomic<size_t> g_block_owners{0};
 
 std::vector<const AxisStatement*>& axis_definitions() {
   static std::vector<const AxisStatement*> v;
@@ -630,6 +633,9 @@ TextTranslation text_translation_of(void* handle) {
 }
 
 void object_blocks_release(void* object) {
+  // An object that owns blocks was registered before it is destroyed, by
+  // the thread that destroys it or one that handed it over since.
+  if (g_block_owners.load(std::memory_order_acquire) == 0) return;
   std::vector<void*> blocks;
   {
     std::lock_guard lock(g_mutex);
@@ -639,6 +645,7 @@ void object_blocks_release(void* object) {
     if (it == m.end()) return;
     blocks = std::move(it->second);
     m.erase(it);
+    g_block_owners.store(m.size(), std::memory_order_release);
   }
   for (void* b : blocks) host_allocator()->free(host_allocator(), b, 0, FREE_UNSIZED);
 }
@@ -759,7 +766,9 @@ void* host_object_block_alloc(void* object, uint64_t size) {
   if (block == nullptr) return nullptr;
   std::memset(block, 0, size);
   std::lock_guard lock(host::g_mutex);
-  host::owned_blocks()[object].push_back(block);
+  auto& m = host::owned_blocks();
+  m[object].push_back(block);
+  host::g_block_owners.store(m.size(), std::memory_order_release);
   return block;
 }
 

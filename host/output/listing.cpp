@@ -96,13 +96,14 @@ void listing_type_column(const CsvData& data, ListingColumn* column) {
   size_t present = 0;
   for (size_t r = 1; r < records; ++r) {
     const std::string_view text = data.field(r, column->source);
-    line_width = std::max(line_width, characters(text));
+    const int32_t length = characters(text);
+    line_width = std::max(line_width, length);
     if (text.empty()) continue;
     ++present;
     int32_t d = 0;
     if (numeric && !decimal_form(text, &d)) numeric = false;
     decimals = std::max(decimals, d);
-    width = std::max(width, characters(text));
+    width = std::max(width, length);
   }
   numeric = numeric && present > 0;
   if (numeric) {

@@ -51,9 +51,12 @@ void owner_residence_clear(EventVariableRecord* record, OwnerResidence* residenc
 // What method 5106 writes into `record` for `owner`, leaving alone the
 // slots that already hold the same values and were not written since
 // (`written`: the slots others wrote in this event); the slots written that
-// are not resident (the defaults) are added to `written`.
-void owner_values_place(void* owner, EventVariableRecord* record, OwnerResidence* residence,
-                        uint64_t* written);
+// are not resident (the defaults) are added to `written`; a slot in
+// `stale` but not in `written` holds what an earlier event left and counts
+// as empty. Returns the owner's texts as owner_text_slots gives them.
+const ArgRecord* owner_values_place(void* owner, EventVariableRecord* record,
+                                    OwnerResidence* residence, uint64_t* written,
+                                    const uint64_t* stale);
 // The owner texts every event reads (2610, 4020, 5209, 2834), in that order.
 inline constexpr int16_t kOwnerTextKeys[] = {EVK_OWNER_2610, EVK_OWNER_4020, EVK_OWNER_5209,
                                              EVK_OWNER_2834};

@@ -175,8 +175,9 @@ void owner_residence_clear(EventVariableRecord* record, OwnerResidence* residenc
   residence->epoch = 0;
 }
 
-void owner_values_place(void* owner, EventVariableRecord* record, OwnerResidence* residence,
-                        uint64_t* written) {
+const ArgRecord* owner_values_place(void* owner, EventVariableRecord* record,
+                                    OwnerResidence* residence, uint64_t* written,
+                                    const uint64_t* stale) {
   const OwnerCache& c = owner_cache(owner);
   const bool same = c.epoch != 0 && residence->owner == owner && residence->epoch == c.epoch;
   if (!same) owner_residence_clear(record, residence, written);
@@ -203,11 +204,14 @@ void owner_values_place(void* owner, EventVariableRecord* record, OwnerResidence
   for (int32_t i = 0; i < 3; ++i) {
     const int32_t slot = kOwnerDefaults[i].slot;
     ArgRecord& r = record->slot[slot];
-    if (r.type == AT_NONE && c.defaults[i].type != AT_NONE) {
+    const uint64_t bit = uint64_t{1} << (slot & 63);
+    const bool left = ((stale[slot >> 6] & ~written[slot >> 6]) & bit) != 0;
+    if ((left || r.type == AT_NONE) && c.defaults[i].type != AT_NONE) {
       r = c.defaults[i];
       written[slot >> 6] |= uint64_t{1} << (slot & 63);
     }
   }
+  return c.texts;
 }
 
 const ArgRecord* owner_text_slots(void* owner) {

@@ -54,14 +54,59 @@ std::string_view document_stream_text(int32_t code) {
   return code >= 1 && code <= kStreamCount ? kStreamNames[code] : std::string_view();
 }
 
+// The slots that every event reaching its hooks writes afresh once its
+// hook resolved it or while it completes its record (its name and no-wrap
+// flag, the document's variables and defaults, the owner's texts and
+// defaults, the state and empty flags, the stream, the procedure name, the
+// output's name and label): the clear leaves them in place and the
+// completion empties those it did not write again. Until then the engine
+// reads them only through slot_vacant (`stale`). Keep in step with
+// run_event, complete_record and fill_document_variables.
+// clang-format off
+constexpr int16_t kRewrittenSlots[] = {
+    ES_EVENT_NAME, ES_NO_WRAP, ES_EMPTY, ES_STATE, ES_DEST_FILE, ES_ANCHOR, ES_COLCOUNT,
+    ES_METHOD_TEXT, 26, 28, 29, 30, 31, 32, 33, 34, 35, 37, 43, 44, 50, 51, 58, 101, 102, 103,
+    108, 129, 156, 157, 158, 159, 205, 206, 207, 208};
+// clang-format on
+
+struct SlotMask {
+  uint64_t words[kWrittenWords];
+};
+constexpr SlotMask rewritten_mask() {
+  SlotMask m{};
+  for (const int16_t slot : kRewrittenSlots) m.words[slot >> 6] |= uint64_t{1} << (slot & 63);
+  return m;
+}
+constexpr SlotMask kRewritten = rewritten_mask();
+
+// The slots whose contents the reading of the arguments uses cannot be
+// left in place.
+constexpr bool rewritten_apart() {
+  for (const int16_t slot : kRewrittenSlots) {
+    switch (slot) {
+      case ES_TEXT:
+      case ES_NAME:
+      case ES_SECTION:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+static_assert(rewritten_apart(), "a slot left in place is never tested before it is written");
+
 struct EventFrame {
-  // Zero outside the slots marked in `written` and the owner's values that
-  // stay from one event to the next (`owner`).
+  // Zero outside the slots marked in `written`, the owner's values that
+  // stay from one event to the next (`owner`) and the rewritten slots the
+  // last clear left in place (`stale`).
   EventVariableRecord record;
   uint64_t written[kWrittenWords];  // a bit per slot
+  uint64_t stale[kWrittenWords];
   OwnerResidence owner;
   ArgRecord extras[kExtraMax];
   void* builders[kBuilderSlots];  // by post-pass index
+  uint32_t builders_made;         // a bit per builder the event made
   char name[kNameMax];
   char text_buffers[kTextBuffers][16];
   char position_char;
@@ -131,17 +176,37 @@ void slot_int(EventFrame* f, int32_t slot, int16_t key, int32_t value) {
 // them in place or clear them.
 void frame_clear(EventFrame* f) {
   for (int32_t w = 0; w < kWrittenWords; ++w) {
-    for (uint64_t bits = f->written[w]; bits != 0; bits &= bits - 1) {
+    const uint64_t written = f->written[w];
+    for (uint64_t bits = written & ~kRewritten.words[w]; bits != 0; bits &= bits - 1) {
       std::memset(&f->record.slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
     }
-    f->owner.slots[w] &= ~f->written[w];
+    f->stale[w] |= written & kRewritten.words[w];
+    f->owner.slots[w] &= ~written;
     f->written[w] = 0;
+  }
+}
+
+// Whether a slot holds nothing in this event: it is empty, or the clear
+// left it in place and nothing wrote it since.
+bool slot_vacant(const EventFrame* f, int32_t slot) {
+  const uint64_t left = f->stale[slot >> 6] & ~f->written[slot >> 6];
+  return ((left >> (slot & 63)) & 1) != 0 || f->record.slot[slot].type == AT_NONE;
+}
+
+// Empties the slots left in place that this event did not write again.
+void frame_settle(EventFrame* f) {
+  for (int32_t w = 0; w < kWrittenWords; ++w) {
+    for (uint64_t bits = f->stale[w] & ~f->written[w]; bits != 0; bits &= bits - 1) {
+      std::memset(&f->record.slot[w * 64 + __builtin_ctzll(bits)], 0, sizeof(ArgRecord));
+    }
+    f->stale[w] = 0;
   }
 }
 
 // Clears the whole record, the owner's values too.
 void frame_clear_all(EventFrame* f) {
   frame_clear(f);
+  frame_settle(f);
   owner_residence_clear(&f->record, &f->owner, nullptr);
 }
 
@@ -397,6 +462,7 @@ Status builder_text(Event& e, int16_t key, int16_t slot, std::string_view text,
     if ((s = create.fn(prototype, create.data, OP_CREATE, 2, recs)) < 0) return s;
     builder = recs[0].as_ptr();
     if (builder == nullptr) return ST_CREATE_FAILED;
+    e.f->builders_made |= 1u << index;
   }
   ArgRecord set;
   rec_text(set, EVK_TEXT_SET, text);
@@ -412,10 +478,12 @@ Status builder_text(Event& e, int16_t key, int16_t slot, std::string_view text,
 }
 
 void builders_destroy(EventFrame* f) {
-  for (void*& b : f->builders) {
+  for (uint32_t bits = f->builders_made; bits != 0; bits &= bits - 1) {
+    void*& b = f->builders[__builtin_ctz(bits)];
     if (b != nullptr) destroy_object(b);
     b = nullptr;
   }
+  f->builders_made = 0;
 }
 
 // --- reading the arguments
@@ -690,7 +758,7 @@ Status read_arguments(Event& e) {
   }
   const ArgRecord& count_slot = e.f->record.slot[ES_COLCOUNT];
   Status st;
-  if (count_slot.type != AT_NONE) {
+  if (!slot_vacant(e.f, ES_COLCOUNT)) {
     st = attr_set_text(e.document, EVK_COLCOUNT,
                        std::string_view(count_slot.text() != nullptr ? count_slot.text() : "",
                                         count_slot.text_length()));
@@ -710,6 +778,9 @@ Status read_arguments(Event& e) {
 
 // Method 5106 as the class binds it, then the slots it wrote marked.
 void fill_owner_variables_through_hook(Event& e) {
+  // The hook sees no slot left in place, and what it writes is told apart
+  // from what the last event left.
+  frame_settle(e.f);
   ArgRecord rec;
   rec_pointer(rec, 0, &e.f->record);
   e.invoke<MID_HOOK_CONTRIBUTE>(1, &rec);
@@ -724,6 +795,7 @@ void fill_owner_variables_through_hook(Event& e) {
 }
 
 void fill_owner_variables(Event& e) {
+  const ArgRecord* texts = nullptr;  // the owner's texts, when placing them found them
   // This class's own 5106 on a document of this class: its values are
   // placed where they are not already (the engine keeps them between
   // events; nothing but the engine writes this class's record).
@@ -731,7 +803,7 @@ void fill_owner_variables(Event& e) {
     const MethodEntry* hook = e.hook_entry<MID_HOOK_CONTRIBUTE>();
     if (hook != nullptr && hook->closure->fn == &tagset_document_contribute) {
       e.trace(MID_HOOK_CONTRIBUTE);
-      owner_values_place(e.g->owner, &e.f->record, &e.f->owner, e.f->written);
+      texts = owner_values_place(e.g->owner, &e.f->record, &e.f->owner, e.f->written, e.f->stale);
     } else {
       owner_residence_clear(&e.f->record, &e.f->owner, e.f->written);
       fill_owner_variables_through_hook(e);
@@ -741,7 +813,7 @@ void fill_owner_variables(Event& e) {
     fill_owner_variables_through_hook(e);
   }
   if (e.g->owner == nullptr) return;
-  const ArgRecord* texts = owner_text_slots(e.g->owner);
+  if (texts == nullptr) texts = owner_text_slots(e.g->owner);
   for (int32_t i = 0; i < kOwnerTextCount; ++i) slot_put(e.f, 205 + i, texts[i]);
 }
 
@@ -752,9 +824,8 @@ void put_owned(Event& e, int32_t slot, int16_t key, const OwnedText& t) {
 void fill_document_variables(Event& e) {
   GenericDocumentPart* g = e.g;
   TagsetDocumentPart* tp = e.tp;
-  EventVariableRecord& rec = e.f->record;
-  if (rec.slot[ES_ANCHOR].type == AT_NONE) put_owned(e, ES_ANCHOR, EVK_ANCHOR, g->default_text_555);
-  if (rec.slot[ES_COLCOUNT].type == AT_NONE) put_owned(e, ES_COLCOUNT, EVK_COLCOUNT, tp->text_2542);
+  if (slot_vacant(e.f, ES_ANCHOR)) put_owned(e, ES_ANCHOR, EVK_ANCHOR, g->default_text_555);
+  if (slot_vacant(e.f, ES_COLCOUNT)) put_owned(e, ES_COLCOUNT, EVK_COLCOUNT, tp->text_2542);
   put_owned(e, 26, 2578, g->text_2578);
   put_owned(e, 28, 653, tp->language);
   put_owned(e, 29, 280, tp->blank_text);
@@ -873,7 +944,7 @@ void complete_record(Event& e) {
     slot_text(f, ES_SECTION, EVK_SECTION, kSectionNames[s.section_code]);
   }
   slot_text(f, ES_STATE, EVK_STATE, s.finish_mode != 0 ? "finish" : "start");
-  if (f->record.slot[ES_METHOD_TEXT].key == 0) {
+  if (slot_vacant(f, ES_METHOD_TEXT) || f->record.slot[ES_METHOD_TEXT].key == 0) {
     slot_text(f, ES_METHOD_TEXT, EVK_METHOD_TEXT, "internal");
   }
   const std::string_view stream = document_stream_text(e.g->current_stream);
@@ -882,8 +953,8 @@ void complete_record(Event& e) {
   if (tp->setting_6766 != 1) fill_document_variables(e);
   put_owned(e, 58, EVK_PROC_NAME, tp->text_946);
   if (tp->setting_6766 != 1) {
-    if (f->record.slot[50].type == AT_NONE) put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
-    if (f->record.slot[51].type == AT_NONE) put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
+    if (slot_vacant(f, 50)) put_owned(e, 50, EVK_OUTPUT_NAME, tp->association_a);
+    if (slot_vacant(f, 51)) put_owned(e, 51, EVK_OUTPUT_LABEL, tp->association_b);
   }
   if (s.style_string != nullptr) {
     const char* text = nullptr;
@@ -990,6 +1061,7 @@ bool run_hooks(Event& e, EndState& end, Status* output) {
   }
 
   complete_record(e);
+  frame_settle(f);
   ArgRecord start[10];
   rec_int(start[0], 0, s.finish_mode == 0 ? 1 : 0);
   rec_yesno(start[1], 0, s.replaced_style && s.saved_style != nullptr);

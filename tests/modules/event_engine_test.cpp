@@ -31,7 +31,10 @@ constexpr char kEngineTagset[] =
     "DEFINE EVENT inner; finish: put '[' EVENT_NAME '/' STATE ']'; END;\n"
     "DEFINE EVENT charset; put '[' SUPPRESS_CHARSET ']'; END;\n"
     "DEFINE EVENT stamp; put '[' TAGSET '|' OUTPUT_TYPE ']'; END;\n"
-    "DEFINE EVENT owned; put '[' VALIDATED_DEVICE '|' PROC_COUNT '|' BODY_NAME ']'; END;\n";
+    "DEFINE EVENT owned; put '[' VALIDATED_DEVICE '|' PROC_COUNT '|' BODY_NAME ']'; END;\n"
+    "DEFINE EVENT dated; put '[' DATE '|' QORLONGVERSION '|' ENCODING ']'; END;\n"
+    "DEFINE EVENT defaults; put '[' ANCHOR '|' COLCOUNT '|' AUTHOR '|' OPERATOR '|' OUTPUT_NAME\n"
+    "  '|' OUTPUT_LABEL ']'; END;\n";
 
 // A slot as a hook saw it, its text copied.
 struct Seen {
@@ -247,6 +250,13 @@ class EventEngineTest : public DocumentFixture {
     return traced().empty() ? std::vector<int32_t>() : traced().back().methods;
   }
   const Seen& slot(int32_t n) const { return hooks().record.at(static_cast<size_t>(n)); }
+  // Destroys the owned document `d` and its owner; what its body file holds.
+  std::string body_of_owned(void* d, Owner& o) {
+    host::object_destroy(d);
+    forget(d);
+    free_owner(o);
+    return file(dir_ + "/out/body.txt");
+  }
   TagsetDocumentPart* tp() const { return tagset_document_part(doc_); }
   size_t messages_numbered(int32_t group, int32_t number) const {
     size_t n = 0;
@@ -1016,22 +1026,66 @@ TEST_F(EventEngineTest, OwnersValuesStayWithTheEventsOfTheirOwnersDocuments) {
             "[dev|3|a.html][dev|3|a.html][dev|3|a.html][dev|3|a.html]");
 }
 
+// Fires on `d` the named event, one the tagset lacks and the named event
+// again, then the named event once after each value of setting 6766 in turn.
+void fire_around_6766(void* d, const char* event, std::initializer_list<int32_t> settings) {
+  ArgRecord named = arg_text(0, event);
+  ArgRecord none = arg_text(0, "nosuch");
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &named), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &none), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &named), ST_OK);
+  for (const int32_t value : settings) {
+    ArgRecord setting = arg_int(6766, value);
+    ASSERT_EQ(object_set_attributes(d, 1, &setting), ST_OK);
+    ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &named), ST_OK);
+  }
+}
+
 TEST_F(EventEngineTest, DocumentsVariablesOfOneEventAreGoneWhenTheNextHasNone) {
   // Plain tagset documents: the first writes its variables; an event the
   // tagset lacks comes between; with setting 6766 = 1 the slots are empty.
   void* d = named_document("tagsets.engine");
   ASSERT_NE(d, nullptr);
-  ArgRecord stamp = arg_text(0, "stamp");
-  ArgRecord none = arg_text(0, "nosuch");
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &none), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
-  ArgRecord on = arg_int(6766, 1);
-  ASSERT_EQ(object_set_attributes(d, 1, &on), ST_OK);
-  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &stamp), ST_OK);
+  fire_around_6766(d, "stamp", {1});
   host::object_destroy(d);
   forget(d);
   EXPECT_EQ(file(dir_ + "/out/body.txt"), "[tagsets.engine|][tagsets.engine|][|]");
+}
+
+TEST_F(EventEngineTest, DocumentsVariablesOfAnOwnedDocumentAreGoneWhenTheNextHasNone) {
+  // A plain document with an owner (its own 5106, as a run has it): the
+  // document's variables and the owner's texts of one event, an event the
+  // tagset lacks, then setting 6766 = 1 leaves the document's slots empty.
+  Owner o = make_owner("tagsets.engine");
+  void* d = document({arg_object(ARG_OWNER, o.object)});
+  ASSERT_NE(d, nullptr);
+  fire_around_6766(d, "dated", {1, 0});
+  const std::string filled = "[YYYY-MM-DD|X.XX.XXLXDXXXXXXXX|]";
+  EXPECT_EQ(body_of_owned(d, o), filled + filled + "[||]" + filled);
+}
+
+TEST_F(EventEngineTest, DefaultsReturnAfterAnEventThatGaveItsOwnValues) {
+  // A plain owned document, as a run has it: the slots that the document
+  // and its owner fill only when no argument did. An anchor given to one
+  // event is gone at the next, which shows the owner's anchor again; a
+  // column count given becomes the document's own and stays; author and
+  // operator come from the owner only; the output's name and label are the
+  // document's whatever the arguments say.
+  Owner o = make_owner("tagsets.engine");
+  void* d = document({arg_object(ARG_OWNER, o.object)});
+  ASSERT_NE(d, nullptr);
+  ArgRecord values[] = {arg_text(2608, "author"), arg_text(555, "owner_anchor")};
+  ASSERT_EQ(object_set_attributes(o.object, 2, values), ST_OK);
+  ArgRecord plain = arg_text(0, "defaults");
+  ArgRecord given[] = {arg_text(0, "defaults"), arg_text(555, "a1"),  arg_int(2542, 7),
+                       arg_text(2608, "au"),    arg_text(2611, "op"), arg_text(2942, "on"),
+                       arg_text(2943, "ol")};
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &plain), ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, static_cast<int32_t>(std::size(given)), given),
+            ST_OK);
+  ASSERT_EQ(invoke_method(d, nullptr, MID_EVENT, 1, &plain), ST_OK);
+  EXPECT_EQ(body_of_owned(d, o),
+            "[owner_anchor||author|||][a1|7|author|||][owner_anchor|7|author|||]");
 }
 
 TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
@@ -1065,6 +1119,29 @@ TEST_F(EventEngineTest, Setting6766FillsOnlyProcNameAndTheSameStyleFlag) {
   ASSERT_EQ(fire34(), ST_OK);
   EXPECT_EQ(slot(ES_SAME_STYLE).type, AT_NONE);
   tp()->value_count = 0;
+}
+
+TEST_F(EventEngineTest, DocumentSlotsOfAnEarlierEventNeverReachALaterOneWithout) {
+  // The document's slots of one event, then events that end before their
+  // record is complete (skipped at the prepare and the filter step), then
+  // an event with setting 6766 = 1: none of those slots reaches it.
+  ASSERT_EQ(fire34(), ST_OK);
+  for (int32_t n : {26, 33, 58, 101, 159}) EXPECT_NE(slot(n).type, AT_NONE) << n;
+  hooks().skip_prepare = true;
+  ASSERT_EQ(fire34(), ST_OK);
+  hooks().skip_prepare = false;
+  hooks().skip_filter = true;
+  ASSERT_EQ(fire34(), ST_OK);
+  hooks().skip_filter = false;
+  ArgRecord on = arg_int(6766, 1);
+  ASSERT_EQ(object_set_attributes(doc_, 1, &on), ST_OK);
+  ASSERT_EQ(fire34(), ST_OK);
+  for (int32_t n : {26, 28, 33, 44, 101, 102, 103, 129, 156, 159}) {
+    EXPECT_EQ(slot(n).type, AT_NONE) << n;
+    EXPECT_EQ(slot(n).key, 0) << n;
+  }
+  EXPECT_EQ(slot(58).key, 946);
+  EXPECT_EQ(slot(ES_STATE).text, "start");
 }
 
 TEST_F(EventEngineTest, TriggerLeavesTheOuterEventItsVariables) {
