@@ -78,19 +78,14 @@ std::string_view own_text(const ElementPart* p) {
   return p->text != nullptr ? std::string_view(p->text, p->text_length) : std::string_view();
 }
 
-// Appends `more` to the element's text: nothing is copied when `more` lies
-// right after the text in its block (two pieces of one text), it is written
-// in place when the element alone uses its block and the block has room,
-// else both go into a new block with room to grow, so that joining the
-// pieces of a long text one after the other costs what the text is long.
+// Appends the text of `from` to the element's text: in place when the
+// element alone uses its block and the block has room, else both go into a
+// new block with room to grow, so that joining the pieces of a long text
+// one after the other costs what the text is long.
 Status text_append(ElementPart* p, const ElementPart* from) {
   const std::string_view a = own_text(p), more = own_text(from);
   if (more.empty()) return ST_OK;
   TextBlock* b = p->block;
-  if (b != nullptr && b == from->block && a.data() + a.size() == more.data()) {
-    p->text_length += more.size();
-    return ST_OK;
-  }
   if (b != nullptr && b->uses == 1 && p->text + a.size() == b->bytes() + b->used &&
       b->used + more.size() < b->capacity) {
     std::memcpy(b->bytes() + b->used, more.data(), more.size());

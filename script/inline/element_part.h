@@ -12,10 +12,10 @@
 
 namespace qor::script {
 
-// The bytes an element's text lies in. The pieces a split cuts from a text
-// keep lying in the text's block, so that a cut copies nothing of the rest
-// and joining neighbouring pieces again copies nothing either; the block
-// goes with its last user.
+// The bytes an element's text lies in. The remainder a split cuts from a
+// text keeps lying in the text's block, so that a cut copies nothing of the
+// rest; a block may have room after its text to grow by joins. It goes
+// with its last user.
 struct TextBlock;
 
 // The element's record; the first fields are its attributes.
