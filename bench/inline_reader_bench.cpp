@@ -17,6 +17,7 @@
 #include "common/abi/document.h"
 #include "common/abi/inline_element.h"
 #include "common/inline_reader.h"
+#include "common/object_list.h"
 
 namespace qor {
 namespace {
@@ -136,11 +137,11 @@ void BM_ElementPut(benchmark::State& state) {
         ArgRecord put[2] = {arg_int(ARG_EL_NO_MEASURE, 1),
                             arg_text(ARG_PUT_TEXT, t.data(), static_cast<uint32_t>(t.size()))};
         invoke_method(manager, nullptr, MID_PUT, 2, put);
-        ArgRecord list = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+        ArgRecord list = arg_object(ATTR_EL_CHILDREN, nullptr);
         object_get_attributes(manager, 1, &list);
-        elements_made = list.as_ptr() != nullptr
-                            ? static_cast<size_t>(static_cast<ElementArray*>(list.as_ptr())->count)
-                            : 0;
+        int32_t made = 0;
+        object_list_count(list.as_ptr(), &made);
+        elements_made = static_cast<size_t>(made);
         host::object_destroy(manager);
       },
       &put_time);

@@ -14,12 +14,14 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/example_document.h"
 #include "common/abi/document.h"
 #include "common/abi/easel.h"
 #include "common/abi/inline_element.h"
 #include "common/abi/script_table.h"
+#include "common/object_list.h"
 #include "host/classes.h"
 
 namespace qor {
@@ -77,16 +79,47 @@ void* manager_with(std::string_view text) {
 int32_t lay_out(void* manager, int32_t chars) {
   ArgRecord r[2] = {arg_int(ARG_WIDTH_CHARS, chars), arg_pointer(ARG_STYLE_RECORD, style)};
   if (invoke_method(manager, nullptr, MID_CELL_LAYOUT, 2, r) < 0) return 0;
-  ArgRecord list = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+  ArgRecord list = arg_object(ATTR_EL_CHILDREN, nullptr);
   object_get_attributes(manager, 1, &list);
-  const auto* elements = static_cast<const ElementArray*>(list.as_ptr());
   int32_t lines = 1;
-  for (int32_t i = 0; elements != nullptr && i < elements->count; ++i) {
+  for (void* element : object_list_items(list.as_ptr())) {
     ArgRecord kind = arg_int(ATTR_EL_KIND, 0);
-    object_get_attributes(elements->items[i], 1, &kind);
+    object_get_attributes(element, 1, &kind);
     lines += kind.as_int() == ELK_WRAP ? 1 : 0;
   }
   return lines;
+}
+
+std::string bracketed(size_t length);
+
+// The measurements a search walking each line's text from its end would
+// make for the same cuts: every opening bracket from the end of the rest
+// back to the cut is a candidate measured (a run of ASCII has no other
+// candidates before the bracket pass finds its cut).
+double walk_from_end_per_line(void* manager) {
+  ArgRecord list = arg_object(ATTR_EL_CHILDREN, nullptr);
+  object_get_attributes(manager, 1, &list);
+  std::vector<size_t> kept;
+  size_t total = 0;
+  for (void* element : object_list_items(list.as_ptr())) {
+    ArgRecord r[2] = {arg_int(ATTR_EL_KIND, 0), arg_text(ATTR_EL_TEXT, nullptr, 0)};
+    object_get_attributes(element, 2, r);
+    if (r[0].as_int() != ELK_TEXT) continue;
+    kept.push_back(r[1].text_length());
+    total += r[1].text_length();
+  }
+  if (kept.empty()) return 0;
+  const std::string text = bracketed(total);
+  int64_t walked = 0;
+  size_t start = 0;
+  for (size_t line = 0; line + 1 < kept.size(); ++line) {
+    const size_t rest = total - start;
+    for (size_t l = rest - 2; l >= kept[line] && l > 0; --l) {
+      if (text[start + l] == '(') ++walked;
+    }
+    start += kept[line];
+  }
+  return static_cast<double>(walked) / static_cast<double>(kept.size());
 }
 
 std::string bracketed(size_t length) {
@@ -99,6 +132,7 @@ std::string bracketed(size_t length) {
 struct RunFigures {
   bench::Measured time;
   double measures_per_line = 0;
+  double walk_from_end = 0;
   int32_t lines = 0;
 };
 RunFigures runs[2];
@@ -117,6 +151,11 @@ void BM_LongRun(benchmark::State& state) {
         host::object_destroy(manager);
       },
       &f.time);
+  // Outside the timing: what a walk from the end would have measured.
+  void* manager = manager_with(text);
+  lay_out(manager, 20);
+  f.walk_from_end = walk_from_end_per_line(manager);
+  host::object_destroy(manager);
 }
 BENCHMARK(BM_LongRun)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -176,13 +215,16 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 2; ++k) {
     const RunFigures& f = runs[k];
     if (f.lines == 0) continue;
-    std::printf("run of %d characters at 20: %d lines, %.2f measurements a line, %.1f us a line\n",
-                k == 0 ? 2000 : 20000, f.lines, f.measures_per_line,
-                f.time.best_ms * 1000.0 / f.lines);
+    std::printf(
+        "run of %d characters at 20: %d lines, %.2f measurements a line, %.1f us a line; a walk "
+        "from the end: %.1f measurements a line\n",
+        k == 0 ? 2000 : 20000, f.lines, f.measures_per_line, f.time.best_ms * 1000.0 / f.lines,
+        f.walk_from_end);
   }
-  if (runs[0].measures_per_line > 0) {
-    std::printf("measurements a line, 20,000 against 2,000: %.2fx\n",
-                runs[1].measures_per_line / runs[0].measures_per_line);
+  if (runs[0].measures_per_line > 0 && runs[0].walk_from_end > 0) {
+    std::printf("measurements a line, 20,000 against 2,000: %.2fx (a walk from the end: %.2fx)\n",
+                runs[1].measures_per_line / runs[0].measures_per_line,
+                runs[1].walk_from_end / runs[0].walk_from_end);
   }
   for (int k = 0; k < 3; ++k) {
     const ParagraphFigures& f = paragraphs[k];

@@ -392,6 +392,29 @@ Status collection_remove(void* object, const BindingData* data, int32_t, int32_t
   return ST_OK;
 }
 
+// 179 {0: an object}: a list's first item holding it is taken out (not
+// destroyed); ST_NOT_FOUND when no item holds it. An associative array does
+// not answer it (its entries are taken out by name with 181).
+Status collection_remove_item(void* object, const BindingData* data, int32_t, int32_t count,
+                              ArgRecord* args) {
+  if (is_associative_array(object)) return ST_NO_METHOD;
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  const ArgRecord& wanted = args[0];
+  if (wanted.key != ARG_MAIN || (wanted.type != AT_OBJECT && wanted.type != AT_POINTER)) {
+    return ST_ARG_REJECTED;
+  }
+  Collection* c = collection_of(object, data);
+  for (auto it = c->items.begin(); it != c->items.end(); ++it) {
+    const ArgRecord& r = it->record;
+    if ((r.type == AT_OBJECT || r.type == AT_POINTER) && r.as_ptr() == wanted.as_ptr()) {
+      c->items.erase(it);
+      if (c->items.empty()) c->texts.clear();
+      return ST_OK;
+    }
+  }
+  return ST_NOT_FOUND;
+}
+
 // 166 {507: name}, {out: 1 when the collection holds an entry of that
 // name, else 0}. The name may also come first under key 0: {0: name},
 // {0, out}.
@@ -524,6 +547,18 @@ Status iterator_start(void* object, const BindingData* data, int32_t, int32_t, A
   return ST_OK;
 }
 
+// 215 {0: a position from 1}: the current item becomes the one there (one
+// past the last: the end).
+Status iterator_seek(void* object, const BindingData* data, int32_t, int32_t count,
+                     ArgRecord* args) {
+  IteratorPart* p = iterator_of(object, data);
+  if (args == nullptr || count < 1 || p->collection == nullptr) return ST_ARG_REJECTED;
+  const int32_t at = args[0].as_int();
+  if (at < 1 || static_cast<size_t>(at) > p->collection->items.size() + 1) return ST_NOT_FOUND;
+  p->position = static_cast<size_t>(at) - 1;
+  return ST_OK;
+}
+
 std::string_view iterator_item_name(const IteratorPart* p) {
   for (const auto& [name, index] : p->collection->by_name) {
     if (index == p->position) return name;
@@ -609,7 +644,8 @@ Status collection_pop_top(void* object, const BindingData* data, int32_t number,
 constexpr HostMethod kIteratorMethods[] = {
     {MID_ITER_ITEM, &iterator_item_get}, {MID_ITER_NAME, &iterator_name},
     {MID_ITER_AT_END, &iterator_at_end}, {MID_ITERATOR_NEXT, &iterator_next},
-    {MID_ITERATOR_BIND, &iterator_bind}, {MID_ITERATOR_START, &iterator_start}};
+    {MID_ITERATOR_BIND, &iterator_bind}, {MID_ITERATOR_START, &iterator_start},
+    {MID_ITERATOR_SEEK, &iterator_seek}};
 
 constexpr HostMethod kCollectionMethods[] = {
     {MID_CREATE, &collection_create},
@@ -621,6 +657,7 @@ constexpr HostMethod kCollectionMethods[] = {
     {MID_REPLACE, &collection_replace},
     {MID_ITERATOR, &collection_iterator},
     {MID_REMOVE, &collection_remove},
+    {MID_REMOVE_ITEM, &collection_remove_item},
     {MID_INDEX_OF, &collection_index_of},
     {MID_ITEM_PRESENT, &collection_has},
     {MID_ITEM_REMOVE, &collection_take},

@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
+
 #include "common/abi/status.h"
 #include "common/abi/text_service.h"
 #include "host/services.h"
@@ -73,6 +75,30 @@ Status host_text_seek(const char* text, int32_t length, int32_t position, int32_
     U8_BACK_1(bytes, 0, at);
   }
   *out_position = at;
+  return ST_OK;
+}
+
+Status host_text_copy(const char* text, int32_t length, int32_t from, int32_t to, char* out,
+                      int32_t size, int32_t* out_length) {
+  if (text == nullptr || out == nullptr || out_length == nullptr || length < 0 || from < 0 ||
+      from > to || to > length) {
+    return ST_ARG_REJECTED;
+  }
+  // Both ends must fall between characters: a position is a character's
+  // start when stepping back one character and forward again lands on it.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  for (const int32_t at : {from, to}) {
+    if (at == 0 || at == length) continue;
+    int32_t back = at;
+    U8_BACK_1(bytes, 0, back);
+    U8_FWD_1(bytes, back, length);
+    if (back != at) return ST_ARG_REJECTED;
+  }
+  const int32_t n = to - from;
+  if (size < 1 || n > size - 1) return ST_FIELD_OVERFLOW;
+  if (n > 0) std::memcpy(out, text + from, static_cast<size_t>(n));
+  out[n] = '\0';
+  *out_length = n;
   return ST_OK;
 }
 

@@ -132,7 +132,7 @@ inline constexpr int32_t EF_HIDDEN = 0x10;
 inline constexpr int16_t ATTR_EL_TEXT = 5191;        // text: the run, name or function text
 inline constexpr int16_t ATTR_EL_SPAN_STYLE = 2479;  // pointer: a style span's StyleRecord
 inline constexpr int16_t ATTR_EL_REPEAT = 576;       // line breaks and nbspace functions
-inline constexpr int16_t ATTR_EL_CHILDREN = 5192;    // pointer: the span's ElementArray
+inline constexpr int16_t ATTR_EL_CHILDREN = 5192;    // object: the span's host list
 inline constexpr int16_t ATTR_EL_KIND = 103;
 inline constexpr int16_t ATTR_EL_BREAK_KIND = 1124;  // 1 a line break, 2 non-breaking, else 0
 inline constexpr int16_t ATTR_EL_HIDDEN = 293;       // EF_HIDDEN when hidden, else 0
@@ -142,14 +142,6 @@ inline constexpr int16_t ATTR_EL_COUNT = 280;   // blanks
 inline constexpr int16_t ATTR_EL_SHIFT = 5616;  // super and subscript spans
 inline constexpr int16_t ATTR_EL_RAW = 1798;    // 2 written without mapping, else 3
 inline constexpr int16_t ATTR_EL_ASIS = 818;    // 1 written as it is, else 0
-
-// The ordered, owned elements of a manager or a span.
-struct ElementArray {
-  void** items;
-  int32_t count;
-  int32_t capacity;
-};
-static_assert(sizeof(ElementArray) == 16);
 
 // Entry of a StyleRecord that counts the spans using it.
 inline constexpr int32_t kStyleUseCountEntry = 151;

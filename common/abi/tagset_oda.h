@@ -29,7 +29,7 @@ inline constexpr int32_t MID_GRAPH_MAP = 5729;
 inline constexpr int32_t MID_TAGSET_OPTIONS = 5038;            // the tagset hears the options array
 inline constexpr int32_t MID_TAGSET_BYVARS = 5041;             // the tagset hears the by-variables
 inline constexpr int32_t MID_LIST_REMOVE_ALL = MID_APPLY_ALL;  // {171: 4} on a list
-inline constexpr int32_t MID_REMOVE_ENTRY = 179;               // an associative array's entry
+inline constexpr int32_t MID_REMOVE_ENTRY = MID_REMOVE_ITEM;   // an associative array's entry
 inline constexpr int32_t MID_STYLE_OBJECT = 1848;              // a style object's style
 inline constexpr int32_t MID_ANCHOR_IN_USE =
     6779;  // the anchor option: answers non-zero when taken

@@ -25,6 +25,9 @@ inline constexpr int16_t ARG_METHOD = 171;
 // Removes ARG_REMOVE_COUNT items (1 when absent) from ARG_INDEX on.
 inline constexpr int32_t MID_REMOVE = 213;
 inline constexpr int16_t ARG_REMOVE_COUNT = 212;
+// Takes an item out of a collection without destroying it: a list's item
+// holding {0: the object}.
+inline constexpr int32_t MID_REMOVE_ITEM = 179;
 // A collection's iterator (178) and what it answers.
 inline constexpr int32_t MID_ITERATOR = 178;
 inline constexpr int32_t MID_ITER_ITEM = 185;
@@ -33,6 +36,8 @@ inline constexpr int32_t MID_ITER_AT_END = 188;
 inline constexpr int32_t MID_ITERATOR_BIND = 194;  // walk another collection
 inline constexpr int32_t MID_ITERATOR_NEXT = 195;
 inline constexpr int32_t MID_ITERATOR_START = 196;
+// The iterator moves to {0: a position from 1}.
+inline constexpr int32_t MID_ITERATOR_SEEK = 215;
 inline constexpr int32_t MID_SAVE = 183;
 inline constexpr int32_t MID_LOAD = 184;
 inline constexpr int32_t MID_VIEWPORT_PUSH = 218;

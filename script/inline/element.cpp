@@ -15,6 +15,7 @@
 #include "common/host.h"
 #include "common/inline_reader.h"
 #include "common/invoke.h"
+#include "common/object_list.h"
 #include "script/inline/element_part.h"
 #include "script/script_classes.h"
 #include "script/table/table_support.h"
@@ -35,19 +36,72 @@ std::string_view text_of(const ArgRecord& r) {
   return std::string_view(t, r.text_length());
 }
 
+}  // namespace
+
+struct TextBlock {
+  int64_t uses;
+  uint64_t capacity;  // bytes after the header
+  uint64_t used;      // bytes written; a zero follows them
+  char* bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+namespace {
+
+TextBlock* block_new(uint64_t capacity) {
+  auto* b = static_cast<TextBlock*>(std::malloc(sizeof(TextBlock) + capacity));
+  if (b != nullptr) *b = TextBlock{1, capacity, 0};
+  return b;
+}
+
+void block_release(TextBlock* b) {
+  if (b != nullptr && --b->uses == 0) std::free(b);
+}
+
+// The element's text becomes the block's written bytes; its old block goes.
+void text_adopt(ElementPart* p, TextBlock* b) {
+  b->bytes()[b->used] = '\0';
+  block_release(p->block);
+  p->block = b;
+  p->text = b->bytes();
+  p->text_length = b->used;
+}
+
 Status set_text(ElementPart* p, std::string_view text) {
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (copy == nullptr) return ST_NO_MEMORY;
-  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
-  copy[text.size()] = '\0';
-  std::free(p->text);
-  p->text = copy;
-  p->text_length = text.size();
+  TextBlock* b = block_new(text.size() + 1);
+  if (b == nullptr) return ST_NO_MEMORY;
+  if (!text.empty()) std::memcpy(b->bytes(), text.data(), text.size());
+  b->used = text.size();
+  text_adopt(p, b);
   return ST_OK;
 }
 
 std::string_view own_text(const ElementPart* p) {
   return p->text != nullptr ? std::string_view(p->text, p->text_length) : std::string_view();
+}
+
+// Appends the text of `from` to the element's text: in place when the
+// element alone uses its block and the block has room, else both go into a
+// new block with room to grow, so that joining the pieces of a long text
+// one after the other costs what the text is long.
+Status text_append(ElementPart* p, const ElementPart* from) {
+  const std::string_view a = own_text(p), more = own_text(from);
+  if (more.empty()) return ST_OK;
+  TextBlock* b = p->block;
+  if (b != nullptr && b->uses == 1 && p->text + a.size() == b->bytes() + b->used &&
+      b->used + more.size() < b->capacity) {
+    std::memcpy(b->bytes() + b->used, more.data(), more.size());
+    b->used += more.size();
+    b->bytes()[b->used] = '\0';
+    p->text_length += more.size();
+    return ST_OK;
+  }
+  TextBlock* grown = block_new(2 * (a.size() + more.size()) + 1);
+  if (grown == nullptr) return ST_NO_MEMORY;
+  if (!a.empty()) std::memcpy(grown->bytes(), a.data(), a.size());
+  std::memcpy(grown->bytes() + a.size(), more.data(), more.size());
+  grown->used = a.size() + more.size();
+  text_adopt(p, grown);
+  return ST_OK;
 }
 
 // The easel's height and width for a text, a character or a blank.
@@ -96,11 +150,13 @@ int32_t unicode_of(std::string_view text) {
 Status element_create(void* first, const BindingData* data, int32_t, int32_t count,
                       ArgRecord* args) {
   void* easel = nullptr;
+  void* pool = nullptr;
   ArgRecord* style = nullptr;
   bool measuring = true;
   {
     ArgScan scan(count, args);
     for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+      if (r->key == ARG_MEMORY_CONTEXT) pool = r->as_ptr();
       if (r->key == ARG_EL_EASEL) easel = r->as_ptr();
       if (r->key == ARG_STYLE_RECORD) style = static_cast<ArgRecord*>(r->as_ptr());
       if (r->key == ARG_EL_NO_MEASURE) measuring = r->as_int() == 0;
@@ -112,6 +168,7 @@ Status element_create(void* first, const BindingData* data, int32_t, int32_t cou
   ElementPart* p = part(object, data);
   p->easel = easel;
   p->style = style;
+  p->pool = pool;
   if (easel == nullptr) measuring = false;
   for (int32_t i = 1; i < count && s >= 0; ++i) {
     const ArgRecord& r = args[i];
@@ -202,10 +259,7 @@ Status element_create(void* first, const BindingData* data, int32_t, int32_t cou
         break;
     }
   }
-  if (s >= 0 && p->kind >= ELK_STYLE) {
-    p->children = static_cast<ElementList*>(std::calloc(1, sizeof(ElementList)));
-    if (p->children == nullptr) s = ST_NO_MEMORY;
-  }
+  if (s >= 0 && p->kind >= ELK_STYLE) s = object_list_new(pool, &p->children);
   if (s < 0) {
     destroy_object(object);
     args[0] = arg_object(0, nullptr);
@@ -215,7 +269,7 @@ Status element_create(void* first, const BindingData* data, int32_t, int32_t cou
   if (p->children != nullptr) {
     ArgScan scan(count, args);
     for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
-      if (r->key == ARG_EL_CHILDREN) *r = arg_pointer(ARG_EL_CHILDREN, p->children);
+      if (r->key == ARG_EL_CHILDREN) *r = arg_object(ARG_EL_CHILDREN, p->children);
     }
   }
   return s;
@@ -225,8 +279,10 @@ Status element_destroy(void* object, const BindingData* data, int32_t, int32_t c
                        ArgRecord* args) {
   ElementPart* p = part(object, data);
   if (p->kind == ELK_STYLE) style_use(p->span_style, -1);
-  Status first = element_list_free(p->children);
-  std::free(p->text);
+  const Status first = object_list_destroy(p->children);
+  p->children = nullptr;
+  block_release(p->block);
+  p->block = nullptr;
   p->text = nullptr;
   const Status s = destroy_through_parent(object, data, count, args);
   return first < 0 ? first : s;
@@ -259,18 +315,7 @@ Status element_join(void* object, const BindingData* data, int32_t, int32_t coun
     if ((s = set_text(p, std::string_view(text, static_cast<size_t>(n)))) < 0) return s;
     p->repeat = sum > 255 ? 255 : static_cast<int32_t>(sum);
   } else if (p->kind == ELK_TEXT) {
-    const std::string_view a = own_text(p), b = own_text(e);
-    char local[200];
-    char* joined = local;
-    if (a.size() + b.size() > sizeof local) {
-      joined = static_cast<char*>(std::malloc(a.size() + b.size()));
-      if (joined == nullptr) return ST_NO_MEMORY;
-    }
-    if (!a.empty()) std::memcpy(joined, a.data(), a.size());
-    if (!b.empty()) std::memcpy(joined + a.size(), b.data(), b.size());
-    s = set_text(p, std::string_view(joined, a.size() + b.size()));
-    if (joined != local) std::free(joined);
-    if (s < 0) return s;
+    if ((s = text_append(p, e)) < 0) return s;
   } else if (p->kind == ELK_NBSP || p->kind == ELK_BLANKS) {
     p->count += e->count;
   }
@@ -341,13 +386,8 @@ Status function_result(void* document, std::string_view name, std::string_view a
 }
 
 // Every child's method `number` with these records; the first failure.
-Status children_apply(ElementList* children, int32_t number, int32_t count, ArgRecord* args) {
-  if (children == nullptr) return ST_OK;
-  for (int32_t i = 0; i < children->count; ++i) {
-    const Status s = invoke_method(children->items[i], nullptr, number, count, args);
-    if (s < 0) return s;
-  }
-  return ST_OK;
+Status children_apply(void* children, int32_t number, int32_t count, ArgRecord* args) {
+  return children != nullptr ? object_list_apply(children, number, count, args) : ST_OK;
 }
 
 Status document_style(void* document, ArgRecord** style, bool set) {
@@ -602,7 +642,7 @@ constexpr AttrSpec kAttributes[] = {
     {ATTR_EL_TEXT, EF(text_length), ATTR_PLAIN, AT_TEXT},
     {ATTR_EL_SPAN_STYLE, EF(span_style), ATTR_PLAIN, AT_POINTER},
     {ATTR_EL_REPEAT, EF(repeat), ATTR_PLAIN, AT_INT},
-    {ATTR_EL_CHILDREN, EF(children), ATTR_PLAIN, AT_POINTER},
+    {ATTR_EL_CHILDREN, EF(children), ATTR_PLAIN, AT_OBJECT},
     {ATTR_EL_KIND, EF(kind), ATTR_PLAIN, AT_INT},
     {ATTR_EL_BREAK_KIND, -1, ATTR_PLAIN, AT_INT, 0, &element_flag_attribute},
     {ATTR_EL_HIDDEN, -1, ATTR_PLAIN, AT_INT, 0, &element_flag_attribute},
@@ -617,44 +657,44 @@ constexpr AttrSpec kAttributes[] = {
 
 }  // namespace
 
+std::string_view element_text(const ElementPart* p) {
+  return own_text(p);
+}
+
 Status element_text_set(ElementPart* p, std::string_view text) {
   return set_text(p, text);
+}
+
+Status element_text_keep(ElementPart* p, size_t from, size_t to) {
+  const std::string_view text = own_text(p);
+  if (from > to || to > text.size()) return ST_ARG_REJECTED;
+  TextBlock* b = block_new(to - from + 1);
+  if (b == nullptr) return ST_NO_MEMORY;
+  int32_t length = 0;
+  const Status s = host_text_copy(text.data(), static_cast<int32_t>(text.size()),
+                                  static_cast<int32_t>(from), static_cast<int32_t>(to), b->bytes(),
+                                  static_cast<int32_t>(b->capacity), &length);
+  if (s < 0) {
+    std::free(b);
+    return s;
+  }
+  b->used = static_cast<uint64_t>(length);
+  text_adopt(p, b);
+  return s;
+}
+
+void element_text_share(ElementPart* to, const ElementPart* from, size_t offset) {
+  if (from->block != nullptr) ++from->block->uses;
+  block_release(to->block);
+  to->block = from->block;
+  const std::string_view text = own_text(from).substr(std::min(offset, from->text_length));
+  to->text = const_cast<char*>(text.data());
+  to->text_length = text.size();
 }
 
 Status element_easel_measure(ElementPart* p, int32_t method, std::string_view text, int32_t* height,
                              int32_t* width) {
   return measure(p, method, text, height, width);
-}
-
-Status element_list_push(ElementList& list, void* element) {
-  if (list.count == list.capacity) {
-    const int32_t want = list.capacity * 2 + 25;
-    auto** grown = static_cast<void**>(std::realloc(list.items, sizeof(void*) * want));
-    if (grown == nullptr) return ST_NO_MEMORY;
-    list.items = grown;
-    list.capacity = want;
-  }
-  list.items[list.count++] = element;
-  return ST_OK;
-}
-
-Status element_list_clear(ElementList& list) {
-  Status first = ST_OK;
-  for (int32_t i = 0; i < list.count; ++i) {
-    const Status s = destroy_object(list.items[i]);
-    if (s < 0 && first >= 0) first = s;
-  }
-  list.count = 0;
-  return first;
-}
-
-Status element_list_free(ElementList*& list) {
-  if (list == nullptr) return ST_OK;
-  const Status s = element_list_clear(*list);
-  std::free(list->items);
-  std::free(list);
-  list = nullptr;
-  return s;
 }
 
 Status script_element_define_class(ClassRequest* request) {

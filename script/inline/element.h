@@ -1,22 +1,15 @@
 // SCRIPT.ELEMENT: one piece of a text value that inline formatting made (a
 // text run, blanks, a line break, an inline function, a span with its
 // children), measured when made, collected as text or rendered as events.
+// A manager's elements and a span's children are host lists of element
+// objects (common/object_list.h), their holder destroying the elements
+// with the list.
 #pragma once
 #include "common/abi/class_register.h"
 #include "common/abi/inline_element.h"
 #include "common/abi/status.h"
 
 namespace qor::script {
-
-// The ordered elements of a manager or of a span; each element is owned.
-using ElementList = ElementArray;
-
-// Appends an element (ST_NO_MEMORY when the array cannot grow).
-Status element_list_push(ElementList& list, void* element);
-// Destroys every element of the list and empties it; the first failure.
-Status element_list_clear(ElementList& list);
-// Releases the array itself after clearing it.
-Status element_list_free(ElementList*& list);
 
 // A new element through the element class, with the creation records
 // (kind, text, easel, style, ...); a span's children list is written back

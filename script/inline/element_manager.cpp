@@ -28,10 +28,12 @@
 #include "common/image_records.h"
 #include "common/inline_reader.h"
 #include "common/invoke.h"
+#include "common/object_list.h"
 #include "common/support.h"
 #include "script/inline/element.h"
 #include "script/inline/line_layout.h"
 #include "script/script_classes.h"
+#include "script/table/table_support.h"
 
 namespace qor::script {
 
@@ -40,8 +42,8 @@ namespace {
 namespace in = inline_syntax;
 
 struct ElementManagerPart {
-  ElementList* list;     // owned
-  ElementList* current;  // the list puts go to: the top list or a style span's children
+  void* list;     // owned: a host list of the elements
+  void* current;  // the list puts go to: the top list or a style span's children
   ArgRecord* style_record;
   void* easel;
   void* document;
@@ -75,10 +77,10 @@ Status new_element(ArgRecord* records, int32_t count, void** out) {
   // read back from the element.
   for (int32_t i = 0; i < count && i < 11 && s >= 0; ++i) {
     if (records[i].key != ARG_EL_CHILDREN) continue;
-    ArgRecord children = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+    ArgRecord children = arg_object(ATTR_EL_CHILDREN, nullptr);
     const Status got = object_get_attributes(*out, 1, &children);
     if (got < 0) return got;
-    records[i] = arg_pointer(ARG_EL_CHILDREN, children.as_ptr());
+    records[i] = arg_object(ARG_EL_CHILDREN, children.as_ptr());
   }
   return s;
 }
@@ -90,7 +92,7 @@ ArgRecord text_arg(int16_t key, std::string_view t) {
 // The sink that turns what the reader finds into elements of the manager.
 class ElementSink : public in::Sink {
  public:
-  ElementSink(ElementManagerPart* m, ElementList* target) : m_(m), target_(target) {}
+  ElementSink(ElementManagerPart* m, void* target) : m_(m), target_(target) {}
 
   Status text(std::string_view run) override {
     ArgRecord r[7] = {arg_handle(ARG_MEMORY_CONTEXT, m_->pool),
@@ -136,7 +138,7 @@ class ElementSink : public in::Sink {
     return add(r, 5);
   }
   Status raw_text(std::string_view dest, std::string_view raw) override {
-    ElementList* const outer = target_;
+    void* const outer = target_;
     Status s = ST_OK;
     if (!dest.empty()) s = open_span({text_arg(ARG_EL_DEST_SPAN, dest)});
     if (s >= 0) s = open_span({arg_int(ARG_EL_RAW_SPAN, 1)});
@@ -212,9 +214,7 @@ class ElementSink : public in::Sink {
     Status s = restore(span, f);
     if (registered < 0) s = registered;
     // A span whose content failed is taken out and destroyed with it.
-    if (status < 0 && f.span != nullptr && f.target->count > 0 &&
-        f.target->items[f.target->count - 1] == f.span) {
-      --f.target->count;
+    if (status < 0 && f.span != nullptr && object_list_remove(f.target, f.span) >= 0) {
       destroy_object(f.span);
     }
     return s;
@@ -222,7 +222,7 @@ class ElementSink : public in::Sink {
 
  private:
   struct Frame {
-    ElementList* target;
+    void* target;
     ArgRecord* style;
     int32_t raw_mode;
     void* span;
@@ -394,7 +394,7 @@ class ElementSink : public in::Sink {
                       arg_pointer(ARG_EL_CHILDREN, nullptr)};
     const Status s = add(r, 3);
     if (s < 0) return s;
-    target_ = static_cast<ElementList*>(r[2].as_ptr());
+    target_ = r[2].as_ptr();
     return target_ != nullptr ? s : ST_NO_MEMORY;
   }
 
@@ -402,7 +402,7 @@ class ElementSink : public in::Sink {
     void* element = nullptr;
     Status s = new_element(r, n, &element);
     if (s < 0) return s;
-    const Status pushed = element_list_push(*target_, element);
+    const Status pushed = object_list_append(target_, element);
     if (pushed < 0) {
       destroy_object(element);
       return pushed;
@@ -412,7 +412,7 @@ class ElementSink : public in::Sink {
   }
 
   ElementManagerPart* m_;
-  ElementList* target_;
+  void* target_;
   void* last_made_ = nullptr;
   Frame frames_[kFrames];
   int32_t depth_ = 0;
@@ -434,14 +434,14 @@ in::Syntax syntax_of(const ElementManagerPart* m) {
 struct ItemKinds {
   int32_t kind = 0;
   int32_t break_kind = 0;  // 1 a line break, 2 non-breaking, 0 otherwise
-  ElementList* children = nullptr;
+  void* children = nullptr;
 };
 
 ItemKinds kinds_of(void* element) {
   ArgRecord r[3] = {arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_BREAK_KIND, 0),
-                    arg_pointer(ATTR_EL_CHILDREN, nullptr)};
-  if (object_get_attributes(element, 3, r) < 0) return {};
-  return {r[0].as_int(), r[1].as_int(), static_cast<ElementList*>(r[2].as_ptr())};
+                    arg_object(ATTR_EL_CHILDREN, nullptr)};
+  if (element == nullptr || object_get_attributes(element, 3, r) < 0) return {};
+  return {r[0].as_int(), r[1].as_int(), r[2].as_ptr()};
 }
 
 // Hides the blank runs that would only show as space at a line's edge: at
@@ -449,12 +449,18 @@ ItemKinds kinds_of(void* element) {
 // `trailing`, at the end; spans are trimmed inside with the state around
 // them. The first `skip` items (those of earlier puts) are passed over; a
 // list of one item is never trimmed.
-void trim_blanks(ElementList* list, bool leading, bool trailing, int32_t skip) {
-  int32_t count = list->count;
+Status trim_blanks(void* list, bool leading, bool trailing, int32_t skip) {
+  int32_t items = 0;
+  SCRIPT_TRY(object_list_count(list, &items));
+  int32_t count = items;
   void* previous = nullptr;
   int32_t previous_kind = 0;
-  for (int32_t i = 0; i < list->count; ++i) {
-    void* item = list->items[i];
+  ObjectListWalk walk;
+  SCRIPT_TRY(walk.start(list));
+  void* item = nullptr;
+  for (int32_t position = 1;; ++position) {
+    SCRIPT_TRY(walk.current(&item));
+    if (item == nullptr) break;
     ItemKinds k = kinds_of(item);
     int32_t kind = k.kind, break_kind = k.break_kind;
     if (skip > 0) {
@@ -462,25 +468,29 @@ void trim_blanks(ElementList* list, bool leading, bool trailing, int32_t skip) {
       --count;
     } else {
       if (kind >= ELK_STYLE && kind <= ELK_SHIFT && k.children != nullptr) {
-        const bool span_trailing = trailing && i == list->count - 2 &&
-                                   kinds_of(list->items[list->count - 1]).kind == ELK_BLANKS;
-        trim_blanks(k.children, leading, span_trailing, 0);
+        void* last = nullptr;
+        const bool span_trailing = trailing && position == items - 1 &&
+                                   object_list_at(list, items, &last) >= 0 &&
+                                   kinds_of(last).kind == ELK_BLANKS;
+        SCRIPT_TRY(trim_blanks(k.children, leading, span_trailing, 0));
       }
       if (count != 1) {
         if (kind == ELK_BLANKS) {
-          if (leading || (trailing && i == list->count - 1)) {
-            invoke_method(item, nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+          if (leading || (trailing && position == items)) {
+            SCRIPT_TRY(invoke_method(item, nullptr, MID_ELEMENT_HIDE, 0, nullptr));
             kind = break_kind = 0;
           }
         } else if (break_kind == 1 && previous_kind == ELK_BLANKS) {
-          invoke_method(previous, nullptr, MID_ELEMENT_HIDE, 0, nullptr);
+          SCRIPT_TRY(invoke_method(previous, nullptr, MID_ELEMENT_HIDE, 0, nullptr));
         }
       }
       leading = break_kind == 1;
     }
     previous = item;
     previous_kind = kind;
+    SCRIPT_TRY(walk.next());
   }
+  return ST_OK;
 }
 
 // The text a put cannot read in the session encoding: reported under the
@@ -536,9 +546,9 @@ Status put_text(void* self, ElementManagerPart* m, std::string_view text, int32_
   }
   m->raw_mode = raw;
   if (!in::inline_utf8_valid(text)) return report_not_encoded();
-  const Status s = read_lines(m, text, o);
+  Status s = read_lines(m, text, o);
   if (s < 0) return s;
-  if (!o.keep_blanks) trim_blanks(m->current, true, true, o.skip);
+  if (!o.keep_blanks) s = trim_blanks(m->current, true, true, o.skip);
   (void)self;
   return s;
 }
@@ -559,7 +569,10 @@ Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t co
   }
   for (int32_t i = 0; i < count; ++i) {
     if (args[i].key == ARG_PUT_APPEND) {
-      if (args[i].as_int() != 0) o.skip = m->list->count;
+      if (args[i].as_int() != 0) {
+        const Status s = object_list_count(m->list, &o.skip);
+        if (s < 0) return s;
+      }
       break;
     }
   }
@@ -567,7 +580,7 @@ Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t co
     ArgRecord easel = arg_object(ARG_EASEL, nullptr);
     if (object_get_attributes(m->document, 1, &easel) >= 0) m->easel = easel.as_ptr();
   }
-  ElementList* const list_before = m->current;
+  void* const list_before = m->current;
   ArgRecord* const style_before = m->style_record;
   bool switched = false;
   Status s = ST_OK;
@@ -582,11 +595,11 @@ Status elementmgr_put(void* object, const BindingData* data, int32_t, int32_t co
                                arg_pointer(ARG_EL_CHILDREN, nullptr)};
           void* element = nullptr;
           if ((s = new_element(span, 3, &element)) < 0) break;
-          if ((s = element_list_push(*m->current, element)) < 0) {
+          if ((s = object_list_append(m->current, element)) < 0) {
             destroy_object(element);
             break;
           }
-          m->current = static_cast<ElementList*>(span[2].as_ptr());
+          m->current = span[2].as_ptr();
           switched = true;
         }
         m->style_record = static_cast<ArgRecord*>(r->as_ptr());
@@ -654,7 +667,13 @@ Status elementmgr_reset(void* object, const BindingData* data, int32_t, int32_t,
   m->buffer.length = 0;
   m->current = m->list;
   m->layout.flags = 0;
-  return m->list != nullptr ? element_list_clear(*m->list) : ST_OK;
+  m->layout.limit = -1;
+  const Status s = object_list_destroy(m->list);
+  m->list = m->current = nullptr;
+  if (s < 0) return s;
+  const Status made = object_list_new(m->pool, &m->list);
+  m->current = m->list;
+  return made;
 }
 
 LayoutScope layout_scope(void* object, ElementManagerPart* m) {
@@ -673,14 +692,6 @@ Status elementmgr_size(void* object, const BindingData* data, int32_t, int32_t c
   return elementmgr_get_size(layout_scope(object, m), count, args);
 }
 
-Status apply(ElementManagerPart* m, int32_t number, int32_t count, ArgRecord* args) {
-  for (int32_t i = 0; i < m->list->count; ++i) {
-    const Status s = invoke_method(m->list->items[i], nullptr, number, count, args);
-    if (s < 0) return s;
-  }
-  return ST_OK;
-}
-
 Status render_elements(ElementManagerPart* m, std::vector<ArgRecord>& event_args,
                        std::vector<ArgRecord>& element_args) {
   Status s = invoke_method(m->document, nullptr, MID_EVENT, static_cast<int32_t>(event_args.size()),
@@ -692,7 +703,7 @@ Status render_elements(ElementManagerPart* m, std::vector<ArgRecord>& event_args
   ArgRecord r[6] = {arg_object(0, m->document), arg_object(0, m->pass_object),
                     arg_handle(0, m->pool),     arg_pointer(0, &m->buffer),
                     arg_int(ARG_EL_SHIFT, 0),   arg_ref(ARG_EL_EVENT_EXTRA, more, n)};
-  if ((s = apply(m, MID_ELEMENT_RENDER, 6, r)) < 0) return s;
+  if ((s = object_list_apply(m->list, MID_ELEMENT_RENDER, 6, r)) < 0) return s;
   if (m->buffer.length == 0) return s;
   ArgRecord event[5] = {
       arg_int(0, EV_TEXT_RUN), arg_int(ARG_EL_ASIS, 1),
@@ -712,7 +723,8 @@ Status elementmgr_as_text(void* object, const BindingData* data, int32_t, int32_
   m->buffer.length = 0;
   ArgRecord r[4] = {arg_object(0, m->document), arg_object(0, m->pass_object),
                     arg_handle(0, m->pool), arg_pointer(0, &m->buffer)};
-  const Status s = m->list != nullptr ? apply(m, MID_ELEMENT_AS_TEXT, 4, r) : ST_OK;
+  const Status s =
+      m->list != nullptr ? object_list_apply(m->list, MID_ELEMENT_AS_TEXT, 4, r) : ST_OK;
   if (s < 0) return s;
   args[0] = arg_text(0, m->buffer.data != nullptr ? m->buffer.data : "",
                      static_cast<uint32_t>(m->buffer.length));
@@ -840,11 +852,11 @@ Status elementmgr_create(void* first, const BindingData* data, int32_t, int32_t 
   if (s < 0) return s;
   ElementManagerPart* m = part(object, data);
   *m = ElementManagerPart{};
-  m->list = static_cast<ElementList*>(std::calloc(1, sizeof(ElementList)));
-  if (m->list == nullptr) {
+  const Status made = object_list_new(pool, &m->list);
+  if (made < 0) {
     destroy_object(object);
     args[0] = arg_object(0, nullptr);
-    return ST_NO_MEMORY;
+    return made;
   }
   m->current = m->list;
   m->document = document;
@@ -866,8 +878,8 @@ Status elementmgr_create(void* first, const BindingData* data, int32_t, int32_t 
 Status elementmgr_destroy(void* object, const BindingData* data, int32_t, int32_t count,
                           ArgRecord* args) {
   ElementManagerPart* m = part(object, data);
-  const Status first = element_list_free(m->list);
-  m->current = nullptr;
+  const Status first = object_list_destroy(m->list);
+  m->list = m->current = nullptr;
   std::free(m->buffer.data);
   m->buffer = TextBuffer{};
   const Status s = destroy_through_parent(object, data, count, args);
@@ -889,7 +901,7 @@ constexpr MethodSpec kMethods[] = {
 // The manager's elements for readers outside the module (the driver).
 constexpr AttrSpec kAttributes[] = {
     {ATTR_EL_CHILDREN, static_cast<int32_t>(offsetof(ElementManagerPart, list)), ATTR_PLAIN,
-     AT_POINTER},
+     AT_OBJECT},
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 // longest prefix of a pass's candidates that fits. Prefix widths only grow,
 // so the search first finds the longest prefix that fits at all (a galloping
 // search, then a bisection) and then looks for candidates at or below it
-// without measuring them: a long text costs per line what a line holds.
+// without measuring them. The kept part is copied by the host's text
+// service; the rest stays where the text lies: a long text costs per line
+// what a line holds.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "common/abi/easel.h"
 #include "common/abi/inline_element.h"
 #include "common/abi/output.h"
+#include "common/abi/template_part.h"
 #include "common/abi/text_service.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
@@ -28,8 +31,6 @@ namespace qor::script {
 
 namespace {
 
-// Texts up to this many bytes are cut in a buffer on the stack.
-constexpr size_t kLocalBuffer = 256;
 // A rest this many times longer than the kept part takes its width from
 // the text's.
 constexpr size_t kEstimatedRestFactor = 16;
@@ -38,37 +39,29 @@ ElementPart* part(void* object, const BindingData* data) {
   return instance_part<ElementPart>(object, data);
 }
 
-std::string_view own_text(const ElementPart* p) {
-  return p->text != nullptr ? std::string_view(p->text, p->text_length) : std::string_view();
-}
-
-// The remainder: an element of the kind record's kind with the easel and
-// style of the part it was cut from, written as that part is (raw and as-is
-// alike). A `size` given is taken instead of measuring the remainder.
-Status make_remainder(const ElementPart* p, const BindingData* data, ArgRecord kind_record,
-                      const int32_t* size, ArgRecord* out) {
-  ArgRecord r[6] = {arg_object(ARG_EL_EASEL, p->easel),
+// The remainder: an element of the kind record's kind, made in the memory
+// context of the part it was cut from with its easel and style, written as
+// that part is (raw and as-is alike); measured unless `measure` is off.
+Status make_remainder(const ElementPart* p, ArgRecord kind_record, bool measure, void** out) {
+  ArgRecord r[7] = {arg_handle(ARG_MEMORY_CONTEXT, p->pool),
+                    arg_object(ARG_EL_EASEL, p->easel),
                     arg_pointer(ARG_STYLE_RECORD, p->style),
                     arg_int(ARG_EL_RAW_MODE, (p->flags & EF_RAW) != 0 ? 2 : 0),
                     arg_int(ARG_EL_ASIS, (p->flags & EF_ASIS) != 0 ? 1 : 0),
-                    arg_int(ARG_EL_NO_MEASURE, size != nullptr ? 1 : 0),
+                    arg_int(ARG_EL_NO_MEASURE, measure ? 0 : 1),
                     kind_record};
-  void* element = nullptr;
-  const Status s = element_new(r, 6, &element);
-  if (s < 0) return s;
-  if (size != nullptr) {
-    ElementPart* rest = part(element, data);
-    rest->height = size[0];
-    rest->width = size[1];
-  }
-  *out = arg_object(0, element);
+  return element_new(r, 7, out);
+}
+
+Status hand_back(Status s, void* element, ArgRecord* out) {
+  if (s >= 0) *out = arg_object(0, element);
   return s;
 }
 
 // Blank runs (kinds 3 and 4) and "nbspace" functions: as many blanks as
 // fit, at least one and at most the element's own; the rest in the
 // remainder. A blank of no width keeps the element whole.
-Status split_by_count(ElementPart* p, const BindingData* data, int32_t room, ArgRecord* out) {
+Status split_by_count(ElementPart* p, int32_t room, ArgRecord* out) {
   const bool function = p->kind == ELK_FUNCTION;
   const int32_t have = function ? p->repeat : p->count;
   if (have < (function ? 1 : 2)) return ST_OK;
@@ -90,15 +83,16 @@ Status split_by_count(ElementPart* p, const BindingData* data, int32_t room, Arg
   }
   p->width = blank * fitted;
   if (have - fitted < 1) return s;
+  void* rest = nullptr;
   if (function) {
     char text[20];
     const int n = std::snprintf(text, sizeof text, "nbspace %d", have - fitted);
-    return make_remainder(p, data, arg_text(ARG_EL_FUNCTION, text, static_cast<uint32_t>(n)),
-                          nullptr, out);
+    s = make_remainder(p, arg_text(ARG_EL_FUNCTION, text, static_cast<uint32_t>(n)), true, &rest);
+    return hand_back(s, rest, out);
   }
-  return make_remainder(p, data,
-                        arg_int(p->kind == ELK_BLANKS ? ARG_EL_BLANKS : ARG_EL_NBSP, have - fitted),
-                        nullptr, out);
+  s = make_remainder(p, arg_int(p->kind == ELK_BLANKS ? ARG_EL_BLANKS : ARG_EL_NBSP, have - fitted),
+                     true, &rest);
+  return hand_back(s, rest, out);
 }
 
 // The characters of a text, found from its start as far as they are needed,
@@ -221,30 +215,10 @@ int32_t find_break(TextCut& t, int32_t top, int32_t n_at_least_4) {
   return 0;
 }
 
-// A working block for the rest of a text: on the stack up to 256 bytes, else
-// from the heap, released when it goes out of scope.
-class WorkBlock {
- public:
-  explicit WorkBlock(size_t size) {
-    if (size > kLocalBuffer) heap_ = static_cast<char*>(std::malloc(size));
-  }
-  ~WorkBlock() { std::free(heap_); }
-  WorkBlock(const WorkBlock&) = delete;
-  WorkBlock& operator=(const WorkBlock&) = delete;
-  char* data() { return heap_ != nullptr ? heap_ : local_; }
-  bool refused(size_t size) const { return size > kLocalBuffer && heap_ == nullptr; }
-
- private:
-  char local_[kLocalBuffer];
-  char* heap_ = nullptr;
-};
-
 // A text run: the room for the text is `room` less `reserved`.
 Status split_text(ElementPart* p, const BindingData* data, int32_t room, int32_t reserved,
                   ArgRecord* out) {
-  const std::string_view text = own_text(p);
-  WorkBlock rest(text.size());
-  if (rest.refused(text.size())) return ST_NO_MEMORY;
+  const std::string_view text = element_text(p);
   TextCut t(p, text);
   Status s = ST_OK;
   int32_t cut = 0;
@@ -268,8 +242,8 @@ Status split_text(ElementPart* p, const BindingData* data, int32_t room, int32_t
     if (cut == 0) cut = 1;
     measured_height = true;
   }
-  const int32_t prefix_bytes = t.start(cut);
-  const size_t rest_bytes = text.size() - static_cast<size_t>(prefix_bytes);
+  const auto prefix_bytes = static_cast<size_t>(t.start(cut));
+  const size_t rest_bytes = text.size() - prefix_bytes;
   if (rest_bytes == 0) {
     // The whole text fits after all: nothing is cut, its width is the
     // measured one.
@@ -284,24 +258,35 @@ Status split_text(ElementPart* p, const BindingData* data, int32_t room, int32_t
                                    &width)) < 0) {
       return s;
     }
-    p->height = height;
   } else if ((s = t.width(cut, &width)) < 0) {
     return s;
   }
-  // A rest many times longer than the kept part fills many more lines: it
-  // is as wide as the text was less the kept part (measuring it would cost
-  // each line the whole rest of the text). A rest about a line long is
+  // The rest keeps lying where the text lies: a cut copies only the kept
+  // part, so that a line costs what it holds however long the text is. A
+  // rest many times longer than the kept part fills many more lines: it is
+  // as wide as the text was less the kept part (measuring it would cost
+  // each line the whole rest of the text); a rest about a line long is
   // measured.
-  const int32_t old_width = p->width;
-  const int32_t estimate[2] = {p->height, std::max(old_width - width, 0)};
-  const bool long_rest =
-      rest_bytes > kEstimatedRestFactor * std::max<size_t>(static_cast<size_t>(prefix_bytes), 16);
-  std::memcpy(rest.data(), text.data() + prefix_bytes, rest_bytes);
-  if ((s = element_text_set(p, text.substr(0, static_cast<size_t>(prefix_bytes)))) < 0) return s;
+  void* element = nullptr;
+  if ((s = make_remainder(p, arg_text(ARG_EL_TEXT, "", 0), false, &element)) < 0) return s;
+  ElementPart* rest = part(element, data);
+  element_text_share(rest, p, prefix_bytes);
+  const bool long_rest = rest_bytes > kEstimatedRestFactor * std::max<size_t>(prefix_bytes, 16);
+  if (long_rest) {
+    rest->height = p->height;
+    rest->width = std::max(p->width - width, 0);
+  } else if ((s = element_easel_measure(rest, MID_MEASURE_TEXT, element_text(rest), &rest->height,
+                                        &rest->width)) < 0) {
+    destroy_object(element);
+    return s;
+  }
+  if ((s = element_text_keep(p, 0, prefix_bytes)) < 0) {
+    destroy_object(element);
+    return s;
+  }
+  p->height = height;
   p->width = width;
-  return make_remainder(p, data,
-                        arg_text(ARG_EL_TEXT, rest.data(), static_cast<uint32_t>(rest_bytes)),
-                        long_rest ? estimate : nullptr, out);
+  return hand_back(s, element, out);
 }
 
 }  // namespace
@@ -334,11 +319,11 @@ Status script_element_split(void* object, const BindingData* data, int32_t, int3
   switch (p->kind) {
     case ELK_BLANKS:
     case ELK_NBSP:
-      return split_by_count(p, data, room, &args[1]);
+      return split_by_count(p, room, &args[1]);
     case ELK_FUNCTION:
       // Only the non-breaking-space function is cut; a "newline" is not.
       if ((p->flags & EF_NONBREAKING) == 0) return ST_OK;
-      return split_by_count(p, data, room, &args[1]);
+      return split_by_count(p, room, &args[1]);
     case ELK_TEXT:
       return split_text(p, data, room, reserved, &args[1]);
     default:

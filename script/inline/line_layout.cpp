@@ -17,6 +17,7 @@
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
+#include "common/object_list.h"
 #include "script/table/table_support.h"
 
 namespace qor::script {
@@ -63,75 +64,56 @@ bool is_span(int32_t kind) {
   return kind >= ELK_STYLE && kind <= ELK_SHIFT;
 }
 
-// --- the list: insertion and removal by position (0-based)
-
-Status list_insert(ElementList* list, int32_t at, void* element) {
-  Status s = element_list_push(*list, element);
-  if (s < 0) return s;
-  std::memmove(list->items + at + 1, list->items + at,
-               sizeof(void*) * static_cast<size_t>(list->count - 1 - at));
-  list->items[at] = element;
-  return s;
-}
-
-void* list_remove(ElementList* list, int32_t at) {
-  void* element = list->items[at];
-  std::memmove(list->items + at, list->items + at + 1,
-               sizeof(void*) * static_cast<size_t>(list->count - 1 - at));
-  --list->count;
-  return element;
-}
-
 // --- undoing a layout
 
-Status list_unwrap(ElementList* list) {
+Status list_unwrap(void* list) {
   if (list == nullptr) return ST_OK;
   // The kinds and break kinds of the two elements before the current one,
   // removed ones included.
   ElementInfo before, before_that;
   bool wrap_removed = false;
-  int32_t i = 0;
-  while (i < list->count) {
-    void* e = list->items[i];
-    Status s = invoke_method(e, nullptr, MID_ELEMENT_UNHIDE, 0, nullptr);
+  ObjectListWalk walk;
+  SCRIPT_TRY(walk.start(list));
+  for (int32_t p = 1;;) {
+    void* e = nullptr;
+    SCRIPT_TRY(walk.current(&e));
+    if (e == nullptr) break;
+    SCRIPT_TRY(invoke_method(e, nullptr, MID_ELEMENT_UNHIDE, 0, nullptr));
     ElementInfo info;
-    if (s >= 0) s = info_of(e, &info);
-    if (s < 0) return s;
+    SCRIPT_TRY(info_of(e, &info));
     const auto step = [&](bool removed_wrap) {
       before_that = before;
       before = info;
       wrap_removed = removed_wrap;
     };
-    if (is_span(info.kind)) {
-      void* children = nullptr;
-      if ((s = pointer_attribute(e, ATTR_EL_CHILDREN, &children)) < 0) return s;
-      if ((s = list_unwrap(static_cast<ElementList*>(children))) < 0) return s;
-      step(false);
-      ++i;
-      continue;
-    }
-    if (info.kind == ELK_WRAP) {
-      list_remove(list, i);
-      if ((s = destroy_object(e)) < 0) return s;
-      step(true);
-      continue;
-    }
-    const bool piece = wrap_removed && i > 0 && before_that.kind == info.kind &&
+    // A wrap break goes, and so does a piece a split cut off, joined back
+    // into the piece before the wrap break; the walk goes on at the same
+    // position.
+    const bool piece = wrap_removed && p > 1 && before_that.kind == info.kind &&
                        (info.kind == ELK_TEXT || info.kind == ELK_NBSP || info.kind == ELK_BLANKS ||
                         (info.kind == ELK_FUNCTION && info.break_kind == kBreakNone &&
                          before_that.break_kind == kBreakNone));
-    if (piece) {
-      ArgRecord join = arg_object(0, e);
-      if ((s = invoke_method(list->items[i - 1], nullptr, MID_ELEMENT_JOIN, 1, &join)) < 0) {
-        return s;
+    if (info.kind == ELK_WRAP || piece) {
+      if (piece) {
+        void* into = nullptr;
+        SCRIPT_TRY(object_list_at(list, p - 1, &into));
+        ArgRecord join = arg_object(0, e);
+        SCRIPT_TRY(invoke_method(into, nullptr, MID_ELEMENT_JOIN, 1, &join));
       }
-      list_remove(list, i);
-      if ((s = destroy_object(e)) < 0) return s;
-      step(false);
+      SCRIPT_TRY(object_list_remove_at(list, p));
+      SCRIPT_TRY(destroy_object(e));
+      SCRIPT_TRY(walk.seek(p));
+      step(info.kind == ELK_WRAP);
       continue;
     }
+    if (is_span(info.kind)) {
+      void* children = nullptr;
+      SCRIPT_TRY(pointer_attribute(e, ATTR_EL_CHILDREN, &children));
+      SCRIPT_TRY(list_unwrap(children));
+    }
     step(false);
-    ++i;
+    SCRIPT_TRY(walk.next());
+    ++p;
   }
   return ST_OK;
 }
@@ -151,7 +133,7 @@ class Wrapper {
   Wrapper(const LayoutScope& scope, int32_t limit, bool no_split)
       : scope_(scope), style_(scope.style_record), limit_(limit), no_split_(no_split) {}
 
-  Status wrap(ElementList* list, bool nested);
+  Status wrap(void* list, bool nested);
   LineState line;
 
  private:
@@ -190,11 +172,12 @@ class Wrapper {
                       arg_int(ARG_EL_WRAP, 1)};
     return element_new(r, 4, out);
   }
-  Status insert_wrap(ElementList* list, int32_t at) {
+  // A wrap break at a position (from 1).
+  Status insert_wrap(void* list, int32_t at) {
     void* wrap = nullptr;
     Status s = new_wrap(&wrap);
     if (s < 0) return s;
-    if ((s = list_insert(list, at, wrap)) < 0) destroy_object(wrap);
+    if ((s = object_list_insert(list, at, wrap)) < 0) destroy_object(wrap);
     return s;
   }
   void add_fitting(int32_t height, int32_t width) {
@@ -203,9 +186,9 @@ class Wrapper {
     line.at_start = false;
   }
   Status span(void* element, const ElementInfo& info);
-  Status split(ElementList* list, int32_t at, void* element, int32_t height, int32_t width,
+  Status split(void* list, int32_t at, void* element, int32_t height, int32_t width,
                int32_t* indent, bool* remainder_made);
-  Status end_of_list(ElementList* list);
+  Status end_of_list(void* list);
 
   const LayoutScope& scope_;
   ArgRecord* style_;
@@ -223,7 +206,7 @@ Status Wrapper::span(void* element, const ElementInfo& info) {
     style_ = static_cast<ArgRecord*>(style);
   }
   // What fails inside a span stays inside it.
-  wrap(static_cast<ElementList*>(children), true);
+  wrap(children, true);
   style_ = outer;
   return ST_OK;
 }
@@ -231,7 +214,7 @@ Status Wrapper::span(void* element, const ElementInfo& info) {
 // A text run too wide for the line it starts: the part that fits stays, the
 // rest follows behind a wrap break. A split that neither shortens the run
 // nor leaves a rest keeps it whole on its line.
-Status Wrapper::split(ElementList* list, int32_t at, void* element, int32_t height, int32_t width,
+Status Wrapper::split(void* list, int32_t at, void* element, int32_t height, int32_t width,
                       int32_t* indent, bool* remainder_made) {
   int32_t second_indent = 0;
   if (!*remainder_made) SCRIPT_TRY(first_line_indent(false, &second_indent));
@@ -252,7 +235,7 @@ Status Wrapper::split(ElementList* list, int32_t at, void* element, int32_t heig
   if (rest == nullptr) return ST_OK;
   *remainder_made = true;
   Status s = insert_wrap(list, at + 1);
-  if (s >= 0 && (s = list_insert(list, at + 2, rest)) >= 0) return s;
+  if (s >= 0 && (s = object_list_insert(list, at + 2, rest)) >= 0) return s;
   destroy_object(rest);
   return s;
 }
@@ -260,15 +243,18 @@ Status Wrapper::split(ElementList* list, int32_t at, void* element, int32_t heig
 // A blank run that ends the text does not count: hidden (unless it is the
 // text's only element), with a wrap break that put it on a line of its own
 // taken out.
-Status Wrapper::end_of_list(ElementList* list) {
-  if (list->count == 0) return ST_OK;
-  void* last = list->items[list->count - 1];
+Status Wrapper::end_of_list(void* list) {
+  int32_t count = 0;
+  SCRIPT_TRY(object_list_count(list, &count));
+  if (count == 0) return ST_OK;
+  void* last = nullptr;
+  SCRIPT_TRY(object_list_at(list, count, &last));
   ElementInfo info;
   SCRIPT_TRY(info_of(last, &info));
   if (info.kind != ELK_BLANKS) return ST_OK;
   int32_t h = 0, w = 0;
   SCRIPT_TRY(size_of(last, &h, &w));
-  if (list->count == 1) {
+  if (count == 1) {
     SCRIPT_TRY(invoke_method(last, nullptr, MID_ELEMENT_UNHIDE, 0, nullptr));
     add_fitting(h, w);
     return ST_OK;
@@ -276,11 +262,12 @@ Status Wrapper::end_of_list(ElementList* list) {
   SCRIPT_TRY(invoke_method(last, nullptr, MID_ELEMENT_HIDE, 0, nullptr));
   line.line_width = std::max(0, line.line_width - w);
   line.at_start = false;
-  void* before = list->items[list->count - 2];
+  void* before = nullptr;
+  SCRIPT_TRY(object_list_at(list, count - 1, &before));
   ElementInfo prior;
   SCRIPT_TRY(info_of(before, &prior));
   if (prior.kind != ELK_WRAP) return ST_OK;
-  list_remove(list, list->count - 2);
+  SCRIPT_TRY(object_list_remove_at(list, count - 1));
   SCRIPT_TRY(destroy_object(before));
   int32_t style_height = 0;
   SCRIPT_TRY(style_line_height(&style_height));
@@ -288,29 +275,41 @@ Status Wrapper::end_of_list(ElementList* list) {
   return ST_OK;
 }
 
-Status Wrapper::wrap(ElementList* list, bool nested) {
+Status Wrapper::wrap(void* list, bool nested) {
   if (list == nullptr) return ST_OK;
   int32_t indent = 0;
   SCRIPT_TRY(first_line_indent(true, &indent));
   bool remainder_made = false;
   ElementInfo previous;
   void* previous_element = nullptr;
-  for (int32_t i = 0; i < list->count;) {
-    void* e = list->items[i];
+  ObjectListWalk walk;
+  SCRIPT_TRY(walk.start(list));
+  // i: the position of the current element, from 1.
+  for (int32_t i = 1;;) {
+    void* e = nullptr;
+    SCRIPT_TRY(walk.current(&e));
+    if (e == nullptr) break;
     ElementInfo info;
     SCRIPT_TRY(info_of(e, &info));
     if (info.kind == ELK_STYLE || info.kind == ELK_SHIFT) {
       SCRIPT_TRY(span(e, info));
       previous = info;
       previous_element = e;
+      SCRIPT_TRY(walk.next());
       ++i;
       continue;
     }
     int32_t h = 0, w = 0;
     SCRIPT_TRY(size_of(e, &h, &w));
-    // Where the walk goes on: the next element, or the wrap break just
-    // put at this position.
+    // Where the walk goes on: the next element, or a wrap break just put
+    // before or after this one.
     int32_t next = i + 1;
+    bool inserted = false;
+    const auto wrap_at = [&](int32_t at) {
+      inserted = true;
+      next = at;
+      return insert_wrap(list, at);
+    };
     if (info.break_kind == kBreakLine) {
       // A break of no lines renders nothing and ends no line.
       if (info.repeat > 0) {
@@ -333,8 +332,7 @@ Status Wrapper::wrap(ElementList* list, bool nested) {
       if (info.kind == ELK_IMAGE && (info.break_kind == kBreakNone || line.at_start)) {
         add_fitting(h, w);
       } else if (info.kind == ELK_IMAGE) {
-        SCRIPT_TRY(insert_wrap(list, i));
-        next = i;
+        SCRIPT_TRY(wrap_at(i));
       } else if (!line.at_start) {
         if (info.kind == ELK_BLANKS) {
           SCRIPT_TRY(invoke_method(e, nullptr, MID_ELEMENT_HIDE, 0, nullptr));
@@ -344,31 +342,31 @@ Status Wrapper::wrap(ElementList* list, bool nested) {
           SCRIPT_TRY(size_of(previous_element, &ph, &pw));
           line.line_width -= pw;
         }
-        SCRIPT_TRY(insert_wrap(list, i));
-        next = i;
+        SCRIPT_TRY(wrap_at(i));
       } else if (info.kind == ELK_TEXT) {
+        // A remainder follows behind a wrap break, where the walk goes on.
         SCRIPT_TRY(split(list, i, e, h, w, &indent, &remainder_made));
       } else {
         // Too wide for any line: it stands alone, its size not counted.
         line.at_start = false;
-        SCRIPT_TRY(insert_wrap(list, i + 1));
+        SCRIPT_TRY(wrap_at(i + 1));
       }
     } else if (info.break_kind == kBreakNone) {
       add_fitting(h, w);
     } else if (info.kind == ELK_BLANKS) {
       SCRIPT_TRY(invoke_method(e, nullptr, MID_ELEMENT_HIDE, 0, nullptr));
       line.line_height = std::max(line.line_height, h);
-      SCRIPT_TRY(insert_wrap(list, i + 1));
+      SCRIPT_TRY(wrap_at(i + 1));
     } else if (line.at_start) {
       add_fitting(h, w);
     } else {
-      SCRIPT_TRY(insert_wrap(list, i));
-      next = i;
+      SCRIPT_TRY(wrap_at(i));
     }
     if (next != i) {
       previous = info;
       previous_element = e;
     }
+    SCRIPT_TRY(inserted ? walk.seek(next) : walk.next());
     i = next;
   }
   if (!nested) SCRIPT_TRY(end_of_list(list));

@@ -25,7 +25,7 @@ static_assert(sizeof(LayoutCache) == 16);
 // What a layout needs of its manager.
 struct LayoutScope {
   void* manager;
-  ElementList* list;
+  void* list;               // the host list of the elements
   ArgRecord* style_record;  // the manager's current style
   void* easel;
   void* document;

@@ -18,6 +18,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/inline_reader.h"
 #include "common/invoke.h"
+#include "common/object_list.h"
 #include "host/host.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -28,13 +29,13 @@ void* document = nullptr;
 // What the elements hold, laid out or not: the texts of the runs, the
 // blanks, the non-breaking blanks and the other functions, spans in
 // brackets; neither wrap breaks nor hidden flags.
-void texts_of(const qor::ElementArray* list, std::string* out) {
+void texts_of(void* list, std::string* out) {
   using namespace qor;
-  for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
-    ArgRecord r[5] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_pointer(ATTR_EL_CHILDREN, nullptr),
+  for (void* item : object_list_items(list)) {
+    ArgRecord r[5] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_object(ATTR_EL_CHILDREN, nullptr),
                       arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_BREAK_KIND, 0),
                       arg_int(ATTR_EL_COUNT, 0)};
-    object_get_attributes(list->items[i], 5, r);
+    object_get_attributes(item, 5, r);
     const std::string_view text =
         r[0].address != nullptr ? std::string_view(r[0].text(), r[0].text_length()) : "";
     switch (r[2].as_int()) {
@@ -59,17 +60,17 @@ void texts_of(const qor::ElementArray* list, std::string* out) {
         break;
       default:
         *out += "[";
-        texts_of(static_cast<const ElementArray*>(r[1].as_ptr()), out);
+        texts_of(r[1].as_ptr(), out);
         *out += "]";
     }
   }
 }
 
 std::string texts(void* manager) {
-  qor::ArgRecord list = qor::arg_pointer(qor::ATTR_EL_CHILDREN, nullptr);
+  qor::ArgRecord list = qor::arg_object(qor::ATTR_EL_CHILDREN, nullptr);
   qor::object_get_attributes(manager, 1, &list);
   std::string out;
-  texts_of(static_cast<const qor::ElementArray*>(list.as_ptr()), &out);
+  texts_of(list.as_ptr(), &out);
   return out;
 }
 

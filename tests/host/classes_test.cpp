@@ -10,6 +10,7 @@
 #include "common/class_define.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "common/object_list.h"
 #include "host/host.h"
 
 namespace qor {
@@ -322,6 +323,80 @@ TEST(PropertyTest, FindsOwnAndParentPropertiesAndClearsOnMiss) {
 
   host::object_destroy(child);
   host::object_destroy(parent);
+}
+
+// A list's items by position: inserted at a position, taken out at a
+// position or by the object they hold (the object stays), and walked by an
+// iterator that can be moved to a position.
+TEST(CollectionTest, ListItemsInsertedTakenOutAndWalkedByPosition) {
+  host::host_start();
+  void* list = nullptr;
+  ASSERT_EQ(host::object_new("collection", "list", &list), ST_OK);
+  int objects[5] = {};
+  const auto names = [&] {
+    std::string out;
+    for (void* item : object_list_items(list)) {
+      out += static_cast<char>('a' + (static_cast<int*>(item) - objects));
+    }
+    return out;
+  };
+  struct Step {
+    char op;  // 'a' append, 'i' insert at, 'r' remove at, 'o' remove the object
+    int object, position;
+    Status status;
+    const char* after;
+  };
+  const Step steps[] = {
+      {'a', 0, 0, ST_OK, "a"},
+      {'a', 1, 0, ST_OK, "ab"},
+      {'i', 2, 1, ST_OK, "cab"},
+      {'i', 3, 4, ST_OK, "cabd"},
+      {'i', 4, 6, ST_ARG_REJECTED, "cabd"},
+      {'o', 0, 0, ST_OK, "cbd"},
+      {'o', 0, 0, ST_NOT_FOUND, "cbd"},
+      {'r', 0, 2, ST_OK, "cd"},
+      {'r', 0, 3, ST_NOT_FOUND, "cd"},
+      {'i', 1, 2, ST_OK, "cbd"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(1, step.op) + std::to_string(step.position));
+    void* object = &objects[step.object];
+    Status s = ST_OK;
+    switch (step.op) {
+      case 'a':
+        s = object_list_append(list, object);
+        break;
+      case 'i':
+        s = object_list_insert(list, step.position, object);
+        break;
+      case 'r':
+        s = object_list_remove_at(list, step.position);
+        break;
+      default:
+        s = object_list_remove(list, object);
+    }
+    EXPECT_EQ(s, step.status);
+    EXPECT_EQ(names(), step.after);
+  }
+  // The walk: from the start, moved to a position, past the end.
+  ObjectListWalk walk;
+  ASSERT_EQ(walk.start(list), ST_OK);
+  void* item = nullptr;
+  ASSERT_EQ(walk.current(&item), ST_OK);
+  EXPECT_EQ(item, &objects[2]);
+  ASSERT_EQ(walk.seek(3), ST_OK);
+  ASSERT_EQ(walk.current(&item), ST_OK);
+  EXPECT_EQ(item, &objects[3]);
+  ASSERT_EQ(walk.next(), ST_OK);
+  ASSERT_EQ(walk.current(&item), ST_OK);
+  EXPECT_EQ(item, nullptr);
+  EXPECT_EQ(walk.seek(5), ST_NOT_FOUND);
+  ASSERT_EQ(walk.seek(2), ST_OK);
+  ASSERT_EQ(walk.current(&item), ST_OK);
+  EXPECT_EQ(item, &objects[1]);
+  // The objects are not the list's: emptied without destroying them.
+  ASSERT_EQ(invoke_method(list, nullptr, MID_CLEAR, 0, nullptr), ST_OK);
+  host::object_destroy(list);
 }
 
 // Texts put into a list are the list's own copies, each ending with a zero;

@@ -3,6 +3,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "common/abi/status.h"
@@ -32,6 +33,43 @@ TEST(TextBreaks, SeekWalksWholeCharacters) {
   }
   int32_t to = 0;
   EXPECT_EQ(hostimpl::host_text_seek(text.data(), n, n + 1, 1, &to), ST_ARG_REJECTED);
+}
+
+TEST(TextBreaks, CopyTakesTheCharactersBetweenTwoPositions) {
+  // "a", a two-byte, a three-byte and a four-byte character.
+  const std::string text = "a\xc3\xa9\xe6\xbc\xa2\xf0\x9f\x98\x80";
+  const auto n = static_cast<int32_t>(text.size());
+  struct Case {
+    int32_t from, to, size;
+    Status status;
+    const char* copied;
+  };
+  const Case cases[] = {
+      {0, 10, 11, ST_OK, "a\xc3\xa9\xe6\xbc\xa2\xf0\x9f\x98\x80"},
+      {1, 6, 6, ST_OK, "\xc3\xa9\xe6\xbc\xa2"},
+      {3, 3, 1, ST_OK, ""},
+      {6, 10, 5, ST_OK, "\xf0\x9f\x98\x80"},
+      // Room for the characters but not the zero after them.
+      {1, 6, 5, ST_FIELD_OVERFLOW, nullptr},
+      {0, 0, 0, ST_FIELD_OVERFLOW, nullptr},
+      // Inside a character, out of order, past the end.
+      {2, 6, 20, ST_ARG_REJECTED, nullptr},
+      {1, 8, 20, ST_ARG_REJECTED, nullptr},
+      {6, 3, 20, ST_ARG_REJECTED, nullptr},
+      {0, 11, 20, ST_ARG_REJECTED, nullptr},
+      {-1, 3, 20, ST_ARG_REJECTED, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.to));
+    char out[20];
+    std::memset(out, '#', sizeof out);
+    int32_t length = -1;
+    EXPECT_EQ(hostimpl::host_text_copy(text.data(), n, c.from, c.to, out, c.size, &length),
+              c.status);
+    if (c.copied == nullptr) continue;
+    EXPECT_EQ(std::string(out, static_cast<size_t>(length)), c.copied);
+    EXPECT_EQ(out[length], '\0');
+  }
 }
 
 TEST(TextBreaks, ClassesOfCharacters) {

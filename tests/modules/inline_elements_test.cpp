@@ -21,6 +21,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/inline_reader.h"
 #include "common/invoke.h"
+#include "common/object_list.h"
 #include "host/classes.h"
 #include "host/host.h"
 #include "host/measured/escape_convert.h"
@@ -225,29 +226,29 @@ class InlineElementsTest : public ModulesTest {
   }
 
   // The elements as "kind:text:h:w" with spans' children in brackets.
-  static std::string shape(const ElementArray* list) {
+  static std::string shape(void* list) {
     std::string out;
-    for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
-      ArgRecord r[7] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_pointer(ATTR_EL_CHILDREN, nullptr),
+    for (void* item : object_list_items(list)) {
+      ArgRecord r[7] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_object(ATTR_EL_CHILDREN, nullptr),
                         arg_int(ATTR_EL_KIND, 0),           arg_int(ATTR_EL_HEIGHT, 0),
                         arg_int(ATTR_EL_WIDTH, 0),          arg_int(ATTR_EL_REPEAT, 0),
                         arg_int(ATTR_EL_HIDDEN, 0)};
-      object_get_attributes(list->items[i], 7, r);
+      object_get_attributes(item, 7, r);
       if (!out.empty()) out += ' ';
       out += std::to_string(r[2].as_int()) + ":" + std::string(text_of(r[0])) + ":" +
              std::to_string(r[3].as_int()) + ":" + std::to_string(r[4].as_int());
       if (r[5].as_int() != 0) out += "*" + std::to_string(r[5].as_int());
       if (r[6].as_int() != 0) out += "(h)";
       if (r[1].as_ptr() != nullptr) {
-        out += "[" + shape(static_cast<const ElementArray*>(r[1].as_ptr())) + "]";
+        out += "[" + shape(r[1].as_ptr()) + "]";
       }
     }
     return out;
   }
   std::string elements() {
-    ArgRecord list = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+    ArgRecord list = arg_object(ATTR_EL_CHILDREN, nullptr);
     object_get_attributes(manager_, 1, &list);
-    return shape(static_cast<const ElementArray*>(list.as_ptr()));
+    return shape(list.as_ptr());
   }
 
   void* document_ = nullptr;
@@ -353,16 +354,16 @@ TEST_F(InlineElementsTest, NoMeasureAndRawMode) {
   // Raw markup asked of the document for raw mode 0 only.
   doc().raw_markup = 1;
   ASSERT_GE(put("<b>", {arg_int(ARG_EL_RAW_MODE, 0)}), 0);
-  ArgRecord r[2] = {arg_pointer(ATTR_EL_CHILDREN, nullptr), arg_int(ATTR_EL_RAW, 0)};
+  ArgRecord r[2] = {arg_object(ATTR_EL_CHILDREN, nullptr), arg_int(ATTR_EL_RAW, 0)};
   object_get_attributes(manager_, 1, r);
-  const auto* list = static_cast<const ElementArray*>(r[0].as_ptr());
-  ASSERT_EQ(list->count, 1);
-  object_get_attributes(list->items[0], 1, &r[1]);
+  std::vector<void*> items = object_list_items(r[0].as_ptr());
+  ASSERT_EQ(items.size(), 1u);
+  object_get_attributes(items[0], 1, &r[1]);
   EXPECT_EQ(r[1].as_int(), 2);
   ASSERT_GE(put("<b>", {arg_int(ARG_EL_RAW_MODE, 5)}), 0);
   object_get_attributes(manager_, 1, r);
-  list = static_cast<const ElementArray*>(r[0].as_ptr());
-  object_get_attributes(list->items[0], 1, &r[1]);
+  items = object_list_items(r[0].as_ptr());
+  object_get_attributes(items[0], 1, &r[1]);
   EXPECT_EQ(r[1].as_int(), 3);
 }
 
@@ -661,12 +662,12 @@ TEST_F(InlineElementsTest, BothSinksHearTheSameReading) {
     ASSERT_GE(put(text, {arg_int(ARG_KEEP_BLANKS, 1)}), 0);
     // The elements in the flat sink's notation.
     std::string got;
-    std::function<void(const ElementArray*)> walk = [&](const ElementArray* list) {
-      for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
-        ArgRecord r[5] = {arg_text(ATTR_EL_TEXT, nullptr, 0),
-                          arg_pointer(ATTR_EL_CHILDREN, nullptr), arg_int(ATTR_EL_KIND, 0),
-                          arg_int(ATTR_EL_COUNT, 0), arg_int(ATTR_EL_SHIFT, 0)};
-        object_get_attributes(list->items[i], 5, r);
+    std::function<void(void*)> walk = [&](void* list) {
+      for (void* item : object_list_items(list)) {
+        ArgRecord r[5] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_object(ATTR_EL_CHILDREN, nullptr),
+                          arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_COUNT, 0),
+                          arg_int(ATTR_EL_SHIFT, 0)};
+        object_get_attributes(item, 5, r);
         if (!got.empty() && got.back() != '[') got += ' ';
         const std::string t(text_of(r[0]));
         switch (r[2].as_int()) {
@@ -704,14 +705,14 @@ TEST_F(InlineElementsTest, BothSinksHearTheSameReading) {
           got.replace(got.size() - 3, 3, "d" + t + "[");
         }
         if (r[1].as_ptr() != nullptr) {
-          walk(static_cast<const ElementArray*>(r[1].as_ptr()));
+          walk(r[1].as_ptr());
           got += "]";
         }
       }
     };
-    ArgRecord list = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+    ArgRecord list = arg_object(ATTR_EL_CHILDREN, nullptr);
     object_get_attributes(manager_, 1, &list);
-    walk(static_cast<const ElementArray*>(list.as_ptr()));
+    walk(list.as_ptr());
     std::string want = flat.out;
     // The flat sink names a raw span "s3"; the walk "r".
     for (size_t at = want.find("s3["); at != std::string::npos; at = want.find("s3[", at)) {
@@ -735,13 +736,12 @@ TEST_F(InlineElementsTest, TheConverterAndTheElementsReadAlike) {
     SCOPED_TRACE(text);
     ASSERT_GE(put(text, {arg_int(ARG_KEEP_BLANKS, 1)}), 0);
     std::string got;
-    std::function<void(const ElementArray*)> walk = [&](const ElementArray* list) {
-      for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
-        ArgRecord r[6] = {
-            arg_text(ATTR_EL_TEXT, nullptr, 0), arg_pointer(ATTR_EL_CHILDREN, nullptr),
-            arg_int(ATTR_EL_KIND, 0),           arg_int(ATTR_EL_COUNT, 0),
-            arg_int(ATTR_EL_SHIFT, 0),          arg_int(ATTR_EL_REPEAT, 0)};
-        object_get_attributes(list->items[i], 6, r);
+    std::function<void(void*)> walk = [&](void* list) {
+      for (void* item : object_list_items(list)) {
+        ArgRecord r[6] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_object(ATTR_EL_CHILDREN, nullptr),
+                          arg_int(ATTR_EL_KIND, 0),           arg_int(ATTR_EL_COUNT, 0),
+                          arg_int(ATTR_EL_SHIFT, 0),          arg_int(ATTR_EL_REPEAT, 0)};
+        object_get_attributes(item, 6, r);
         const std::string t(text_of(r[0]));
         switch (r[2].as_int()) {
           case ELK_TEXT:
@@ -762,7 +762,7 @@ TEST_F(InlineElementsTest, TheConverterAndTheElementsReadAlike) {
             break;
           case ELK_SHIFT:
             got += r[4].as_int() > 0 ? "{\\super " : "{\\sub ";
-            walk(static_cast<const ElementArray*>(r[1].as_ptr()));
+            walk(r[1].as_ptr());
             got += "}";
             break;
           default:
@@ -770,9 +770,9 @@ TEST_F(InlineElementsTest, TheConverterAndTheElementsReadAlike) {
         }
       }
     };
-    ArgRecord list = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+    ArgRecord list = arg_object(ATTR_EL_CHILDREN, nullptr);
     object_get_attributes(manager_, 1, &list);
-    walk(static_cast<const ElementArray*>(list.as_ptr()));
+    walk(list.as_ptr());
     EXPECT_EQ(got, host::measured::escape_convert(text, host::measured::EscapeSyntax{}, nullptr));
   }
 }

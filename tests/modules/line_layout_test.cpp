@@ -5,6 +5,7 @@
 // measures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
+#include "common/object_list.h"
 #include "host/classes.h"
 #include "host/host.h"
 #include "host/measured/page_events.h"
@@ -177,22 +179,22 @@ class LineLayoutTest : public ModulesTest {
     return layout({arg_int(ARG_WIDTH_LIMIT, limit), arg_yesno(ARG_NO_SPLIT, no_split)});
   }
 
-  const ElementArray* list() {
-    ArgRecord r = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+  void* list() {
+    ArgRecord r = arg_object(ATTR_EL_CHILDREN, nullptr);
     object_get_attributes(manager_, 1, &r);
-    return static_cast<const ElementArray*>(r.as_ptr());
+    return r.as_ptr();
   }
 
   // The laid-out elements as one text: runs as they are, visible blanks as
   // blanks, hidden ones as "_", wrap breaks "/", line breaks "|",
   // non-breaking blanks "+", functions in braces, spans in brackets.
-  static std::string lines(const ElementArray* list) {
+  static std::string lines(void* list) {
     std::string out;
-    for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
-      ArgRecord r[5] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_pointer(ATTR_EL_CHILDREN, nullptr),
+    for (void* item : object_list_items(list)) {
+      ArgRecord r[5] = {arg_text(ATTR_EL_TEXT, nullptr, 0), arg_object(ATTR_EL_CHILDREN, nullptr),
                         arg_int(ATTR_EL_KIND, 0), arg_int(ATTR_EL_HIDDEN, 0),
                         arg_int(ATTR_EL_COUNT, 0)};
-      object_get_attributes(list->items[i], 5, r);
+      object_get_attributes(item, 5, r);
       const bool hidden = (r[3].as_int() & EF_HIDDEN) != 0;
       const auto n = static_cast<size_t>(r[4].as_int());
       switch (r[2].as_int()) {
@@ -215,7 +217,7 @@ class LineLayoutTest : public ModulesTest {
           out += "{" + std::string(text_of(r[0])) + "}";
           break;
         default:
-          out += "[" + lines(static_cast<const ElementArray*>(r[1].as_ptr())) + "]";
+          out += "[" + lines(r[1].as_ptr()) + "]";
       }
     }
     return out;
@@ -230,7 +232,7 @@ class LineLayoutTest : public ModulesTest {
     int32_t kept_width, rest_width, rest_flags;
   };
   Cut split(int32_t index, int32_t room, int32_t reserved = 0) {
-    void* e = list()->items[index];
+    void* e = object_list_items(list())[static_cast<size_t>(index)];
     ArgRecord r[4] = {arg_int(0, room), arg_object(0, nullptr),
                       arg_int(ARG_RESERVED_WIDTH, reserved), arg_object(ARG_EL_EASEL, easel_)};
     Cut c{};
@@ -337,10 +339,10 @@ TEST_F(LineLayoutTest, RelayoutsUndoTheLastOneAndEqualFreshOnes) {
 TEST_F(LineLayoutTest, TheCacheAnswersARepeatedLayoutWithoutTouchingTheList) {
   ASSERT_GE(put("aaa bbb abcdefghijklmnop"), 0);
   const Size first = at(70);
-  const std::vector<void*> before(list()->items, list()->items + list()->count);
+  const std::vector<void*> before = object_list_items(list());
   const int32_t measured = fx().measures;
   EXPECT_EQ(at(70), first);
-  EXPECT_EQ(std::vector<void*>(list()->items, list()->items + list()->count), before);
+  EXPECT_EQ(object_list_items(list()), before);
   EXPECT_EQ(fx().measures, measured);
   // The manager's size is the cached layout's; another split setting lays out anew.
   ArgRecord size[2] = {arg_int(0, 0), arg_int(0, 0)};
@@ -500,6 +502,67 @@ TEST_F(LineLayoutTest, ARemainderIsWrittenAsThePartItWasCutFrom) {
   EXPECT_EQ(at(2000), (Size{48, 2000}));
   EXPECT_EQ(lines(), std::string(200, 'x') + "/" + std::string(100, 'x') + "/(" +
                          std::string(199, 'x') + "/" + std::string(101, 'x'));
+}
+
+// The pieces a layout cuts from a long run (two-byte characters among
+// ASCII ones, brackets now and then) keep the text whole: each piece ends
+// between characters, the pieces in order are the text, the run and the
+// manager's text come back unchanged from narrow, wide and unlimited
+// relayouts, and each relayout equals a fresh one.
+TEST_F(LineLayoutTest, APieceCutFromALongRunKeepsItsTextThroughRelayouts) {
+  std::string text;
+  for (int i = 0; text.size() < 4000; ++i) {
+    text += i % 7 == 0 ? "(" : "";
+    text += i % 3 == 0 ? "\xc3\xa9" : "ab";
+    text += i % 11 == 0 ? "\xe6\xbc\xa2\xe6\xbc\xa2" : "c";
+  }
+  const auto pieces = [&] {
+    std::vector<std::string> out;
+    for (void* item : object_list_items(list())) {
+      ArgRecord r[2] = {arg_int(ATTR_EL_KIND, 0), arg_text(ATTR_EL_TEXT, nullptr, 0)};
+      object_get_attributes(item, 2, r);
+      if (r[0].as_int() == ELK_TEXT) out.emplace_back(text_of(r[1]));
+    }
+    return out;
+  };
+  const auto as_text = [&] {
+    ArgRecord r = arg_text(0, nullptr, 0);
+    EXPECT_GE(invoke_method(manager_, nullptr, MID_ELEMENT_AS_TEXT, 1, &r), 0);
+    return std::string(text_of(r));
+  };
+  ASSERT_GE(put(text), 0);
+  const int32_t widths[] = {50, 400, -1, 0, 50, 1000, -1};
+  for (const int32_t limit : widths) {
+    SCOPED_TRACE(limit);
+    const Size size = at(limit);
+    const std::vector<std::string> cut = pieces();
+    std::string joined;
+    for (const std::string& piece : cut) {
+      ASSERT_FALSE(piece.empty());
+      // No piece starts inside a character.
+      EXPECT_NE(static_cast<unsigned char>(piece[0]) & 0xC0, 0x80);
+      if (limit > 0) EXPECT_LE(characters(piece) * 10, std::max(limit, 10));
+      joined += piece;
+    }
+    EXPECT_EQ(joined, text);
+    if (limit == -1) {
+      EXPECT_EQ(cut.size(), 1u);
+      EXPECT_EQ(as_text(), text);
+    } else {
+      // The manager's text is the pieces with a line break between them.
+      std::string want;
+      for (const std::string& piece : cut) want += (want.empty() ? "" : "|") + piece;
+      EXPECT_EQ(as_text(), want);
+    }
+    // A fresh manager laid out at this width alone agrees.
+    void* kept = manager_;
+    manager_ = nullptr;
+    ASSERT_GE(put(text), 0);
+    EXPECT_EQ(at(limit), size);
+    EXPECT_EQ(pieces(), cut);
+    host::object_destroy(manager_);
+    manager_ = kept;
+  }
 }
 
 // The search measures what a line holds, however long the text: runs of

@@ -25,6 +25,7 @@
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
+#include "common/object_list.h"
 #include "host/classes.h"
 #include "host/host.h"
 #include "host/internal.h"
@@ -83,7 +84,7 @@ void quote(std::string* out, std::string_view text) {
 
 struct ElementView {
   ArgRecord text = arg_text(ATTR_EL_TEXT, nullptr, 0);
-  ArgRecord children = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+  ArgRecord children = arg_object(ATTR_EL_CHILDREN, nullptr);
   ArgRecord span_style = arg_pointer(ATTR_EL_SPAN_STYLE, nullptr);
   ArgRecord kind = arg_int(ATTR_EL_KIND, 0);
   ArgRecord raw = arg_int(ATTR_EL_RAW, 0);
@@ -118,11 +119,10 @@ std::string entry_value(const ArgRecord& r) {
   }
 }
 
-void print_list(const ElementArray* list, int depth, const ArgRecord* enclosing) {
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->count; ++i) {
+void print_list(void* list, int depth, const ArgRecord* enclosing) {
+  for (void* item : object_list_items(list)) {
     ElementView v;
-    object_get_attributes(list->items[i], 13, &v.text);
+    object_get_attributes(item, 13, &v.text);
     std::string line(static_cast<size_t>(depth) * 2, ' ');
     const std::string_view text = v.text.address != nullptr
                                       ? std::string_view(v.text.text(), v.text.text_length())
@@ -191,8 +191,7 @@ void print_list(const ElementArray* list, int depth, const ArgRecord* enclosing)
     if (v.repeat.as_int() != 0) line += " repeat=" + std::to_string(v.repeat.as_int());
     line += " h=" + std::to_string(v.height.as_int()) + " w=" + std::to_string(v.width.as_int());
     std::printf("%s\n", line.c_str());
-    print_list(static_cast<const ElementArray*>(v.children.as_ptr()), depth + 1,
-               style != nullptr ? style : enclosing);
+    print_list(v.children.as_ptr(), depth + 1, style != nullptr ? style : enclosing);
   }
 }
 
@@ -305,11 +304,11 @@ int run_inline(const Args& args) {
       s = invoke_method(manager, nullptr, MID_PUT, 6, put);
     }
     if (s >= 0) {
-      ArgRecord list = arg_pointer(ATTR_EL_CHILDREN, nullptr);
+      ArgRecord list = arg_object(ATTR_EL_CHILDREN, nullptr);
       object_get_attributes(manager, 1, &list);
       ArgRecord style = arg_pointer(ARG_STYLE_RECORD, nullptr);
       object_get_attributes(document, 1, &style);
-      const auto* list_items = static_cast<const ElementArray*>(list.as_ptr());
+      void* list_items = list.as_ptr();
       const auto* style_items = static_cast<const ArgRecord*>(style.as_ptr());
       if (layouts.empty()) print_list(list_items, 0, style_items);
       for (const LayoutRequest& l : layouts) {
