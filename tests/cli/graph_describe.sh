@@ -114,7 +114,7 @@ def check(cond, message):
     if not cond:
         print(message); sys.exit(1)
 check(root.tag == "GraphRADIdedud", "root %s" % root.tag)
-check([c.tag for c in root] == ["GraphView"], "children %s" % [c.tag for c in root])
+check([c.tag for c in root] == ["StyleScheme", "GraphView"], "children %s" % [c.tag for c in root])
 check(root.find("GraphData") is None and root.find(".//DataModelValues") is None,
       "a KPI has no graph data")
 graph = root.find("GraphView/GraphSection/GraphBody/Graph")

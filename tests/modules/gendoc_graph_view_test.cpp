@@ -453,9 +453,14 @@ TEST_F(GraphWriteTest, AKindThirteenGraphIsWrittenWholeBySetUp) {
     ASSERT_EQ(call(view_, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}), ST_OK);
     ASSERT_GE(g_events.size(), 12u);
     EXPECT_EQ(g_events.front().rfind("803 132=766", 0), 0u) << g_events.front();
-    EXPECT_EQ(std::vector<std::string>(g_events.begin() + 1, g_events.begin() + 5),
-              (std::vector<std::string>{"GraphRADIdedud",
-                                        "GraphView StyleSchemeID=", "GraphSection", "GraphBody"}));
+    // The head, the style scheme, then the view that names it.
+    EXPECT_EQ(std::vector<std::string>(g_events.begin() + 1, g_events.begin() + 3),
+              (std::vector<std::string>{"GraphRADIdedud", "StyleScheme #GraphScheme0"}));
+    const auto scheme_end = std::find(g_events.begin(), g_events.end(), "/StyleScheme");
+    ASSERT_GE(std::distance(scheme_end, g_events.end()), std::ptrdiff_t{4});
+    EXPECT_EQ(std::vector<std::string>(scheme_end + 1, scheme_end + 4),
+              (std::vector<std::string>{"GraphView StyleSchemeID=GraphScheme0", "GraphSection",
+                                        "GraphBody"}));
     EXPECT_TRUE(events_named("GraphData").empty());
     EXPECT_TRUE(events_named("DataModelValues").empty());
     EXPECT_EQ(events_named("Graph graphid=Graph_").size(), 1u);
