@@ -27,23 +27,6 @@ std::string_view text_of(const ArgRecord& r) {
                                                    : std::string_view();
 }
 
-Status easel(void*, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
-  if (number == MID_DIGIT_ZERO_WIDTH) {
-    args[1] = arg_int(0, 10);
-    return ST_OK;
-  }
-  int32_t width = number == MID_BLANK_EXTENT ? 5 : 10;
-  for (int32_t i = 0; i < count; ++i) {
-    if (args[i].key == ARG_MEASURED_TEXT)
-      width = 10 * static_cast<int32_t>(text_of(args[i]).size());
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    if (args[i].key == ARG_LINE_HEIGHT) args[i] = arg_int(ARG_LINE_HEIGHT, 12);
-    if (args[i].key == ARG_TEXT_WIDTH) args[i] = arg_int(ARG_TEXT_WIDTH, width);
-  }
-  return ST_OK;
-}
-
 struct DocPart {
   void* style;           // 2479
   void* easel;           // 5213
@@ -55,6 +38,7 @@ struct DocPart {
   int32_t raw_mode;      // 5205
   int32_t render_mode;   // 5268
   int32_t page_content;  // 4852
+  void* region;          // 377
 };
 struct ViewportPart {
   int32_t width;   // 278
@@ -88,11 +72,6 @@ void define_classes() {
   void* probe = nullptr;
   ASSERT_EQ(host::object_new("script", "table", &probe), ST_OK);
   host::object_destroy(probe);
-  static constexpr host::HostMethod kEasel[] = {{MID_MEASURE_TEXT, &easel},
-                                                {MID_LINE_EXTENT, &easel},
-                                                {MID_BLANK_EXTENT, &easel},
-                                                {MID_DIGIT_ZERO_WIDTH, &easel}};
-  host::host_class_define({"TSCM", "EASEL", "BASE.OBJECT", 0, kEasel, 4});
   static const AttrRow kViewport[] = {
       host::host_attr_row(ARG_WIDTH, offsetof(ViewportPart, width), ATTR_PLAIN, AT_INT),
       host::host_attr_row(ATTR_VP_HEIGHT_LEFT, offsetof(ViewportPart, left), ATTR_PLAIN, AT_INT),
@@ -113,13 +92,14 @@ void define_classes() {
       row(ARG_EASEL, offsetof(DocPart, easel), AT_OBJECT),
       row(ATTR_DOC_CURRENT_TABLE, offsetof(DocPart, table), AT_OBJECT),
       row(ATTR_DOC_VIEWPORT, offsetof(DocPart, viewport), AT_OBJECT),
-      row(ATTR_DOC_PAGINATION, offsetof(DocPart, pagination), AT_POINTER),
+      row(ARG_LAYOUT_RECORD, offsetof(DocPart, pagination), AT_POINTER),
       row(ATTR_DOC_GUTTER, offsetof(DocPart, gutter), AT_INT),
       row(ATTR_DOC_RAW_MODE, offsetof(DocPart, raw_mode), AT_INT),
       row(ATTR_DOC_RENDER_MODE, offsetof(DocPart, render_mode), AT_INT),
-      row(ATTR_DOC_PAGE_CONTENT, offsetof(DocPart, page_content), AT_INT)};
+      row(ATTR_DOC_PAGE_CONTENT, offsetof(DocPart, page_content), AT_INT),
+      row(ATTR_DOC_REGION, offsetof(DocPart, region), AT_OBJECT)};
   host::host_class_define(
-      {"TSCM", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(DocPart), kDocument, 6, kDocAttrs, 9});
+      {"TSCM", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(DocPart), kDocument, 6, kDocAttrs, 10});
 }
 
 ScriptCellRecord* cell_rec(void* cell) {
@@ -150,7 +130,8 @@ class CellMeasureTest : public testing::ModulesTest {
   void SetUp() override {
     ModulesTest::SetUp();
     define_classes();
-    ASSERT_EQ(host::object_new("TSCM", "EASEL", &easel_), ST_OK);
+    easel_ = testing::fixed_easel();
+    ASSERT_NE(easel_, nullptr);
     ASSERT_EQ(host::object_new("TSCM", "VIEWPORT", &viewport_), ST_OK);
     ASSERT_EQ(host::object_new("TSCM", "DOCUMENT", &document_), ST_OK);
     reinterpret_cast<ViewportPart*>(static_cast<uint8_t*>(viewport_) + kInstanceDataOffset)->width =
