@@ -314,6 +314,7 @@ Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t c
   auto fill = [&](bool force) -> Status {
     placed = 0;
     used = 0;
+    overflow = 0;
     int32_t last_height = 0;
     for (int32_t r = first; r < body && placed < limit; ++r) {
       int32_t h = 0;

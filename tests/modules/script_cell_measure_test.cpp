@@ -27,6 +27,18 @@ std::string_view text_of(const ArgRecord& r) {
                                                    : std::string_view();
 }
 
+// A region a table places around it: 3636 answers its height.
+int32_t& region_height() {
+  static int32_t height = 0;
+  return height;
+}
+Status region_size(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key == ARG_HEIGHT) args[i] = arg_int(ARG_HEIGHT, region_height());
+  }
+  return ST_OK;
+}
+
 struct DocPart {
   void* style;           // 2479
   void* easel;           // 5213
@@ -72,6 +84,8 @@ void define_classes() {
   void* probe = nullptr;
   ASSERT_EQ(host::object_new("script", "table", &probe), ST_OK);
   host::object_destroy(probe);
+  static constexpr host::HostMethod kRegion[] = {{MID_GET_SIZE, &region_size}};
+  host::host_class_define({"TSCM", "REGION", "BASE.OBJECT", 0, kRegion, 1});
   static const AttrRow kViewport[] = {
       host::host_attr_row(ARG_WIDTH, offsetof(ViewportPart, width), ATTR_PLAIN, AT_INT),
       host::host_attr_row(ATTR_VP_HEIGHT_LEFT, offsetof(ViewportPart, left), ATTR_PLAIN, AT_INT),
@@ -472,7 +486,9 @@ TEST_F(CellMeasureTest, ACollectingTableSizesItsColumnsAndCutsPanelsForTheWidth)
 // The page fit of a collecting table whose rows are one line (12) each:
 // rows while they fit, no page that starts with the body's lone last row,
 // head and foot rows left out (one row placed) when they leave no room, the
-// space a head row asks for below it, furniture that does not fit.
+// space a head row asks for below it, furniture that does not fit, a
+// region given back on a fresh page that takes no row, slot 1 of code 2
+// reserved only when the table runs on.
 TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastRow) {
   struct Case {
     const char* name;
@@ -482,6 +498,8 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
     int32_t head_group_fit = 0;  // the head row's 5923
     int32_t placed, block, trailing, dropped, stop, overflow;
     int32_t message = 0;
+    int32_t region = 0;  // a region before the table of this height
+    int32_t slot1 = 0;   // slot 1 of code 2 of this height
   };
   const Case cases[] = {
       {"10 rows of which 8 fit", 10, 0, 0, 100, 0, 0, 8, 96, 0, 0, 0, 1},
@@ -495,6 +513,13 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
        0, 1},
       {"a page number that does not fit stops", 1, 0, 0, 10, 3, 0, 0, 0, 0, 0, 1, 1, 1044},
       {"a table of no rows", 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"a region before the table that leaves no row on a fresh page is given back", 3, 0, 0, 40, 0,
+       0, 3, 36, 0, 0, 0, 0, 1260, 30},
+      {"a region that leaves room stays", 3, 0, 0, 70, 0, 0, 3, 36, 0, 0, 0, 0, 0, 30},
+      {"slot 1 of code 2 is reserved when the table runs on", 10, 0, 0, 100, 0, 0, 6, 72, 0, 0, 0,
+       1, 0, 0, 20},
+      {"slot 1 of code 2 is not reserved when the table ends on the page", 3, 0, 0, 100, 0, 0, 3,
+       36, 0, 0, 0, 0, 0, 0, 20},
   };
   for (const Case& c : cases) {
     host::host_records_clear();
@@ -527,6 +552,17 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
     }
     auto* r = reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(t) + kInstanceDataOffset);
     r->own.furniture_role = c.role;
+    void* region = nullptr;
+    if (c.region != 0 || c.slot1 != 0) {
+      ASSERT_EQ(host::object_new("TSCM", "REGION", &region), ST_OK);
+      region_height() = c.region != 0 ? c.region : c.slot1;
+    }
+    if (c.region != 0) r->own.first_region = region;
+    if (c.slot1 != 0) {
+      std::vector<ArgRecord> slot = {arg_int(ARG_MAIN, 1), arg_object(ARG_SLOT_OBJECT, region),
+                                     arg_int(ARG_SLOT_CODE, 2)};
+      ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_SLOT_SET, 3, slot.data()), ST_OK);
+    }
     std::vector<ArgRecord> out = {arg_int(ARG_FIT_HEADS_DROPPED, -1),
                                   arg_int(ARG_FIT_FURNITURE_STOP, -1),
                                   arg_int(ARG_FIT_OVERFLOW, -1)};
@@ -542,7 +578,10 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
       if (m.group == 580) message = m.number;
     }
     EXPECT_EQ(message, c.message) << c.name;
+    // A region given back is the table's no longer.
+    if (c.region != 0) EXPECT_EQ(r->own.first_region == nullptr, c.message == 1260) << c.name;
     host::object_destroy(t);
+    if (region != nullptr) host::object_destroy(region);
   }
 }
 
