@@ -734,7 +734,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_FURNITURE_WIDTH, &script_table_furniture_width},
     {MID_FURNITURE_BAND, &script_table_furniture_band},
     {MID_FURNITURE_POSITION, &script_table_furniture_position},
-    {MID_MEASURE_AT_WIDTH, &pass},
+    {MID_MEASURE_AT_WIDTH, &script_table_measure_at_width},
     {MID_GET_SIZE, &script_table_get_size},
     {MID_COLUMN_MEASURE, &script_table_column_measure},
     {MID_LAYOUT_ALL, &script_table_layout_all},

@@ -166,6 +166,98 @@ Status script_row_height(void* row, bool spanning, int32_t* height, int32_t* gro
   return ST_OK;
 }
 
+// 5798 {5224 the width; 924, 278 out}: a layout's width shared over the
+// regions of each body row, and the grid of at most four columns measured.
+Status script_table_measure_at_width(void* table, const BindingData*, int32_t, int32_t count,
+                                     ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  if (t->own.extent_mode == EXTENT_UNBOUNDED || t->own.extent_mode == EXTENT_PRINTABLE) {
+    ArgRecord m[] = {arg_int(ARG_STORE_WIDTHS, 1), arg_int(ARG_HEIGHT, 0), arg_int(ARG_WIDTH, 0)};
+    TRY(invoke_method(table, nullptr, MID_GET_SIZE, 3, m));
+    rewrite_int(count, args, ARG_HEIGHT, arg_whole_number(&m[1], 0));
+    rewrite_int(count, args, ARG_WIDTH, arg_whole_number(&m[2], 0));
+    return ST_OK;
+  }
+  const double w = arg_whole_number(arg_find(count, args, ARG_WIDTH_LIMIT), -1);
+  void* const* rows = nullptr;
+  int32_t n = 0;
+  TRY(host_table_section_rows(table, 1, &rows, &n));
+  auto regions_of = [](void* row) {
+    const auto* r = table_part<ZodirRowPart>(row);
+    return r->cells != nullptr ? r->cell_count : 0;
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t regions = regions_of(rows[i]);
+    // The shares of one, two or three regions; more share alike.
+    double shares[3] = {w, 0, 0};
+    if (regions == 2) {
+      shares[0] = 0.5 * w;
+      shares[1] = w - 0.5 * w;
+    } else if (regions == 3) {
+      shares[0] = 0.33 * w;
+      shares[1] = 0.34 * w;
+      shares[2] = w - 0.33 * w - 0.34 * w;
+    }
+    for (int32_t k = 0; k < regions; ++k) {
+      const double share = regions <= 3 ? shares[k] : w / regions;
+      ArgRecord give[] = {arg_int(ARG_MAIN, k), arg_yesno(ARG_NO_SPLIT, false),
+                          arg_int(ARG_WIDTH_LIMIT, static_cast<int32_t>(share))};
+      TRY(object_call(rows[i], MID_MEASURE_AT_WIDTH, 3, give));
+    }
+  }
+  const int32_t columns = std::clamp(t->generic.column_count, 1, 4);
+  int32_t widths[4] = {};
+  int64_t height = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t regions = std::min(regions_of(rows[i]), 3);
+    int32_t rw[3] = {}, rh[3] = {};
+    for (int32_t k = 0; k < regions; ++k) {
+      ArgRecord size[] = {arg_int(ARG_MAIN, k), arg_int(ARG_WIDTH, 0), arg_int(ARG_HEIGHT, 0)};
+      TRY(object_call(rows[i], MID_CELL_SIZE, 3, size));
+      rw[k] = arg_whole_number(&size[1], 0);
+      rh[k] = arg_whole_number(&size[2], 0);
+    }
+    auto widen = [&](int32_t k, double v) {
+      widths[k] = std::max(widths[k], static_cast<int32_t>(v));
+    };
+    if (columns == 1 || regions <= 1) {
+      if (columns == 1) {
+        widen(0, rw[0]);
+      } else if (columns == 2) {
+        widen(0, rw[0] / 2);
+        widen(1, rw[0] - rw[0] / 2);
+      } else {
+        widen(0, 0.33 * rw[0]);
+        widen(1, 0.17 * rw[0]);
+        widen(2, 0.17 * rw[0]);
+        widen(3, rw[0] - static_cast<int32_t>(0.67 * rw[0]));
+      }
+    } else if (columns == 2) {
+      widen(0, rw[0]);
+      widen(1, rw[1]);
+    } else if (regions == 2) {
+      widen(0, 0.66 * rw[0]);
+      widen(1, 0.34 * rw[0]);
+      widen(2, 0.34 * rw[1]);
+      widen(3, 0.66 * rw[1]);
+    } else {
+      widen(0, rw[0]);
+      widen(1, rw[1] / 2);
+      widen(2, rw[1] - rw[1] / 2);
+      widen(3, rw[2]);
+    }
+    height += *std::max_element(rh, rh + 3);
+  }
+  int64_t total = 0;
+  for (TableColumnRecord* c = t->generic.first_column; c != nullptr; c = c->next) {
+    if (c->number >= 1 && c->number <= columns) c->width = widths[c->number - 1];
+  }
+  for (int32_t k = 0; k < columns; ++k) total += widths[k];
+  rewrite_int(count, args, ARG_HEIGHT, static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX)));
+  rewrite_int(count, args, ARG_WIDTH, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
+  return ST_OK;
+}
+
 namespace {
 
 Status row_height(void* row, bool spanning, int32_t* height, int32_t* group_fit = nullptr) {

@@ -24,6 +24,8 @@ Status script_table_get_size(void* table, const BindingData*, int32_t, int32_t c
                              ArgRecord* args);
 Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t count,
                              ArgRecord* args);
+Status script_table_measure_at_width(void* table, const BindingData*, int32_t, int32_t count,
+                                     ArgRecord* args);
 Status script_table_column_measure(void* table, const BindingData*, int32_t, int32_t count,
                                    ArgRecord* args);
 

@@ -585,5 +585,63 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
   }
 }
 
+// A layout shares a width over the regions of each row (one: all of it,
+// two: halves; a region is as wide as its share) and measures its grid:
+// each column as wide as its widest region, the grid as high as its rows;
+// an unbounded extent measures the table as it was sized instead.
+TEST_F(CellMeasureTest, ALayoutSharesAWidthOverItsRegionsAndMeasuresItsGrid) {
+  struct Case {
+    const char* name;
+    int32_t extent_mode;
+    int32_t columns;
+    std::vector<std::vector<const char*>> rows;  // the regions of each row
+    int32_t width;                               // shared
+    std::vector<int32_t> widths;
+    int32_t grid_height, grid_width;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"one column: a region takes the whole width", 0, 1, {{"hello world"}}, 60, {60}, 24, 60},
+      {"two columns: two regions take a half each, one region spans both", 0, 2,
+       {{"ab cd", "x"}, {"abc"}}, 60, {30, 30}, 36, 60},
+      {"the unbounded extent measures the table as it was sized", 1, 1, {{"hello world"}}, 60,
+       {105}, 12, 105},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::vector<ArgRecord> create = {arg_object(ARG_DOCUMENT, document_),
+                                     arg_int(ARG_TABLE_KIND, 3)};
+    void* t = nullptr;
+    ASSERT_EQ(host::object_new("script", "table", &t, 2, create.data()), ST_OK);
+    auto* r = reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(t) + kInstanceDataOffset);
+    r->own.extent_mode = c.extent_mode;
+    std::vector<TableColumnRecord*> columns;
+    for (int32_t i = 0; i < c.columns; ++i) {
+      columns.push_back(host::table_column_add(t, "c", 0, 'L', 1, 0));
+    }
+    for (size_t i = 0; i + 1 < columns.size(); ++i) columns[i]->grid_next = columns[i + 1];
+    r->generic.column_count = c.columns;
+    for (const auto& regions : c.rows) {
+      void* row = host::table_row_add(t, SECTION_BODY);
+      for (size_t k = 0; k < regions.size(); ++k) {
+        cell(static_cast<int32_t>(std::min<size_t>(k, columns.size() - 1)) + 1, regions[k], 1,
+             nullptr, row, &columns);
+      }
+    }
+    if (c.extent_mode != 0) {
+      ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_PREPARE, 0, nullptr), ST_OK) << c.name;
+    }
+    std::vector<ArgRecord> ask = {arg_int(ARG_WIDTH_LIMIT, c.width), arg_int(ARG_HEIGHT, -1),
+                                  arg_int(ARG_WIDTH, -1)};
+    ASSERT_EQ(invoke_method(t, nullptr, MID_MEASURE_AT_WIDTH, 3, ask.data()), ST_OK) << c.name;
+    EXPECT_EQ(ask[1].as_int(), c.grid_height) << c.name;
+    EXPECT_EQ(ask[2].as_int(), c.grid_width) << c.name;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(columns[i]->width, c.widths[i]) << c.name << " column " << i;
+    }
+    host::object_destroy(t);
+  }
+}
+
 }  // namespace
 }  // namespace qor
