@@ -319,5 +319,48 @@ TEST_F(ScriptTableRenderTest, AFailureInThePageLoopFinishesWhatItOpened) {
   ASSERT_EQ(call(MID_TABLE_END, {arg_int(MID_RENDER, 0)}), ST_OK);
 }
 
+// A table too wide for the page is cut into panels: every page shows the
+// same rows on each panel, the later panels taking as many rows as the
+// first (the cells a panel shows are the cells' own choice).
+TEST_F(ScriptTableRenderTest, EveryPanelOfAPageShowsTheSameRows) {
+  fresh_document();
+  ArgRecord width = arg_int(ATTR_VP_WIDTH, 60);
+  ASSERT_EQ(object_set_attributes(viewport_, 1, &width), ST_OK);
+  ASSERT_EQ(call(MID_TABLE_START, {arg_int(ARG_TABLE_KIND, 1)}), ST_OK);
+  for (int32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(call(MID_TABLE_COLUMN, {arg_int(ARG_COLUMN_WIDTH, 10)}), ST_OK);
+  }
+  ASSERT_EQ(call(MID_COLSPECS_END), ST_OK);
+  ASSERT_EQ(call(MID_BODY_START), ST_OK);
+  for (const char* text : {"abcde", "fghij", "klmno"}) {
+    ASSERT_EQ(call(MID_ROW_START), ST_OK);
+    for (std::string cell : {std::string(text), std::string(1, text[0]) + "2"}) {
+      ASSERT_EQ(call(MID_CELL_START), ST_OK);
+      ASSERT_EQ(
+          call(MID_WRITE_TEXT, {arg_text(0, cell.data(), static_cast<uint32_t>(cell.size()))}),
+          ST_OK);
+      ASSERT_EQ(call(MID_CELL_END), ST_OK);
+    }
+    ASSERT_EQ(call(MID_ROW_END), ST_OK);
+  }
+  ASSERT_EQ(call(MID_BODY_END), ST_OK);
+  void* table = generic_document_part(document_)->current_table;
+  ASSERT_NE(table, nullptr);
+  const int32_t h = row_height(table, 3);
+  ASSERT_GT(h, 0);
+  page(static_cast<int32_t>(2.5 * h));
+  ASSERT_EQ(invoke_method(table, nullptr, MID_COLLECTED_RENDER, 0, nullptr), ST_OK);
+  const auto* t =
+      reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(table) + kInstanceDataOffset);
+  EXPECT_EQ(t->own.panel_count, 2);
+  EXPECT_EQ(t->own.first_pass_rows, 1);
+  // Two rows fill a page: the second panel goes to the next page with the
+  // same rows; the last row's panels share the third page.
+  EXPECT_EQ(body(),
+            "[B{(<abcde><a2>)(<fghij.><f2.>)}]/[B{(<abcde><a2>)(<fghij.><f2.>)}]/"
+            "[B{(<klmno.><k2.>)}][B{(<klmno.><k2.>)}]");
+  ASSERT_EQ(call(MID_TABLE_END, {arg_int(MID_RENDER, 0)}), ST_OK);
+}
+
 }  // namespace
 }  // namespace qor::testing
