@@ -171,6 +171,14 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 1045, "The date does not fit on the page and is not written."},
     {580, 1047,
      "The table's head and foot rows leave no room for its body on the page; they are left out."},
+    {580, 1067,
+     "The table does not fit on the page below the region that follows it; the region is left "
+     "out."},
+    {580, 1104,
+     "The table runs over its page and %1 allows no continuation; later paginated tables are "
+     "not written."},
+    {580, 1260,
+     "The table does not fit on the page below the region before it; the region is left out."},
     // The spreadsheet destination.
     {580, 1054, "The temporary directory %1 could not be removed."},
     {580, 1275, "Sheet options cannot be used with a companion output; the option %1 is ignored."},
@@ -291,9 +299,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 466, "The graph %1 cannot be drawn: %2."},
     {990, 1280, "The graph description %1 cannot be drawn: %2."},
     {990, 1281, "The file name %1 holds a double quote or a control character; it is not used."},
-    {990, 1282, "The graph description %1 asks for an image of %2 by %3 pixels, which no image can have."},
+    {990, 1282,
+     "The graph description %1 asks for an image of %2 by %3 pixels, which no image can have."},
     {990, 1283, "The program %1 is not the graph helper the settings name; it is not run."},
-    {990, 1284, "The application class %1 is not a graph renderer the settings name; it is not run."},
+    {990, 1284,
+     "The application class %1 is not a graph renderer the settings name; it is not run."},
     {990, 1285, "The graph renderer was handed too many, too long or too few arguments."},
     {990, 1286, "The image module could not convert %1 (command %2 answered %3)."},
     {990, 1287, "No temporary file could be made for the graph image of %1."},

@@ -220,7 +220,7 @@ inline constexpr int32_t MID_HOOK_OUTPUT = 5036;
 inline constexpr int16_t ARG_OWNER = 443;
 // What a driver reads of a document's layout.
 inline constexpr int16_t ARG_FILE_NAME_KEY = 1973;     // 526 file reference, 527 path, 1866
-inline constexpr int16_t ARG_LAYOUT_RECORD = 2842;     // the page-layout record
+inline constexpr int16_t ARG_LAYOUT_RECORD = 2842;     // the page-layout record (below)
 inline constexpr int16_t ARG_COMPANION_OBJECT = 5727;  // an object of its own
 inline constexpr int16_t ARG_LAYOUT_FLAGS_887 = 887;
 inline constexpr int16_t ARG_LINK_KIND_2914 = 2914;
@@ -550,5 +550,44 @@ inline TagsetDocumentPart* tagset_document_part(void* object) {
   return reinterpret_cast<TagsetDocumentPart*>(static_cast<uint8_t*>(object) + kInstanceDataOffset +
                                                kTagsetDocumentOffset);
 }
+
+// The page-layout record a document answers as its attribute 2842 (none
+// for a document that does not lay out pages). Every reader takes it
+// directly (no further reference) and reads the words it needs:
+// - `state`: 1 while a layout is open (the sheet rules end and restart it);
+// - `flags`: the flag word, bits below;
+// - `entry_count` and `owner`: the layout's kept entries (`owner`'s
+//   attribute 859 is the first of them; 0x7FFFFFFF: none kept);
+// - `layout_kind`: 1 to 3 for the page layouts a procedure start marks;
+// - `options`: two option words; bit 3 of either means a table that runs
+//   over its page may not continue on the next one;
+// - `width`: the width that limits list items; above 1 it is also the
+//   width cell content is fitted to.
+struct PageLayoutRecord {
+  int32_t state;
+  uint32_t flags;
+  int32_t entry_count;
+  int32_t layout_kind;
+  void* owner;
+  uint32_t options[2];
+  int32_t width;
+  int32_t unused;
+};
+static_assert(sizeof(PageLayoutRecord) == 40);
+static_assert(offsetof(PageLayoutRecord, owner) == 16);
+static_assert(offsetof(PageLayoutRecord, options) == 24);
+inline constexpr int32_t kLayoutOpen = 1;
+inline constexpr int32_t kLayoutNoEntries = 0x7FFFFFFF;
+// Bits of PageLayoutRecord::flags.
+inline constexpr uint32_t kLayoutPaginates = 0x1;           // collected tables cut into pages
+inline constexpr uint32_t kLayoutPagesMarked = 0x2;         // an item marked the layout
+inline constexpr uint32_t kLayoutPageMarkPending = 0x4;     // a new page number was seen
+inline constexpr uint32_t kLayoutBylinePending = 0x40;      // cleared once a by-line is written
+inline constexpr uint32_t kLayoutBreaking = 0x80000;        // a sheet break ended the layout
+inline constexpr uint32_t kLayoutHoldsTables = 0x10000000;  // collected tables wait at their end
+inline constexpr uint32_t kLayoutGraphFootnotes = 0x40000000;
+inline constexpr uint32_t kLayoutNoBoundary = 0x40081;
+inline constexpr uint32_t kLayoutRestartClear = 0xC0101;
+inline constexpr uint32_t kLayoutNoContinuation = 0x8;  // in either option word
 
 }  // namespace qor

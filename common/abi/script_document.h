@@ -57,6 +57,7 @@ inline constexpr int16_t ATTR_DOC_LAYOUT_STEP = 4990;
 inline constexpr int16_t ATTR_DOC_887 = 887;
 inline constexpr int16_t ATTR_DOC_5444 = 5444;  // low byte set: no new sheet, no overflow
 inline constexpr int32_t MID_LINE_ADVANCE = 2164;
+inline constexpr int16_t ATTR_DOC_REGION = 377;  // the pending caption a table places around it
 inline constexpr int32_t MID_SIDE_BLOCK_WRITE = 6529;
 inline constexpr int32_t MID_PENDING_CAPTION_WRITE = 5900;
 inline constexpr int32_t MID_AFTER_CAPTION_WRITE = 6516;
@@ -189,7 +190,7 @@ struct ScriptDocumentPart {
   int32_t attr_4990;
   int32_t unused_sheet;
   int32_t redirecting;       // 1 while 2696 captures an event's output
-  void* pending_caption;     // 377
+  void* pending_caption;     // 377 (ATTR_DOC_REGION)
   void* font_list;           // the measuring fonts: a "collection"/"list"
   void* measuring_font;      // the font of the easel, in font_list
   int32_t page_break_guard;  // 1 while a page break runs

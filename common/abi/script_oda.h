@@ -115,30 +115,14 @@ inline constexpr int16_t SET_IMAGE_FOLDER = 1993;
 // The host option whose value 1.0 registers the driver's nesting.
 inline constexpr int32_t OPT_NESTING = 4710;
 
-// The script document's layout record (its attribute 2842) as the sheet
-// break reads it: the state word (1: a layout is open), the flag word, the
-// number of layout entries (0x7FFFFFFF: none kept) and the owner object whose
-// attribute 859 is the first of the chained entries.
+// An entry of the page-layout record's chain (PageLayoutRecord, document.h)
+// as the sheet break keeps and restores it.
 struct SheetLayoutEntry {
   SheetLayoutEntry* next;
   int32_t count;
   int32_t unused;
   void* object;
 };
-struct SheetLayoutState {
-  int32_t state;
-  uint32_t flags;
-  int32_t entry_count;
-  int32_t unused;
-  void* owner;
-};
-static_assert(sizeof(SheetLayoutState) == 24);
-inline constexpr int32_t kLayoutOpen = 1;
-inline constexpr int32_t kLayoutNoEntries = 0x7FFFFFFF;
-inline constexpr uint32_t kLayoutBreaking = 0x80000;
-inline constexpr uint32_t kLayoutBylinePending = 0x40;  // cleared once a by-line is written
-inline constexpr uint32_t kLayoutNoBoundary = 0x40081;
-inline constexpr uint32_t kLayoutRestartClear = 0xC0101;
 inline constexpr int16_t ARG_PACKAGE_SETTING = 4748;  // the tagset's package name
 
 // The spreadsheet driver's own fields, after the tagset driver's record.

@@ -81,7 +81,6 @@ inline constexpr int16_t ATTR_PENDING_OUTPUT = ARG_PENDING_OUTPUT;
 // The document's and the output driver's settings the table reads.
 inline constexpr int16_t ATTR_DOC_COLLECT = 5083;
 inline constexpr int16_t ATTR_DOC_HOLD = 5721;
-inline constexpr int16_t ATTR_DOC_PAGINATION = 2842;
 inline constexpr int16_t ATTR_DOC_BROADCAST = 6112;
 inline constexpr int16_t ATTR_ODA_EXTENT_MODE = 6275;
 inline constexpr int16_t ATTR_ODA_BORDER_COLLAPSE = 5969;
@@ -363,7 +362,18 @@ inline constexpr int16_t ARG_FURNITURE_WIDTH = 5080;  // 5797: the requested wid
 inline constexpr int16_t ARG_X_OFFSET = 3198;
 inline constexpr int32_t MSG_GROUP_TABLES = 580;
 inline constexpr int32_t MSG_TITLE_DOES_NOT_FIT = 1042;  // 1043 footer, 1044 page number, 1045 date
-inline constexpr int32_t MSG_HEADS_DROPPED = 1047;  // 3636: the columns take the widths measured
+inline constexpr int32_t MSG_HEADS_DROPPED = 1047;
+inline constexpr int32_t MSG_SECOND_REGION_GIVEN_BACK = 1067;
+inline constexpr int32_t MSG_NO_CONTINUATION = 1104;  // insert: the output's text (2701)
+inline constexpr int32_t MSG_FIRST_REGION_GIVEN_BACK = 1260;
+// The collected renderer's row records (815) beside the kind's row numbers.
+inline constexpr int16_t ARG_ROW_FIRST_MARK = 220;                // Y on the first row of its part
+inline constexpr int16_t ARG_ROW_LAST_MARK = 1589;                // Y on the last row of its part
+inline constexpr int16_t ARG_GROUP_BOTTOM = ARG_HEADER_POSITION;  // 209: "GROUP_BOTTOM", or empty
+inline constexpr int16_t ARG_COLUMN_TOTAL = 2542;                 // the table's column count
+inline constexpr int16_t ARG_ADVANCE_FIRST = 2164;  // a slot produced after a line advance
+inline constexpr char kGroupBottom[] = "GROUP_BOTTOM";
+static_assert(sizeof(kGroupBottom) - 1 == 12);
 inline constexpr int16_t ARG_GROUP_FIT_MODE = 5086;
 inline constexpr int16_t ARG_NO_PADDING = 6177;  // the tagset setting that switches paddings off
 inline constexpr int16_t ATTR_DOC_GUTTER = 3225;
@@ -382,16 +392,6 @@ struct CellSizeRecord {
 static_assert(sizeof(CellSizeRecord) == 16);
 static_assert(offsetof(ZodirCellPart, minimum_width) == offsetof(ZodirCellPart, natural_width) + 4);
 static_assert(offsetof(ZodirCellPart, extra_height) == offsetof(ZodirCellPart, natural_width) + 12);
-// The host's pagination record (the document's 2842) as the tables read it.
-struct PaginationRecord {
-  uint32_t flags;      // bit 0: the document paginates
-  uint32_t options_a;  // bit 3: no continuation
-  uint32_t options_b;  // bit 3: no continuation
-  int32_t width;       // limits list items
-  int32_t pages;
-  int32_t unused;
-};
-static_assert(sizeof(PaginationRecord) == 24);
 // A file reference name is at most this long.
 inline constexpr int32_t kFilerefNameBytes = 8;
 // Style entries of the cell's texts and borders.

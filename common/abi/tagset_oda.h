@@ -112,7 +112,6 @@ inline constexpr int16_t ARG_GENERIC_ATTRIBUTE_VALUE = 2970;
 inline constexpr int16_t ARG_GENERIC_DATA = 577;
 inline constexpr int16_t ARG_VIEW_ATTRIBUTE_946 = 946;
 inline constexpr int16_t ARG_STAT_GRAPH_KIND = 4232;
-inline constexpr int16_t ARG_DOCUMENT_LAYOUT = 2842;  // a document's page-layout record
 inline constexpr int16_t ARG_DOCUMENT_COMPANION = 5727;
 inline constexpr int16_t ARG_TITLE_MARK = 2460;
 inline constexpr int16_t ARG_TITLE_NOTES = 358;

@@ -1412,7 +1412,7 @@ constexpr AttrSpec kAttributes[] = {
     {3225, SD(measure_setting), ATTR_PLAIN, AT_INT},
     {5792, SD(advance_done), ATTR_PLAIN, AT_INT},
     {4852, SD(attr_4852), ATTR_PLAIN, AT_INT},
-    {377, SD(pending_caption), ATTR_PLAIN, AT_OBJECT},
+    {ATTR_DOC_REGION, SD(pending_caption), ATTR_PLAIN, AT_OBJECT},
     {6091, SD(attr_6091), ATTR_PLAIN, AT_INT},
     {6112, SD(attr_6112), ATTR_PLAIN, AT_INT},
     {6210, SD(attr_6210), ATTR_PLAIN, AT_INT},
@@ -1423,8 +1423,9 @@ constexpr AttrSpec kAttributes[] = {
     {ATTR_DOC_RENDER_MODE, SD(render_mode), ATTR_PLAIN, AT_INT},
     {ATTR_DOC_RAW_MODE, SD(raw_mode), ATTR_PLAIN, AT_INT},
     {ATTR_DOC_VALUE_POOL, SD(value_pool), ATTR_PLAIN, AT_OBJECT},
-    {ATTR_DOC_PAGINATION, SD(pagination), ATTR_PLAIN, AT_POINTER},
+    {ARG_LAYOUT_RECORD, SD(pagination), ATTR_PLAIN, AT_POINTER},
     {ARG_NO_FITTING, SD(no_fitting), ATTR_PLAIN, AT_INT},
+    {ATTR_DOC_VIEWPORT, SD(viewport_stack), ATTR_PLAIN, AT_OBJECT},
     {ARG_STYLE_RECORD,
      static_cast<int32_t>(kGenericDocumentOffset + offsetof(GenericDocumentPart, style_record)),
      ATTR_PLAIN, AT_POINTER},
@@ -1434,7 +1435,7 @@ constexpr AttrSpec kAttributes[] = {
 };
 #undef SD
 #undef SDX
-static_assert(row_count(kAttributes) == 45, "45 attribute rows");
+static_assert(row_count(kAttributes) == 46, "46 attribute rows");
 
 }  // namespace
 

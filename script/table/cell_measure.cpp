@@ -343,8 +343,8 @@ Status script_cell_layout(void* cell, const BindingData*, int32_t, int32_t count
   ScriptCellRecord* c = rec(cell);
   Status s = ST_OK;
   [&]() {
-    void* pagination = nullptr;
-    s = attribute_pointer(document_of(c), ATTR_DOC_PAGINATION, &pagination);
+    const PageLayoutRecord* layout = nullptr;
+    s = document_layout(document_of(c), &layout);
     if (s < 0 || c->generic.container != nullptr) return;
     TableColumnRecord* first = c->generic.column;
     if (first == nullptr) return;
@@ -368,7 +368,7 @@ Status script_cell_layout(void* cell, const BindingData*, int32_t, int32_t count
     int64_t a = 0;
     if (column_span < 2) {
       a = int64_t{first->width} - pads - (c->own.kind == 8 ? 0 : g);
-      const auto* r = static_cast<const PaginationRecord*>(pagination);
+      const PageLayoutRecord* r = layout;
       if (r != nullptr && c->own.kind == 9) {
         const int64_t m =
             int64_t{style_int(style_of(c->own.end_style), SE_WIDTH_SWITCH)} * c->own.list_level;

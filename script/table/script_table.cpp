@@ -22,6 +22,7 @@
 #include "script/script_classes.h"
 #include "script/table/table_bands.h"
 #include "script/table/table_pagination.h"
+#include "script/table/table_render.h"
 #include "script/table/table_support.h"
 
 namespace qor::script {
@@ -59,11 +60,6 @@ int32_t find_int(int32_t count, ArgRecord* args, int16_t key, int32_t fallback) 
 }
 
 Status fire(const ScriptTableRecord* t, int32_t event, std::initializer_list<ArgRecord> records);
-
-int32_t role_event(const ScriptTableRecord* t, int32_t role) {
-  const TableEventRow* row = t->tagset.event_row;
-  return row != nullptr ? row->events[role] : table_kind_event_row(t->generic.kind).events[role];
-}
 
 Status fire(const ScriptTableRecord* t, int32_t event, std::initializer_list<ArgRecord> records) {
   return fire_event(t->generic.context.document, event, records);
@@ -173,15 +169,9 @@ Status hold(void* table, ScriptTableRecord* t) {
   return ST_OK;
 }
 
-// Bit 28 of the status word of the record the pagination reference leads to.
-bool pagination_held(void* reference) {
-  if (reference == nullptr) return false;
-  void* record = *static_cast<void**>(reference);
-  if (record == nullptr) return false;
-  uint32_t status = 0;
-  std::memcpy(&status, record, sizeof status);
-  return (status & (1u << 28)) != 0;
-}
+// The bits of `fired`: the table's start events went out, its end events.
+constexpr int32_t kOpened = 1;
+constexpr int32_t kClosed = 2;
 
 Status table_end(void* table, const BindingData* data, int32_t number, int32_t count,
                  ArgRecord* args) {
@@ -202,15 +192,11 @@ Status table_end(void* table, const BindingData* data, int32_t number, int32_t c
     int32_t doc_hold = 0;
     TRY(read_int(t->generic.driver, ATTR_ODA_HOLD_COUNT, &held));
     TRY(read_int(document_of(t), ATTR_DOC_HOLD, &doc_hold));
-    void* pagination = nullptr;
-    if (document_of(t) != nullptr) {
-      ArgRecord r = arg_pointer(ATTR_DOC_PAGINATION, nullptr);
-      TRY(object_get_attributes(document_of(t), 1, &r));
-      if (arg_not_held(r) == 0) pagination = r.as_ptr();
-    }
+    const PageLayoutRecord* layout = nullptr;
+    TRY(document_layout(document_of(t), &layout));
     if (kind == 27 && t->own.layout_flag != 0 && doc_hold == 0) {
       ++held;
-    } else if (pagination_held(pagination)) {
+    } else if (layout != nullptr && (layout->flags & kLayoutHoldsTables) != 0) {
       ++held;
     }
     if (held != 0) return hold(table, t);
@@ -223,7 +209,11 @@ Status table_end(void* table, const BindingData* data, int32_t number, int32_t c
         TRY(call(table, MID_PLACE));
       } else {
         TRY(call(t->generic.driver, MID_RUNNER_ITEM_START, 1, &self));
-        TRY(call(table, kind == 28 ? MID_CONTENT_WRITE : MID_COLLECTED_RENDER, count, args));
+        // A table whose player already wrote its events is not rendered
+        // again.
+        if (kind == 28 || (t->own.fired & kClosed) == 0) {
+          TRY(call(table, kind == 28 ? MID_CONTENT_WRITE : MID_COLLECTED_RENDER, count, args));
+        }
       }
       int32_t pending = 0;
       TRY(read_int(table, ATTR_PENDING_OUTPUT, &pending));
@@ -278,10 +268,10 @@ Status body_events(void* table, const BindingData*, int32_t number, int32_t coun
   const ArgRecord label =
       arg_text(ARG_TABLE_LABEL, text.address, static_cast<uint32_t>(text.length));
   if (number == MID_BODY_OPEN) {
-    return fire(t, role_event(t, TEC_BODY),
+    return fire(t, table_role_event(t, TEC_BODY),
                 {arg_int(ARG_ADDRESS_MODE, 1), label, more(count, args)});
   }
-  return fire(t, role_event(t, TEC_BODY), {arg_int(ARG_FINISH, 1), label});
+  return fire(t, table_role_event(t, TEC_BODY), {arg_int(ARG_FINISH, 1), label});
 }
 
 // --- colspecs
@@ -299,7 +289,7 @@ Status colspecs(void* table, const BindingData*, int32_t, int32_t count, ArgReco
        c = printable ? c->grid_next : c->next) {
     if (!printable && !panel_visible(t, c)) continue;
     if (c != t->generic.first_column) {
-      TRY(fire(t, role_event(t, TEC_COLSPECSEP),
+      TRY(fire(t, table_role_event(t, TEC_COLSPECSEP),
                {arg_int(ARG_ONE_CALL, 1), arg_int(ARG_KEEP_SCOPE, 1)}));
     }
     ArgRecord column = arg_pointer(ARG_COLUMN_RECORD, c);
@@ -316,13 +306,13 @@ Status colspec_entry(void* table, const BindingData*, int32_t, int32_t count, Ar
                       : t->generic.current_column;
   if (c == nullptr) return ST_ARG_REJECTED;
   TRY(fire(
-      t, role_event(t, TEC_COLSPEC_ENTRY),
+      t, table_role_event(t, TEC_COLSPEC_ENTRY),
       {arg_int(ARG_ONE_CALL, 1), arg_int(ARG_KEEP_SCOPE, 1), arg_int(ARG_COLUMN_NUMBER, c->number),
        arg_int(ARG_COLUMN_WIDTH, c->width), arg_flag(ARG_JUST, static_cast<uint8_t>(c->just)),
        arg_int(ARG_COLSPEC_FIELD_103, c->type), arg_yesno(ARG_UPPER_FLAG, true),
        arg_int(ARG_EXTRA_VALUE, c->width < 0 ? 0 : c->width)}));
   if (c->number != t->generic.colgroup_break || c->next == nullptr) return ST_OK;
-  const int32_t colgroup = role_event(t, TEC_COLGROUP);
+  const int32_t colgroup = table_role_event(t, TEC_COLGROUP);
   TRY(fire(t, colgroup, {arg_int(ARG_KEEP_SCOPE, 1), arg_int(ARG_FINISH, 1)}));
   return fire(
       t, colgroup,
@@ -337,7 +327,7 @@ Status row_start(void* table, const BindingData* data, int32_t number, int32_t c
   ScriptTableRecord* t = rec(table);
   ++t->tagset.rows_started;
   if (t->own.section == 1) ++t->tagset.header_rows_started;
-  ArgRecord records[] = {arg_int(ARG_CELL_EVENT, role_event(t, TEC_ROW)),
+  ArgRecord records[] = {arg_int(ARG_CELL_EVENT, table_role_event(t, TEC_ROW)),
                          arg_int(ARG_ROWS_STARTED, t->tagset.rows_started),
                          arg_int(ARG_HEADER_ROWS_STARTED, t->tagset.header_rows_started),
                          arg_pointer(ARG_FIRST_COLUMN, t->generic.first_column), more(count, args)};
@@ -472,7 +462,7 @@ Status cell_end(void* table, const BindingData* data, int32_t number, int32_t co
                          arg_pointer(ARG_STYLE_RECORD, t->generic.notes), more(count, args)};
   TRY(parent(table, data, number, 3, records));
   if (collecting(t)) return ST_OK;
-  ArgRecord empty = arg_int(ARG_EMPTY_EVENT, role_event(t, TEC_EMPTY_CELL));
+  ArgRecord empty = arg_int(ARG_EMPTY_EVENT, table_role_event(t, TEC_EMPTY_CELL));
   return call(table, MID_CELL_CLOSE, 1, &empty);
 }
 
@@ -561,7 +551,7 @@ Status fill_before_cell(void* table, const BindingData*, int32_t, int32_t count,
   for (TableColumnRecord* c = first; c != nullptr && c != column; c = c->next, ++position) {
     if (c->hidden == 0) {
       if (t->own.replay_cells == 0) {
-        TRY(fire(t, role_event(t, TEC_EMPTY_CELL), {arg_int(ARG_ONE_CALL, 1)}));
+        TRY(fire(t, table_role_event(t, TEC_EMPTY_CELL), {arg_int(ARG_ONE_CALL, 1)}));
       } else if (position < t->own.column_cells_count && t->own.column_cells[position] != nullptr) {
         TRY(call(t->own.column_cells[position], MID_CELL_OPEN, count, args));
         TRY(call(t->own.column_cells[position], MID_CELL_CLOSE, count, args));
@@ -710,19 +700,17 @@ Status table_end_events(const ScriptTableRecord* t, int32_t count, ArgRecord* ar
   };
   ArgRecord texts[2];
   document_texts(document_of(t), texts);
-  TRY(fire(t, role_event(t, TEC_CONTAINER),
+  TRY(fire(t, table_role_event(t, TEC_CONTAINER),
            {arg_int(ARG_FINISH, 1), owned(ARG_TABLE_LABEL, t->own.label_555),
             owned(ARG_SOURCE_LABEL, t->own.label_6274), texts[0], texts[1], more(count, args)}));
   return fire(
-      t, role_event(t, TEC_GROUP),
+      t, table_role_event(t, TEC_GROUP),
       {arg_int(ARG_FINISH, 1), owned(ARG_TABLE_LABEL, t->own.label_555), more(count, args)});
 }
 
 // The table's own start and end events go out once each: a table the host
 // plays at its end after it streamed its start does not open twice, and
 // its end does not close twice.
-constexpr int32_t kOpened = 1;
-constexpr int32_t kClosed = 2;
 Status table_events_once(void* table, const BindingData* data, int32_t number, int32_t count,
                          ArgRecord* args) {
   ScriptTableRecord* t = rec(table);
@@ -753,13 +741,13 @@ constexpr MethodSpec kMethods[] = {
     {MID_FURNITURE_WIDTH, &script_table_furniture_width},
     {MID_FURNITURE_BAND, &script_table_furniture_band},
     {MID_FURNITURE_POSITION, &script_table_furniture_position},
-    {MID_MEASURE_AT_WIDTH, &pass},
+    {MID_MEASURE_AT_WIDTH, &script_table_measure_at_width},
     {MID_GET_SIZE, &script_table_get_size},
     {MID_COLUMN_MEASURE, &script_table_column_measure},
     {MID_LAYOUT_ALL, &script_table_layout_all},
     {MID_TABLE_PREPARE, &script_table_prepare},
     {MID_PAGE_FIT, &script_table_page_fit},
-    {MID_COLLECTED_RENDER, &pass},
+    {MID_COLLECTED_RENDER, &script_table_collected_render},
     {MID_PLACE, &pass},
     {MID_TABLE_END, &table_end},
     {MID_COLSPEC_ENTRY, &colspec_entry},

@@ -770,7 +770,7 @@ Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
   const std::string_view bottom_colour = text_of(SA_BORDER_BOTTOM_COLOR);
   const std::string_view bottom_style = text_of(SA_BORDER_BOTTOM_STYLE);
   const int32_t empty_event = arg_whole_number(arg_find(count, args, ARG_EMPTY_EVENT), -1);
-  const std::string_view header_position = text_of(209);
+  const std::string_view header_position = text_of(ARG_GROUP_BOTTOM);
   int32_t extent_mode = 0;
   TRY(attribute_int(driver_of(c), ATTR_ODA_EXTENT_MODE, &extent_mode));
   if ((extent_mode == 3 || extent_mode == 0) && c->own.all_hidden != 0) {
@@ -784,26 +784,26 @@ Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
   }
   Status s = ST_OK;
   if (c->own.number_2712 == 0) {
-    ArgRecord records[] = {
-        kept_text(c, ARG_NAME),
-        kept_text(c, 296),
-        kept_text(c, 268),
-        kept_text(c, ARG_VALUE),
-        kept_text(c, ARG_MISSING_LETTER),
-        arg_int(ARG_SECTION, c->own.table_section),
-        arg_int(3772, kept_number(c, 3772)),
-        arg_int(2754, kept_number(c, 2754)),
-        arg_int(1989, kept_number(c, 1989)),
-        arg_int(103, kept_number(c, 103)),
-        arg_int(2713, kept_number(c, 2713)),
-        arg_flag(ARG_FIRST_MARK, byte_of(ARG_FIRST_MARK)),
-        arg_flag(ARG_LAST_MARK, byte_of(ARG_LAST_MARK)),
-        arg_flag(220, byte_of(220)),
-        arg_flag(1589, byte_of(1589)),
-        arg_text(209, header_position.data(), static_cast<uint32_t>(header_position.size())),
-        kept_text(c, ARG_SOURCE_LABEL),
-        arg_flag(1628, c->own.flag_1628),
-        arg_int(ARG_FINISH, 1)};
+    ArgRecord records[] = {kept_text(c, ARG_NAME),
+                           kept_text(c, 296),
+                           kept_text(c, 268),
+                           kept_text(c, ARG_VALUE),
+                           kept_text(c, ARG_MISSING_LETTER),
+                           arg_int(ARG_SECTION, c->own.table_section),
+                           arg_int(3772, kept_number(c, 3772)),
+                           arg_int(2754, kept_number(c, 2754)),
+                           arg_int(1989, kept_number(c, 1989)),
+                           arg_int(103, kept_number(c, 103)),
+                           arg_int(2713, kept_number(c, 2713)),
+                           arg_flag(ARG_FIRST_MARK, byte_of(ARG_FIRST_MARK)),
+                           arg_flag(ARG_LAST_MARK, byte_of(ARG_LAST_MARK)),
+                           arg_flag(ARG_ROW_FIRST_MARK, byte_of(ARG_ROW_FIRST_MARK)),
+                           arg_flag(ARG_ROW_LAST_MARK, byte_of(ARG_ROW_LAST_MARK)),
+                           arg_text(ARG_GROUP_BOTTOM, header_position.data(),
+                                    static_cast<uint32_t>(header_position.size())),
+                           kept_text(c, ARG_SOURCE_LABEL),
+                           arg_flag(1628, c->own.flag_1628),
+                           arg_int(ARG_FINISH, 1)};
     int32_t n = static_cast<int32_t>(std::size(records));
     if (c->own.flag_1628 == 0) {
       records[n - 2] = records[n - 1];

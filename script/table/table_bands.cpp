@@ -27,21 +27,6 @@ int32_t fold(int32_t code) {
   return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
 }
 
-// The offset of an item of `item` width in `avail` by justification code.
-int32_t justify(int32_t code, int32_t avail, int32_t item) {
-  switch (fold(code)) {
-    case 'R':
-    case 'D':
-      return avail - item;
-    case 'C':
-      return (avail - item) / 2;
-    case 'L':
-      return 0;
-    default:
-      return item;
-  }
-}
-
 // One furniture item as the document holds it.
 struct Item {
   int32_t width = 0, band = 0, just = 0, height = 0;
@@ -77,12 +62,6 @@ Status read_page(const ScriptTableRecord* t, void* viewport, Page* p) {
   TRY(attribute_int(viewport, VP_RIGHT_INSET, &p->right));
   p->avail = p->width - p->left - p->right;
   return ST_OK;
-}
-
-Status table_viewport(const ScriptTableRecord* t, void** viewport) {
-  *viewport = t->own.viewport;
-  if (*viewport != nullptr) return ST_OK;
-  return attribute_pointer(t->generic.context.document, ATTR_DOC_VIEWPORT, viewport);
 }
 
 bool top_band(int32_t band) {
@@ -267,7 +246,7 @@ Status script_table_furniture_position(void* table, const BindingData*, int32_t,
       return write_results(count, args, x, y, footer.width, block);
     }
     case 3: {
-      const int32_t offset = justify(number.just, p.avail, number.width);
+      const int32_t offset = justify_offset(number.just, p.avail, number.width);
       y = top_band(number.band) ? 0 : p.height - p.bottom - block;
       TRY(attribute_set_int(document, kFurniturePageNumber.x, offset));
       TRY(attribute_set_int(document, kFurniturePageNumber.y, y));
@@ -291,7 +270,7 @@ Status script_table_furniture_position(void* table, const BindingData*, int32_t,
                           (number.band == 'F' && (date.band == 'B' || date.band == 'F')) ||
                           (number.band == 'A' && date.band == 'A');
       if (shares) bottom += number.height;
-      const int32_t offset = justify(date.just, p.avail, date.width);
+      const int32_t offset = justify_offset(date.just, p.avail, date.width);
       y = top_band(date.band) ? 0 : p.height - bottom - block;
       if (number.band == 'T' && date.band == 'T') {
         if (number.just == date.just) y += number.height;

@@ -157,11 +157,7 @@ Status script_table_column_measure(void* table, const BindingData*, int32_t, int
   return ST_OK;
 }
 
-namespace {
-
-// The height a row answers (3636), its first-row spanning height when
-// `spanning`, and its value 5923.
-Status row_height(void* row, bool spanning, int32_t* height, int32_t* group_fit = nullptr) {
+Status script_row_height(void* row, bool spanning, int32_t* height, int32_t* group_fit) {
   ArgRecord r[] = {arg_int(ARG_HEIGHT, 0), arg_int(ATTR_GROUP_FIT_HEIGHT, 0),
                    arg_int(ARG_SPANNING, spanning ? 1 : 0)};
   TRY(object_call(row, MID_GET_SIZE, 3, r));
@@ -170,8 +166,126 @@ Status row_height(void* row, bool spanning, int32_t* height, int32_t* group_fit 
   return ST_OK;
 }
 
+// 5798 {5224 the width; 924, 278 out}: a layout's width shared over the
+// regions of each body row, and the grid of at most four columns measured.
+Status script_table_measure_at_width(void* table, const BindingData*, int32_t, int32_t count,
+                                     ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  if (t->own.extent_mode == EXTENT_UNBOUNDED || t->own.extent_mode == EXTENT_PRINTABLE) {
+    ArgRecord m[] = {arg_int(ARG_STORE_WIDTHS, 1), arg_int(ARG_HEIGHT, 0), arg_int(ARG_WIDTH, 0)};
+    TRY(invoke_method(table, nullptr, MID_GET_SIZE, 3, m));
+    rewrite_int(count, args, ARG_HEIGHT, arg_whole_number(&m[1], 0));
+    rewrite_int(count, args, ARG_WIDTH, arg_whole_number(&m[2], 0));
+    return ST_OK;
+  }
+  const double w = arg_whole_number(arg_find(count, args, ARG_WIDTH_LIMIT), -1);
+  void* const* rows = nullptr;
+  int32_t n = 0;
+  TRY(host_table_section_rows(table, 1, &rows, &n));
+  auto regions_of = [](void* row) {
+    const auto* r = table_part<ZodirRowPart>(row);
+    return r->cells != nullptr ? r->cell_count : 0;
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t regions = regions_of(rows[i]);
+    // The shares of one, two or three regions; more share alike.
+    double shares[3] = {w, 0, 0};
+    if (regions == 2) {
+      shares[0] = 0.5 * w;
+      shares[1] = w - 0.5 * w;
+    } else if (regions == 3) {
+      shares[0] = 0.33 * w;
+      shares[1] = 0.34 * w;
+      shares[2] = w - 0.33 * w - 0.34 * w;
+    }
+    for (int32_t k = 0; k < regions; ++k) {
+      const double share = regions <= 3 ? shares[k] : w / regions;
+      ArgRecord give[] = {arg_int(ARG_MAIN, k), arg_yesno(ARG_NO_SPLIT, false),
+                          arg_int(ARG_WIDTH_LIMIT, static_cast<int32_t>(share))};
+      TRY(object_call(rows[i], MID_MEASURE_AT_WIDTH, 3, give));
+    }
+  }
+  const int32_t columns = std::clamp(t->generic.column_count, 1, 4);
+  int32_t widths[4] = {};
+  int64_t height = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t regions = std::min(regions_of(rows[i]), 3);
+    int32_t rw[3] = {}, rh[3] = {};
+    for (int32_t k = 0; k < regions; ++k) {
+      ArgRecord size[] = {arg_int(ARG_MAIN, k), arg_int(ARG_WIDTH, 0), arg_int(ARG_HEIGHT, 0)};
+      TRY(object_call(rows[i], MID_CELL_SIZE, 3, size));
+      rw[k] = arg_whole_number(&size[1], 0);
+      rh[k] = arg_whole_number(&size[2], 0);
+    }
+    auto widen = [&](int32_t k, double v) {
+      widths[k] = std::max(widths[k], static_cast<int32_t>(v));
+    };
+    if (columns == 1 || regions <= 1) {
+      if (columns == 1) {
+        widen(0, rw[0]);
+      } else if (columns == 2) {
+        widen(0, rw[0] / 2);
+        widen(1, rw[0] - rw[0] / 2);
+      } else {
+        widen(0, 0.33 * rw[0]);
+        widen(1, 0.17 * rw[0]);
+        widen(2, 0.17 * rw[0]);
+        widen(3, rw[0] - static_cast<int32_t>(0.67 * rw[0]));
+      }
+    } else if (columns == 2) {
+      widen(0, rw[0]);
+      widen(1, rw[1]);
+    } else if (regions == 2) {
+      widen(0, 0.66 * rw[0]);
+      widen(1, 0.34 * rw[0]);
+      widen(2, 0.34 * rw[1]);
+      widen(3, 0.66 * rw[1]);
+    } else {
+      widen(0, rw[0]);
+      widen(1, rw[1] / 2);
+      widen(2, rw[1] - rw[1] / 2);
+      widen(3, rw[2]);
+    }
+    height += *std::max_element(rh, rh + 3);
+  }
+  int64_t total = 0;
+  for (TableColumnRecord* c = t->generic.first_column; c != nullptr; c = c->next) {
+    if (c->number >= 1 && c->number <= columns) c->width = widths[c->number - 1];
+  }
+  for (int32_t k = 0; k < columns; ++k) total += widths[k];
+  rewrite_int(count, args, ARG_HEIGHT, static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX)));
+  rewrite_int(count, args, ARG_WIDTH, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
+  return ST_OK;
+}
+
+namespace {
+
+Status row_height(void* row, bool spanning, int32_t* height, int32_t* group_fit = nullptr) {
+  return script_row_height(row, spanning, height, group_fit);
+}
+
+// The height of a region the table places around it (3636); 0 for none.
+Status region_height(void* object, int32_t* height) {
+  *height = 0;
+  if (object == nullptr) return ST_OK;
+  ArgRecord h = arg_int(ARG_HEIGHT, 0);
+  TRY(object_call(object, MID_GET_SIZE, 1, &h));
+  *height = std::max(0, arg_whole_number(&h, 0));
+  return ST_OK;
+}
+
+// What the regions and slots took from an ordinary table's page: the first
+// and second regions' heights (-1: not counted), slot 1's and the spacing.
+struct Taken {
+  int32_t first = -1, second = -1;
+  int32_t slot1 = 0;
+  bool slot1_counted = false;
+  int32_t slot1_code = 0;
+  int32_t gap = 0;
+};
+
 // The height the page leaves the table, by its furniture role.
-Status fit_available(void* table, ScriptTableRecord* t, int64_t* out) {
+Status fit_available(void* table, ScriptTableRecord* t, int64_t* out, Taken* taken) {
   void* document = t->generic.context.document;
   void* viewport = nullptr;
   TRY(attribute_pointer(document, ATTR_DOC_VIEWPORT, &viewport));
@@ -202,10 +316,19 @@ Status fit_available(void* table, ScriptTableRecord* t, int64_t* out) {
       break;
     }
     default: {
-      int32_t left = 0, gap = 0;
+      int32_t left = 0;
       TRY(vp(ATTR_VP_HEIGHT_LEFT, &left));
-      TRY(vp(ATTR_VP_ROW_GAP, &gap));
+      TRY(vp(ATTR_VP_ROW_GAP, &taken->gap));
+      const int32_t gap = taken->gap;
       available = left;
+      if (t->generic.kind != 10 && t->own.first_region != nullptr) {
+        TRY(region_height(t->own.first_region, &taken->first));
+        available -= int64_t{taken->first} + gap;
+      }
+      if (t->generic.kind != 19 && t->own.second_region != nullptr) {
+        TRY(region_height(t->own.second_region, &taken->second));
+        available -= int64_t{taken->second} + gap;
+      }
       // The pending slots cost their height and the spacing.
       for (int32_t i = 0; i < 2 && t->generic.kind != 26; ++i) {
         const TableSlot& slot = t->own.slots[i];
@@ -213,9 +336,23 @@ Status fit_available(void* table, ScriptTableRecord* t, int64_t* out) {
         ArgRecord extent[] = {arg_int(ARG_MAIN, i), arg_int(ARG_SLOT_EXTENT, 0)};
         TRY(invoke_method(table, nullptr, MID_TABLE_SLOT_GET, 2, extent));
         const int32_t h = arg_whole_number(&extent[1], 0);
+        if (i == 1) {
+          taken->slot1 = h;
+          taken->slot1_code = slot.code;
+        }
         const bool counted = i == 0 || slot.code == 0 || slot.code == 1 ||
                              (slot.code == 2 && t->own.panel_count >= 2);
-        if (h > 0 && counted) available -= int64_t{h} + gap;
+        if (h > 0 && counted) {
+          available -= int64_t{h} + gap;
+          if (i == 1) taken->slot1_counted = true;
+        }
+      }
+      void* region = nullptr;
+      if (t->own.region_switch == 0) TRY(attribute_pointer(document, ATTR_DOC_REGION, &region));
+      if (region != nullptr) {
+        int32_t h = 0;
+        TRY(region_height(region, &h));
+        available -= int64_t{h} + gap;
       }
       break;
     }
@@ -235,7 +372,8 @@ Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t c
   t->own.trailing_space = 0;
   int32_t dropped = 0, furniture_stop = 0, overflow = 0;
   int64_t available = 0;
-  TRY(fit_available(table, t, &available));
+  Taken taken;
+  TRY(fit_available(table, t, &available, &taken));
   void* const* sections[kSections] = {};
   int32_t counts[kSections] = {};
   for (int32_t i = 0; i < kSections; ++i) {
@@ -262,12 +400,14 @@ Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t c
   const int32_t first = std::clamp(t->own.first_body_row, 0, body);
   int32_t placed = 0;
   int64_t used = 0;
-  int32_t last_height = 0;
   // Rows from the first row of the page while they fit; `force` places the
-  // first one whatever its height, so that a page always moves on.
+  // first one whatever its height, so that a page always moves on. No page
+  // of an ordinary table starts with the body's lone last row.
   auto fill = [&](bool force) -> Status {
     placed = 0;
     used = 0;
+    overflow = 0;
+    int32_t last_height = 0;
     for (int32_t r = first; r < body && placed < limit; ++r) {
       int32_t h = 0;
       TRY(row_height(sections[1][r], placed == 0, &h));
@@ -278,6 +418,14 @@ Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t c
       used += h;
       last_height = h;
       ++placed;
+    }
+    if (t->own.furniture_role != 0 || force) return ST_OK;
+    if (placed > 2 && first + placed == body - 1) {
+      --placed;
+      used -= last_height;
+    } else if (placed == 1 && body >= 2 && page_content != 0) {
+      placed = 0;
+      used = 0;
     }
     return ST_OK;
   };
@@ -294,14 +442,31 @@ Status script_table_page_fit(void* table, const BindingData*, int32_t, int32_t c
     overflow = 1;
   } else {
     TRY(fill(false));
-    // No page starts with the lone last row of a body.
-    if (t->own.furniture_role == 0) {
-      if (placed > 2 && first + placed == body - 1) {
-        --placed;
-        used -= last_height;
-      } else if (placed == 1 && body >= 2 && page_content != 0) {
-        placed = 0;
-        used = 0;
+    // A table that does not end on this page reserves slot 1 of code 2.
+    const int32_t next_row = first + placed;
+    if (next_row > 0 && next_row < body && taken.slot1_code == 2 && !taken.slot1_counted &&
+        t->own.panel_count < 2 && t->generic.kind != 26) {
+      available = std::max<int64_t>(0, available - (int64_t{taken.slot1} + taken.gap));
+      taken.slot1_counted = true;
+      TRY(fill(false));
+    }
+    // A fresh page that takes no row gives back the region before the
+    // table, else the one after it.
+    auto give_back = [&](int32_t height, int32_t message, int32_t close, void** region) {
+      available += height;
+      host_message_issue(MSG_GROUP_TABLES, message, 0, nullptr);
+      ArgRecord self = arg_object(ARG_MAIN, table);
+      TRY(object_call(document, close, 1, &self));
+      *region = nullptr;
+      return fill(false);
+    };
+    if (placed == 0 && page_content == 0 && first < body) {
+      if (taken.first >= 1) {
+        TRY(give_back(taken.first, MSG_FIRST_REGION_GIVEN_BACK, MID_AFTER_CAPTION_WRITE,
+                      &t->own.first_region));
+      } else if (taken.second >= 1) {
+        TRY(give_back(taken.second, MSG_SECOND_REGION_GIVEN_BACK, MID_BEFORE_CAPTION_WRITE,
+                      &t->own.second_region));
       }
     }
     if (t->own.furniture_role >= 1 && t->own.furniture_role <= 4 && placed < body) {

@@ -76,6 +76,38 @@ Status attribute_pointer(void* object, int16_t key, void** out) {
   return ST_OK;
 }
 
+int32_t table_role_event(const ScriptTableRecord* t, int32_t role) {
+  const TableEventRow* row = t->tagset.event_row;
+  return row != nullptr ? row->events[role] : table_kind_event_row(t->generic.kind).events[role];
+}
+
+Status table_viewport(const ScriptTableRecord* t, void** viewport) {
+  *viewport = t->own.viewport;
+  if (*viewport != nullptr) return ST_OK;
+  return attribute_pointer(t->generic.context.document, ATTR_DOC_VIEWPORT, viewport);
+}
+
+Status document_layout(void* document, const PageLayoutRecord** out) {
+  void* record = nullptr;
+  SCRIPT_TRY(attribute_pointer(document, ARG_LAYOUT_RECORD, &record));
+  *out = static_cast<const PageLayoutRecord*>(record);
+  return ST_OK;
+}
+
+int32_t justify_offset(int32_t code, int32_t avail, int32_t item) {
+  switch (code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code) {
+    case 'R':
+    case 'D':
+      return avail - item;
+    case 'C':
+      return (avail - item) / 2;
+    case 'L':
+      return 0;
+    default:
+      return item;
+  }
+}
+
 Status attribute_double(void* object, int16_t key, double* out) {
   *out = 0;
   if (object == nullptr) return ST_OK;

@@ -7,6 +7,7 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
+#include "common/abi/document.h"
 #include "common/abi/script_table.h"
 #include "common/abi/status.h"
 
@@ -50,6 +51,19 @@ Status attribute_set_int(void* object, int16_t key, int32_t value);
 // A double attribute (an integer one counts as its value; 0 when the object
 // holds none).
 Status attribute_double(void* object, int16_t key, double* out);
+
+// The event a table fires for a role: its kind's row from the table start,
+// else the kind's own.
+int32_t table_role_event(const ScriptTableRecord* t, int32_t role);
+// The viewport a table is placed in: its own (5143), else the document's.
+Status table_viewport(const ScriptTableRecord* t, void** viewport);
+
+// The document's page-layout record (its 2842); null when it keeps none.
+Status document_layout(void* document, const PageLayoutRecord** out);
+
+// The offset of an item `item` wide in `avail` by a justification code
+// (L, C, R or D; any other code offsets by the item's width).
+int32_t justify_offset(int32_t code, int32_t avail, int32_t item);
 
 // The document's texts 2942 and 2943 as text records (empty when it holds
 // none or refuses them).

@@ -559,7 +559,9 @@ Status tagset_oda_output_end(void* self, const BindingData*, int32_t, int32_t co
     if (!by_view && g->archive_mode != 0) return ST_OK;
   }
   void* document = g->document;
-  void* layout = document != nullptr ? get_object(document, ARG_LAYOUT_RECORD) : nullptr;
+  auto* layout = document != nullptr
+                     ? static_cast<PageLayoutRecord*>(get_object(document, ARG_LAYOUT_RECORD))
+                     : nullptr;
   if (!document_taken(self)) {
     if (by_view) {
       if (t->bygroup_folder_open != 0) {
@@ -586,7 +588,7 @@ Status tagset_oda_output_end(void* self, const BindingData*, int32_t, int32_t co
   }
   if (!by_view) {
     TRY(object_call(g->document, MID_OUTPUT_DONE));
-    if (layout != nullptr) *static_cast<uint32_t*>(layout) |= 0x2u;
+    if (layout != nullptr) layout->flags |= kLayoutPagesMarked;
   }
   t->footnote_graph_mode = t->graph_mode;
   return ST_OK;

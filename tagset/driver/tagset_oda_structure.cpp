@@ -28,9 +28,10 @@ Status interval_failed(void* self, Status s) {
 }
 
 // The document's page-layout record (none for a plain markup document).
-void* layout_record(void* self) {
-  return gen(self)->document != nullptr ? get_object(gen(self)->document, ARG_LAYOUT_RECORD)
-                                        : nullptr;
+PageLayoutRecord* layout_record(void* self) {
+  return gen(self)->document != nullptr
+             ? static_cast<PageLayoutRecord*>(get_object(gen(self)->document, ARG_LAYOUT_RECORD))
+             : nullptr;
 }
 
 bool companion_exists(void* self) {
@@ -222,8 +223,8 @@ Status tagset_oda_page_setup(void* self, const BindingData* data, int32_t, int32
                   {arg_int(0, t->new_file_interval), arg_int(ARG_CONTENTS_NEW, 1)});
     if (s < 0) return interval_failed(self, s);
   }
-  void* layout = layout_record(self);
-  if (layout != nullptr && (*static_cast<uint32_t*>(layout) & 1u) == 0) {
+  const PageLayoutRecord* layout = layout_record(self);
+  if (layout != nullptr && (layout->flags & kLayoutPaginates) == 0) {
     TRY(object_call(g->document, MID_PAGE_BOUNDARY,
                     {arg_int(2128, 1), arg_int(MID_PROC_END, value_299)}));
   }
@@ -296,11 +297,11 @@ Status tagset_oda_system_titles(void* self, const BindingData* data, int32_t, in
   } else {
     g->footnotes_written = 0;
   }
-  void* layout = layout_record(self);
+  const PageLayoutRecord* layout = layout_record(self);
   const bool graph_titles = graph_kind(t->graph_mode) && g->titles_in_graphs != 0;
   if (!footnotes && graph_titles) return ST_OK;
   if (footnotes && graph_kind(t->footnote_graph_mode) && g->footnotes_in_graphs != 0 &&
-      (layout == nullptr || (*static_cast<uint32_t*>(layout) & 0x40000000u) == 0)) {
+      (layout == nullptr || (layout->flags & kLayoutGraphFootnotes) == 0)) {
     return ST_OK;
   }
   ArgRecord rest = callers(count, args);

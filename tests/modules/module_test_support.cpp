@@ -7,6 +7,7 @@
 #include <string>
 
 #include "basetest_grammar.h"
+#include "common/abi/easel.h"
 #include "common/abi/parse.h"
 #include "common/abi/template_part.h"
 #include "common/abi/vocabulary.h"
@@ -17,6 +18,42 @@
 #include "host/store/store.h"
 
 namespace qor::testing {
+
+namespace {
+
+Status fixed_easel_measure(void*, const BindingData*, int32_t number, int32_t count,
+                           ArgRecord* args) {
+  if (number == MID_DIGIT_ZERO_WIDTH) {
+    if (count > 1) args[1] = arg_int(0, 10);
+    return ST_OK;
+  }
+  int32_t width = number == MID_BLANK_EXTENT ? 5 : 10;
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key == ARG_MEASURED_TEXT && args[i].type == AT_TEXT) {
+      width = 10 * static_cast<int32_t>(args[i].address != nullptr ? args[i].text_length() : 0);
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (args[i].key == ARG_LINE_HEIGHT) args[i] = arg_int(ARG_LINE_HEIGHT, 12);
+    if (args[i].key == ARG_TEXT_WIDTH) args[i] = arg_int(ARG_TEXT_WIDTH, width);
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+void* fixed_easel() {
+  host::ClassInfo info;
+  if (!host::class_info("TEST.FIXED_EASEL", &info)) {
+    static constexpr host::HostMethod kEasel[] = {{MID_MEASURE_TEXT, &fixed_easel_measure},
+                                                  {MID_LINE_EXTENT, &fixed_easel_measure},
+                                                  {MID_BLANK_EXTENT, &fixed_easel_measure},
+                                                  {MID_DIGIT_ZERO_WIDTH, &fixed_easel_measure}};
+    host::host_class_define({"TEST", "FIXED_EASEL", "BASE.OBJECT", 0, kEasel, 4});
+  }
+  void* easel = nullptr;
+  return host::object_new("TEST", "FIXED_EASEL", &easel) == ST_OK ? easel : nullptr;
+}
 
 namespace {
 

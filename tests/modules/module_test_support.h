@@ -43,6 +43,10 @@ class StoreModulesTest : public ModulesTest {
 // stand, markers as their numbers.
 std::vector<std::string> source_tokens(void* object, int32_t part);
 
+// A new measuring easel of fixed advances: 10 a character, 5 a blank,
+// 12 a line, 10 the digit zero; the caller destroys it.
+void* fixed_easel();
+
 // What one dispatcher call did.
 struct Answer {
   Status status = 0;

@@ -27,19 +27,14 @@ std::string_view text_of(const ArgRecord& r) {
                                                    : std::string_view();
 }
 
-Status easel(void*, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
-  if (number == MID_DIGIT_ZERO_WIDTH) {
-    args[1] = arg_int(0, 10);
-    return ST_OK;
-  }
-  int32_t width = number == MID_BLANK_EXTENT ? 5 : 10;
+// A region a table places around it: 3636 answers its height.
+int32_t& region_height() {
+  static int32_t height = 0;
+  return height;
+}
+Status region_size(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   for (int32_t i = 0; i < count; ++i) {
-    if (args[i].key == ARG_MEASURED_TEXT)
-      width = 10 * static_cast<int32_t>(text_of(args[i]).size());
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    if (args[i].key == ARG_LINE_HEIGHT) args[i] = arg_int(ARG_LINE_HEIGHT, 12);
-    if (args[i].key == ARG_TEXT_WIDTH) args[i] = arg_int(ARG_TEXT_WIDTH, width);
+    if (args[i].key == ARG_HEIGHT) args[i] = arg_int(ARG_HEIGHT, region_height());
   }
   return ST_OK;
 }
@@ -55,6 +50,7 @@ struct DocPart {
   int32_t raw_mode;      // 5205
   int32_t render_mode;   // 5268
   int32_t page_content;  // 4852
+  void* region;          // 377
 };
 struct ViewportPart {
   int32_t width;   // 278
@@ -88,11 +84,8 @@ void define_classes() {
   void* probe = nullptr;
   ASSERT_EQ(host::object_new("script", "table", &probe), ST_OK);
   host::object_destroy(probe);
-  static constexpr host::HostMethod kEasel[] = {{MID_MEASURE_TEXT, &easel},
-                                                {MID_LINE_EXTENT, &easel},
-                                                {MID_BLANK_EXTENT, &easel},
-                                                {MID_DIGIT_ZERO_WIDTH, &easel}};
-  host::host_class_define({"TSCM", "EASEL", "BASE.OBJECT", 0, kEasel, 4});
+  static constexpr host::HostMethod kRegion[] = {{MID_GET_SIZE, &region_size}};
+  host::host_class_define({"TSCM", "REGION", "BASE.OBJECT", 0, kRegion, 1});
   static const AttrRow kViewport[] = {
       host::host_attr_row(ARG_WIDTH, offsetof(ViewportPart, width), ATTR_PLAIN, AT_INT),
       host::host_attr_row(ATTR_VP_HEIGHT_LEFT, offsetof(ViewportPart, left), ATTR_PLAIN, AT_INT),
@@ -113,13 +106,14 @@ void define_classes() {
       row(ARG_EASEL, offsetof(DocPart, easel), AT_OBJECT),
       row(ATTR_DOC_CURRENT_TABLE, offsetof(DocPart, table), AT_OBJECT),
       row(ATTR_DOC_VIEWPORT, offsetof(DocPart, viewport), AT_OBJECT),
-      row(ATTR_DOC_PAGINATION, offsetof(DocPart, pagination), AT_POINTER),
+      row(ARG_LAYOUT_RECORD, offsetof(DocPart, pagination), AT_POINTER),
       row(ATTR_DOC_GUTTER, offsetof(DocPart, gutter), AT_INT),
       row(ATTR_DOC_RAW_MODE, offsetof(DocPart, raw_mode), AT_INT),
       row(ATTR_DOC_RENDER_MODE, offsetof(DocPart, render_mode), AT_INT),
-      row(ATTR_DOC_PAGE_CONTENT, offsetof(DocPart, page_content), AT_INT)};
+      row(ATTR_DOC_PAGE_CONTENT, offsetof(DocPart, page_content), AT_INT),
+      row(ATTR_DOC_REGION, offsetof(DocPart, region), AT_OBJECT)};
   host::host_class_define(
-      {"TSCM", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(DocPart), kDocument, 6, kDocAttrs, 9});
+      {"TSCM", "DOCUMENT", "ZODIR.DOCUMENT", sizeof(DocPart), kDocument, 6, kDocAttrs, 10});
 }
 
 ScriptCellRecord* cell_rec(void* cell) {
@@ -150,7 +144,8 @@ class CellMeasureTest : public testing::ModulesTest {
   void SetUp() override {
     ModulesTest::SetUp();
     define_classes();
-    ASSERT_EQ(host::object_new("TSCM", "EASEL", &easel_), ST_OK);
+    easel_ = testing::fixed_easel();
+    ASSERT_NE(easel_, nullptr);
     ASSERT_EQ(host::object_new("TSCM", "VIEWPORT", &viewport_), ST_OK);
     ASSERT_EQ(host::object_new("TSCM", "DOCUMENT", &document_), ST_OK);
     reinterpret_cast<ViewportPart*>(static_cast<uint8_t*>(viewport_) + kInstanceDataOffset)->width =
@@ -491,7 +486,9 @@ TEST_F(CellMeasureTest, ACollectingTableSizesItsColumnsAndCutsPanelsForTheWidth)
 // The page fit of a collecting table whose rows are one line (12) each:
 // rows while they fit, no page that starts with the body's lone last row,
 // head and foot rows left out (one row placed) when they leave no room, the
-// space a head row asks for below it, furniture that does not fit.
+// space a head row asks for below it, furniture that does not fit, a
+// region given back on a fresh page that takes no row, slot 1 of code 2
+// reserved only when the table runs on.
 TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastRow) {
   struct Case {
     const char* name;
@@ -501,6 +498,8 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
     int32_t head_group_fit = 0;  // the head row's 5923
     int32_t placed, block, trailing, dropped, stop, overflow;
     int32_t message = 0;
+    int32_t region = 0;  // a region before the table of this height
+    int32_t slot1 = 0;   // slot 1 of code 2 of this height
   };
   const Case cases[] = {
       {"10 rows of which 8 fit", 10, 0, 0, 100, 0, 0, 8, 96, 0, 0, 0, 1},
@@ -514,6 +513,13 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
        0, 1},
       {"a page number that does not fit stops", 1, 0, 0, 10, 3, 0, 0, 0, 0, 0, 1, 1, 1044},
       {"a table of no rows", 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"a region before the table that leaves no row on a fresh page is given back", 3, 0, 0, 40, 0,
+       0, 3, 36, 0, 0, 0, 0, 1260, 30},
+      {"a region that leaves room stays", 3, 0, 0, 70, 0, 0, 3, 36, 0, 0, 0, 0, 0, 30},
+      {"slot 1 of code 2 is reserved when the table runs on", 10, 0, 0, 100, 0, 0, 6, 72, 0, 0, 0,
+       1, 0, 0, 20},
+      {"slot 1 of code 2 is not reserved when the table ends on the page", 3, 0, 0, 100, 0, 0, 3,
+       36, 0, 0, 0, 0, 0, 0, 20},
   };
   for (const Case& c : cases) {
     host::host_records_clear();
@@ -546,6 +552,17 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
     }
     auto* r = reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(t) + kInstanceDataOffset);
     r->own.furniture_role = c.role;
+    void* region = nullptr;
+    if (c.region != 0 || c.slot1 != 0) {
+      ASSERT_EQ(host::object_new("TSCM", "REGION", &region), ST_OK);
+      region_height() = c.region != 0 ? c.region : c.slot1;
+    }
+    if (c.region != 0) r->own.first_region = region;
+    if (c.slot1 != 0) {
+      std::vector<ArgRecord> slot = {arg_int(ARG_MAIN, 1), arg_object(ARG_SLOT_OBJECT, region),
+                                     arg_int(ARG_SLOT_CODE, 2)};
+      ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_SLOT_SET, 3, slot.data()), ST_OK);
+    }
     std::vector<ArgRecord> out = {arg_int(ARG_FIT_HEADS_DROPPED, -1),
                                   arg_int(ARG_FIT_FURNITURE_STOP, -1),
                                   arg_int(ARG_FIT_OVERFLOW, -1)};
@@ -561,6 +578,67 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
       if (m.group == 580) message = m.number;
     }
     EXPECT_EQ(message, c.message) << c.name;
+    // A region given back is the table's no longer.
+    if (c.region != 0) EXPECT_EQ(r->own.first_region == nullptr, c.message == 1260) << c.name;
+    host::object_destroy(t);
+    if (region != nullptr) host::object_destroy(region);
+  }
+}
+
+// A layout shares a width over the regions of each row (one: all of it,
+// two: halves; a region is as wide as its share) and measures its grid:
+// each column as wide as its widest region, the grid as high as its rows;
+// an unbounded extent measures the table as it was sized instead.
+TEST_F(CellMeasureTest, ALayoutSharesAWidthOverItsRegionsAndMeasuresItsGrid) {
+  struct Case {
+    const char* name;
+    int32_t extent_mode;
+    int32_t columns;
+    std::vector<std::vector<const char*>> rows;  // the regions of each row
+    int32_t width;                               // shared
+    std::vector<int32_t> widths;
+    int32_t grid_height, grid_width;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"one column: a region takes the whole width", 0, 1, {{"hello world"}}, 60, {60}, 24, 60},
+      {"two columns: two regions take a half each, one region spans both", 0, 2,
+       {{"ab cd", "x"}, {"abc"}}, 60, {30, 30}, 36, 60},
+      {"the unbounded extent measures the table as it was sized", 1, 1, {{"hello world"}}, 60,
+       {105}, 12, 105},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::vector<ArgRecord> create = {arg_object(ARG_DOCUMENT, document_),
+                                     arg_int(ARG_TABLE_KIND, 3)};
+    void* t = nullptr;
+    ASSERT_EQ(host::object_new("script", "table", &t, 2, create.data()), ST_OK);
+    auto* r = reinterpret_cast<ScriptTableRecord*>(static_cast<uint8_t*>(t) + kInstanceDataOffset);
+    r->own.extent_mode = c.extent_mode;
+    std::vector<TableColumnRecord*> columns;
+    for (int32_t i = 0; i < c.columns; ++i) {
+      columns.push_back(host::table_column_add(t, "c", 0, 'L', 1, 0));
+    }
+    for (size_t i = 0; i + 1 < columns.size(); ++i) columns[i]->grid_next = columns[i + 1];
+    r->generic.column_count = c.columns;
+    for (const auto& regions : c.rows) {
+      void* row = host::table_row_add(t, SECTION_BODY);
+      for (size_t k = 0; k < regions.size(); ++k) {
+        cell(static_cast<int32_t>(std::min<size_t>(k, columns.size() - 1)) + 1, regions[k], 1,
+             nullptr, row, &columns);
+      }
+    }
+    if (c.extent_mode != 0) {
+      ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_PREPARE, 0, nullptr), ST_OK) << c.name;
+    }
+    std::vector<ArgRecord> ask = {arg_int(ARG_WIDTH_LIMIT, c.width), arg_int(ARG_HEIGHT, -1),
+                                  arg_int(ARG_WIDTH, -1)};
+    ASSERT_EQ(invoke_method(t, nullptr, MID_MEASURE_AT_WIDTH, 3, ask.data()), ST_OK) << c.name;
+    EXPECT_EQ(ask[1].as_int(), c.grid_height) << c.name;
+    EXPECT_EQ(ask[2].as_int(), c.grid_width) << c.name;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(columns[i]->width, c.widths[i]) << c.name << " column " << i;
+    }
     host::object_destroy(t);
   }
 }

@@ -270,7 +270,7 @@ TEST_F(ScriptDocumentTest, TablesRowsAndCellsReadTheirDocumentsSettings) {
   for (int16_t key : {ATTR_DOC_RENDER_MODE, ATTR_DOC_RAW_MODE}) EXPECT_EQ(int_attr(d, key), 0);
   ArgRecord pointers[] = {
       arg_pointer(ARG_STYLE_RECORD, nullptr), arg_object(ATTR_DOC_CURRENT_TABLE, nullptr),
-      arg_object(ATTR_DOC_VALUE_POOL, nullptr), arg_pointer(ATTR_DOC_PAGINATION, nullptr)};
+      arg_object(ATTR_DOC_VALUE_POOL, nullptr), arg_pointer(ARG_LAYOUT_RECORD, nullptr)};
   ASSERT_EQ(object_get_attributes(d, 4, pointers), ST_OK);
   void* table = nullptr;
   ArgRecord kind = arg_int(ARG_TABLE_KIND, 1);

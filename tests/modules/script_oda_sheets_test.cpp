@@ -135,7 +135,7 @@ void define_recording_classes() {
       {MID_STYLE_POP, &rec_document_method}};
 #define RD(field) static_cast<int32_t>(offsetof(RecDocument, field))
   static const AttrRow kDocRows[] = {
-      host::host_attr_row(ARG_DOCUMENT_LAYOUT, RD(layout), ATTR_PLAIN, AT_POINTER),
+      host::host_attr_row(ARG_LAYOUT_RECORD, RD(layout), ATTR_PLAIN, AT_POINTER),
       host::host_attr_row(ARG_DOCUMENT_COMPANION, RD(companion), ATTR_PLAIN, AT_OBJECT),
       host::host_attr_row(ATTR_DOC_5444, RD(a5444), ATTR_PLAIN, AT_INT),
       host::host_attr_row(ATTR_DOC_HOLD, RD(a5721), ATTR_PLAIN, AT_INT),
@@ -288,7 +288,7 @@ TEST_F(ScriptOdaSheetsTest, IntervalEventsNameTheirInterval) {
 }
 
 TEST_F(ScriptOdaSheetsTest, TheBylineIsAOneCellTableAndClearsItsLayoutBit) {
-  SheetLayoutState layout{kLayoutOpen, 0x41u, 0, 0, nullptr};
+  PageLayoutRecord layout{kLayoutOpen, 0x41u, 0, 0, nullptr};
   doc()->layout = &layout;
   ASSERT_EQ(
       call(MID_BYLINE_TABLE, {arg_object(0, document_), arg_int(0, 3), arg_text(0, "region=East")}),
@@ -382,7 +382,7 @@ TEST_F(ScriptOdaSheetsTest, AViewStartsANewSheetUnlessByViewOrAfterItsByline) {
 // 2; the stack is left with no frame selected.
 TEST_F(ScriptOdaSheetsTest, ASheetBreakResetsAndRedividesTheFrames) {
   RecStack* s = make_stack(3);
-  SheetLayoutState layout{kLayoutOpen, 0, 0, 0, nullptr};
+  PageLayoutRecord layout{kLayoutOpen, 0, 0, 0, nullptr};
   doc()->layout = &layout;
   // Frame 3: top 1051 = 301, 5730 = 307 with a gap 280 = 303, 5731 = 308,
   // height 924 = 305.
@@ -673,7 +673,7 @@ TEST_F(ScriptOdaSheetsTest, PlacementReservesAndOverflow) {
 // is fixed; none for the target "Excel".
 TEST_F(ScriptOdaSheetsTest, FurnitureSpaceFollowsTheLayoutAndTheFrame) {
   RecStack* s = make_stack(1);
-  SheetLayoutState layout{kLayoutOpen, 0, 0, 0, nullptr};
+  PageLayoutRecord layout{kLayoutOpen, 0, 0, 0, nullptr};
   struct Case {
     const char* what;
     bool layout;

@@ -130,9 +130,8 @@ void define_classes() {
                           ATTR_PLAIN, AT_INT),
       host::host_attr_row(ATTR_DOC_BROADCAST, document_base + offsetof(TestDocumentPart, broadcast),
                           ATTR_PLAIN, AT_INT),
-      host::host_attr_row(ATTR_DOC_PAGINATION,
-                          document_base + offsetof(TestDocumentPart, pagination), ATTR_PLAIN,
-                          AT_POINTER),
+      host::host_attr_row(ARG_LAYOUT_RECORD, document_base + offsetof(TestDocumentPart, pagination),
+                          ATTR_PLAIN, AT_POINTER),
       host::host_attr_row(ARG_STYLE_RECORD, document_base + offsetof(TestDocumentPart, style),
                           ATTR_PLAIN, AT_POINTER),
       host::host_attr_row(ATTR_DOC_CURRENT_TABLE,
@@ -421,15 +420,15 @@ TEST_F(ScriptTableTest, HeldTableRegistersWithItsGroupRecord) {
   group.depth = 0;
   ASSERT_EQ(call(t, MID_TABLE_END), ST_OK);
   EXPECT_EQ(rec(t)->own.group_record, nullptr);
-  // The pagination record's bit 28 holds the table as well.
+  // The page-layout record's flag word, bit 28, holds the table as well.
   driver()->hold_count = 0;
-  uint32_t status = 1u << 28;
-  void* record = &status;
+  PageLayoutRecord record{};
+  record.flags = kLayoutHoldsTables;
   document()->pagination = &record;
   rec(t)->generic.group = nullptr;
   ASSERT_EQ(call(t, MID_TABLE_END), ST_OK);
   EXPECT_EQ(taken(), "1753 1753 1753");
-  status = 0;
+  record.flags = 0;
   ASSERT_EQ(call(t, MID_TABLE_END), ST_OK);
   EXPECT_EQ(taken(), "5038 813");
 }

@@ -54,7 +54,7 @@ void* oda_companion(void* self) {
 
 void* oda_layout_state(void* self) {
   void* layout = nullptr;
-  if (attribute_pointer(oda_gen(self)->document, ARG_DOCUMENT_LAYOUT, &layout) < 0) return nullptr;
+  if (attribute_pointer(oda_gen(self)->document, ARG_LAYOUT_RECORD, &layout) < 0) return nullptr;
   return layout;
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kRetryLimit = 3;  // reads of the viewport stack's 5730
 
 // The layout's chained entries, from its owner's attribute 859.
-SheetLayoutEntry* first_entry(const SheetLayoutState* layout) {
+SheetLayoutEntry* first_entry(const PageLayoutRecord* layout) {
   void* first = nullptr;
   if (layout->owner == nullptr ||
       attribute_pointer(layout->owner, ARG_LAYOUT_ENTRIES, &first) < 0) {
@@ -50,7 +50,7 @@ Status script_oda_break_sheet(void* self) {
   ScriptOdaPart* s = oda_own(self);
   TagsetOdaPart* t = oda_tagset(self);
   void* document = oda_gen(self)->document;
-  auto* layout = static_cast<SheetLayoutState*>(oda_layout_state(self));
+  auto* layout = static_cast<PageLayoutRecord*>(oda_layout_state(self));
   if (layout == nullptr) {
     s->options_applied = 1;
     return ST_OK;
@@ -73,7 +73,7 @@ Status script_oda_break_sheet(void* self) {
     layout->flags |= kLayoutBreaking;
     TRY(oda_self_call(document, MID_LAYOUT_END, {arg_int(ARG_LAYOUT_CLOSE, 1)}));
     ended = true;
-    layout = static_cast<SheetLayoutState*>(oda_layout_state(self));
+    layout = static_cast<PageLayoutRecord*>(oda_layout_state(self));
   }
   if (layout != nullptr && (layout->flags & kLayoutNoBoundary) == 0) {
     TRY(oda_self_call(document, MID_PAGE_BOUNDARY, {arg_int(ARG_REGION_VALUE, 1)}));
@@ -108,7 +108,7 @@ Status script_oda_break_sheet(void* self) {
     host_status_report(nullptr, start);
     if (result >= 0) result = start;
   }
-  layout = static_cast<SheetLayoutState*>(oda_layout_state(self));
+  layout = static_cast<PageLayoutRecord*>(oda_layout_state(self));
   if (layout != nullptr) {
     size_t i = 0;
     for (SheetLayoutEntry* e = first_entry(layout); e != nullptr && i < counts.size();

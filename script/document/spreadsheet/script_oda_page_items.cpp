@@ -199,7 +199,7 @@ Status placement(void* self, const BindingData* data, int32_t count, ArgRecord* 
   const bool fixed = t->page_mode_a != 0 || t->page_mode_b != 0;
   if (document != nullptr && no_setup == 0) {
     void* layout = nullptr;
-    TRY(attribute_pointer(document, ARG_DOCUMENT_LAYOUT, &layout));
+    TRY(attribute_pointer(document, ARG_LAYOUT_RECORD, &layout));
     if (!fixed) {
       if (g->proc_open == 0) TRY(oda_self_call(self, MID_PROC_START));
       if (s->page_setup_state == 1) {
@@ -283,7 +283,7 @@ Status script_oda_furniture_space(void* self, const BindingData* data, int32_t, 
     }
     int32_t top = 0, bottom = 0;
     void* layout = nullptr;
-    if (g->document != nullptr) TRY(attribute_pointer(g->document, ARG_DOCUMENT_LAYOUT, &layout));
+    if (g->document != nullptr) TRY(attribute_pointer(g->document, ARG_LAYOUT_RECORD, &layout));
     if (layout != nullptr) {
       if (f[0] > 0) top = f[3];
     } else if (t->page_mode_a == 0 && t->page_mode_b == 0) {

@@ -124,8 +124,8 @@ Status script_oda_write_byline(void* self, const BindingData*, int32_t, int32_t 
   TRY(object_call(document, MID_TABLE_END));
   oda_own(self)->byline_written = 1;
   void* layout = nullptr;
-  if (document != nullptr) TRY(attribute_pointer(document, ARG_DOCUMENT_LAYOUT, &layout));
-  if (layout != nullptr) static_cast<SheetLayoutState*>(layout)->flags &= ~kLayoutBylinePending;
+  if (document != nullptr) TRY(attribute_pointer(document, ARG_LAYOUT_RECORD, &layout));
+  if (layout != nullptr) static_cast<PageLayoutRecord*>(layout)->flags &= ~kLayoutBylinePending;
   return ST_OK;
 }
 
@@ -206,9 +206,9 @@ Status script_oda_split_frames(void* self) {
   if (document == nullptr || stack == nullptr) return ST_OK;
   void* layout = nullptr;
   int32_t step = 0;
-  TRY(attribute_pointer(document, ARG_DOCUMENT_LAYOUT, &layout));
+  TRY(attribute_pointer(document, ARG_LAYOUT_RECORD, &layout));
   TRY(attribute_int(document, ATTR_DOC_LAYOUT_STEP, &step));
-  if (layout == nullptr || static_cast<SheetLayoutState*>(layout)->state != kLayoutOpen) {
+  if (layout == nullptr || static_cast<PageLayoutRecord*>(layout)->state != kLayoutOpen) {
     return ST_OK;
   }
   int32_t n = 0;
@@ -245,7 +245,7 @@ namespace {
 // Phase 1 of the page set-up: the sheet's frames reset (and re-divided at a
 // sheet break) when a new sheet begins.
 struct SheetFrames {
-  SheetLayoutState* layout = nullptr;
+  PageLayoutRecord* layout = nullptr;
   bool breaking = false;  // bit 0x80000 set and the list entries moved
   void* saved[2] = {};
   bool moved[2] = {};
@@ -262,10 +262,10 @@ Status reset_frames(void* self, int32_t count, ArgRecord* args, SheetFrames* fra
   void* layout = nullptr;
   int32_t hold = 0;
   if (g->document != nullptr) {
-    TRY(attribute_pointer(g->document, ARG_DOCUMENT_LAYOUT, &layout));
+    TRY(attribute_pointer(g->document, ARG_LAYOUT_RECORD, &layout));
     TRY(attribute_int(g->document, ATTR_DOC_HOLD, &hold));
   }
-  frames->layout = static_cast<SheetLayoutState*>(layout);
+  frames->layout = static_cast<PageLayoutRecord*>(layout);
   const bool held = t->page_mode_b != 0 && t->page_mode_a == 0;
   const bool reset =
       sheet_break || (new_page && !value_299 && !held && (layout == nullptr || hold != 0));
@@ -378,9 +378,9 @@ Status page_proper(void* self, const BindingData* data, int32_t count, ArgRecord
   int32_t attr_887 = 0;
   if (document != nullptr) {
     TRY(attribute_int(document, ATTR_DOC_887, &attr_887));
-    TRY(attribute_pointer(document, ARG_DOCUMENT_LAYOUT, &layout));
+    TRY(attribute_pointer(document, ARG_LAYOUT_RECORD, &layout));
   }
-  if (layout != nullptr && (static_cast<SheetLayoutState*>(layout)->flags & 0x1u) == 0) {
+  if (layout != nullptr && (static_cast<PageLayoutRecord*>(layout)->flags & 0x1u) == 0) {
     ArgRecord boundary[2] = {arg_int(ARG_SHEET_BREAK, 1), arg_int(ARG_PAGE_PROC_END, value_299)};
     TRY(object_call(document, MID_PAGE_BOUNDARY, 2, boundary));
   }
