@@ -580,6 +580,13 @@ TEST_F(CellMeasureTest, ThePageFitPlacesRowsWhileTheyFitAndNeverLeavesALoneLastR
     EXPECT_EQ(message, c.message) << c.name;
     // A region given back is the table's no longer.
     if (c.region != 0) EXPECT_EQ(r->own.first_region == nullptr, c.message == 1260) << c.name;
+    // A table owns its regions and what its slots hold: the case keeps its
+    // own region.
+    r->own.first_region = nullptr;
+    if (c.slot1 != 0) {
+      std::vector<ArgRecord> empty = {arg_int(ARG_MAIN, 1), arg_object(ARG_SLOT_OBJECT, nullptr)};
+      ASSERT_EQ(invoke_method(t, nullptr, MID_TABLE_SLOT_SET, 2, empty.data()), ST_OK);
+    }
     host::object_destroy(t);
     if (region != nullptr) host::object_destroy(region);
   }
