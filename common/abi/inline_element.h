@@ -143,8 +143,8 @@ inline constexpr int16_t ATTR_EL_SHIFT = 5616;  // super and subscript spans
 inline constexpr int16_t ATTR_EL_RAW = 1798;    // 2 written without mapping, else 3
 inline constexpr int16_t ATTR_EL_ASIS = 818;    // 1 written as it is, else 0
 
-// Entry of a StyleRecord that counts the spans using it.
-inline constexpr int32_t kStyleUseCountEntry = 151;
+// The StyleRecord entry that counts the spans using a style is
+// kStyleSlotUseCount (output.h).
 inline constexpr int16_t ARG_STYLE_USE_COUNT = 2131;
 
 }  // namespace qor

@@ -132,8 +132,7 @@ inline constexpr int16_t ARG_BYLINE_TEXT = 444;
 inline constexpr int16_t ARG_BYLINE_ENTRY = 4752;
 inline constexpr int16_t ARG_NEW_PAGE = 949;
 // A table end that writes a held-back table carries {788: 0} (MID_RENDER's
-// number) and this flag.
-inline constexpr int16_t ARG_HELD_TABLE = 2355;
+// number) and ARG_TABLE_ENDED (script_table.h) as 1.
 
 // Table kinds of the generic table.
 inline constexpr int32_t TABLE_KIND_PLAIN = 1;

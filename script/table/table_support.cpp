@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/abi/inline_element.h"
+#include "common/abi/output.h"
 #include "common/host.h"
 #include "common/invoke.h"
 
@@ -150,7 +151,7 @@ void document_texts(void* document, ArgRecord out[2]) {
 
 void style_use(ArgRecord* style, int32_t delta) {
   if (style == nullptr) return;
-  ArgRecord& entry = style[kStyleUseCountEntry];
+  ArgRecord& entry = style[kStyleSlotUseCount];
   entry = arg_int(ARG_STYLE_USE_COUNT, entry.type != AT_INT ? delta : entry.as_int() + delta);
 }
 

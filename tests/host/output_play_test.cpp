@@ -14,6 +14,7 @@
 #include "common/abi/document.h"
 #include "common/abi/media.h"
 #include "common/abi/output.h"
+#include "common/abi/script_table.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -520,7 +521,7 @@ TEST_F(OutputPlayTest, ATableStartWithoutRecordsKeepsTheTable) {
   ArgRecord other = arg_object(ARG_MAIN, document);
   ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 1, &other), ST_OK);
   EXPECT_EQ(generic_document_part(document)->current_table, table);
-  ArgRecord render[] = {arg_int(MID_RENDER, 0), arg_int(ARG_HELD_TABLE, 1)};
+  ArgRecord render[] = {arg_int(MID_RENDER, 0), arg_int(ARG_TABLE_ENDED, 1)};
   ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 2, render), ST_OK);
   EXPECT_EQ(generic_document_part(document)->current_table, nullptr);
   ASSERT_EQ(invoke_method(document, nullptr, MID_TABLE_END, 0, nullptr), ST_OK);

@@ -321,7 +321,7 @@ TEST_F(InlineElementsTest, NestedStyleRecordsAndAppendedPuts) {
   ASSERT_GE(put("a", {arg_int(ARG_NEST_STYLE, 1), arg_pointer(ARG_STYLE_RECORD, record.data())}),
             0);
   EXPECT_EQ(elements(), "8::0:0[1:a:12:10]");
-  EXPECT_EQ(record[kStyleUseCountEntry].as_int(), 1);
+  EXPECT_EQ(record[kStyleSlotUseCount].as_int(), 1);
   // A second put appending to the list trims only its own blanks: the
   // trailing blank of the first stays visible.
   ASSERT_GE(put("x "), 0);
@@ -434,12 +434,12 @@ TEST_F(InlineElementsTest, StyleSpansPushAndPopAndCountTheirUse) {
   EXPECT_EQ(doc().style_calls,
             (std::vector<int32_t>{MID_STYLE_PUSH, MID_STYLE_PUSH, MID_STYLE_POP, MID_STYLE_POP}));
   ASSERT_EQ(doc().styles.size(), 2u);
-  EXPECT_EQ(doc().styles[0][kStyleUseCountEntry].as_int(), 1);
-  EXPECT_EQ(doc().styles[1][kStyleUseCountEntry].as_int(), 1);
+  EXPECT_EQ(doc().styles[0][kStyleSlotUseCount].as_int(), 1);
+  EXPECT_EQ(doc().styles[1][kStyleSlotUseCount].as_int(), 1);
   host::object_destroy(manager_);
   manager_ = nullptr;
-  EXPECT_EQ(doc().styles[0][kStyleUseCountEntry].as_int(), 0);
-  EXPECT_EQ(doc().styles[1][kStyleUseCountEntry].as_int(), 0);
+  EXPECT_EQ(doc().styles[0][kStyleSlotUseCount].as_int(), 0);
+  EXPECT_EQ(doc().styles[1][kStyleSlotUseCount].as_int(), 0);
 }
 
 TEST_F(InlineElementsTest, AStyleNameTheDocumentDoesNotKnowIsDropped) {

@@ -158,7 +158,7 @@ void print_list(void* list, int depth, const ArgRecord* enclosing) {
         // The entries the span's style sets differently from the style around it.
         for (int32_t e = 0; style != nullptr && enclosing != nullptr && e < kStyleRecordEntries;
              ++e) {
-          if (e == kStyleUseCountEntry) continue;
+          if (e == kStyleSlotUseCount) continue;
           const ArgRecord& a = style[e];
           const ArgRecord& b = enclosing[e];
           if (a.type == b.type && a.value.ptr == b.value.ptr && a.address == b.address &&
