@@ -36,7 +36,11 @@ struct DocumentScopes {
   std::deque<std::string> texts;      // the entries' texts
   std::deque<std::vector<double>> numbers;
   StyleRecord base{};
-  std::vector<StyleRecord> scopes;
+  // The open scopes, innermost last. A deque: callers keep the record of
+  // an enclosing scope (to put it back) while inner scopes open, so opening
+  // one never moves the others, and no doubling copy is made as the stack
+  // grows.
+  std::deque<StyleRecord> scopes;
   // Records handed to callers that keep them past the scope's end (a push
   // answering 852): they live as long as the document.
   std::deque<StyleRecord> kept;
