@@ -462,23 +462,31 @@ T.events.row = function(e)
   end
 end
 
-T.events.header = function(e)
-  sheet()
-  if e.STATE == "start" then text_cell(e.VALUE, 1) end
-end
-
-T.events.data = function(e)
-  if e.STATE ~= "start" then return end
-  sheet()
-  if S.in_head then
+-- Cells act at their start only: given as {start = ...}, their finish runs
+-- no Lua at all (a cell's events are most of a workbook's).
+T.events.header = {
+  start = function(e)
+    if S == nil then sheet_begin() end
     text_cell(e.VALUE, 1)
-  elseif e.MISSING ~= nil then
-    S.column = S.column + 1 -- a missing number makes no cell
-  elseif e.UNFORMATTEDVALUE ~= nil then
-    number_cell(e.UNFORMATTEDVALUE, decimals_of(e.QORFORMAT), e.VALUE or e.UNFORMATTEDVALUE)
-  else
-    text_cell(e.VALUE, nil)
-  end
-end
+  end,
+}
+
+T.events.data = {
+  start = function(e)
+    if S == nil then sheet_begin() end
+    if S.in_head then
+      text_cell(e.VALUE, 1)
+    elseif e.MISSING ~= nil then
+      S.column = S.column + 1 -- a missing number makes no cell
+    else
+      local unformatted = e.UNFORMATTEDVALUE
+      if unformatted ~= nil then
+        number_cell(unformatted, decimals_of(e.QORFORMAT), e.VALUE or unformatted)
+      else
+        text_cell(e.VALUE, nil)
+      end
+    end
+  end,
+}
 
 return T
