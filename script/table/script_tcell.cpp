@@ -5,6 +5,7 @@
 // when it wrote nothing, the table's empty-cell event first.
 #include "script/table/script_tcell.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -80,15 +81,28 @@ HostCellValue host_cell_value(const ScriptCellRecord* c) {
   const TableColumnRecord* column = g.column;
   const bool number = g.header == 0 && (g.numeric != 0 || (column != nullptr && column->type == 2));
   if (!number || g.text.length == 0) return v;
+  // Written as "%.*g" writes it, 15 digits first (std::to_chars with a
+  // precision: every cell has one, and printf's path is many times slower).
   if (g.missing == 0 && std::isfinite(g.value)) {
+    char* const end = v.number + sizeof v.number - 1;
     for (int digits = 15; digits <= 17; ++digits) {
-      v.number_length = host_format_text(v.number, sizeof v.number, "%.*g", digits, g.value);
-      if (std::strtod(v.number, nullptr) == g.value) break;
+      const std::to_chars_result r =
+          std::to_chars(v.number, end, g.value, std::chars_format::general, digits);
+      *r.ptr = '\0';
+      v.number_length = static_cast<int32_t>(r.ptr - v.number);
+      double back = 0;
+      std::from_chars(v.number, r.ptr, back);
+      if (back == g.value) break;
     }
   }
   if (column != nullptr) {
-    v.format_length =
-        host_format_text(v.format, sizeof v.format, "%d.%d", column->width, column->decimals);
+    char* at = v.format;
+    char* const end = v.format + sizeof v.format - 1;
+    at = std::to_chars(at, end, column->width).ptr;
+    if (at < end) *at++ = '.';
+    at = std::to_chars(at, end, column->decimals).ptr;
+    *at = '\0';
+    v.format_length = static_cast<int32_t>(at - v.format);
   }
   return v;
 }
@@ -211,6 +225,31 @@ constexpr IntField kIntFields[] = {
     {917, &ScriptCellPart::number_917},       {231, &ScriptCellPart::number_231},
 };
 
+// The keys a cell start reads (the texts and numbers it keeps, its own
+// fields and the others of its switch), as a bit per key: the records of a
+// start are mostly others, skipped at one look.
+constexpr int32_t kStartKeyLimit = 8192;
+constexpr int16_t kStartOtherKeys[] = {
+    340, ARG_RAW_VALUE, ARG_RAW_LENGTH, ARG_COLLECT, ARG_FILEREF_NAME, ARG_CELL_EVENT, 3358, 1628};
+struct StartKeys {
+  uint64_t bits[kStartKeyLimit / 64] = {};
+  constexpr void add(int16_t key) {
+    if (key >= 0 && key < kStartKeyLimit) bits[key / 64] |= uint64_t{1} << (key % 64);
+  }
+  constexpr bool read(int16_t key) const {
+    return key < 0 || key >= kStartKeyLimit || (bits[key / 64] >> (key % 64) & 1) != 0;
+  }
+};
+constexpr StartKeys start_keys() {
+  StartKeys k;
+  for (int16_t key : kCellTextKeys) k.add(key);
+  for (int16_t key : kCellNumberKeys) k.add(key);
+  for (const IntField& f : kIntFields) k.add(f.key);
+  for (int16_t key : kStartOtherKeys) k.add(key);
+  return k;
+}
+constexpr StartKeys kStartKeys = start_keys();
+
 Status cell_start(void* cell, const BindingData* data, int32_t number, int32_t count,
                   ArgRecord* args) {
   ScriptCellRecord* c = rec(cell);
@@ -226,6 +265,7 @@ Status cell_start(void* cell, const BindingData* data, int32_t number, int32_t c
   int32_t handle_length = -1;
   ArgScan scan(count, args);
   for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
+    if (!kStartKeys.read(a->key)) continue;
     const int16_t key = a->key == 340 ? 3359 : a->key;
     const int32_t t = text_index(key);
     if (t >= 0 && key != ARG_MISSING_LETTER && key != ARG_ENCODED_VALUE && key != ARG_VALUE &&
@@ -578,15 +618,21 @@ bool edge_reached(const TableColumnRecord* column, int32_t steps) {
 Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   ScriptCellRecord* c = rec(cell);
   void* document = document_of(c);
-  const int32_t collect = arg_whole_number(arg_find(count, args, ARG_COLLECT), 0);
-  if (const ArgRecord* r = arg_find(count, args, ARG_ROW_SPAN); r != nullptr) {
+  enum { kCollect, kRowSpan, kLimit, kIndex, kGroup, kPanel, kPassed, kKeys };
+  static constexpr int16_t kFind[kKeys] = {ARG_COLLECT,    ARG_ROW_SPAN,     ARG_ROW_LIMIT,
+                                           ARG_CELL_INDEX, ARG_COLUMN_GROUP, ARG_PANEL,
+                                           ARG_PASSED_TEXT};
+  ArgRecord* found[kKeys];
+  arg_find_each(count, args, kFind, kKeys, found);
+  const int32_t collect = arg_whole_number(found[kCollect], 0);
+  if (const ArgRecord* r = found[kRowSpan]; r != nullptr) {
     c->own.row_span = arg_whole_number(r, c->own.row_span);
   }
-  const int32_t limit = arg_whole_number(arg_find(count, args, ARG_ROW_LIMIT), kNoLimit);
-  const int32_t index = arg_whole_number(arg_find(count, args, ARG_CELL_INDEX), 0);
-  const int32_t group = arg_whole_number(arg_find(count, args, ARG_COLUMN_GROUP), 0);
-  const int32_t panel = arg_whole_number(arg_find(count, args, ARG_PANEL), 0);
-  const ArgRecord* passed = arg_find(count, args, ARG_PASSED_TEXT);
+  const int32_t limit = arg_whole_number(found[kLimit], kNoLimit);
+  const int32_t index = arg_whole_number(found[kIndex], 0);
+  const int32_t group = arg_whole_number(found[kGroup], 0);
+  const int32_t panel = arg_whole_number(found[kPanel], 0);
+  const ArgRecord* passed = found[kPassed];
   int32_t extent_mode = 0;
   TRY(attribute_int(driver_of(c), ATTR_ODA_EXTENT_MODE, &extent_mode));
   if (extent_mode == 3 || extent_mode == 0) {
@@ -749,28 +795,60 @@ struct Changed {
 Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   ScriptCellRecord* c = rec(cell);
   void* document = document_of(c);
-  const bool collapse = arg_whole_number(arg_find(count, args, ATTR_ODA_BORDER_COLLAPSE), 0) != 0;
-  auto text_of = [&](int16_t key) {
-    const ArgRecord* r = arg_find(count, args, key);
+  // The records the end reads, found in one scan.
+  enum {
+    kCollapse,
+    kRightWidth,
+    kBottomWidth,
+    kRightColour,
+    kRightStyle,
+    kBottomColour,
+    kBottomStyle,
+    kEmptyEvent,
+    kHeaderPosition,
+    kFirstMark,
+    kLastMark,
+    k220,
+    k1589,
+    kKeys
+  };
+  static constexpr int16_t kFind[kKeys] = {ATTR_ODA_BORDER_COLLAPSE,
+                                           SA_BORDER_RIGHT_WIDTH,
+                                           SA_BORDER_BOTTOM_WIDTH,
+                                           SA_BORDER_RIGHT_COLOR,
+                                           SA_BORDER_RIGHT_STYLE,
+                                           SA_BORDER_BOTTOM_COLOR,
+                                           SA_BORDER_BOTTOM_STYLE,
+                                           ARG_EMPTY_EVENT,
+                                           209,
+                                           ARG_FIRST_MARK,
+                                           ARG_LAST_MARK,
+                                           220,
+                                           1589};
+  ArgRecord* found[kKeys];
+  arg_find_each(count, args, kFind, kKeys, found);
+  const bool collapse = arg_whole_number(found[kCollapse], 0) != 0;
+  auto text_of = [&](int32_t which) {
+    const ArgRecord* r = found[which];
     return r != nullptr && r->type == AT_TEXT && r->text() != nullptr
                ? std::string_view(r->text(), r->text_length())
                : std::string_view();
   };
-  auto byte_of = [&](int16_t key) -> uint8_t {
-    const ArgRecord* r = arg_find(count, args, key);
+  auto byte_of = [&](int32_t which) -> uint8_t {
+    const ArgRecord* r = found[which];
     if (r == nullptr) return ' ';
     if (r->type == AT_TEXT)
       return r->text() != nullptr && r->text_length() > 0 ? r->text()[0] : ' ';
     return static_cast<uint8_t>(arg_whole_number(r, ' '));
   };
-  const int32_t right_width = arg_whole_number(arg_find(count, args, SA_BORDER_RIGHT_WIDTH), -1);
-  const int32_t bottom_width = arg_whole_number(arg_find(count, args, SA_BORDER_BOTTOM_WIDTH), -1);
-  const std::string_view right_colour = text_of(SA_BORDER_RIGHT_COLOR);
-  const std::string_view right_style = text_of(SA_BORDER_RIGHT_STYLE);
-  const std::string_view bottom_colour = text_of(SA_BORDER_BOTTOM_COLOR);
-  const std::string_view bottom_style = text_of(SA_BORDER_BOTTOM_STYLE);
-  const int32_t empty_event = arg_whole_number(arg_find(count, args, ARG_EMPTY_EVENT), -1);
-  const std::string_view header_position = text_of(209);
+  const int32_t right_width = arg_whole_number(found[kRightWidth], -1);
+  const int32_t bottom_width = arg_whole_number(found[kBottomWidth], -1);
+  const std::string_view right_colour = text_of(kRightColour);
+  const std::string_view right_style = text_of(kRightStyle);
+  const std::string_view bottom_colour = text_of(kBottomColour);
+  const std::string_view bottom_style = text_of(kBottomStyle);
+  const int32_t empty_event = arg_whole_number(found[kEmptyEvent], -1);
+  const std::string_view header_position = text_of(kHeaderPosition);
   int32_t extent_mode = 0;
   TRY(attribute_int(driver_of(c), ATTR_ODA_EXTENT_MODE, &extent_mode));
   if ((extent_mode == 3 || extent_mode == 0) && c->own.all_hidden != 0) {
@@ -796,10 +874,10 @@ Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
         arg_int(1989, kept_number(c, 1989)),
         arg_int(103, kept_number(c, 103)),
         arg_int(2713, kept_number(c, 2713)),
-        arg_flag(ARG_FIRST_MARK, byte_of(ARG_FIRST_MARK)),
-        arg_flag(ARG_LAST_MARK, byte_of(ARG_LAST_MARK)),
-        arg_flag(220, byte_of(220)),
-        arg_flag(1589, byte_of(1589)),
+        arg_flag(ARG_FIRST_MARK, byte_of(kFirstMark)),
+        arg_flag(ARG_LAST_MARK, byte_of(kLastMark)),
+        arg_flag(220, byte_of(k220)),
+        arg_flag(1589, byte_of(k1589)),
         arg_text(209, header_position.data(), static_cast<uint32_t>(header_position.size())),
         kept_text(c, ARG_SOURCE_LABEL),
         arg_flag(1628, c->own.flag_1628),
