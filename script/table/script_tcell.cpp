@@ -615,6 +615,13 @@ bool edge_reached(const TableColumnRecord* column, int32_t steps) {
   return false;
 }
 
+// The cell's elements cleared; a cell without an element manager has none
+// to clear.
+Status clear_elements(ScriptCellRecord* c) {
+  if (c->own.element_manager == nullptr) return ST_OK;
+  return object_call(c->own.element_manager, MID_ELEMENTS_CLEAR);
+}
+
 Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   ScriptCellRecord* c = rec(cell);
   void* document = document_of(c);
@@ -757,8 +764,12 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
   TableOutputContext* context = context_of(c);
   Status s = ST_OK;
   if (mode == 0) {
+    // A cell given no text of its own has no element manager yet: nothing
+    // was put, so its text is empty and none is made to say so.
     ArgRecord answer = arg_text(0, nullptr, 0);
-    TRY(object_call(script_cell_element_manager(c), MID_ELEMENTS_TEXT, 1, &answer));
+    if (c->own.element_manager != nullptr) {
+      TRY(object_call(c->own.element_manager, MID_ELEMENTS_TEXT, 1, &answer));
+    }
     if ((answer.text() == nullptr || answer.text_length() == 0) && c->generic.text.length > 0) {
       answer = arg_text(0, c->generic.text.text, static_cast<uint32_t>(c->generic.text.length));
     }
@@ -781,7 +792,7 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
     TRY(s = object_call(script_cell_element_manager(c), MID_RENDER, 2, event));
     if (context != nullptr) context->text_written = 1;
   }
-  if (collect == 0) TRY(s = object_call(script_cell_element_manager(c), MID_ELEMENTS_CLEAR));
+  if (collect == 0) TRY(s = clear_elements(c));
   return s;
 }
 
@@ -922,8 +933,7 @@ Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
     for (int32_t i = changes - 1; i >= 0; --i) style[changed[i].entry] = changed[i].before;
     TRY(s);
   }
-  if (c->own.collect_at_end == 0)
-    TRY(s = object_call(script_cell_element_manager(c), MID_ELEMENTS_CLEAR));
+  if (c->own.collect_at_end == 0) TRY(s = clear_elements(c));
   for (int32_t k = 1; k < c->own.visible_span; ++k) {
     TRY(s = fire_event(document, EV_COLSPANFILLSEP, {arg_int(ARG_ONE_CALL, 1)}));
     TRY(s = fire_event(document, EV_COLSPANFILL,
