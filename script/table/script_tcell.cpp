@@ -183,8 +183,9 @@ Status cell_create(void* first, const BindingData* data, int32_t, int32_t count,
                    arg_object(ATTR_DOC_VALUE_POOL, pool_object), arg_object(866, other)},
                   &c->own.element_manager));
   }
-  return class_new("Rpx", "Gentext", {arg_object(ARG_FOR_DOCUMENT, document_of(c))},
-                   &c->own.text_object);
+  // No text builder is made: nothing of the cell writes through one, and
+  // a table makes its cells anew for every row.
+  return ST_OK;
 }
 
 Status cell_destroy(void* cell, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
