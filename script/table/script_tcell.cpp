@@ -54,11 +54,23 @@ void* driver_of(const ScriptCellRecord* c) {
   return nullptr;
 }
 
+// What a cell does with a record key: the text it keeps (its index in
+// kCellTextKeys), the number it keeps, the own field it sets (an index in
+// kIntFields, defined with the start) and whether its start reads it at
+// all; one look per key instead of a walk of each list.
+constexpr int32_t kKeyLimit = 8192;
+struct KeySlots {
+  int8_t text = -1, number = -1, field = -1;
+  bool read = false;
+};
+struct KeyTable {
+  KeySlots slots[kKeyLimit] = {};
+};
+
+const KeyTable& key_table();
+
 int32_t text_index(int16_t key) {
-  for (int32_t i = 0; i < kCellTexts; ++i) {
-    if (kCellTextKeys[i] == key) return i;
-  }
-  return -1;
+  return key >= 0 && key < kKeyLimit ? key_table().slots[key].text : -1;
 }
 
 ArgRecord kept_text(const ScriptCellRecord* c, int16_t key) {
@@ -226,30 +238,32 @@ constexpr IntField kIntFields[] = {
     {917, &ScriptCellPart::number_917},       {231, &ScriptCellPart::number_231},
 };
 
-// The keys a cell start reads (the texts and numbers it keeps, its own
-// fields and the others of its switch), as a bit per key: the records of a
-// start are mostly others, skipped at one look.
-constexpr int32_t kStartKeyLimit = 8192;
+// The keys a cell start reads beside its texts, numbers and fields.
 constexpr int16_t kStartOtherKeys[] = {
     340, ARG_RAW_VALUE, ARG_RAW_LENGTH, ARG_COLLECT, ARG_FILEREF_NAME, ARG_CELL_EVENT, 3358, 1628};
-struct StartKeys {
-  uint64_t bits[kStartKeyLimit / 64] = {};
-  constexpr void add(int16_t key) {
-    if (key >= 0 && key < kStartKeyLimit) bits[key / 64] |= uint64_t{1} << (key % 64);
+
+constexpr KeyTable make_key_table() {
+  KeyTable t;
+  for (int32_t i = 0; i < kCellTexts; ++i) {
+    t.slots[kCellTextKeys[i]].text = static_cast<int8_t>(i);
+    t.slots[kCellTextKeys[i]].read = true;
   }
-  constexpr bool read(int16_t key) const {
-    return key < 0 || key >= kStartKeyLimit || (bits[key / 64] >> (key % 64) & 1) != 0;
+  for (int32_t i = 0; i < kCellNumbers; ++i) {
+    t.slots[kCellNumberKeys[i]].number = static_cast<int8_t>(i);
+    t.slots[kCellNumberKeys[i]].read = true;
   }
-};
-constexpr StartKeys start_keys() {
-  StartKeys k;
-  for (int16_t key : kCellTextKeys) k.add(key);
-  for (int16_t key : kCellNumberKeys) k.add(key);
-  for (const IntField& f : kIntFields) k.add(f.key);
-  for (int16_t key : kStartOtherKeys) k.add(key);
-  return k;
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kIntFields)); ++i) {
+    t.slots[kIntFields[i].key].field = static_cast<int8_t>(i);
+    t.slots[kIntFields[i].key].read = true;
+  }
+  for (int16_t key : kStartOtherKeys) t.slots[key].read = true;
+  return t;
 }
-constexpr StartKeys kStartKeys = start_keys();
+constexpr KeyTable kKeyTable = make_key_table();
+
+const KeyTable& key_table() {
+  return kKeyTable;
+}
 
 Status cell_start(void* cell, const BindingData* data, int32_t number, int32_t count,
                   ArgRecord* args) {
@@ -266,20 +280,20 @@ Status cell_start(void* cell, const BindingData* data, int32_t number, int32_t c
   int32_t handle_length = -1;
   ArgScan scan(count, args);
   for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
-    if (!kStartKeys.read(a->key)) continue;
+    if (a->key < 0 || a->key >= kKeyLimit || !kKeyTable.slots[a->key].read) continue;
     const int16_t key = a->key == 340 ? 3359 : a->key;
-    const int32_t t = text_index(key);
+    const KeySlots& slots = kKeyTable.slots[key];
+    const int32_t t = slots.text;
     if (t >= 0 && key != ARG_MISSING_LETTER && key != ARG_ENCODED_VALUE && key != ARG_VALUE &&
         key != ARG_SOURCE_LABEL && (a->type == AT_TEXT || (key == 3357 && a->type == AT_HANDLE))) {
       texts[t] = *a;
       texts[t].key = key;
       continue;
     }
-    for (int32_t i = 0; i < kCellNumbers; ++i) {
-      if (kCellNumberKeys[i] == key) numbers[i] = arg_whole_number(a, numbers[i]);
-    }
-    for (const IntField& f : kIntFields) {
-      if (f.key == key) c->own.*f.field = arg_whole_number(a, c->own.*f.field);
+    if (slots.number >= 0) numbers[slots.number] = arg_whole_number(a, numbers[slots.number]);
+    if (slots.field >= 0) {
+      int32_t ScriptCellPart::*field = kIntFields[slots.field].field;
+      c->own.*field = arg_whole_number(a, c->own.*field);
     }
     switch (key) {
       case ARG_RAW_VALUE:
