@@ -82,6 +82,21 @@ ArgRecord* arg_find(int32_t count, ArgRecord* args, int16_t key, int32_t start) 
   return nullptr;
 }
 
+void arg_find_each(int32_t count, ArgRecord* args, const int16_t* keys, int32_t key_count,
+                   ArgRecord** found) {
+  for (int32_t i = 0; i < key_count; ++i) found[i] = nullptr;
+  int32_t left = key_count;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr && left > 0; r = scan.next()) {
+    for (int32_t i = 0; i < key_count; ++i) {
+      if (found[i] == nullptr && keys[i] == r->key) {
+        found[i] = r;
+        --left;
+      }
+    }
+  }
+}
+
 int32_t arg_whole_number(const ArgRecord* r, int32_t fallback) {
   if (r == nullptr) return fallback;
   switch (r->type) {

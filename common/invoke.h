@@ -48,6 +48,10 @@ class ArgScan {
 
 // The first record with the key, scanning as ArgScan does; null when absent.
 ArgRecord* arg_find(int32_t count, ArgRecord* args, int16_t key, int32_t start = 0);
+// arg_find for several keys in one scan: found[i] is the first record with
+// keys[i], null when absent.
+void arg_find_each(int32_t count, ArgRecord* args, const int16_t* keys, int32_t key_count,
+                   ArgRecord** found);
 
 // The whole number a record holds: an integer, a byte, a yes/no or a finite
 // double within range truncated toward zero; `fallback` for a missing record

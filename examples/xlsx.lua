@@ -23,6 +23,8 @@ local MAX_SHARED = 65536 -- distinct texts kept for sharing
 local MAX_WIDTH = 255
 
 local esc = xml.escape
+-- Library functions the per-cell code calls, looked up once.
+local utf8_len, math_min, concat = utf8.len, math.min, table.concat
 
 -- The state of the one workbook, and of the sheet being written.
 local book
@@ -52,7 +54,7 @@ end
 
 -- Characters of a UTF-8 text; bytes that are no UTF-8 count one each.
 local function characters(text)
-  return utf8.len(text) or #text
+  return utf8_len(text) or #text
 end
 
 -- A text cut to the cell's limit, with a warning.
@@ -87,8 +89,9 @@ local function shared(text)
 end
 
 local function widen(column, width)
-  local w = math.min(width + 2, MAX_WIDTH)
-  if (S.widths[column] or 0) < w then S.widths[column] = w end
+  local w = math_min(width + 2, MAX_WIDTH)
+  local widths = S.widths
+  if (widths[column] or 0) < w then widths[column] = w end
   if column > S.columns then S.columns = column end
 end
 
@@ -115,31 +118,33 @@ end
 local function row_close()
   if S.cells == nil then return end
   if #S.cells > 0 then
-    S.rows:write('<row r="', S.row_text, '">', table.concat(S.cells), "</row>")
+    S.rows:write('<row r="', S.row_text, '">', concat(S.cells), "</row>")
   end
   S.cells = nil
 end
 
 local function text_cell(text, style)
-  S.column = S.column + 1
+  local column = S.column + 1
+  S.column = column
   if text == nil or text == "" then return end
   local n
   text, n = cell_text(text)
-  local ref = column_name(S.column) .. S.row_text
   local s = style and (' s="' .. style .. '"') or ""
   S.has_cells = true
-  S.cells[#S.cells + 1] = '<c r="' .. ref .. '"' .. s .. ' t="s"><v>' .. shared(text) ..
-                                    "</v></c>"
-  widen(S.column, n)
+  local cells = S.cells
+  cells[#cells + 1] = '<c r="' .. column_name(column) .. S.row_text .. '"' .. s .. ' t="s"><v>' ..
+                          shared(text) .. "</v></c>"
+  widen(column, n)
 end
 
 local function number_cell(value, decimals, shown)
-  S.column = S.column + 1
-  local ref = column_name(S.column) .. S.row_text
+  local column = S.column + 1
+  S.column = column
   S.has_cells = true
-  S.cells[#S.cells + 1] = '<c r="' .. ref .. '" s="' .. number_style(decimals) .. '"><v>' ..
-                                    value .. "</v></c>"
-  widen(S.column, characters(shown))
+  local cells = S.cells
+  cells[#cells + 1] = '<c r="' .. column_name(column) .. S.row_text .. '" s="' ..
+                          number_style(decimals) .. '"><v>' .. value .. "</v></c>"
+  widen(column, characters(shown))
 end
 
 -- A line of its own (a title, a by-line, a footnote) in column A.
@@ -462,23 +467,31 @@ T.events.row = function(e)
   end
 end
 
-T.events.header = function(e)
-  sheet()
-  if e.STATE == "start" then text_cell(e.VALUE, 1) end
-end
-
-T.events.data = function(e)
-  if e.STATE ~= "start" then return end
-  sheet()
-  if S.in_head then
+-- Cells act at their start only: given as {start = ...}, their finish runs
+-- no Lua at all (a cell's events are most of a workbook's).
+T.events.header = {
+  start = function(e)
+    if S == nil then sheet_begin() end
     text_cell(e.VALUE, 1)
-  elseif e.MISSING ~= nil then
-    S.column = S.column + 1 -- a missing number makes no cell
-  elseif e.UNFORMATTEDVALUE ~= nil then
-    number_cell(e.UNFORMATTEDVALUE, decimals_of(e.QORFORMAT), e.VALUE or e.UNFORMATTEDVALUE)
-  else
-    text_cell(e.VALUE, nil)
-  end
-end
+  end,
+}
+
+T.events.data = {
+  start = function(e)
+    if S == nil then sheet_begin() end
+    if S.in_head then
+      text_cell(e.VALUE, 1)
+    elseif e.MISSING ~= nil then
+      S.column = S.column + 1 -- a missing number makes no cell
+    else
+      local unformatted = e.UNFORMATTEDVALUE
+      if unformatted ~= nil then
+        number_cell(unformatted, decimals_of(e.QORFORMAT), e.VALUE or unformatted)
+      else
+        text_cell(e.VALUE, nil)
+      end
+    end
+  end,
+}
 
 return T

@@ -202,8 +202,7 @@ Status attribute_error(int32_t group_number, HostClass* cls, int32_t number,
 }
 
 void release_owned_text(OwnedText* t) {
-  if (t->address != nullptr) host_allocator()->free(host_allocator(), t->address, t->capacity, 0);
-  *t = OwnedText{};
+  owned_text_release(t);
 }
 
 Status attribute_one(void* object, HostClass* cls, int32_t op, ArgRecord* rec) {
@@ -299,6 +298,11 @@ Status attribute_one(void* object, HostClass* cls, int32_t op, ArgRecord* rec) {
       }
       if ((row.flags & ATTR_OWNED_BIT) != 0) {
         auto* t = reinterpret_cast<OwnedText*>(at);
+        if (length == 0) {
+          release_owned_text(t);
+          *t = OwnedText{0, owned_text_empty(), 0};
+          break;
+        }
         char* copy = static_cast<char*>(
             host_allocator()->allocate(host_allocator(), length + 1, ALLOC_BYTES, 0));
         if (copy == nullptr) return ST_NO_MEMORY;

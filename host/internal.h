@@ -7,6 +7,7 @@
 
 #include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
+#include "common/abi/class_register.h"
 #include "common/abi/host_types.h"
 #include "common/abi/host_vector.h"
 #include "common/abi/status.h"
@@ -14,6 +15,12 @@
 namespace qor::host {
 
 HostAllocator* host_allocator();
+// An owned text set empty points here instead of at a block of its own
+// (capacity 0): most texts a cell or event keeps are empty, and each used
+// to cost an allocation. owned_text_release frees a text's block, never
+// this one, and leaves the text unset.
+char* owned_text_empty();
+void owned_text_release(OwnedText* t);
 uint64_t live_block_count();
 // The most blocks live at once since the last reset (which makes it the
 // blocks live then).

@@ -50,6 +50,21 @@ HostAllocator g_allocator{&allocate, &release};
 HostAllocator* host_allocator() {
   return &g_allocator;
 }
+
+namespace {
+char g_owned_empty[1] = {'\0'};
+}  // namespace
+
+char* owned_text_empty() {
+  return g_owned_empty;
+}
+
+void owned_text_release(OwnedText* t) {
+  if (t->address != nullptr && t->address != g_owned_empty) {
+    g_allocator.free(&g_allocator, t->address, t->capacity, 0);
+  }
+  *t = OwnedText{};
+}
 uint64_t live_block_count() {
   return g_live_blocks.load();
 }

@@ -38,10 +38,10 @@ Status append_piece(OwnedText* t, const char* piece, uint64_t n) {
     HostAllocator* a = host_allocator();
     auto* grown = static_cast<char*>(a->allocate(a, capacity, ALLOC_BYTES, 0));
     if (grown == nullptr) return ST_NO_MEMORY;
-    if (t->length > 0) std::memcpy(grown, t->address, t->length);
-    if (t->address != nullptr) a->free(a, t->address, t->capacity, 0);
-    t->address = grown;
-    t->capacity = capacity;
+    const uint64_t length = t->length;
+    if (length > 0) std::memcpy(grown, t->address, length);
+    owned_text_release(t);
+    *t = OwnedText{length, grown, capacity};
   }
   if (n > 0) std::memcpy(t->address + t->length, piece, n);
   t->length += n;

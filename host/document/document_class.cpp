@@ -228,8 +228,7 @@ Status owned_text_set(OwnedText* t, std::string_view text) {
 }
 
 void owned_text_free(OwnedText* t) {
-  if (t->address != nullptr) host_allocator()->free(host_allocator(), t->address, t->capacity, 0);
-  *t = OwnedText{};
+  owned_text_release(t);
 }
 
 GenericDocumentPart* document_part(void* object) {

@@ -5,6 +5,7 @@
 // when it wrote nothing, the table's empty-cell event first.
 #include "script/table/script_tcell.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,11 +54,23 @@ void* driver_of(const ScriptCellRecord* c) {
   return nullptr;
 }
 
+// What a cell does with a record key: the text it keeps (its index in
+// kCellTextKeys), the number it keeps, the own field it sets (an index in
+// kIntFields, defined with the start) and whether its start reads it at
+// all; one look per key instead of a walk of each list.
+constexpr int32_t kKeyLimit = 8192;
+struct KeySlots {
+  int8_t text = -1, number = -1, field = -1;
+  bool read = false;
+};
+struct KeyTable {
+  KeySlots slots[kKeyLimit] = {};
+};
+
+const KeyTable& key_table();
+
 int32_t text_index(int16_t key) {
-  for (int32_t i = 0; i < kCellTexts; ++i) {
-    if (kCellTextKeys[i] == key) return i;
-  }
-  return -1;
+  return key >= 0 && key < kKeyLimit ? key_table().slots[key].text : -1;
 }
 
 ArgRecord kept_text(const ScriptCellRecord* c, int16_t key) {
@@ -80,15 +93,28 @@ HostCellValue host_cell_value(const ScriptCellRecord* c) {
   const TableColumnRecord* column = g.column;
   const bool number = g.header == 0 && (g.numeric != 0 || (column != nullptr && column->type == 2));
   if (!number || g.text.length == 0) return v;
+  // Written as "%.*g" writes it, 15 digits first (std::to_chars with a
+  // precision: every cell has one, and printf's path is many times slower).
   if (g.missing == 0 && std::isfinite(g.value)) {
+    char* const end = v.number + sizeof v.number - 1;
     for (int digits = 15; digits <= 17; ++digits) {
-      v.number_length = host_format_text(v.number, sizeof v.number, "%.*g", digits, g.value);
-      if (std::strtod(v.number, nullptr) == g.value) break;
+      const std::to_chars_result r =
+          std::to_chars(v.number, end, g.value, std::chars_format::general, digits);
+      *r.ptr = '\0';
+      v.number_length = static_cast<int32_t>(r.ptr - v.number);
+      double back = 0;
+      std::from_chars(v.number, r.ptr, back);
+      if (back == g.value) break;
     }
   }
   if (column != nullptr) {
-    v.format_length =
-        host_format_text(v.format, sizeof v.format, "%d.%d", column->width, column->decimals);
+    char* at = v.format;
+    char* const end = v.format + sizeof v.format - 1;
+    at = std::to_chars(at, end, column->width).ptr;
+    if (at < end) *at++ = '.';
+    at = std::to_chars(at, end, column->decimals).ptr;
+    *at = '\0';
+    v.format_length = static_cast<int32_t>(at - v.format);
   }
   return v;
 }
@@ -169,8 +195,9 @@ Status cell_create(void* first, const BindingData* data, int32_t, int32_t count,
                    arg_object(ATTR_DOC_VALUE_POOL, pool_object), arg_object(866, other)},
                   &c->own.element_manager));
   }
-  return class_new("Rpx", "Gentext", {arg_object(ARG_FOR_DOCUMENT, document_of(c))},
-                   &c->own.text_object);
+  // No text builder is made: nothing of the cell writes through one, and
+  // a table makes its cells anew for every row.
+  return ST_OK;
 }
 
 Status cell_destroy(void* cell, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
@@ -211,6 +238,33 @@ constexpr IntField kIntFields[] = {
     {917, &ScriptCellPart::number_917},       {231, &ScriptCellPart::number_231},
 };
 
+// The keys a cell start reads beside its texts, numbers and fields.
+constexpr int16_t kStartOtherKeys[] = {
+    340, ARG_RAW_VALUE, ARG_RAW_LENGTH, ARG_COLLECT, ARG_FILEREF_NAME, ARG_CELL_EVENT, 3358, 1628};
+
+constexpr KeyTable make_key_table() {
+  KeyTable t;
+  for (int32_t i = 0; i < kCellTexts; ++i) {
+    t.slots[kCellTextKeys[i]].text = static_cast<int8_t>(i);
+    t.slots[kCellTextKeys[i]].read = true;
+  }
+  for (int32_t i = 0; i < kCellNumbers; ++i) {
+    t.slots[kCellNumberKeys[i]].number = static_cast<int8_t>(i);
+    t.slots[kCellNumberKeys[i]].read = true;
+  }
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kIntFields)); ++i) {
+    t.slots[kIntFields[i].key].field = static_cast<int8_t>(i);
+    t.slots[kIntFields[i].key].read = true;
+  }
+  for (int16_t key : kStartOtherKeys) t.slots[key].read = true;
+  return t;
+}
+constexpr KeyTable kKeyTable = make_key_table();
+
+const KeyTable& key_table() {
+  return kKeyTable;
+}
+
 Status cell_start(void* cell, const BindingData* data, int32_t number, int32_t count,
                   ArgRecord* args) {
   ScriptCellRecord* c = rec(cell);
@@ -226,19 +280,20 @@ Status cell_start(void* cell, const BindingData* data, int32_t number, int32_t c
   int32_t handle_length = -1;
   ArgScan scan(count, args);
   for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
+    if (a->key < 0 || a->key >= kKeyLimit || !kKeyTable.slots[a->key].read) continue;
     const int16_t key = a->key == 340 ? 3359 : a->key;
-    const int32_t t = text_index(key);
+    const KeySlots& slots = kKeyTable.slots[key];
+    const int32_t t = slots.text;
     if (t >= 0 && key != ARG_MISSING_LETTER && key != ARG_ENCODED_VALUE && key != ARG_VALUE &&
         key != ARG_SOURCE_LABEL && (a->type == AT_TEXT || (key == 3357 && a->type == AT_HANDLE))) {
       texts[t] = *a;
       texts[t].key = key;
       continue;
     }
-    for (int32_t i = 0; i < kCellNumbers; ++i) {
-      if (kCellNumberKeys[i] == key) numbers[i] = arg_whole_number(a, numbers[i]);
-    }
-    for (const IntField& f : kIntFields) {
-      if (f.key == key) c->own.*f.field = arg_whole_number(a, c->own.*f.field);
+    if (slots.number >= 0) numbers[slots.number] = arg_whole_number(a, numbers[slots.number]);
+    if (slots.field >= 0) {
+      int32_t ScriptCellPart::*field = kIntFields[slots.field].field;
+      c->own.*field = arg_whole_number(a, c->own.*field);
     }
     switch (key) {
       case ARG_RAW_VALUE:
@@ -575,18 +630,31 @@ bool edge_reached(const TableColumnRecord* column, int32_t steps) {
   return false;
 }
 
+// The cell's elements cleared; a cell without an element manager has none
+// to clear.
+Status clear_elements(ScriptCellRecord* c) {
+  if (c->own.element_manager == nullptr) return ST_OK;
+  return object_call(c->own.element_manager, MID_ELEMENTS_CLEAR);
+}
+
 Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   ScriptCellRecord* c = rec(cell);
   void* document = document_of(c);
-  const int32_t collect = arg_whole_number(arg_find(count, args, ARG_COLLECT), 0);
-  if (const ArgRecord* r = arg_find(count, args, ARG_ROW_SPAN); r != nullptr) {
+  enum { kCollect, kRowSpan, kLimit, kIndex, kGroup, kPanel, kPassed, kKeys };
+  static constexpr int16_t kFind[kKeys] = {ARG_COLLECT,    ARG_ROW_SPAN,     ARG_ROW_LIMIT,
+                                           ARG_CELL_INDEX, ARG_COLUMN_GROUP, ARG_PANEL,
+                                           ARG_PASSED_TEXT};
+  ArgRecord* found[kKeys];
+  arg_find_each(count, args, kFind, kKeys, found);
+  const int32_t collect = arg_whole_number(found[kCollect], 0);
+  if (const ArgRecord* r = found[kRowSpan]; r != nullptr) {
     c->own.row_span = arg_whole_number(r, c->own.row_span);
   }
-  const int32_t limit = arg_whole_number(arg_find(count, args, ARG_ROW_LIMIT), kNoLimit);
-  const int32_t index = arg_whole_number(arg_find(count, args, ARG_CELL_INDEX), 0);
-  const int32_t group = arg_whole_number(arg_find(count, args, ARG_COLUMN_GROUP), 0);
-  const int32_t panel = arg_whole_number(arg_find(count, args, ARG_PANEL), 0);
-  const ArgRecord* passed = arg_find(count, args, ARG_PASSED_TEXT);
+  const int32_t limit = arg_whole_number(found[kLimit], kNoLimit);
+  const int32_t index = arg_whole_number(found[kIndex], 0);
+  const int32_t group = arg_whole_number(found[kGroup], 0);
+  const int32_t panel = arg_whole_number(found[kPanel], 0);
+  const ArgRecord* passed = found[kPassed];
   int32_t extent_mode = 0;
   TRY(attribute_int(driver_of(c), ATTR_ODA_EXTENT_MODE, &extent_mode));
   if (extent_mode == 3 || extent_mode == 0) {
@@ -711,8 +779,12 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
   TableOutputContext* context = context_of(c);
   Status s = ST_OK;
   if (mode == 0) {
+    // A cell given no text of its own has no element manager yet: nothing
+    // was put, so its text is empty and none is made to say so.
     ArgRecord answer = arg_text(0, nullptr, 0);
-    TRY(object_call(script_cell_element_manager(c), MID_ELEMENTS_TEXT, 1, &answer));
+    if (c->own.element_manager != nullptr) {
+      TRY(object_call(c->own.element_manager, MID_ELEMENTS_TEXT, 1, &answer));
+    }
     if ((answer.text() == nullptr || answer.text_length() == 0) && c->generic.text.length > 0) {
       answer = arg_text(0, c->generic.text.text, static_cast<uint32_t>(c->generic.text.length));
     }
@@ -735,7 +807,7 @@ Status events_start(void* cell, const BindingData*, int32_t, int32_t count, ArgR
     TRY(s = object_call(script_cell_element_manager(c), MID_RENDER, 2, event));
     if (context != nullptr) context->text_written = 1;
   }
-  if (collect == 0) TRY(s = object_call(script_cell_element_manager(c), MID_ELEMENTS_CLEAR));
+  if (collect == 0) TRY(s = clear_elements(c));
   return s;
 }
 
@@ -749,28 +821,60 @@ struct Changed {
 Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   ScriptCellRecord* c = rec(cell);
   void* document = document_of(c);
-  const bool collapse = arg_whole_number(arg_find(count, args, ATTR_ODA_BORDER_COLLAPSE), 0) != 0;
-  auto text_of = [&](int16_t key) {
-    const ArgRecord* r = arg_find(count, args, key);
+  // The records the end reads, found in one scan.
+  enum {
+    kCollapse,
+    kRightWidth,
+    kBottomWidth,
+    kRightColour,
+    kRightStyle,
+    kBottomColour,
+    kBottomStyle,
+    kEmptyEvent,
+    kHeaderPosition,
+    kFirstMark,
+    kLastMark,
+    kRowFirstMark,
+    kRowLastMark,
+    kKeys
+  };
+  static constexpr int16_t kFind[kKeys] = {ATTR_ODA_BORDER_COLLAPSE,
+                                           SA_BORDER_RIGHT_WIDTH,
+                                           SA_BORDER_BOTTOM_WIDTH,
+                                           SA_BORDER_RIGHT_COLOR,
+                                           SA_BORDER_RIGHT_STYLE,
+                                           SA_BORDER_BOTTOM_COLOR,
+                                           SA_BORDER_BOTTOM_STYLE,
+                                           ARG_EMPTY_EVENT,
+                                           ARG_GROUP_BOTTOM,
+                                           ARG_FIRST_MARK,
+                                           ARG_LAST_MARK,
+                                           ARG_ROW_FIRST_MARK,
+                                           ARG_ROW_LAST_MARK};
+  ArgRecord* found[kKeys];
+  arg_find_each(count, args, kFind, kKeys, found);
+  const bool collapse = arg_whole_number(found[kCollapse], 0) != 0;
+  auto text_of = [&](int32_t which) {
+    const ArgRecord* r = found[which];
     return r != nullptr && r->type == AT_TEXT && r->text() != nullptr
                ? std::string_view(r->text(), r->text_length())
                : std::string_view();
   };
-  auto byte_of = [&](int16_t key) -> uint8_t {
-    const ArgRecord* r = arg_find(count, args, key);
+  auto byte_of = [&](int32_t which) -> uint8_t {
+    const ArgRecord* r = found[which];
     if (r == nullptr) return ' ';
     if (r->type == AT_TEXT)
       return r->text() != nullptr && r->text_length() > 0 ? r->text()[0] : ' ';
     return static_cast<uint8_t>(arg_whole_number(r, ' '));
   };
-  const int32_t right_width = arg_whole_number(arg_find(count, args, SA_BORDER_RIGHT_WIDTH), -1);
-  const int32_t bottom_width = arg_whole_number(arg_find(count, args, SA_BORDER_BOTTOM_WIDTH), -1);
-  const std::string_view right_colour = text_of(SA_BORDER_RIGHT_COLOR);
-  const std::string_view right_style = text_of(SA_BORDER_RIGHT_STYLE);
-  const std::string_view bottom_colour = text_of(SA_BORDER_BOTTOM_COLOR);
-  const std::string_view bottom_style = text_of(SA_BORDER_BOTTOM_STYLE);
-  const int32_t empty_event = arg_whole_number(arg_find(count, args, ARG_EMPTY_EVENT), -1);
-  const std::string_view header_position = text_of(ARG_GROUP_BOTTOM);
+  const int32_t right_width = arg_whole_number(found[kRightWidth], -1);
+  const int32_t bottom_width = arg_whole_number(found[kBottomWidth], -1);
+  const std::string_view right_colour = text_of(kRightColour);
+  const std::string_view right_style = text_of(kRightStyle);
+  const std::string_view bottom_colour = text_of(kBottomColour);
+  const std::string_view bottom_style = text_of(kBottomStyle);
+  const int32_t empty_event = arg_whole_number(found[kEmptyEvent], -1);
+  const std::string_view header_position = text_of(kHeaderPosition);
   int32_t extent_mode = 0;
   TRY(attribute_int(driver_of(c), ATTR_ODA_EXTENT_MODE, &extent_mode));
   if ((extent_mode == 3 || extent_mode == 0) && c->own.all_hidden != 0) {
@@ -784,26 +888,26 @@ Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
   }
   Status s = ST_OK;
   if (c->own.number_2712 == 0) {
-    ArgRecord records[] = {kept_text(c, ARG_NAME),
-                           kept_text(c, 296),
-                           kept_text(c, 268),
-                           kept_text(c, ARG_VALUE),
-                           kept_text(c, ARG_MISSING_LETTER),
-                           arg_int(ARG_SECTION, c->own.table_section),
-                           arg_int(3772, kept_number(c, 3772)),
-                           arg_int(2754, kept_number(c, 2754)),
-                           arg_int(1989, kept_number(c, 1989)),
-                           arg_int(103, kept_number(c, 103)),
-                           arg_int(2713, kept_number(c, 2713)),
-                           arg_flag(ARG_FIRST_MARK, byte_of(ARG_FIRST_MARK)),
-                           arg_flag(ARG_LAST_MARK, byte_of(ARG_LAST_MARK)),
-                           arg_flag(ARG_ROW_FIRST_MARK, byte_of(ARG_ROW_FIRST_MARK)),
-                           arg_flag(ARG_ROW_LAST_MARK, byte_of(ARG_ROW_LAST_MARK)),
-                           arg_text(ARG_GROUP_BOTTOM, header_position.data(),
-                                    static_cast<uint32_t>(header_position.size())),
-                           kept_text(c, ARG_SOURCE_LABEL),
-                           arg_flag(1628, c->own.flag_1628),
-                           arg_int(ARG_FINISH, 1)};
+    ArgRecord records[] = {
+        kept_text(c, ARG_NAME),
+        kept_text(c, 296),
+        kept_text(c, 268),
+        kept_text(c, ARG_VALUE),
+        kept_text(c, ARG_MISSING_LETTER),
+        arg_int(ARG_SECTION, c->own.table_section),
+        arg_int(3772, kept_number(c, 3772)),
+        arg_int(2754, kept_number(c, 2754)),
+        arg_int(1989, kept_number(c, 1989)),
+        arg_int(103, kept_number(c, 103)),
+        arg_int(2713, kept_number(c, 2713)),
+        arg_flag(ARG_FIRST_MARK, byte_of(kFirstMark)),
+        arg_flag(ARG_LAST_MARK, byte_of(kLastMark)),
+        arg_flag(ARG_ROW_FIRST_MARK, byte_of(kRowFirstMark)),
+        arg_flag(ARG_ROW_LAST_MARK, byte_of(kRowLastMark)),
+        arg_text(ARG_GROUP_BOTTOM, header_position.data(), static_cast<uint32_t>(header_position.size())),
+        kept_text(c, ARG_SOURCE_LABEL),
+        arg_flag(1628, c->own.flag_1628),
+        arg_int(ARG_FINISH, 1)};
     int32_t n = static_cast<int32_t>(std::size(records));
     if (c->own.flag_1628 == 0) {
       records[n - 2] = records[n - 1];
@@ -844,8 +948,7 @@ Status events_end(void* cell, const BindingData*, int32_t, int32_t count, ArgRec
     for (int32_t i = changes - 1; i >= 0; --i) style[changed[i].entry] = changed[i].before;
     TRY(s);
   }
-  if (c->own.collect_at_end == 0)
-    TRY(s = object_call(script_cell_element_manager(c), MID_ELEMENTS_CLEAR));
+  if (c->own.collect_at_end == 0) TRY(s = clear_elements(c));
   for (int32_t k = 1; k < c->own.visible_span; ++k) {
     TRY(s = fire_event(document, EV_COLSPANFILLSEP, {arg_int(ARG_ONE_CALL, 1)}));
     TRY(s = fire_event(document, EV_COLSPANFILL,

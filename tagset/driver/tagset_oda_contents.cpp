@@ -87,13 +87,16 @@ std::string_view item_label(const ContentsItemRecord* r) {
 }
 
 // The target of a style element: its style record's target, else "body".
+// Style records hold no target entry, so the scope is opened and closed
+// without asking for its record: an answered record is kept for the
+// document's life, one per contents item.
 Status style_target(void* self, int32_t scope, std::string_view style, std::string* target) {
   void* document = gen(self)->document;
   *target = "body";
   if (document == nullptr) return ST_OK;
   ArgRecord push[] = {arg_int(ARG_CONTEXT_METHOD, scope), arg_int(ARG_SCOPE_FLAG, 1),
-                      text_arg(ARG_STYLE_ELEMENT, style), arg_ref(ARG_STYLE_RESULT, nullptr, 0)};
-  TRY(invoke_method(document, nullptr, MID_STYLE_PUSH, 4, push));
+                      text_arg(ARG_STYLE_ELEMENT, style)};
+  TRY(invoke_method(document, nullptr, MID_STYLE_PUSH, 3, push));
   return object_call(document, MID_STYLE_POP, {arg_int(ARG_CONTEXT_METHOD, scope)});
 }
 

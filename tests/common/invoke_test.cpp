@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,26 @@ TEST(ArgScanTest, FollowsContinuationAndIgnoresWhatFollowsIt) {
   EXPECT_EQ(arg_find(3, first, 2), nullptr);
   EXPECT_EQ(arg_find(0, nullptr, 1), nullptr);
   EXPECT_EQ(arg_find(-3, first, 1), nullptr);
+}
+
+// One scan for several keys finds what arg_find finds for each: the first
+// record with the key, through continuations, null when absent.
+TEST(ArgScanTest, FindEachAnswersAsArgFindForEveryKey) {
+  ArgRecord further[3] = {arg_int(5, 50), arg_int(1, 11), arg_int(6, 60)};
+  ArgRecord first[4] = {arg_int(1, 10), arg_int(5, 51), arg_ref(ARG_MORE, further, 3),
+                        arg_int(2, 20)};
+  const int16_t keys[] = {6, 1, 5, 2, 9, 1};
+  ArgRecord* found[std::size(keys)];
+  arg_find_each(4, first, keys, static_cast<int32_t>(std::size(keys)), found);
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(found[i], arg_find(4, first, keys[i])) << "key " << keys[i];
+  }
+  EXPECT_EQ(found[0]->as_int(), 60);
+  EXPECT_EQ(found[2]->as_int(), 51);
+  EXPECT_EQ(found[5]->as_int(), 10);
+  ArgRecord* none[1] = {first};
+  arg_find_each(0, nullptr, keys, 1, none);
+  EXPECT_EQ(none[0], nullptr);
 }
 
 TEST(ArgScanTest, ACyclicContinuationEnds) {

@@ -12,6 +12,7 @@
 #include "common/invoke.h"
 #include "common/object_list.h"
 #include "host/host.h"
+#include "host/internal.h"
 
 namespace qor {
 namespace {
@@ -229,6 +230,24 @@ TEST_F(AttributeTest, EveryValueFormRoundTrips) {
   ArgRecord off = arg_yesno(1009, false);
   ASSERT_EQ(object_set_attributes(object_, 1, &off), ST_OK);
   EXPECT_EQ(static_cast<InstanceHeader*>(object_)->switch_bits[2], 0x00);
+}
+
+// An owned text set in turn empty, filled and empty again reads back as
+// set each time, an empty one a text of no characters that takes no block,
+// and nothing is left behind when the object goes (the fixture counts).
+TEST_F(AttributeTest, AnOwnedTextSetEmptyTakesNoBlockAndReadsBackEmpty) {
+  const char* const texts[] = {"", "owned text", "", "x", ""};
+  for (const char* text : texts) {
+    const uint64_t blocks = host::live_block_count();
+    ArgRecord set = arg_text(1008, text);
+    ASSERT_EQ(object_set_attributes(object_, 1, &set), ST_OK) << text;
+    ArgRecord get = arg_empty(1008);
+    ASSERT_EQ(object_get_attributes(object_, 1, &get), ST_OK);
+    ASSERT_NE(get.text(), nullptr) << text;
+    EXPECT_EQ(std::string(get.text(), get.text_length()), text);
+    EXPECT_EQ(get.text()[get.text_length()], '\0');
+    if (*text == '\0') EXPECT_LE(host::live_block_count(), blocks) << "an empty text's block";
+  }
 }
 
 TEST_F(AttributeTest, CreateMethodInitialisesItsPart) {
