@@ -62,6 +62,8 @@ Status template_compile(void* instance, const BindingData* data, int32_t closure
 // Whether the GENERIC option is on: fixed placeholders instead of run
 // dates, times and random identifiers.
 bool generic_option_on();
+// TABLEPAGES: a collecting document's tables are cut into pages.
+bool table_pages_on();
 // Whether COMPILED_SCRIPTS is on: a script stored with BINARY is compiled.
 bool compiled_scripts_on();
 bool url_import_on();

@@ -45,6 +45,7 @@ constexpr OptionDef kOptions[] = {
     {OPT_LUA_MEMORY, "LUAMEMORY", ""},
     // The page of the measuring device: LETTER (empty) or A4.
     {OPT_PAPER_SIZE, "PAPERSIZE", ""},
+    {OPT_TABLE_PAGES, "TABLEPAGES", ""},
 };
 
 struct Options {
@@ -124,6 +125,10 @@ bool macro_variable_get(std::string_view name, std::string_view* out) {
 
 bool generic_option_on() {
   return flag_on(OPT_GENERIC);
+}
+
+bool table_pages_on() {
+  return flag_on(OPT_TABLE_PAGES);
 }
 
 bool compiled_scripts_on() {

@@ -137,6 +137,9 @@ inline constexpr int32_t OPT_URL_IMPORT = 7440;
 // scripted tagset (host numbers of their own).
 inline constexpr int32_t OPT_LUA_STEPS = 7480;
 inline constexpr int32_t OPT_LUA_MEMORY = 7481;
+// TABLEPAGES: a collecting document's tables are cut into pages at their
+// end (a host number of its own).
+inline constexpr int32_t OPT_TABLE_PAGES = 8185;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

@@ -148,6 +148,16 @@ struct CellContent {
   std::string_view style_element;
 };
 void* table_cell_add(void* row, const CellContent& content);
+// A collecting table whose class renders its collected rows itself at its
+// end, on a document whose page-layout record cuts tables into pages: it
+// keeps every row, and its rows and cells reach it as a document's calls
+// do, so that each cell sees its start.
+bool table_renders_collected(void* table);
+// Hands such a table one row of `section` as a document's calls would: the
+// row's start, each cell's start (its text, header flag and missing letter)
+// and end, the row's end; head and foot rows inside their section's start
+// and end.
+Status table_row_call(void* table, int32_t section, const std::vector<CellContent>& cells);
 // A row built with table_row_add has its cells: a table that lays its rows
 // out sees the row end (837) and may lay out and release the rows it holds.
 Status table_row_built(void* table, int32_t section);

@@ -173,6 +173,40 @@ void row_destroy(void* row) {
   destroy_object(row);
 }
 
+// The page-layout records the host gives collecting documents whose tables
+// are cut into pages (TABLEPAGES), released with the document's tables.
+std::map<void*, PageLayoutRecord>& page_layouts() {
+  static std::map<void*, PageLayoutRecord> layouts;
+  return layouts;
+}
+
+// The document's page-layout record (2842), null when it keeps none.
+const PageLayoutRecord* layout_of(void* document) {
+  if (document == nullptr || attribute_row_find(document, ARG_LAYOUT_RECORD) == nullptr) {
+    return nullptr;
+  }
+  ArgRecord r = arg_pointer(ARG_LAYOUT_RECORD, nullptr);
+  if (status_failed(object_get_attributes(document, 1, &r)) || r.type != AT_POINTER) return nullptr;
+  return static_cast<const PageLayoutRecord*>(r.as_ptr());
+}
+
+// Under TABLEPAGES a collecting document without a page-layout record gets
+// one that cuts its collected tables into pages.
+void page_layout_give(void* document) {
+  if (!table_pages_on() || layout_of(document) != nullptr ||
+      attribute_row_find(document, ARG_LAYOUT_RECORD) == nullptr) {
+    return;
+  }
+  PageLayoutRecord& layout = page_layouts()[document];
+  layout = PageLayoutRecord{};
+  layout.flags = kLayoutPaginates;
+  layout.entry_count = kLayoutNoEntries;
+  ArgRecord r = arg_pointer(ARG_LAYOUT_RECORD, &layout);
+  if (status_failed(object_set_attributes(document, 1, &r)) || layout_of(document) != &layout) {
+    page_layouts().erase(document);
+  }
+}
+
 // The pending source records of the documents' next tables.
 std::map<void*, TableSource>& pending_sources() {
   static std::map<void*, TableSource> sources;
@@ -612,8 +646,10 @@ Status step(void* table, int32_t number) {
 
 // True for a table the host plays at its end; a table that lays its rows
 // out renders them itself, one that writes as it goes wrote them already.
-bool played_at_end(const TableState* state) {
-  return state != nullptr && !state->sections_attached && !state->writes_as_it_goes;
+bool played_at_end(void* table) {
+  const TableState* state = state_of(table);
+  return state != nullptr && !state->sections_attached && !state->writes_as_it_goes &&
+         !table_renders_collected(table);
 }
 
 // The table's opening: its open, columns, column specifications, head rows
@@ -678,6 +714,7 @@ Status document_table_start(void* document, int32_t count, ArgRecord* args, void
       attribute_row_find(document, ARG_GENERIC_FLAVOUR) != nullptr &&
       generic_document_part(document)->setting_5083 != 0) {
     records.push_back(arg_int(ARG_GENERIC_FLAVOUR, generic_document_part(document)->setting_5083));
+    page_layout_give(document);
   }
   records.push_back(arg_ref(ARG_MORE, args, count));
   void* t = nullptr;
@@ -725,12 +762,13 @@ Status document_table_end(void* document, void* table, int32_t count, ArgRecord*
     std::erase(it->second, table);
     if (it->second.empty()) stacks.erase(it);
   }
-  // A table that wrote as it went ends with the caller's records; any other
-  // is played now.
+  // A table that wrote as it went, or one that renders its collected rows
+  // itself, ends with the caller's records; any other is played now.
   const TableState* state = state_of(table);
-  const Status s = state != nullptr && state->writes_as_it_goes
-                       ? invoke_method(table, nullptr, MID_TABLE_END, count, args)
-                       : play_table(table);
+  const bool ends_itself =
+      state != nullptr && (state->writes_as_it_goes || table_renders_collected(table));
+  const Status s =
+      ends_itself ? invoke_method(table, nullptr, MID_TABLE_END, count, args) : play_table(table);
   destroy_object(table);
   return s == ST_NO_METHOD ? ST_OK : s;
 }
@@ -738,7 +776,7 @@ Status document_table_end(void* document, void* table, int32_t count, ArgRecord*
 bool table_play_open(void* table, Status* status) {
   *status = ST_OK;
   TableState* state = state_of(table);
-  if (!played_at_end(state) || state->playing || state->opened ||
+  if (!played_at_end(table) || state->playing || state->opened ||
       !state->rows[SECTION_BODY - 1].empty()) {
     return false;
   }
@@ -760,6 +798,47 @@ Status table_play_row(void* table, void* row) {
   return state->play_status;
 }
 
+bool table_renders_collected(void* table) {
+  if (table == nullptr) return false;
+  const auto* t = part_of<ZodirTablePart>(table);
+  if (t->mode == 0 || method_find(object_class(table), MID_COLLECTED_RENDER) == nullptr) {
+    return false;
+  }
+  const PageLayoutRecord* layout = layout_of(t->context.document);
+  return layout != nullptr && (layout->flags & kLayoutPaginates) != 0;
+}
+
+Status table_row_call(void* table, int32_t section, const std::vector<CellContent>& cells) {
+  const bool edge = section == SECTION_HEAD || section == SECTION_FOOT;
+  Status s = ST_OK;
+  if (edge)
+    s = invoke_method(table, nullptr, section == SECTION_HEAD ? MID_HEAD_START : MID_FOOT_START, 0,
+                      nullptr);
+  if (!status_failed(s)) s = invoke_method(table, nullptr, MID_ROW_START, 0, nullptr);
+  for (const CellContent& cell : cells) {
+    if (status_failed(s)) break;
+    ArgRecord records[3] = {
+        arg_text(ARG_VALUE, cell.text.data(), static_cast<uint32_t>(cell.text.size())),
+        arg_int(ARG_HEADER_CELL, cell.header ? 1 : 0)};
+    int32_t n = 2;
+    if (cell.missing != 0) records[n++] = arg_text(ARG_FLAG_MISSING, &cell.missing, 1);
+    s = invoke_method(table, nullptr, MID_CELL_START, n, records);
+    // The typed value the text stands for stays with the cell.
+    if (void* made = part_of<ZodirTablePart>(table)->current_cell;
+        !status_failed(s) && made != nullptr) {
+      part_of<ZodirCellPart>(made)->numeric = cell.numeric ? 1 : 0;
+      part_of<ZodirCellPart>(made)->value = cell.value;
+    }
+    if (!status_failed(s)) s = invoke_method(table, nullptr, MID_CELL_END, 0, nullptr);
+  }
+  if (!status_failed(s)) s = invoke_method(table, nullptr, MID_ROW_END, 0, nullptr);
+  if (edge && !status_failed(s)) {
+    s = invoke_method(table, nullptr, section == SECTION_HEAD ? MID_HEAD_END : MID_FOOT_END, 0,
+                      nullptr);
+  }
+  return s;
+}
+
 Status document_table_hold(void* document, void* table, void** out_current) {
   *out_current = nullptr;
   auto& stacks = table_stacks();
@@ -779,6 +858,11 @@ void document_table_source_set(void* document, TableSource source) {
 
 void document_tables_release(void* document) {
   pending_sources().erase(document);
+  if (auto at = page_layouts().find(document); at != page_layouts().end()) {
+    ArgRecord r = arg_pointer(ARG_LAYOUT_RECORD, nullptr);
+    if (layout_of(document) == &at->second) object_set_attributes(document, 1, &r);
+    page_layouts().erase(at);
+  }
   auto& stacks = table_stacks();
   auto it = stacks.find(document);
   if (it == stacks.end()) return;

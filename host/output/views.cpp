@@ -100,30 +100,43 @@ Status play_listing_table(void* view, void* delegate) {
       if (!status_failed(s)) s = table_column_texts(table, ++number, texts);
     }
   }
-  if (void* head = status_failed(s) ? nullptr : table_row_add(table, SECTION_HEAD)) {
+  // A table that renders its collected rows itself takes them as a
+  // document's calls, one cell start at a time.
+  const bool called = table_renders_collected(table);
+  std::vector<CellContent> cells;
+  if (!status_failed(s)) {
     for (const ListingColumn& c : listing->columns) {
-      CellContent cell;
+      CellContent& cell = cells.emplace_back();
       cell.text = c.name;
       cell.header = true;
-      table_cell_add(head, cell);
+    }
+    if (called) {
+      s = table_row_call(table, SECTION_HEAD, cells);
+    } else if (void* head = table_row_add(table, SECTION_HEAD)) {
+      for (const CellContent& cell : cells) table_cell_add(head, cell);
     }
   }
   // A table the host plays goes out row by row, so a long group holds one
   // row at a time.
-  const bool row_by_row = table_play_open(table, &s);
+  const bool row_by_row = !called && table_play_open(table, &s);
   for (size_t r : group.records) {
     if (status_failed(s)) break;
-    void* row = table_row_add(table, SECTION_BODY);
-    if (row == nullptr) continue;
+    cells.clear();
     for (const ListingColumn& c : listing->columns) {
       const ListingCell value = listing->cell(r, c);
-      CellContent cell;
+      CellContent& cell = cells.emplace_back();
       cell.text = value.text;
       cell.numeric = c.numeric;
       cell.value = value.value;
       cell.missing = value.missing ? '.' : 0;
-      table_cell_add(row, cell);
     }
+    if (called) {
+      s = table_row_call(table, SECTION_BODY, cells);
+      continue;
+    }
+    void* row = table_row_add(table, SECTION_BODY);
+    if (row == nullptr) continue;
+    for (const CellContent& cell : cells) table_cell_add(row, cell);
     // A table the host plays goes out row by row; a table that lays its
     // rows out releases them page by page.
     s = row_by_row ? table_play_row(table, row) : table_row_built(table, SECTION_BODY);
