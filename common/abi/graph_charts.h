@@ -13,6 +13,12 @@ namespace qor {
 // Methods of the generic-document graph view that write charts.
 inline constexpr int32_t MID_GV_BAR_PIE_CHART = 1606;
 inline constexpr int32_t MID_GV_PLOT = 1607;
+inline constexpr int32_t MID_GV_BOX_HIGHLOW = 2282;
+inline constexpr int32_t MID_GV_AREA_BAR = 3119;
+inline constexpr int32_t MID_GV_SURFACE = 1608;
+inline constexpr int32_t MID_GV_CONTOUR = 1609;
+inline constexpr int32_t MID_GV_MAP_CHART = 1610;
+inline constexpr int32_t MID_GV_TILE = 4823;
 inline constexpr int32_t MID_GV_PARSE_INTERPOLATION = 2082;
 inline constexpr int32_t MID_GV_WRITE_INTERPOLATION = 2083;
 

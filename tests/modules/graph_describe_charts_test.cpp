@@ -914,5 +914,156 @@ TEST_F(DescribeSchemeTest, BackgroundAndTextPairsGoOnTheirSchemes) {
   EXPECT_EQ(pairs_of(list()), "");
 }
 
+TEST_F(DescribeChartsTest, BoxAndHighLowChartsCarryStatisticsLinesMarkersAndFill) {
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"an empty box", 7, {}, {"BoxPlot #Chart0 ExcludeData=true", "/BoxPlot"}},
+      {"an empty high-low",
+       8,
+       {},
+       {"HighLoPlot #Chart0 ExcludeData=true", "DataFill/ FillVisible=false", "/HighLoPlot"}},
+      {"a quantile box with percentile 0",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_BOX_KIND, 1), arg_int(GA_BOX_PERCENTILE, 0)},
+       {"BoxPlot #Chart0 BoxChartType=Quantile BoundaryPercentile=0", "/BoxPlot"}},
+      {"a standard deviation box",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_BOX_KIND, 2), arg_int(GA_BOX_PERCENTILE, 0),
+        arg_int(GA_BOX_MULTIPLIER, 3), arg_int(GA_BOX_2292, 1), arg_int(GA_BOX_2293, 1)},
+       {"BoxPlot #Chart0 BoxChartType=StandardDeviation NumberOfStandardDeviations=3 "
+        "StandardErrorOfMean=true PooledVariances=true",
+        "/BoxPlot"}},
+      {"settings in their order",
+       8,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_PLOT_RIGHT, 1), arg_int(GA_HILO_2040, 1),
+        arg_int(GA_HILO_2041, 1), arg_int(GA_BOX_2032, 1), arg_double(GA_SYMBOL_WIDTH, 40)},
+       {"HighLoPlot #Chart0 ResponseAxis=Axis10 HighLowType=HighAndLow BoxStyle=Box "
+        "BoxCapStyle=Bracket BoxWidth=40%",
+        "DataFill/ FillVisible=false", "/HighLoPlot"}},
+      {"a join line 1px and an outline without thickness",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_JOIN_2033, 1), arg_int(GA_SYMBOL_LINE_WIDTH, 1),
+        arg_int(GA_SYMBOL_LINE_TYPE, 2), arg_string(GA_SYMBOL_COLOUR2, str("red")),
+        arg_string(GA_SYMBOL_COLOUR1, str("blue"))},
+       {"BoxPlot #Chart0",
+        "JoinLine/ LineVisible=true LineColor=CXFF 0 0 LineStyle=Dash1 LineThickness=1px",
+        "Outline/ LineColor=CX 0 0FF", "OutlierSymbol/ MarkerColor=CX 0 0FF",
+        "DataFill/ FillColor=CX 0 0FF", "/BoxPlot"}},
+      {"a join line without its own colour takes the marker's",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_JOIN_2033, 1), arg_int(GA_SYMBOL_LINE_WIDTH, 3),
+        arg_string(GA_SYMBOL_COLOUR1, str("blue"))},
+       {"BoxPlot #Chart0", "JoinLine/ LineVisible=true LineColor=CX 0 0FF LineThickness=3px",
+        "Outline/ LineColor=CX 0 0FF LineThickness=3px", "OutlierSymbol/ MarkerColor=CX 0 0FF",
+        "DataFill/ FillColor=CX 0 0FF", "/BoxPlot"}},
+      {"a blank outline colour and no other colour",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_COLOUR3, str(" red"))},
+       {"BoxPlot #Chart0", "Outline/", "/BoxPlot"}},
+      {"an outline colour of its own",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_COLOUR3, str("green")),
+        arg_string(GA_SYMBOL_COLOUR2, str("red"))},
+       {"BoxPlot #Chart0", "Outline/ LineColor=CX 0FF 0", "DataFill/ FillColor=CXFF 0 0",
+        "/BoxPlot"}},
+      {"a marker colour alone on a high-low",
+       8,
+       {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_COLOUR1, str("blue"))},
+       {"HighLoPlot #Chart0", "Outline/ LineColor=CX 0 0FF", "DataMarker/ MarkerColor=CX 0 0FF",
+        "DataFill/ FillVisible=false", "/HighLoPlot"}},
+      {"a blank marker colour is none",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_COLOUR1, str(" blue"))},
+       {"BoxPlot #Chart0", "/BoxPlot"}},
+      {"a visible fill without colours and a marker size",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_BOX_2289, 1), arg_double(GA_SYMBOL_HEIGHT, 5)},
+       {"BoxPlot #Chart0", "OutlierSymbol/ MarkerSize=5%", "DataFill/ FillVisible=true",
+        "/BoxPlot"}},
+      {"point labels",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_STAT_LABELS, 1), arg_int(GA_POINT_LABEL_AT, 9),
+        arg_string(GA_POINT_LABEL_COLOUR, str("red")), arg_double(GA_POINT_LABEL_HEIGHT, 8)},
+       {"BoxPlot #Chart0 LabelPosition=Inside",
+        "GraphLabels/ TextVisible=true TextColor=CXFF 0 0 TextSize=8%", "/BoxPlot"}},
+      {"a label position without labels",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_POINT_LABEL_AT, 9)},
+       {"BoxPlot #Chart0", "/BoxPlot"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(c.type, c.settings);
+    GraphViewInstance* v = start();
+    v->gendoc.plot_series_counter = 4;
+    EXPECT_EQ(write(MID_GV_BOX_HIGHLOW, c.type, 0), c.events);
+    // Each box or high-low chart takes one step of the plots' series.
+    EXPECT_EQ(v->gendoc.plot_series_counter, 5);
+  }
+}
+
+TEST_F(DescribeChartsTest, BoxMarkerNamesAreRenderedUnlessBlankOrQuoted) {
+  const struct {
+    const char* name;
+    const char* marker;
+  } cases[] = {
+      {"DEFAULT", "OutlierSymbol/ MarkerSymbol=DEFAULT MarkerVisible=true"},
+      {"none", "OutlierSymbol/ MarkerSymbol=NONE MarkerVisible=false"},
+      {"NONE    ", "OutlierSymbol/ MarkerSymbol=NONE MarkerVisible=false"},
+      {"NON", "OutlierSymbol/ MarkerSymbol=NON MarkerVisible=true"},
+      {"NONEX", "OutlierSymbol/ MarkerSymbol=NONEX MarkerVisible=true"},
+      {"        NONE", "OutlierSymbol/ MarkerVisible=true"},
+      {"'A'", "OutlierSymbol/ MarkerVisible=true"},
+      {"A B", "OutlierSymbol/ MarkerSymbol=A B MarkerVisible=true"},
+      {"", "OutlierSymbol/ MarkerSymbol= MarkerVisible=true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_ = make("template", "graph");
+    chart(7, {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_VALUE_NAME, str(c.name))});
+    start();
+    EXPECT_EQ(named_events(write(MID_GV_BOX_HIGHLOW, 7, 0), "OutlierSymbol"), Events{c.marker});
+  }
+}
+
+TEST_F(DescribeChartsTest, AreaBarsCarryOnlyTheirOutline) {
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    int16_t empty_fill;
+    Events events;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, 0, {"AreaBar #Chart0", "/AreaBar"}},
+      {"an empty fill pattern",
+       {},
+       1,
+       {"AreaBar #Chart0", "Outline/ LineVisible=true", "/AreaBar"}},
+      {"outline off",
+       {arg_int(GA_OUTLINE_NONE, 1)},
+       0,
+       {"AreaBar #Chart0", "Outline/ LineVisible=false", "/AreaBar"}},
+      {"a colour and thickness 2",
+       {arg_string(GA_SYMBOL_COLOUR3, str("red")), arg_int(GA_OUTLINE_WIDTH, 2)},
+       0,
+       {"AreaBar #Chart0", "Outline/ LineVisible=true LineColor=CXFF 0 0 LineThickness=2px",
+        "/AreaBar"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(12, c.settings);
+    GraphViewInstance* v = start();
+    v->gendoc.empty_fill_pattern = c.empty_fill;
+    EXPECT_EQ(write(MID_GV_AREA_BAR, 12, 0), c.events);
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing
