@@ -1,5 +1,6 @@
 // The chart writers of the graph description: bar and pie charts (1606),
-// plots (1607), box and high-low charts (2282), area bars (3119), interpolations (2082, 2083) and
+// plots (1607), box and high-low charts (2282), area bars (3119),
+// surfaces and 3-D scatters (1608), contours (1609), interpolations (2082, 2083) and
 // the style scheme (2594), and the chart element and outline that every chart writer shares.
 #pragma once
 #include <cstdint>
@@ -29,6 +30,10 @@ Status gendoc_write_box_highlow(void* view, const BindingData* data, int32_t num
                                 ArgRecord* args);
 Status gendoc_write_area_bar(void* view, const BindingData* data, int32_t number, int32_t count,
                              ArgRecord* args);
+Status gendoc_write_surface(void* view, const BindingData* data, int32_t number, int32_t count,
+                            ArgRecord* args);
+Status gendoc_write_contour(void* view, const BindingData* data, int32_t number, int32_t count,
+                            ArgRecord* args);
 
 // Opens the chart element `name` with the id "Chart" and the chart's index,
 // carrying every pair put before it; the writer closes it by name.
@@ -64,6 +69,10 @@ struct ChartAttrs {
 // and the size in percent above 0.
 Status write_point_labels(void* view, GraphViewInstance* v, const HostString* colour,
                           const HostString* font, double size);
+
+// Puts `name` = the "CX" text of a string value's first 20 bytes, by the
+// blank test; nothing for an unset value.
+Status put_string_colour(void* view, std::string_view name, const HostString* colour);
 
 // Runs a chart writer on the chart of the arguments' index (argument 1
 // the chart kind, argument 2 the index), then writes the exit trace.

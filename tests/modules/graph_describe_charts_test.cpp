@@ -1065,5 +1065,137 @@ TEST_F(DescribeChartsTest, AreaBarsCarryOnlyTheirOutline) {
   }
 }
 
+TEST_F(DescribeChartsTest, ThreeDScattersCarryTheirNeedlesAndMarkers) {
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"symbol -1, no colour, size 0",
+       {arg_int(GA_SYMBOL_VALUE_NAME, -1), arg_double(GA_SYMBOL_HEIGHT, 0)},
+       {"Plot #Chart0", "/Plot"}},
+      {"nothing set", {}, {"Plot #Chart0", "/Plot"}},
+      {"symbol 14",
+       {arg_int(GA_SYMBOL_VALUE_NAME, 14)},
+       {"Plot #Chart0", "DataMarker/ MarkerSymbol=STAR MarkerVisible=true", "/Plot"}},
+      {"symbol 0 with needles and size 7.5",
+       {arg_int(GA_SYMBOL_VALUE_NAME, 0), arg_int(GA_SCATTER_1696, 1),
+        arg_double(GA_SYMBOL_HEIGHT, 7.5)},
+       {"Plot #Chart0", "Needle/ LineVisible=true",
+        "DataMarker/ MarkerSymbol=BALLOON MarkerVisible=true MarkerSize=7.5%", "/Plot"}},
+      {"symbol 15, outside the shapes",
+       {arg_int(GA_SYMBOL_VALUE_NAME, 15)},
+       {"Plot #Chart0", "DataMarker/ MarkerVisible=true", "/Plot"}},
+      {"a negative size and a colour",
+       {arg_double(GA_SYMBOL_HEIGHT, -2), arg_string(GA_SYMBOL_COLOUR1, str("red"))},
+       {"Plot #Chart0", "DataMarker/ MarkerColor=CXFF 0 0", "/Plot"}},
+      {"a blank colour still gives the marker",
+       {arg_string(GA_SYMBOL_COLOUR1, str(" red"))},
+       {"Plot #Chart0", "DataMarker/", "/Plot"}},
+      {"size 50",
+       {arg_double(GA_SYMBOL_HEIGHT, 50)},
+       {"Plot #Chart0", "DataMarker/ MarkerSize=50%", "/Plot"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(9, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_SURFACE, 9, 0), c.events);
+  }
+}
+
+TEST_F(DescribeChartsTest, SurfacesCarryTheirStyleGridAndColours) {
+  struct Case {
+    const char* what;
+    int32_t colours;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"style 0, nothing else",
+       6,
+       {},
+       {"Surface #Chart0 SurfaceStyle=MonochromeFilled GridStyle=None", "/Surface"}},
+      {"style 2",
+       6,
+       {arg_int(GA_SURFACE_STYLE, 2)},
+       {"Surface #Chart0 SurfaceStyle=MonochromeWireFrame GridStyle=None", "/Surface"}},
+      {"style 3 with six colours",
+       6,
+       {arg_int(GA_SURFACE_STYLE, 3)},
+       {"Surface #Chart0 NumberOfLevels=6 SurfaceStyle=GradientBand GridStyle=None", "/Surface"}},
+      {"style 4 with six colours",
+       6,
+       {arg_int(GA_SURFACE_STYLE, 4)},
+       {"Surface #Chart0 NumberOfLevels=6 SurfaceStyle=GradientSmooth GridStyle=None", "/Surface"}},
+      {"style 9 without colours",
+       0,
+       {arg_int(GA_SURFACE_STYLE, 9)},
+       {"Surface #Chart0 SurfaceStyle=GradientSmooth GridStyle=None", "/Surface"}},
+      {"grid, projection, fill and colours",
+       0,
+       {arg_int(GA_SURFACE_STYLE, 1), arg_int(GA_SURFACE_GRID, 3), arg_int(GA_OPT_CONTOUR, 2),
+        arg_int(GA_SURFACE_2060, 1), arg_string(GA_OPT_TOPCOLOR, str("red")),
+        arg_string(GA_OPT_BOTTOMCOLOR, str("blue"))},
+       {"Surface #Chart0 SurfaceStyle=MonochromeFilled GridStyle=XYLines "
+        "SurfaceContourStyle=Above FillUnderSurface=true TopColor=CXFF 0 0 BottomColor=CX 0 0FF",
+        "/Surface"}},
+      {"a blank top colour, projection 0",
+       0,
+       {arg_int(GA_OPT_CONTOUR, 0), arg_string(GA_OPT_TOPCOLOR, str(" red"))},
+       {"Surface #Chart0 SurfaceStyle=MonochromeFilled GridStyle=None", "/Surface"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    if (c.colours > 0) set(root_, {arg_int(GA_OPTION_ENTRY_COUNT, c.colours)});
+    chart(4, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_SURFACE, 4, 0), c.events);
+    EXPECT_EQ(pairs_of(list()), "");
+  }
+}
+
+TEST_F(DescribeChartsTest, ContoursCarryTheirStyleLevelsAndLineColour) {
+  const double levels[] = {0.5, 1, 1e6};
+  const auto padded = [](std::string t) { return t + std::string(32 - t.size(), ' '); };
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"style 0, nothing else", {}, {"Contour #Chart0 ContourStyle=Unknown", "/Contour"}},
+      {"three levels",
+       {arg_int(GA_CONTOUR_STYLE, 2), arg_int(GA_CONTOUR_LEVEL_COUNT, 3),
+        arg_pointer(GA_CONTOUR_LEVELS, const_cast<double*>(levels))},
+       {"Contour #Chart0 ContourStyle=Areas", "Levels", "Level/ " + padded("0.5"),
+        "Level/ " + padded("1"), "Level/ " + padded("1e+06"), "/Levels", "/Contour"}},
+      {"seven levels without an array",
+       {arg_int(GA_CONTOUR_LEVEL_COUNT, 7)},
+       {"Contour #Chart0 ContourStyle=Unknown NumberOfLevels=7", "/Contour"}},
+      {"an array with a count of 0",
+       {arg_int(GA_CONTOUR_LEVEL_COUNT, 0),
+        arg_pointer(GA_CONTOUR_LEVELS, const_cast<double*>(levels))},
+       {"Contour #Chart0 ContourStyle=Unknown", "Levels", "/Levels", "/Contour"}},
+      {"an array with a negative count",
+       {arg_int(GA_CONTOUR_LEVEL_COUNT, -2),
+        arg_pointer(GA_CONTOUR_LEVELS, const_cast<double*>(levels))},
+       {"Contour #Chart0 ContourStyle=Unknown", "Levels", "/Levels", "/Contour"}},
+      {"a line colour",
+       {arg_int(GA_CONTOUR_STYLE, 5), arg_string(GA_SYMBOL_COLOUR3, str("red"))},
+       {"Contour #Chart0 ContourStyle=Block", "Outline/ LineColor=CXFF 0 0", "/Contour"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(3, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_CONTOUR, 3, 0), c.events);
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing

@@ -1,0 +1,167 @@
+// Surfaces and 3-D scatters (1608) and contours (1609) of the graph
+// description: a surface's style, grid, projection and colours on its
+// element; a scatter's needles and markers; a contour's style, levels and
+// line colour.
+#include <string>
+
+#include "common/abi/graph_charts.h"
+#include "common/abi/graph_procs.h"
+#include "common/abi/graph_template.h"
+#include "common/abi/vocabulary.h"
+#include "common/host.h"
+#include "common/invoke.h"
+#include "common/support.h"
+#include "graph/describe/describe_charts.h"
+#include "graph/describe/describe_events.h"
+#include "graph/describe/describe_names.h"
+#include "graph/templates/template_frame.h"
+#include "graph/views/graph_view.h"
+
+namespace qor::graph {
+
+namespace {
+
+constexpr int32_t kChartSurface = 4, kChartContour = 3;
+constexpr int32_t kStyleWireFrame = 2, kStyleBand = 3, kStyleSmooth = 4;
+constexpr size_t kColourCapacity = 20;
+
+Status write_scatter(void* view, GraphViewInstance* v, int32_t type, int32_t index, void* chart) {
+  void* list = v->gendoc.attribute_list;
+  const std::string_view name = kChartTypeNames[type];
+  Status s = write_chart_element_start(v, name, index);
+  if (s < 0) return s;
+  GraphAttrs a;
+  a.add(GA_SYMBOL_COLOUR1, AT_STRING)
+      .add(GA_SYMBOL_VALUE_NAME, AT_NONE)
+      .add(GA_SYMBOL_HEIGHT, AT_DOUBLE)
+      .add(GA_SCATTER_1696, AT_INT);
+  if ((s = a.read(chart)) < 0) return s;
+  if (a.i(GA_SCATTER_1696) != 0 && ((s = put_boolean_attribute(list, "LineVisible", true)) < 0 ||
+                                    (s = fire_empty_element(v, "Needle")) < 0))
+    return s;
+  // Converters keep the symbol as a number of either kind; unset is none.
+  const ArgRecord symbol_record = a.find(GA_SYMBOL_VALUE_NAME);
+  const int32_t symbol = a.held(GA_SYMBOL_VALUE_NAME) ? arg_whole_number(&symbol_record, -1) : -1;
+  const HostString* colour = a.s(GA_SYMBOL_COLOUR1);
+  const double size = a.held(GA_SYMBOL_HEIGHT) ? a.find(GA_SYMBOL_HEIGHT).as_double() : 0;
+  if (symbol < 0 && colour == nullptr && !(size > 0)) return fire_element_finish(v, name);
+  // A symbol outside the shapes' table names no shape but still shows.
+  if (symbol >= 0 &&
+      ((s = put_enum_attribute(list, "MarkerSymbol", kScatterShapeNames, symbol)) < 0 ||
+       (s = put_boolean_attribute(list, "MarkerVisible", true)) < 0))
+    return s;
+  if ((s = put_string_colour(view, "MarkerColor", colour)) < 0 ||
+      (size > 0 && (s = put_length_attribute(list, "MarkerSize", size, kUnitPercent)) < 0) ||
+      (s = fire_empty_element(v, "DataMarker")) < 0)
+    return s;
+  return fire_element_finish(v, name);
+}
+
+Status write_surface(void* view, GraphViewInstance* v, int32_t index, void* chart) {
+  void* list = v->gendoc.attribute_list;
+  GraphAttrs a;
+  a.add(GA_OPT_TOPCOLOR, AT_STRING)
+      .add(GA_OPT_BOTTOMCOLOR, AT_STRING)
+      .add(GA_SURFACE_2060, AT_INT)
+      .add(GA_OPT_CONTOUR, AT_INT)
+      .add(GA_SURFACE_GRID, AT_INT)
+      .add(GA_SURFACE_STYLE, AT_INT);
+  Status s = a.read(chart);
+  if (s < 0) return s;
+  const int32_t style = a.i(GA_SURFACE_STYLE);
+  int32_t row = 1;
+  if (style > kStyleWireFrame) {
+    GraphAttrs t;
+    t.add(GA_OPTION_ENTRY_COUNT, AT_INT);
+    void* graph = graph_view_host(v)->graph_template;
+    if (graph != nullptr && (s = t.read(graph)) < 0) return s;
+    if (t.i(GA_OPTION_ENTRY_COUNT) > 0)
+      put_integer_attribute(list, "NumberOfLevels", 14, t.i(GA_OPTION_ENTRY_COUNT));
+    row = style == kStyleBand ? kStyleBand : kStyleSmooth;
+  } else if (style == kStyleWireFrame) {
+    row = kStyleWireFrame;
+  }
+  const int32_t contour = a.i(GA_OPT_CONTOUR);
+  if ((s = put_enum_attribute(list, "SurfaceStyle", kSurfaceStyleNames, row)) < 0 ||
+      (s = put_enum_attribute(list, "GridStyle", kGridStyleNames, a.i(GA_SURFACE_GRID))) < 0 ||
+      (contour > 0 && (s = put_enum_attribute(list, "SurfaceContourStyle",
+                                              kSurfaceContourStyleNames, contour)) < 0) ||
+      (a.i(GA_SURFACE_2060) != 0 &&
+       (s = put_boolean_attribute(list, "FillUnderSurface", true)) < 0) ||
+      (s = put_string_colour(view, "TopColor", a.s(GA_OPT_TOPCOLOR))) < 0 ||
+      (s = put_string_colour(view, "BottomColor", a.s(GA_OPT_BOTTOMCOLOR))) < 0)
+    return s;
+  const std::string_view name = kChartTypeNames[kChartSurface];
+  if ((s = write_chart_element_start(v, name, index)) < 0) return s;
+  return fire_element_finish(v, name);
+}
+
+Status write_surface_or_scatter(void* view, GraphViewInstance* v, int32_t type, int32_t index,
+                                void* chart) {
+  return type == kChartSurface ? write_surface(view, v, index, chart)
+                               : write_scatter(view, v, type, index, chart);
+}
+
+// One "Level": the value as "%-32g", carried as the element's value.
+Status write_level(GraphViewInstance* v, double level) {
+  char text[100];
+  const int32_t n = host_format_text(text, sizeof text, "%-32g", level);
+  ArgRecord event[3] = {arg_text(ARG_MAIN, "Level"),
+                        arg_text(ARG_VALUE, text, static_cast<uint32_t>(n > 0 ? n : 0)),
+                        arg_int(ARG_ONE_CALL, 1)};
+  return invoke_method(v->gendoc.graph_document, nullptr, MID_EVENT, 3, event);
+}
+
+Status write_contour(void* view, GraphViewInstance* v, int32_t, int32_t index, void* chart) {
+  void* list = v->gendoc.attribute_list;
+  GraphAttrs a;
+  a.add(GA_CONTOUR_STYLE, AT_INT)
+      .add(GA_CONTOUR_LEVEL_COUNT, AT_INT)
+      .add(GA_CONTOUR_LEVELS, AT_POINTER)
+      .add(GA_SYMBOL_COLOUR3, AT_STRING);
+  Status s = a.read(chart);
+  if (s < 0) return s;
+  const int32_t count = a.i(GA_CONTOUR_LEVEL_COUNT);
+  // Only a pointer held as one is a level array.
+  const ArgRecord levels_record = a.find(GA_CONTOUR_LEVELS);
+  const auto* levels = levels_record.type == AT_POINTER
+                           ? static_cast<const double*>(levels_record.as_ptr())
+                           : nullptr;
+  if ((s = put_enum_attribute(list, "ContourStyle", kContourStyleNames, a.i(GA_CONTOUR_STYLE))) < 0)
+    return s;
+  if (count != 0 && levels == nullptr) put_integer_attribute(list, "NumberOfLevels", 14, count);
+  const std::string_view name = kChartTypeNames[kChartContour];
+  if ((s = write_chart_element_start(v, name, index)) < 0) return s;
+  if (levels != nullptr) {
+    if ((s = fire_element_start(v, "Levels")) < 0) return s;
+    for (int32_t i = 0; i < count; ++i) {
+      if ((s = write_level(v, levels[i])) < 0) return s;
+    }
+    if ((s = fire_element_finish(v, "Levels")) < 0) return s;
+  }
+  if (const HostString* colour = a.s(GA_SYMBOL_COLOUR3); colour != nullptr) {
+    char buffer[kColourCapacity];
+    std::string_view cx;
+    if ((s = colour_to_cx(view, string_value_text(colour, kColourCapacity), buffer, sizeof buffer,
+                          &cx)) < 0)
+      return s;
+    if (!cx.empty() && ((s = put_text_attribute(list, "LineColor", cx)) < 0 ||
+                        (s = fire_empty_element(v, "Outline")) < 0))
+      return s;
+  }
+  return fire_element_finish(v, name);
+}
+
+}  // namespace
+
+Status gendoc_write_surface(void* view, const BindingData*, int32_t number, int32_t count,
+                            ArgRecord* args) {
+  return run_chart_writer<&write_surface_or_scatter>(view, number, count, args, kChartSurface);
+}
+
+Status gendoc_write_contour(void* view, const BindingData*, int32_t number, int32_t count,
+                            ArgRecord* args) {
+  return run_chart_writer<&write_contour>(view, number, count, args, kChartContour);
+}
+
+}  // namespace qor::graph
