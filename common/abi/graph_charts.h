@@ -32,6 +32,9 @@ inline constexpr int16_t PC_ACROSS = 1620, PC_DOWN = 1621, PC_DETAIL_PERCENT = 2
 inline constexpr int16_t GS_BACK_IMAGE = 2650, GS_BACK_REPEAT = 3217, GS_UNUSED_1499 = 1499,
                          GS_TEXT_COLOUR = 1469, GS_TEXT_SIZE = 2152, GS_TEXT_UNIT = 2511;
 
+// A tile chart's colour type (continuous or discrete).
+inline constexpr int16_t GA_TILE_COLOUR_TYPE = 5330;
+
 // The keys of the interpolation writer.
 inline constexpr int16_t IK_CHART = 2096, IK_GROUP_TEXT = 2084, IK_GROUP_NUMBER = 5058,
                          IK_FILL = 994, IK_DEGREE = 2085, IK_SORT = 2086, IK_PARAMETRIC = 2087,

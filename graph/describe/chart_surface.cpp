@@ -1,7 +1,7 @@
-// Surfaces and 3-D scatters (1608) and contours (1609) of the graph
+// Surfaces and 3-D scatters (1608), contours (1609) and tiles (4823) of the graph
 // description: a surface's style, grid, projection and colours on its
 // element; a scatter's needles and markers; a contour's style, levels and
-// line colour.
+// line colour; a tile chart's settings and colour ramp.
 #include <string>
 
 #include "common/abi/graph_charts.h"
@@ -152,7 +152,97 @@ Status write_contour(void* view, GraphViewInstance* v, int32_t, int32_t index, v
   return fire_element_finish(v, name);
 }
 
+// One ramp colour entry: 16 characters, a 0 first byte when empty.
+constexpr size_t kRampEntryWidth = 16;
+
+Status write_colour_ramps(void* view, GraphViewInstance* v, int32_t count, const char* colours,
+                          const double* positions) {
+  void* list = v->gendoc.attribute_list;
+  Status s = fire_element_start(v, "ColorRamps");
+  if (s < 0) return s;
+  const double step = count > 1 ? 1.0 / (count - 1) : 1.0;
+  for (int32_t i = 0; colours != nullptr && i < count; ++i) {
+    // The entry is read over its own width, never into the next one.
+    const char* entry = colours + static_cast<size_t>(i) * kRampEntryWidth;
+    if (entry[0] == '\0') continue;
+    char buffer[kColourCapacity];
+    std::string_view cx;
+    if ((s = colour_to_cx(view, {entry, kRampEntryWidth}, buffer, sizeof buffer, &cx)) < 0)
+      return s;
+    if (cx.empty()) continue;
+    const double position = positions != nullptr ? positions[i] : i * step;
+    char text[kColourCapacity];
+    const int32_t n = host_format_text(text, sizeof text, "%g", position);
+    if ((s = put_text_attribute(list, "NormalizedValue",
+                                {text, static_cast<size_t>(n > 0 ? n : 0)})) < 0 ||
+        (s = put_text_attribute(list, "RampColor", cx)) < 0 ||
+        (s = fire_empty_element_keeping(v, "ColorRamp")) < 0)
+      return s;
+  }
+  return fire_element_finish(v, "ColorRamps");
+}
+
+Status put_number_text(void* list, std::string_view name, double value) {
+  char text[kColourCapacity];
+  const int32_t n = host_format_text(text, sizeof text, "%g", value);
+  return put_text_attribute(list, name, {text, static_cast<size_t>(n > 0 ? n : 0)});
+}
+
+Status write_tile(void* view, GraphViewInstance* v, int32_t type, int32_t index, void* chart) {
+  void* list = v->gendoc.attribute_list;
+  GraphAttrs a;
+  a.add(GA_TILE_4822, AT_INT)
+      .add(GA_TILE_4894, AT_INT)
+      .add(GA_TILE_LAYOUT, AT_INT)
+      .add(GA_TILE_COUNT, AT_INT)
+      .add(GA_TILE_COLOURS, AT_POINTER)
+      .add(GA_TILE_POSITIONS, AT_POINTER)
+      .add(GA_TILE_4925, AT_STRING)
+      .add(GA_TILE_LOWER_GIVEN, AT_INT)
+      .add(GA_TILE_LOWER, AT_DOUBLE)
+      .add(GA_TILE_UPPER_GIVEN, AT_INT)
+      .add(GA_TILE_UPPER, AT_DOUBLE)
+      .add(GA_TILE_COLOUR_TYPE, AT_INT)
+      .add(GA_TILE_4896, AT_INT)
+      .add(GA_TILE_4895, AT_DOUBLE);
+  Status s = a.read(chart);
+  if (s < 0) return s;
+  const auto number = [&](int16_t id) { return a.held(id) ? a.find(id).as_double() : 0.0; };
+  const auto whole = [&](int16_t id, const char* name, int32_t length) {
+    if (a.i(id) != 0) put_integer_attribute(list, name, length, a.i(id));
+  };
+  if ((s = put_enum_attribute(list, "TileLayout", kTileLayoutNames, a.i(GA_TILE_LAYOUT))) < 0)
+    return s;
+  whole(GA_TILE_4822, "DetailLevel", 11);
+  whole(GA_TILE_4894, "LabelLevel", 10);
+  if ((s = put_string_colour(view, "MissingColor", a.s(GA_TILE_4925))) < 0 ||
+      (a.i(GA_TILE_4896) != 0 &&
+       ((s = put_number_text(list, "Baseline", number(GA_TILE_4895))) < 0 ||
+        (s = put_boolean_attribute(list, "IsSymmetric", true)) < 0)) ||
+      (a.i(GA_TILE_LOWER_GIVEN) != 0 &&
+       (s = put_number_text(list, "Minlegendvalue", number(GA_TILE_LOWER))) < 0) ||
+      (a.i(GA_TILE_UPPER_GIVEN) != 0 &&
+       (s = put_number_text(list, "Maxlegendvalue", number(GA_TILE_UPPER))) < 0) ||
+      (a.i(GA_TILE_COLOUR_TYPE) != 0 &&
+       (s = put_enum_attribute(list, "Colortype", kColorTypeNames, a.i(GA_TILE_COLOUR_TYPE))) < 0))
+    return s;
+  const std::string_view name = kChartTypeNames[type];
+  if ((s = write_chart_element_start(v, name, index)) < 0) return s;
+  if (const int32_t count = a.i(GA_TILE_COUNT); count != 0) {
+    s = write_colour_ramps(view, v, count, a.p(GA_TILE_COLOURS),
+                           static_cast<const double*>(a.find(GA_TILE_POSITIONS).as_ptr()));
+    if (s < 0) return s;
+  }
+  if ((s = invoke_method(list, nullptr, MID_CLEAR, 0, nullptr)) < 0) return s;
+  return fire_element_finish(v, name);
+}
+
 }  // namespace
+
+Status gendoc_write_tile_chart(void* view, const BindingData*, int32_t number, int32_t count,
+                               ArgRecord* args) {
+  return run_chart_writer<&write_tile>(view, number, count, args, 14);
+}
 
 Status gendoc_write_surface(void* view, const BindingData*, int32_t number, int32_t count,
                             ArgRecord* args) {

@@ -1,6 +1,6 @@
 // The chart writers of the graph description: bar and pie charts (1606),
 // plots (1607), box and high-low charts (2282), area bars (3119),
-// surfaces and 3-D scatters (1608), contours (1609), interpolations (2082, 2083) and
+// surfaces and 3-D scatters (1608), contours (1609), tiles (4823), interpolations (2082, 2083) and
 // the style scheme (2594), and the chart element and outline that every chart writer shares.
 #pragma once
 #include <cstdint>
@@ -34,6 +34,8 @@ Status gendoc_write_surface(void* view, const BindingData* data, int32_t number,
                             ArgRecord* args);
 Status gendoc_write_contour(void* view, const BindingData* data, int32_t number, int32_t count,
                             ArgRecord* args);
+Status gendoc_write_tile_chart(void* view, const BindingData* data, int32_t number, int32_t count,
+                               ArgRecord* args);
 
 // Opens the chart element `name` with the id "Chart" and the chart's index,
 // carrying every pair put before it; the writer closes it by name.

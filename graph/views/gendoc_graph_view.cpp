@@ -532,7 +532,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_GV_WRITE_INTERPOLATION, &gendoc_write_interpolation},
     {MID_GV_BAR_PIE_CHART, &gendoc_write_bar_pie_chart},
     {3017, kZero},
-    {4823, kZero},
+    {MID_GV_TILE, &gendoc_write_tile_chart},
     {4811, kZero},
     {MID_GV_AREA_BAR, &gendoc_write_area_bar},
     {MID_GV_PLOT, &gendoc_write_plot},

@@ -1197,5 +1197,84 @@ TEST_F(DescribeChartsTest, ContoursCarryTheirStyleLevelsAndLineColour) {
   }
 }
 
+// Colour entries of 16 characters each; an empty name is an empty entry.
+std::string ramp_entries(std::vector<std::string> names) {
+  std::string out;
+  for (const std::string& n : names) {
+    std::string entry = n.empty() ? std::string(16, '\0') : n + std::string(16 - n.size(), ' ');
+    out += entry;
+  }
+  return out;
+}
+
+TEST_F(DescribeChartsTest, TilesCarryTheirSettingsAndColourRamps) {
+  const double given[] = {0.1, 0.25, 0.9};
+  std::string one = ramp_entries({"red"}), three = ramp_entries({"red", "green", "blue"}),
+              four = ramp_entries({"red", "", "green", "blue"}),
+              five = ramp_entries({"red", "green", "blue", "black", "white"});
+  const auto ramp = [](const char* position, const char* colour) {
+    return std::string("ColorRamp/ NormalizedValue=") + position + " RampColor=" + colour;
+  };
+  const char* red = "CXFF 0 0";
+  const char* green = "CX 0FF 0";
+  const char* blue = "CX 0 0FF";
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, {"Tile #Chart0 TileLayout=Standard", "/Tile"}},
+      {"settings in their order",
+       {arg_int(GA_TILE_LAYOUT, 2), arg_int(GA_TILE_4822, 3), arg_int(GA_TILE_4894, 2),
+        arg_string(GA_TILE_4925, str("red")), arg_int(GA_TILE_4896, 1), arg_double(GA_TILE_4895, 0),
+        arg_int(GA_TILE_LOWER_GIVEN, 1), arg_double(GA_TILE_LOWER, -2.5),
+        arg_int(GA_TILE_UPPER_GIVEN, 1), arg_double(GA_TILE_UPPER, 1e6),
+        arg_int(GA_TILE_COLOUR_TYPE, 2)},
+       {"Tile #Chart0 TileLayout=Flow DetailLevel=3 LabelLevel=2 MissingColor=CXFF 0 0 "
+        "Baseline=0 IsSymmetric=true Minlegendvalue=-2.5 Maxlegendvalue=1e+06 "
+        "Colortype=Discrete",
+        "/Tile"}},
+      {"a baseline without symmetry, colour type 0",
+       {arg_double(GA_TILE_4895, 4), arg_int(GA_TILE_COLOUR_TYPE, 0)},
+       {"Tile #Chart0 TileLayout=Standard", "/Tile"}},
+      {"one colour",
+       {arg_int(GA_TILE_COUNT, 1), arg_pointer(GA_TILE_COLOURS, one.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0", red), "/ColorRamps", "/Tile"}},
+      {"three colours",
+       {arg_int(GA_TILE_COUNT, 3), arg_pointer(GA_TILE_COLOURS, three.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0", red), ramp("0.5", green),
+        ramp("1", blue), "/ColorRamps", "/Tile"}},
+      {"four colours, the second empty",
+       {arg_int(GA_TILE_COUNT, 4), arg_pointer(GA_TILE_COLOURS, four.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0", red), ramp("0.666667", green),
+        ramp("1", blue), "/ColorRamps", "/Tile"}},
+      {"five colours",
+       {arg_int(GA_TILE_COUNT, 5), arg_pointer(GA_TILE_COLOURS, five.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0", red), ramp("0.25", green),
+        ramp("0.5", blue), ramp("0.75", "CX 0 0 0"), ramp("1", "CXFFFFFF"), "/ColorRamps",
+        "/Tile"}},
+      {"given positions",
+       {arg_int(GA_TILE_COUNT, 3), arg_pointer(GA_TILE_COLOURS, three.data()),
+        arg_pointer(GA_TILE_POSITIONS, const_cast<double*>(given))},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0.1", red), ramp("0.25", green),
+        ramp("0.9", blue), "/ColorRamps", "/Tile"}},
+      {"a count without colours",
+       {arg_int(GA_TILE_COUNT, 3)},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", "/ColorRamps", "/Tile"}},
+      {"a negative count",
+       {arg_int(GA_TILE_COUNT, -1), arg_pointer(GA_TILE_COLOURS, three.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", "/ColorRamps", "/Tile"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(14, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_TILE, 14, 0), c.events);
+    EXPECT_EQ(pairs_of(list()), "");
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing
