@@ -1,7 +1,8 @@
-// Surfaces and 3-D scatters (1608), contours (1609) and tiles (4823) of the graph
-// description: a surface's style, grid, projection and colours on its
-// element; a scatter's needles and markers; a contour's style, levels and
-// line colour; a tile chart's settings and colour ramp.
+// Surfaces and 3-D scatters (1608), contours (1609), tiles (4823) and maps
+// (1610) of the graph description: a surface's style, grid, projection and
+// colours on its element; a scatter's needles and markers; a contour's
+// style, levels and line colour; a tile chart's settings and colour ramp; a
+// map's fill, outlines and bars.
 #include <string>
 
 #include "common/abi/graph_charts.h"
@@ -237,7 +238,107 @@ Status write_tile(void* view, GraphViewInstance* v, int32_t type, int32_t index,
   return fire_element_finish(v, name);
 }
 
+constexpr size_t kFileCapacity = 1024, kMapColourCapacity = 100;
+
+// A colour of the map writer: no blank test; nothing when it converts to none.
+Status put_map_colour(void* view, std::string_view name, const HostString* value, bool* put) {
+  *put = false;
+  if (value == nullptr) return ST_OK;
+  char buffer[40];
+  std::string_view cx;
+  const Status s =
+      colour_to_cx(view, string_value_text(value, kMapColourCapacity), buffer, sizeof buffer, &cx);
+  if (s < 0 || cx.empty()) return s;
+  *put = true;
+  return put_text_attribute(graph_view_instance(view)->gendoc.attribute_list, name, cx);
+}
+
+Status write_map_fill(void* view, GraphViewInstance* v, void* pattern) {
+  void* list = v->gendoc.attribute_list;
+  GraphAttrs a;
+  a.add(GA_PATTERN_COLOUR, AT_STRING)
+      .add(GA_PATTERN_VALUE, AT_STRING)
+      .add(GA_PATTERN_IMAGE, AT_STRING);
+  Status s = a.read(pattern);
+  if (s < 0) return s;
+  if (const HostString* image = a.s(GA_PATTERN_IMAGE); image != nullptr) {
+    // A longer name is cut to the file buffer's size.
+    const std::string_view text = string_value_text(image, kFileCapacity);
+    std::string_view file;
+    if (!text.empty() &&
+        ((s = destination_file_text(view, v, text, &file)) < 0 ||
+         (s = put_enum_attribute(list, "FillType", kFillTypeNames, kFillImage)) < 0 ||
+         (s = put_text_attribute(list, "FillFile", file)) < 0))
+      return s;
+  }
+  bool put = false;
+  if ((s = put_map_colour(view, "FillColor", a.s(GA_PATTERN_COLOUR), &put)) < 0) return s;
+  if (const HostString* code = a.s(GA_PATTERN_VALUE); code != nullptr) {
+    const std::string_view text = graph_string_text(code);
+    const bool empty = text.size() >= 2 && text[1] == 'E';
+    if ((s = put_text_attribute(list, "FillPattern", empty ? "Empty" : "Solid")) < 0) return s;
+  }
+  return fire_element_with_attributes(v, "DataFill");
+}
+
+Status write_map(void* view, GraphViewInstance* v, int32_t, int32_t index, void* chart) {
+  void* list = v->gendoc.attribute_list;
+  const std::string_view name = "MapChart";
+  Status s = write_chart_element_start(v, name, index);
+  if (s < 0) return s;
+  GraphAttrs a;
+  a.add(GA_SYMBOL_COLOUR3, AT_STRING)
+      .add(GA_MAP_TEXT_2949, AT_STRING)
+      .add(GA_MAP_TEXT_2956, AT_STRING)
+      .add(GA_BAR_SHAPE, AT_INT)
+      .add(GA_BAR_WIDTH, AT_DOUBLE)
+      .add(GA_OUTLINE_WIDTH, AT_INT)
+      .add(GA_MAP_PATTERN, AT_OBJECT)
+      .add(GA_MAP_TEXT_4659, AT_STRING)
+      .add(GA_OUTLINE_NONE, AT_INT);
+  if ((s = a.read(chart)) < 0) return s;
+  if (void* pattern = a.find(GA_MAP_PATTERN).as_ptr(); pattern != nullptr) {
+    if ((s = write_map_fill(view, v, pattern)) < 0) return s;
+  }
+  bool coloured = false;
+  const int32_t thickness = a.i(GA_OUTLINE_WIDTH), off = a.i(GA_OUTLINE_NONE);
+  if (a.s(GA_SYMBOL_COLOUR3) != nullptr) {
+    s = put_map_colour(view, "LineColor", a.s(GA_SYMBOL_COLOUR3), &coloured);
+  } else if (off != 0) {
+    s = put_boolean_attribute(list, "LineVisible", false);
+  }
+  if (s < 0 || (thickness > 1 && (s = put_pixel_attribute(list, "LineThickness", thickness)) < 0))
+    return s;
+  if ((coloured || thickness > 1 || off != 0) && (s = fire_empty_element(v, "Outline")) < 0)
+    return s;
+  if ((s = invoke_method(list, nullptr, MID_CLEAR, 0, nullptr)) < 0) return s;
+  bool put = false;
+  if ((s = put_map_colour(view, "LineColor", a.s(GA_MAP_TEXT_2949), &put)) < 0 ||
+      (put && (s = fire_empty_element(v, "EmptyOutline")) < 0) ||
+      (s = put_map_colour(view, "FillColor", a.s(GA_MAP_TEXT_4659), &put)) < 0 ||
+      (put && (s = fire_empty_element(v, "NoDataFill")) < 0))
+    return s;
+  const int32_t shape = a.i(GA_BAR_SHAPE);
+  const double width = a.held(GA_BAR_WIDTH) ? a.find(GA_BAR_WIDTH).as_double() : 0;
+  const bool shaped = shape != 0 && shape != 1;
+  if (shaped || a.s(GA_MAP_TEXT_2956) != nullptr || width != 0) {
+    if ((shaped && (s = put_enum_attribute(list, "BarShape", kBarShapeNames, shape)) < 0) ||
+        (width != 0 && (s = put_length_attribute(list, "BarWidth", width, kUnitPercent)) < 0) ||
+        (s = fire_element_with_attributes(v, "MapBar")) < 0 ||
+        (s = put_map_colour(view, "LineColor", a.s(GA_MAP_TEXT_2956), &put)) < 0 ||
+        (put && (s = fire_empty_element(v, "Outline")) < 0) ||
+        (s = fire_element_finish(v, "MapBar")) < 0)
+      return s;
+  }
+  return fire_element_finish(v, name);
+}
+
 }  // namespace
+
+Status gendoc_write_map_chart(void* view, const BindingData*, int32_t number, int32_t count,
+                              ArgRecord* args) {
+  return run_chart_writer<&write_map>(view, number, count, args, 5);
+}
 
 Status gendoc_write_tile_chart(void* view, const BindingData*, int32_t number, int32_t count,
                                ArgRecord* args) {

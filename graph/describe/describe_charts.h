@@ -1,7 +1,8 @@
 // The chart writers of the graph description: bar and pie charts (1606),
 // plots (1607), box and high-low charts (2282), area bars (3119),
-// surfaces and 3-D scatters (1608), contours (1609), tiles (4823), interpolations (2082, 2083) and
-// the style scheme (2594), and the chart element and outline that every chart writer shares.
+// surfaces and 3-D scatters (1608), contours (1609), tiles (4823), maps (1610), interpolations
+// (2082, 2083) and the style scheme (2594), and the chart element and outline that every chart
+// writer shares.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -36,6 +37,8 @@ Status gendoc_write_contour(void* view, const BindingData* data, int32_t number,
                             ArgRecord* args);
 Status gendoc_write_tile_chart(void* view, const BindingData* data, int32_t number, int32_t count,
                                ArgRecord* args);
+Status gendoc_write_map_chart(void* view, const BindingData* data, int32_t number, int32_t count,
+                              ArgRecord* args);
 
 // Opens the chart element `name` with the id "Chart" and the chart's index,
 // carrying every pair put before it; the writer closes it by name.
@@ -75,6 +78,11 @@ Status write_point_labels(void* view, GraphViewInstance* v, const HostString* co
 // Puts `name` = the "CX" text of a string value's first 20 bytes, by the
 // blank test; nothing for an unset value.
 Status put_string_colour(void* view, std::string_view name, const HostString* colour);
+
+// An image file name as a fill carries it: escaped for the RTF and
+// measured destinations, else as it stands.
+Status destination_file_text(void* view, GraphViewInstance* v, std::string_view text,
+                             std::string_view* file);
 
 // Runs a chart writer on the chart of the arguments' index (argument 1
 // the chart kind, argument 2 the index), then writes the exit trace.

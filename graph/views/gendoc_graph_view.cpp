@@ -539,7 +539,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_GV_BOX_HIGHLOW, &gendoc_write_box_highlow},
     {MID_GV_SURFACE, &gendoc_write_surface},
     {MID_GV_CONTOUR, &gendoc_write_contour},
-    {1610, kZero},
+    {MID_GV_MAP_CHART, &gendoc_write_map_chart},
     {MID_GRAPH_MODEL_VALUES, &gendoc_write_data_model_values},
     {MID_DESTROY, &gendoc_destroy},
     {MID_GV_COLOUR_TO_CX, &gendoc_colour_to_cx},

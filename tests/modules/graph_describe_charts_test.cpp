@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -1273,6 +1274,117 @@ TEST_F(DescribeChartsTest, TilesCarryTheirSettingsAndColourRamps) {
     start();
     EXPECT_EQ(write(MID_GV_TILE, 14, 0), c.events);
     EXPECT_EQ(pairs_of(list()), "");
+  }
+}
+
+TEST_F(DescribeChartsTest, MapsCarryTheirFillOutlinesAndBars) {
+  const std::string image = "C:\\maps\\\"area\".png  ";
+  struct Case {
+    const char* what;
+    const char* destination;
+    std::vector<ArgRecord> fill;  // the pattern object's settings; none without one
+    bool has_fill;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"nothing set", "HTML", {}, false, {}, {"MapChart #Chart0", "/MapChart"}},
+      {"an empty pattern object",
+       "HTML",
+       {},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill", "/MapChart"}},
+      {"an image fill on RTF",
+       "RTF",
+       {arg_string(GA_PATTERN_IMAGE, str(image))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillType=Image FillFile=C:\\\\maps\\\\\\\"area\\\".png",
+        "/MapChart"}},
+      {"an image fill on HTML",
+       "HTML",
+       {arg_string(GA_PATTERN_IMAGE, str(image))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillType=Image FillFile=" + image, "/MapChart"}},
+      {"ME with a colour",
+       "HTML",
+       {arg_string(GA_PATTERN_COLOUR, str("red")), arg_string(GA_PATTERN_VALUE, str("ME"))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillColor=CXFF 0 0 FillPattern=Empty", "/MapChart"}},
+      {"MS",
+       "HTML",
+       {arg_string(GA_PATTERN_VALUE, str("MS"))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillPattern=Solid", "/MapChart"}},
+      {"a one-character code",
+       "HTML",
+       {arg_string(GA_PATTERN_VALUE, str("E"))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillPattern=Solid", "/MapChart"}},
+      {"outline thickness 1",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_OUTLINE_WIDTH, 1)},
+       {"MapChart #Chart0", "/MapChart"}},
+      {"outline thickness 2 and a blank colour",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_OUTLINE_WIDTH, 2), arg_string(GA_SYMBOL_COLOUR3, str(" red"))},
+       {"MapChart #Chart0", "Outline/ LineColor=CXFF 0 0 LineThickness=2px", "/MapChart"}},
+      {"outline off alone",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_OUTLINE_NONE, 1)},
+       {"MapChart #Chart0", "Outline/ LineVisible=false", "/MapChart"}},
+      {"empty areas and areas without data",
+       "HTML",
+       {},
+       false,
+       {arg_string(GA_MAP_TEXT_2949, str("blue")), arg_string(GA_MAP_TEXT_4659, str("red"))},
+       {"MapChart #Chart0", "EmptyOutline/ LineColor=CX 0 0FF", "NoDataFill/ FillColor=CXFF 0 0",
+        "/MapChart"}},
+      {"bar shape 1, width 50",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_BAR_SHAPE, 1), arg_double(GA_BAR_WIDTH, 50)},
+       {"MapChart #Chart0", "MapBar BarWidth=50%", "/MapBar", "/MapChart"}},
+      {"bar shape 3 with its outline",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_BAR_SHAPE, 3), arg_string(GA_MAP_TEXT_2956, str("red"))},
+       {"MapChart #Chart0", "MapBar BarShape=Hexagon", "Outline/ LineColor=CXFF 0 0", "/MapBar",
+        "/MapChart"}},
+      {"bar shape 0, width 0",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_BAR_SHAPE, 0), arg_double(GA_BAR_WIDTH, 0)},
+       {"MapChart #Chart0", "/MapChart"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    std::vector<ArgRecord> settings = c.settings;
+    if (c.has_fill) {
+      void* o = make("template", "pattern");
+      if (!c.fill.empty()) set(o, c.fill);
+      settings.push_back(arg_object(GA_MAP_PATTERN, o));
+    }
+    chart(5, settings);
+    start();
+    set(view_, {arg_text(GV_DESTINATION, c.destination,
+                         static_cast<uint32_t>(std::strlen(c.destination)))});
+    EXPECT_EQ(write(MID_GV_MAP_CHART, 5, 0), c.events);
   }
 }
 
