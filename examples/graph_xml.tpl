@@ -2097,4 +2097,182 @@ DEFINE TAGSET tagsets.graph_xml;
     finish:
       put '</Needle>' NL /if ^exists(EMPTY);
   END;
+
+  DEFINE EVENT BoxPlot;
+    start:
+      put '<BoxPlot';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</BoxPlot>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT HighLoPlot;
+    start:
+      put '<HighLoPlot';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</HighLoPlot>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT JoinLine;
+    start:
+      put '<JoinLine';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</JoinLine>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT OutlierSymbol;
+    start:
+      put '<OutlierSymbol';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</OutlierSymbol>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT AreaBar;
+    start:
+      put '<AreaBar';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</AreaBar>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Surface;
+    start:
+      put '<Surface';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Surface>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Contour;
+    start:
+      put '<Contour';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Contour>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Levels;
+    start:
+      put '<Levels';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Levels>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Level;
+    put '<Level>' VALUE '</Level>' NL;
+  END;
+
+  DEFINE EVENT Tile;
+    start:
+      put '<Tile';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Tile>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ColorRamps;
+    start:
+      put '<ColorRamps';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ColorRamps>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ColorRamp;
+    start:
+      put '<ColorRamp';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ColorRamp>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT MapChart;
+    start:
+      put '<MapChart';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</MapChart>' NL /if ^exists(EMPTY);
+  END;
+
+  /* A map's fill comes without a finish: the element is written whole. */
+  DEFINE EVENT DataFill;
+    start:
+      put '<DataFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL;
+  END;
+
+  DEFINE EVENT EmptyOutline;
+    start:
+      put '<EmptyOutline';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</EmptyOutline>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT NoDataFill;
+    start:
+      put '<NoDataFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</NoDataFill>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT MapBar;
+    start:
+      put '<MapBar';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</MapBar>' NL /if ^exists(EMPTY);
+  END;
 END;
