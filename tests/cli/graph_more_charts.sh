@@ -65,7 +65,9 @@ check(tile2.get("TileLayout") == "Flow" and tile2.get("Baseline") == "0"
       and tile2.get("IsSymmetric") == "true", "tile 2: %s" % tile2.attrib)
 check(ramps(tile2) == [("0.1", "CXFF 0 0"), ("0.25", "CX 0FF 0"), ("0.9", "CX 0 0FF")],
       "tile 2 ramps: %s" % ramps(tile2))
-check(children(mapc) == [("Outline", {"LineThickness": "2px"}),
+# The map's fill comes without a finish; the tagset writes it whole.
+check(children(mapc) == [("DataFill", {"FillColor": "CXFF 0 0", "FillPattern": "Empty"}),
+                         ("Outline", {"LineThickness": "2px"}),
                          ("EmptyOutline", {"LineColor": "CX 0 0FF"}),
                          ("MapBar", {"BarShape": "Hexagon", "BarWidth": "50%"})],
       "map: %s" % children(mapc))
