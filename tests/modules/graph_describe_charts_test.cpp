@@ -253,6 +253,12 @@ TEST_F(DescribeChartsTest, ChartWritersSayExitedWhenTracedAndRenderValuesTwiceFo
       {MID_GV_STYLE_SCHEME, {}},
       {MID_GV_PARSE_INTERPOLATION, {arg_int(0, 0), arg_int(0, 'J')}},
       {MID_GV_WRITE_INTERPOLATION, {arg_int(GV_KIND, 'J')}},
+      {MID_GV_BOX_HIGHLOW, {arg_int(0, 7), arg_int(0, 0)}},
+      {MID_GV_AREA_BAR, {arg_int(0, 12), arg_int(0, 0)}},
+      {MID_GV_SURFACE, {arg_int(0, 4), arg_int(0, 0)}},
+      {MID_GV_CONTOUR, {arg_int(0, 3), arg_int(0, 0)}},
+      {MID_GV_TILE, {arg_int(0, 14), arg_int(0, 0)}},
+      {MID_GV_MAP_CHART, {arg_int(0, 5), arg_int(0, 0)}},
   };
   for (const auto& c : calls) {
     SCOPED_TRACE(c.method);
@@ -1031,6 +1037,16 @@ TEST_F(DescribeChartsTest, BoxMarkerNamesAreRenderedUnlessBlankOrQuoted) {
     start();
     EXPECT_EQ(named_events(write(MID_GV_BOX_HIGHLOW, 7, 0), "OutlierSymbol"), Events{c.marker});
   }
+}
+
+TEST_F(DescribeChartsTest, BoxMarkerNamesAreRenderedTwiceOnTheClientRoad) {
+  chart(8, {arg_string(GA_SYMBOL_VALUE_NAME, str("star"))});
+  GraphViewInstance* v = start();
+  v->gendoc.output_kind = kOutputKindClient;
+  g_renders = 0;
+  EXPECT_EQ(named_events(write(MID_GV_BOX_HIGHLOW, 8, 0), "DataMarker"),
+            Events{"DataMarker/ MarkerSymbol=STAR MarkerVisible=true"});
+  EXPECT_EQ(g_renders, 2);
 }
 
 TEST_F(DescribeChartsTest, AreaBarsCarryOnlyTheirOutline) {
