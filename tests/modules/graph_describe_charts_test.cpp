@@ -1394,7 +1394,7 @@ TEST_F(DescribeChartsTest, MapsCarryTheirFillOutlinesAndBars) {
     if (c.has_fill) {
       void* o = make("template", "pattern");
       if (!c.fill.empty()) set(o, c.fill);
-      settings.push_back(arg_object(GA_MAP_PATTERN, o));
+      settings.push_back(arg_object(-GA_MAP_PATTERN, o));
     }
     chart(5, settings);
     start();
