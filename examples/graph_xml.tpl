@@ -273,6 +273,168 @@ DEFINE TAGSET tagsets.graph_xml;
       putstream attribute;
       put '"';
     done;
+    do /if exists(@BoxChartType);
+      set $$attribute trim(@BoxChartType);
+      put ' BoxChartType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@HighLowType);
+      set $$attribute trim(@HighLowType);
+      put ' HighLowType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BoxStyle);
+      set $$attribute trim(@BoxStyle);
+      put ' BoxStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BoxCapStyle);
+      set $$attribute trim(@BoxCapStyle);
+      put ' BoxCapStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BoxWidth);
+      set $$attribute trim(@BoxWidth);
+      put ' BoxWidth="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@NumberOfStandardDeviations);
+      set $$attribute trim(@NumberOfStandardDeviations);
+      put ' NumberOfStandardDeviations="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BoundaryPercentile);
+      set $$attribute trim(@BoundaryPercentile);
+      put ' BoundaryPercentile="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@StandardErrorOfMean);
+      set $$attribute trim(@StandardErrorOfMean);
+      put ' StandardErrorOfMean="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@PooledVariances);
+      set $$attribute trim(@PooledVariances);
+      put ' PooledVariances="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@SurfaceStyle);
+      set $$attribute trim(@SurfaceStyle);
+      put ' SurfaceStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@GridStyle);
+      set $$attribute trim(@GridStyle);
+      put ' GridStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@SurfaceContourStyle);
+      set $$attribute trim(@SurfaceContourStyle);
+      put ' SurfaceContourStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@FillUnderSurface);
+      set $$attribute trim(@FillUnderSurface);
+      put ' FillUnderSurface="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TopColor);
+      set $$attribute trim(@TopColor);
+      put ' TopColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BottomColor);
+      set $$attribute trim(@BottomColor);
+      put ' BottomColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ContourStyle);
+      set $$attribute trim(@ContourStyle);
+      put ' ContourStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TileLayout);
+      set $$attribute trim(@TileLayout);
+      put ' TileLayout="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@DetailLevel);
+      set $$attribute trim(@DetailLevel);
+      put ' DetailLevel="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@LabelLevel);
+      set $$attribute trim(@LabelLevel);
+      put ' LabelLevel="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MissingColor);
+      set $$attribute trim(@MissingColor);
+      put ' MissingColor="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Baseline);
+      set $$attribute trim(@Baseline);
+      put ' Baseline="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@IsSymmetric);
+      set $$attribute trim(@IsSymmetric);
+      put ' IsSymmetric="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Minlegendvalue);
+      set $$attribute trim(@Minlegendvalue);
+      put ' Minlegendvalue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Maxlegendvalue);
+      set $$attribute trim(@Maxlegendvalue);
+      put ' Maxlegendvalue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Colortype);
+      set $$attribute trim(@Colortype);
+      put ' Colortype="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@NormalizedValue);
+      set $$attribute trim(@NormalizedValue);
+      put ' NormalizedValue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@RampColor);
+      set $$attribute trim(@RampColor);
+      put ' RampColor="';
+      putstream attribute;
+      put '"';
+    done;
     do /if exists(@FitStyle);
       set $$attribute trim(@FitStyle);
       put ' FitStyle="';
@@ -2096,5 +2258,183 @@ DEFINE TAGSET tagsets.graph_xml;
       put '>' NL /if ^exists(EMPTY);
     finish:
       put '</Needle>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT BoxPlot;
+    start:
+      put '<BoxPlot';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</BoxPlot>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT HighLoPlot;
+    start:
+      put '<HighLoPlot';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</HighLoPlot>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT JoinLine;
+    start:
+      put '<JoinLine';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</JoinLine>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT OutlierSymbol;
+    start:
+      put '<OutlierSymbol';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</OutlierSymbol>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT AreaBar;
+    start:
+      put '<AreaBar';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</AreaBar>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Surface;
+    start:
+      put '<Surface';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Surface>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Contour;
+    start:
+      put '<Contour';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Contour>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Levels;
+    start:
+      put '<Levels';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Levels>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Level;
+    put '<Level>' VALUE '</Level>' NL;
+  END;
+
+  DEFINE EVENT Tile;
+    start:
+      put '<Tile';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Tile>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ColorRamps;
+    start:
+      put '<ColorRamps';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ColorRamps>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ColorRamp;
+    start:
+      put '<ColorRamp';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ColorRamp>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT MapChart;
+    start:
+      put '<MapChart';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</MapChart>' NL /if ^exists(EMPTY);
+  END;
+
+  /* A map's fill comes without a finish: the element is written whole. */
+  DEFINE EVENT DataFill;
+    start:
+      put '<DataFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL;
+  END;
+
+  DEFINE EVENT EmptyOutline;
+    start:
+      put '<EmptyOutline';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</EmptyOutline>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT NoDataFill;
+    start:
+      put '<NoDataFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</NoDataFill>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT MapBar;
+    start:
+      put '<MapBar';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</MapBar>' NL /if ^exists(EMPTY);
   END;
 END;

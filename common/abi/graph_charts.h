@@ -13,6 +13,12 @@ namespace qor {
 // Methods of the generic-document graph view that write charts.
 inline constexpr int32_t MID_GV_BAR_PIE_CHART = 1606;
 inline constexpr int32_t MID_GV_PLOT = 1607;
+inline constexpr int32_t MID_GV_BOX_HIGHLOW = 2282;
+inline constexpr int32_t MID_GV_AREA_BAR = 3119;
+inline constexpr int32_t MID_GV_SURFACE = 1608;
+inline constexpr int32_t MID_GV_CONTOUR = 1609;
+inline constexpr int32_t MID_GV_MAP_CHART = 1610;
+inline constexpr int32_t MID_GV_TILE = 4823;
 inline constexpr int32_t MID_GV_PARSE_INTERPOLATION = 2082;
 inline constexpr int32_t MID_GV_WRITE_INTERPOLATION = 2083;
 
@@ -25,6 +31,9 @@ inline constexpr int16_t PC_ACROSS = 1620, PC_DOWN = 1621, PC_DETAIL_PERCENT = 2
 // The graph template's scheme settings.
 inline constexpr int16_t GS_BACK_IMAGE = 2650, GS_BACK_REPEAT = 3217, GS_UNUSED_1499 = 1499,
                          GS_TEXT_COLOUR = 1469, GS_TEXT_SIZE = 2152, GS_TEXT_UNIT = 2511;
+
+// A tile chart's colour type (continuous or discrete).
+inline constexpr int16_t GA_TILE_COLOUR_TYPE = 5330;
 
 // The keys of the interpolation writer.
 inline constexpr int16_t IK_CHART = 2096, IK_GROUP_TEXT = 2084, IK_GROUP_NUMBER = 5058,

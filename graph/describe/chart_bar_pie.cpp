@@ -203,11 +203,6 @@ struct PieRead {
   void* object(int16_t id) const { return c.find(id).as_ptr(); }
 };
 
-Status put_string_colour(void* view, std::string_view name, const HostString* colour) {
-  const std::string_view text = string_value_text(colour, 20);
-  return put_colour_attribute(view, name, text.data(), static_cast<int32_t>(text.size()));
-}
-
 Status put_detail(void* list, const char* name, int32_t flag) {
   return put_text_attribute(list, name, flag != 0 ? "Best" : "None");
 }
@@ -286,6 +281,11 @@ Status write_pie(void* view, GraphViewInstance* v, int32_t index, void* chart) {
 }
 
 }  // namespace
+
+Status put_string_colour(void* view, std::string_view name, const HostString* colour) {
+  const std::string_view text = string_value_text(colour, 20);
+  return put_colour_attribute(view, name, text.data(), static_cast<int32_t>(text.size()));
+}
 
 void* view_chart(GraphViewInstance* v, int32_t index) {
   if (index < 0 || index >= v->base.chart_count || v->base.charts == nullptr) return nullptr;

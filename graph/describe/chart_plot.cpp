@@ -28,8 +28,7 @@ constexpr size_t kCodeCapacity = 9;
 // A symbol list that holds no item at a position.
 constexpr Status kNoSymbol = 1;
 
-struct PlotRead {
-  GraphAttrs a, b;
+struct PlotRead : ChartAttrs {
   Status read(void* chart) {
     a.add(GA_PLOT_RIGHT, AT_INT)
         .add(GA_PLOT_2116, AT_INT)
@@ -57,13 +56,8 @@ struct PlotRead {
         .add(GA_STAT_CLASS_KIND, AT_INT)
         .add(GA_SYMBOL_EXTRA, AT_INT)
         .add(GA_PLOT_3709, AT_INT);
-    const Status s = a.read(chart);
-    return s < 0 ? s : b.read(chart);
+    return ChartAttrs::read(chart);
   }
-  const GraphAttrs& of(int16_t id) const { return a.held(id) ? a : b; }
-  int32_t i(int16_t id) const { return of(id).i(id); }
-  double d(int16_t id) const { return of(id).held(id) ? of(id).find(id).as_double() : 0; }
-  HostString* s(int16_t id) const { return of(id).s(id); }
   const HostString* first(std::initializer_list<int16_t> ids) const {
     for (const int16_t id : ids) {
       if (s(id) != nullptr) return s(id);
@@ -299,23 +293,10 @@ Status write_plot(void* view, GraphViewInstance* v, int32_t type, int32_t index,
     return s;
   const std::string_view name = kChartTypeNames[type];
   if ((s = write_chart_element_start(v, name, index)) < 0) return s;
-  if (p.i(GA_STAT_LABELS) != 0) {
-    if ((s = put_boolean_attribute(list, "TextVisible", true)) < 0) return s;
-    if (const HostString* c = p.s(GA_POINT_LABEL_COLOUR); c != nullptr) {
-      const std::string_view text = string_value_text(c, kColourCapacity);
-      if ((s = put_colour_attribute(view, "TextColor", text.data(),
-                                    static_cast<int32_t>(text.size()))) < 0)
-        return s;
-    }
-    if (const HostString* font = p.s(GA_POINT_LABEL_FONT); font != nullptr) {
-      const std::string_view text = string_value_text(font, kColourCapacity);
-      ArgRecord record = arg_text(ARG_MAIN, text.data(), static_cast<uint32_t>(text.size()));
-      if ((s = invoke_method(view, nullptr, MID_GV_FONT_ATTRIBUTES, 1, &record)) < 0) return s;
-    }
-    const double size = p.d(GA_POINT_LABEL_HEIGHT);
-    if (size > 0 && (s = put_length_attribute(list, "TextSize", size, kUnitPercent)) < 0) return s;
-    if ((s = fire_empty_element(v, "GraphLabels")) < 0) return s;
-  }
+  if (p.i(GA_STAT_LABELS) != 0 &&
+      (s = write_point_labels(view, v, p.s(GA_POINT_LABEL_COLOUR), p.s(GA_POINT_LABEL_FONT),
+                              p.d(GA_POINT_LABEL_HEIGHT))) < 0)
+    return s;
   const std::string_view code = string_value_text(p.s(GA_SYMBOL_INTERPOLATION_TEXT), kCodeCapacity);
   int32_t kind = own_kind;
   if (g.symbol_count != 0 && p.i(GA_STAT_CLASS_KIND) == kStyleBySubgroup) {
@@ -348,6 +329,26 @@ Status write_plot(void* view, GraphViewInstance* v, int32_t type, int32_t index,
 }
 
 }  // namespace
+
+Status write_point_labels(void* view, GraphViewInstance* v, const HostString* colour,
+                          const HostString* font, double size) {
+  void* list = v->gendoc.attribute_list;
+  Status s = put_boolean_attribute(list, "TextVisible", true);
+  if (s < 0) return s;
+  if (colour != nullptr) {
+    const std::string_view text = string_value_text(colour, kColourCapacity);
+    if ((s = put_colour_attribute(view, "TextColor", text.data(),
+                                  static_cast<int32_t>(text.size()))) < 0)
+      return s;
+  }
+  if (font != nullptr) {
+    const std::string_view text = string_value_text(font, kColourCapacity);
+    ArgRecord record = arg_text(ARG_MAIN, text.data(), static_cast<uint32_t>(text.size()));
+    if ((s = invoke_method(view, nullptr, MID_GV_FONT_ATTRIBUTES, 1, &record)) < 0) return s;
+  }
+  if (size > 0 && (s = put_length_attribute(list, "TextSize", size, kUnitPercent)) < 0) return s;
+  return fire_empty_element(v, "GraphLabels");
+}
 
 Status gendoc_write_plot(void* view, const BindingData*, int32_t number, int32_t count,
                          ArgRecord* args) {

@@ -1,6 +1,8 @@
 // The chart writers of the graph description: bar and pie charts (1606),
-// plots (1607), interpolations (2082, 2083) and the style scheme (2594),
-// and the chart element and outline that every chart writer shares.
+// plots (1607), box and high-low charts (2282), area bars (3119),
+// surfaces and 3-D scatters (1608), contours (1609), tiles (4823), maps (1610), interpolations
+// (2082, 2083) and the style scheme (2594), and the chart element and outline that every chart
+// writer shares.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -9,6 +11,9 @@
 #include "common/abi/graph_view.h"
 #include "common/abi/host_types.h"
 #include "common/abi/status.h"
+#include "graph/describe/describe_events.h"
+#include "graph/templates/template_frame.h"
+#include "graph/views/graph_view.h"
 
 namespace qor::graph {
 
@@ -22,6 +27,18 @@ Status gendoc_write_interpolation(void* view, const BindingData* data, int32_t n
                                   int32_t count, ArgRecord* args);
 Status gendoc_write_style_scheme(void* view, const BindingData* data, int32_t number, int32_t count,
                                  ArgRecord* args);
+Status gendoc_write_box_highlow(void* view, const BindingData* data, int32_t number, int32_t count,
+                                ArgRecord* args);
+Status gendoc_write_area_bar(void* view, const BindingData* data, int32_t number, int32_t count,
+                             ArgRecord* args);
+Status gendoc_write_surface(void* view, const BindingData* data, int32_t number, int32_t count,
+                            ArgRecord* args);
+Status gendoc_write_contour(void* view, const BindingData* data, int32_t number, int32_t count,
+                            ArgRecord* args);
+Status gendoc_write_tile_chart(void* view, const BindingData* data, int32_t number, int32_t count,
+                               ArgRecord* args);
+Status gendoc_write_map_chart(void* view, const BindingData* data, int32_t number, int32_t count,
+                              ArgRecord* args);
 
 // Opens the chart element `name` with the id "Chart" and the chart's index,
 // carrying every pair put before it; the writer closes it by name.
@@ -38,5 +55,47 @@ std::string_view string_value_text(const HostString* value, size_t capacity);
 // text is taken as it is (no blank test).
 Status put_cx_attribute(void* view, std::string_view name, std::string_view colour,
                         int32_t capacity);
+
+// A chart's attributes read in two requests of at most sixteen each.
+struct ChartAttrs {
+  GraphAttrs a, b;
+  Status read(void* chart) {
+    const Status s = a.read(chart);
+    return s < 0 ? s : b.read(chart);
+  }
+  const GraphAttrs& of(int16_t id) const { return a.held(id) ? a : b; }
+  bool held(int16_t id) const { return a.held(id) || b.held(id); }
+  int32_t i(int16_t id) const { return of(id).i(id); }
+  double d(int16_t id) const { return held(id) ? of(id).find(id).as_double() : 0; }
+  HostString* s(int16_t id) const { return of(id).s(id); }
+};
+
+// The point labels' "GraphLabels": the colour by the blank test, the font
+// and the size in percent above 0.
+Status write_point_labels(void* view, GraphViewInstance* v, const HostString* colour,
+                          const HostString* font, double size);
+
+// Puts `name` = the "CX" text of a string value's first 20 bytes, by the
+// blank test; nothing for an unset value.
+Status put_string_colour(void* view, std::string_view name, const HostString* colour);
+
+// An image file name as a fill carries it: escaped for the RTF and
+// measured destinations, else as it stands.
+Status destination_file_text(void* view, GraphViewInstance* v, std::string_view text,
+                             std::string_view* file);
+
+// Runs a chart writer on the chart of the arguments' index (argument 1
+// the chart kind, argument 2 the index), then writes the exit trace.
+template <auto Writer>
+Status run_chart_writer(void* view, int32_t number, int32_t count, ArgRecord* args,
+                        int32_t fallback_type) {
+  GraphViewInstance* v = graph_view_instance(view);
+  const int32_t type = count >= 1 ? args[0].as_int() : fallback_type;
+  const int32_t index = count >= 2 ? args[1].as_int() : 0;
+  Status s = ST_OK;
+  if (void* chart = view_chart(v, index); chart != nullptr) s = Writer(view, v, type, index, chart);
+  writer_exited(view, number);
+  return s < 0 ? s : ST_OK;
+}
 
 }  // namespace qor::graph

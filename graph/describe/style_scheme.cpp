@@ -215,18 +215,8 @@ Status put_fill(void* view, GraphViewInstance* v, void* pattern, int32_t kind) {
   if (const HostString* image = a.s(GA_PATTERN_IMAGE); image != nullptr) {
     const std::string_view text = graph_string_text(image).substr(0, kFileCapacity);
     if (text.empty()) return ST_OK;
-    char buffer[kFileCapacity];
-    std::memcpy(buffer, text.data(), text.size());
-    std::string_view file(buffer, text.size());
-    const std::string_view destination(
-        v->gendoc.destination_name.address != nullptr ? v->gendoc.destination_name.address : "",
-        v->gendoc.destination_name.length);
-    if (destination == "RTF" || destination == "MEA") {
-      ArgRecord esc[2] = {arg_text(ARG_MAIN, buffer, static_cast<uint32_t>(text.size())),
-                          arg_text(ARG_MAIN, "", 0)};
-      if ((s = invoke_method(view, nullptr, MID_GV_ESCAPE_TEXT, 2, esc)) < 0) return s;
-      file = {esc[1].text(), esc[1].text_length()};
-    }
+    std::string_view file;
+    if ((s = destination_file_text(view, v, text, &file)) < 0) return s;
     const bool fitted = a.find(GA_PATTERN_IMAGE_BYTE).value.flag == kImageFitted;
     if ((s = put_enum_attribute(list, "FillType", kFillTypeNames, kFillImage)) < 0 ||
         (s = put_text_attribute(list, "FillFile", file)) < 0)
@@ -538,6 +528,20 @@ Status write_scheme(void* view, GraphViewInstance* v) {
 }
 
 }  // namespace
+
+Status destination_file_text(void* view, GraphViewInstance* v, std::string_view text,
+                             std::string_view* file) {
+  *file = text;
+  const std::string_view destination(
+      v->gendoc.destination_name.address != nullptr ? v->gendoc.destination_name.address : "",
+      v->gendoc.destination_name.length);
+  if (destination != "RTF" && destination != "MEA") return ST_OK;
+  ArgRecord esc[2] = {arg_text(ARG_MAIN, text.data(), static_cast<uint32_t>(text.size())),
+                      arg_text(ARG_MAIN, "", 0)};
+  const Status s = invoke_method(view, nullptr, MID_GV_ESCAPE_TEXT, 2, esc);
+  if (s >= 0) *file = {esc[1].text(), esc[1].text_length()};
+  return s;
+}
 
 Status gendoc_write_style_scheme(void* view, const BindingData*, int32_t number, int32_t,
                                  ArgRecord*) {

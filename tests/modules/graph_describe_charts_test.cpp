@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -252,6 +253,12 @@ TEST_F(DescribeChartsTest, ChartWritersSayExitedWhenTracedAndRenderValuesTwiceFo
       {MID_GV_STYLE_SCHEME, {}},
       {MID_GV_PARSE_INTERPOLATION, {arg_int(0, 0), arg_int(0, 'J')}},
       {MID_GV_WRITE_INTERPOLATION, {arg_int(GV_KIND, 'J')}},
+      {MID_GV_BOX_HIGHLOW, {arg_int(0, 7), arg_int(0, 0)}},
+      {MID_GV_AREA_BAR, {arg_int(0, 12), arg_int(0, 0)}},
+      {MID_GV_SURFACE, {arg_int(0, 4), arg_int(0, 0)}},
+      {MID_GV_CONTOUR, {arg_int(0, 3), arg_int(0, 0)}},
+      {MID_GV_TILE, {arg_int(0, 14), arg_int(0, 0)}},
+      {MID_GV_MAP_CHART, {arg_int(0, 5), arg_int(0, 0)}},
   };
   for (const auto& c : calls) {
     SCOPED_TRACE(c.method);
@@ -912,6 +919,489 @@ TEST_F(DescribeSchemeTest, BackgroundAndTextPairsGoOnTheirSchemes) {
   ASSERT_GE(all.size(), expected.size());
   EXPECT_EQ(Events(all.end() - static_cast<std::ptrdiff_t>(expected.size()), all.end()), expected);
   EXPECT_EQ(pairs_of(list()), "");
+}
+
+TEST_F(DescribeChartsTest, BoxAndHighLowChartsCarryStatisticsLinesMarkersAndFill) {
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"an empty box", 7, {}, {"BoxPlot #Chart0 ExcludeData=true", "/BoxPlot"}},
+      {"an empty high-low",
+       8,
+       {},
+       {"HighLoPlot #Chart0 ExcludeData=true", "DataFill/ FillVisible=false", "/HighLoPlot"}},
+      {"a quantile box with percentile 0",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_BOX_KIND, 1), arg_int(GA_BOX_PERCENTILE, 0)},
+       {"BoxPlot #Chart0 BoxChartType=Quantile BoundaryPercentile=0", "/BoxPlot"}},
+      {"a standard deviation box",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_BOX_KIND, 2), arg_int(GA_BOX_PERCENTILE, 0),
+        arg_int(GA_BOX_MULTIPLIER, 3), arg_int(GA_BOX_2292, 1), arg_int(GA_BOX_2293, 1)},
+       {"BoxPlot #Chart0 BoxChartType=StandardDeviation NumberOfStandardDeviations=3 "
+        "StandardErrorOfMean=true PooledVariances=true",
+        "/BoxPlot"}},
+      {"settings in their order",
+       8,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_PLOT_RIGHT, 1), arg_int(GA_HILO_2040, 1),
+        arg_int(GA_HILO_2041, 1), arg_int(GA_BOX_2032, 1), arg_double(GA_SYMBOL_WIDTH, 40)},
+       {"HighLoPlot #Chart0 ResponseAxis=Axis10 HighLowType=HighAndLow BoxStyle=Box "
+        "BoxCapStyle=Bracket BoxWidth=40%",
+        "DataFill/ FillVisible=false", "/HighLoPlot"}},
+      {"a join line 1px and an outline without thickness",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_JOIN_2033, 1), arg_int(GA_SYMBOL_LINE_WIDTH, 1),
+        arg_int(GA_SYMBOL_LINE_TYPE, 2), arg_string(GA_SYMBOL_COLOUR2, str("red")),
+        arg_string(GA_SYMBOL_COLOUR1, str("blue"))},
+       {"BoxPlot #Chart0",
+        "JoinLine/ LineVisible=true LineColor=CXFF 0 0 LineStyle=Dash1 LineThickness=1px",
+        "Outline/ LineColor=CX 0 0FF", "OutlierSymbol/ MarkerColor=CX 0 0FF",
+        "DataFill/ FillColor=CX 0 0FF", "/BoxPlot"}},
+      {"a join line without its own colour takes the marker's",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_JOIN_2033, 1), arg_int(GA_SYMBOL_LINE_WIDTH, 3),
+        arg_string(GA_SYMBOL_COLOUR1, str("blue"))},
+       {"BoxPlot #Chart0", "JoinLine/ LineVisible=true LineColor=CX 0 0FF LineThickness=3px",
+        "Outline/ LineColor=CX 0 0FF LineThickness=3px", "OutlierSymbol/ MarkerColor=CX 0 0FF",
+        "DataFill/ FillColor=CX 0 0FF", "/BoxPlot"}},
+      {"a blank outline colour and no other colour",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_COLOUR3, str(" red"))},
+       {"BoxPlot #Chart0", "Outline/", "/BoxPlot"}},
+      {"an outline colour of its own",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_COLOUR3, str("green")),
+        arg_string(GA_SYMBOL_COLOUR2, str("red"))},
+       {"BoxPlot #Chart0", "Outline/ LineColor=CX 0FF 0", "DataFill/ FillColor=CXFF 0 0",
+        "/BoxPlot"}},
+      {"a marker colour alone on a high-low",
+       8,
+       {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_COLOUR1, str("blue"))},
+       {"HighLoPlot #Chart0", "Outline/ LineColor=CX 0 0FF", "DataMarker/ MarkerColor=CX 0 0FF",
+        "DataFill/ FillVisible=false", "/HighLoPlot"}},
+      {"a blank marker colour is none",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_COLOUR1, str(" blue"))},
+       {"BoxPlot #Chart0", "/BoxPlot"}},
+      {"a visible fill without colours and a marker size",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_BOX_2289, 1), arg_double(GA_SYMBOL_HEIGHT, 5)},
+       {"BoxPlot #Chart0", "OutlierSymbol/ MarkerSize=5%", "DataFill/ FillVisible=true",
+        "/BoxPlot"}},
+      {"point labels",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_STAT_LABELS, 1), arg_int(GA_POINT_LABEL_AT, 9),
+        arg_string(GA_POINT_LABEL_COLOUR, str("red")), arg_double(GA_POINT_LABEL_HEIGHT, 8)},
+       {"BoxPlot #Chart0 LabelPosition=Inside",
+        "GraphLabels/ TextVisible=true TextColor=CXFF 0 0 TextSize=8%", "/BoxPlot"}},
+      {"a label position without labels",
+       7,
+       {arg_int(GA_SYMBOL_486, 1), arg_int(GA_POINT_LABEL_AT, 9)},
+       {"BoxPlot #Chart0", "/BoxPlot"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(c.type, c.settings);
+    GraphViewInstance* v = start();
+    v->gendoc.plot_series_counter = 4;
+    EXPECT_EQ(write(MID_GV_BOX_HIGHLOW, c.type, 0), c.events);
+    // Each box or high-low chart takes one step of the plots' series.
+    EXPECT_EQ(v->gendoc.plot_series_counter, 5);
+  }
+}
+
+TEST_F(DescribeChartsTest, BoxMarkerNamesAreRenderedUnlessBlankOrQuoted) {
+  const struct {
+    const char* name;
+    const char* marker;
+  } cases[] = {
+      {"DEFAULT", "OutlierSymbol/ MarkerSymbol=DEFAULT MarkerVisible=true"},
+      {"none", "OutlierSymbol/ MarkerSymbol=NONE MarkerVisible=false"},
+      {"NONE    ", "OutlierSymbol/ MarkerSymbol=NONE MarkerVisible=false"},
+      {"NON", "OutlierSymbol/ MarkerSymbol=NON MarkerVisible=true"},
+      {"NONEX", "OutlierSymbol/ MarkerSymbol=NONEX MarkerVisible=true"},
+      {"        NONE", "OutlierSymbol/ MarkerVisible=true"},
+      {"'A'", "OutlierSymbol/ MarkerVisible=true"},
+      {"A B", "OutlierSymbol/ MarkerSymbol=A B MarkerVisible=true"},
+      {"", "OutlierSymbol/ MarkerSymbol= MarkerVisible=true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_ = make("template", "graph");
+    chart(7, {arg_int(GA_SYMBOL_486, 1), arg_string(GA_SYMBOL_VALUE_NAME, str(c.name))});
+    start();
+    EXPECT_EQ(named_events(write(MID_GV_BOX_HIGHLOW, 7, 0), "OutlierSymbol"), Events{c.marker});
+  }
+}
+
+TEST_F(DescribeChartsTest, BoxMarkerNamesAreRenderedTwiceOnTheClientRoad) {
+  chart(8, {arg_string(GA_SYMBOL_VALUE_NAME, str("star"))});
+  GraphViewInstance* v = start();
+  v->gendoc.output_kind = kOutputKindClient;
+  g_renders = 0;
+  EXPECT_EQ(named_events(write(MID_GV_BOX_HIGHLOW, 8, 0), "DataMarker"),
+            Events{"DataMarker/ MarkerSymbol=STAR MarkerVisible=true"});
+  EXPECT_EQ(g_renders, 2);
+}
+
+TEST_F(DescribeChartsTest, AreaBarsCarryOnlyTheirOutline) {
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    int16_t empty_fill;
+    Events events;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, 0, {"AreaBar #Chart0", "/AreaBar"}},
+      {"an empty fill pattern",
+       {},
+       1,
+       {"AreaBar #Chart0", "Outline/ LineVisible=true", "/AreaBar"}},
+      {"outline off",
+       {arg_int(GA_OUTLINE_NONE, 1)},
+       0,
+       {"AreaBar #Chart0", "Outline/ LineVisible=false", "/AreaBar"}},
+      {"a colour and thickness 2",
+       {arg_string(GA_SYMBOL_COLOUR3, str("red")), arg_int(GA_OUTLINE_WIDTH, 2)},
+       0,
+       {"AreaBar #Chart0", "Outline/ LineVisible=true LineColor=CXFF 0 0 LineThickness=2px",
+        "/AreaBar"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(12, c.settings);
+    GraphViewInstance* v = start();
+    v->gendoc.empty_fill_pattern = c.empty_fill;
+    EXPECT_EQ(write(MID_GV_AREA_BAR, 12, 0), c.events);
+  }
+}
+
+TEST_F(DescribeChartsTest, ThreeDScattersCarryTheirNeedlesAndMarkers) {
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"symbol -1, no colour, size 0",
+       {arg_int(GA_SYMBOL_VALUE_NAME, -1), arg_double(GA_SYMBOL_HEIGHT, 0)},
+       {"Plot #Chart0", "/Plot"}},
+      {"nothing set", {}, {"Plot #Chart0", "/Plot"}},
+      {"symbol 14",
+       {arg_int(GA_SYMBOL_VALUE_NAME, 14)},
+       {"Plot #Chart0", "DataMarker/ MarkerSymbol=STAR MarkerVisible=true", "/Plot"}},
+      {"symbol 0 with needles and size 7.5",
+       {arg_int(GA_SYMBOL_VALUE_NAME, 0), arg_int(GA_SCATTER_1696, 1),
+        arg_double(GA_SYMBOL_HEIGHT, 7.5)},
+       {"Plot #Chart0", "Needle/ LineVisible=true",
+        "DataMarker/ MarkerSymbol=BALLOON MarkerVisible=true MarkerSize=7.5%", "/Plot"}},
+      {"symbol 15, outside the shapes",
+       {arg_int(GA_SYMBOL_VALUE_NAME, 15)},
+       {"Plot #Chart0", "DataMarker/ MarkerVisible=true", "/Plot"}},
+      {"a negative size and a colour",
+       {arg_double(GA_SYMBOL_HEIGHT, -2), arg_string(GA_SYMBOL_COLOUR1, str("red"))},
+       {"Plot #Chart0", "DataMarker/ MarkerColor=CXFF 0 0", "/Plot"}},
+      {"a blank colour still gives the marker",
+       {arg_string(GA_SYMBOL_COLOUR1, str(" red"))},
+       {"Plot #Chart0", "DataMarker/", "/Plot"}},
+      {"size 50",
+       {arg_double(GA_SYMBOL_HEIGHT, 50)},
+       {"Plot #Chart0", "DataMarker/ MarkerSize=50%", "/Plot"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(9, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_SURFACE, 9, 0), c.events);
+  }
+}
+
+TEST_F(DescribeChartsTest, SurfacesCarryTheirStyleGridAndColours) {
+  struct Case {
+    const char* what;
+    int32_t colours;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"style 0, nothing else",
+       6,
+       {},
+       {"Surface #Chart0 SurfaceStyle=MonochromeFilled GridStyle=None", "/Surface"}},
+      {"style 2",
+       6,
+       {arg_int(GA_SURFACE_STYLE, 2)},
+       {"Surface #Chart0 SurfaceStyle=MonochromeWireFrame GridStyle=None", "/Surface"}},
+      {"style 3 with six colours",
+       6,
+       {arg_int(GA_SURFACE_STYLE, 3)},
+       {"Surface #Chart0 NumberOfLevels=6 SurfaceStyle=GradientBand GridStyle=None", "/Surface"}},
+      {"style 4 with six colours",
+       6,
+       {arg_int(GA_SURFACE_STYLE, 4)},
+       {"Surface #Chart0 NumberOfLevels=6 SurfaceStyle=GradientSmooth GridStyle=None", "/Surface"}},
+      {"style 9 without colours",
+       0,
+       {arg_int(GA_SURFACE_STYLE, 9)},
+       {"Surface #Chart0 SurfaceStyle=GradientSmooth GridStyle=None", "/Surface"}},
+      {"grid, projection, fill and colours",
+       0,
+       {arg_int(GA_SURFACE_STYLE, 1), arg_int(GA_SURFACE_GRID, 3), arg_int(GA_OPT_CONTOUR, 2),
+        arg_int(GA_SURFACE_2060, 1), arg_string(GA_OPT_TOPCOLOR, str("red")),
+        arg_string(GA_OPT_BOTTOMCOLOR, str("blue"))},
+       {"Surface #Chart0 SurfaceStyle=MonochromeFilled GridStyle=XYLines "
+        "SurfaceContourStyle=Above FillUnderSurface=true TopColor=CXFF 0 0 BottomColor=CX 0 0FF",
+        "/Surface"}},
+      {"a blank top colour, projection 0",
+       0,
+       {arg_int(GA_OPT_CONTOUR, 0), arg_string(GA_OPT_TOPCOLOR, str(" red"))},
+       {"Surface #Chart0 SurfaceStyle=MonochromeFilled GridStyle=None", "/Surface"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    if (c.colours > 0) set(root_, {arg_int(GA_OPTION_ENTRY_COUNT, c.colours)});
+    chart(4, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_SURFACE, 4, 0), c.events);
+    EXPECT_EQ(pairs_of(list()), "");
+  }
+}
+
+TEST_F(DescribeChartsTest, ContoursCarryTheirStyleLevelsAndLineColour) {
+  const double levels[] = {0.5, 1, 1e6};
+  const auto padded = [](std::string t) { return t + std::string(32 - t.size(), ' '); };
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"style 0, nothing else", {}, {"Contour #Chart0 ContourStyle=Unknown", "/Contour"}},
+      {"three levels",
+       {arg_int(GA_CONTOUR_STYLE, 2), arg_int(GA_CONTOUR_LEVEL_COUNT, 3),
+        arg_pointer(GA_CONTOUR_LEVELS, const_cast<double*>(levels))},
+       {"Contour #Chart0 ContourStyle=Areas", "Levels", "Level/ " + padded("0.5"),
+        "Level/ " + padded("1"), "Level/ " + padded("1e+06"), "/Levels", "/Contour"}},
+      {"seven levels without an array",
+       {arg_int(GA_CONTOUR_LEVEL_COUNT, 7)},
+       {"Contour #Chart0 ContourStyle=Unknown NumberOfLevels=7", "/Contour"}},
+      {"an array with a count of 0",
+       {arg_int(GA_CONTOUR_LEVEL_COUNT, 0),
+        arg_pointer(GA_CONTOUR_LEVELS, const_cast<double*>(levels))},
+       {"Contour #Chart0 ContourStyle=Unknown", "Levels", "/Levels", "/Contour"}},
+      {"an array with a negative count",
+       {arg_int(GA_CONTOUR_LEVEL_COUNT, -2),
+        arg_pointer(GA_CONTOUR_LEVELS, const_cast<double*>(levels))},
+       {"Contour #Chart0 ContourStyle=Unknown", "Levels", "/Levels", "/Contour"}},
+      {"a line colour",
+       {arg_int(GA_CONTOUR_STYLE, 5), arg_string(GA_SYMBOL_COLOUR3, str("red"))},
+       {"Contour #Chart0 ContourStyle=Block", "Outline/ LineColor=CXFF 0 0", "/Contour"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(3, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_CONTOUR, 3, 0), c.events);
+  }
+}
+
+// Colour entries of 16 characters each; an empty name is an empty entry.
+std::string ramp_entries(std::vector<std::string> names) {
+  std::string out;
+  for (const std::string& n : names) {
+    std::string entry = n.empty() ? std::string(16, '\0') : n + std::string(16 - n.size(), ' ');
+    out += entry;
+  }
+  return out;
+}
+
+TEST_F(DescribeChartsTest, TilesCarryTheirSettingsAndColourRamps) {
+  const double given[] = {0.1, 0.25, 0.9};
+  std::string one = ramp_entries({"red"}), three = ramp_entries({"red", "green", "blue"}),
+              four = ramp_entries({"red", "", "green", "blue"}),
+              five = ramp_entries({"red", "green", "blue", "black", "white"});
+  const auto ramp = [](const char* position, const char* colour) {
+    return std::string("ColorRamp/ NormalizedValue=") + position + " RampColor=" + colour;
+  };
+  const char* red = "CXFF 0 0";
+  const char* green = "CX 0FF 0";
+  const char* blue = "CX 0 0FF";
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, {"Tile #Chart0 TileLayout=Standard", "/Tile"}},
+      {"settings in their order",
+       {arg_int(GA_TILE_LAYOUT, 2), arg_int(GA_TILE_4822, 3), arg_int(GA_TILE_4894, 2),
+        arg_string(GA_TILE_4925, str("red")), arg_int(GA_TILE_4896, 1), arg_double(GA_TILE_4895, 0),
+        arg_int(GA_TILE_LOWER_GIVEN, 1), arg_double(GA_TILE_LOWER, -2.5),
+        arg_int(GA_TILE_UPPER_GIVEN, 1), arg_double(GA_TILE_UPPER, 1e6),
+        arg_int(GA_TILE_COLOUR_TYPE, 2)},
+       {"Tile #Chart0 TileLayout=Flow DetailLevel=3 LabelLevel=2 MissingColor=CXFF 0 0 "
+        "Baseline=0 IsSymmetric=true Minlegendvalue=-2.5 Maxlegendvalue=1e+06 "
+        "Colortype=Discrete",
+        "/Tile"}},
+      {"a baseline without symmetry, colour type 0",
+       {arg_double(GA_TILE_4895, 4), arg_int(GA_TILE_COLOUR_TYPE, 0)},
+       {"Tile #Chart0 TileLayout=Standard", "/Tile"}},
+      {"one colour",
+       {arg_int(GA_TILE_COUNT, 1), arg_pointer(GA_TILE_COLOURS, one.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0", red), "/ColorRamps", "/Tile"}},
+      {"three colours",
+       {arg_int(GA_TILE_COUNT, 3), arg_pointer(GA_TILE_COLOURS, three.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0", red), ramp("0.5", green),
+        ramp("1", blue), "/ColorRamps", "/Tile"}},
+      {"four colours, the second empty",
+       {arg_int(GA_TILE_COUNT, 4), arg_pointer(GA_TILE_COLOURS, four.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0", red), ramp("0.666667", green),
+        ramp("1", blue), "/ColorRamps", "/Tile"}},
+      {"five colours",
+       {arg_int(GA_TILE_COUNT, 5), arg_pointer(GA_TILE_COLOURS, five.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0", red), ramp("0.25", green),
+        ramp("0.5", blue), ramp("0.75", "CX 0 0 0"), ramp("1", "CXFFFFFF"), "/ColorRamps",
+        "/Tile"}},
+      {"given positions",
+       {arg_int(GA_TILE_COUNT, 3), arg_pointer(GA_TILE_COLOURS, three.data()),
+        arg_pointer(GA_TILE_POSITIONS, const_cast<double*>(given))},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", ramp("0.1", red), ramp("0.25", green),
+        ramp("0.9", blue), "/ColorRamps", "/Tile"}},
+      {"a count without colours",
+       {arg_int(GA_TILE_COUNT, 3)},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", "/ColorRamps", "/Tile"}},
+      {"a negative count",
+       {arg_int(GA_TILE_COUNT, -1), arg_pointer(GA_TILE_COLOURS, three.data())},
+       {"Tile #Chart0 TileLayout=Standard", "ColorRamps", "/ColorRamps", "/Tile"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(14, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_TILE, 14, 0), c.events);
+    EXPECT_EQ(pairs_of(list()), "");
+  }
+}
+
+TEST_F(DescribeChartsTest, MapsCarryTheirFillOutlinesAndBars) {
+  const std::string image = "C:\\maps\\\"area\".png  ";
+  struct Case {
+    const char* what;
+    const char* destination;
+    std::vector<ArgRecord> fill;  // the pattern object's settings; none without one
+    bool has_fill;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"nothing set", "HTML", {}, false, {}, {"MapChart #Chart0", "/MapChart"}},
+      {"an empty pattern object",
+       "HTML",
+       {},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill", "/MapChart"}},
+      {"an image fill on RTF",
+       "RTF",
+       {arg_string(GA_PATTERN_IMAGE, str(image))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillType=Image FillFile=C:\\\\maps\\\\\\\"area\\\".png",
+        "/MapChart"}},
+      {"an image fill on HTML",
+       "HTML",
+       {arg_string(GA_PATTERN_IMAGE, str(image))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillType=Image FillFile=" + image, "/MapChart"}},
+      {"ME with a colour",
+       "HTML",
+       {arg_string(GA_PATTERN_COLOUR, str("red")), arg_string(GA_PATTERN_VALUE, str("ME"))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillColor=CXFF 0 0 FillPattern=Empty", "/MapChart"}},
+      {"MS",
+       "HTML",
+       {arg_string(GA_PATTERN_VALUE, str("MS"))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillPattern=Solid", "/MapChart"}},
+      {"a one-character code",
+       "HTML",
+       {arg_string(GA_PATTERN_VALUE, str("E"))},
+       true,
+       {},
+       {"MapChart #Chart0", "DataFill FillPattern=Solid", "/MapChart"}},
+      {"outline thickness 1",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_OUTLINE_WIDTH, 1)},
+       {"MapChart #Chart0", "/MapChart"}},
+      {"outline thickness 2 and a blank colour",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_OUTLINE_WIDTH, 2), arg_string(GA_SYMBOL_COLOUR3, str(" red"))},
+       {"MapChart #Chart0", "Outline/ LineColor=CXFF 0 0 LineThickness=2px", "/MapChart"}},
+      {"outline off alone",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_OUTLINE_NONE, 1)},
+       {"MapChart #Chart0", "Outline/ LineVisible=false", "/MapChart"}},
+      {"empty areas and areas without data",
+       "HTML",
+       {},
+       false,
+       {arg_string(GA_MAP_TEXT_2949, str("blue")), arg_string(GA_MAP_TEXT_4659, str("red"))},
+       {"MapChart #Chart0", "EmptyOutline/ LineColor=CX 0 0FF", "NoDataFill/ FillColor=CXFF 0 0",
+        "/MapChart"}},
+      {"bar shape 1, width 50",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_BAR_SHAPE, 1), arg_double(GA_BAR_WIDTH, 50)},
+       {"MapChart #Chart0", "MapBar BarWidth=50%", "/MapBar", "/MapChart"}},
+      {"bar shape 3 with its outline",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_BAR_SHAPE, 3), arg_string(GA_MAP_TEXT_2956, str("red"))},
+       {"MapChart #Chart0", "MapBar BarShape=Hexagon", "Outline/ LineColor=CXFF 0 0", "/MapBar",
+        "/MapChart"}},
+      {"bar shape 0, width 0",
+       "HTML",
+       {},
+       false,
+       {arg_int(GA_BAR_SHAPE, 0), arg_double(GA_BAR_WIDTH, 0)},
+       {"MapChart #Chart0", "/MapChart"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    std::vector<ArgRecord> settings = c.settings;
+    if (c.has_fill) {
+      void* o = make("template", "pattern");
+      if (!c.fill.empty()) set(o, c.fill);
+      settings.push_back(arg_object(-GA_MAP_PATTERN, o));
+    }
+    chart(5, settings);
+    start();
+    set(view_, {arg_text(GV_DESTINATION, c.destination,
+                         static_cast<uint32_t>(std::strlen(c.destination)))});
+    EXPECT_EQ(write(MID_GV_MAP_CHART, 5, 0), c.events);
+  }
 }
 
 }  // namespace
