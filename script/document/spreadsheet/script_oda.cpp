@@ -331,10 +331,10 @@ constexpr MethodSpec kMethods[] = {
     {MID_FURNITURE_SPACE, &script_oda_furniture_space},
     {MID_FURNITURE_ITEMS, &script_oda_furniture_items},
     {MID_ANCHOR_OUTPUT, &script_oda_anchor_output},
-    {MID_DRIVER_IMAGE_WRITE, &script_oda_to_parent},
-    {MID_DRIVER_IMAGE_FILE, &script_oda_to_parent},
-    {MID_IMAGE_REFERENCE, &script_oda_to_parent},
-    {MID_IMAGE_REFERENCE_FILE, &script_oda_to_parent},
+    {MID_DRIVER_IMAGE_WRITE, &script_oda_write_image},
+    {MID_DRIVER_IMAGE_FILE, &script_oda_write_image_file},
+    {MID_IMAGE_REFERENCE, &script_oda_resolve_image},
+    {MID_IMAGE_REFERENCE_FILE, &script_oda_resolve_image_file},
     {MID_IMAGE_QUERY, &script_oda_image_query},
     {MID_GRAPH_FROM_REFERENCE, &script_oda_to_parent},
     {MID_EMF_PICTURE, &script_oda_to_parent},
@@ -342,8 +342,8 @@ constexpr MethodSpec kMethods[] = {
     {MID_LAYOUT_START, &script_oda_layout_start},
     {MID_LAYOUT_TERM, &script_oda_layout_term},
     {MID_DOCUMENT_OPTIONS, &script_oda_document_options},
-    {MID_ADD_GRAPH_OUTPUT, &script_oda_to_parent},
-    {MID_OUTPUT_ENTRY, &script_oda_to_parent, MethodKind::BoundNoRow},
+    {MID_ADD_GRAPH_OUTPUT, &script_oda_add_graph},
+    {MID_OUTPUT_ENTRY, &script_oda_add_file, MethodKind::BoundNoRow},
 };
 static_assert(row_count(kMethods) == 35, "35 method bindings; the accessors make 37");
 
