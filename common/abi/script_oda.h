@@ -87,6 +87,8 @@ inline constexpr int16_t ARG_ITEM_TEXT_2982 = 2982;
 inline constexpr int16_t ARG_ITEM_REFERENCE = 5493;
 inline constexpr int16_t ARG_ITEM_FILE_REFERENCE = 6120;
 inline constexpr int32_t TABLE_KIND_IMAGE_ITEM = 28;
+// The image references' resolution when the output gives none.
+inline constexpr double kDefaultImageDpi = 96.0;
 // Host options the image methods set around the parent's call (texts of
 // at most 520 bytes).
 inline constexpr int32_t OPT_PICTURE_FORMAT = 4325;
@@ -191,6 +193,12 @@ struct ScriptOdaPart {
   // only that directory is ever removed.
   char* temp_made_path;
   uint64_t temp_made_length;
+  // Image references: the resolution when the output's is 0, the current
+  // image format, and the mark a deferred 5455 sets.
+  double default_image_dpi;
+  CountedText image_type;
+  int32_t graph_items_deferred;
+  int32_t unused_tail;
 };
 
 struct ScriptOdaRecord {

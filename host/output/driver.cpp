@@ -600,10 +600,21 @@ std::string picture_line(const char* word, int32_t number, int32_t count, ArgRec
 
 // 816 (a picture item) and 6114 (a picture the output cannot show): a
 // destination that places none of its own has them recorded as a trace
-// line.
+// line. An image item owns the image reference it carries (5493, 6120):
+// the generic driver, which resolves none, frees it.
 Status driver_picture_recorded(void*, const BindingData*, int32_t number, int32_t count,
                                ArgRecord* args) {
   trace_line("%s", picture_line("picture", number, count, args).c_str());
+  if (number != MID_IMAGE_ITEM) return ST_OK;
+  ArgScan scan(count, args);
+  for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
+    if ((a->key == ARG_ITEM_REFERENCE || a->key == ARG_ITEM_FILE_REFERENCE) && a->type == AT_TEXT &&
+        a->address != nullptr) {
+      HostAllocator* pool = hostimpl::host_pool_current();
+      pool->free(pool, a->address, 0, FREE_UNSIZED);
+      a->address = nullptr;
+    }
+  }
   return ST_OK;
 }
 

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/document.h"
 #include "common/abi/script_oda.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "host/classes.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/output/output.h"
@@ -144,7 +146,9 @@ TEST_F(ScriptOdaImagesTest, TheWorkbookGraphViewNeedsAWorkbookOutputType) {
     tag()->graph_written = 2;
     ArgRecord item = arg_object(0, graph_item(c.view));
     const Status s = invoke_method(driver_, nullptr, MID_ADD_GRAPH_OUTPUT, 1, &item);
-    if (!c.passed) EXPECT_EQ(s, ST_OK);
+    if (!c.passed) {
+      EXPECT_EQ(s, ST_OK);
+    }
     EXPECT_EQ(tag()->graph_written != 2, c.passed);
   }
 }
@@ -335,6 +339,78 @@ TEST_F(ScriptOdaImagesTest, ACellsReferenceIsWrittenByTheHost) {
     for (int32_t o : {OPT_PICTURE_TASK_TEXTS, OPT_PICTURE_WIDTH, OPT_PICTURE_HEIGHT}) {
       EXPECT_TRUE(option(o) == "" || option(o) == "<unset>") << o << ": " << option(o);
     }
+  }
+}
+
+// With document attribute 5083 set, 5455 and 6119 write an image item
+// carrying the reference (sizes in pixels at the output's resolution, or the
+// driver's default), the driver's three texts and record 3; 5455 marks its
+// items deferred. A picture without a base text writes nothing.
+TEST_F(ScriptOdaImagesTest, InCellsAPictureBecomesAnImageItemWithItsReference) {
+  host::ClassInfo info;
+  if (!host::class_info("IMGREC.DOCUMENT", &info)) {
+    static const AttrRow kRows[] = {
+        host::host_attr_row(ARG_GENERIC_FLAVOUR, 0, ATTR_PLAIN, AT_INT)};
+    host::host_class_define({"IMGREC", "DOCUMENT", "RPX.RPX", 8, nullptr, 0, kRows, 1});
+  }
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("IMGREC", "DOCUMENT", &document), ST_OK);
+  made_.push_back(document);
+  ArgRecord cells = arg_int(ARG_GENERIC_FLAVOUR, 1);
+  ASSERT_EQ(object_set_attributes(document, 1, &cells), ST_OK);
+  struct Case {
+    const char* name;
+    int32_t method;
+    const char* base;
+    double dpi;
+    const char* type;
+    const char* seen;  // null: nothing written
+    int32_t deferred;
+  };
+  const Case cases[] = {
+      {"300 dpi", MID_DRIVER_IMAGE_WRITE, "chart", 300, "PNG",
+       "picture 816 4119=28 380= 153= 4999=t4999 2953=t2953 2982=t3069 2755=p 4028=300 4029=200 "
+       "5493=chart?fileref=IMG00001&width=600px&height=400px&type=7",
+       1},
+      {"the default resolution", MID_DRIVER_IMAGE_WRITE, "chart", 0, "",
+       "picture 816 4119=28 380= 153= 4999=t4999 2953=t2953 2982=t3069 2755=p 4028=300 4029=200 "
+       "5493=chart?fileref=IMG00001&width=192px&height=128px&type=7",
+       1},
+      {"the file method", MID_DRIVER_IMAGE_FILE, "chart", 300, "EMF",
+       "picture 816 4119=28 380= 153= 4999=t4999 2953=t2953 2982=t3069 2755=p 4028=300 4029=200 "
+       "6120=chart?fileref=IMG00001&width=937px&height=625px&type=7",
+       0},
+      {"no base", MID_DRIVER_IMAGE_WRITE, "", 300, "PNG", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_with("{}");
+    auto* record = script_oda_record(driver_);
+    record->tagset.gendoc.document = document;
+    record->tagset.gendoc.image_dpi = c.dpi;
+    record->script.image_type = CountedText{std::strlen(c.type), c.type};
+    for (const auto& [key, text] :
+         {std::pair{ARG_IMAGE_TEXT_4999, "t4999"}, std::pair{ARG_IMAGE_TEXT_2953, "t2953"},
+          std::pair{ARG_IMAGE_TEXT_3069, "t3069"}}) {
+      ArgRecord r = arg_text(key, text);
+      ASSERT_EQ(object_set_attributes(driver_, 1, &r), ST_OK);
+    }
+    host::host_records_clear();
+    Picture p(7);
+    p.r[1] = arg_text(ARG_PICTURE_BASE, c.base);
+    EXPECT_EQ(invoke_method(driver_, nullptr, c.method, kPictureRecords, p.r), ST_OK);
+    std::vector<std::string> lines;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Trace && r.text.rfind("picture ", 0) == 0) {
+        lines.push_back(r.text);
+      }
+    }
+    EXPECT_EQ(lines,
+              c.seen != nullptr ? std::vector<std::string>{c.seen} : std::vector<std::string>{});
+    EXPECT_EQ(record->script.graph_items_deferred, c.deferred);
+    EXPECT_TRUE(image_lines().empty()) << "nothing written now";
+    record->tagset.gendoc.document = nullptr;
+    record->script.image_type = CountedText{};
   }
 }
 

@@ -83,6 +83,7 @@ Status script_oda_create(void* first, const BindingData* data, int32_t, int32_t 
   g->content_flag = 0x80000;
   s->proc_sheet_rule = -1;
   t->scale = 1.0;
+  s->default_image_dpi = kDefaultImageDpi;
   ArgRecord part = arg_text(ARG_CONTENT_TYPES_PART, kContentTypesPart);
   TRY(object_set_attributes(self, 1, &part));
   double nesting = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/abi/document.h"
 #include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/host.h"
@@ -302,6 +303,53 @@ Status resolve_parent(void* self, const BindingData* data, int32_t number, ArgRe
   return parent_call(self, data, number, kPictureRecords, seven);
 }
 
+// The deferred road of 5455 and 6119: an image item carrying the
+// reference (5493, or 6120 for the file method), which the item's receiver
+// owns; nothing without a base text.
+Status write_deferred(void* self, int32_t count, ArgRecord* args, int16_t reference_key) {
+  if (args == nullptr || count < kPictureRecords || text_of(args[1]).empty()) return ST_OK;
+  const GendocOdaPart* g = oda_gen(self);
+  const ScriptOdaPart* own = oda_own(self);
+  const double dpi = g->image_dpi != 0 ? g->image_dpi : own->default_image_dpi;
+  char* reference = nullptr;
+  int32_t length = 0;
+  TRY(image_reference_build(oda_tagset(self)->string_pool, count, args, dpi, own->image_type.text,
+                            static_cast<int32_t>(own->image_type.length), &reference, &length));
+  ArgRecord texts[3] = {arg_text(ARG_IMAGE_TEXT_4999, nullptr, 0),
+                        arg_text(ARG_IMAGE_TEXT_2953, nullptr, 0),
+                        arg_text(ARG_IMAGE_TEXT_3069, nullptr, 0)};
+  Status s = object_get_attributes(self, 3, texts);
+  if (s >= 0) {
+    const auto text_arg = [](int16_t key, std::string_view v) {
+      return arg_text(key, v.data(), static_cast<uint32_t>(v.size()));
+    };
+    s = oda_self_call(
+        self, MID_IMAGE_ITEM,
+        {arg_int(ARG_TABLE_KIND, TABLE_KIND_IMAGE_ITEM), arg_text(ARG_STYLE_ELEMENT, ""),
+         arg_text(ARG_TEXT, ""), text_arg(ARG_IMAGE_TEXT_4999, text_of(texts[0])),
+         text_arg(ARG_IMAGE_TEXT_2953, text_of(texts[1])),
+         text_arg(ARG_ITEM_TEXT_2982, text_of(texts[2])),
+         text_arg(ARG_ITEM_PASSED, text_of(args[3])),
+         arg_int(ARG_ITEM_WIDTH, static_cast<int32_t>(number_of(args[kPictureWidthRecord]))),
+         arg_int(ARG_ITEM_HEIGHT, static_cast<int32_t>(number_of(args[kPictureHeightRecord]))),
+         arg_text(reference_key, reference, static_cast<uint32_t>(length))});
+  }
+  // The receiver owns a reference it was handed; one it never got is ours.
+  if (s < 0) image_reference_free(reference, length);
+  return s;
+}
+
+// Document attribute 5083: images go into cells as references.
+Status deferred_images(void* self, bool* deferred) {
+  *deferred = false;
+  void* document = oda_gen(self)->document;
+  if (document == nullptr) return ST_OK;
+  int32_t value = 0;
+  TRY(attribute_int(document, ARG_GENERIC_FLAVOUR, &value));
+  *deferred = value != 0;
+  return ST_OK;
+}
+
 }  // namespace
 
 // 5494: the image a cell's reference names, written now by the host's 5455
@@ -399,12 +447,22 @@ Status script_oda_add_file(void* self, const BindingData* data, int32_t number, 
 // kind asks for.
 Status script_oda_write_image(void* self, const BindingData* data, int32_t number, int32_t count,
                               ArgRecord* args) {
-  return write_direct(self, data, number, count, args, TaskTexts::HostTask);
+  bool deferred = false;
+  TRY(deferred_images(self, &deferred));
+  if (!deferred) return write_direct(self, data, number, count, args, TaskTexts::HostTask);
+  const Status s = write_deferred(self, count, args, ARG_ITEM_REFERENCE);
+  if (s >= 0 && args != nullptr && count >= kPictureRecords && !text_of(args[1]).empty()) {
+    oda_own(self)->graph_items_deferred = 1;
+  }
+  return s;
 }
 
 // 6119: as 5455, with option 4508 from record 6's string value.
 Status script_oda_write_image_file(void* self, const BindingData* data, int32_t number,
                                    int32_t count, ArgRecord* args) {
+  bool deferred = false;
+  TRY(deferred_images(self, &deferred));
+  if (deferred) return write_deferred(self, count, args, ARG_ITEM_FILE_REFERENCE);
   return write_direct(self, data, number, count, args, TaskTexts::StringValue);
 }
 
