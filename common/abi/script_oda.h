@@ -101,6 +101,24 @@ inline constexpr uint32_t kPictureOptionFlags = 0x8000000;
 inline constexpr char kWorkbookGraphView[] = "MSGraphView";
 inline constexpr char kWorkbookOutputType[] = "XLSX";
 
+// The placement of a graph named by a graph reference, handed to the
+// document's 1786 under 1791: the reference's base part, then the
+// rotation, position, size and border flag the reference gives.
+struct GraphReferencePlacement {
+  const char* base;
+  int32_t base_length;  // the position of "?"
+  int32_t rotation;
+  double x;
+  double y;
+  double width;
+  double height;
+  int32_t border;
+  int32_t unused;
+};
+static_assert(sizeof(GraphReferencePlacement) == 56);
+static_assert(offsetof(GraphReferencePlacement, x) == 16);
+static_assert(offsetof(GraphReferencePlacement, border) == 48);
+
 // --- sheet intervals, by-lines and page breaks
 inline constexpr int16_t ARG_INTERVAL_NAME = 1380;     // the interval events' name
 inline constexpr int16_t ARG_INTERVAL_CLOSING = 5472;  // interval_finish: the caller's flag

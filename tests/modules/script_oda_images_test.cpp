@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/abi/document.h"
+#include "common/abi/measured.h"
+#include "common/abi/media.h"
 #include "common/abi/script_oda.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -412,6 +414,103 @@ TEST_F(ScriptOdaImagesTest, InCellsAPictureBecomesAnImageItemWithItsReference) {
     record->tagset.gendoc.document = nullptr;
     record->script.image_type = CountedText{};
   }
+}
+
+// What the test document's 1786 was handed.
+struct GraphCall {
+  std::string library, member;
+  GraphReferencePlacement place{};
+  std::string base;
+  bool title = false, footnote = false, border_1793 = true;
+  int32_t caller_records = 0;
+  int calls = 0;
+};
+GraphCall& graph_call() {
+  static GraphCall call;
+  return call;
+}
+Status record_graph(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  GraphCall& c = graph_call();
+  ++c.calls;
+  for (int32_t i = 0; i < count; ++i) {
+    const ArgRecord& a = args[i];
+    const std::string text =
+        a.type == AT_TEXT && a.address != nullptr ? std::string(a.text(), a.text_length()) : "";
+    switch (a.key) {
+      case ARG_GRAPH_LIBRARY:
+        c.library = text;
+        break;
+      case ARG_GRAPH_CATALOG:
+        c.member = text;
+        break;
+      case ARG_GRAPH_NAME:
+        c.place = *static_cast<const GraphReferencePlacement*>(a.as_ptr());
+        c.base.assign(c.place.base, static_cast<size_t>(c.place.base_length));
+        break;
+      case ARG_GRAPH_NO_TITLE:
+        c.title = a.as_yes();
+        break;
+      case ARG_GRAPH_NO_FOOT:
+        c.footnote = a.as_yes();
+        break;
+      case ARG_GRAPH_1793:
+        c.border_1793 = a.as_yes();
+        break;
+      case ARG_MORE:
+        c.caller_records = static_cast<int32_t>(a.length);
+        break;
+      default:
+        break;
+    }
+  }
+  return ST_OK;
+}
+
+// A graph reference drawn (5988): its library and member, the placement
+// record with the base part, and the flags reach the document's graph
+// method with the caller's records; a reference that does not read draws
+// nothing.
+TEST_F(ScriptOdaImagesTest, AGraphReferenceIsDrawnByTheDocument) {
+  host::ClassInfo info;
+  if (!host::class_info("IMGREC.GRAPHDOC", &info)) {
+    static constexpr host::HostMethod kMethods[] = {{MID_STORED_GRAPH_IMAGE, &record_graph}};
+    host::host_class_define({"IMGREC", "GRAPHDOC", "RPX.RPX", 8, kMethods, 1, nullptr, 0});
+  }
+  void* document = nullptr;
+  ASSERT_EQ(host::object_new("IMGREC", "GRAPHDOC", &document), ST_OK);
+  made_.push_back(document);
+  driver_with("{}");
+  script_oda_record(driver_)->tagset.gendoc.document = document;
+  graph_call() = GraphCall{};
+  const std::string reference =
+      "cell?library=WORK&member=SALES&x=12&y=34&width=300&height=200&rotate=90&title=1"
+      "&footnote=0&border=1";
+  ArgRecord r[2] = {arg_text(0, reference.data(), static_cast<uint32_t>(reference.size())),
+                    arg_int(4119, 28)};
+  EXPECT_EQ(invoke_method(driver_, nullptr, MID_GRAPH_FROM_REFERENCE, 2, r), ST_OK);
+  const GraphCall& c = graph_call();
+  EXPECT_EQ(c.calls, 1);
+  EXPECT_EQ(c.library, "WORK");
+  EXPECT_EQ(c.member, "SALES");
+  EXPECT_EQ(c.base, "cell");
+  EXPECT_EQ(c.place.rotation, 90);
+  EXPECT_EQ(c.place.x, 12);
+  EXPECT_EQ(c.place.y, 34);
+  EXPECT_EQ(c.place.width, 300);
+  EXPECT_EQ(c.place.height, 200);
+  EXPECT_EQ(c.place.border, 1);
+  EXPECT_TRUE(c.title);
+  EXPECT_FALSE(c.footnote);
+  EXPECT_FALSE(c.border_1793);
+  EXPECT_EQ(c.caller_records, 2);
+  for (const char* bad :
+       {"cell?library=WORK&member=SALES", "cell", "cell?member=SALES&library=W"}) {
+    SCOPED_TRACE(bad);
+    ArgRecord b = arg_text(0, bad);
+    EXPECT_EQ(invoke_method(driver_, nullptr, MID_GRAPH_FROM_REFERENCE, 1, &b), ST_ARG_REJECTED);
+  }
+  EXPECT_EQ(graph_call().calls, 1);
+  script_oda_record(driver_)->tagset.gendoc.document = nullptr;
 }
 
 }  // namespace

@@ -337,7 +337,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_IMAGE_REFERENCE, &script_oda_resolve_image},
     {MID_IMAGE_REFERENCE_FILE, &script_oda_resolve_image_file},
     {MID_IMAGE_QUERY, &script_oda_image_query},
-    {MID_GRAPH_FROM_REFERENCE, &script_oda_to_parent},
+    {MID_GRAPH_FROM_REFERENCE, &script_oda_draw_graph_reference},
     {MID_EMF_PICTURE, &script_oda_to_parent},
     {MID_LAYOUT_EVENT, &script_oda_layout_event},
     {MID_LAYOUT_START, &script_oda_layout_start},

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/abi/document.h"
+#include "common/abi/measured.h"
 #include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/host.h"
@@ -394,6 +395,30 @@ Status script_oda_resolve_image_file(void* self, const BindingData* data, int32_
   }
   if (args != nullptr && count > 0) resolve_release(args, &r);
   return s;
+}
+
+// 5988: the stored graph a graph reference names, drawn by the document's
+// graph method with the reference's placement and the caller's records; a
+// reference that does not read is refused and nothing is drawn.
+Status script_oda_draw_graph_reference(void* self, const BindingData*, int32_t, int32_t count,
+                                       ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  const std::string_view text = text_of(args[0]);
+  GraphReference g{};
+  TRY(graph_reference_parse(text.data(), static_cast<int32_t>(text.size()), &g));
+  GraphReferencePlacement place{g.base,  g.base_length, g.rotation,       g.x, g.y,
+                                g.width, g.height,      g.border ? 1 : 0, 0};
+  void* document = oda_gen(self)->document;
+  if (document == nullptr) return ST_ARG_REJECTED;
+  ArgRecord records[7] = {
+      arg_text(ARG_GRAPH_LIBRARY, g.library, static_cast<uint32_t>(g.library_length)),
+      arg_text(ARG_GRAPH_CATALOG, g.member, static_cast<uint32_t>(g.member_length)),
+      arg_pointer(ARG_GRAPH_NAME, &place),
+      arg_yesno(ARG_GRAPH_NO_TITLE, g.title),
+      arg_yesno(ARG_GRAPH_NO_FOOT, g.footnote),
+      arg_yesno(ARG_GRAPH_1793, false),
+      arg_ref(ARG_MORE, args, static_cast<uint64_t>(count))};
+  return invoke_method(document, nullptr, MID_STORED_GRAPH_IMAGE, 7, records);
 }
 
 // 422: a graph whose view name is the workbook graph view goes on only to a

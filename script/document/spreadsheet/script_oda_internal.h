@@ -81,5 +81,6 @@ Status script_oda_write_image(void*, const BindingData*, int32_t, int32_t, ArgRe
 Status script_oda_write_image_file(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status script_oda_resolve_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status script_oda_resolve_image_file(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_draw_graph_reference(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 }  // namespace qor::script
