@@ -87,6 +87,14 @@ inline constexpr int16_t ARG_ITEM_TEXT_2982 = 2982;
 inline constexpr int16_t ARG_ITEM_REFERENCE = 5493;
 inline constexpr int16_t ARG_ITEM_FILE_REFERENCE = 6120;
 inline constexpr int32_t TABLE_KIND_IMAGE_ITEM = 28;
+// 6114: a picture the output cannot show, placed as an EMF image file the
+// host makes (6122).
+inline constexpr int32_t MID_MAKE_IMAGE_FILE = 6122;
+inline constexpr int16_t ARG_PICTURE_OBJECT = 1830;
+inline constexpr int16_t ARG_ITEM_SCALED = 6118;
+inline constexpr char kEmfType[] = "emf";
+inline constexpr double kEmfPointDivisor = 72.0;
+inline constexpr double kEmfDpi = 96.0;
 // The image references' resolution when the output gives none.
 inline constexpr double kDefaultImageDpi = 96.0;
 // Host options the image methods set around the parent's call (texts of

@@ -634,6 +634,16 @@ Status driver_image_recorded(void*, const BindingData*, int32_t number, int32_t 
   return ST_OK;
 }
 
+// 6122 (an image file of a type, 103): this host makes no EMF files; the
+// picture named by 4999 is left out with a message.
+Status driver_make_image_file(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  std::string_view type, name;
+  record_text(arg_find(count, args, ARG_PICTURE_KIND), &type);
+  record_text(arg_find(count, args, ARG_IMAGE_TEXT_4999), &name);
+  host_message(990, 1415, {std::string(type), std::string(name)});
+  return ST_OUTPUT_FAILED;
+}
+
 struct DriverMethodRow {
   int32_t number;
   MethodFn fn;
@@ -645,6 +655,7 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_EMF_PICTURE, &driver_picture_recorded},
     {MID_DRIVER_IMAGE_WRITE, &driver_image_recorded},
     {MID_DRIVER_IMAGE_FILE, &driver_image_recorded},
+    {MID_MAKE_IMAGE_FILE, &driver_make_image_file},
     {MID_DESTINATION_OPTIONS, &driver_options},
     {MID_PROC_START, &driver_proc_start},
     {MID_PROC_END, &driver_proc_end},

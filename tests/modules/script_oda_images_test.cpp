@@ -51,12 +51,13 @@ class ScriptOdaImagesTest : public ModulesTest {
 
   // A driver whose scripted tagset has the settings of the Lua table
   // constructor `settings`.
-  void driver_with(const std::string& settings) {
+  void driver_with(const std::string& settings, const char* family = "SCRIPT",
+                   const char* class_part = "oda") {
     if (driver_ != nullptr) destroy_object(driver_);
     driver_ = nullptr;
     const fs::path file = dir_ / "t.lua";
     std::ofstream(file) << "local T = {events = {}}\nT.settings = " << settings << "\nreturn T\n";
-    ASSERT_EQ(host::object_new("SCRIPT", "oda", &driver_), ST_OK);
+    ASSERT_EQ(host::object_new(family, class_part, &driver_), ST_OK);
     const std::string name = file.string();
     char style[64] = {}, type[256] = {}, package[64] = {};
     ArgRecord r[7] = {arg_text(ARG_TAGSET_NAME, name.data(), static_cast<uint32_t>(name.size())),
@@ -86,6 +87,14 @@ class ScriptOdaImagesTest : public ModulesTest {
     return o;
   }
 
+  bool message_seen(int32_t group, int32_t number) {
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Message && r.group == group && r.number == number) {
+        return true;
+      }
+    }
+    return false;
+  }
   std::vector<std::string> image_lines() {
     std::vector<std::string> lines;
     for (const host::Recorded& r : host::host_records()) {
@@ -511,6 +520,126 @@ TEST_F(ScriptOdaImagesTest, AGraphReferenceIsDrawnByTheDocument) {
   }
   EXPECT_EQ(graph_call().calls, 1);
   script_oda_record(driver_)->tagset.gendoc.document = nullptr;
+}
+
+// The test's stand-ins for 6114: a document whose 5662 answers a length's
+// value as it is, a frame of 500 wide and 800 high, and a driver derived
+// from the spreadsheet driver whose 6122 makes "pic.emf" as EMF00001.
+Status answer_length(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count < 4 || args[0].as_ptr() == nullptr) return ST_ARG_REJECTED;
+  args[3] = arg_double(0, static_cast<const LengthRecord*>(args[0].as_ptr())->value);
+  return ST_OK;
+}
+Status make_emf(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (count < 3) return ST_ARG_REJECTED;
+  std::memcpy(args[1].address, "pic.emf", 7);
+  args[1] = arg_text(args[1].key, static_cast<const char*>(args[1].address), 7);
+  std::memcpy(args[2].address, "EMF00001TOOLONG", 15);
+  args[2] = arg_text(args[2].key, static_cast<const char*>(args[2].address), 15);
+  return ST_OK;
+}
+struct Frame {
+  int32_t height = 800;
+  int32_t width = 500;
+};
+
+// An EMF picture (6114): a zero side is noted and nothing placed; a picture
+// larger than the frame shrinks by one factor, its pixels are points at
+// scale 1.0 (else the scale's units) at 96 dpi; the host makes the file, the
+// parent writes it and an image item places it. This host makes no EMF
+// files: the picture is left out with a message naming it.
+TEST_F(ScriptOdaImagesTest, AnEmfPictureIsShrunkIntoTheFrameAndPlaced) {
+  // The module's driver class is registered with its first driver.
+  driver_with("{}");
+  host::ClassInfo info;
+  if (!host::class_info("IMGREC.EMFDOC", &info)) {
+    static constexpr host::HostMethod kDoc[] = {{MID_LENGTH_PIXELS, &answer_length}};
+    host::host_class_define({"IMGREC", "EMFDOC", "RPX.RPX", 8, kDoc, 1, nullptr, 0});
+    static const AttrRow kFrame[] = {
+        host::host_attr_row(ATTR_VP_HEIGHT, offsetof(Frame, height), ATTR_PLAIN, AT_INT),
+        host::host_attr_row(ATTR_VP_WIDTH, offsetof(Frame, width), ATTR_PLAIN, AT_INT)};
+    host::host_class_define({"IMGREC", "FRAME", "RPX.RPX", sizeof(Frame), nullptr, 0, kFrame, 2});
+    static constexpr host::HostMethod kOda[] = {{MID_MAKE_IMAGE_FILE, &make_emf}};
+    host::host_class_define({"IMGREC", "ODA", "SCRIPT.ODA", 0, kOda, 1});
+  }
+  void* document = nullptr;
+  void* frame = nullptr;
+  ASSERT_EQ(host::object_new("IMGREC", "EMFDOC", &document), ST_OK);
+  ASSERT_EQ(host::object_new("IMGREC", "FRAME", &frame), ST_OK);
+  made_.push_back(document);
+  made_.push_back(frame);
+  ArgRecord sizes[2] = {arg_int(ATTR_VP_HEIGHT, 800), arg_int(ATTR_VP_WIDTH, 500)};
+  ASSERT_EQ(object_set_attributes(frame, 2, sizes), ST_OK);
+  struct Case {
+    const char* name;
+    const char* driver;  // "ODA": the module's; "EMF": the test's
+    int32_t width, height;
+    double scale;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"zero width", "ODA", 0, 100, 1.0, {}},
+      {"zero height", "ODA", 100, 0, 1.0, {}},
+      {"shrunk, points",
+       "EMF",
+       2000,
+       1000,
+       1.0,
+       {"picture 6114 527=src.svg 4999=pic.emf 103=1 278=666.667 924=333.333",
+        "picture 816 4119=28 380= 153= 4999=pic.emf 2953=emf 526=EMF00001 4028=666 4029=333 "
+        "4947=96 4948=96 6118=1 1830="}},
+      {"shrunk, scale 2",
+       "EMF",
+       2000,
+       1000,
+       2.0,
+       {"picture 6114 527=src.svg 4999=pic.emf 103=1 278=24000 924=12000",
+        "picture 816 4119=28 380= 153= 4999=pic.emf 2953=emf 526=EMF00001 4028=24000 "
+        "4029=12000 4947=96 4948=96 6118=1 1830="}},
+      {"fits",
+       "EMF",
+       144,
+       72,
+       1.0,
+       {"picture 6114 527=src.svg 4999=pic.emf 103=1 278=192 924=96",
+        "picture 816 4119=28 380= 153= 4999=pic.emf 2953=emf 526=EMF00001 4028=192 4029=96 "
+        "4947=96 4948=96 6118=1 1830="}},
+      {"no EMF files here", "ODA", 144, 72, 1.0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.driver) == "EMF") {
+      driver_with("{}", "IMGREC", "ODA");
+    } else {
+      driver_with("{}");
+    }
+    auto* record = script_oda_record(driver_);
+    record->tagset.gendoc.document = document;
+    record->tagset.tagset.viewport_stack = frame;
+    record->tagset.tagset.scale = c.scale;
+    host::host_records_clear();
+    ArgRecord r[4] = {arg_text(0, "src.svg"), arg_int(ARG_PICTURE_WIDTH, c.width),
+                      arg_int(ARG_PICTURE_HEIGHT, c.height),
+                      arg_object(ARG_PICTURE_OBJECT, nullptr)};
+    const Status s = invoke_method(driver_, nullptr, MID_EMF_PICTURE, 4, r);
+    std::vector<std::string> lines;
+    for (const host::Recorded& h : host::host_records()) {
+      if (h.kind == host::RecordKind::Trace && h.text.rfind("picture ", 0) == 0) {
+        lines.push_back(h.text);
+      }
+    }
+    EXPECT_EQ(lines, c.seen);
+    const bool zero = c.width == 0 || c.height == 0;
+    EXPECT_EQ(message_seen(580, 1118), zero);
+    if (zero || std::string(c.driver) == "EMF") {
+      EXPECT_EQ(s, ST_OK);
+    } else {
+      EXPECT_LT(s, 0);
+      EXPECT_TRUE(message_seen(990, 1415));
+    }
+    record->tagset.gendoc.document = nullptr;
+    record->tagset.tagset.viewport_stack = nullptr;
+  }
 }
 
 }  // namespace

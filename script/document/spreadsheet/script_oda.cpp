@@ -65,13 +65,6 @@ constexpr char kRemoveLabel[] = "dcoda:rmdir";
 constexpr char16_t kIoService[] = u"zqioe";
 constexpr int32_t kWidePathBytes = 1040;
 
-// The remaining bodies of the driver (images, graphs) are the tagset
-// driver's until the image rules take them over.
-Status script_oda_to_parent(void* self, const BindingData* data, int32_t number, int32_t count,
-                            ArgRecord* args) {
-  return parent_call(self, data, number, count, args);
-}
-
 Status script_oda_create(void* first, const BindingData* data, int32_t, int32_t count,
                          ArgRecord* args) {
   void* self = nullptr;
@@ -338,7 +331,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_IMAGE_REFERENCE_FILE, &script_oda_resolve_image_file},
     {MID_IMAGE_QUERY, &script_oda_image_query},
     {MID_GRAPH_FROM_REFERENCE, &script_oda_draw_graph_reference},
-    {MID_EMF_PICTURE, &script_oda_to_parent},
+    {MID_EMF_PICTURE, &script_oda_place_emf},
     {MID_LAYOUT_EVENT, &script_oda_layout_event},
     {MID_LAYOUT_START, &script_oda_layout_start},
     {MID_LAYOUT_TERM, &script_oda_layout_term},

@@ -5,6 +5,7 @@
 // also after a failed preparation, so that no picture leaks its format or
 // size into the next one.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,9 +14,13 @@
 #include "common/abi/measured.h"
 #include "common/abi/media.h"
 #include "common/abi/output.h"
+#include "common/abi/script_document.h"
+#include "common/abi/viewport.h"
 #include "common/host.h"
+#include "common/image_records.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "script/document/script_layout.h"
 #include "script/document/spreadsheet/image_reference.h"
 #include "script/document/spreadsheet/script_oda_internal.h"
 #include "script/table/table_support.h"
@@ -419,6 +424,62 @@ Status script_oda_draw_graph_reference(void* self, const BindingData*, int32_t, 
       arg_yesno(ARG_GRAPH_1793, false),
       arg_ref(ARG_MORE, args, static_cast<uint64_t>(count))};
   return invoke_method(document, nullptr, MID_STORED_GRAPH_IMAGE, 7, records);
+}
+
+// 6114: a picture the output cannot show, placed as an EMF image file: its
+// size in output units shrunk (both sides alike) into the top frame, in
+// pixels at 96 dpi, the file made by the host (6122), written by the
+// parent and placed as an image item.
+Status script_oda_place_emf(void* self, const BindingData* data, int32_t number, int32_t count,
+                            ArgRecord* args) {
+  if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  const ArgRecord* width = arg_find(count, args, ARG_PICTURE_WIDTH, 1);
+  const ArgRecord* height = arg_find(count, args, ARG_PICTURE_HEIGHT, 1);
+  const ArgRecord* object = arg_find(count, args, ARG_PICTURE_OBJECT, 1);
+  LengthRecord w{}, h{};
+  if (!requested_length(width, &w) || !requested_length(height, &h) || w.value == 0 ||
+      h.value == 0) {
+    host_message_issue(580, 1118, 0, nullptr);
+    return ST_OK;
+  }
+  GendocOdaPart* g = oda_gen(self);
+  int32_t frame[2] = {0, 0};
+  TRY(oda_frame_ints(oda_tagset(self)->viewport_stack, {ATTR_VP_HEIGHT, ATTR_VP_WIDTH}, frame));
+  double ch = 0, cw = 0;
+  TRY(length_units(g->document, *height, frame[0], &ch));
+  TRY(length_units(g->document, *width, frame[1], &cw));
+  if ((ch > frame[0] || cw > frame[1]) && ch > 0 && cw > 0) {
+    const double f = std::min(frame[0] / ch, frame[1] / cw);
+    ch = std::floor(ch * f);
+    cw = std::floor(cw * f);
+  }
+  const double scale = oda_tagset(self)->scale;
+  const double divisor = scale == 1.0 || scale == 0 ? kEmfPointDivisor : scale;
+  const double px_width = cw / divisor * kEmfDpi;
+  const double px_height = ch / divisor * kEmfDpi;
+  char name[kPictureOptionSize] = {};
+  char fileref[kPictureOptionSize] = {};
+  ArgRecord make[3] = {arg_text(ARG_PICTURE_KIND, kEmfType), arg_text(ARG_IMAGE_TEXT_4999, name, 0),
+                       arg_text(ARG_PICTURE_FILEREF, fileref, 0)};
+  TRY(object_call(self, MID_MAKE_IMAGE_FILE, 3, make));
+  const std::string made_name(text_of(make[1]).substr(0, sizeof name - 1));
+  std::string made_ref(text_of(make[2]).substr(0, kFilerefLength));
+  const std::string_view source = text_of(args[0]);
+  ArgRecord write[5] = {
+      arg_text(ARG_PICTURE_BASE, source.data(), static_cast<uint32_t>(source.size())),
+      arg_text(ARG_IMAGE_TEXT_4999, made_name.c_str()), arg_int(ARG_PICTURE_KIND, 1),
+      arg_double(ARG_PICTURE_WIDTH, px_width), arg_double(ARG_PICTURE_HEIGHT, px_height)};
+  TRY(parent_call(self, data, number, 5, write));
+  return oda_self_call(
+      self, MID_IMAGE_ITEM,
+      {arg_int(ARG_TABLE_KIND, TABLE_KIND_IMAGE_ITEM), arg_text(ARG_STYLE_ELEMENT, ""),
+       arg_text(ARG_TEXT, ""), arg_text(ARG_IMAGE_TEXT_4999, made_name.c_str()),
+       arg_text(ARG_IMAGE_TEXT_2953, kEmfType), arg_text(ARG_PICTURE_FILEREF, made_ref.c_str()),
+       arg_int(ARG_ITEM_WIDTH, static_cast<int32_t>(px_width)),
+       arg_int(ARG_ITEM_HEIGHT, static_cast<int32_t>(px_height)),
+       arg_double(ARG_IMAGE_X_RESOLUTION, kEmfDpi), arg_double(ARG_IMAGE_Y_RESOLUTION, kEmfDpi),
+       arg_int(ARG_ITEM_SCALED, 1),
+       arg_object(ARG_PICTURE_OBJECT, object != nullptr ? object->as_ptr() : nullptr)});
 }
 
 // 422: a graph whose view name is the workbook graph view goes on only to a

@@ -82,5 +82,6 @@ Status script_oda_write_image_file(void*, const BindingData*, int32_t, int32_t, 
 Status script_oda_resolve_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status script_oda_resolve_image_file(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status script_oda_draw_graph_reference(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_place_emf(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 }  // namespace qor::script
