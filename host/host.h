@@ -83,6 +83,8 @@ Status option_set(int32_t number, std::string_view text);
 Status option_set_by_name(std::string_view name, std::string_view text);
 int32_t option_number(std::string_view name);  // -1 when unknown
 Status option_reset(int32_t number);           // back to its initial value
+// The current task's list of texts (host_task_text answers it).
+void task_texts_set(std::vector<std::string> texts);
 // The host's macro variables (names without regard to case); a value read
 // stays valid until the variable is set again or cleared.
 void macro_variable_set(std::string_view name, std::string_view value);

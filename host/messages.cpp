@@ -181,6 +181,8 @@ constexpr CatalogueEntry kCatalogue[] = {
      "The table does not fit on the page below the region before it; the region is left out."},
     // The spreadsheet destination.
     {580, 1054, "The temporary directory %1 could not be removed."},
+    {580, 1118, "A picture of zero width or height is not placed.", Severity::Note},
+    {990, 1415, "An %1 image file cannot be made here: the picture %2 is left out."},
     {580, 1275, "Sheet options cannot be used with a companion output; the option %1 is ignored."},
     {580, 1276, "A sheet name was given: the next table starts a new sheet.", Severity::Note},
     {580, 1277, "The sheet name was used; sheets follow the sheet interval again.", Severity::Note},

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "common/abi/easel.h"
 #include "common/abi/measured.h"
@@ -123,6 +125,18 @@ bool macro_variable_get(std::string_view name, std::string_view* out) {
   return true;
 }
 
+namespace {
+std::vector<std::string>& task_texts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+}  // namespace
+
+void task_texts_set(std::vector<std::string> texts) {
+  std::lock_guard lock(options().mutex);
+  task_texts() = std::move(texts);
+}
+
 bool generic_option_on() {
   return flag_on(OPT_GENERIC);
 }
@@ -173,6 +187,20 @@ Status host_option_set_text(const char* name, int32_t number, const char* text, 
   if (number < 0 || (text == nullptr && length > 0) || length < 0) return ST_ARG_REJECTED;
   return host::option_set(
       number, std::string_view(text != nullptr ? text : "", static_cast<size_t>(length)));
+}
+
+Status host_task_text(void*, int32_t index, const char** out_text, int32_t* out_length,
+                      int32_t* out_count) {
+  if (out_text == nullptr || out_length == nullptr || out_count == nullptr) return ST_ARG_REJECTED;
+  std::lock_guard lock(host::options().mutex);
+  const std::vector<std::string>& texts = host::task_texts();
+  *out_count = static_cast<int32_t>(texts.size());
+  *out_text = nullptr;
+  *out_length = 0;
+  if (index < 0 || static_cast<size_t>(index) >= texts.size()) return ST_NOT_FOUND;
+  *out_text = texts[static_cast<size_t>(index)].data();
+  *out_length = static_cast<int32_t>(texts[static_cast<size_t>(index)].size());
+  return ST_OK;
 }
 
 // The value of a named option as a NUL-terminated text that stays valid until

@@ -76,7 +76,6 @@ struct RecentStrings {
 };
 thread_local RecentStrings t_recent;
 
-
 // Interned values live as long as the host. Each value lies in front of its
 // text in blocks that never move, and the index is one flat array of slots
 // (the text's hash and its value, probed in turn): a lookup reads a slot and
@@ -276,6 +275,36 @@ Status host_text_to_int(const char* text, int32_t length, int32_t, int32_t* out_
   if (value > std::numeric_limits<int32_t>::max()) return ST_ARG_REJECTED;
   if (out_consumed != nullptr) *out_consumed = i;
   if (out_value != nullptr) *out_value = static_cast<int32_t>(value);
+  return ST_OK;
+}
+
+Status host_query_part_add(const char* text, int32_t length, double* out_pixels, int32_t) {
+  if (out_pixels == nullptr || length < 0 || (text == nullptr && length > 0)) {
+    return ST_ARG_REJECTED;
+  }
+  int32_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  double value = 0;
+  int32_t digits = 0;
+  while (i < length && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i++] - '0');
+    ++digits;
+  }
+  if (i < length && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < length && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) {
+      value += (text[i] - '0') * scale;
+      ++digits;
+    }
+  }
+  if (digits == 0) return ST_ARG_REJECTED;
+  if (length - i >= 2 && (text[i] == 'p' || text[i] == 'P') &&
+      (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    i += 2;
+  }
+  while (i < length && text[i] == ' ') ++i;
+  if (i != length) return ST_ARG_REJECTED;
+  *out_pixels = value;
   return ST_OK;
 }
 

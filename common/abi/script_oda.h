@@ -64,6 +64,69 @@ inline constexpr int16_t ARG_LAYOUT_3639 = 3639;
 inline constexpr int16_t ARG_VIEWPORT_5730 = 5730;
 inline constexpr int16_t ARG_LAYOUT_ENTRIES = 859;
 
+// --- pictures and graphs handed to the driver
+// The records of the image-writing methods 5455 and 6119, by position.
+inline constexpr int16_t ARG_PICTURE_FILEREF = 526;  // file reference, 8 characters
+inline constexpr int16_t ARG_PICTURE_BASE = 527;     // the reference's base text
+inline constexpr int16_t ARG_PICTURE_PASSED = 102;   // passed on as 2755 in image items
+inline constexpr int16_t ARG_PICTURE_KIND = 103;
+inline constexpr int16_t ARG_PICTURE_WIDTH = 278;
+inline constexpr int16_t ARG_PICTURE_HEIGHT = 924;
+inline constexpr int16_t ARG_PICTURE_LABEL = 296;  // a string value
+inline constexpr int32_t kPictureRecords = 7;
+inline constexpr int32_t kPictureKindRecord = 4;
+inline constexpr int32_t kPictureWidthRecord = 5;
+inline constexpr int32_t kPictureHeightRecord = 6;
+// The kind whose format the tagset's setting 6021 may choose.
+inline constexpr int32_t kPictureKindDevice = 7;
+// The content type of a file handed to 4748.
+inline constexpr int16_t ARG_OUTPUT_CONTENT_TYPE = 4759;
+// Keys of an image item (816) beyond the table kind.
+inline constexpr int16_t ARG_ITEM_PASSED = 2755;
+inline constexpr int16_t ARG_ITEM_TEXT_2982 = 2982;
+inline constexpr int16_t ARG_ITEM_REFERENCE = 5493;
+inline constexpr int16_t ARG_ITEM_FILE_REFERENCE = 6120;
+inline constexpr int32_t TABLE_KIND_IMAGE_ITEM = 28;
+// 6114: a picture the output cannot show, placed as an EMF image file the
+// host makes (6122).
+inline constexpr int32_t MID_MAKE_IMAGE_FILE = 6122;
+inline constexpr int16_t ARG_PICTURE_OBJECT = 1830;
+inline constexpr int16_t ARG_ITEM_SCALED = 6118;
+inline constexpr char kEmfType[] = "emf";
+inline constexpr double kEmfPointDivisor = 72.0;
+inline constexpr double kEmfDpi = 96.0;
+// The image references' resolution when the output gives none.
+inline constexpr double kDefaultImageDpi = 96.0;
+// Host options the image methods set around the parent's call (texts of
+// at most 520 bytes).
+inline constexpr int32_t OPT_PICTURE_FORMAT = 4325;
+inline constexpr int32_t OPT_PICTURE_TASK_TEXTS = 4508;
+inline constexpr int32_t OPT_PICTURE_HEIGHT = 4509;
+inline constexpr int32_t OPT_PICTURE_WIDTH = 4510;
+inline constexpr int32_t kPictureOptionSize = 520;
+inline constexpr uint32_t kPictureOptionFlags = 0x8000000;
+// The graph-view name that only a workbook output type keeps.
+inline constexpr char kWorkbookGraphView[] = "MSGraphView";
+inline constexpr char kWorkbookOutputType[] = "XLSX";
+
+// The placement of a graph named by a graph reference, handed to the
+// document's 1786 under 1791: the reference's base part, then the
+// rotation, position, size and border flag the reference gives.
+struct GraphReferencePlacement {
+  const char* base;
+  int32_t base_length;  // the position of "?"
+  int32_t rotation;
+  double x;
+  double y;
+  double width;
+  double height;
+  int32_t border;
+  int32_t unused;
+};
+static_assert(sizeof(GraphReferencePlacement) == 56);
+static_assert(offsetof(GraphReferencePlacement, x) == 16);
+static_assert(offsetof(GraphReferencePlacement, border) == 48);
+
 // --- sheet intervals, by-lines and page breaks
 inline constexpr int16_t ARG_INTERVAL_NAME = 1380;     // the interval events' name
 inline constexpr int16_t ARG_INTERVAL_CLOSING = 5472;  // interval_finish: the caller's flag
@@ -156,6 +219,12 @@ struct ScriptOdaPart {
   // only that directory is ever removed.
   char* temp_made_path;
   uint64_t temp_made_length;
+  // Image references: the resolution when the output's is 0, the current
+  // image format, and the mark a deferred 5455 sets.
+  double default_image_dpi;
+  CountedText image_type;
+  int32_t graph_items_deferred;
+  int32_t unused_tail;
 };
 
 struct ScriptOdaRecord {

@@ -5,6 +5,7 @@
 // tables on the body document.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -577,12 +578,10 @@ void trace_line(const char* format, ...) {
   va_end(args);
 }
 
-// 816 (a picture item) and 6114 (a picture the output cannot show): a
-// destination that places none of its own has them recorded as a trace
-// line, the number and each record's key with its text or whole number.
-Status driver_picture_recorded(void*, const BindingData*, int32_t number, int32_t count,
-                               ArgRecord* args) {
-  std::string line = "picture " + std::to_string(number);
+// A picture call as a trace line: the word, the number and each record's
+// key with its text, whole number or double.
+std::string picture_line(const char* word, int32_t number, int32_t count, ArgRecord* args) {
+  std::string line = word + (" " + std::to_string(number));
   ArgScan scan(count, args);
   for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
     line += " " + std::to_string(a->key) + "=";
@@ -590,10 +589,59 @@ Status driver_picture_recorded(void*, const BindingData*, int32_t number, int32_
       line.append(a->text(), a->text_length());
     } else if (a->type == AT_INT) {
       line += std::to_string(a->as_int());
+    } else if (a->type == AT_DOUBLE) {
+      char number_text[40];
+      std::snprintf(number_text, sizeof number_text, "%g", a->as_double());
+      line += number_text;
     }
+  }
+  return line;
+}
+
+// 816 (a picture item) and 6114 (a picture the output cannot show): a
+// destination that places none of its own has them recorded as a trace
+// line. An image item owns the image reference it carries (5493, 6120):
+// the generic driver, which resolves none, frees it.
+Status driver_picture_recorded(void*, const BindingData*, int32_t number, int32_t count,
+                               ArgRecord* args) {
+  trace_line("%s", picture_line("picture", number, count, args).c_str());
+  if (number != MID_IMAGE_ITEM) return ST_OK;
+  ArgScan scan(count, args);
+  for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
+    if ((a->key == ARG_ITEM_REFERENCE || a->key == ARG_ITEM_FILE_REFERENCE) && a->type == AT_TEXT &&
+        a->address != nullptr) {
+      HostAllocator* pool = hostimpl::host_pool_current();
+      pool->free(pool, a->address, 0, FREE_UNSIZED);
+      a->address = nullptr;
+    }
+  }
+  return ST_OK;
+}
+
+// 5455 and 6119 (an image written now): recorded as a trace line with the
+// four picture options as the call finds them.
+Status driver_image_recorded(void*, const BindingData*, int32_t number, int32_t count,
+                             ArgRecord* args) {
+  std::string line = picture_line("image", number, count, args);
+  for (int32_t option :
+       {OPT_PICTURE_FORMAT, OPT_PICTURE_TASK_TEXTS, OPT_PICTURE_WIDTH, OPT_PICTURE_HEIGHT}) {
+    char text[kPictureOptionSize];
+    int32_t length = kPictureOptionSize;
+    if (hostimpl::host_option_get_text(nullptr, option, text, &length, nullptr) < 0) length = 0;
+    line += " opt" + std::to_string(option) + "=" + std::string(text, static_cast<size_t>(length));
   }
   trace_line("%s", line.c_str());
   return ST_OK;
+}
+
+// 6122 (an image file of a type, 103): this host makes no EMF files; the
+// picture named by 4999 is left out with a message.
+Status driver_make_image_file(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  std::string_view type, name;
+  record_text(arg_find(count, args, ARG_PICTURE_KIND), &type);
+  record_text(arg_find(count, args, ARG_IMAGE_TEXT_4999), &name);
+  host_message(990, 1415, {std::string(type), std::string(name)});
+  return ST_OUTPUT_FAILED;
 }
 
 struct DriverMethodRow {
@@ -605,6 +653,9 @@ constexpr DriverMethodRow kDriverMethods[] = {
     {MID_DESTROY, &driver_destroy},
     {MID_IMAGE_ITEM, &driver_picture_recorded},
     {MID_EMF_PICTURE, &driver_picture_recorded},
+    {MID_DRIVER_IMAGE_WRITE, &driver_image_recorded},
+    {MID_DRIVER_IMAGE_FILE, &driver_image_recorded},
+    {MID_MAKE_IMAGE_FILE, &driver_make_image_file},
     {MID_DESTINATION_OPTIONS, &driver_options},
     {MID_PROC_START, &driver_proc_start},
     {MID_PROC_END, &driver_proc_end},

@@ -22,6 +22,18 @@
 
 namespace qor::script {
 
+// A length (a record's value) in output units by the document's 5662
+// against `reference`.
+Status length_units(void* document, const ArgRecord& value, int32_t reference, double* out) {
+  LengthRecord length{};
+  if (!requested_length(&value, &length)) length = LengthRecord{};
+  ArgRecord r[4] = {arg_pointer(0, &length), arg_int(0, reference), arg_pointer(0, nullptr),
+                    arg_double(0, 0)};
+  SCRIPT_TRY(invoke_method(document, nullptr, MID_LENGTH_PIXELS, 4, r));
+  *out = r[3].as_double();
+  return ST_OK;
+}
+
 namespace {
 
 // How one attribute of a layout request becomes event arguments.
@@ -74,18 +86,6 @@ const LayoutAttributeRule* attribute_rule(int16_t key) {
 std::string_view record_text(const ArgRecord* r) {
   if (r == nullptr || r->type != AT_TEXT || r->address == nullptr) return {};
   return {r->text(), r->text_length()};
-}
-
-// A length (a record's value) in output units by the document's 5662
-// against `reference`.
-Status length_units(void* document, const ArgRecord& value, int32_t reference, double* out) {
-  LengthRecord length{};
-  if (!requested_length(&value, &length)) length = LengthRecord{};
-  ArgRecord r[4] = {arg_pointer(0, &length), arg_int(0, reference), arg_pointer(0, nullptr),
-                    arg_double(0, 0)};
-  SCRIPT_TRY(invoke_method(document, nullptr, MID_LENGTH_PIXELS, 4, r));
-  *out = r[3].as_double();
-  return ST_OK;
 }
 
 int32_t whole(double v) {

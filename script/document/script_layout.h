@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "common/abi/arg_record.h"
 #include "common/abi/class_node.h"
 #include "common/abi/status.h"
 
@@ -59,5 +60,8 @@ Status script_document_easel_measure(void* object, const BindingData* data, int3
 // The output resolution (dots to the inch) that pictures are sized in: the
 // output driver's 4314, or without a driver the easel's resolution.
 Status script_document_output_resolution(void* document, double* out);
+// A length (a record's value: a whole number, or a pointer to a length
+// record) in output units by the document's 5662 against `reference`.
+Status length_units(void* document, const ArgRecord& value, int32_t reference, double* out);
 
 }  // namespace qor::script

@@ -65,13 +65,6 @@ constexpr char kRemoveLabel[] = "dcoda:rmdir";
 constexpr char16_t kIoService[] = u"zqioe";
 constexpr int32_t kWidePathBytes = 1040;
 
-// The remaining bodies of the driver (images, graphs) are the tagset
-// driver's until the image rules take them over.
-Status script_oda_to_parent(void* self, const BindingData* data, int32_t number, int32_t count,
-                            ArgRecord* args) {
-  return parent_call(self, data, number, count, args);
-}
-
 Status script_oda_create(void* first, const BindingData* data, int32_t, int32_t count,
                          ArgRecord* args) {
   void* self = nullptr;
@@ -83,6 +76,7 @@ Status script_oda_create(void* first, const BindingData* data, int32_t, int32_t 
   g->content_flag = 0x80000;
   s->proc_sheet_rule = -1;
   t->scale = 1.0;
+  s->default_image_dpi = kDefaultImageDpi;
   ArgRecord part = arg_text(ARG_CONTENT_TYPES_PART, kContentTypesPart);
   TRY(object_set_attributes(self, 1, &part));
   double nesting = 0;
@@ -331,19 +325,19 @@ constexpr MethodSpec kMethods[] = {
     {MID_FURNITURE_SPACE, &script_oda_furniture_space},
     {MID_FURNITURE_ITEMS, &script_oda_furniture_items},
     {MID_ANCHOR_OUTPUT, &script_oda_anchor_output},
-    {MID_DRIVER_IMAGE_WRITE, &script_oda_to_parent},
-    {MID_DRIVER_IMAGE_FILE, &script_oda_to_parent},
-    {MID_IMAGE_REFERENCE, &script_oda_to_parent},
-    {MID_IMAGE_REFERENCE_FILE, &script_oda_to_parent},
+    {MID_DRIVER_IMAGE_WRITE, &script_oda_write_image},
+    {MID_DRIVER_IMAGE_FILE, &script_oda_write_image_file},
+    {MID_IMAGE_REFERENCE, &script_oda_resolve_image},
+    {MID_IMAGE_REFERENCE_FILE, &script_oda_resolve_image_file},
     {MID_IMAGE_QUERY, &script_oda_image_query},
-    {MID_GRAPH_FROM_REFERENCE, &script_oda_to_parent},
-    {MID_EMF_PICTURE, &script_oda_to_parent},
+    {MID_GRAPH_FROM_REFERENCE, &script_oda_draw_graph_reference},
+    {MID_EMF_PICTURE, &script_oda_place_emf},
     {MID_LAYOUT_EVENT, &script_oda_layout_event},
     {MID_LAYOUT_START, &script_oda_layout_start},
     {MID_LAYOUT_TERM, &script_oda_layout_term},
     {MID_DOCUMENT_OPTIONS, &script_oda_document_options},
-    {MID_ADD_GRAPH_OUTPUT, &script_oda_to_parent},
-    {MID_OUTPUT_ENTRY, &script_oda_to_parent, MethodKind::BoundNoRow},
+    {MID_ADD_GRAPH_OUTPUT, &script_oda_add_graph},
+    {MID_OUTPUT_ENTRY, &script_oda_add_file, MethodKind::BoundNoRow},
 };
 static_assert(row_count(kMethods) == 35, "35 method bindings; the accessors make 37");
 

@@ -22,6 +22,12 @@ inline GendocOdaPart* oda_gen(void* self) {
   return &script_oda_record(self)->tagset.gendoc;
 }
 
+// Settings of the scripted tagset (5035), one per call; a text is the
+// tagset's own.
+Status oda_setting(void* tagset, int16_t key, uint8_t type, ArgRecord* out);
+Status oda_setting_yes(void* tagset, int16_t key, int32_t* out);
+Status oda_setting_text(void* tagset, int16_t key, std::string_view* out);
+
 // A method on the instance itself, from its own class.
 Status oda_self_call(void* self, int32_t number, std::initializer_list<ArgRecord> records = {});
 // The counted-text attribute of an object (empty when it holds none); the
@@ -69,5 +75,13 @@ Status script_oda_graph_placement(void*, const BindingData*, int32_t, int32_t, A
 Status script_oda_furniture_space(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status script_oda_furniture_items(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status script_oda_anchor_output(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_add_graph(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_add_file(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_write_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_write_image_file(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_resolve_image(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_resolve_image_file(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_draw_graph_reference(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status script_oda_place_emf(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 
 }  // namespace qor::script

@@ -18,6 +18,24 @@ namespace qor::script {
 
 #define TRY SCRIPT_TRY
 
+// One setting of the scripted tagset.
+Status oda_setting(void* tagset, int16_t key, uint8_t type, ArgRecord* out) {
+  *out = arg_empty(key, type);
+  return invoke_method(tagset, nullptr, MID_TAGSET_GET, 1, out);
+}
+Status oda_setting_yes(void* tagset, int16_t key, int32_t* out) {
+  ArgRecord r;
+  TRY(oda_setting(tagset, key, AT_YESNO, &r));
+  *out = r.as_yes() ? 1 : 0;
+  return ST_OK;
+}
+Status oda_setting_text(void* tagset, int16_t key, std::string_view* out) {
+  ArgRecord r;
+  TRY(oda_setting(tagset, key, AT_TEXT, &r));
+  *out = r.address != nullptr ? std::string_view(r.text(), r.text_length()) : std::string_view();
+  return ST_OK;
+}
+
 namespace {
 
 constexpr char kGeneric[] = "GENERIC";
@@ -36,24 +54,6 @@ struct PrintArea {
 };
 constexpr PrintArea kPrintAreas[] = {
     {"ACTUAL", 0}, {"UNBOUNDED", 1}, {"PRINTABLE", 2}, {"PANELPRINTABLE", 3}};
-
-// One setting of the scripted tagset.
-Status setting(void* tagset, int16_t key, uint8_t type, ArgRecord* out) {
-  *out = arg_empty(key, type);
-  return invoke_method(tagset, nullptr, MID_TAGSET_GET, 1, out);
-}
-Status setting_yes(void* tagset, int16_t key, int32_t* out) {
-  ArgRecord r;
-  TRY(setting(tagset, key, AT_YESNO, &r));
-  *out = r.as_yes() ? 1 : 0;
-  return ST_OK;
-}
-Status setting_text(void* tagset, int16_t key, std::string_view* out) {
-  ArgRecord r;
-  TRY(setting(tagset, key, AT_TEXT, &r));
-  *out = r.address != nullptr ? std::string_view(r.text(), r.text_length()) : std::string_view();
-  return ST_OK;
-}
 
 // A text into the caller's buffer record, cut to `limit` bytes.
 void answer_buffer(ArgRecord* r, std::string_view text, int32_t limit) {
@@ -80,33 +80,33 @@ Status every_call_settings(void* self, void* tagset, ArgRecord* output_type) {
   TagsetOdaPart* t = oda_tagset(self);
   ScriptOdaPart* s = oda_own(self);
   std::string_view text;
-  TRY(setting_text(tagset, ARG_OUTPUT_TYPE, &text));
+  TRY(oda_setting_text(tagset, ARG_OUTPUT_TYPE, &text));
   answer_buffer(output_type, text, kOutputTypeLimit);
-  TRY(setting_yes(tagset, SET_COMPANION, &g->companion_flag));
-  TRY(setting_yes(tagset, SET_5907, &t->setting_5907));
-  TRY(setting_yes(tagset, SET_DOCUMENT_CHECK, &g->document_check_a));
-  TRY(setting_yes(tagset, SET_VIEWPORT_MODE, &t->viewport_mode));
+  TRY(oda_setting_yes(tagset, SET_COMPANION, &g->companion_flag));
+  TRY(oda_setting_yes(tagset, SET_5907, &t->setting_5907));
+  TRY(oda_setting_yes(tagset, SET_DOCUMENT_CHECK, &g->document_check_a));
+  TRY(oda_setting_yes(tagset, SET_VIEWPORT_MODE, &t->viewport_mode));
   int32_t flags[3] = {};
-  TRY(setting_yes(tagset, ARG_SETTING_5872, &flags[0]));
-  TRY(setting_yes(tagset, ARG_SETTING_5969, &flags[1]));
-  TRY(setting_yes(tagset, SET_6022, &t->setting_6022));
-  TRY(setting_yes(tagset, SET_6023, &t->setting_6023));
-  TRY(setting_yes(tagset, SET_6030, &t->setting_6030));
-  TRY(setting_yes(tagset, ARG_SETTING_6184, &flags[2]));
-  TRY(setting_text(tagset, ARG_PRINT_AREA, &text));
+  TRY(oda_setting_yes(tagset, ARG_SETTING_5872, &flags[0]));
+  TRY(oda_setting_yes(tagset, ARG_SETTING_5969, &flags[1]));
+  TRY(oda_setting_yes(tagset, SET_6022, &t->setting_6022));
+  TRY(oda_setting_yes(tagset, SET_6023, &t->setting_6023));
+  TRY(oda_setting_yes(tagset, SET_6030, &t->setting_6030));
+  TRY(oda_setting_yes(tagset, ARG_SETTING_6184, &flags[2]));
+  TRY(oda_setting_text(tagset, ARG_PRINT_AREA, &text));
   ArgRecord set[4] = {arg_int(ARG_SETTING_5872, flags[0]), arg_int(ARG_SETTING_5969, flags[1]),
                       arg_int(ARG_SETTING_6184, flags[2]),
                       arg_int(ARG_PRINT_AREA, print_area_of(text))};
   TRY(object_set_attributes(self, 4, set));
   ArgRecord scale;
-  TRY(setting(tagset, SET_SCALE, AT_INT, &scale));
+  TRY(oda_setting(tagset, SET_SCALE, AT_INT, &scale));
   t->scale = scale.as_int() == 0 ? 1.0 : static_cast<double>(scale.as_int());
-  TRY(setting_text(tagset, SET_OBJECT_MODE, &text));
+  TRY(oda_setting_text(tagset, SET_OBJECT_MODE, &text));
   if (name_equal_nocase(text.data(), static_cast<int32_t>(text.size()), "object", 6) != 0) {
     s->object_mode = 1;
   }
   int32_t wanted = 0;
-  TRY(setting_yes(tagset, SET_6775, &wanted));
+  TRY(oda_setting_yes(tagset, SET_6775, &wanted));
   t->setting_6775 = wanted != 0 ? 0 : 1;
   return ST_OK;
 }
@@ -138,16 +138,16 @@ Status tagset_make(void* self, std::string_view name, void** out, ArgRecord* log
   TRY(invoke_method(tagset, nullptr, MID_RUNNER_LOAD, 4, load));
   TRY(oda_self_call(self, MID_TEMP_REFS, {arg_object(0, tagset)}));
   std::string_view text;
-  TRY(setting_text(tagset, ARG_LOG_TEXT, &text));
+  TRY(oda_setting_text(tagset, ARG_LOG_TEXT, &text));
   if (!text.empty()) {
     auto* copy = static_cast<char*>(pool_alloc_bytes(host_pool_current(), text.size()));
     if (copy == nullptr) return ST_NO_MEMORY;
     std::memcpy(copy, text.data(), text.size());
     *log_text = arg_text(log_text->key, copy, static_cast<uint32_t>(text.size()));
   }
-  TRY(setting_text(tagset, ARG_DEFAULT_STYLE, &text));
+  TRY(oda_setting_text(tagset, ARG_DEFAULT_STYLE, &text));
   answer_buffer(default_style, text, kTextCopyLimit);
-  TRY(setting_text(tagset, ARG_PACKAGE_SETTING, &text));
+  TRY(oda_setting_text(tagset, ARG_PACKAGE_SETTING, &text));
   answer_buffer(package, text, kTextCopyLimit);
   return ST_OK;
 }
@@ -343,7 +343,7 @@ Status output_directory(void* self, std::string_view path, int32_t form, char* o
 // relative name without "..", every "/" made "\" for the host's builder.
 Status image_folder(void* self, void* tagset) {
   std::string_view folder;
-  TRY(setting_text(tagset, SET_IMAGE_FOLDER, &folder));
+  TRY(oda_setting_text(tagset, SET_IMAGE_FOLDER, &folder));
   if (folder.empty()) return ST_OK;
   ArgRecord set = arg_text(ARG_IMAGE_FOLDER, folder.data(), static_cast<uint32_t>(folder.size()));
   TRY(object_set_attributes(self, 1, &set));
@@ -382,7 +382,7 @@ Status script_oda_make_temp_refs(void* self, const BindingData*, int32_t, int32_
   int32_t form = 0;
   TRY(attribute_int(self, ARG_OUTPUT_KIND_2, &form));
   int32_t wanted = 0;
-  TRY(setting_yes(tagset, SET_TEMP_DIRECTORY, &wanted));
+  TRY(oda_setting_yes(tagset, SET_TEMP_DIRECTORY, &wanted));
   if (wanted == 0 && output.empty()) return ST_OK;
   if (wanted != 0) {
     if (output.empty()) {
