@@ -45,6 +45,7 @@ constexpr OptionDef kOptions[] = {
     {OPT_LUA_MEMORY, "LUAMEMORY", ""},
     // The page of the measuring device: LETTER (empty) or A4.
     {OPT_PAPER_SIZE, "PAPERSIZE", ""},
+    {OPT_ENCODING, "ENCODING", ""},
 };
 
 struct Options {
