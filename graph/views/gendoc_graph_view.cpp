@@ -405,6 +405,14 @@ Status gendoc_destroy(void* view, const BindingData* data, int32_t number, int32
               0);
     g.geometry_buffer = nullptr;
   }
+  // The temporary file, the image file and the map file, when assigned.
+  for (char* reference : {g.temp_fileref, g.aux_fileref, g.image_fileref}) {
+    char name[9] = {};
+    std::memcpy(name, reference, 8);
+    if (name[0] == '\0' || host_fileref_check(name) != ST_OK) continue;
+    const Status released = host_fileref_free(name);
+    if (reference == g.temp_fileref) result = released;
+  }
   // Formats collected by a description that was never finished.
   release_catalogued_formats(graph_view_instance(view));
   if (g.attribute_list != nullptr) {

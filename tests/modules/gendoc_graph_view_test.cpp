@@ -760,9 +760,15 @@ TEST_F(GraphWriteTest, PreparedFilesFollowTheImageModeAndTheDocumentKind) {
             static_cast<int32_t>(std::strlen(v->gendoc.temp_file_path)));
   EXPECT_EQ(std::string(v->gendoc.graph_file.address, v->gendoc.graph_file.length),
             std::string(v->gendoc.temp_fileref, 8));
-  EXPECT_EQ(host_fileref_free(v->gendoc.temp_fileref), ST_OK);
   // A template of another kind than the gauge registers nothing.
   EXPECT_EQ(call(view_, MID_GV_REGISTER_OUTPUT, {}), ST_OK);
+  // The view's destroy releases the temporary file.
+  char reference[9] = {};
+  std::memcpy(reference, v->gendoc.temp_fileref, 8);
+  ASSERT_EQ(host_fileref_check(reference), ST_OK);
+  std::erase(objects_, view_);
+  EXPECT_EQ(host::object_destroy(view_), ST_OK);
+  EXPECT_EQ(host_fileref_check(reference), ST_NOT_FOUND);
 }
 
 }  // namespace
