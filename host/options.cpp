@@ -48,6 +48,7 @@ constexpr OptionDef kOptions[] = {
     // The page of the measuring device: LETTER (empty) or A4.
     {OPT_PAPER_SIZE, "PAPERSIZE", ""},
     {OPT_TABLE_PAGES, "TABLEPAGES", ""},
+    {OPT_ENCODING, "ENCODING", ""},
 };
 
 struct Options {

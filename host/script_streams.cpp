@@ -52,7 +52,7 @@ struct FlatFilePart {
   std::string* source;  // the file name or the reference's name, as given
   std::string* path;    // the file read
   int32_t by_reference;
-  int32_t unused;
+  int32_t record_size;  // ARG_RECORD_SIZE: the most bytes a reader asks of one read
 };
 
 HostClass*& stream_class() {
@@ -86,6 +86,7 @@ Status stream_create(void* first, const BindingData* data, int32_t, int32_t coun
     return ST_NO_MEMORY;  // the destroy frees what was made
   }
   p->by_reference = by_reference ? 1 : 0;
+  p->record_size = kStreamRecordSize;
   return s;
 }
 
@@ -184,6 +185,11 @@ constexpr HostMethod kStreamMethods[] = {
     {MID_CREATE, &stream_create},      {MID_DESTROY, &stream_destroy},
     {MID_STREAM_OPEN, &stream_open},   {MID_READ_CHUNK, &stream_read},
     {MID_STREAM_CLOSE, &stream_close},
+};
+
+const AttrRow kStreamAttributes[] = {
+    host_attr_row(ARG_RECORD_SIZE, static_cast<int32_t>(offsetof(FlatFilePart, record_size)),
+                  ATTR_PLAIN, AT_INT),
 };
 
 // --- the script compiler
@@ -309,7 +315,8 @@ bool fileref_get(std::string_view name, std::string* out) {
 void script_classes_start() {
   stream_class() =
       host_class_define({"RPX", "STREAM_FLATFILE", "RPX.RPX", sizeof(FlatFilePart), kStreamMethods,
-                         static_cast<uint32_t>(std::size(kStreamMethods))});
+                         static_cast<uint32_t>(std::size(kStreamMethods)), kStreamAttributes,
+                         static_cast<uint32_t>(std::size(kStreamAttributes))});
   host_class_define(
       {"RPX", "LUAC", "RPX.RPX", 0, kLuacMethods, static_cast<uint32_t>(std::size(kLuacMethods))});
 }

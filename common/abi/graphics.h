@@ -121,9 +121,10 @@ struct GraphOptionsBlock {
   uint8_t flags_761;
   uint8_t byte_762;
   char text_763[4];
-  char letter_767;  // "N"
-  char letter_768;  // "G"
-  uint8_t pad_769[591];
+  char letter_767;            // "N"
+  char letter_768;            // "G"
+  uint8_t accessible_switch;  // 769: not 0 when accessible graphs are asked for
+  uint8_t pad_770[590];
   int32_t width_pixels;   // 1360
   int32_t height_pixels;  // 1364
   uint8_t pad_1368[1077];

@@ -98,6 +98,26 @@ inline constexpr char kDefaultAppletArchive[] = "qorgraph.jar";
 inline constexpr char kMetacodeArchive[] = "qormeta.jar";
 inline constexpr char kMetacodeClass[] = "QorMetacodeViewer";
 
+// The client road of graph views: the class identifier of the graph's
+// client control, the five applet classes and the eight archives an applet
+// may list (the graph archive is the one an applet gets when nothing names
+// one; the statistical graph's class names "statgraph", which the tagset
+// document looks for).
+inline constexpr char kGraphControlClassId[] = "CLSID:7B3E1A52-4C9D-4E80-B6F1-0D2A9C5E8F13";
+inline constexpr char kGraphAppletClass[] = "qor.graph.GraphApplet";
+inline constexpr char kContourAppletClass[] = "qor.graph.contour.ContourApplet";
+inline constexpr char kMapAppletClass[] = "qor.graph.map.MapApplet";
+inline constexpr char kTileAppletClass[] = "qor.graph.tile.TileApplet";
+inline constexpr char kStatgraphAppletClass[] = "qor.graph.statgraph.StatgraphApplet";
+inline constexpr const char* kGraphArchive = kDefaultAppletArchive;
+inline constexpr char kContourArchive[] = "qorcontour.jar";
+inline constexpr char kMapArchive[] = "qormap.jar";
+inline constexpr char kTileArchive[] = "qortile.jar";
+inline constexpr char kStatgraphArchive[] = "qorstatgraph.jar";
+inline constexpr char kXmlArchive[] = "qorxml.jar";
+inline constexpr char kAnnotationArchive[] = "qorannotate.jar";
+inline constexpr char kSupportArchive[] = "qorsupport.jar";
+
 // Graph images (5729 and 1786) and their keys.
 inline constexpr int32_t MID_GRAPH_IMAGE = 5729;
 inline constexpr int32_t MID_STORED_GRAPH_IMAGE = 1786;

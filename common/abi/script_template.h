@@ -40,6 +40,9 @@ inline constexpr int16_t ARG_CHUNK_BUFFER = 504;   // the caller's buffer
 inline constexpr int16_t ARG_CHUNK_ROOM = 937;     // its size
 inline constexpr int16_t ARG_CHUNK_LENGTH = 939;   // bytes read (answer)
 inline constexpr int16_t ARG_CHUNK_ADDRESS = 646;  // a run's bytes (answer)
+// The stream's record size: the most bytes a reader asks of one read.
+inline constexpr int16_t ARG_RECORD_SIZE = 3173;
+inline constexpr int32_t kStreamRecordSize = 8192;  // a new stream's
 inline constexpr int16_t ARG_COMPILE_STREAM = 5089;
 inline constexpr int16_t ARG_COMPILE_MEMBER = 5090;
 inline constexpr int16_t ARG_COMPILE_STRIP = 5092;

@@ -19,4 +19,8 @@ inline constexpr int32_t TEXT_CHAR_MAY_BEGIN = 0x08;
 // May end a line.
 inline constexpr int32_t TEXT_CHAR_MAY_END = 0x10;
 
+// Encoding ids of the text-conversion services.
+inline constexpr int32_t ENCODING_UTF8 = 20;
+inline constexpr int32_t ENCODING_LATIN1 = 21;  // ISO 8859-1
+
 }  // namespace qor

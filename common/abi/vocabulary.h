@@ -143,6 +143,9 @@ inline constexpr int32_t OPT_TABLE_PAGES = 8185;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;
+// ENCODING: the host's current encoding by name ("utf-8", "latin1"); empty
+// is UTF-8. A host number of its own.
+inline constexpr int32_t OPT_ENCODING = 8200;
 
 // Keys, attributes and methods that several classes read or answer.
 inline constexpr int16_t ARG_STYLE_SCOPE = 132;     // a style scope's owner (733: a view)

@@ -1,14 +1,17 @@
 #include "graph/views/gendoc_graph_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
 #include "common/abi/document.h"
+#include "common/abi/event_record.h"
 #include "common/abi/graph_charts.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
+#include "common/abi/media.h"
 #include "common/class_define.h"
 #include "common/colour.h"
 #include "common/graph_options.h"
@@ -25,6 +28,7 @@
 #include "graph/graph_classes.h"
 #include "graph/templates/template_frame.h"
 #include "graph/views/graph_view.h"
+#include "graph/views/temp_fileref.h"
 
 namespace qor::graph {
 
@@ -401,6 +405,14 @@ Status gendoc_destroy(void* view, const BindingData* data, int32_t number, int32
               0);
     g.geometry_buffer = nullptr;
   }
+  // The temporary file, the image file and the map file, when assigned.
+  for (char* reference : {g.temp_fileref, g.aux_fileref, g.image_fileref}) {
+    char name[9] = {};
+    std::memcpy(name, reference, 8);
+    if (name[0] == '\0' || host_fileref_check(name) != ST_OK) continue;
+    const Status released = host_fileref_free(name);
+    if (reference == g.temp_fileref) result = released;
+  }
   // Formats collected by a description that was never finished.
   release_catalogued_formats(graph_view_instance(view));
   if (g.attribute_list != nullptr) {
@@ -506,6 +518,240 @@ Status gendoc_graph_id(void* view, const BindingData*, int32_t, int32_t, ArgReco
   return ST_OK;
 }
 
+// --- the client road and the files of image mode
+
+// Keys of the client road's methods.
+constexpr int16_t GV_EMBED_WORK_AREA = 105;
+constexpr int16_t GV_ACCESSIBLE_FLAG = 4846;
+constexpr uint8_t kTypeWorkArea = 6;
+// Device texts longer than this are cut in the work area.
+constexpr int32_t kDeviceTextMax = 15;
+
+// 6167: in image mode a temporary file becomes the view's own file; a
+// document of kind 28 with accessible graphs asked for gets the second
+// document that the accessible description fills.
+Status gendoc_prepare_files(void* view, const BindingData*, int32_t, int32_t count,
+                            ArgRecord* args) {
+  GraphViewInstance* v = graph_view_instance(view);
+  GraphViewHostFields* h = graph_view_host(v);
+  GendocGraphViewPart& g = v->gendoc;
+  if (count < 1 || args == nullptr) return ST_ARG_REJECTED;
+  const int32_t kind = args[0].as_int();
+  ArgRecord body = arg_object(DOC_BODY_STREAM, nullptr);
+  ArgRecord file = arg_text(GV_GRAPH_FILE, "", 0);
+  ArgRecord flag = arg_yesno(GV_ACCESSIBLE_FLAG, false);
+  // The records behind the first, an ARG_MORE continuation replacing the rest.
+  ArgRecord* list = args + 1;
+  int32_t n = count - 1;
+  for (int32_t i = 0; i < n; ++i) {
+    const ArgRecord& r = list[i];
+    if (r.key == ARG_MORE && r.as_ptr() != nullptr) {
+      list = static_cast<ArgRecord*>(r.as_ptr());
+      n = static_cast<int32_t>(r.length);
+      i = -1;
+    } else if (r.key == DOC_BODY_STREAM) {
+      body = r;
+    } else if (r.key == GV_GRAPH_FILE) {
+      file = r;
+    } else if (r.key == GV_ACCESSIBLE_FLAG) {
+      flag = r;
+    }
+  }
+  Status result = ST_OK;
+  if (g.image_mode != 0) {
+    char type[8];
+    std::memset(type, ' ', sizeof type);
+    const char* family = nullptr;
+    const char* name = nullptr;
+    int32_t fl = 0, nl = 0;
+    if (host_object_class_name(view, &family, &fl, &name, &nl) >= 0 && name != nullptr) {
+      std::memcpy(type, name, static_cast<size_t>(std::clamp(nl, 0, 8)));
+    }
+    TempFileInfo info{};
+    make_temp_fileref(nullptr, type, g.temp_fileref, &info);
+    g.temp_file_path = nullptr;
+    g.temp_file_path_length = 0;
+    if (info.path != nullptr && info.path_length > 0) {
+      // The view keeps its own copy: the record lives only for this call.
+      auto* path =
+          static_cast<char*>(graph_view_alloc(v, static_cast<uint64_t>(info.path_length) + 1));
+      if (path != nullptr) {
+        std::memcpy(path, info.path, static_cast<size_t>(info.path_length));
+        path[info.path_length] = '\0';
+        g.temp_file_path = path;
+        g.temp_file_path_length = static_cast<int32_t>(std::strlen(path));
+      }
+    }
+    ArgRecord own = arg_text(GV_GRAPH_FILE, g.temp_fileref, sizeof g.temp_fileref);
+    if ((result = object_set_attributes(view, 1, &own)) < 0) return result;
+  }
+  const GraphOptionsBlock* options = graph_options_block_open(0);
+  if (options == nullptr || options->accessible_switch == 0 || kind != kOutputKindClient) {
+    g.accessible_document = nullptr;
+    return result;
+  }
+  ArgRecord style = arg_empty(OA_STYLE, AT_OBJECT);
+  ArgRecord tagset = arg_empty(OA_GRAPH_TAGSET, AT_TEXT);
+  ArgRecord encoding = arg_empty(DOC_ENCODING, AT_TEXT);
+  Status s = read_attribute(h->output_object, &style);
+  if (s >= 0) s = read_attribute(h->output_object, &tagset);
+  if (s >= 0) s = read_attribute(g.output_document, &encoding);
+  if (s < 0) return s;
+  ArgRecord create[12] = {arg_text(ARG_FAMILY, "markup"),
+                          arg_text(ARG_CLASS, "document"),
+                          arg_object(ARG_OUT_OBJECT, nullptr),
+                          arg_handle(ARG_CONTEXT_HANDLE, nullptr),
+                          arg_text(GV_KIND, "accessible"),
+                          arg_object(DOC_BODY_STREAM, body.as_ptr()),
+                          arg_text(OA_GRAPH_TAGSET, tagset.text(), tagset.text_length()),
+                          arg_text(DOC_ENCODING, encoding.text(), encoding.text_length()),
+                          arg_int(DOC_CREATE_1879, 1),
+                          arg_text(GV_GRAPH_FILE, file.text(), file.text_length()),
+                          flag,
+                          arg_object(OA_STYLE, style.as_ptr())};
+  void* document = nullptr;
+  if ((s = new_object(create, 12, &document)) < 0) return s;
+  g.accessible_document = document;
+  ArgRecord keep = arg_object(GV_ACCESSIBLE_DOCUMENT, document);
+  return object_set_attributes(view, 1, &keep);
+}
+
+// 6168: a performance gauge is an output of its own.
+Status gendoc_register_output(void* view, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  GraphViewHostFields* h = graph_view_host(graph_view_instance(view));
+  ArgRecord kind = arg_empty(GV_KIND, AT_INT);
+  Status s = graph_read(h->graph_template, &kind, 1);
+  if (s < 0) return s;
+  if (arg_not_held(kind) != 0 || kind.as_int() != kKindPerformanceGauge) return ST_OK;
+  ArgRecord item = arg_pointer(ARG_MAIN, &h->item_lead);
+  return invoke_method(h->output_object, nullptr, MID_OUTPUT_START, 1, &item);
+}
+
+struct AppletChoice {
+  const char* applet;
+  const char* archive;
+  bool xml;      // the XML archive and, with annotations, the annotation archive follow
+  bool support;  // the support archive ends the list
+};
+
+AppletChoice applet_for(bool statgraph, int32_t chart_kind) {
+  if (statgraph) return {kStatgraphAppletClass, kStatgraphArchive, false, false};
+  switch (chart_kind) {
+    case CHART_CONTOUR:
+    case CHART_SURFACE:
+      return {kContourAppletClass, kContourArchive, true, false};
+    case CHART_MAP:
+      return {kMapAppletClass, kMapArchive, true, true};
+    case CHART_TILE:
+      return {kTileAppletClass, kTileArchive, false, false};
+    default:
+      return {kGraphAppletClass, kGraphArchive, true, true};
+  }
+}
+
+// 2243: the applet class and archive list that suit the graph's first chart.
+Status applet_classes(void* view, int32_t count, ArgRecord* args) {
+  GraphViewInstance* v = graph_view_instance(view);
+  if (count < 3 || args == nullptr) return ST_ARG_REJECTED;
+  bool annotated = false;
+  int32_t chart_kind = CHART_UNKNOWN;
+  void* chart =
+      v->base.chart_count > 0 && v->base.charts != nullptr ? v->base.charts[0].chart : nullptr;
+  if (chart != nullptr) {
+    GraphAttrs c;
+    c.add(GA_PROPERTY_SETS, AT_OBJECT).add(GA_CHART_KIND, AT_INT);
+    const Status s = c.read(chart);
+    if (s < 0) return s;
+    annotated = c.find(GA_PROPERTY_SETS).as_ptr() != nullptr;
+    chart_kind = c.i(GA_CHART_KIND);
+  }
+  const AppletChoice choice = applet_for(v->gendoc.statgraph != 0, chart_kind);
+  const char* list = choice.archive;
+  int32_t list_length = static_cast<int32_t>(std::strlen(list));
+  if (choice.xml) {
+    const std::string_view parts[4] = {choice.archive, kXmlArchive,
+                                       annotated ? kAnnotationArchive : "",
+                                       choice.support ? kSupportArchive : ""};
+    int32_t size = 0;
+    for (std::string_view p : parts) size += static_cast<int32_t>(p.size()) + 1;
+    auto* block = static_cast<char*>(graph_view_alloc(v, static_cast<uint64_t>(size)));
+    if (block == nullptr) return ST_NO_MEMORY;
+    list_length = 0;
+    for (std::string_view p : parts) {
+      if (p.empty()) continue;
+      if (list_length > 0) block[list_length++] = ',';
+      std::memcpy(block + list_length, p.data(), p.size());
+      list_length += static_cast<int32_t>(p.size());
+    }
+    list = block;
+  }
+  const auto applet_length = static_cast<int32_t>(std::strlen(choice.applet));
+  auto* applet = static_cast<char*>(graph_view_alloc(v, static_cast<uint64_t>(applet_length)));
+  if (applet == nullptr) return ST_NO_MEMORY;
+  std::memcpy(applet, choice.applet, static_cast<size_t>(applet_length));
+  args[0] = arg_text(args[0].key, list, static_cast<uint32_t>(trimmed_length(list, list_length)));
+  args[1] =
+      arg_text(args[1].key, applet, static_cast<uint32_t>(trimmed_length(applet, applet_length)));
+  args[2] = arg_int(args[2].key, v->gendoc.statgraph != 0 ? 1 : 0);
+  return ST_OK;
+}
+
+Status gendoc_applet_classes(void* view, const BindingData*, int32_t number, int32_t count,
+                             ArgRecord* args) {
+  const Status s = applet_classes(view, count, args);
+  graph_view_trace(view, number, "Exited.");
+  return s;
+}
+
+// 2913: the element that embeds the graph's client control or applet.
+Status embed_control(void* view) {
+  GraphViewInstance* v = graph_view_instance(view);
+  GraphViewHostFields* h = graph_view_host(v);
+  GendocGraphViewPart& g = v->gendoc;
+  ArgRecord device = arg_empty(ARG_DEVICE, AT_STRING);
+  Status s = graph_read(h->graph_template, &device, 1);
+  if (s < 0) return s;
+  ArgRecord choice[3] = {arg_text(ARG_MAIN, "", 0), arg_text(ARG_MAIN, "", 0),
+                         arg_int(ARG_MAIN, 0)};
+  if ((s = invoke_method(view, nullptr, MID_GV_APPLET_CLASSES, 3, choice)) < 0) return s;
+  ArgRecord size[2] = {arg_double(GA_OPT_WIDTH, 0), arg_double(GA_OPT_HEIGHT, 0)};
+  if ((s = invoke_method(h->output_object, nullptr, MID_IMAGE_PIXEL_SIZE, 2, size)) < 0) return s;
+  void* target = g.graph_document;
+  if (g.ms2k_mode != 0) {
+    ArgRecord document = arg_empty(OA_DOCUMENT, AT_OBJECT);
+    if ((s = read_attribute(h->output_object, &document)) < 0) return s;
+    target = document.as_ptr();
+  }
+  char work[kDeviceTextMax + 1] = {};
+  if (arg_not_held(device) == 0 && device.as_ptr() != nullptr) {
+    const std::string_view text = graph_string_text(static_cast<HostString*>(device.as_ptr()));
+    std::memcpy(work, text.data(), std::min<size_t>(text.size(), kDeviceTextMax));
+  }
+  const auto cut = [](double d) {
+    return std::isfinite(d) ? static_cast<int32_t>(std::clamp(d, -2e9, 2e9)) : 0;
+  };
+  ArgRecord applet[9] = {
+      arg_text(ARG_CLASS_ID, kGraphControlClassId),
+      arg_text(ARG_APPLET_ARCHIVE, choice[0].text(), choice[0].text_length()),
+      arg_text(ARG_APPLET_CODE, choice[1].text(), choice[1].text_length()),
+      arg_int(ARG_BORDER_FLAG, g.graph_border_flag),
+      arg_int(EVK_COLWIDTH, cut(size[0].as_double())),
+      arg_int(ARG_APPLET_HEIGHT, cut(size[1].as_double())),
+      arg_text(ARG_DEVICE, work),
+      arg_object(ARG_OPTIONS_OBJECT, h->output_object),
+      arg_make(GV_EMBED_WORK_AREA, kTypeWorkArea, arg_bits(static_cast<void*>(work)))};
+  if ((s = invoke_method(target, nullptr, MID_GRAPH_APPLET, 9, applet)) < 0) return s;
+  if (g.ms2k_mode != 0) s = invoke_method(target, nullptr, MID_DOC_FLUSH, 0, nullptr);
+  return s;
+}
+
+Status gendoc_embed_control(void* view, const BindingData*, int32_t number, int32_t, ArgRecord*) {
+  const Status s = embed_control(view);
+  if (s < 0) graph_view_instance(view)->gendoc.failed = 1;
+  graph_view_trace(view, number, "Exited.");
+  return s;
+}
+
 constexpr MethodFn kZero = &method_return_zero;
 
 // The 44 rows in their order.
@@ -517,8 +763,8 @@ constexpr MethodSpec kMethods[] = {
     {MID_GV_CHART_DATA_LIST, &gendoc_write_chart_data_list},
     {MID_VIEW_WRITE, &gendoc_view_write},
     {MID_GV_ESCAPE_TEXT, &gendoc_escape_text},
-    {MID_GV_EMBED_CONTROL, kZero},
-    {MID_GV_APPLET_CLASSES, kZero},
+    {MID_GV_EMBED_CONTROL, &gendoc_embed_control},
+    {MID_GV_APPLET_CLASSES, &gendoc_applet_classes},
     {MID_GV_AXES, &gendoc_write_axes},
     {MID_GV_TICK_VALUES, &gendoc_write_tick_values},
     {MID_GV_TEXT_ATTRIBUTES, &gendoc_write_text_attributes},
@@ -546,9 +792,9 @@ constexpr MethodSpec kMethods[] = {
     {MID_GV_GRAPH_ID, &gendoc_graph_id},
     {2923, kZero},
     {MID_GV_CHOOSE_DEVICE, &gendoc_choose_device},
-    {MID_GV_PREPARE_FILES, kZero},
+    {MID_GV_PREPARE_FILES, &gendoc_prepare_files},
     {MID_MAKE_IMAGE, kZero},
-    {MID_GV_REGISTER_OUTPUT, kZero},
+    {MID_GV_REGISTER_OUTPUT, &gendoc_register_output},
     {MID_GV_MAP_NAME_LENGTH, kZero},
     {MID_GV_MAP_FLAG, kZero},
     {MID_GV_MAP_PATH, kZero},

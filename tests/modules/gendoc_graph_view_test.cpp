@@ -668,3 +668,108 @@ TEST_F(GraphWriteTest, TheRichTextDestinationTakesItsOwnDefaultSize) {
 
 }  // namespace
 }  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// The client road: the applet and archives that suit the first chart.
+TEST_F(GraphWriteTest, TheAppletAndItsArchivesSuitTheFirstChart) {
+  struct Case {
+    int16_t statgraph;
+    int32_t chart_kind;
+    bool annotated;
+    const char* archives;
+    const char* applet;
+    int32_t third;
+  };
+  const Case cases[] = {
+      {1, 5, false, "qorstatgraph.jar", "qor.graph.statgraph.StatgraphApplet", 1},
+      {0, 4, false, "qorcontour.jar,qorxml.jar", "qor.graph.contour.ContourApplet", 0},
+      {0, 3, true, "qorcontour.jar,qorxml.jar,qorannotate.jar", "qor.graph.contour.ContourApplet",
+       0},
+      {0, 5, true, "qormap.jar,qorxml.jar,qorannotate.jar,qorsupport.jar",
+       "qor.graph.map.MapApplet", 0},
+      {0, 14, true, "qortile.jar", "qor.graph.tile.TileApplet", 0},
+      {0, 9, false, "qorgraph.jar,qorxml.jar,qorsupport.jar", "qor.graph.GraphApplet", 0},
+      {0, 7, true, "qorgraph.jar,qorxml.jar,qorannotate.jar,qorsupport.jar",
+       "qor.graph.GraphApplet", 0},
+      {0, 15, false, "qorgraph.jar,qorxml.jar,qorsupport.jar", "qor.graph.GraphApplet", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.statgraph) + " " + std::to_string(c.chart_kind));
+    root_template_ = make_template("graph", 1, 9);
+    set(chart_, arg_int(GA_CHART_KIND, c.chart_kind));
+    if (c.annotated) {
+      // The chart owns its annotations and destroys them with itself.
+      void* annotations = nullptr;
+      ASSERT_EQ(host::object_new("collection", "list", &annotations), ST_OK);
+      set(chart_, arg_object(GA_PROPERTY_SETS, annotations));
+    }
+    GraphViewInstance* v = set_up_view();
+    v->gendoc.statgraph = c.statgraph;
+    std::vector<ArgRecord> answer = {arg_text(ARG_MAIN, "", 0), arg_text(ARG_MAIN, "", 0),
+                                     arg_int(ARG_MAIN, -1)};
+    ASSERT_EQ(invoke_method(view_, nullptr, MID_GV_APPLET_CLASSES, 3, answer.data()), ST_OK);
+    EXPECT_EQ(std::string(answer[0].text(), answer[0].text_length()), c.archives);
+    EXPECT_EQ(std::string(answer[1].text(), answer[1].text_length()), c.applet);
+    EXPECT_EQ(answer[2].as_int(), c.third);
+  }
+}
+
+// The control goes ahead of the description, its size cut to whole pixels;
+// in MS2K mode it goes to the output document, which is then flushed.
+TEST_F(GraphWriteTest, TheClientRoadEmbedsTheControlAheadOfTheDescription) {
+  part<FakeDocument>(document_)->kind = kOutputKindClient;
+  part<FakeOutput>(output_)->pixel_width = 400.9;
+  part<FakeOutput>(output_)->pixel_height = 300.2;
+  const std::string control =
+      "2910 1586=\"CLSID:7B3E1A52-4C9D-4E80-B6F1-0D2A9C5E8F13\" "
+      "1645=\"qorgraph.jar,qorxml.jar,qorsupport.jar\" 1646=\"qor.graph.GraphApplet\" 1026=0 "
+      "3772=400 785=300 771=\"\" 5669=t12 105=t6";
+  set_up_view();
+  ASSERT_EQ(write(0, 0, false), ST_OK);
+  EXPECT_EQ(events_named("2910"), std::vector<std::string>{control});
+  EXPECT_TRUE(events_named("355").empty());
+
+  // In MS2K mode the control goes to the output document, flushed after it.
+  GraphViewInstance* v = set_up_view();
+  v->gendoc.ms2k_mode = 1;
+  ASSERT_EQ(write(0, 0, false), ST_OK);
+  const auto at = std::find(g_events.begin(), g_events.end(), control);
+  ASSERT_NE(at, g_events.end());
+  ASSERT_NE(at + 1, g_events.end());
+  EXPECT_EQ((at + 1)->rfind("355", 0), 0u) << *(at + 1);
+}
+
+// 6167 and 6168: the files of image mode, the accessible document only for
+// a document of kind 28, and a gauge registered as an output of its own.
+TEST_F(GraphWriteTest, PreparedFilesFollowTheImageModeAndTheDocumentKind) {
+  GraphViewInstance* v = set_up_view();
+  // Without image mode the view's own file is not touched.
+  v->gendoc.image_mode = 0;
+  ASSERT_EQ(call(view_, MID_GV_PREPARE_FILES, {arg_int(ARG_MAIN, kOutputKindMarkup)}), ST_OK);
+  EXPECT_EQ(v->gendoc.graph_file.length, 0u);
+  EXPECT_EQ(v->gendoc.temp_file_path, nullptr);
+  // In image mode a temporary file becomes the view's own.
+  v->gendoc.image_mode = 1;
+  v->gendoc.accessible_document = document_;  // a document of kind 43 gets none
+  ASSERT_EQ(call(view_, MID_GV_PREPARE_FILES, {arg_int(ARG_MAIN, kOutputKindMarkup)}), ST_OK);
+  EXPECT_EQ(v->gendoc.accessible_document, nullptr);
+  ASSERT_NE(v->gendoc.temp_file_path, nullptr);
+  EXPECT_EQ(v->gendoc.temp_file_path_length,
+            static_cast<int32_t>(std::strlen(v->gendoc.temp_file_path)));
+  EXPECT_EQ(std::string(v->gendoc.graph_file.address, v->gendoc.graph_file.length),
+            std::string(v->gendoc.temp_fileref, 8));
+  // A template of another kind than the gauge registers nothing.
+  EXPECT_EQ(call(view_, MID_GV_REGISTER_OUTPUT, {}), ST_OK);
+  // The view's destroy releases the temporary file.
+  char reference[9] = {};
+  std::memcpy(reference, v->gendoc.temp_fileref, 8);
+  ASSERT_EQ(host_fileref_check(reference), ST_OK);
+  std::erase(objects_, view_);
+  EXPECT_EQ(host::object_destroy(view_), ST_OK);
+  EXPECT_EQ(host_fileref_check(reference), ST_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace qor::testing

@@ -84,10 +84,12 @@ Status render_event(void* doc, const BindingData*, int32_t, int32_t count, ArgRe
 }
 
 // 4963: the output's pixel size.
-Status pixel_size(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+Status pixel_size(void* output, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  const auto* o =
+      reinterpret_cast<const FakeOutput*>(static_cast<uint8_t*>(output) + kInstanceDataOffset);
   if (count >= 2) {
-    args[0] = arg_double(args[0].key, 640);
-    args[1] = arg_double(args[1].key, 480);
+    args[0] = arg_double(args[0].key, o->pixel_width > 0 ? o->pixel_width : 640);
+    args[1] = arg_double(args[1].key, o->pixel_height > 0 ? o->pixel_height : 480);
   }
   return ST_OK;
 }
@@ -110,7 +112,8 @@ void define_fakes() {
   static const host::HostMethod kDocMethods[] = {
       {MID_EVENT, &record_event},       {MID_DOC_FLUSH, &record_event},
       {MID_STYLE_PUSH, &record_event},  {MID_STYLE_POP, &record_event},
-      {MID_RENDER_TEXT, &render_event}, {MID_GRAPH_DESCRIPTION, &record_event}};
+      {MID_RENDER_TEXT, &render_event}, {MID_GRAPH_DESCRIPTION, &record_event},
+      {MID_GRAPH_APPLET, &record_event}};
   static const AttrRow kDocRows[] = {
       host::host_attr_row(DOC_SEPARATE, offsetof(FakeDocument, separate), ATTR_PLAIN, AT_INT),
       host::host_attr_row(DOC_KIND, offsetof(FakeDocument, kind), ATTR_PLAIN, AT_INT),
@@ -119,7 +122,7 @@ void define_fakes() {
       host::host_attr_row(ATTR_RENDERED_TEXT, offsetof(FakeDocument, rendered_length), ATTR_PLAIN,
                           AT_TEXT)};
   host::host_class_define(
-      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 6, kDocRows, 4});
+      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 7, kDocRows, 4});
 }
 
 }  // namespace qor::testing

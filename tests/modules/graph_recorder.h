@@ -35,6 +35,8 @@ struct FakeOutput {
   const char* tagset;
   uint64_t device_length;
   const char* device;
+  double pixel_width;  // 4963 answers 640 by 480 unless these are set
+  double pixel_height;
 };
 // The output document.
 struct FakeDocument {
