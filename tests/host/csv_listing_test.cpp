@@ -218,7 +218,7 @@ TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {
 TEST_F(CsvListingTest, ReadingInPlaceGivesWhatACopyGives) {
   const char* const cases[] = {
       "a,b\n1,2\n",
-      "\xEF\xBB\xBFa,b\r\n\"x\"\"y\",\"line\r\nbreak\"\r\n\r\n3,\n",
+      "\xEF\xBB\xBF" "a,b\r\n\"x\"\"y\",\"line\r\nbreak\"\r\n\r\n3,\n",
       "a,b\n\"\",\"\"\"\"\"\nq\"uote,\xC3\xA9\xF0\x9F\x98\x80\n\n",
       "a\n\n\nx\n",
       "a,b\n1,\"2\n",
