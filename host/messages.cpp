@@ -406,11 +406,18 @@ std::vector<std::string> to_strings(int32_t count, const TextInsert* inserts) {
   return out;
 }
 
-std::string message_body(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
-  const char* pattern = nullptr;
+namespace {
+// The catalogue's entry of a message (the last one listed wins), or null.
+const CatalogueEntry* catalogue_entry(int32_t group, int32_t number) {
+  const CatalogueEntry* found = nullptr;
   for (const CatalogueEntry& e : kCatalogue) {
-    if (e.group == group && e.number == number) pattern = e.text;
+    if (e.group == group && e.number == number) found = &e;
   }
+  return found;
+}
+
+std::string body_of(const CatalogueEntry* entry, const std::vector<std::string>& inserts) {
+  const char* pattern = entry != nullptr ? entry->text : nullptr;
   std::string body;
   if (pattern == nullptr) {
     body = "Message";
@@ -421,16 +428,20 @@ std::string message_body(int32_t group, int32_t number, const std::vector<std::s
   }
   return body;
 }
+}  // namespace
+
+std::string message_body(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
+  return body_of(catalogue_entry(group, number), inserts);
+}
 
 std::string message_text(int32_t group, int32_t number, const std::vector<std::string>& inserts) {
-  const char* label = "ERROR";
-  for (const CatalogueEntry& e : kCatalogue) {
-    if (e.group != group || e.number != number) continue;
-    if (e.severity == Severity::Warning) label = "WARNING";
-    if (e.severity == Severity::Note) label = "NOTE";
-  }
+  const CatalogueEntry* entry = catalogue_entry(group, number);
+  const Severity severity = entry != nullptr ? entry->severity : Severity::Error;
+  const char* label = severity == Severity::Warning ? "WARNING"
+                      : severity == Severity::Note  ? "NOTE"
+                                                    : "ERROR";
   return std::string(label) + " " + std::to_string(group) + "-" + std::to_string(number) + ": " +
-         message_body(group, number, inserts);
+         body_of(entry, inserts);
 }
 
 Status host_message(int32_t group, int32_t number,
