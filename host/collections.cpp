@@ -392,13 +392,32 @@ Status collection_remove(void* object, const BindingData* data, int32_t, int32_t
   return ST_OK;
 }
 
+// Takes the entry at `at` out of an associative array; the positions of
+// the entries after it move down.
+void erase_entry(Collection* c, std::map<std::string, size_t>::iterator it) {
+  const size_t at = it->second;
+  c->items.erase(c->items.begin() + static_cast<std::ptrdiff_t>(at));
+  c->by_name.erase(it);
+  for (auto& [n, position] : c->by_name) {
+    if (position > at) --position;
+  }
+}
+
 // 179 {0: an object}: a list's first item holding it is taken out (not
-// destroyed); ST_NOT_FOUND when no item holds it. An associative array does
-// not answer it (its entries are taken out by name with 181).
+// destroyed); ST_NOT_FOUND when no item holds it. On an associative array
+// {0: a name} takes the entry of that name out (ST_NOT_FOUND when none).
 Status collection_remove_item(void* object, const BindingData* data, int32_t, int32_t count,
                               ArgRecord* args) {
-  if (is_associative_array(object)) return ST_NO_METHOD;
   if (args == nullptr || count < 1) return ST_ARG_REJECTED;
+  if (is_associative_array(object)) {
+    std::string name;
+    if (!name_of(args[0], &name)) return ST_ARG_REJECTED;
+    Collection* c = collection_of(object, data);
+    auto it = c->by_name.find(name);
+    if (it == c->by_name.end()) return ST_NOT_FOUND;
+    erase_entry(c, it);
+    return ST_OK;
+  }
   const ArgRecord& wanted = args[0];
   if (wanted.key != ARG_MAIN || (wanted.type != AT_OBJECT && wanted.type != AT_POINTER)) {
     return ST_ARG_REJECTED;
@@ -452,11 +471,7 @@ Status collection_take(void* object, const BindingData* data, int32_t, int32_t c
     // numbers are taken out with their value.
     if (answer->type == AT_TEXT) *answer = arg_empty(key);
   }
-  c->items.erase(c->items.begin() + static_cast<std::ptrdiff_t>(at));
-  c->by_name.erase(it);
-  for (auto& [n, position] : c->by_name) {
-    if (position > at) --position;
-  }
+  erase_entry(c, it);
   return ST_OK;
 }
 

@@ -53,6 +53,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {580, 1127, "A client applet cannot be used here; the graph is made as an image."},
     {580, 1128, "A client control cannot be used here; the graph is made as an image."},
     {580, 827, "The image %1 is of a type the document cannot embed; it is not written."},
+    {685, 170, "A fill colour of the radar chart names no colour; the fill is left out.",
+     Severity::Warning},
     {990, 730, "%1 is not a plain component name; nothing is loaded."},
     {990, 731, "The component %1 cannot be loaded from %2: %3."},
     {990, 732, "The component has no entry function."},

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/abi/graph_template.h"
+
 namespace qor {
 
 // Methods of the generic-document graph view that write charts.
@@ -19,6 +21,8 @@ inline constexpr int32_t MID_GV_SURFACE = 1608;
 inline constexpr int32_t MID_GV_CONTOUR = 1609;
 inline constexpr int32_t MID_GV_MAP_CHART = 1610;
 inline constexpr int32_t MID_GV_TILE = 4823;
+inline constexpr int32_t MID_GV_RADAR = 3017;
+inline constexpr int32_t MID_GV_KPI = 4811;
 inline constexpr int32_t MID_GV_PARSE_INTERPOLATION = 2082;
 inline constexpr int32_t MID_GV_WRITE_INTERPOLATION = 2083;
 
@@ -31,6 +35,12 @@ inline constexpr int16_t PC_ACROSS = 1620, PC_DOWN = 1621, PC_DETAIL_PERCENT = 2
 // The graph template's scheme settings.
 inline constexpr int16_t GS_BACK_IMAGE = 2650, GS_BACK_REPEAT = 3217, GS_UNUSED_1499 = 1499,
                          GS_TEXT_COLOUR = 1469, GS_TEXT_SIZE = 2152, GS_TEXT_UNIT = 2511;
+
+// A KPI chart's actual value (the symbol's value text slot).
+inline constexpr int16_t GA_KPI_ACTUAL = GA_SYMBOL_TEXT;
+
+// The message of a fill colour entry that names no colour.
+inline constexpr int32_t kMessageNoFillColourGroup = 685, kMessageNoFillColourNumber = 170;
 
 // A tile chart's colour type (continuous or discrete).
 inline constexpr int16_t GA_TILE_COLOUR_TYPE = 5330;

@@ -330,6 +330,13 @@ Status write_plot(void* view, GraphViewInstance* v, int32_t type, int32_t index,
 
 }  // namespace
 
+Status write_font_value(void* view, const HostString* font) {
+  if (font == nullptr) return ST_OK;
+  const std::string_view text = string_value_text(font, kColourCapacity);
+  ArgRecord record = arg_text(ARG_MAIN, text.data(), static_cast<uint32_t>(text.size()));
+  return invoke_method(view, nullptr, MID_GV_FONT_ATTRIBUTES, 1, &record);
+}
+
 Status write_point_labels(void* view, GraphViewInstance* v, const HostString* colour,
                           const HostString* font, double size) {
   void* list = v->gendoc.attribute_list;
@@ -341,11 +348,7 @@ Status write_point_labels(void* view, GraphViewInstance* v, const HostString* co
                                   static_cast<int32_t>(text.size()))) < 0)
       return s;
   }
-  if (font != nullptr) {
-    const std::string_view text = string_value_text(font, kColourCapacity);
-    ArgRecord record = arg_text(ARG_MAIN, text.data(), static_cast<uint32_t>(text.size()));
-    if ((s = invoke_method(view, nullptr, MID_GV_FONT_ATTRIBUTES, 1, &record)) < 0) return s;
-  }
+  if ((s = write_font_value(view, font)) < 0) return s;
   if (size > 0 && (s = put_length_attribute(list, "TextSize", size, kUnitPercent)) < 0) return s;
   return fire_empty_element(v, "GraphLabels");
 }

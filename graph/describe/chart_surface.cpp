@@ -107,10 +107,7 @@ Status write_surface_or_scatter(void* view, GraphViewInstance* v, int32_t type, 
 Status write_level(GraphViewInstance* v, double level) {
   char text[100];
   const int32_t n = host_format_text(text, sizeof text, "%-32g", level);
-  ArgRecord event[3] = {arg_text(ARG_MAIN, "Level"),
-                        arg_text(ARG_VALUE, text, static_cast<uint32_t>(n > 0 ? n : 0)),
-                        arg_int(ARG_ONE_CALL, 1)};
-  return invoke_method(v->gendoc.graph_document, nullptr, MID_EVENT, 3, event);
+  return fire_value_element(v, "Level", {text, static_cast<size_t>(n > 0 ? n : 0)});
 }
 
 Status write_contour(void* view, GraphViewInstance* v, int32_t, int32_t index, void* chart) {

@@ -1,8 +1,8 @@
 // The chart writers of the graph description: bar and pie charts (1606),
 // plots (1607), box and high-low charts (2282), area bars (3119),
-// surfaces and 3-D scatters (1608), contours (1609), tiles (4823), maps (1610), interpolations
-// (2082, 2083) and the style scheme (2594), and the chart element and outline that every chart
-// writer shares.
+// surfaces and 3-D scatters (1608), contours (1609), tiles (4823), maps (1610), radar charts
+// (3017), KPI gauges (4811), interpolations (2082, 2083), the style scheme (2594) and the
+// annotations (2923), and the chart element and outline that every chart writer shares.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -39,6 +39,12 @@ Status gendoc_write_tile_chart(void* view, const BindingData* data, int32_t numb
                                ArgRecord* args);
 Status gendoc_write_map_chart(void* view, const BindingData* data, int32_t number, int32_t count,
                               ArgRecord* args);
+Status gendoc_write_radar(void* view, const BindingData* data, int32_t number, int32_t count,
+                          ArgRecord* args);
+Status gendoc_write_kpi(void* view, const BindingData* data, int32_t number, int32_t count,
+                        ArgRecord* args);
+Status gendoc_write_annotations(void* view, const BindingData* data, int32_t number, int32_t count,
+                                ArgRecord* args);
 
 // Opens the chart element `name` with the id "Chart" and the chart's index,
 // carrying every pair put before it; the writer closes it by name.
@@ -68,12 +74,17 @@ struct ChartAttrs {
   int32_t i(int16_t id) const { return of(id).i(id); }
   double d(int16_t id) const { return held(id) ? of(id).find(id).as_double() : 0; }
   HostString* s(int16_t id) const { return of(id).s(id); }
+  const char* p(int16_t id) const { return of(id).p(id); }
 };
 
 // The point labels' "GraphLabels": the colour by the blank test, the font
 // and the size in percent above 0.
 Status write_point_labels(void* view, GraphViewInstance* v, const HostString* colour,
                           const HostString* font, double size);
+
+// Hands the first 20 bytes of a font's string value to the view's font
+// writer (2098); nothing for an unset value.
+Status write_font_value(void* view, const HostString* font);
 
 // Puts `name` = the "CX" text of a string value's first 20 bytes, by the
 // blank test; nothing for an unset value.

@@ -117,6 +117,17 @@ Status fire_element_with_attributes(GraphViewInstance* v, std::string_view name,
   return fire(v, args, list_records(v, args, 1, id), true);
 }
 
+Status fire_element_finish_with_attributes(GraphViewInstance* v, std::string_view name) {
+  ArgRecord args[4] = {text_record(name), arg_int(ARG_FINISH, 1)};
+  return fire(v, args, list_records(v, args, 2, {}), true);
+}
+
+Status fire_value_element(GraphViewInstance* v, std::string_view name, std::string_view value) {
+  ArgRecord args[3] = {text_record(name), arg_int(ARG_ONE_CALL, 1), text_record(value)};
+  args[2].key = ARG_VALUE;
+  return fire(v, args, 3, false);
+}
+
 Status fire_element_keeping_attributes(GraphViewInstance* v, std::string_view name) {
   ArgRecord args[3] = {text_record(name)};
   return fire(v, args, list_records(v, args, 1, {}), false);

@@ -36,6 +36,10 @@ Status fire_element_start(GraphViewInstance* v, std::string_view name);
 Status fire_element_finish(GraphViewInstance* v, std::string_view name);
 Status fire_element_with_attributes(GraphViewInstance* v, std::string_view name,
                                     std::string_view id = {});
+// A finish that hands the pairs over with it, then clears the list.
+Status fire_element_finish_with_attributes(GraphViewInstance* v, std::string_view name);
+// An empty element whose value is `value`, carrying no pairs.
+Status fire_value_element(GraphViewInstance* v, std::string_view name, std::string_view value);
 // The same, leaving the pairs in the list for the element that follows.
 Status fire_element_keeping_attributes(GraphViewInstance* v, std::string_view name);
 Status fire_empty_element(GraphViewInstance* v, std::string_view name, std::string_view id = {});

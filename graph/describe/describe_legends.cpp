@@ -117,10 +117,7 @@ Status write_associations(GraphViewInstance* v, void* associations) {
       text = graph_string_text(static_cast<HostString*>(get[1].as_ptr()));
     const std::string_view rendered = render_view_text(v, text, &s);
     if (s < 0) return s;
-    ArgRecord event[3] = {
-        arg_text(ARG_MAIN, "DataValue"), arg_int(ARG_ONE_CALL, 1),
-        arg_text(ARG_VALUE, rendered.data(), static_cast<uint32_t>(rendered.size()))};
-    if ((s = invoke_method(v->gendoc.graph_document, nullptr, MID_EVENT, 3, event)) < 0) return s;
+    if ((s = fire_value_element(v, "DataValue", rendered)) < 0) return s;
   }
   return fire_element_finish(v, "ChartAssociations");
 }

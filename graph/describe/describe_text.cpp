@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/abi/document.h"
+#include "common/abi/event_record.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_view.h"
 #include "common/abi/measured.h"
@@ -350,6 +352,29 @@ std::string_view render_view_text(GraphViewInstance* v, std::string_view text, b
   }
   *status = ST_OK;
   return current;
+}
+
+std::string_view render_view_text_breaks(GraphViewInstance* v, std::string_view text,
+                                         Status* status) {
+  ArgRecord render[4] = {arg_text(ARG_MAIN, text.data(), static_cast<uint32_t>(text.size())),
+                         arg_int(EVK_SPLIT, 13), arg_text(ARG_LINE_BREAK_MARK, "^[n]^"),
+                         arg_int(ARG_CONVERT_917, 1)};
+  Status s = invoke_method(v->gendoc.graph_document, nullptr, MID_PREPARE_TEXT, 4, render);
+  ArgRecord out = arg_empty(ATTR_RENDERED_TEXT, AT_TEXT);
+  if (s >= 0) s = object_get_attributes(v->gendoc.graph_document, 1, &out);
+  *status = s < 0 ? s : ST_OK;
+  if (s < 0) return {};
+  const std::string_view joined =
+      out.text() != nullptr ? std::string_view(out.text(), out.text_length()) : std::string_view();
+  if (v->gendoc.output_kind != kOutputKindClient) return joined;
+  // The second rendering works on a copy of the first's result.
+  Scratch copy(0);
+  if (!copy.reset(static_cast<int64_t>(joined.size()))) {
+    *status = ST_NO_MEMORY;
+    return {};
+  }
+  if (!joined.empty()) std::memcpy(copy.data(), joined.data(), joined.size());
+  return render_view_text(v, {copy.data(), joined.size()}, false, status);
 }
 
 Status write_indexed_texts(void* view, GraphViewInstance* v, const uint8_t* run, int32_t length,

@@ -33,6 +33,10 @@ void decode_text_run(GraphViewInstance* v, TextRunRecord* record, const uint8_t*
 std::string_view render_view_text(GraphViewInstance* v, std::string_view text, Status* status);
 std::string_view render_view_text(GraphViewInstance* v, std::string_view text, bool twice,
                                   Status* status);
+// The text rendered with its line breaks joined at "^[n]^" (918), rendered
+// once more without them on the client road.
+std::string_view render_view_text_breaks(GraphViewInstance* v, std::string_view text,
+                                         Status* status);
 
 // The texts of a run's pieces, one `element` each with its "Index" inside
 // `container` (written when any is), then the common attributes of the

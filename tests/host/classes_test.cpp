@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/abi/script_document.h"
 #include "common/abi/vocabulary.h"
 #include "common/class_define.h"
 #include "common/host.h"
@@ -342,6 +343,56 @@ TEST(PropertyTest, FindsOwnAndParentPropertiesAndClearsOnMiss) {
 
   host::object_destroy(child);
   host::object_destroy(parent);
+}
+
+// An associative array as an annotate observation is read: whether it holds
+// a name (166), the type code of the value held (176: 20 text, 5 double,
+// 3 integer, 1 one character), and an entry taken out by name (179); the
+// entries after it keep their names.
+TEST(HostClassesTest, AssociativeArraysAnswerPresenceTypesAndRemovalByName) {
+  host::host_start();
+  void* set = nullptr;
+  ASSERT_EQ(host::object_new("collection", "associativeArray", &set), ST_OK);
+  const std::pair<const char*, ArgRecord> entries[] = {{"TEXT", arg_text(0, "hello")},
+                                                       {"X", arg_double(0, 2.5)},
+                                                       {"AXIS", arg_int(0, 3)},
+                                                       {"POSITION", arg_flag(0, '<')}};
+  for (const auto& [name, value] : entries) {
+    ArgRecord put[2] = {arg_text(ARG_MAIN, name), value};
+    ASSERT_EQ(invoke_method(set, nullptr, MID_PUT, 2, put), ST_OK);
+  }
+  struct Case {
+    const char* name;
+    int32_t present;
+    int32_t type;
+  };
+  const auto check = [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    ArgRecord has[2] = {arg_text(ARG_MAIN, c.name), arg_int(ARG_MAIN, -1)};
+    ASSERT_EQ(invoke_method(set, nullptr, MID_ITEM_PRESENT, 2, has), ST_OK);
+    EXPECT_EQ(has[1].as_int(), c.present);
+    ArgRecord type[2] = {arg_text(ARG_MAIN, c.name), arg_int(ARG_MAIN, 0)};
+    EXPECT_EQ(invoke_method(set, nullptr, MID_COUNT, 2, type), c.present ? ST_OK : ST_NOT_FOUND);
+    if (c.present != 0) EXPECT_EQ(type[1].value.i32, c.type);
+  };
+  for (const Case& c : {Case{"TEXT", 1, AT_TEXT}, Case{"X", 1, AT_DOUBLE}, Case{"AXIS", 1, AT_INT},
+                        Case{"POSITION", 1, AT_FLAG}, Case{"Y", 0, 0}}) {
+    check(c);
+  }
+  ArgRecord remove = arg_text(ARG_MAIN, "X");
+  EXPECT_EQ(invoke_method(set, nullptr, MID_REMOVE_ITEM, 1, &remove), ST_OK);
+  EXPECT_EQ(invoke_method(set, nullptr, MID_REMOVE_ITEM, 1, &remove), ST_NOT_FOUND);
+  check({"X", 0, 0});
+  ArgRecord get[2] = {arg_text(ARG_MAIN, "AXIS"), arg_empty(ARG_MAIN, AT_INT)};
+  ASSERT_EQ(invoke_method(set, nullptr, MID_GET, 2, get), ST_OK);
+  EXPECT_EQ(get[1].as_int(), 3);
+  ArgRecord text[2] = {arg_text(ARG_MAIN, "TEXT"), arg_empty(ARG_MAIN, AT_TEXT)};
+  ASSERT_EQ(invoke_method(set, nullptr, MID_GET, 2, text), ST_OK);
+  EXPECT_EQ(std::string(text[1].text(), text[1].text_length()), "hello");
+  EXPECT_EQ(host::message_text(685, 170, {}),
+            "WARNING 685-170: A fill colour of the radar chart names no colour; the fill is left "
+            "out.");
+  host::object_destroy(set);
 }
 
 // A list's items by position: inserted at a position, taken out at a

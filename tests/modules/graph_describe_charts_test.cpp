@@ -1404,5 +1404,574 @@ TEST_F(DescribeChartsTest, MapsCarryTheirFillOutlinesAndBars) {
   }
 }
 
+std::string padded(const std::string& t) {
+  return t + std::string(32 - t.size(), ' ');
+}
+
+TEST_F(DescribeChartsTest, RadarsCarryTheirSettingsTileFillsAndReferenceCircles) {
+  const std::string tiles = ramp_entries({"red", "EMPTY", "blue"});
+  const std::string circle_colours = ramp_entries({"red", "green"});
+  const std::string top = ramp_entries({"green"}), side = ramp_entries({"blue"});
+  const std::string no_colour = ramp_entries({"nosuchcolour"});
+  const int32_t styles[] = {0, 2, 50};
+  const int32_t thickness[] = {1, 3, 4};
+  const double radii[] = {10, 2.5, 1e6};
+  const std::string base = "StarType=Unknown SpokeScale=Unknown StartAngle=" + padded("0") +
+                           " CellSpacing=" + padded("0");
+  const std::vector<ArgRecord> three_circles = {
+      arg_int(GA_RADAR_CIRCLE_COUNT, 3),
+      arg_pointer(GA_RADAR_CIRCLE_STYLES, const_cast<int32_t*>(styles)),
+      arg_pointer(GA_RADAR_CIRCLE_THICKNESS, const_cast<int32_t*>(thickness)),
+      arg_pointer(GA_RADAR_CIRCLE_RADII, const_cast<double*>(radii)),
+      arg_pointer(GA_RADAR_CIRCLE_COLOURS, const_cast<char*>(circle_colours.data())),
+      arg_int(GA_RADAR_CIRCLE_COLOUR_COUNT, 1)};
+  const Events empty_tiles = {"TileFills", "/TileFills"};
+  const auto with = [](std::vector<ArgRecord> a, const std::vector<ArgRecord>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const auto radar = [&](const std::string& pairs, Events inside) {
+    Events out = {"Radar #Chart0 " + pairs};
+    out.insert(out.end(), inside.begin(), inside.end());
+    out.push_back("/Radar");
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+    std::vector<int32_t> messages;
+  };
+  const Case cases[] = {
+      {"star type 0 and spoke scale 0", {}, radar(base + " TextMode=Reserve", empty_tiles), {}},
+      {"settings in their order",
+       {arg_int(GA_RADAR_STAR_TYPE, 4), arg_int(GA_RADAR_SCALE, 2), arg_double(GA_PIE_START, 90),
+        arg_double(GA_RADAR_SPACING, 2.5), arg_int(GA_RADAR_SPIDER, 1),
+        arg_int(GA_RADAR_NO_ZERO, 1), arg_int(GA_RADAR_KIND, 2), arg_int(GA_RADAR_3913, 1),
+        arg_int(GA_RADAR_SECTOR, 15), arg_int(GA_RADAR_ROWS, 2), arg_int(GA_RADAR_COLUMNS, 3),
+        arg_int(GA_RADAR_TEXT_MODE, 2), arg_int(GA_RADAR_LEGEND_CODE, 2)},
+       radar("StarType=Polygon SpokeScale=Vertex StartAngle=" + padded("90") +
+                 " CellSpacing=" + padded("2.5") +
+                 " Spider=true NoZero=true CircularGraphType=WindRose SectorType=chord "
+                 "SectorWidth=15 NumberOfRows=2 NumberOfColumns=3 TextMode=Protect "
+                 "StarLegend=Degrees",
+             empty_tiles),
+       {}},
+      {"a calendar with circles",
+       with({arg_int(GA_RADAR_KIND, 4), arg_int(GA_RADAR_3913, 2), arg_int(GA_RADAR_SECTOR, 30),
+             arg_int(GA_RADAR_TEXT_MODE, 3)},
+            three_circles),
+       radar(base + " CircularGraphType=Calendar SectorType=arc SectorWidth=30", empty_tiles),
+       {}},
+      {"a sector chart, legend code 1",
+       {arg_int(GA_RADAR_KIND, 3), arg_int(GA_RADAR_3913, 2), arg_int(GA_RADAR_TEXT_MODE, 3),
+        arg_int(GA_RADAR_LEGEND_CODE, 1)},
+       radar(base + " StarLegend=Clock", empty_tiles),
+       {}},
+      {"legend code 3",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_LEGEND_CODE, 3)},
+       radar(base + " StarLegend=Number", empty_tiles),
+       {}},
+      {"legend code 4",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_LEGEND_CODE, 4)},
+       radar(base, empty_tiles),
+       {}},
+      {"legend code 5",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_LEGEND_CODE, 5)},
+       radar(base, empty_tiles),
+       {}},
+      {"legend code 6",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_LEGEND_CODE, 6)},
+       radar(base + " StarLegend=Clock0", empty_tiles),
+       {}},
+      {"three tiles, the second EMPTY",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CELL_COUNT, 3),
+        arg_pointer(GA_RADAR_CELLS, const_cast<char*>(tiles.data()))},
+       radar(base, {"TileFills", "TileFill TileIndex=0", "DataFill/ FillColor=CXFF 0 0",
+                    "/TileFill", "TileFill TileIndex=1", "/TileFill", "TileFill TileIndex=2",
+                    "DataFill/ FillColor=CX 0 0FF", "/TileFill", "/TileFills"}),
+       {}},
+      {"two tiles without their colours",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CELL_COUNT, 2)},
+       radar(base, {"TileFills", "TileFill TileIndex=0", "/TileFill", "TileFill TileIndex=1",
+                    "/TileFill", "/TileFills"}),
+       {}},
+      {"a negative tile count",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CELL_COUNT, -2),
+        arg_pointer(GA_RADAR_CELLS, const_cast<char*>(tiles.data()))},
+       radar(base, empty_tiles),
+       {}},
+      {"a tile, top and side fill of a colour name the view does not know: gray",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CELL_COUNT, 1),
+        arg_pointer(GA_RADAR_CELLS, const_cast<char*>(no_colour.data())),
+        arg_pointer(GA_RADAR_TOP, const_cast<char*>(no_colour.data())),
+        arg_pointer(GA_RADAR_SIDE, const_cast<char*>(no_colour.data()))},
+       radar(base,
+             {"TileFills", "TileFill TileIndex=0", "DataFill/ FillColor=CX696969", "/TileFill",
+              "/TileFills", "TopFill/ FillColor=CX696969", "SideFill/ FillColor=CX696969"}),
+       {}},
+      {"top and side fills",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_pointer(GA_RADAR_TOP, const_cast<char*>(top.data())),
+        arg_pointer(GA_RADAR_SIDE, const_cast<char*>(side.data()))},
+       radar(base, {"TileFills", "/TileFills", "TopFill/ FillColor=CX 0FF 0",
+                    "SideFill/ FillColor=CX 0 0FF"}),
+       {}},
+      {"circles of style 0, 2 with thickness 3, and 50; one colour entry",
+       with({arg_int(GA_RADAR_TEXT_MODE, 3)}, three_circles),
+       radar(base, {"TileFills", "/TileFills", "ReferenceCircles",
+                    "ReferenceCircle CircleRadius=" + padded("10"), "CircleLine",
+                    "CircleLine/ LineColor=CXFF 0 0 LineVisible=false", "/ReferenceCircle",
+                    "ReferenceCircle CircleRadius=" + padded("2.5"), "CircleLine",
+                    "CircleLine/ LineStyle=Dash1 LineThickness=3px LineVisible=true",
+                    "/ReferenceCircle", "ReferenceCircle CircleRadius=" + padded("1e+06"),
+                    "CircleLine", "CircleLine/", "/ReferenceCircle", "/ReferenceCircles"}),
+       {}},
+      {"a circle without its arrays",
+       {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CIRCLE_COUNT, 1),
+        arg_int(GA_RADAR_CIRCLE_COLOUR_COUNT, 5)},
+       radar(base, {"TileFills", "/TileFills", "ReferenceCircles", "ReferenceCircle", "CircleLine",
+                    "CircleLine/", "/ReferenceCircle", "/ReferenceCircles"}),
+       {}},
+      {"a negative circle count",
+       with({arg_int(GA_RADAR_TEXT_MODE, 3)},
+            {arg_int(GA_RADAR_CIRCLE_COUNT, -1),
+             arg_pointer(GA_RADAR_CIRCLE_STYLES, const_cast<int32_t*>(styles))}),
+       radar(base, {"TileFills", "/TileFills", "ReferenceCircles", "/ReferenceCircles"}),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(10, c.settings);
+    start();
+    host::host_records_clear();
+    EXPECT_EQ(write(MID_GV_RADAR, 10, 0), c.events);
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(pairs_of(list()), "");
+  }
+}
+
+TEST_F(DescribeChartsTest, GaugesCarryTheirValuesRangesColoursAndTexts) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double bounds[] = {0, 25.5, 50, 1e6};
+  const std::string active = ramp_entries({"NULL", "blue", ""});
+  const std::string ranges = ramp_entries({"red", "", "nosuchcolour", "green"});
+  const Events hidden_texts = {"ValueText TextVisible=false", "actualLabelText TextVisible=false",
+                               "RangeText TextVisible=false", "TargetText TextVisible=false"};
+  const auto kpi = [&](const std::string& pairs, Events inside, Events texts) {
+    Events out = {"KPI " + pairs};
+    out.insert(out.end(), inside.begin(), inside.end());
+    out.insert(out.end(), texts.begin(), texts.end());
+    out.push_back("/KPI");
+    return out;
+  };
+  const std::string plain =
+      "KPIType=Unknown ActualValue=NaN RenderType=enhanced BoundaryInHigherSegment=true";
+  struct Case {
+    const char* what;
+    std::vector<ArgRecord> settings;
+    Events events;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, kpi(plain, {}, hidden_texts)},
+      {"a target flag with a missing target, render type 0",
+       {arg_int(GA_KPI_4837, 1), arg_double(GA_KPI_789, nan), arg_double(GA_KPI_ACTUAL, nan),
+        arg_int(GA_KPI_788, 0)},
+       kpi("KPIType=Unknown TargetValue=NaN ActualValue=NaN RenderType=enhanced "
+           "BoundaryInHigherSegment=true",
+           {}, hidden_texts)},
+      {"values, orientation, render type 3, boundary flag set",
+       {arg_int(GA_KPI_4812, 3), arg_int(GA_KPI_4837, 1), arg_double(GA_KPI_789, 75),
+        arg_double(GA_KPI_ACTUAL, 42.5), arg_int(GA_KPI_1320, 2), arg_int(GA_KPI_788, 3),
+        arg_int(GA_KPI_3432, 1)},
+       kpi("KPIType=dial TargetValue=75 ActualValue=42.5 orientation=Horizontal "
+           "RenderType=modern BoundaryInHigherSegment=false",
+           {}, hidden_texts)},
+      {"a target without its flag, render type 1",
+       {arg_double(GA_KPI_789, 75), arg_double(GA_KPI_ACTUAL, 1e7), arg_int(GA_KPI_788, 1)},
+       kpi("KPIType=Unknown ActualValue=1e+07 RenderType=basic BoundaryInHigherSegment=true", {},
+           hidden_texts)},
+      {"four boundaries, active colours NULL, blue and empty, range colours",
+       {arg_int(GA_KPI_RANGE_COUNT, 4), arg_pointer(GA_KPI_RANGES, const_cast<double*>(bounds)),
+        arg_int(GA_KPI_ACTIVE_COUNT, 3),
+        arg_pointer(GA_KPI_ACTIVE, const_cast<char*>(active.data())),
+        arg_int(GA_KPI_RANGE_COLOUR_COUNT, 4),
+        arg_pointer(GA_KPI_RANGE_COLOURS, const_cast<char*>(ranges.data()))},
+       kpi(plain,
+           {"RangeValues", "RangeValue/ " + padded("0"), "RangeValue/ " + padded("25.5"),
+            "RangeValue/ " + padded("50"), "RangeValue/ " + padded("1e+06"), "/RangeValues",
+            "ActiveColors", "ActiveColor/ NULL", "ActiveColor/ CX 0 0FF", "/ActiveColors",
+            "RangeColors", "RangeColor/ CXFF 0 0", "RangeColor/ CX696969", "RangeColor/ CX 0FF 0",
+            "/RangeColors"},
+           hidden_texts)},
+      {"counts without their arrays",
+       {arg_int(GA_KPI_RANGE_COUNT, 3), arg_int(GA_KPI_ACTIVE_COUNT, 2),
+        arg_int(GA_KPI_RANGE_COLOUR_COUNT, 2)},
+       kpi(plain, {"RangeValues", "/RangeValues"}, hidden_texts)},
+      {"negative counts with arrays",
+       {arg_int(GA_KPI_RANGE_COUNT, -1), arg_pointer(GA_KPI_RANGES, const_cast<double*>(bounds)),
+        arg_int(GA_KPI_ACTIVE_COUNT, -3),
+        arg_pointer(GA_KPI_ACTIVE, const_cast<char*>(active.data()))},
+       kpi(plain, {"RangeValues", "/RangeValues", "ActiveColors", "/ActiveColors"}, hidden_texts)},
+      {"a label aligned 2, a format, and the four texts' attributes",
+       {arg_string(GA_KPI_4856, str("Sales <Q1>")), arg_int(GA_KPI_ALIGN, 2),
+        arg_string(GA_KPI_269, str("DOLLAR8.")), arg_int(GA_KPI_4818, 1),
+        arg_string(kKpiLongTexts[0], str("Arial")), arg_double(kKpiValues[0], 12),
+        arg_int(kKpiUnits[0], 6), arg_string(kKpiShortTexts[0], str("red")),
+        arg_double(kKpiValues[2], 50), arg_int(kKpiUnits[2], 4),
+        arg_string(kKpiShortTexts[2], str(" blue")), arg_int(GA_KPI_6296, 1),
+        arg_double(kKpiValues[3], nan), arg_int(kKpiUnits[3], 5)},
+       kpi(plain + " ActualLabel=Sales <Q1> format=DOLLAR8.", {},
+           {"ValueText TextVisible=true TextFont=Arial TextSize=12pt TextColor=CXFF 0 0",
+            "actualLabelText TextVisible=true TextAlign=Left TextSize=50%",
+            "RangeText TextVisible=false", "TargetText TextVisible=true TextSize=nanpx"})},
+      {"a label aligned 1",
+       {arg_string(GA_KPI_4856, str("A")), arg_int(GA_KPI_ALIGN, 1)},
+       kpi(plain + " ActualLabel=A", {},
+           {"ValueText TextVisible=false", "actualLabelText TextVisible=true TextAlign=Right",
+            "RangeText TextVisible=false", "TargetText TextVisible=false"})},
+      {"a label aligned 0",
+       {arg_string(GA_KPI_4856, str("A")), arg_int(GA_KPI_ALIGN, 0)},
+       kpi(plain + " ActualLabel=A", {},
+           {"ValueText TextVisible=false", "actualLabelText TextVisible=true",
+            "RangeText TextVisible=false", "TargetText TextVisible=false"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = make("template", "graph");
+    chart(13, c.settings);
+    start();
+    EXPECT_EQ(write(MID_GV_KPI, 13, 0), c.events);
+    EXPECT_EQ(pairs_of(list()), "");
+  }
+}
+
+TEST_F(DescribeChartsTest, GaugeTextsAreRenderedTwiceOnlyOnTheClientRoad) {
+  const double bounds[] = {1, 2};
+  struct Case {
+    int32_t kind;
+    int32_t renders;
+  };
+  // The label, the format and two boundaries: four texts.
+  for (const Case& c : {Case{kOutputKindMarkup, 4}, Case{kOutputKindClient, 8}}) {
+    SCOPED_TRACE(c.kind);
+    root_ = make("template", "graph");
+    chart(13, {arg_string(GA_KPI_4856, str("L")), arg_string(GA_KPI_269, str("F")),
+               arg_int(GA_KPI_RANGE_COUNT, 2),
+               arg_pointer(GA_KPI_RANGES, const_cast<double*>(bounds))});
+    GraphViewInstance* v = start();
+    v->gendoc.output_kind = c.kind;
+    g_renders = 0;
+    write(MID_GV_KPI, 13, 0);
+    EXPECT_EQ(g_renders, c.renders);
+  }
+}
+
+// --- annotations: observations as keyed collections in the chart's list.
+
+struct Variable {
+  const char* name;
+  ArgRecord value;
+};
+using Observation = std::vector<Variable>;
+
+Variable text_var(const char* name, const char* text) {
+  return {name, arg_text(ARG_VALUE, text, static_cast<uint32_t>(std::strlen(text)))};
+}
+Variable number_var(const char* name, double value) {
+  return {name, arg_double(ARG_VALUE, value)};
+}
+Variable whole_var(const char* name, int32_t value) {
+  return {name, arg_int(ARG_VALUE, value)};
+}
+Variable letter_var(const char* name, char c) {
+  return {name, arg_flag(ARG_VALUE, static_cast<uint8_t>(c))};
+}
+// An observation of a function: its name and row.
+Observation function(const char* name, int32_t row, Observation more = {}) {
+  Observation o = {text_var("FUNCTION", name), whole_var("NFUNCTION", row)};
+  o.insert(o.end(), more.begin(), more.end());
+  return o;
+}
+Observation break_observation(Observation more = {}) {
+  Observation o = {text_var("FUNCTION", "BREAK")};
+  o.insert(o.end(), more.begin(), more.end());
+  return o;
+}
+
+void* annotation_list(const std::vector<Observation>& observations) {
+  void* l = nullptr;
+  EXPECT_EQ(host::object_new("collection", "list", &l), ST_OK);
+  for (const Observation& o : observations) {
+    void* set = nullptr;
+    EXPECT_EQ(host::object_new("collection", "associativeArray", &set), ST_OK);
+    for (const Variable& v : o) {
+      ArgRecord put[2] = {
+          arg_text(ARG_ENTRY_NAME, v.name, static_cast<uint32_t>(std::strlen(v.name))), v.value};
+      EXPECT_EQ(invoke_method(set, nullptr, MID_PUT, 2, put), ST_OK);
+    }
+    ArgRecord item = arg_object(ARG_ITEM, set);
+    EXPECT_EQ(invoke_method(l, nullptr, MID_PUT, 1, &item), ST_OK);
+  }
+  return l;
+}
+
+class DescribeAnnotationsTest : public DescribeChartsTest {
+ protected:
+  // The events of both modes for the observations on a chart of `type`.
+  Events annotate(const std::vector<Observation>& observations, int32_t mode, int32_t type = 2,
+                  int32_t orientation = 1, int32_t output_kind = kOutputKindMarkup,
+                  const char* destination = "HTML") {
+    root_ = make("template", "graph");
+    chart(type, {arg_object(GA_PROPERTY_SETS, annotation_list(observations))});
+    GraphViewInstance* v = start();
+    v->gendoc.output_kind = output_kind;
+    set(view_,
+        {arg_text(GV_DESTINATION, destination, static_cast<uint32_t>(std::strlen(destination)))});
+    g_events.clear();
+    EXPECT_EQ(call(view_, MID_GV_ANNOTATIONS,
+                   {arg_int(0, mode), arg_int(0, 0), arg_int(0, type), arg_int(0, orientation)}),
+              ST_OK);
+    return g_events;
+  }
+};
+
+// The element-mode events around the given ones, in one group.
+Events one_group(Events inside) {
+  Events out = {"Annotations", "AnnotationData #Anno0"};
+  out.insert(out.end(), inside.begin(), inside.end());
+  out.push_back("/AnnotationData");
+  out.push_back("/Annotations");
+  return out;
+}
+Events element(const std::string& pairs) {
+  return {"AnnotationElement" + pairs, "/AnnotationElement"};
+}
+Events joined(std::vector<Events> parts) {
+  Events out;
+  for (const Events& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST_F(DescribeAnnotationsTest, GroupsSplitAtBreaksInBothModes) {
+  const Observation label = function("Label", 1);
+  struct Case {
+    const char* what;
+    std::vector<Observation> observations;
+    Events elements;
+    Events associations;
+  };
+  const Events label_element = element(" AnnotationElement=Label");
+  const Case cases[] = {
+      {"no observations", {}, one_group({}), {}},
+      {"Label, BREAK, Label",
+       {label, break_observation(), label},
+       joined({{"Annotations", "AnnotationData #Anno0"},
+               label_element,
+               {"/AnnotationData", "AnnotationData #Anno1"},
+               label_element,
+               {"/AnnotationData", "/Annotations"}}),
+       {"AnnotationAssociation AnnoID=Anno0 ChartID=Chart0", "/AnnotationAssociation",
+        "AnnotationAssociation AnnoID=Anno1 ChartID=Chart0", "/AnnotationAssociation"}},
+      {"a break naming its chart",
+       {label, break_observation({whole_var("AXIS", 2)}), label},
+       joined({{"Annotations", "AnnotationData #Anno0"},
+               label_element,
+               {"/AnnotationData", "AnnotationData #Anno1"},
+               label_element,
+               {"/AnnotationData", "/Annotations"}}),
+       {"AnnotationAssociation AnnoID=Anno0 ChartID=Chart0", "/AnnotationAssociation",
+        "AnnotationAssociation AnnoID=Anno1 ChartID=Chart2", "/AnnotationAssociation"}},
+      {"a leading and a trailing BREAK",
+       {break_observation({whole_var("AXIS", 1)}), label, break_observation()},
+       one_group(label_element),
+       {"AnnotationAssociation AnnoID=Anno0 ChartID=Chart1", "/AnnotationAssociation"}},
+      {"an observation without FUNCTION",
+       {{whole_var("NFUNCTION", 1), number_var("X", 1)}, label},
+       one_group(label_element),
+       {"AnnotationAssociation AnnoID=Anno0 ChartID=Chart0", "/AnnotationAssociation"}},
+      {"a function outside the table",
+       {{text_var("FUNCTION", "Odd"), whole_var("NFUNCTION", 99)}, {text_var("FUNCTION", "Odd")}},
+       one_group(joined({element(""), element("")})),
+       {"AnnotationAssociation AnnoID=Anno0 ChartID=Chart0", "/AnnotationAssociation"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(annotate(c.observations, 0), c.elements);
+    EXPECT_EQ(annotate(c.observations, 1), c.associations);
+  }
+}
+
+TEST_F(DescribeAnnotationsTest, ObservationsWriteTheirVariablesByFunction) {
+  const std::string one = padded("1"), two = padded("2"), three = padded("3");
+  struct Case {
+    const char* what;
+    Observation observation;
+    std::string pairs;
+  };
+  const Case cases[] = {
+      {"a label with its text, size, angle and font",
+       function("Label", 1,
+                {text_var("TEXT", "Total & more"), number_var("SIZE", 3), number_var("ANGLE", 2),
+                 text_var("STYLE", "Arial"), text_var("COLOR", "red"), letter_var("WHEN", 'A'),
+                 letter_var("POSITION", '5')}),
+       " When=A BaselineAngle=" + two + " TextSize=" + three +
+           " Position=5 Text=Total & more TextFont=Arial Color=CXFF 0 0 "
+           "AnnotationElement=Label"},
+      {"a label's style holding a quote is no font",
+       function("Label", 1, {text_var("STYLE", "'Arial'")}), " AnnotationElement=Label"},
+      {"Draw with LINE 0", function("Draw", 3, {number_var("LINE", 0)}),
+       " LineStyle=" + one + " AnnotationElement=Draw"},
+      {"Draw with LINE 50", function("Draw", 3, {number_var("LINE", 50), number_var("SIZE", 2)}),
+       " LineStyle=" + one + " LineSize=" + two + " AnnotationElement=Draw"},
+      {"Draw with LINE 2", function("Draw", 3, {number_var("LINE", 2)}),
+       " LineStyle=" + two + " AnnotationElement=Draw"},
+      {"Arrow with a negative LINE", function("Arrow", 35, {number_var("LINE", -1)}),
+       " AnnotationElement=Arrow"},
+      {"Arrow with LINE 3", function("Arrow", 35, {number_var("LINE", 3)}),
+       " ArrowheadSize=" + three + " AnnotationElement=Arrow"},
+      {"a pie",
+       function("Pie", 9,
+                {number_var("SIZE", 2), number_var("WIDTH", 3), number_var("LINE", 1),
+                 number_var("ANGLE", 1), text_var("STYLE", "PSOLID")}),
+       " StartAngle=" + one + " PieLineStyle=" + one + " Radius=" + two + " Width=" + three +
+           " Pattern=PSOLID AnnotationElement=Pie"},
+      {"a marker",
+       function("Marker", 22,
+                {number_var("SIZE", 2), text_var("TEXT", "STAR"), text_var("STYLE", "x"),
+                 number_var("LINE", 3), number_var("ROTATE", 1)}),
+       " Line=" + three + " Rotate=" + one + " MarkerSize=" + two +
+           " MarkerShape=STAR AnnotationElement=Marker"},
+      {"GROUP as text, MIDPOINT as a number, SUBGROUP of another type",
+       function("Move", 4,
+                {text_var("GROUP", "East"), number_var("MIDPOINT", 2.5), whole_var("SUBGROUP", 3),
+                 text_var("X", "not a number")}),
+       " Group=East Category=" + padded("2.5") + " AnnotationElement=Move"},
+      {"colours, box and border, HTML with a line break",
+       function("Text", 28,
+                {text_var("CBORDER", "blue"), text_var("CBOX", "nosuchcolour"),
+                 text_var("HTML", "a\nb"), text_var("IMGPATH", "C:\\i \"x\".png")}),
+       " Cborder=CX 0 0FF Cbox=CX696969 Html=a^[n]^b ImagePath=C:\\i \"x\".png "
+       "AnnotationElement=Text"},
+      {"Push carries only its function",
+       function("Push", 11, {number_var("X", 1), text_var("TEXT", "t")}),
+       " AnnotationElement=Push"},
+      {"Cntl2Text carries only its function", function("Cntl2Text", 15, {number_var("Y", 1)}),
+       " AnnotationElement=Cntl2Text"},
+      {"POSITION <", function("Label", 1, {letter_var("POSITION", '<')}),
+       " Position=&lt; AnnotationElement=Label"},
+      {"POSITION >", function("Label", 1, {letter_var("POSITION", '>')}),
+       " Position=&gt; AnnotationElement=Label"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(annotate({c.observation}, 0), one_group(element(c.pairs)));
+  }
+}
+
+TEST_F(DescribeAnnotationsTest, DestinationsAndTheClientRoadShapeTexts) {
+  const Observation o = function(
+      "Label", 1,
+      {letter_var("POSITION", '<'), text_var("IMGPATH", "C:\\i \"x\".png"), text_var("TEXT", "t")});
+  EXPECT_EQ(annotate({o}, 0, 2, 1, kOutputKindClient),
+            one_group(element(" Position=&amp;lt; Text=t ImagePath=C:\\i \"x\".png "
+                              "AnnotationElement=Label")));
+  g_renders = 0;
+  annotate({o}, 0, 2, 1, kOutputKindClient);
+  EXPECT_EQ(g_renders, 4);  // the text and the path, twice each
+  EXPECT_EQ(annotate({o}, 0, 2, 1, kOutputKindMarkup, "RTF"),
+            one_group(element(" Position=&lt; Text=t ImagePath=C:\\\\i \\\"x\\\".png "
+                              "AnnotationElement=Label")));
+}
+
+TEST_F(DescribeAnnotationsTest, AHorizontalPlotSwapsXAndY) {
+  const Observation o = function(
+      "Label", 1,
+      {letter_var("XSYS", '2'), letter_var("YSYS", '3'), number_var("X", 1), text_var("XC", "a"),
+       number_var("Y", 2), text_var("YC", "b"), letter_var("ZSYS", '1')});
+  const std::string one = padded("1"), two = padded("2");
+  EXPECT_EQ(annotate({o}, 0, 1, 2),
+            one_group(element(" Ysys=2 Xsys=3 Zsys=1 Y=" + one + " Yc=a X=" + two +
+                              " Xc=b AnnotationElement=Label")));
+  // A vertical plot, or a horizontal bar chart, keeps them.
+  for (const auto& [type, orientation] : {std::pair{1, 1}, std::pair{2, 2}}) {
+    EXPECT_EQ(annotate({o}, 0, type, orientation),
+              one_group(element(" Xsys=2 Ysys=3 Zsys=1 X=" + one + " Xc=a Y=" + two +
+                                " Yc=b AnnotationElement=Label")));
+  }
+}
+
+TEST_F(DescribeAnnotationsTest, PolygonListsNestTheirPoints) {
+  const Observation polygon =
+      function("PolygonList", 7,
+               {letter_var("WHEN", 'A'), number_var("LINE", 2), number_var("SIZE", 1.5),
+                text_var("STYLE", "SOLID"), text_var("COLOR", "red"), text_var("HTML", "h"),
+                number_var("X", 0)});
+  const auto vertex = [](double x) {
+    return function("Vertex", 8,
+                    {letter_var("WHEN", 'A'), number_var("X", x), text_var("COLOR", "blue")});
+  };
+  const Observation label = function("Label", 1);
+  const std::string opened = "Polygons When=A X=" + padded("0") + " LineStyle=" + padded("2") +
+                             " LineSize=" + padded("1.5") +
+                             " Pattern=SOLID FillColor=CXFF 0 0 LineColor=CX 0 0FF Html=h";
+  const Events first_point = {"AnnotationElement X=" + padded("0") + " AnnotationElement=Vertex"};
+  const auto point = [](const char* x) {
+    return element(" X=" + padded(x) + " AnnotationElement=Vertex");
+  };
+  EXPECT_EQ(annotate({polygon, vertex(1), vertex(2), vertex(3), label}, 0),
+            one_group(joined({{opened},
+                              first_point,
+                              point("1"),
+                              point("2"),
+                              point("3"),
+                              {"/Polygons"},
+                              element(" AnnotationElement=Label")})));
+  // A list that is the last observation, or that a BREAK ends, is finished
+  // inside its group; so is one followed at once by another list.
+  const std::string last = "Polygons When=A X=" + padded("0") + " LineStyle=" + padded("2") +
+                           " LineSize=" + padded("1.5") +
+                           " Pattern=SOLID FillColor=CXFF 0 0 Html=h";
+  EXPECT_EQ(annotate({label, polygon, vertex(1)}, 0),
+            one_group(joined({element(" AnnotationElement=Label"),
+                              {opened},
+                              first_point,
+                              point("1"),
+                              {"/Polygons"}})));
+  EXPECT_EQ(annotate({polygon, vertex(1), break_observation(), label}, 0),
+            joined({{"Annotations", "AnnotationData #Anno0", opened},
+                    first_point,
+                    point("1"),
+                    {"/Polygons", "/AnnotationData", "AnnotationData #Anno1"},
+                    element(" AnnotationElement=Label"),
+                    {"/AnnotationData", "/Annotations"}}));
+  EXPECT_EQ(annotate({polygon, polygon}, 0),
+            one_group(joined({{"Polygons When=A X=" + padded("0") + " LineStyle=" + padded("2") +
+                               " LineSize=" + padded("1.5") +
+                               " Pattern=SOLID FillColor=CXFF 0 0 LineColor=CXFF 0 0 Html=h"},
+                              first_point,
+                              {"/Polygons", last},
+                              first_point,
+                              {"/Polygons"}})));
+  // A point without a list opens and closes nothing.
+  EXPECT_EQ(annotate({vertex(1), label}, 0),
+            one_group(joined({point("1"), element(" AnnotationElement=Label")})));
+}
+
+TEST_F(DescribeAnnotationsTest, IdentifiersStayWholeBeyondTheirShortForms) {
+  std::vector<Observation> observations = {function("Label", 1)};
+  for (int i = 0; i < 1000; ++i) {
+    observations.push_back(break_observation({whole_var("AXIS", 100)}));
+    observations.push_back(function("Label", 1));
+  }
+  const Events elements = annotate(observations, 0);
+  const Events groups = named_events(elements, "AnnotationData #");
+  ASSERT_EQ(groups.size(), 1001u);
+  EXPECT_EQ(groups.back(), "AnnotationData #Anno1000");
+  const Events associations = annotate(observations, 1);
+  ASSERT_EQ(associations.size(), 2002u);
+  EXPECT_EQ(associations[2000], "AnnotationAssociation AnnoID=Anno1000 ChartID=Chart100");
+}
+
 }  // namespace
 }  // namespace qor::testing

@@ -1,5 +1,9 @@
 #include "tests/modules/graph_recorder.h"
 
+#include <iterator>
+
+#include "common/abi/document.h"
+
 namespace qor::testing {
 
 std::vector<std::string> g_events;
@@ -83,6 +87,18 @@ Status render_event(void* doc, const BindingData*, int32_t, int32_t count, ArgRe
   return ST_OK;
 }
 
+// 918 with a line-break mark: the text with its line ends replaced by the
+// mark, read back as the document's 915.
+Status prepare_event(void* doc, const BindingData* data, int32_t number, int32_t count,
+                     ArgRecord* args) {
+  const ArgRecord* mark = arg_find(count, args, ARG_LINE_BREAK_MARK);
+  std::string joined;
+  const std::string text = count > 0 ? text_of(args[0]) : "";
+  for (char c : text) joined += c == '\n' && mark != nullptr ? text_of(*mark) : std::string(1, c);
+  ArgRecord r = arg_text(ARG_MAIN, joined.data(), static_cast<uint32_t>(joined.size()));
+  return render_event(doc, data, number, 1, &r);
+}
+
 // 4963: the output's pixel size.
 Status pixel_size(void* output, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
   const auto* o =
@@ -110,10 +126,10 @@ void define_fakes() {
   host::host_class_define(
       {"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), kOutputMethods, 1, kOutputRows, 4});
   static const host::HostMethod kDocMethods[] = {
-      {MID_EVENT, &record_event},       {MID_DOC_FLUSH, &record_event},
-      {MID_STYLE_PUSH, &record_event},  {MID_STYLE_POP, &record_event},
-      {MID_RENDER_TEXT, &render_event}, {MID_GRAPH_DESCRIPTION, &record_event},
-      {MID_GRAPH_APPLET, &record_event}};
+      {MID_EVENT, &record_event},        {MID_DOC_FLUSH, &record_event},
+      {MID_STYLE_PUSH, &record_event},   {MID_STYLE_POP, &record_event},
+      {MID_RENDER_TEXT, &render_event},  {MID_GRAPH_DESCRIPTION, &record_event},
+      {MID_GRAPH_APPLET, &record_event}, {MID_PREPARE_TEXT, &prepare_event}};
   static const AttrRow kDocRows[] = {
       host::host_attr_row(DOC_SEPARATE, offsetof(FakeDocument, separate), ATTR_PLAIN, AT_INT),
       host::host_attr_row(DOC_KIND, offsetof(FakeDocument, kind), ATTR_PLAIN, AT_INT),
@@ -121,8 +137,8 @@ void define_fakes() {
                           AT_TEXT),
       host::host_attr_row(ATTR_RENDERED_TEXT, offsetof(FakeDocument, rendered_length), ATTR_PLAIN,
                           AT_TEXT)};
-  host::host_class_define(
-      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 7, kDocRows, 4});
+  host::host_class_define({"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods,
+                           static_cast<uint32_t>(std::size(kDocMethods)), kDocRows, 4});
 }
 
 }  // namespace qor::testing
