@@ -1101,6 +1101,336 @@ DEFINE TAGSET tagsets.graph_xml;
       putstream attribute;
       put '"';
     done;
+    do /if exists(@StarType);
+      set $$attribute trim(@StarType);
+      put ' StarType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@SpokeScale);
+      set $$attribute trim(@SpokeScale);
+      put ' SpokeScale="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@CellSpacing);
+      set $$attribute trim(@CellSpacing);
+      put ' CellSpacing="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Spider);
+      set $$attribute trim(@Spider);
+      put ' Spider="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@NoZero);
+      set $$attribute trim(@NoZero);
+      put ' NoZero="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@CircularGraphType);
+      set $$attribute trim(@CircularGraphType);
+      put ' CircularGraphType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@SectorType);
+      set $$attribute trim(@SectorType);
+      put ' SectorType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@SectorWidth);
+      set $$attribute trim(@SectorWidth);
+      put ' SectorWidth="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@NumberOfRows);
+      set $$attribute trim(@NumberOfRows);
+      put ' NumberOfRows="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@NumberOfColumns);
+      set $$attribute trim(@NumberOfColumns);
+      put ' NumberOfColumns="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextMode);
+      set $$attribute trim(@TextMode);
+      put ' TextMode="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@StarLegend);
+      set $$attribute trim(@StarLegend);
+      put ' StarLegend="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TileIndex);
+      set $$attribute trim(@TileIndex);
+      put ' TileIndex="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@CircleRadius);
+      set $$attribute trim(@CircleRadius);
+      put ' CircleRadius="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@KPIType);
+      set $$attribute trim(@KPIType);
+      put ' KPIType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TargetValue);
+      set $$attribute trim(@TargetValue);
+      put ' TargetValue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ActualValue);
+      set $$attribute trim(@ActualValue);
+      put ' ActualValue="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@orientation);
+      set $$attribute trim(@orientation);
+      put ' orientation="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@RenderType);
+      set $$attribute trim(@RenderType);
+      put ' RenderType="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BoundaryInHigherSegment);
+      set $$attribute trim(@BoundaryInHigherSegment);
+      put ' BoundaryInHigherSegment="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ActualLabel);
+      set $$attribute trim(@ActualLabel);
+      put ' ActualLabel="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@TextAlign);
+      set $$attribute trim(@TextAlign);
+      put ' TextAlign="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@When);
+      set $$attribute trim(@When);
+      put ' When="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Xsys);
+      set $$attribute trim(@Xsys);
+      put ' Xsys="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Ysys);
+      set $$attribute trim(@Ysys);
+      put ' Ysys="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Zsys);
+      set $$attribute trim(@Zsys);
+      put ' Zsys="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Hsys);
+      set $$attribute trim(@Hsys);
+      put ' Hsys="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@X);
+      set $$attribute trim(@X);
+      put ' X="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Y);
+      set $$attribute trim(@Y);
+      put ' Y="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Xc);
+      set $$attribute trim(@Xc);
+      put ' Xc="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Yc);
+      set $$attribute trim(@Yc);
+      put ' Yc="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Z);
+      set $$attribute trim(@Z);
+      put ' Z="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Group);
+      set $$attribute trim(@Group);
+      put ' Group="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Category);
+      set $$attribute trim(@Category);
+      put ' Category="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Subgroup);
+      set $$attribute trim(@Subgroup);
+      put ' Subgroup="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BaselineAngle);
+      set $$attribute trim(@BaselineAngle);
+      put ' BaselineAngle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@BarLineStyle);
+      set $$attribute trim(@BarLineStyle);
+      put ' BarLineStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@PieLineStyle);
+      set $$attribute trim(@PieLineStyle);
+      put ' PieLineStyle="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ArrowheadSize);
+      set $$attribute trim(@ArrowheadSize);
+      put ' ArrowheadSize="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Line);
+      set $$attribute trim(@Line);
+      put ' Line="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Rotate);
+      set $$attribute trim(@Rotate);
+      put ' Rotate="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@LineSize);
+      set $$attribute trim(@LineSize);
+      put ' LineSize="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Radius);
+      set $$attribute trim(@Radius);
+      put ' Radius="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@RadiusMultiplier);
+      set $$attribute trim(@RadiusMultiplier);
+      put ' RadiusMultiplier="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Size);
+      set $$attribute trim(@Size);
+      put ' Size="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@MarkerShape);
+      set $$attribute trim(@MarkerShape);
+      put ' MarkerShape="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Text);
+      set $$attribute trim(@Text);
+      put ' Text="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Pattern);
+      set $$attribute trim(@Pattern);
+      put ' Pattern="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Style);
+      set $$attribute trim(@Style);
+      put ' Style="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Cborder);
+      set $$attribute trim(@Cborder);
+      put ' Cborder="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Cbox);
+      set $$attribute trim(@Cbox);
+      put ' Cbox="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@Html);
+      set $$attribute trim(@Html);
+      put ' Html="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@ImagePath);
+      set $$attribute trim(@ImagePath);
+      put ' ImagePath="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@AnnotationElement);
+      set $$attribute trim(@AnnotationElement);
+      put ' AnnotationElement="';
+      putstream attribute;
+      put '"';
+    done;
+    do /if exists(@AnnoID);
+      set $$attribute trim(@AnnoID);
+      put ' AnnoID="';
+      putstream attribute;
+      put '"';
+    done;
   END;
 
   /* The XML declaration begins a description written to a file of its own,
@@ -2436,5 +2766,236 @@ DEFINE TAGSET tagsets.graph_xml;
       put '>' NL /if ^exists(EMPTY);
     finish:
       put '</MapBar>' NL /if ^exists(EMPTY);
+  END;
+  DEFINE EVENT Radar;
+    start:
+      put '<Radar';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Radar>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT TileFills;
+    start:
+      put '<TileFills';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</TileFills>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT TileFill;
+    start:
+      put '<TileFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</TileFill>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT TopFill;
+    start:
+      put '<TopFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</TopFill>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT SideFill;
+    start:
+      put '<SideFill';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</SideFill>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ReferenceCircles;
+    start:
+      put '<ReferenceCircles';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ReferenceCircles>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ReferenceCircle;
+    start:
+      put '<ReferenceCircle';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ReferenceCircle>' NL /if ^exists(EMPTY);
+  END;
+
+  /* A circle's line is announced by a bare start and then written as an
+     empty element with its attributes: only the empty element is written. */
+  DEFINE EVENT CircleLine;
+    start:
+      do /if EMPTY;
+        put '<CircleLine';
+        trigger attributes start;
+        trigger attributes finish;
+        put '/>' NL;
+      done;
+  END;
+
+  DEFINE EVENT KPI;
+    start:
+      put '<KPI';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</KPI>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT RangeValues;
+    start:
+      put '<RangeValues';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</RangeValues>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT ActiveColors;
+    start:
+      put '<ActiveColors';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</ActiveColors>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT RangeColors;
+    start:
+      put '<RangeColors';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</RangeColors>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT RangeValue;
+    put '<RangeValue>' VALUE '</RangeValue>' NL;
+  END;
+
+  DEFINE EVENT ActiveColor;
+    put '<ActiveColor>' VALUE '</ActiveColor>' NL;
+  END;
+
+  DEFINE EVENT RangeColor;
+    put '<RangeColor>' VALUE '</RangeColor>' NL;
+  END;
+
+  /* A gauge's texts come without a finish: each is written whole. */
+  DEFINE EVENT ValueText;
+    start:
+      put '<ValueText';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL;
+  END;
+
+  DEFINE EVENT actualLabelText;
+    start:
+      put '<actualLabelText';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL;
+  END;
+
+  DEFINE EVENT RangeText;
+    start:
+      put '<RangeText';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL;
+  END;
+
+  DEFINE EVENT TargetText;
+    start:
+      put '<TargetText';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL;
+  END;
+
+  DEFINE EVENT AnnotationAssociation;
+    start:
+      put '<AnnotationAssociation';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</AnnotationAssociation>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Annotations;
+    start:
+      put '<Annotations';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Annotations>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT AnnotationData;
+    start:
+      put '<AnnotationData';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</AnnotationData>' NL /if ^exists(EMPTY);
+  END;
+
+  DEFINE EVENT Polygons;
+    start:
+      put '<Polygons';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL /if EMPTY;
+      put '>' NL /if ^exists(EMPTY);
+    finish:
+      put '</Polygons>' NL /if ^exists(EMPTY);
+  END;
+
+  /* An annotation element holds no other: it is written whole at its start, as the
+     first point of a polygon list comes without a finish. */
+  DEFINE EVENT AnnotationElement;
+    start:
+      put '<AnnotationElement';
+      trigger attributes start;
+      trigger attributes finish;
+      put '/>' NL;
   END;
 END;
