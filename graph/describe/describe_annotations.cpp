@@ -17,6 +17,7 @@
 #include "graph/describe/describe_events.h"
 #include "graph/describe/describe_names.h"
 #include "graph/describe/describe_text.h"
+#include "graph/describe/describe_write.h"
 #include "graph/templates/template_frame.h"
 #include "graph/views/graph_view.h"
 
@@ -43,6 +44,7 @@ enum AnnotateFunction : int32_t {
 };
 constexpr int32_t kLineStyleLast = 46;
 constexpr int32_t kColourCapacity = 40;
+constexpr int32_t kPathCapacity = 1024;
 // The pairs a polygon list hands its "Polygons" element but not its first point.
 constexpr std::string_view kPolygonOnlyPairs[] = {"LineColor", "LineSize", "LineStyle", "FillColor",
                                                   "Pattern",   "When",     "Html"};
@@ -138,12 +140,14 @@ struct Writer {
     return put_cx_attribute(view, name, colour, kColourCapacity);
   }
 
+  // A one-character setting, through the document's rendering: a markup
+  // or control character cannot stand in the description as it is.
   Status letter(void* o, std::string_view variable, std::string_view pair) {
     ArgRecord r;
     const Status s = value_of(o, variable, AT_FLAG, &r);
     if (s < 0 || r.type != AT_FLAG) return s;
     const char c = static_cast<char>(r.value.flag);
-    return put(pair, {&c, 1});
+    return put_rendered(pair, {&c, 1});
   }
   Status number(void* o, std::string_view variable, std::string_view pair) {
     ArgRecord r;
@@ -183,7 +187,7 @@ struct Writer {
     const bool client = v->gendoc.output_kind == kOutputKindClient;
     if (c == '<') return put("Position", client ? "&amp;lt;" : "&lt;");
     if (c == '>') return put("Position", client ? "&amp;gt;" : "&gt;");
-    return put("Position", {&c, 1});
+    return put_rendered("Position", {&c, 1});
   }
 
   Status line(void* o, int32_t f) {
@@ -250,20 +254,16 @@ struct Writer {
     return s < 0 ? s : put("Html", text);
   }
 
+  // The image's path as every image file of the description is written:
+  // escaped for the RTF and measured destinations, else rendered.
   Status image_path(void* o) {
     ArgRecord r;
     Status s = value_of(o, "IMGPATH", AT_TEXT, &r);
     const std::string_view text = text_of(r);
     if (s < 0 || text.empty()) return s;
-    const std::string_view destination(
-        v->gendoc.destination_name.address != nullptr ? v->gendoc.destination_name.address : "",
-        v->gendoc.destination_name.length);
-    std::string_view path = text;
-    if (destination == "RTF" || destination == "MEA") {
-      if ((s = destination_file_text(view, v, text, &path)) < 0) return s;
-    } else if (v->gendoc.output_kind == kOutputKindClient) {
-      return put_rendered("ImagePath", text);
-    }
+    char buffer[kPathCapacity];
+    std::string_view path;
+    if ((s = image_file_text(view, v, text, buffer, sizeof buffer, &path)) < 0) return s;
     return put("ImagePath", path);
   }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/abi/graph_charts.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/media.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int16_t GA_TITLE = 292;
 constexpr int16_t GA_TWO_D = 1822;
 constexpr int16_t GA_TILT = 2448, GA_ROTATE = 2449, GA_TILT_GIVEN = 2789, GA_ROTATE_GIVEN = 2790;
-constexpr int16_t GA_ORIENTATION = 1320;
 constexpr int16_t GA_ROTATE_Z = 1494;
 constexpr int16_t GA_FRAME = 676;
 constexpr int16_t GA_STYLE_BY = 1724;
