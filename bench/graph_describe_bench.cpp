@@ -2,7 +2,10 @@
 // roles each over eight columns, two of them character) written by the
 // generic-document graph view into a document that counts its events and
 // their bytes, against a hand-written writer of the same XML from the same
-// rows, in one run.
+// rows, in one run. And the annotations of 10,000 and 20,000 annotate
+// observations of ten variables each (2923, both modes) into the same
+// document, against a hand-written loop that reads the same observations
+// and makes the same pairs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/graph_charts.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
 #include "common/abi/output.h"
+#include "common/abi/script_document.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -186,20 +191,25 @@ struct Fixture {
   }
 };
 
+// A generic-document graph view of the fixture's graph, data and output.
+void* new_view(const Fixture& f) {
+  void* view = nullptr;
+  host::object_new("GENDOC", "graph_view", &view);
+  GraphViewHostFields* h = graph_view_host(graph_view_instance(view));
+  h->trace_flags = &h->trace_word;
+  h->view_data = f.data;
+  h->graph_template = f.root;
+  h->output_object = f.output;
+  return view;
+}
+
 // The view's set-up, its writes of 1,000 rows and its destroy.
 void BM_GraphViewDescription(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
   host::GraphData* d = host::graph_data_of(f.data);
   std::vector<uint8_t> records;
   for (auto _ : state) {
-    void* view = nullptr;
-    host::object_new("GENDOC", "graph_view", &view);
-    GraphViewInstance* v = graph_view_instance(view);
-    GraphViewHostFields* h = graph_view_host(v);
-    h->trace_flags = &h->trace_word;
-    h->view_data = f.data;
-    h->graph_template = f.root;
-    h->output_object = f.output;
+    void* view = new_view(f);
     if (call(view, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)}) < 0) {
       state.SkipWithError("set-up failed");
       break;
@@ -259,8 +269,159 @@ void BM_HandWrittenXml(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(length);
 }
 
+// --- annotations.
+
+void put_variable(void* set, const char* name, ArgRecord value) {
+  ArgRecord put[2] = {arg_text(ARG_ENTRY_NAME, name, static_cast<uint32_t>(std::strlen(name))),
+                      value};
+  put[1].key = ARG_VALUE;
+  invoke_method(set, nullptr, MID_PUT, 2, put);
+}
+
+// Observations of ten variables each, every 50th a BREAK.
+void* annotations(size_t n) {
+  void* list = nullptr;
+  host::object_new("collection", "list", &list);
+  static const char* kColours[] = {"red", "blue", "green", "black"};
+  for (size_t i = 0; i < n; ++i) {
+    void* set = nullptr;
+    host::object_new("collection", "associativeArray", &set);
+    if (i % 50 == 49) {
+      put_variable(set, "FUNCTION", arg_text(0, "BREAK"));
+      put_variable(set, "AXIS", arg_int(0, 0));
+    } else {
+      const bool label = i % 2 == 0;
+      put_variable(set, "FUNCTION", arg_text(0, label ? "Label" : "Draw"));
+      put_variable(set, "NFUNCTION", arg_int(0, label ? 1 : 3));
+      put_variable(set, "XSYS", arg_flag(0, '2'));
+      put_variable(set, "X", arg_double(0, static_cast<double>(i % 100) / 4));
+      put_variable(set, "Y", arg_double(0, static_cast<double>(i % 37)));
+      put_variable(set, "LINE", arg_double(0, 2));
+      put_variable(set, "SIZE", arg_double(0, 1.5));
+      put_variable(set, "POSITION", arg_flag(0, '5'));
+      put_variable(set, "TEXT", arg_text(0, "North & South"));
+      put_variable(set, "COLOR", arg_text(0, kColours[i % 4]));
+    }
+    ArgRecord item = arg_object(ARG_ITEM, set);
+    invoke_method(list, nullptr, MID_PUT, 1, &item);
+  }
+  return list;
+}
+
+// A set-up view whose plot (chart 1) keeps n observations.
+struct AnnotationFixture : Fixture {
+  void* view = nullptr;
+  void* list = nullptr;
+  explicit AnnotationFixture(size_t n) : Fixture(1) {
+    view = new_view(*this);
+    GraphViewInstance* v = graph_view_instance(view);
+    call(view, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)});
+    list = annotations(n);
+    ArgRecord sets = arg_object(GA_PROPERTY_SETS, list);
+    object_set_attributes(v->base.charts[1].chart, 1, &sets);
+  }
+  ~AnnotationFixture() { host::object_destroy(view); }
+};
+
+void BM_Annotations(benchmark::State& state) {
+  AnnotationFixture f(static_cast<size_t>(state.range(0)));
+  CountDoc* d = doc_of(f.document);
+  d->events = 0;
+  for (auto _ : state) {
+    for (int32_t mode : {1, 0}) {
+      if (call(f.view, MID_GV_ANNOTATIONS,
+               {arg_int(0, mode), arg_int(0, 1), arg_int(0, 1), arg_int(0, 1)}) < 0) {
+        state.SkipWithError("the annotations failed");
+        return;
+      }
+    }
+  }
+  state.counters["events"] =
+      static_cast<double>(d->events) / static_cast<double>(state.iterations());
+}
+
+// The variables a hand-written loop asks every observation for, in order.
+constexpr const char* kVariables[] = {
+    "NFUNCTION", "WHEN",  "XSYS",    "YSYS", "ZSYS",  "HSYS",     "X",
+    "XC",        "Y",     "YC",      "Z",    "GROUP", "MIDPOINT", "SUBGROUP",
+    "ANGLE",     "LINE",  "ROTATE",  "SIZE", "WIDTH", "POSITION", "TEXT",
+    "STYLE",     "COLOR", "CBORDER", "CBOX", "HTML",  "IMGPATH",  "FUNCTION"};
+
+// Reads the same observations through the same collection calls and makes
+// the same pairs (numbers as "%-32g", colours through the view's 1409) into
+// the same attribute list, firing one event per element.
+void BM_HandWrittenAnnotations(benchmark::State& state) {
+  AnnotationFixture f(static_cast<size_t>(state.range(0)));
+  CountDoc* d = doc_of(f.document);
+  GraphViewInstance* v = graph_view_instance(f.view);
+  void* pairs = v->gendoc.attribute_list;
+  d->events = 0;
+  ArgRecord n = arg_empty(ATTR_ITEM_COUNT, AT_INT);
+  object_get_attributes(f.list, 1, &n);
+  const auto put = [&](std::string_view name, std::string_view value) {
+    ArgRecord pair[2] = {arg_text(ARG_MAIN, name.data(), static_cast<uint32_t>(name.size())),
+                         arg_text(ARG_MAIN, value.data(), static_cast<uint32_t>(value.size()))};
+    invoke_method(pairs, nullptr, MID_PUT, 2, pair);
+  };
+  const auto event = [&](std::string_view name) {
+    ArgRecord e[2] = {arg_text(ARG_MAIN, name.data(), static_cast<uint32_t>(name.size())),
+                      arg_handle(ARG_ATTRIBUTE_LIST, pairs)};
+    invoke_method(f.document, nullptr, MID_EVENT, 2, e);
+    invoke_method(pairs, nullptr, MID_CLEAR, 0, nullptr);
+  };
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      int32_t group = 0;
+      for (int32_t i = 1; i <= n.as_int(); ++i) {
+        ArgRecord g[2] = {arg_int(ARG_MAIN, i), arg_empty(ARG_MAIN, AT_OBJECT)};
+        invoke_method(f.list, nullptr, MID_GET, 2, g);
+        void* o = g[1].as_ptr();
+        bool split = false;
+        for (const char* name : kVariables) {
+          ArgRecord r[2] = {arg_text(ARG_MAIN, name), arg_empty(ARG_MAIN, AT_NONE)};
+          if (invoke_method(o, nullptr, MID_GET, 2, r) < 0 || pass == 0) {
+            if (pass == 0 && std::strcmp(name, "FUNCTION") == 0 && r[1].type == AT_TEXT)
+              split = r[1].text_length() >= 5 && std::memcmp(r[1].text(), "BREAK", 5) == 0;
+            continue;
+          }
+          char text[64];
+          if (r[1].type == AT_DOUBLE) {
+            const int k = std::snprintf(text, sizeof text, "%-32g", r[1].as_double());
+            put(name, {text, static_cast<size_t>(k)});
+          } else if (r[1].type == AT_FLAG) {
+            text[0] = static_cast<char>(r[1].value.flag);
+            put(name, {text, 1});
+          } else if (r[1].type == AT_TEXT && std::strcmp(name, "COLOR") == 0) {
+            ArgRecord cx[2] = {r[1], arg_text(ARG_MAIN, text, 40)};
+            cx[0].key = ARG_MAIN;
+            invoke_method(f.view, nullptr, MID_GV_COLOUR_TO_CX, 2, cx);
+            put("Color", {text, cx[1].text_length()});
+          } else if (r[1].type == AT_TEXT && std::strcmp(name, "FUNCTION") != 0) {
+            put(name, {r[1].text(), r[1].text_length()});
+          }
+        }
+        if (pass == 0) {
+          if (split || i == 1) {
+            char id[24];
+            const int k = std::snprintf(id, sizeof id, "Anno%d", group++);
+            put("AnnoID", {id, static_cast<size_t>(k)});
+            put("ChartID", "Chart0");
+            event("AnnotationAssociation");
+          }
+        } else {
+          event("AnnotationElement");
+        }
+      }
+    }
+  }
+  state.counters["events"] =
+      static_cast<double>(d->events) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_GraphViewDescription)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandWrittenXml)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Annotations)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandWrittenAnnotations)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qor

@@ -28,8 +28,13 @@ class TextStore {
  public:
   char* place(size_t size) {
     if (size > kBlock / 4) return large_.emplace_back(new char[size]).get();
-    if (blocks_.empty() || used_ + size > kBlock) {
-      blocks_.emplace_back(new char[kBlock]);
+    if (blocks_.empty() || used_ + size > block_) {
+      // Blocks grow from a small first one: a collection of a few short
+      // texts (an observation, an element's pairs) keeps a few bytes, not
+      // a whole block.
+      block_ = blocks_.empty() ? kFirstBlock : std::min(block_ * 2, kBlock);
+      while (block_ < size) block_ *= 2;
+      blocks_.emplace_back(new char[block_]);
       used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
@@ -40,13 +45,16 @@ class TextStore {
     blocks_.clear();
     large_.clear();
     used_ = 0;
+    block_ = 0;
   }
 
  private:
+  static constexpr size_t kFirstBlock = 256;
   static constexpr size_t kBlock = 16 * 1024;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<std::unique_ptr<char[]>> large_;
-  size_t used_ = 0;  // in the last block
+  size_t used_ = 0;   // in the last block
+  size_t block_ = 0;  // the last block's size
 };
 
 struct Item {

@@ -65,11 +65,11 @@ struct Bytes {
 };
 
 // The annotate variables, and a name no writer knows.
-constexpr const char* kNames[] = {
-    "FUNCTION", "NFUNCTION", "WHEN", "XSYS",     "YSYS",     "ZSYS",  "HSYS",  "POSITION",
-    "X",        "Y",         "Z",    "ANGLE",    "LINE",     "ROTATE", "SIZE", "WIDTH",
-    "XC",       "YC",        "TEXT", "STYLE",    "COLOR",    "CBORDER", "CBOX", "HTML",
-    "IMGPATH",  "GROUP",     "MIDPOINT", "SUBGROUP", "AXIS", "OTHER"};
+constexpr const char* kNames[] = {"FUNCTION", "NFUNCTION", "WHEN",     "XSYS",     "YSYS", "ZSYS",
+                                  "HSYS",     "POSITION",  "X",        "Y",        "Z",    "ANGLE",
+                                  "LINE",     "ROTATE",    "SIZE",     "WIDTH",    "XC",   "YC",
+                                  "TEXT",     "STYLE",     "COLOR",    "CBORDER",  "CBOX", "HTML",
+                                  "IMGPATH",  "GROUP",     "MIDPOINT", "SUBGROUP", "AXIS", "OTHER"};
 constexpr const char* kFunctions[] = {"BREAK", "Label", "Draw", "PolygonList", "Vertex", "BREAKx"};
 
 // One variable: its type chosen by a byte (text, double, integer, one
@@ -177,10 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   new_child(cd, MID_ADD_ROLE,
             {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("R")),
              arg_int(GA_ROLE, 9), arg_string(GA_ROLE_COLUMN, str("Sales"))});
-  void* chart =
-      new_child(root, MID_ADD_CHART,
-                {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("P")),
-                 arg_int(GA_CHART_KIND, 1 + in.next() % 2)});
+  void* chart = new_child(root, MID_ADD_CHART,
+                          {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("P")),
+                           arg_int(GA_CHART_KIND, 1 + in.next() % 2)});
   if (chart != nullptr) {
     // The chart owns the list and its observations from here on.
     ArgRecord set[2] = {arg_string(GA_CHART_DATA_NAME, str("D")),
