@@ -1,8 +1,8 @@
 #!/bin/sh
-# A wind rose and a dial gauge, and a horizontal plot with annotate data in
-# two groups, built by qor graph-template build and described by qor graph
-# describe: the files are well-formed XML (xmllint) and each element carries
-# what its template and observations say.
+# A wind rose and a dial gauge, a horizontal plot with annotate data in two
+# groups, and a polygon list that a BREAK ends, built by qor graph-template
+# build and described by qor graph describe: the files are well-formed XML
+# (xmllint) and each element carries what its template and observations say.
 set -eu
 qor="$1"
 cases="$2"
@@ -10,14 +10,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 "$qor" graph-template build "$cases/gauges.gts" --store "$work/s" >/dev/null
-for graph in gauges notes; do
+for graph in gauges notes shapes; do
   "$qor" graph describe "$graph" --store "$work/s" --data "$cases/gauges.csv" --out "$work/o" \
     --generic >/dev/null 2>"$work/$graph.err"
   test ! -s "$work/$graph.err" || { cat "$work/$graph.err"; exit 1; }
 done
-xmllint --noout "$work/o/gauges.xml" "$work/o/notes.xml"
+xmllint --noout "$work/o/gauges.xml" "$work/o/notes.xml" "$work/o/shapes.xml"
 
-python3 - "$work/o/gauges.xml" "$work/o/notes.xml" <<'PY'
+python3 - "$work/o/gauges.xml" "$work/o/notes.xml" "$work/o/shapes.xml" <<'PY'
 import sys
 import xml.etree.ElementTree as ET
 def check(cond, message):
@@ -78,5 +78,22 @@ check(elements == [
                             "AnnotationElement": "Draw"})],
     [("AnnotationElement", {"Y": "3", "Text": "South", "AnnotationElement": "Label"}),
      ("AnnotationElement", {"AnnotationElement": "Push"})]], "elements: %s" % elements)
+
+# The polygon list holds its points and is finished inside its group.
+groups = ET.parse(sys.argv[3]).getroot().find(".//Annotations")
+check([g.get("id") for g in groups] == ["Anno0", "Anno1"], "shape groups")
+polygons = groups[0].find("Polygons")
+check(len(groups[0]) == 1 and polygons is not None, "group 0: %s" % children(groups[0]))
+check(dict(polygons.attrib) == {"When": "A", "X": "0", "LineStyle": "2", "Pattern": "SOLID",
+                                "FillColor": "CXFF 0 0", "LineColor": "CX 0 0FF"},
+      "polygons: %s" % polygons.attrib)
+check(children(polygons) == [
+    ("AnnotationElement", {"X": "0", "AnnotationElement": "Vertex"}),
+    ("AnnotationElement", {"X": "1", "AnnotationElement": "Vertex"}),
+    ("AnnotationElement", {"X": "2", "AnnotationElement": "Vertex"})],
+      "points: %s" % children(polygons))
+check(children(groups[1]) == [("AnnotationElement", {"Text": "Done",
+                                                     "AnnotationElement": "Label"})],
+      "group 1: %s" % children(groups[1]))
 PY
 echo ok
