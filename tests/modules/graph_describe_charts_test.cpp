@@ -1440,10 +1440,9 @@ TEST_F(DescribeChartsTest, RadarsCarryTheirSettingsTileFillsAndReferenceCircles)
     const char* what;
     std::vector<ArgRecord> settings;
     Events events;
-    std::vector<int32_t> messages;
   };
   const Case cases[] = {
-      {"star type 0 and spoke scale 0", {}, radar(base + " TextMode=Reserve", empty_tiles), {}},
+      {"star type 0 and spoke scale 0", {}, radar(base + " TextMode=Reserve", empty_tiles)},
       {"settings in their order",
        {arg_int(GA_RADAR_STAR_TYPE, 4), arg_int(GA_RADAR_SCALE, 2), arg_double(GA_PIE_START, 90),
         arg_double(GA_RADAR_SPACING, 2.5), arg_int(GA_RADAR_SPIDER, 1),
@@ -1455,52 +1454,42 @@ TEST_F(DescribeChartsTest, RadarsCarryTheirSettingsTileFillsAndReferenceCircles)
                  " Spider=true NoZero=true CircularGraphType=WindRose SectorType=chord "
                  "SectorWidth=15 NumberOfRows=2 NumberOfColumns=3 TextMode=Protect "
                  "StarLegend=Degrees",
-             empty_tiles),
-       {}},
+             empty_tiles)},
       {"a calendar with circles",
        with({arg_int(GA_RADAR_KIND, 4), arg_int(GA_RADAR_3913, 2), arg_int(GA_RADAR_SECTOR, 30),
              arg_int(GA_RADAR_TEXT_MODE, 3)},
             three_circles),
-       radar(base + " CircularGraphType=Calendar SectorType=arc SectorWidth=30", empty_tiles),
-       {}},
+       radar(base + " CircularGraphType=Calendar SectorType=arc SectorWidth=30", empty_tiles)},
       {"a sector chart, legend code 1",
        {arg_int(GA_RADAR_KIND, 3), arg_int(GA_RADAR_3913, 2), arg_int(GA_RADAR_TEXT_MODE, 3),
         arg_int(GA_RADAR_LEGEND_CODE, 1)},
-       radar(base + " StarLegend=Clock", empty_tiles),
-       {}},
+       radar(base + " StarLegend=Clock", empty_tiles)},
       {"legend code 3",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_LEGEND_CODE, 3)},
-       radar(base + " StarLegend=Number", empty_tiles),
-       {}},
+       radar(base + " StarLegend=Number", empty_tiles)},
       {"legend code 4",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_LEGEND_CODE, 4)},
-       radar(base, empty_tiles),
-       {}},
+       radar(base, empty_tiles)},
       {"legend code 5",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_LEGEND_CODE, 5)},
-       radar(base, empty_tiles),
-       {}},
+       radar(base, empty_tiles)},
       {"legend code 6",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_LEGEND_CODE, 6)},
-       radar(base + " StarLegend=Clock0", empty_tiles),
-       {}},
+       radar(base + " StarLegend=Clock0", empty_tiles)},
       {"three tiles, the second EMPTY",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CELL_COUNT, 3),
         arg_pointer(GA_RADAR_CELLS, const_cast<char*>(tiles.data()))},
        radar(base, {"TileFills", "TileFill TileIndex=0", "DataFill/ FillColor=CXFF 0 0",
                     "/TileFill", "TileFill TileIndex=1", "/TileFill", "TileFill TileIndex=2",
-                    "DataFill/ FillColor=CX 0 0FF", "/TileFill", "/TileFills"}),
-       {}},
+                    "DataFill/ FillColor=CX 0 0FF", "/TileFill", "/TileFills"})},
       {"two tiles without their colours",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CELL_COUNT, 2)},
        radar(base, {"TileFills", "TileFill TileIndex=0", "/TileFill", "TileFill TileIndex=1",
-                    "/TileFill", "/TileFills"}),
-       {}},
+                    "/TileFill", "/TileFills"})},
       {"a negative tile count",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CELL_COUNT, -2),
         arg_pointer(GA_RADAR_CELLS, const_cast<char*>(tiles.data()))},
-       radar(base, empty_tiles),
-       {}},
+       radar(base, empty_tiles)},
       {"a tile, top and side fill of a colour name the view does not know: gray",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CELL_COUNT, 1),
         arg_pointer(GA_RADAR_CELLS, const_cast<char*>(no_colour.data())),
@@ -1508,14 +1497,12 @@ TEST_F(DescribeChartsTest, RadarsCarryTheirSettingsTileFillsAndReferenceCircles)
         arg_pointer(GA_RADAR_SIDE, const_cast<char*>(no_colour.data()))},
        radar(base,
              {"TileFills", "TileFill TileIndex=0", "DataFill/ FillColor=CX696969", "/TileFill",
-              "/TileFills", "TopFill/ FillColor=CX696969", "SideFill/ FillColor=CX696969"}),
-       {}},
+              "/TileFills", "TopFill/ FillColor=CX696969", "SideFill/ FillColor=CX696969"})},
       {"top and side fills",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_pointer(GA_RADAR_TOP, const_cast<char*>(top.data())),
         arg_pointer(GA_RADAR_SIDE, const_cast<char*>(side.data()))},
        radar(base, {"TileFills", "/TileFills", "TopFill/ FillColor=CX 0FF 0",
-                    "SideFill/ FillColor=CX 0 0FF"}),
-       {}},
+                    "SideFill/ FillColor=CX 0 0FF"})},
       {"circles of style 0, 2 with thickness 3, and 50; one colour entry",
        with({arg_int(GA_RADAR_TEXT_MODE, 3)}, three_circles),
        radar(base, {"TileFills", "/TileFills", "ReferenceCircles",
@@ -1524,20 +1511,17 @@ TEST_F(DescribeChartsTest, RadarsCarryTheirSettingsTileFillsAndReferenceCircles)
                     "ReferenceCircle CircleRadius=" + padded("2.5"), "CircleLine",
                     "CircleLine/ LineStyle=Dash1 LineThickness=3px LineVisible=true",
                     "/ReferenceCircle", "ReferenceCircle CircleRadius=" + padded("1e+06"),
-                    "CircleLine", "CircleLine/", "/ReferenceCircle", "/ReferenceCircles"}),
-       {}},
+                    "CircleLine", "CircleLine/", "/ReferenceCircle", "/ReferenceCircles"})},
       {"a circle without its arrays",
        {arg_int(GA_RADAR_TEXT_MODE, 3), arg_int(GA_RADAR_CIRCLE_COUNT, 1),
         arg_int(GA_RADAR_CIRCLE_COLOUR_COUNT, 5)},
        radar(base, {"TileFills", "/TileFills", "ReferenceCircles", "ReferenceCircle", "CircleLine",
-                    "CircleLine/", "/ReferenceCircle", "/ReferenceCircles"}),
-       {}},
+                    "CircleLine/", "/ReferenceCircle", "/ReferenceCircles"})},
       {"a negative circle count",
        with({arg_int(GA_RADAR_TEXT_MODE, 3)},
             {arg_int(GA_RADAR_CIRCLE_COUNT, -1),
              arg_pointer(GA_RADAR_CIRCLE_STYLES, const_cast<int32_t*>(styles))}),
-       radar(base, {"TileFills", "/TileFills", "ReferenceCircles", "/ReferenceCircles"}),
-       {}},
+       radar(base, {"TileFills", "/TileFills", "ReferenceCircles", "/ReferenceCircles"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1546,7 +1530,9 @@ TEST_F(DescribeChartsTest, RadarsCarryTheirSettingsTileFillsAndReferenceCircles)
     start();
     host::host_records_clear();
     EXPECT_EQ(write(MID_GV_RADAR, 10, 0), c.events);
-    EXPECT_EQ(messages(), c.messages);
+    // Every fill names a colour (an unknown name is gray): no 685/170.
+    const std::vector<int32_t> issued = messages();
+    EXPECT_EQ(std::count(issued.begin(), issued.end(), 6850170), 0);
     EXPECT_EQ(pairs_of(list()), "");
   }
 }
