@@ -25,6 +25,7 @@
 #include "host/output/listing.h"
 #include "host/store/store.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/graph_fuzz_support.h"
 #include "tools/qor/commands.h"
 
 namespace {
@@ -69,24 +70,8 @@ struct Runs {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qor::fuzz::start(true);
-  qor::host::option_set(qor::OPT_GENERIC, "1");
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  g_dir = qor::fuzz::fresh_store().parent_path() /
-          ("graph_runs_fuzz_" + std::to_string(static_cast<long>(getpid())));
-  fs::create_directories(g_dir / "store");
-  qor::host::store_set_root(g_dir / "store");
-  std::ifstream in(std::string(QOR_TEST_DATA) + "/../../examples/graph_xml.tpl");
-  std::ostringstream text;
-  text << in.rdbuf();
-  int compiled = 0;
-  std::vector<std::string> stored;
-  check(qor::cli::compile_text(text.str(), &compiled, &stored) == 0 && !stored.empty(),
-        "the graph tagset does not compile");
-  const fs::path csv = g_dir / "data.csv";
-  std::ofstream(csv) << "Region,Sales\nEast,1.5\nWest,2\n";
-  check(qor::host::listing_build(csv.string(), "", {}, {}, &g_listing) >= 0, "the CSV");
-  std::atexit([] { fs::remove_all(g_dir); });
+  g_dir = qor::fuzz::graph_tagset_start("graph_runs_fuzz");
+  qor::fuzz::graph_listing_build(g_dir, "Region,Sales\nEast,1.5\nWest,2\n", &g_listing);
   return 0;
 }
 
