@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/abi/graph_describe.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/media.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int16_t GA_TITLE = 292;
 constexpr int16_t GA_TWO_D = 1822;
 constexpr int16_t GA_TILT = 2448, GA_ROTATE = 2449, GA_TILT_GIVEN = 2789, GA_ROTATE_GIVEN = 2790;
-constexpr int16_t GA_ORIENTATION = 1320;
 constexpr int16_t GA_ROTATE_Z = 1494;
 constexpr int16_t GA_FRAME = 676;
 constexpr int16_t GA_STYLE_BY = 1724;
@@ -75,7 +75,7 @@ Status read_body_attrs(void* templ, BodyAttrs* a) {
       .add(GA_ROTATE, AT_DOUBLE)
       .add(GA_TILT_GIVEN, AT_INT)
       .add(GA_ROTATE_GIVEN, AT_INT)
-      .add(GA_ORIENTATION, AT_INT)
+      .add(GR_ORIENTATION, AT_INT)
       .add(GA_LINKS, AT_INT)
       .add(GA_OPT_IMAGE, AT_STRING)
       .add(GA_WALL_COLOUR, AT_STRING)
@@ -103,7 +103,7 @@ Status read_body_attrs(void* templ, BodyAttrs* a) {
   a->rotate = t1.find(GA_ROTATE).as_double();
   a->tilt_given = t1.i(GA_TILT_GIVEN);
   a->rotate_given = t1.i(GA_ROTATE_GIVEN);
-  a->orientation = t1.i(GA_ORIENTATION);
+  a->orientation = t1.i(GR_ORIENTATION);
   a->drill_down = t1.i(GA_LINKS);
   a->background = str(t1, GA_OPT_IMAGE);
   a->wall_colour = str(t1, GA_WALL_COLOUR);

@@ -18,6 +18,7 @@
 #include "common/graph_options.h"
 #include "host/output/graph_procs.h"
 #include "tests/modules/document_fixture.h"
+#include "tests/modules/graph_recorder.h"
 
 namespace qor::testing {
 namespace {
@@ -192,27 +193,8 @@ TEST_F(GraphDocumentTest, OutputObjectsAnswerTheGraphTagsetAndPixelSize) {
 }
 
 TEST_F(GraphDocumentTest, TheDataClassDescribesItsColumnsAndRecords) {
-  void* data = nullptr;
-  ASSERT_EQ(host::object_new("rpx", "data", &data), ST_OK);
-  double number = 0;
-  char field[16] = {};
-  CharValueDescriptor text{};
-  text.width = sizeof field;
-  text.text = field;
-  auto column = [&](const char* name, int32_t type, int32_t size, void* cell) {
-    ArgRecord c[4] = {arg_int(ARG_COLUMN_TYPE, type), arg_text(ARG_NAME, name),
-                      arg_int(ARG_CELL_SIZE, size), arg_pointer(ARG_VALUE_CELL, cell)};
-    ASSERT_EQ(invoke_method(data, nullptr, MID_DATA_COLUMN, 4, c), ST_OK);
-  };
-  column("Region", kColumnCharacter, sizeof(CharValueDescriptor), &text);
-  column("Sales", kColumnNumeric, 8, &number);
-  for (const auto& [region, sales] :
-       std::vector<std::pair<const char*, double>>{{"East", 1.5}, {"North-West", NAN}}) {
-    std::memcpy(field, region, std::strlen(region));
-    text.length = static_cast<int64_t>(std::strlen(region));
-    number = sales;
-    ASSERT_EQ(invoke_method(data, nullptr, MID_DATA_ROW, 0, nullptr), ST_OK);
-  }
+  void* data = region_sales_data({{"East", 1.5}, {"North-West", NAN}});
+  ASSERT_NE(data, nullptr);
   ArgRecord a[3] = {arg_empty(DA_COLUMN_COUNT, AT_INT), arg_empty(DA_RECORD_LENGTH, AT_INT),
                     arg_empty(DA_FIRST_COLUMN, AT_POINTER)};
   ASSERT_EQ(object_get_attributes(data, 3, a), ST_OK);
