@@ -17,6 +17,7 @@
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
+#include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/graph_options.h"
 #include "host/output/graph_procs.h"
@@ -183,12 +184,31 @@ TEST_F(GraphAccessiblePageTest, TheClientObjectCarriesTheDescriptionAndTheAccess
             "row R&D <lab>|3\n");
 }
 
+// Without the switch no accessible text; a control's object carries its
+// class identifier, an applet's its type, both the description's pieces.
 TEST_F(GraphAccessiblePageTest, WithoutTheSwitchThereIsNoAccessibleText) {
   options_->accessible_switch = 0;
-  const std::string html = page(bar_chart("Plain"), keep(region_sales_data({{"East", 1}})), "JAVA");
-  EXPECT_EQ(html.find("graph-description"), std::string::npos) << html;
-  EXPECT_NE(html.find("<param name=\"GraphXMLParam1\""), std::string::npos) << html;
-  EXPECT_NE(html.find("<param name=\"XMLPARMCOUNT\" value=\"3\">"), std::string::npos) << html;
+  struct Case {
+    const char* device;
+    std::string object;
+  };
+  const Case cases[] = {{"JAVA", "object application/x-java-applet\n"},
+                        {"ACTIVEX", std::string("object ") + kGraphControlClassId + "\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const std::string html =
+        page(bar_chart("Plain"), keep(region_sales_data({{"East", 1}})), c.device);
+    EXPECT_EQ(html.find("graph-description"), std::string::npos) << html;
+    EXPECT_NE(html.find("<param name=\"GraphXMLParam1\""), std::string::npos) << html;
+    EXPECT_NE(html.find("<param name=\"XMLPARMCOUNT\" value=\"3\">"), std::string::npos) << html;
+    EXPECT_NE(html.find("<param name=\"description\" value=\"Plain\">"), std::string::npos) << html;
+    const std::string path = dir_ + "/out/page.html";
+    std::ofstream(path) << html;
+    EXPECT_EQ(checked(path),
+              c.object +
+                  "pieces 3 count 3\n"
+                  "description GraphRADIdedud variables Region,Sales values East,1\n");
+  }
 }
 
 }  // namespace
