@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/abi/graph_describe.h"
+#include "common/abi/graph_image.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/output.h"
@@ -33,13 +34,12 @@ namespace {
 constexpr int32_t kNameCapacity = 100;
 constexpr int32_t kLabelCapacity = 300;
 
-// ChartType codes and the statistics the description names.
-constexpr int32_t kPlot = 1, kBar = 2, kContour = 3, kSurface = 4, kMap = 5, kPie = 6, kBox = 7,
-                  kHighLow = 8, kScatter3d = 9, kRadar = 10, kAreaBar = 12, kTile = 14,
-                  kBarLine = 15;
-constexpr int32_t kStatSum = 2, kStatMean = 5, kStatFrequency = 7, kStatCumulative = 10,
-                  kStatPercent = 11;
 constexpr int32_t kHorizontal = 2;
+
+// A frequency role is described, and has rows, only under these statistics.
+bool counts_frequencies(int32_t statistic) {
+  return statistic == STAT_FREQUENCY || statistic == STAT_CUMULATIVE_FREQUENCY;
+}
 constexpr int32_t kBoxStandardDeviation = 2;
 
 // The "type" word of each chart role; empty: none.
@@ -145,30 +145,30 @@ const Phrase* chart_phrase(const ChartAttrs& c, int32_t orientation) {
   static constexpr Phrase kVerticalAreaBar{"vertical area bar chart", true, true};
   static constexpr Phrase kTileChart{"tile chart", false, true};
   switch (c.kind) {
-    case kPlot:
+    case CHART_PLOT:
       return by_code(c.code, false);
-    case kBar:
-    case kBarLine:
+    case CHART_BAR:
+    case CHART_BARLINE:
       return orientation == kHorizontal ? &kHorizontalBar : &kVerticalBar;
-    case kContour:
+    case CHART_CONTOUR:
       return &kContourPlot;
-    case kSurface:
+    case CHART_SURFACE:
       return &kSurfacePlot;
-    case kMap:
+    case CHART_MAP:
       return &kMapChart;
-    case kPie:
+    case CHART_PIE:
       return c.hole_size > 0 ? &kDonut : &kPieChart;
-    case kBox:
+    case CHART_BOX:
       return c.box_kind == kBoxStandardDeviation ? &kDeviationPlot : &kBoxPlot;
-    case kHighLow:
+    case CHART_HIGHLOW:
       return c.code == 'C' ? &kCandle : c.code == 'K' ? &kStock : &kHighLowChart;
-    case kScatter3d:
+    case CHART_PLOT3D:
       return &kScatterPlot3d;
-    case kRadar:
+    case CHART_RADAR:
       return &kRadarChart;
-    case kAreaBar:
+    case CHART_AREABAR:
       return orientation == kHorizontal ? &kHorizontalAreaBar : &kVerticalAreaBar;
-    case kTile:
+    case CHART_TILE:
       return &kTileChart;
     default:
       return nullptr;
@@ -284,7 +284,7 @@ struct Description {
       if ((s = a.read(r.role)) < 0) return s;
       last_statistic = a.i(GA_ROLE_STATISTIC);
     }
-    if (role == 14 && last_statistic != kStatFrequency && last_statistic != kStatCumulative) {
+    if (role == 14 && !counts_frequencies(last_statistic)) {
       return ST_OK;
     }
     const std::string_view name = graph_string_text(r.column->name).substr(0, kNameCapacity);
@@ -307,10 +307,10 @@ struct Description {
     if (role == 1) {
       event = "primary_variables";
     } else if (role == 5 || role == 9) {
-      const std::string_view statistic = last_statistic == kStatSum       ? "sum"
-                                         : last_statistic == kStatMean    ? "mean"
-                                         : last_statistic == kStatPercent ? "percentage"
-                                                                          : "";
+      const std::string_view statistic = last_statistic == STAT_SUM          ? "sum"
+                                         : last_statistic == STAT_MEAN       ? "mean"
+                                         : last_statistic == STAT_PERCENTAGE ? "percentage"
+                                                                             : "";
       if (!statistic.empty() && (s = put(v, "statistic", statistic)) < 0) return s;
       if (role == 9 && by) {
         if ((s = put(v, "by", "TRUE")) < 0) return s;
@@ -357,7 +357,7 @@ struct Description {
 
 // The text of a role's value for its row: formatted through the column's
 // format when it names one the host knows, else "%-32g" for a number or
-// the characters; `has_value` is false for a value that is none.
+// the characters; a value that is none puts nothing.
 Status row_value(GraphViewInstance* v, const RoleEntry& r) {
   const ColumnDescription* c = r.column;
   const bool number = !(column_is_character(c) || c->type == 17 || c->type == 66);
@@ -447,8 +447,8 @@ Status accessible_row_value(GraphViewInstance* v, RoleEntry& r, AccessibleRowSta
     state->zero_mark = word == 0;
   }
   if (role == 10 || role == 17 || role == 22 || role == 13 || state->positive_mark ||
-      state->zero_mark || (role == 9 && state->statistic == kStatMean) ||
-      (role == 14 && state->statistic != kStatFrequency && state->statistic != kStatCumulative)) {
+      state->zero_mark || (role == 9 && state->statistic == STAT_MEAN) ||
+      (role == 14 && !counts_frequencies(state->statistic))) {
     return ST_OK;
   }
   if ((s = row_value(v, r)) < 0) return s;
