@@ -2455,6 +2455,14 @@ DEFINE TAGSET tagsets.graph_xml;
       put '</div>' NL;
   END;
 
+  /* The alignment of a graph whose options object asks for it centred. */
+  DEFINE EVENT html3_center;
+    start:
+      put '<div class="graph-output" style="text-align: center">' NL;
+    finish:
+      put '</div>' NL;
+  END;
+
   DEFINE EVENT graph_border;
     start:
       put '<div class="graph-border">' NL;

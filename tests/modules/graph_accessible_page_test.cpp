@@ -190,20 +190,30 @@ TEST_F(GraphAccessiblePageTest, WithoutTheSwitchThereIsNoAccessibleText) {
   options_->accessible_switch = 0;
   struct Case {
     const char* device;
+    int32_t border;
     std::string object;
   };
-  const Case cases[] = {{"JAVA", "object application/x-java-applet\n"},
-                        {"ACTIVEX", std::string("object ") + kGraphControlClassId + "\n"}};
+  const Case cases[] = {{"JAVA", 0, "object application/x-java-applet\n"},
+                        {"ACTIVEX", 1, std::string("object ") + kGraphControlClassId + "\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
-    const std::string html =
-        page(bar_chart("Plain"), keep(region_sales_data({{"East", 1}})), c.device);
+    void* graph = bar_chart("Plain");
+    ArgRecord border = arg_int(GA_LEGEND_BORDER, c.border);
+    ASSERT_GE(object_set_attributes(graph, 1, &border), 0);
+    const std::string html = page(graph, keep(region_sales_data({{"East", 1}})), c.device);
+    // A graph with a border is drawn inside its border's container.
+    EXPECT_EQ(html.find("<div class=\"graph-border\">\n<object") != std::string::npos,
+              c.border != 0)
+        << html;
     EXPECT_EQ(html.find("graph-description"), std::string::npos) << html;
     EXPECT_NE(html.find("<param name=\"GraphXMLParam1\""), std::string::npos) << html;
     EXPECT_NE(html.find("<param name=\"XMLPARMCOUNT\" value=\"3\">"), std::string::npos) << html;
     EXPECT_NE(html.find("<param name=\"description\" value=\"Plain\">"), std::string::npos) << html;
     const std::string path = dir_ + "/out/page.html";
     std::ofstream(path) << html;
+    int status = 0;
+    EXPECT_EQ(xmllint_html(path, &status), "");
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(checked(path),
               c.object +
                   "pieces 3 count 3\n"
