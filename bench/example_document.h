@@ -26,6 +26,28 @@
 
 namespace qor::bench {
 
+// Compiles a tagset's statements (what follows its DEFINE TAGSET line) and
+// stores it under `name` in the host's store.
+inline bool tagset_store(const std::string& name, const std::string& body) {
+  void* tagset = nullptr;
+  void* names = nullptr;
+  host::object_new("template", "tagset", &tagset);
+  host::object_new("collection", "associativeArray", &names);
+  void* track = nullptr;
+  host_tokens_create(nullptr, &track);
+  host_tokens_set_text(track, body.data(), static_cast<int32_t>(body.size()));
+  ParseModeRecord mode{};
+  ArgRecord args[4] = {
+      arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, names),
+      arg_text(ARG_DEFINITION_TEXT, body.data(), static_cast<uint32_t>(body.size()))};
+  Status s = invoke_method(tagset, nullptr, MID_COMPILE, 4, args);
+  host_tokens_destroy(track);
+  if (s >= 0) s = host::store_save_object(name, tagset);
+  host::object_destroy(names);
+  host::object_destroy(tagset);
+  return s >= 0;
+}
+
 // Starts the host, makes DIR/store and DIR/out in a new temporary folder
 // (returned in `dir`) and stores the example tagset as tagsets.html_table.
 inline bool example_document_setup(const char* examples_dir, std::string* dir) {
@@ -43,23 +65,7 @@ inline bool example_document_setup(const char* examples_dir, std::string* dir) {
   source << in.rdbuf();
   std::string body = source.str();
   body = body.substr(body.find(';', body.find("DEFINE TAGSET")) + 1);
-  void* tagset = nullptr;
-  void* names = nullptr;
-  host::object_new("template", "tagset", &tagset);
-  host::object_new("collection", "associativeArray", &names);
-  void* track = nullptr;
-  host_tokens_create(nullptr, &track);
-  host_tokens_set_text(track, body.data(), static_cast<int32_t>(body.size()));
-  ParseModeRecord mode{};
-  ArgRecord args[4] = {
-      arg_pointer(0, &mode), arg_handle(ARG_TOKEN_TRACK, track), arg_object(ARG_NAME_TABLE, names),
-      arg_text(ARG_DEFINITION_TEXT, body.data(), static_cast<uint32_t>(body.size()))};
-  Status s = invoke_method(tagset, nullptr, MID_COMPILE, 4, args);
-  host_tokens_destroy(track);
-  if (s >= 0) s = host::store_save_object("tagsets.html_table", tagset);
-  host::object_destroy(names);
-  host::object_destroy(tagset);
-  return s >= 0;
+  return tagset_store("tagsets.html_table", body);
 }
 
 // A text through the example tagset's character map, written by hand.

@@ -1655,15 +1655,21 @@ DEFINE TAGSET tagsets.graph_xml;
       put '</AnnotationAssociations>' NL /if ^exists(EMPTY);
   END;
 
+  /* A piece of the description that a client control receives: what the
+     piece's elements write is gathered in a memory stream and written at
+     its finish as the value of the parameter GraphXMLParamN, its markup
+     characters switched to references by the character map. */
   DEFINE EVENT GraphXMLParam;
     start:
-      put '<GraphXMLParam';
-      trigger attributes start;
-      trigger attributes finish;
-      put '/>' NL /if EMPTY;
-      put '>' NL /if ^exists(EMPTY);
+      set $param_number trim(REF_ID);
+      delstream param;
+      open param;
     finish:
-      put '</GraphXMLParam>' NL /if ^exists(EMPTY);
+      close;
+      set $param_text $$param;
+      put '<param name="GraphXMLParam' $param_number '" value="' $param_text '">' NL;
+      delstream param;
+      unset $param_text;
   END;
 
   DEFINE EVENT Graph;
@@ -2997,5 +3003,273 @@ DEFINE TAGSET tagsets.graph_xml;
       trigger attributes start;
       trigger attributes finish;
       put '/>' NL;
+  END;
+
+  /* The embedding element of a graph that a client control or applet
+     draws (methods 2910 and 2911 of the document): an HTML object with its
+     attributes, then its parameters, the description's pieces among them,
+     inside the alignment and border containers. */
+  DEFINE EVENT align_output;
+    start:
+      put '<div class="graph-output">' NL;
+    finish:
+      put '</div>' NL;
+  END;
+
+  /* The alignment of a graph whose options object asks for it centred. */
+  DEFINE EVENT html3_center;
+    start:
+      put '<div class="graph-output" style="text-align: center">' NL;
+    finish:
+      put '</div>' NL;
+  END;
+
+  DEFINE EVENT graph_border;
+    start:
+      put '<div class="graph-border">' NL;
+    finish:
+      put '</div>' NL;
+  END;
+
+  DEFINE EVENT activex_graph;
+    start:
+      put '<object';
+      put ' id="' REF_ID '"' /if exists(REF_ID);
+    finish:
+      put '</object>' NL;
+  END;
+
+  /* An applet's sizes come with its start and are written with its fixed
+     attributes. */
+  DEFINE EVENT java2_graph;
+    start:
+      put '<object type="application/x-java-applet"';
+      put ' id="' REF_ID '"' /if exists(REF_ID);
+      set $applet_width trim(COLWIDTH);
+      set $applet_height trim(DEPTH);
+    finish:
+      put '</object>' NL;
+  END;
+
+  DEFINE EVENT graph_attribute;
+    put ' ' lowcase(NAME) '="' VALUE '"';
+  END;
+
+  DEFINE EVENT graph_java2_attribute;
+    put ' ' lowcase(NAME) '="' VALUE '"';
+  END;
+
+  DEFINE EVENT graph_fxd_attributes;
+    put ' width="' trim(COLWIDTH) '"' /if exists(COLWIDTH);
+    put ' height="' trim(DEPTH) '"' /if exists(DEPTH);
+    put '>' NL;
+  END;
+
+  DEFINE EVENT graph_java2_fxd_attributes;
+    put ' width="' $applet_width '"' /if exists($applet_width);
+    put ' height="' $applet_height '"' /if exists($applet_height);
+    put '>' NL;
+  END;
+
+  DEFINE EVENT graph_parameter;
+    put '<param name="' NAME '" value="' VALUE '">' NL;
+  END;
+
+  /* The description parameter: the graph's label; a graph without an
+     accessible description also shows it where the control cannot run. */
+  DEFINE EVENT graph_description;
+    put '<param name="description" value="' VALUE '">' NL;
+  END;
+
+  DEFINE EVENT activex_unsupported;
+    put '<param name="description" value="' VALUE '">' NL;
+    put '<p class="graph-unsupported">' VALUE '</p>' NL /if exists(VALUE);
+  END;
+
+  /* The accessible description: a document of kind "accessible" gathers
+     the description's events, a sentence per chart and a table of the data
+     rows, and writes them at "Generate" as one division. Variable names
+     arrive rendered through the character map and are kept in streams,
+     which are written as they are; every other text is mapped when put. */
+  DEFINE EVENT definition;
+    start:
+      unset $acc_label;
+      unset $acc_index;
+      unset $acc_byline;
+      unset $acc_phrase;
+      unset $acc_overlay;
+      unset $acc_in_row;
+      unset $acc_no_table;
+      delstream acc_text;
+      delstream acc_head;
+      delstream acc_rows;
+      delstream acc_resp;
+      delstream acc_cat;
+      delstream acc_sub;
+      delstream acc_more;
+      set $acc_label trim(@label) /if exists(@label);
+      set $acc_index trim(@index) /if exists(@index);
+  END;
+
+  DEFINE EVENT by_information;
+    set $acc_byline trim(@bygroup);
+  END;
+
+  /* Ends the sentence of the chart described last: "Vertical bar chart of
+     Sales (sum) by Region." */
+  DEFINE EVENT acc_sentence;
+    do /if exists($acc_phrase);
+      eval $acc_capital upcase(substr($acc_phrase, 1, 1)) || substr($acc_phrase, 2);
+      open acc_text;
+      put '<p>';
+      put 'Overlaid on it: ' /if exists($acc_overlay);
+      put $acc_capital;
+      do /if exists($$acc_resp);
+        put ' of ';
+        putstream acc_resp;
+        do /if exists($$acc_cat);
+          put ' by ';
+          putstream acc_cat;
+        done;
+      else /if exists($$acc_cat);
+        put ' of ';
+        putstream acc_cat;
+      done;
+      do /if exists($$acc_sub);
+        put ': ';
+        putstream acc_sub;
+      done;
+      put '.</p>' NL;
+      putstream acc_more;
+      close;
+    done;
+    unset $acc_phrase;
+    unset $acc_overlay;
+    delstream acc_resp;
+    delstream acc_cat;
+    delstream acc_sub;
+    delstream acc_more;
+  END;
+
+  DEFINE EVENT graph_type;
+    trigger acc_sentence;
+    set $acc_phrase 'graph';
+    set $acc_phrase trim(@graphtype) /if exists(@graphtype);
+    set $acc_phrase '3-D ' trim(@graphtype) /if cmp(@dimension, '3-D');
+    set $acc_overlay 'yes' /if exists(@overlay);
+  END;
+
+  /* A plot of several interpolations: "... : line plot for A, regression
+     plot for B." */
+  DEFINE EVENT subplot_type;
+    start:
+      trigger acc_sentence;
+      set $acc_phrase 'plot';
+      set $acc_overlay 'yes' /if exists(@overlay);
+  END;
+
+  DEFINE EVENT subplot_table;
+    open acc_sub;
+    put ', ' /if exists($$acc_sub);
+    put trim(@graphtype) /if exists(@graphtype);
+    put ' for ' trim(@value) /if exists(@value);
+    close;
+  END;
+
+  DEFINE EVENT primary_variables;
+    trigger acc_variable;
+  END;
+
+  DEFINE EVENT other_variables;
+    trigger acc_variable;
+  END;
+
+  /* A variable of the chart: a response or category joins the sentence,
+     any other kind gets a sentence of its own; each variable that has a
+     column of rows heads it. */
+  DEFINE EVENT acc_variable;
+    set $$acc_name @variable;
+    set $$acc_name trim(@type) /if ^exists(@variable);
+    do /if cmp(@type, 'response');
+      open acc_resp;
+      put ' and ' /if exists($$acc_resp);
+      putstream acc_name;
+      put ' (' trim(@statistic) ')' /if exists(@statistic);
+      close;
+    else /if cmp(@type, 'category');
+      open acc_cat;
+      put ' and ' /if exists($$acc_cat);
+      putstream acc_name;
+      close;
+    else /if exists(@type);
+      eval $acc_word upcase(substr(@type, 1, 1)) || substr(@type, 2);
+      open acc_more;
+      do /if exists(@variable);
+        put '<p>' $acc_word ': ';
+        putstream acc_name;
+        put '.</p>' NL;
+      else;
+        put '<p>The ' trim(@type) ' is shown.</p>' NL;
+      done;
+      close;
+    done;
+    do /if cmp(@dup, 'true');
+    else /if cmp(@statistic, 'mean');
+    else;
+      open acc_head;
+      put '<th scope="col">';
+      putstream acc_name;
+      put ' (' trim(@statistic) ')' /if exists(@statistic);
+      put '</th>';
+      close;
+    done;
+  END;
+
+  DEFINE EVENT end_description;
+    trigger acc_sentence;
+  END;
+
+  DEFINE EVENT write_data;
+    open acc_rows;
+    do /if exists(@startrow);
+      put '</tr>' NL /if exists($acc_in_row);
+      put '<tr>';
+      set $acc_in_row 'yes';
+    done;
+    put '<td>' strip(@value) '</td>';
+    close;
+  END;
+
+  DEFINE EVENT end_data;
+    open acc_rows;
+    put '</tr>' NL /if exists($acc_in_row);
+    close;
+    unset $acc_in_row;
+  END;
+
+  DEFINE EVENT no_table;
+    set $acc_no_table 'yes';
+  END;
+
+  DEFINE EVENT Generate;
+    put '<div class="graph-description"';
+    put ' id="' $acc_index '"' /if exists($acc_index);
+    put '>' NL;
+    put '<p class="graph-label">' $acc_label '</p>' NL /if exists($acc_label);
+    put '<p class="graph-byline">' $acc_byline '</p>' NL /if exists($acc_byline);
+    putstream acc_text;
+    do /if exists($acc_no_table);
+    else /if exists($$acc_rows);
+      put '<table class="graph-data">' NL;
+      do /if exists($$acc_head);
+        put '<thead><tr>';
+        putstream acc_head;
+        put '</tr></thead>' NL;
+      done;
+      put '<tbody>' NL;
+      putstream acc_rows;
+      put '</tbody>' NL '</table>' NL;
+    done;
+    put '</div>' NL;
   END;
 END;

@@ -36,6 +36,9 @@ extern "C" {
 namespace qor::host {
 namespace {
 
+// The read buffer of a flat-file stream.
+constexpr size_t kStreamReadBuffer = 1 << 16;
+
 struct FileRefs {
   std::mutex mutex;
   std::map<std::string, std::string> paths;  // by upper-case name
@@ -53,6 +56,7 @@ struct FlatFilePart {
   std::string* path;    // the file read
   int32_t by_reference;
   int32_t record_size;  // ARG_RECORD_SIZE: the most bytes a reader asks of one read
+  char* read_buffer;    // the open file's buffer, freed after it is closed
 };
 
 HostClass*& stream_class() {
@@ -93,6 +97,8 @@ Status stream_create(void* first, const BindingData* data, int32_t, int32_t coun
 void stream_close_file(FlatFilePart* p) {
   if (p->file != nullptr) std::fclose(p->file);
   p->file = nullptr;
+  delete[] p->read_buffer;
+  p->read_buffer = nullptr;
 }
 
 Status stream_destroy(void* object, const BindingData* data, int32_t, int32_t count,
@@ -149,6 +155,10 @@ Status stream_open(void* object, const BindingData* data, int32_t, int32_t count
     host_message(990, 340, {*p->path, std::strerror(errno)});
     return ST_STORE_IO;
   }
+  // Readers ask for records that need not fall on the library's blocks: a
+  // large buffer reads the file in few calls whatever the record size.
+  p->read_buffer = new (std::nothrow) char[kStreamReadBuffer];
+  if (p->read_buffer != nullptr) std::setvbuf(p->file, p->read_buffer, _IOFBF, kStreamReadBuffer);
   return ST_OK;
 }
 

@@ -67,6 +67,15 @@ int32_t utf8_to_latin1(const char* text, int32_t length, char* out) {
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   int32_t made = 0;
   for (int32_t at = 0; at < length;) {
+    // A run of ASCII goes across as it stands.
+    int32_t run = at;
+    while (run < length && t[run] < 0x80) ++run;
+    if (run > at) {
+      if (out != nullptr) std::memcpy(out + made, t + at, static_cast<size_t>(run - at));
+      made += run - at;
+      at = run;
+      continue;
+    }
     int32_t bytes = 1;
     const int32_t cp = utf8_next(t, length, at, &bytes);
     if (out != nullptr) out[made] = cp >= 0 && cp <= 0xFF ? static_cast<char>(cp) : '?';

@@ -36,9 +36,6 @@ inline constexpr int16_t PC_ACROSS = 1620, PC_DOWN = 1621, PC_DETAIL_PERCENT = 2
 inline constexpr int16_t GS_BACK_IMAGE = 2650, GS_BACK_REPEAT = 3217, GS_UNUSED_1499 = 1499,
                          GS_TEXT_COLOUR = 1469, GS_TEXT_SIZE = 2152, GS_TEXT_UNIT = 2511;
 
-// The graph's orientation (1 vertical, 2 horizontal).
-inline constexpr int16_t GA_ORIENTATION = 1320;
-
 // A KPI chart's actual value (the symbol's value text slot).
 inline constexpr int16_t GA_KPI_ACTUAL = GA_SYMBOL_TEXT;
 

@@ -8,8 +8,9 @@ namespace qor {
 
 // The graph template.
 inline constexpr int16_t GR_AXIS_COUNT = 1691;
-inline constexpr int16_t GR_FLAT = 1822;  // drawn flat: "View2D"
-inline constexpr int16_t GR_FRAME = 676;  // 16-bit frame flag
+inline constexpr int16_t GR_FLAT = 1822;         // drawn flat: "View2D"
+inline constexpr int16_t GR_ORIENTATION = 1320;  // 1 vertical, 2 horizontal
+inline constexpr int16_t GR_FRAME = 676;         // 16-bit frame flag
 inline constexpr int16_t GR_LEGEND_COUNT = 1693;
 inline constexpr int16_t GR_BACKGROUND = 1444;
 inline constexpr int16_t GR_TEXT_UNIT = 2510;

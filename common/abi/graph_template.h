@@ -56,6 +56,15 @@ inline constexpr int16_t GA_ROLE_COUNT = 1579;
 inline constexpr int16_t GA_ROLE = 1124;
 inline constexpr int16_t GA_ROLE_COLUMN = 507;
 inline constexpr int16_t GA_ROLE_STATISTIC = 1554;
+// The statistics a role's 1554 names (rows of the statistic names) that the
+// accessible description words.
+enum StatisticCode : int32_t {
+  STAT_SUM = 2,
+  STAT_MEAN = 5,
+  STAT_FREQUENCY = 7,
+  STAT_CUMULATIVE_FREQUENCY = 10,
+  STAT_PERCENTAGE = 11,
+};
 inline constexpr int16_t GA_ROLE_SORT = 1553;
 inline constexpr int16_t GA_ROLE_MISSING = 2453;
 inline constexpr int16_t GA_ROLE_CATEGORIZATION = 1999;

@@ -88,6 +88,9 @@ inline constexpr int16_t OA_DOCUMENT = 765;
 inline constexpr int16_t OA_STYLE = 380;
 inline constexpr int16_t OA_GRAPH_TAGSET = 897;
 inline constexpr int16_t OA_DEVICE = 771;
+// The output's by-group object (none outside by-groups); its byline text is
+// its ARG_BYLINE_TEXT (444).
+inline constexpr int16_t OA_BY_GROUP = 4004;
 inline constexpr int16_t DOC_SEPARATE = 3695;
 inline constexpr int16_t DOC_BODY_STREAM = 907;
 inline constexpr int16_t DOC_KIND = 2914;

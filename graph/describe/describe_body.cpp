@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/abi/graph_charts.h"
+#include "common/abi/graph_describe.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/media.h"
@@ -75,7 +76,7 @@ Status read_body_attrs(void* templ, BodyAttrs* a) {
       .add(GA_ROTATE, AT_DOUBLE)
       .add(GA_TILT_GIVEN, AT_INT)
       .add(GA_ROTATE_GIVEN, AT_INT)
-      .add(GA_ORIENTATION, AT_INT)
+      .add(GR_ORIENTATION, AT_INT)
       .add(GA_LINKS, AT_INT)
       .add(GA_OPT_IMAGE, AT_STRING)
       .add(GA_WALL_COLOUR, AT_STRING)
@@ -103,7 +104,7 @@ Status read_body_attrs(void* templ, BodyAttrs* a) {
   a->rotate = t1.find(GA_ROTATE).as_double();
   a->tilt_given = t1.i(GA_TILT_GIVEN);
   a->rotate_given = t1.i(GA_ROTATE_GIVEN);
-  a->orientation = t1.i(GA_ORIENTATION);
+  a->orientation = t1.i(GR_ORIENTATION);
   a->drill_down = t1.i(GA_LINKS);
   a->background = str(t1, GA_OPT_IMAGE);
   a->wall_colour = str(t1, GA_WALL_COLOUR);

@@ -149,6 +149,16 @@ Status fire_empty_element_object(GraphViewInstance* v, std::string_view name) {
   return fire(v, args, 3, true);
 }
 
+Status fire_accessible(GraphViewInstance* v, std::string_view name, AccessibleForm form,
+                       bool with_attributes) {
+  ArgRecord args[4] = {text_record(name)};
+  int32_t n = 1;
+  if (form == AccessibleForm::Finish) args[n++] = arg_int(ARG_FINISH, 1);
+  if (form == AccessibleForm::Empty) args[n++] = arg_int(ARG_ONE_CALL, 1);
+  if (with_attributes) n = list_records(v, args, n, {});
+  return invoke_method(v->gendoc.accessible_document, nullptr, MID_EVENT, n, args);
+}
+
 void writer_exited(void* view, int32_t method) {
   graph_view_trace(view, method, "Exited.");
 }

@@ -47,6 +47,13 @@ Status fire_empty_element(GraphViewInstance* v, std::string_view name, std::stri
 Status fire_empty_element_keeping(GraphViewInstance* v, std::string_view name);
 Status fire_empty_element_object(GraphViewInstance* v, std::string_view name);
 
+// Events of the view's accessible document: a start or finish part, or an
+// element complete in one call, with or without the view's attribute list
+// (which they leave as it is).
+enum class AccessibleForm : uint8_t { Start, Finish, Empty };
+Status fire_accessible(GraphViewInstance* v, std::string_view name, AccessibleForm form,
+                       bool with_attributes);
+
 // Writes "Exited." for a writer method when bit 0 of the view's trace word is set.
 void writer_exited(void* view, int32_t method);
 

@@ -16,6 +16,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "graph/describe/describe_accessible.h"
 #include "graph/describe/describe_events.h"
 #include "graph/describe/describe_names.h"
 #include "graph/describe/describe_text.h"
@@ -136,6 +137,8 @@ Status write_observations(void* view, GraphViewInstance* v, const uint8_t* rows,
   if (s < 0) return s;
   for (int32_t o = 0; o < n && rows != nullptr; ++o) {
     const uint8_t* row = rows + static_cast<int64_t>(o) * std::max(length.as_int(), 0);
+    AccessibleRowState accessible;
+    if ((s = accessible_row_start(v, &accessible)) < 0) return s;
     for (int32_t k = 0; k < v->base.chart_data_count; ++k) {
       ChartDataEntry& e = v->base.chart_data[k];
       for (int32_t j = 0; j < e.role_count; ++j) {
@@ -144,8 +147,10 @@ Status write_observations(void* view, GraphViewInstance* v, const uint8_t* rows,
         r.value_length = 0;
         if (r.column == nullptr || (r.duplicate != 0 && r.role_kind != 19)) continue;
         if ((s = load_value(v, r, row)) < 0) return s;
+        if ((s = accessible_row_value(v, r, &accessible)) < 0) return s;
       }
     }
+    if ((s = accessible_row_end(v, &accessible)) < 0) return s;
     if ((s = call0(view, MID_GRAPH_MODEL_VALUES)) < 0) return s;
     ++v->gendoc.graph_id_serial;
     for (int32_t k = 0; k < v->base.chart_data_count; ++k) {
@@ -190,9 +195,9 @@ Status write_tail(void* view, GraphViewInstance* v) {
   GendocGraphViewPart& g = v->gendoc;
   GraphViewHostFields* h = graph_view_host(v);
   Status s = ST_OK;
-  if (g.accessible_document != nullptr) {
-    ArgRecord end[2] = {arg_text(ARG_MAIN, "end_data"), arg_int(ARG_ONE_CALL, 1)};
-    if ((s = invoke_method(g.accessible_document, nullptr, MID_EVENT, 2, end)) < 0) return s;
+  if (g.accessible_document != nullptr &&
+      (s = fire_accessible(v, "end_data", AccessibleForm::Empty, false)) < 0) {
+    return s;
   }
   if (g.server_data == 0) {
     for (const char* name : {"ValuesList", "EmbeddedData", "IQGraphData"}) {
@@ -231,15 +236,11 @@ Status write_tail(void* view, GraphViewInstance* v) {
   }
   if ((s = close_document(v)) < 0) return s;
   if (g.accessible_document != nullptr) {
-    if (g.accessible_started == 0) {
-      ArgRecord none[2] = {arg_text(ARG_MAIN, "no_table"), arg_int(ARG_ONE_CALL, 1)};
-      if ((s = invoke_method(g.accessible_document, nullptr, MID_EVENT, 2, none)) < 0) return s;
+    if (g.accessible_started == 0 &&
+        (s = fire_accessible(v, "no_table", AccessibleForm::Empty, false)) < 0) {
+      return s;
     }
-    ArgRecord finish[4] = {
-        arg_text(ARG_MAIN, "definition"), arg_int(ARG_FINISH, 1),
-        arg_make(ARG_ATTRIBUTE_LOOKUP, AT_CALLBACK, arg_bits(g.attribute_lookup)),
-        arg_handle(ARG_ATTRIBUTE_LIST, g.attribute_list)};
-    if ((s = invoke_method(g.accessible_document, nullptr, MID_EVENT, 4, finish)) < 0) return s;
+    if ((s = fire_accessible(v, "definition", AccessibleForm::Finish, true)) < 0) return s;
   }
   return ST_OK;
 }

@@ -18,6 +18,7 @@
 #include "common/host.h"
 #include "common/invoke.h"
 #include "common/support.h"
+#include "graph/describe/describe_accessible.h"
 #include "graph/describe/describe_axes.h"
 #include "graph/describe/describe_charts.h"
 #include "graph/describe/describe_data.h"
@@ -758,7 +759,7 @@ constexpr MethodFn kZero = &method_return_zero;
 constexpr MethodSpec kMethods[] = {
     {MID_VIEW_INIT, &gendoc_view_init},
     {MID_GV_WRITE_BODY, &gendoc_write_body},
-    {MID_GV_ACCESSIBLE, kZero},
+    {MID_GV_ACCESSIBLE, &gendoc_write_accessible_description},
     {MID_GV_GRAPH_DATA, &gendoc_write_graph_data},
     {MID_GV_CHART_DATA_LIST, &gendoc_write_chart_data_list},
     {MID_VIEW_WRITE, &gendoc_view_write},

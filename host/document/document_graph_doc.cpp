@@ -1,5 +1,7 @@
 // Graph documents: what a graph view asks of ("markup", "document") of kind
-// "graph" and of the tagset documents it writes beside. A graph document is
+// "graph" or "accessible" (the graph's description in words, which its
+// tagset writes at "Generate") and of the tagset documents it writes
+// beside. A graph document is
 // a tagset document running the tagset its creator names (897) on a file of
 // its own (526) or on another document's body stream (907). Its texts are
 // converted through the tagset's character map (915; 918 with a line-break
@@ -167,7 +169,7 @@ bool graph_document_wanted(int32_t count, ArgRecord* args) {
   return record_text(arg_find(count, args, ARG_FAMILY), &family) &&
          record_text(arg_find(count, args, ARG_CLASS), &name) &&
          record_text(arg_find(count, args, GV_KIND), &kind) && upper(family) == "MARKUP" &&
-         upper(name) == "DOCUMENT" && upper(kind) == "GRAPH";
+         upper(name) == "DOCUMENT" && (upper(kind) == "GRAPH" || upper(kind) == "ACCESSIBLE");
 }
 
 Status graph_document_new(int32_t count, ArgRecord* args) {

@@ -4,6 +4,8 @@
 // goes.
 #include <cctype>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "common/abi/output.h"
@@ -24,7 +26,15 @@ struct StreamFile {
   bool line_start = true;
   std::string pending;
   std::string path;
+  std::unique_ptr<char[]> buffer;  // the file's own, freed after it is closed
 };
+
+// The file's buffer holds a whole drain, which then reaches the file in one
+// write instead of the library's default blocks and a remainder.
+void file_buffer_give(StreamFile& f) {
+  f.buffer.reset(new (std::nothrow) char[kStreamBuffer]);
+  if (f.buffer != nullptr) std::setvbuf(f.file, f.buffer.get(), _IOFBF, kStreamBuffer);
+}
 
 bool drain(StreamFile& f) {
   if (f.pending.empty()) return true;
@@ -88,6 +98,7 @@ Status open_stream(void* document, int32_t code, StreamFile** out) {
       host_message(990, 130, {path});
       return ST_WRITER_REFUSED;
     }
+    file_buffer_give(f);
     f.pending.reserve(kStreamBuffer);
     f.path = path;
     f.line_start = true;
@@ -201,6 +212,7 @@ Status document_open_file(void* object, const BindingData*, int32_t, int32_t cou
     host_message(990, 130, {std::string(path)});
     return ST_WRITER_REFUSED;
   }
+  file_buffer_give(stream);
   stream.path = path;
   stream.pending.reserve(kStreamBuffer);
   return owned_text_set(&part->file_path, path);

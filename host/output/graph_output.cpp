@@ -251,6 +251,38 @@ Status output_tagset_attribute(void* object, const BindingData*, int32_t op, int
 }
 constexpr MethodClosure kOutputTagsetAccessor{&output_tagset_attribute, 0, 0};
 
+// 4004: the output's by-group object; the outputs of this host carry their
+// bylines on the driver, so a graph's output has none.
+Status output_by_group_attribute(void*, const BindingData*, int32_t op, int32_t,
+                                 ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  *record = arg_object(record->key, nullptr);
+  return ST_OK;
+}
+constexpr MethodClosure kOutputByGroupAccessor{&output_by_group_attribute, 0, 0};
+
+// What the embedding of a client-drawn graph reads of its output as the
+// options object: the code base (1030), the archive (1645), the attribute and
+// parameter lists (621, 1893) and the client (1139). This host's outputs
+// give none of them, so the document's own choices stand.
+constexpr int16_t kAppletOptionRows[][2] = {{ARG_CODE_BASE, AT_TEXT},
+                                            {ARG_APPLET_ARCHIVE, AT_TEXT},
+                                            {ARG_APPLET_ATTRIBUTES, AT_POINTER},
+                                            {ARG_APPLET_PARAMETERS, AT_POINTER},
+                                            {ARG_CLIENT, AT_OBJECT}};
+Status output_applet_option_attribute(void*, const BindingData*, int32_t op, int32_t,
+                                      ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  for (const auto& row : kAppletOptionRows) {
+    if (row[0] == record->key) {
+      *record = arg_empty(record->key, static_cast<uint8_t>(row[1]));
+      return ST_OK;
+    }
+  }
+  return ST_ARG_REJECTED;
+}
+constexpr MethodClosure kOutputAppletOptionAccessor{&output_applet_option_attribute, 0, 0};
+
 // 4963 {278: width out, 924: height out}: the graph's size in pixels, each
 // side the template's when positive, else the session's graph options' (the
 // options block a task files in its shared name table) when positive, else
@@ -296,6 +328,12 @@ void graph_output_classes_bind(HostClass* cls) {
     rows_add(cls, kOutputRows);
     cls->attributes.push_back(host_attr_row(OA_GRAPH_TAGSET, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[OA_GRAPH_TAGSET] = &kOutputTagsetAccessor;
+    cls->attributes.push_back(host_attr_row(OA_BY_GROUP, -1, ATTR_PLAIN, AT_OBJECT));
+    cls->accessors[OA_BY_GROUP] = &kOutputByGroupAccessor;
+    for (const auto& row : kAppletOptionRows) {
+      cls->attributes.push_back(host_attr_row(row[0], -1, ATTR_PLAIN, row[1]));
+      cls->accessors[row[0]] = &kOutputAppletOptionAccessor;
+    }
     host_bind(cls, MID_IMAGE_PIXEL_SIZE, &output_pixel_size);
   } else if (cls->full == "GENDOC.STATGRAPH") {
     rows_add(cls, kStatgraphRows);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/abi/graph_charts.h"
+#include "common/abi/graph_describe.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/vocabulary.h"
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void* root = nullptr;
   check(host::object_new("template", "graph", &root) >= 0, "no template");
   const int32_t orientation = in.next() % 3;
-  ArgRecord o = arg_int(GA_ORIENTATION, orientation);
+  ArgRecord o = arg_int(GR_ORIENTATION, orientation);
   object_set_attributes(root, 1, &o);
   void* cd = new_child(root, MID_ADD_CHART_DATA,
                        {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("D"))});

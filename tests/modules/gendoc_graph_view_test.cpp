@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/abi/graph_describe.h"
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
@@ -769,6 +771,322 @@ TEST_F(GraphWriteTest, PreparedFilesFollowTheImageModeAndTheDocumentKind) {
   std::erase(objects_, view_);
   EXPECT_EQ(host::object_destroy(view_), ST_OK);
   EXPECT_EQ(host_fileref_check(reference), ST_NOT_FOUND);
+}
+
+// The accessible description (3814) and the rows of the data on the
+// accessible document, a second recording document of the test.
+class AccessibleTest : public GraphWriteTest {
+ protected:
+  struct Role {
+    int32_t role;
+    const char* column;
+    std::vector<ArgRecord> settings;
+  };
+  struct Chart {
+    int32_t kind;
+    std::vector<ArgRecord> settings;
+    std::vector<Role> roles = {{1, "Region", {}}, {9, "Sales", {}}};
+  };
+  void SetUp() override {
+    GraphWriteTest::SetUp();
+    accessible_ = make("VIEWTEST", "GRAPHDOC");
+  }
+  // A graph whose chart i draws chart data i, with the graph's settings.
+  void graph(const std::vector<Chart>& charts, std::vector<ArgRecord> settings = {}) {
+    root_template_ = make("template", "graph");
+    GraphViewFixture::set(root_template_, settings);
+    for (size_t i = 0; i < charts.size(); ++i) {
+      const std::string name = "d" + std::to_string(i);
+      void* cd = nullptr;
+      call_out(root_template_, MID_ADD_CHART_DATA,
+               {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str(name))}, &cd);
+      int n = 0;
+      for (const Role& r : charts[i].roles) {
+        void* role = nullptr;
+        call_out(cd, MID_ADD_ROLE,
+                 {arg_object(ARG_OUT_OBJECT, nullptr),
+                  arg_string(ARG_NAME, str(name + "r" + std::to_string(++n))),
+                  arg_int(GA_ROLE, r.role), arg_string(GA_ROLE_COLUMN, str(r.column))},
+                 &role);
+        GraphViewFixture::set(role, r.settings);
+      }
+      void* chart = nullptr;
+      call_out(root_template_, MID_ADD_CHART,
+               {arg_object(ARG_OUT_OBJECT, nullptr), arg_string(ARG_NAME, str("c" + name)),
+                arg_int(GA_CHART_KIND, charts[i].kind)},
+               &chart);
+      set(chart, arg_string(GA_CHART_DATA_NAME, str(name)));
+      GraphViewFixture::set(chart, charts[i].settings);
+    }
+  }
+  GraphViewInstance* accessible_view() {
+    GraphViewInstance* v = set_up_view();
+    v->gendoc.accessible_document = accessible_;
+    return v;
+  }
+  // The events of 3814; the identifier of "definition" checked and shown as "*".
+  std::vector<std::string> describe(int32_t* started = nullptr) {
+    GraphViewInstance* v = accessible_view();
+    EXPECT_EQ(call(view_, MID_GV_ACCESSIBLE, {}), ST_OK);
+    if (started != nullptr) *started = v->gendoc.accessible_started;
+    return identifiers_hidden(g_events);
+  }
+  static std::vector<std::string> identifiers_hidden(std::vector<std::string> events) {
+    for (std::string& e : events) {
+      const size_t at = e.find("index=");
+      if (at == std::string::npos) continue;
+      const std::string id = e.substr(at + 6, 8);
+      EXPECT_EQ(id.size(), 8u);
+      EXPECT_EQ(id[0], 'G') << id;
+      EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0 || (c >= 'A' && c <= 'Z');
+      })) << id;
+      e.replace(at + 6, 8, "*");
+    }
+    return events;
+  }
+  static std::vector<std::string> accessible_events(const std::vector<std::string>& events) {
+    static const std::vector<std::string> kNames = {
+        "definition",    "by_information",    "graph_type",      "subplot_type",
+        "subplot_table", "primary_variables", "other_variables", "end_description",
+        "write_data",    "end_data",          "no_table"};
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+      std::string name = e.substr(e[0] == '/' ? 1 : 0);
+      name = name.substr(0, name.find_first_of("/ "));
+      if (std::find(kNames.begin(), kNames.end(), name) != kNames.end()) out.push_back(e);
+    }
+    return out;
+  }
+
+  void* accessible_ = nullptr;
+};
+
+TEST_F(AccessibleTest, EachChartKindHasItsPhrase) {
+  struct Case {
+    const char* what;
+    Chart chart;
+    std::vector<ArgRecord> graph_settings;
+    std::string graph_type;
+    int32_t started;
+  };
+  const std::vector<ArgRecord> flat = {arg_int(GR_FLAT, 1)};
+  const std::vector<ArgRecord> horizontal = {arg_int(GR_FLAT, 1), arg_int(GR_ORIENTATION, 2)};
+  const Case cases[] = {
+      {"a bar chart drawn in depth", {2, {}}, {}, "dimension=3-D graphtype=vertical bar chart", 1},
+      {"a horizontal flat bar chart", {2, {}}, horizontal, "graphtype=horizontal bar chart", 1},
+      {"a bar-line chart",
+       {2, {arg_int(GA_CHART_KIND, 15)}},
+       flat,
+       "graphtype=vertical bar chart",
+       1},
+      {"a donut in depth",
+       {6, {arg_double(GA_PIE_HOLE, 0.5)}},
+       {},
+       "dimension=3-D graphtype=donut chart",
+       1},
+      {"a flat pie", {6, {}}, flat, "graphtype=pie chart", 1},
+      {"a scatter plot",
+       {1, {arg_int(GA_SYMBOL_INTERPOLATION, ' ')}},
+       {},
+       "graphtype=scatter plot",
+       1},
+      {"a bubble plot",
+       {1, {arg_int(GA_SYMBOL_INTERPOLATION, 'B')}},
+       {},
+       "graphtype=bubble plot",
+       1},
+      {"a regression plot lists no rows",
+       {1, {arg_int(GA_SYMBOL_INTERPOLATION, 'R')}},
+       {},
+       "graphtype=regression plot",
+       0},
+      {"a step plot", {1, {arg_int(GA_SYMBOL_INTERPOLATION, 'T')}}, {}, "graphtype=step plot", 1},
+      {"a plot of another code has no phrase yet",
+       {1, {arg_int(GA_SYMBOL_INTERPOLATION, 'Q')}},
+       {},
+       "",
+       1},
+      {"a contour", {3, {}}, {}, "graphtype=contour plot", 0},
+      {"a surface", {4, {}}, {}, "graphtype=3-D surface plot", 0},
+      {"a map", {5, {}}, {}, "graphtype=map chart", 1},
+      {"a standard deviation box",
+       {7, {arg_int(GA_BOX_KIND, 2)}},
+       {},
+       "graphtype=standard deviation plot",
+       0},
+      {"a box", {7, {}}, {}, "graphtype=box plot", 0},
+      {"a candle chart",
+       {8, {arg_int(GA_SYMBOL_INTERPOLATION, 'C')}},
+       {},
+       "graphtype=candle plot",
+       0},
+      {"a stock chart",
+       {8, {arg_int(GA_SYMBOL_INTERPOLATION, 'K')}},
+       {},
+       "graphtype=stock plot",
+       0},
+      {"a high-low chart", {8, {}}, {}, "graphtype=high-low chart", 0},
+      {"a 3-D scatter", {9, {}}, {}, "graphtype=3-D scatter plot", 1},
+      {"a radar", {10, {}}, {}, "graphtype=radar chart", 1},
+      {"a horizontal area bar chart",
+       {12, {}},
+       horizontal,
+       "graphtype=horizontal area bar chart",
+       0},
+      {"a vertical area bar chart", {12, {}}, {}, "graphtype=vertical area bar chart", 0},
+      {"a tile chart", {14, {}}, {}, "graphtype=tile chart", 1},
+      {"a statistical graph's chart has none", {11, {}}, {}, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph({c.chart}, c.graph_settings);
+    int32_t started = -1;
+    const std::vector<std::string> events = describe(&started);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[1], c.graph_type.empty() ? "graph_type" : "graph_type " + c.graph_type);
+    EXPECT_EQ(started, c.started);
+  }
+}
+
+TEST_F(AccessibleTest, TwoChartsOfAGraphWithItsBylineAreDescribedInOrder) {
+  graph({{2, {}, {{1, "Region", {}}, {9, "Sales", {arg_int(GA_ROLE_STATISTIC, 2)}}}},
+         {1,
+          {arg_int(GA_SYMBOL_INTERPOLATION, 'J')},
+          {{1, "Region", {}}, {9, "Sales", {arg_int(GA_ROLE_STATISTIC, 5)}}}}},
+        {arg_string(DA_DESCRIPTION, str("Sales by region"))});
+  FakeByGroup* by = part<FakeByGroup>(make("VIEWTEST", "BYGROUP"));
+  by->byline = "Year=2026";
+  by->byline_length = 9;
+  part<FakeOutput>(output_)->by_group = objects_.back();
+  // The bar chart turns the by-group reading of responses off for the rest
+  // of the description: the plot's response is another variable.
+  EXPECT_EQ(
+      describe(),
+      (std::vector<std::string>{
+          "definition label=Sales by region index=*", "by_information/ bygroup=Year=2026",
+          "graph_type dimension=3-D graphtype=vertical bar chart",
+          "primary_variables variable=Region type=category",
+          "other_variables variable=Sales type=response statistic=sum first=TRUE",
+          "graph_type overlay=TRUE graphtype=line plot",
+          "primary_variables variable=Region type=category",
+          "other_variables variable=Sales type=response statistic=mean", "end_description/"}));
+  // Without a label only the identifier; an empty byline is no byline.
+  by->byline_length = 0;
+  graph({{1,
+          {arg_int(GA_SYMBOL_INTERPOLATION, ' ')},
+          {{1, "Region", {}}, {9, "Sales", {arg_int(GA_ROLE_STATISTIC, 5)}}}}});
+  EXPECT_EQ(describe(), (std::vector<std::string>{
+                            "definition index=*", "graph_type graphtype=scatter plot",
+                            "primary_variables variable=Region type=category",
+                            "primary_variables variable=Sales type=response statistic=mean by=TRUE",
+                            "end_description/"}));
+}
+
+TEST_F(AccessibleTest, RolesAreDescribedByTheirKindAndStatistic) {
+  struct Case {
+    const char* what;
+    std::vector<Role> roles;
+    std::vector<std::string> variables;
+  };
+  const Case cases[] = {
+      {"a frequency role after a frequency statistic, without its variable",
+       {{1, "Region", {arg_int(GA_ROLE_STATISTIC, 7)}}, {14, "Sales", {}}},
+       {"primary_variables variable=Region type=category",
+        "other_variables type=frequency value first=TRUE"}},
+      {"a frequency role after a sum is not described",
+       {{9, "Sales", {arg_int(GA_ROLE_STATISTIC, 2)}}, {14, "Sales", {}}},
+       {"other_variables variable=Sales type=response statistic=sum first=TRUE"}},
+      {"only the first other variable is first; a repeated column; a percentage within groups",
+       {{3, "Region", {}}, {4, "Region", {arg_int(GA_ROLE_REPEATED, 1)}}, {27, "Sales", {}}},
+       {"other_variables variable=Region type=group first=TRUE",
+        "other_variables variable=Region dup=true type=subgroup",
+        "other_variables type=percentage value g100=true"}},
+      {"roles of maps, links and sizes of nothing are not described; a label has no kind",
+       {{10, "Region", {}}, {13, "Region", {}}, {22, "Sales", {}}, {19, "Region", {}}},
+       {"other_variables variable=Region first=TRUE"}},
+      {"a width with its statistic",
+       {{5, "Sales", {arg_int(GA_ROLE_STATISTIC, 11)}}},
+       {"other_variables variable=Sales type=width statistic=percentage first=TRUE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph({{2, {arg_int(GA_BAR_WITHIN_GROUPS, 1)}, c.roles}}, {arg_int(GR_FLAT, 1)});
+    std::vector<std::string> events = describe();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(events.begin() + 2, events.end() - 1), c.variables);
+  }
+}
+
+TEST_F(AccessibleTest, PlotsOfSeveralInterpolationsHaveASubplotPerSymbol) {
+  std::vector<void*> symbols;
+  for (const auto& [code, value] : std::vector<std::pair<int32_t, const char*>>{
+           {'J', "East"}, {'R', "West"}, {'Q', "North"}, {'N', "South"}}) {
+    void* o = make("template", "symbol");
+    GraphViewFixture::set(
+        o, {arg_int(GA_SYMBOL_INTERPOLATION, code), arg_string(GA_SYMBOL_TEXT, str(value))});
+    symbols.push_back(o);
+  }
+  void* list = make("collection", "list");
+  for (void* o : symbols) {
+    ArgRecord r = arg_object(ARG_ITEM, o);
+    ASSERT_EQ(invoke_method(list, nullptr, MID_PUT, 1, &r), ST_OK);
+  }
+  // Three symbols for the first plot, the next plot's counted on from the
+  // fourth; a bubble plot is never described by subplots.
+  const std::vector<ArgRecord> several = {arg_int(GA_SYMBOL_INTERPOLATION, 'J'),
+                                          arg_int(GA_PLOT_GROUP_COUNT, 3)};
+  graph({{1, several, {}},
+         {1, {arg_int(GA_SYMBOL_INTERPOLATION, 'J'), arg_int(GA_PLOT_GROUP_COUNT, 1)}, {}},
+         {1, {arg_int(GA_SYMBOL_INTERPOLATION, 'B'), arg_int(GA_PLOT_GROUP_COUNT, 2)}, {}}});
+  GraphViewInstance* v = accessible_view();
+  v->gendoc.symbol_list = list;
+  ASSERT_EQ(call(view_, MID_GV_ACCESSIBLE, {}), ST_OK);
+  EXPECT_EQ(
+      identifiers_hidden(g_events),
+      (std::vector<std::string>{
+          "definition index=*", "subplot_type", "subplot_table graphtype=line plot value=East",
+          "subplot_table graphtype=regression plot value=West",
+          "subplot_table graphtype=regression plot value=North", "/subplot_type",
+          "subplot_type overlay=TRUE",
+          "subplot_table overlay=TRUE graphtype=needle plot value=South", "/subplot_type",
+          "graph_type overlay=TRUE graphtype=bubble plot", "end_description/"}));
+  EXPECT_EQ(v->gendoc.accessible_started, 0);  // the regression plot lists no rows
+}
+
+TEST_F(AccessibleTest, TheRowsOfTheDataFollowTheDescription) {
+  graph({{2, {}, {{1, "Region", {}}, {9, "Sales", {arg_int(GA_ROLE_STATISTIC, 2)}}}}},
+        {arg_string(DA_DESCRIPTION, str("Sales by region"))});
+  accessible_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  const std::string n12 = "12.5" + std::string(28, ' ');
+  const std::string n7 = "7" + std::string(31, ' ');
+  EXPECT_EQ(accessible_events(identifiers_hidden(g_events)),
+            (std::vector<std::string>{
+                "definition label=Sales by region index=*",
+                "graph_type dimension=3-D graphtype=vertical bar chart",
+                "primary_variables variable=Region type=category",
+                "other_variables variable=Sales type=response statistic=sum first=TRUE",
+                "end_description/", "write_data/ startrow=true value=East",
+                "write_data/ value=" + n12, "write_data/ startrow=true value=West",
+                "write_data/ value=" + n7, "end_data/", "/definition"}));
+  // A response of means has no rows, and the row's start never reaches the
+  // description's own elements; a plot that lists no rows says so.
+  graph({{1,
+          {arg_int(GA_SYMBOL_INTERPOLATION, ' ')},
+          {{9, "Sales", {arg_int(GA_ROLE_STATISTIC, 5)}}}}});
+  accessible_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  EXPECT_EQ(events_named("write_data"), std::vector<std::string>{});
+  for (const std::string& e : g_events) EXPECT_EQ(e.find("startrow"), std::string::npos) << e;
+  graph({{1, {arg_int(GA_SYMBOL_INTERPOLATION, 'R')}}});
+  accessible_view();
+  ASSERT_EQ(write(0, 2, true), ST_OK);
+  const std::vector<std::string> tail = accessible_events(g_events);
+  ASSERT_GE(tail.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(tail.end() - 3, tail.end()),
+            (std::vector<std::string>{"end_data/", "no_table/", "/definition"}));
+  EXPECT_TRUE(events_named("write_data").empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "common/graph_options.h"
 #include "host/output/graph_procs.h"
 #include "tests/modules/document_fixture.h"
+#include "tests/modules/graph_recorder.h"
 
 namespace qor::testing {
 namespace {
@@ -137,6 +138,91 @@ TEST_F(GraphDocumentTest, WithoutAFileItWritesIntoTheOtherDocumentsBodyStream) {
             "<GraphRADIdedud>\n<GraphData>\n</GraphData>\n</GraphRADIdedud>\n");
 }
 
+// A document of kind "accessible" on a file of its own gathers the
+// description's events and writes them in words at "Generate": the byline,
+// a plot's subplots, an overlaid chart in depth, variables of other kinds
+// and no table where the graph lists no rows.
+TEST_F(GraphDocumentTest, AnAccessibleDocumentWritesTheDescriptionInWordsAtGenerate) {
+  const std::string path = dir_ + "/out/described.html";
+  void* d = nullptr;
+  std::vector<ArgRecord> args = {arg_text(ARG_FAMILY, "markup"),
+                                 arg_text(ARG_CLASS, "document"),
+                                 arg_object(ARG_OUT_OBJECT, nullptr),
+                                 arg_text(GV_KIND, "accessible"),
+                                 arg_text(OA_GRAPH_TAGSET, "tagsets.graph_xml"),
+                                 arg_text(GV_GRAPH_FILE, path.c_str())};
+  ASSERT_EQ(invoke_method(host::class_manager(), nullptr, MID_NEW_OBJECT,
+                          static_cast<int32_t>(args.size()), args.data()),
+            ST_OK);
+  d = args[2].as_ptr();
+  ASSERT_NE(d, nullptr);
+  void* list = nullptr;
+  ASSERT_EQ(host::object_new("collection", "AssociativeArray", &list), ST_OK);
+  void* callback = nullptr;
+  ASSERT_EQ(host_callback_make(reinterpret_cast<void*>(&lookup), &callback, nullptr, nullptr),
+            ST_OK);
+  struct Event {
+    const char* name;
+    int16_t form;  // 0 start, ARG_FINISH or ARG_ONE_CALL
+    std::vector<std::pair<const char*, const char*>> pairs;
+  };
+  const Event events[] = {
+      {"definition", 0, {{"label", "Profit & loss"}, {"index", "G1234567"}}},
+      {"by_information", ARG_ONE_CALL, {{"bygroup", "Year=2026"}}},
+      {"subplot_type", 0, {}},
+      {"subplot_table", 0, {{"graphtype", "line plot"}, {"value", "East"}}},
+      {"subplot_table", 0, {{"graphtype", "regression plot"}, {"value", "West"}}},
+      {"subplot_type", ARG_FINISH, {}},
+      {"primary_variables", 0, {{"variable", "Month"}, {"type", "category"}}},
+      {"primary_variables",
+       0,
+       {{"variable", "Profit"}, {"type", "response"}, {"statistic", "mean"}, {"by", "TRUE"}}},
+      {"graph_type",
+       0,
+       {{"overlay", "TRUE"}, {"dimension", "3-D"}, {"graphtype", "vertical bar chart"}}},
+      {"primary_variables", 0, {{"variable", "Month"}, {"type", "category"}}},
+      {"other_variables", 0, {{"variable", "Region"}, {"type", "group"}, {"first", "TRUE"}}},
+      {"other_variables", 0, {{"type", "frequency value"}}},
+      {"end_description", ARG_ONE_CALL, {}},
+      {"write_data", ARG_ONE_CALL, {{"startrow", "true"}, {"value", "Jan"}}},
+      {"end_data", ARG_ONE_CALL, {}},
+      {"no_table", ARG_ONE_CALL, {}},
+      {"definition", ARG_FINISH, {}},
+      {"Generate", ARG_ONE_CALL, {}},
+  };
+  for (const Event& e : events) {
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(invoke_method(list, nullptr, MID_CLEAR, 0, nullptr), ST_OK);
+    for (const auto& [name, value] : e.pairs) {
+      ArgRecord put[2] = {arg_text(0, name), arg_text(0, value)};
+      ASSERT_EQ(invoke_method(list, nullptr, MID_PUT, 2, put), ST_OK);
+    }
+    std::vector<ArgRecord> event = {arg_text(0, e.name),
+                                    arg_make(ARG_ATTRIBUTE_LOOKUP, AT_CALLBACK, arg_bits(callback)),
+                                    arg_handle(ARG_ATTRIBUTE_LIST, list)};
+    if (e.form != 0) event.push_back(arg_int(e.form, 1));
+    ASSERT_EQ(
+        invoke_method(d, nullptr, MID_EVENT, static_cast<int32_t>(event.size()), event.data()),
+        ST_OK);
+  }
+  ASSERT_EQ(invoke_method(d, nullptr, MID_DOC_FLUSH, 0, nullptr), ST_OK);
+  host::object_destroy(d);
+  host::object_destroy(list);
+  host_callback_free(callback);
+  EXPECT_EQ(file(path),
+            "<div class=\"graph-description\" id=\"G1234567\">\n"
+            "<p class=\"graph-label\">Profit &amp; loss</p>\n"
+            "<p class=\"graph-byline\">Year=2026</p>\n"
+            "<p>Plot of Profit (mean) by Month: line plot for East, regression plot for West.</p>\n"
+            "<p>Overlaid on it: 3-D vertical bar chart of Month.</p>\n"
+            "<p>Group: Region.</p>\n"
+            "<p>The frequency value is shown.</p>\n"
+            "</div>\n");
+  int status = 0;
+  EXPECT_EQ(xmllint_html(path, &status), "");
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(GraphDocumentTest, AGraphDocumentNeedsAFileOrADocument) {
   void* d = nullptr;
   host::host_records_clear();
@@ -192,27 +278,8 @@ TEST_F(GraphDocumentTest, OutputObjectsAnswerTheGraphTagsetAndPixelSize) {
 }
 
 TEST_F(GraphDocumentTest, TheDataClassDescribesItsColumnsAndRecords) {
-  void* data = nullptr;
-  ASSERT_EQ(host::object_new("rpx", "data", &data), ST_OK);
-  double number = 0;
-  char field[16] = {};
-  CharValueDescriptor text{};
-  text.width = sizeof field;
-  text.text = field;
-  auto column = [&](const char* name, int32_t type, int32_t size, void* cell) {
-    ArgRecord c[4] = {arg_int(ARG_COLUMN_TYPE, type), arg_text(ARG_NAME, name),
-                      arg_int(ARG_CELL_SIZE, size), arg_pointer(ARG_VALUE_CELL, cell)};
-    ASSERT_EQ(invoke_method(data, nullptr, MID_DATA_COLUMN, 4, c), ST_OK);
-  };
-  column("Region", kColumnCharacter, sizeof(CharValueDescriptor), &text);
-  column("Sales", kColumnNumeric, 8, &number);
-  for (const auto& [region, sales] :
-       std::vector<std::pair<const char*, double>>{{"East", 1.5}, {"North-West", NAN}}) {
-    std::memcpy(field, region, std::strlen(region));
-    text.length = static_cast<int64_t>(std::strlen(region));
-    number = sales;
-    ASSERT_EQ(invoke_method(data, nullptr, MID_DATA_ROW, 0, nullptr), ST_OK);
-  }
+  void* data = region_sales_data({{"East", 1.5}, {"North-West", NAN}});
+  ASSERT_NE(data, nullptr);
   ArgRecord a[3] = {arg_empty(DA_COLUMN_COUNT, AT_INT), arg_empty(DA_RECORD_LENGTH, AT_INT),
                     arg_empty(DA_FIRST_COLUMN, AT_POINTER)};
   ASSERT_EQ(object_get_attributes(data, 3, a), ST_OK);

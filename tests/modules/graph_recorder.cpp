@@ -121,10 +121,15 @@ void define_fakes() {
       host::host_attr_row(OA_STYLE, offsetof(FakeOutput, style), ATTR_PLAIN, AT_OBJECT),
       host::host_attr_row(OA_GRAPH_TAGSET, offsetof(FakeOutput, tagset_length), ATTR_PLAIN,
                           AT_TEXT),
-      host::host_attr_row(OA_DEVICE, offsetof(FakeOutput, device_length), ATTR_PLAIN, AT_TEXT)};
+      host::host_attr_row(OA_DEVICE, offsetof(FakeOutput, device_length), ATTR_PLAIN, AT_TEXT),
+      host::host_attr_row(OA_BY_GROUP, offsetof(FakeOutput, by_group), ATTR_PLAIN, AT_OBJECT)};
   static const host::HostMethod kOutputMethods[] = {{MID_IMAGE_PIXEL_SIZE, &pixel_size}};
   host::host_class_define(
-      {"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), kOutputMethods, 1, kOutputRows, 4});
+      {"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), kOutputMethods, 1, kOutputRows, 5});
+  static const AttrRow kByGroupRows[] = {host::host_attr_row(
+      ARG_BYLINE_TEXT, offsetof(FakeByGroup, byline_length), ATTR_PLAIN, AT_TEXT)};
+  host::host_class_define(
+      {"VIEWTEST", "BYGROUP", "RPX.RPX", sizeof(FakeByGroup), nullptr, 0, kByGroupRows, 1});
   static const host::HostMethod kDocMethods[] = {
       {MID_EVENT, &record_event},        {MID_DOC_FLUSH, &record_event},
       {MID_STYLE_PUSH, &record_event},   {MID_STYLE_POP, &record_event},

@@ -6,14 +6,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
+#include "common/abi/output.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -37,6 +40,12 @@ struct FakeOutput {
   const char* device;
   double pixel_width;  // 4963 answers 640 by 480 unless these are set
   double pixel_height;
+  void* by_group;  // 4004: a FakeByGroup, or none
+};
+// The by-group object of an output: its byline text (444).
+struct FakeByGroup {
+  uint64_t byline_length;
+  const char* byline;
 };
 // The output document.
 struct FakeDocument {
@@ -54,6 +63,48 @@ std::string pairs_of(void* list);
 // Defines the output and document classes once.
 void define_fakes();
 
+// A device catalog under `root`, made the host's: the devices ACTIVEX
+// (7200), PNG (7201), JAVA (7202), JAVAIMG (7203) and ODD (7204).
+inline void graph_devices_make(const std::filesystem::path& root) {
+  for (int i = 0; i < 10; ++i) {
+    std::filesystem::create_directories(root / ("gdevice" + std::to_string(i)) / "devices");
+  }
+  std::filesystem::create_directories(root / "qorhelp" / "devices");
+  host::catalog_root_set(root.string());
+  for (const auto& [name, cls] : std::vector<std::pair<std::string, int>>{
+           {"activex", 7200}, {"png", 7201}, {"java", 7202}, {"javaimg", 7203}, {"odd", 7204}}) {
+    std::ofstream(root / "gdevice0" / "devices" / (name + ".dev")) << "class = " << cls << "\n";
+  }
+}
+
+// The host's data object ("rpx", "data") of a character column Region and a
+// numeric column Sales over these rows, filled as a converter fills one.
+inline void* region_sales_data(const std::vector<std::pair<std::string, double>>& rows) {
+  void* data = nullptr;
+  EXPECT_EQ(host::object_new("rpx", "data", &data), ST_OK);
+  if (data == nullptr) return nullptr;
+  double number = 0;
+  char field[64] = {};
+  CharValueDescriptor text{};
+  text.width = sizeof field;
+  text.text = field;
+  auto column = [&](const char* name, int32_t type, int32_t size, void* cell) {
+    ArgRecord c[4] = {arg_int(ARG_COLUMN_TYPE, type), arg_text(ARG_NAME, name),
+                      arg_int(ARG_CELL_SIZE, size), arg_pointer(ARG_VALUE_CELL, cell)};
+    EXPECT_EQ(invoke_method(data, nullptr, MID_DATA_COLUMN, 4, c), ST_OK);
+  };
+  column("Region", kColumnCharacter, sizeof(CharValueDescriptor), &text);
+  column("Sales", kColumnNumeric, 8, &number);
+  for (const auto& [region, sales] : rows) {
+    const size_t n = std::min(region.size(), sizeof field);
+    std::memcpy(field, region.data(), n);
+    text.length = static_cast<int64_t>(n);
+    number = sales;
+    EXPECT_EQ(invoke_method(data, nullptr, MID_DATA_ROW, 0, nullptr), ST_OK);
+  }
+  return data;
+}
+
 template <class T>
 T* part(void* object) {
   return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + kInstanceDataOffset);
@@ -68,15 +119,7 @@ class GraphViewFixture : public ModulesTest {
     std::string root = (std::filesystem::temp_directory_path() / "qor-gview-XXXXXX").string();
     ASSERT_NE(mkdtemp(root.data()), nullptr);
     root_ = root;
-    for (int i = 0; i < 10; ++i) {
-      std::filesystem::create_directories(root_ / ("gdevice" + std::to_string(i)) / "devices");
-    }
-    std::filesystem::create_directories(root_ / "qorhelp" / "devices");
-    host::catalog_root_set(root_.string());
-    for (const auto& [name, cls] : std::vector<std::pair<std::string, int>>{
-             {"activex", 7200}, {"png", 7201}, {"java", 7202}, {"javaimg", 7203}, {"odd", 7204}}) {
-      std::ofstream(root_ / "gdevice0" / "devices" / (name + ".dev")) << "class = " << cls << "\n";
-    }
+    graph_devices_make(root_);
     document_ = make("VIEWTEST", "GRAPHDOC");
     output_ = make("VIEWTEST", "GRAPHOUT");
     part<FakeOutput>(output_)->document = document_;
