@@ -145,13 +145,21 @@ T.events.header = {
   finish = cell_end,
 }
 
+-- Data cells are most of a report: spans of one column and row need no
+-- text, and a number's text holds nothing to escape.
 T.events.data = {
   start = function(e)
     cell_in("tbody")
-    if (e.TYPE == "num" or e.UNFORMATTEDVALUE ~= nil) and numeric(e.VALUE) then
-      qor.put('<td class="num"', spans(e), ">", escape(e.VALUE))
+    local value = e.VALUE
+    local columns, rows = e.COLSPAN, e.ROWSPAN
+    local span = ""
+    if not (type(columns) == "number" and columns <= 1 and type(rows) == "number" and rows <= 1) then
+      span = spans(e)
+    end
+    if (e.TYPE == "num" or e.UNFORMATTEDVALUE ~= nil) and numeric(value) then
+      qor.put('<td class="num"', span, ">", type(value) == "string" and value or escape(value))
     else
-      qor.put("<td", spans(e), ">", escape(e.VALUE))
+      qor.put("<td", span, ">", escape(value))
     end
     state.cell = "</td>"
   end,

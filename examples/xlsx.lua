@@ -24,7 +24,7 @@ local MAX_WIDTH = 255
 
 local esc = xml.escape
 -- Library functions the per-cell code calls, looked up once.
-local utf8_len, math_min, concat = utf8.len, math.min, table.concat
+local utf8_len, concat = utf8.len, table.concat
 
 -- The state of the one workbook, and of the sheet being written.
 local book
@@ -89,7 +89,8 @@ local function shared(text)
 end
 
 local function widen(column, width)
-  local w = math_min(width + 2, MAX_WIDTH)
+  local w = width + 2
+  if w > MAX_WIDTH then w = MAX_WIDTH end
   local widths = S.widths
   if (widths[column] or 0) < w then widths[column] = w end
   if column > S.columns then S.columns = column end
@@ -123,28 +124,41 @@ local function row_close()
   S.cells = nil
 end
 
+-- The per-cell functions look their helpers' tables up directly (column
+-- names, number styles, known shared strings), calling the helpers only
+-- for what is not there yet: cells are most of a workbook's work.
 local function text_cell(text, style)
-  local column = S.column + 1
-  S.column = column
+  local sheet = S
+  local column = sheet.column + 1
+  sheet.column = column
   if text == nil or text == "" then return end
-  local n
-  text, n = cell_text(text)
+  local n = utf8_len(text) or #text
+  if n > MAX_TEXT then text, n = cell_text(text) end
   local s = style and (' s="' .. style .. '"') or ""
-  S.has_cells = true
-  local cells = S.cells
-  cells[#cells + 1] = '<c r="' .. column_name(column) .. S.row_text .. '"' .. s .. ' t="s"><v>' ..
-                          shared(text) .. "</v></c>"
+  sheet.has_cells = true
+  local index = book.shared_index[text]
+  if index ~= nil then
+    book.shared_uses = book.shared_uses + 1
+  else
+    index = shared(text)
+  end
+  local cells = sheet.cells
+  cells[#cells + 1] = '<c r="' .. (column_names[column] or column_name(column)) ..
+                          sheet.row_text .. '"' .. s .. ' t="s"><v>' .. index .. "</v></c>"
   widen(column, n)
 end
 
 local function number_cell(value, decimals, shown)
-  local column = S.column + 1
-  S.column = column
-  S.has_cells = true
-  local cells = S.cells
-  cells[#cells + 1] = '<c r="' .. column_name(column) .. S.row_text .. '" s="' ..
-                          number_style(decimals) .. '"><v>' .. value .. "</v></c>"
-  widen(column, characters(shown))
+  local sheet = S
+  local column = sheet.column + 1
+  sheet.column = column
+  sheet.has_cells = true
+  local cells = sheet.cells
+  cells[#cells + 1] = '<c r="' .. (column_names[column] or column_name(column)) ..
+                          sheet.row_text .. '" s="' ..
+                          (book.number_styles[decimals] or number_style(decimals)) ..
+                          '"><v>' .. value .. "</v></c>"
+  widen(column, utf8_len(shown) or #shown)
 end
 
 -- A line of its own (a title, a by-line, a footnote) in column A.
@@ -486,7 +500,9 @@ T.events.data = {
     else
       local unformatted = e.UNFORMATTEDVALUE
       if unformatted ~= nil then
-        number_cell(unformatted, decimals_of(e.QORFORMAT), e.VALUE or unformatted)
+        local format = e.QORFORMAT
+        local decimals = format ~= nil and format_decimals[format] or decimals_of(format)
+        number_cell(unformatted, decimals, e.VALUE or unformatted)
       else
         text_cell(e.VALUE, nil)
       end

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -282,9 +283,32 @@ const ArgRecord* record_by_key(const EventView& v, lua_Integer key) {
   return nullptr;
 }
 
+// The slot of the STYLE keyword, whose lower-case spelling reads e.style.
+constexpr int32_t kStyleKeywordSlot = [] {
+  for (int32_t i = 0; i < kEventNamedSlots; ++i) {
+    const char* v = kEventSlotTable[i].variable;
+    if (v != nullptr && std::string_view(v) == "STYLE") return i;
+  }
+  return -1;
+}();
+
 // e[...]: an event variable by keyword, a record by key, e.style.
 int event_index(lua_State* L) {
   Runner* r = runner_from_state(L);
+  // Most reads are keywords of the name table (the second upvalue): looked
+  // up first, before the other forms are told apart. The STYLE keyword's
+  // slot goes the long way, where "style" in lower case is the style view.
+  if (r->view.record != nullptr) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TNUMBER) {
+      const auto slot = static_cast<int32_t>(lua_tointeger(L, -1));
+      if (slot != kStyleKeywordSlot) {
+        push_record(L, r->view.record[slot]);
+        return 1;
+      }
+    }
+    lua_pop(L, 1);
+  }
   if (lua_type(L, 2) == LUA_TNUMBER && lua_isinteger(L, 2)) {
     const ArgRecord* rec = record_by_key(r->view, lua_tointeger(L, 2));
     if (rec == nullptr) return 0;

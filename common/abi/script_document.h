@@ -211,6 +211,13 @@ struct ScriptDocumentPart {
   HeldTable after_caption;
   ArgRecord* pending_caption_style;
   HeldTable side_blocks[kSideBlockCount];
+  // The style scope depth and value-stack count right after the last body
+  // start, and what that start added to each: a later body start of the
+  // same document finding them still on top closes them first.
+  int32_t body_depth;
+  int32_t body_values;
+  int32_t body_scopes_added;
+  int32_t body_values_added;
 };
 static_assert(sizeof(ScriptDocumentPart) % 8 == 0);
 

@@ -704,6 +704,34 @@ Status driver_int(void* document, int16_t key, int32_t* out) {
   return s;
 }
 
+namespace {
+
+// A new body file of a document that goes on (a workbook's next sheet)
+// starts the body again without the document having ended: the scopes and
+// style values the last body start opened, when they are still the
+// innermost, are closed first, so that they do not pile up sheet by sheet.
+Status body_restart(void* object) {
+  ScriptDocumentPart* p = own(object);
+  GenericDocumentPart* g = gen(object);
+  TagsetDocumentPart* tp = tag(object);
+  if (g->started == 0 || p->body_scopes_added <= 0 || g->style_scope_depth != p->body_depth ||
+      tp->value_count != p->body_values || p->body_values_added < 0 ||
+      p->body_values_added > tp->value_count) {
+    return ST_OK;
+  }
+  constexpr int32_t kScopeClose = 4;
+  for (int32_t i = 0; i < p->body_scopes_added; ++i) {
+    ArgRecord context = arg_int(ARG_CONTEXT_METHOD, kScopeClose);
+    const Status s = invoke_method(object, nullptr, MID_STYLE_POP, 1, &context);
+    if (s < 0) return s;
+  }
+  tp->value_count -= p->body_values_added;
+  p->body_scopes_added = p->body_values_added = 0;
+  return ST_OK;
+}
+
+}  // namespace
+
 // 805: the runner hears that output starts, the tagset document starts,
 // the style's fonts and colours go out as theme elements, and the top
 // viewport takes the page's geometry.
@@ -716,7 +744,15 @@ Status script_document_start(void* object, const BindingData* data, int32_t numb
     ArgRecord one = arg_int(0, 1);
     if ((s = invoke_method(runner, nullptr, MID_TAGSET_START, 1, &one)) < 0) return s;
   }
+  if ((s = body_restart(object)) < 0) return s;
+  GenericDocumentPart* g = gen(object);
+  TagsetDocumentPart* tp = tag(object);
+  const int32_t depth = g->style_scope_depth, values = tp->value_count;
   if ((s = invoke_method(object, data->parent, number, count, args)) < 0) return s;
+  p->body_depth = g->style_scope_depth;
+  p->body_values = tp->value_count;
+  p->body_scopes_added = g->style_scope_depth - depth;
+  p->body_values_added = tp->value_count - values;
   ArgRecord walk = arg_int(0, MID_STYLE_WORDS);
   if ((s = invoke_method(object, data->parent, MID_STYLE_WALK, 1, &walk)) < 0) return s;
   int32_t mode = 0;

@@ -150,3 +150,26 @@ if command -v soffice >/dev/null 2>&1; then
     grep -q "^region=$g" "$f" || { echo "sheet $g: $(cat "$f")"; exit 1; }
   done
 fi
+
+# Six hundred by-groups: every sheet begins the body again on the one
+# workbook, and nothing piles up from sheet to sheet (no message but the
+# body file's notice); each sheet holds exactly its group.
+{
+  echo "region,name,price"
+  for i in $(seq 1 600); do echo "r$i,n$i,$i.25"; done
+} >"$work/sheets.csv"
+"$qor" run "$work/sheets.csv" --dest spreadsheet --store "$work/store" --out "$work/sheets" \
+  --by region --generic --date on --page-numbers on >/dev/null 2>"$work/sheets.err" ||
+  { cat "$work/sheets.err"; exit 1; }
+if grep -v "580-511" "$work/sheets.err"; then echo "unexpected messages"; exit 1; fi
+"$py" - "$work/sheets/sheets.xlsx" <<'EOF'
+import sys
+import openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+assert len(wb.sheetnames) == 600, len(wb.sheetnames)
+for i, ws in enumerate(wb.worksheets, 1):
+    got = [[v for v in r if v is not None] for r in ws.iter_rows(values_only=True)]
+    got = [r for r in got if r]
+    assert ws.title == f"region=r{i}", ws.title
+    assert got == [[f"region=r{i}"], ["name", "price"], [f"n{i}", i + 0.25]], (i, got)
+EOF
