@@ -210,8 +210,8 @@ Status table_end(void* table, const BindingData* data, int32_t number, int32_t c
       } else {
         TRY(call(t->generic.driver, MID_RUNNER_ITEM_START, 1, &self));
         // A table whose player already wrote its events is not rendered
-        // again.
-        if (kind == 28 || (t->own.fired & kClosed) == 0) {
+        // again; one that stopped at a page's end goes on from there.
+        if (kind == 28 || (t->own.fired & kClosed) == 0 || t->generic.resume_pending != 0) {
           TRY(call(table, kind == 28 ? MID_CONTENT_WRITE : MID_COLLECTED_RENDER, count, args));
         }
       }

@@ -2,9 +2,15 @@
 # qor run --dest script under TABLEPAGES=1: the listing's collecting table
 # keeps its rows to its end and renders them itself (813, in the trace);
 # without the option the host plays it as before (no 813). Through the test
-# tagset (fields.lua) of a CSV of 120 rows with texts of 1 to 40 words, both
-# runs write every body cell once, in the same order and as the CSV has
-# them, and every table start is followed by the head row once.
+# tagset (fields.lua) of a CSV of 120 rows with texts of 1 to 40 words, a
+# title and a footnote, both runs write every body cell once, in the same
+# order and as the CSV has them (blanks where lines wrap kept), the title
+# and the footnote, and every table start is followed by the head row once.
+# Under TABLEPAGES the cells measure their text and the table is cut into
+# pages: in the trace every page's table holds the head row and the body
+# rows the body file shows on that page, no page is taller than the page's
+# body, none holds a lone row, and a page of the same furniture as the
+# others ends where its next row would not fit.
 set -eu
 qor="$1"
 root="$2"
@@ -27,8 +33,10 @@ for mode in plain pages; do
   set --
   [ "$mode" = pages ] && set -- --system-option TABLEPAGES=1
   "$qor" run "$work/long.csv" --dest script --tagset tagsets.fields --store "$work/store" \
-    --out "$work/$mode" --trace "$work/$mode.trace" "$@" >/dev/null 2>"$work/$mode.err" ||
+    --out "$work/$mode" --trace "$work/$mode.trace" --title "Notes & names" \
+    --footnote "End of the listing" "$@" >/dev/null 2>"$work/$mode.err" ||
     { cat "$work/$mode.err"; exit 1; }
+  ! grep -q '^ERROR' "$work/$mode.err" || { cat "$work/$mode.err"; exit 1; }
 done
 [ "$(grep -c 'SCRIPT.TABLE 813' "$work/plain.trace")" = 0 ] || { echo "813 without TABLEPAGES"; exit 1; }
 grep -q '^ *SCRIPT.TABLE 813 ' "$work/pages.trace" || { echo "no 813 under TABLEPAGES"; exit 1; }
@@ -46,9 +54,50 @@ for path in sys.argv[2:]:
     for s in starts:
         assert [t for _, t in lines[s + 1:s + 1 + len(head)]] == head, (path, lines[s:s + 4])
     assert sum(1 for k, _ in lines if k == "header") == len(head) * len(starts), path
+    assert [t for k, t in lines if k == "title"] == ["Notes & names"], path
+    assert "End of the listing" in [t for k, t in lines if k == "footnote"], path
     got = [t for k, t in lines if k in ("data", "number")]
     got = [str(int(float(t))) if i % 3 == 0 else t for i, t in enumerate(got)]
     assert got == want, (path, len(got), len(want))
     cells[path] = got
 print("pages ok")
+PY
+# The pages: the trace's collected renderings that hold a head row are the
+# listing table's pages, in order; their body rows match the body file's.
+python3 - "$work/pages.trace" "$work/pages/index.html" <<'PY'
+import re, sys
+renders, current = [], None
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    call = line.strip()
+    if call.startswith("SCRIPT.TABLE 813 "):
+        current = {"head": [], "body": []}
+        renders.append(current)
+    elif current is not None and call.startswith("SCRIPT.TABLE 5119 "):
+        height = int(re.search(r"\{5225:(-?\d+)\}", call).group(1))
+        current["body" if "{3164:" in call else "head"].append(height)
+pages = [r for r in renders if r["head"]]
+lines = [l.rstrip("\n").split("\t", 1) for l in open(sys.argv[2], encoding="utf-8")]
+per_page, rows = [], 0
+for kind, text in lines:
+    if kind == "table" and text == "start":
+        rows = 0
+    elif kind in ("data", "number"):
+        rows += 1
+    elif kind == "table" and text == "finish":
+        per_page.append(rows // 3)
+assert len(pages) >= 3, len(pages)
+assert [len(p["body"]) for p in pages] == per_page, ([len(p["body"]) for p in pages], per_page)
+assert all(h > 0 for p in pages for h in p["head"] + p["body"]), pages
+# The page body: 792 high, 18 margins at 72 units an inch.
+totals = [sum(p["head"]) + sum(p["body"]) for p in pages]
+assert max(totals) <= 792 - 36, totals
+assert all(len(p["body"]) >= 2 for p in pages), per_page
+# The middle pages share their furniture (no title, no procedure title):
+# each ends where its next row would not fit.
+middle = list(range(2, len(pages) - 1))
+room = max(totals[i] for i in middle)
+for i in middle:
+    following = pages[i + 1]["body"][0]
+    assert totals[i] + following > room or len(pages[i + 1]["body"]) == 2, (i, totals, following)
+print("pages cut", per_page)
 PY
