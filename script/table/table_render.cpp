@@ -242,15 +242,6 @@ Status emit_body(Render& r) {
   return r.self(MID_BODY_CLOSE, {r.more()});
 }
 
-// The sum of the widths of the columns the current panel shows.
-int32_t visible_width(const ScriptTableRecord* t) {
-  int64_t sum = 0;
-  for (const TableColumnRecord* c = t->generic.first_column; c != nullptr; c = c->grid_next) {
-    if (c->panel == -1 || c->panel == t->own.panel_number || !has_panels(t)) sum += c->width;
-  }
-  return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
-}
-
 // One panel's share of a page: regions, slot 0, the table's events.
 Status emit_panel(Render& r, bool dropped, bool first_on_page) {
   ScriptTableRecord* t = r.t;
@@ -261,7 +252,8 @@ Status emit_panel(Render& r, bool dropped, bool first_on_page) {
       TRY(object_call(r.document, number, 4, all));
     }
   }
-  const int32_t x = r.x_offset + justify_offset(t->generic.just_code, r.width, visible_width(t));
+  const int32_t x =
+      r.x_offset + justify_offset(t->generic.just_code, r.width, table_visible_width(t));
   TRY(r.produce_slot(0, x, 0));
   if (r.region != nullptr) TRY(r.doc(MID_PENDING_CAPTION_LAYOUT));
   // Every page and panel holds a whole table: its start and finish events

@@ -48,6 +48,7 @@ want = [field for record in body for field in record]
 cells = {}
 for path in sys.argv[2:]:
     lines = [l.rstrip("\n").split("\t", 1) for l in open(path, encoding="utf-8")]
+    lines = [(k, t) for k, t in lines if k != "place"]
     starts = [i for i, (k, t) in enumerate(lines) if k == "table" and t == "start"]
     finishes = [i for i, (k, t) in enumerate(lines) if k == "table" and t == "finish"]
     assert len(starts) >= 1 and len(starts) == len(finishes), (path, starts, finishes)
@@ -77,9 +78,11 @@ for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
         current["body" if "{3164:" in call else "head"].append(height)
 pages = [r for r in renders if r["head"]]
 lines = [l.rstrip("\n").split("\t", 1) for l in open(sys.argv[2], encoding="utf-8")]
-per_page, rows = [], 0
+per_page, places, rows = [], [], 0
 for kind, text in lines:
-    if kind == "table" and text == "start":
+    if kind == "place":
+        places.append([float(v) for v in text.split()])
+    elif kind == "table" and text == "start":
         rows = 0
     elif kind in ("data", "number"):
         rows += 1
@@ -92,6 +95,12 @@ assert all(h > 0 for p in pages for h in p["head"] + p["body"]), pages
 totals = [sum(p["head"]) + sum(p["body"]) for p in pages]
 assert max(totals) <= 792 - 36, totals
 assert all(len(p["body"]) >= 2 for p in pages), per_page
+# Each page's table start says where the table stands and how tall it is
+# there: its head and body rows, below the top margin, above the bottom.
+assert len(places) == len(pages), places
+for (x, y, width, height), total in zip(places, totals):
+    assert height == total and width > 0 and y >= 18 and y + height <= 792 - 18, (places, totals)
+assert places[0][1] > places[1][1], places  # the title's bands push the first page down
 # The middle pages share their furniture (no title, no procedure title):
 # each ends where its next row would not fit.
 middle = list(range(2, len(pages) - 1))
