@@ -498,7 +498,10 @@ Status script_table_collected_render(void* table, const BindingData*, int32_t, i
     }
     TRY(r.advance(true));
   }
-  TRY(object_call(table, MID_SIZE_UPDATE));
+  // A table that goes on from its resume record had its rows brought up
+  // to date by the call that began it, and they have not changed since: a
+  // long table is not walked whole again for every page.
+  if (t->generic.resume_pending == 0) TRY(object_call(table, MID_SIZE_UPDATE));
   for (int32_t i = 0; i < kSections; ++i) {
     TRY(host_table_section_rows(table, i, &r.rows[i], &r.rows_in[i]));
   }
