@@ -1650,6 +1650,19 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TCELL", MID_CELL_END, &method_nothing},
 };
 
+// 6001 on a table: its column groups (panels), at least 1; the groups are
+// numbered when the columns are sized (1753), -1 standing for every group.
+Status table_groups_get(void* table, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op == OP_SET_ATTRIBUTES) return ST_ARG_REJECTED;
+  int32_t groups = 1;
+  if (const TableState* state = state_of(table); state != nullptr) {
+    for (const TableColumnRecord& c : state->columns) groups = std::max(groups, c.column_group + 1);
+  }
+  *record = arg_int(record->key, groups);
+  return ST_OK;
+}
+constexpr MethodClosure kGroupsAccessor{&table_groups_get, 0, 0};
+
 void table_classes_bind(HostClass* cls) {
   for (const TableMethodRow& m : kTableMethods) {
     if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
@@ -1666,6 +1679,8 @@ void table_classes_bind(HostClass* cls) {
         ARG_ENCLOSING_TABLE, offsetof(ZodirTablePart, enclosing), ATTR_PLAIN, AT_OBJECT));
     cls->attributes.push_back(
         host_attr_row(ARG_TABLE_NUMBER, offsetof(ZodirTablePart, number), ATTR_PLAIN, AT_INT));
+    cls->attributes.push_back(host_attr_row(ATTR_TABLE_GROUPS, -1, ATTR_PLAIN, AT_INT));
+    cls->accessors[ATTR_TABLE_GROUPS] = &kGroupsAccessor;
   }
   if (cls->full == "ZODIR.COLUMN") {
     cls->attributes.push_back(host_attr_row(ARG_NAME_TEXT, 0, ATTR_PLAIN, AT_TEXT));
