@@ -1567,6 +1567,9 @@ Status table_panel_select(void* table, const BindingData*, int32_t, int32_t coun
     }
   }
   if (panel < 0 || (first == nullptr && !state->columns.empty())) return ST_ARG_REJECTED;
+  // The columns of the other panels are hidden while this one shows: their
+  // cells write nothing.
+  for (TableColumnRecord& c : state->columns) c.hidden = c.panel != -1 && c.panel != panel ? 1 : 0;
   part_of<ZodirTablePart>(table)->first_column = first;
   if (count >= 3) args[2] = arg_pointer(args[2].key, first);
   return ST_OK;

@@ -110,3 +110,42 @@ for i in middle:
     assert totals[i] + following > room or len(pages[i + 1]["body"]) == 2, (i, totals, following)
 print("pages cut", per_page)
 PY
+
+# Bad input under TABLEPAGES: a word wider than the page, a row taller than
+# a page, a CSV of one row and of none. The word's column stands alone at
+# the page width, so the table is cut into panels that each show their own
+# columns (every cell written once, on its panel); the tall row goes on a
+# page of its own without the head row (580-1047); the runs end.
+python3 - "$work/bad.csv" <<'PY'
+import sys
+with open(sys.argv[1], "w", encoding="utf-8") as out:
+    out.write("id,name,note\n")
+    out.write("1,%s,short\n" % ("x" * 3000))
+    out.write("2,b,%s\n" % " ".join(["word"] * 4000))
+    out.write("3,c,d\n4,e,f\n")
+PY
+printf 'id,name,note\n1,a,b\n' >"$work/one.csv"
+printf 'id,name,note\n' >"$work/none.csv"
+for name in bad one none; do
+  timeout 120 "$qor" run "$work/$name.csv" --dest script --tagset tagsets.fields \
+    --store "$work/store" --out "$work/$name" --system-option TABLEPAGES=1 >/dev/null \
+    2>"$work/$name.err" || { cat "$work/$name.err"; exit 1; }
+done
+grep -q '580-1047' "$work/bad.err" || { echo "the tall row kept its head"; exit 1; }
+python3 - "$work/bad.csv" "$work/bad/index.html" "$work/one/index.html" <<'PY'
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8", newline="")))
+lines = [l.rstrip("\n").split("\t", 1) for l in open(sys.argv[2], encoding="utf-8")]
+got = sorted(t for k, t in lines if k in ("data", "number"))
+want = sorted(v for r in rows[1:] for v in r)
+assert got == want, (len(got), len(want))
+starts = sum(1 for k, t in lines if k == "table" and t == "start")
+assert starts >= 6 and starts % 3 == 0, starts  # three panels a page
+# Every panel of a page shows one column's head (not on the tall row's page).
+heads = [t for k, t in lines if k == "header"]
+assert sorted(set(heads)) == ["id", "name", "note"] and len(heads) % 3 == 0, heads
+one = [t for k, t in (l.rstrip("\n").split("\t", 1) for l in open(sys.argv[3], encoding="utf-8"))
+       if k in ("data", "number")]
+assert one == ["1", "a", "b"], one
+print("bad input ok")
+PY
