@@ -149,3 +149,24 @@ one = [t for k, t in (l.rstrip("\n").split("\t", 1) for l in open(sys.argv[3], e
 assert one == ["1", "a", "b"], one
 print("bad input ok")
 PY
+
+# The spreadsheet destination under TABLEPAGES: the example workbook
+# tagset's table cut into pages; the spreadsheet reader finds every body
+# row once (its id a number, its texts as the CSV has them) and the head
+# row on every page.
+(cd "$root" && "$qor" compile examples/xlsx.tpl --store "$work/xstore" --generic >/dev/null)
+"$qor" run "$work/long.csv" --dest spreadsheet --store "$work/xstore" --out "$work/sheet" \
+  --title "Notes & names" --system-option TABLEPAGES=1 --generic >/dev/null 2>"$work/sheet.err" ||
+  { cat "$work/sheet.err"; exit 1; }
+/usr/bin/python3 - "$work/long.csv" "$work/sheet/long.xlsx" <<'PY'
+import csv, sys
+import openpyxl
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8", newline="")))[1:]
+book = openpyxl.load_workbook(sys.argv[2])
+cells = [r for sheet in book.worksheets for r in sheet.iter_rows(values_only=True)]
+body = [r for r in cells if isinstance(r[0], (int, float))]
+assert [(int(r[0]), r[1], r[2]) for r in body] == [(int(a), b, c) for a, b, c in rows], len(body)
+heads = sum(1 for r in cells if r[:3] == ("id", "name", "note"))
+assert heads >= 2, heads
+print("sheet pages ok", heads)
+PY
