@@ -455,6 +455,9 @@ Status script_table_collected_render(void* table, const BindingData*, int32_t, i
                                      ArgRecord* args) {
   ScriptTableRecord* t = rec(table);
   Render r{table, t, t->generic.context.document, nullptr, count, args};
+  // A call that goes on from the resume record continues the table from an
+  // earlier page.
+  const bool resumed = t->generic.resume_pending != 0;
   TRY(table_viewport(t, &r.viewport));
   TRY(attribute_int(r.viewport, ATTR_VP_WIDTH, &r.width));
   r.width = arg_whole_number(arg_find(count, args, ARG_WIDTH), r.width);
@@ -507,7 +510,7 @@ Status script_table_collected_render(void* table, const BindingData*, int32_t, i
   }
   bool placed_last = false;
   if (t->own.next_body_row < r.rows_in[1]) {
-    bool continued = false;
+    bool continued = resumed;
     // Every pass either places a row, breaks the page or stops: the body's
     // rows bound the passes, with room for the panels of every page.
     const int64_t bound = (int64_t{r.rows_in[1]} + 2) * (passes(t) + 1) * 2;
