@@ -47,7 +47,13 @@ static_assert(MID_TABLE_SLOT_GET == MID_FRAME_ITEM_GET && MID_TABLE_SLOT_SET == 
 inline constexpr int16_t ARG_COLLECT = 854;
 inline constexpr int16_t ARG_SOURCE_LABEL = 6274;  // the table's label (owned string)
 inline constexpr int16_t ARG_START_VALUE = 6341;   // kept from the table start
-inline constexpr int16_t ARG_TABLE_ENDED = 2355;   // the table's own end already ran
+// The table event's placement: the first body row of the page, the
+// table's width and height on it (the row events carry their heights under
+// the same 5225).
+inline constexpr int16_t ARG_PAGE_FIRST_ROW = 4848;
+inline constexpr int16_t ARG_PLACED_WIDTH = 5226;
+inline constexpr int16_t ARG_PLACED_HEIGHT = 5225;
+inline constexpr int16_t ARG_TABLE_ENDED = 2355;  // the table's own end already ran
 inline constexpr int16_t ARG_SLOT_OBJECT = 1446;
 inline constexpr int16_t ARG_SLOT_EXTENT = 924;  // the slot object's extent, answered on demand
 inline constexpr int16_t ARG_SLOT_CODE = ARG_SIDE_ID;  // a side block's id in its slot
@@ -224,7 +230,7 @@ inline constexpr int16_t ARG_LIST_INDENT = 3889;
 inline constexpr int16_t ARG_LIST_MARKER = 5085;
 inline constexpr int16_t ARG_LIST_FLAGS = 4885;
 inline constexpr int16_t ARG_LIST_STYLE = 1823;  // the list's style record
-inline constexpr int16_t ARG_ROW_SPAN_VALUE = 5225;
+inline constexpr int16_t ARG_ROW_SPAN_VALUE = ARG_PLACED_HEIGHT;
 inline constexpr int16_t ARG_ROW_NUMBER_309 = 309;
 inline constexpr int16_t ARG_ROW_NUMBER_785 = 785;
 inline constexpr int16_t ARG_TAGSET_SPAN_SETTING = 3789;

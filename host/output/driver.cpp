@@ -142,7 +142,16 @@ Status write_lines(void* driver, int32_t kind, const std::vector<std::string>& l
   int32_t width = 1;
   for (const std::string& line : lines) width = std::max(width, static_cast<int32_t>(line.size()));
   table_column_add(table, style, width, 'C', 1, 0);
+  // A table that renders its collected rows itself takes them as calls.
+  const bool called = table_renders_collected(table);
   for (const std::string& line : lines) {
+    if (called) {
+      CellContent cell;
+      cell.text = line;
+      cell.style_element = style;
+      if (status_failed(s = table_row_call(table, SECTION_BODY, {cell}))) break;
+      continue;
+    }
     void* row = table_row_add(table, SECTION_BODY);
     if (row == nullptr) continue;
     CellContent cell;
@@ -150,7 +159,8 @@ Status write_lines(void* driver, int32_t kind, const std::vector<std::string>& l
     cell.style_element = style;
     table_cell_add(row, cell);
   }
-  return table_end(document, table);
+  const Status end = table_end(document, table);
+  return status_failed(s) ? s : end;
 }
 
 // 779: the job's titles (kind 4, or 6 their set-up form) or footnotes (5,

@@ -698,6 +698,24 @@ Status play_table(void* table) {
   return s;
 }
 
+// A table that renders its collected rows ends page by page: while its
+// output stays pending (3689) at the end of a page, the document breaks
+// the page and the table goes on from its resume record. A call that
+// leaves the table where it was ends the loop, so it always ends.
+Status table_end_pages(void* document, void* table, int32_t count, ArgRecord* args) {
+  Status s = invoke_method(table, nullptr, MID_TABLE_END, count, args);
+  const auto* t = part_of<ZodirTablePart>(table);
+  int32_t last_row = -1, last_panel = -1;
+  while (!status_failed(s) && document != nullptr && t->resume_pending != 0 &&
+         (t->resume_row != last_row || t->resume_panel != last_panel)) {
+    last_row = t->resume_row;
+    last_panel = t->resume_panel;
+    s = invoke_method(document, nullptr, MID_PAGE_ADVANCE, 0, nullptr);
+    if (!status_failed(s)) s = invoke_method(table, nullptr, MID_TABLE_END, count, args);
+  }
+  return s;
+}
+
 }  // namespace
 
 Status document_table_start(void* document, int32_t count, ArgRecord* args, void** table) {
@@ -767,8 +785,7 @@ Status document_table_end(void* document, void* table, int32_t count, ArgRecord*
   const TableState* state = state_of(table);
   const bool ends_itself =
       state != nullptr && (state->writes_as_it_goes || table_renders_collected(table));
-  const Status s =
-      ends_itself ? invoke_method(table, nullptr, MID_TABLE_END, count, args) : play_table(table);
+  const Status s = ends_itself ? table_end_pages(document, table, count, args) : play_table(table);
   destroy_object(table);
   return s == ST_NO_METHOD ? ST_OK : s;
 }
@@ -817,17 +834,28 @@ Status table_row_call(void* table, int32_t section, const std::vector<CellConten
   if (!status_failed(s)) s = invoke_method(table, nullptr, MID_ROW_START, 0, nullptr);
   for (const CellContent& cell : cells) {
     if (status_failed(s)) break;
-    ArgRecord records[3] = {
+    ArgRecord records[4] = {
         arg_text(ARG_VALUE, cell.text.data(), static_cast<uint32_t>(cell.text.size())),
         arg_int(ARG_HEADER_CELL, cell.header ? 1 : 0)};
     int32_t n = 2;
     if (cell.missing != 0) records[n++] = arg_text(ARG_FLAG_MISSING, &cell.missing, 1);
+    if (!cell.style_element.empty()) {
+      records[n++] = arg_text(ARG_STYLE_ELEMENT, cell.style_element.data(),
+                              static_cast<uint32_t>(cell.style_element.size()));
+    }
     s = invoke_method(table, nullptr, MID_CELL_START, n, records);
     // The typed value the text stands for stays with the cell.
     if (void* made = part_of<ZodirTablePart>(table)->current_cell;
         !status_failed(s) && made != nullptr) {
       part_of<ZodirCellPart>(made)->numeric = cell.numeric ? 1 : 0;
       part_of<ZodirCellPart>(made)->value = cell.value;
+    }
+    // The text goes into the open cell as a document writes it, so the
+    // cell holds what it measures and renders.
+    if (!status_failed(s) && !cell.text.empty()) {
+      ArgRecord text =
+          arg_text(ARG_TEXT, cell.text.data(), static_cast<uint32_t>(cell.text.size()));
+      s = invoke_method(table, nullptr, MID_WRITE_TEXT, 1, &text);
     }
     if (!status_failed(s)) s = invoke_method(table, nullptr, MID_CELL_END, 0, nullptr);
   }
@@ -1539,6 +1567,9 @@ Status table_panel_select(void* table, const BindingData*, int32_t, int32_t coun
     }
   }
   if (panel < 0 || (first == nullptr && !state->columns.empty())) return ST_ARG_REJECTED;
+  // The columns of the other panels are hidden while this one shows: their
+  // cells write nothing.
+  for (TableColumnRecord& c : state->columns) c.hidden = c.panel != -1 && c.panel != panel ? 1 : 0;
   part_of<ZodirTablePart>(table)->first_column = first;
   if (count >= 3) args[2] = arg_pointer(args[2].key, first);
   return ST_OK;
@@ -1622,6 +1653,19 @@ constexpr TableMethodRow kTableMethods[] = {
     {"ZODIR.TCELL", MID_CELL_END, &method_nothing},
 };
 
+// 6001 on a table: its column groups (panels), at least 1; the groups are
+// numbered when the columns are sized (1753), -1 standing for every group.
+Status table_groups_get(void* table, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op == OP_SET_ATTRIBUTES) return ST_ARG_REJECTED;
+  int32_t groups = 1;
+  if (const TableState* state = state_of(table); state != nullptr) {
+    for (const TableColumnRecord& c : state->columns) groups = std::max(groups, c.column_group + 1);
+  }
+  *record = arg_int(record->key, groups);
+  return ST_OK;
+}
+constexpr MethodClosure kGroupsAccessor{&table_groups_get, 0, 0};
+
 void table_classes_bind(HostClass* cls) {
   for (const TableMethodRow& m : kTableMethods) {
     if (cls->full == m.cls) host_bind(cls, m.number, m.fn);
@@ -1638,6 +1682,8 @@ void table_classes_bind(HostClass* cls) {
         ARG_ENCLOSING_TABLE, offsetof(ZodirTablePart, enclosing), ATTR_PLAIN, AT_OBJECT));
     cls->attributes.push_back(
         host_attr_row(ARG_TABLE_NUMBER, offsetof(ZodirTablePart, number), ATTR_PLAIN, AT_INT));
+    cls->attributes.push_back(host_attr_row(ATTR_TABLE_GROUPS, -1, ATTR_PLAIN, AT_INT));
+    cls->accessors[ATTR_TABLE_GROUPS] = &kGroupsAccessor;
   }
   if (cls->full == "ZODIR.COLUMN") {
     cls->attributes.push_back(host_attr_row(ARG_NAME_TEXT, 0, ATTR_PLAIN, AT_TEXT));

@@ -476,6 +476,7 @@ constexpr MethodSpec kMethods[] = {
 constexpr AttrSpec kAttributes[] = {
     {ARG_EASEL_OWNER, EF(owner_document), ATTR_PLAIN, AT_OBJECT},
     {ARG_EASEL_FONT_BLOCK, EF(work_buffer), ATTR_PLAIN, AT_POINTER},
+    {ARG_DEFAULT_FONT_RECORD, EF(font_record), ATTR_PLAIN, AT_POINTER},
     {ARG_EASEL_FONT_HANDLE, EF(font_handle), ATTR_PLAIN, AT_FLAG},
     {ARG_EASEL_FONT_KNOWN, EF(font_known), ATTR_PLAIN, AT_INT},
     {ARG_EASEL_ENCODING, EF(encoding), ATTR_PLAIN, AT_INT},

@@ -166,6 +166,21 @@ Status script_document_output_prepare(void* object, const BindingData* data, int
   return s;
 }
 
+// The easel's default font record, which measures every text given no
+// style of its own, is the measuring font's: a record the easel was set up
+// with is kept, one it made itself starts empty and is filled here.
+Status easel_default_font_take(void* easel, void* font) {
+  ArgRecord own = arg_pointer(ARG_DEFAULT_FONT_RECORD, nullptr);
+  ArgRecord made = arg_pointer(0, nullptr);
+  Status s;
+  if ((s = object_get_attributes(easel, 1, &own)) < 0) return s;
+  if ((s = invoke_method(font, nullptr, MID_FONT_RECORD_GET, 1, &made)) < 0) return s;
+  auto* target = static_cast<ScriptFontRecord*>(own.as_ptr());
+  const auto* source = static_cast<const ScriptFontRecord*>(made.as_ptr());
+  if (target != nullptr && source != nullptr && target->handle == nullptr) *target = *source;
+  return ST_OK;
+}
+
 // 5099: the measuring easel and its font, from the tagset's settings.
 Status script_document_measure_setup(void* object, const BindingData*, int32_t, int32_t,
                                      ArgRecord*) {
@@ -219,6 +234,7 @@ Status script_document_measure_setup(void* object, const BindingData*, int32_t, 
   ArgRecord fonts[2] = {arg_handle(ARG_CONTEXT_HANDLE, handle), arg_object(5213, p->easel)};
   destroy_if(p->measuring_font);
   if ((s = new_object("script", "font", fonts, 2, &p->measuring_font)) < 0) return s;
+  if ((s = easel_default_font_take(p->easel, p->measuring_font)) < 0) return s;
   if (p->font_list == nullptr &&
       (s = new_object("collection", "list", nullptr, 0, &p->font_list)) < 0) {
     return s;

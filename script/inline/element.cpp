@@ -420,7 +420,14 @@ Status element_as_text(void* object, const BindingData* data, int32_t, int32_t c
       return buffer_fill(out, nbsp, p->count);
     }
     case ELK_BLANKS:
-      if ((p->flags & EF_HIDDEN) != 0) return ST_OK;
+      // A blank hidden where a line wraps gives way to the document's line
+      // break; a document whose line break writes nothing keeps the blank,
+      // so the words on either side stay apart.
+      if ((p->flags & EF_HIDDEN) != 0) {
+        std::string_view line;
+        if ((s = document_text(document, MID_LINE_BREAK_TEXT, &line)) < 0) return s;
+        if (!line.empty()) return ST_OK;
+      }
       return buffer_fill(out, " ", p->count);
     case ELK_BREAK:
     case ELK_WRAP: {

@@ -12,8 +12,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/abi/easel.h"
 #include "common/abi/script_table.h"
+#include "common/abi/tagset_table.h"
 #include "common/abi/template_part.h"
+#include "common/abi/viewport.h"
 #include "common/class_define.h"
 #include "common/host.h"
 #include "common/invoke.h"
@@ -210,8 +213,8 @@ Status table_end(void* table, const BindingData* data, int32_t number, int32_t c
       } else {
         TRY(call(t->generic.driver, MID_RUNNER_ITEM_START, 1, &self));
         // A table whose player already wrote its events is not rendered
-        // again.
-        if (kind == 28 || (t->own.fired & kClosed) == 0) {
+        // again; one that stopped at a page's end goes on from there.
+        if (kind == 28 || (t->own.fired & kClosed) == 0 || t->generic.resume_pending != 0) {
           TRY(call(table, kind == 28 ? MID_CONTENT_WRITE : MID_COLLECTED_RENDER, count, args));
         }
       }
@@ -708,6 +711,137 @@ Status table_end_events(const ScriptTableRecord* t, int32_t count, ArgRecord* ar
       {arg_int(ARG_FINISH, 1), owned(ARG_TABLE_LABEL, t->own.label_555), more(count, args)});
 }
 
+// A width (278) or x offset (3198) among the table-start records: read and
+// hidden from the events (key 0) for the call, their keys put back after.
+struct HiddenPlace {
+  ArgRecord* records[4] = {};
+  int16_t keys[4] = {};
+  int32_t hidden = 0;
+  int32_t width = -1;  // -1: none asked
+  int32_t x_offset = 0;
+  ~HiddenPlace() {
+    for (int32_t i = 0; i < hidden; ++i) records[i]->key = keys[i];
+  }
+};
+
+// A width given as a dimension (a pointer) in the document's units.
+Status place_width(void* document, const ArgRecord& r, int32_t* width) {
+  if (r.type != AT_POINTER) {
+    *width = arg_whole_number(&r, 0);
+    return ST_OK;
+  }
+  ArgRecord convert[] = {arg_pointer(0, r.as_ptr()), arg_int(0, 0), arg_pointer(0, nullptr),
+                         arg_double(0, 0.0)};
+  TRY(call(document, MID_LENGTH_CONVERT, 4, convert));
+  const double v = convert[3].as_double();
+  *width = std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0)) : 0;
+  return ST_OK;
+}
+
+// Where the table stands on the page and how large it is there: the
+// furniture's place from 5797, any other table's from the viewport, its
+// visible columns and the page's block height.
+Status table_place(void* table, ScriptTableRecord* t, const HiddenPlace& asked, int32_t place[4]) {
+  if (t->own.furniture_role != 0) {
+    ArgRecord position[] = {arg_int(ARG_X_OFFSET, asked.x_offset),
+                            arg_int(ARG_FURNITURE_WIDTH, std::max(0, asked.width)),
+                            arg_int(ATTR_VP_X, 0),
+                            arg_int(ATTR_VP_TOP, 0),
+                            arg_int(ATTR_VP_WIDTH, 0),
+                            arg_int(ATTR_VP_HEIGHT, 0)};
+    TRY(call(table, MID_FURNITURE_POSITION, 6, position));
+    for (int32_t i = 0; i < 4; ++i) place[i] = arg_whole_number(&position[2 + i], 0);
+    return ST_OK;
+  }
+  // Only a collecting table is placed on its page (a streaming table's
+  // rows are written before its place is known), and a table without a
+  // document, or in a document that lays nothing out, is placed at 0.
+  void* viewport = nullptr;
+  if (collecting(t) && (document_of(t) != nullptr || t->own.viewport != nullptr)) {
+    TRY(table_viewport(t, &viewport));
+  }
+  int32_t vx = 0, vy = 0, y = 0, vw = 0, top = 0, left = 0;
+  if (viewport != nullptr) {
+    TRY(read_int(viewport, ATTR_VP_X, &vx));
+    TRY(read_int(viewport, ATTR_VP_TOP, &vy));
+    TRY(read_int(viewport, ATTR_VP_Y, &y));
+    TRY(read_int(viewport, ATTR_VP_WIDTH, &vw));
+    TRY(read_int(viewport, VP_TOP_INSET, &top));
+    TRY(read_int(viewport, VP_LEFT_INSET, &left));
+  }
+  const int32_t avail = asked.width >= 0 ? asked.width : vw;
+  int32_t width = table_visible_width(t);
+  if (t->generic.kind == 8 || t->generic.kind == 9) {
+    bool paginates = false, no_continuation = false;
+    TRY(script_table_paginates(t, &paginates, &no_continuation));
+    const ArgRecord& source = t->generic.source_value;
+    const bool source_width =
+        source.type == AT_DOUBLE && std::isfinite(source.as_double()) && source.as_double() != 0;
+    if (!paginates && !source_width) width = avail;
+  }
+  t->own.table_width = width;
+  // Here a code that is none of L, C, R and D offsets by the whole width.
+  const int32_t code = t->generic.just_code >= 'a' && t->generic.just_code <= 'z'
+                           ? t->generic.just_code - 'a' + 'A'
+                           : t->generic.just_code;
+  const bool known = code == 'L' || code == 'C' || code == 'R' || code == 'D';
+  t->own.table_x = asked.x_offset + vx + (known ? justify_offset(code, avail, width) : avail);
+  t->own.table_y = y + vy;
+  place[0] = left + t->own.table_x;
+  place[1] = top + t->own.table_y;
+  place[2] = width;
+  place[3] = t->own.block_height;
+  return ST_OK;
+}
+
+// 5126: the host's table start once more (as the tagset table's open runs
+// it), the group start event, then the table start event with the table's
+// place and size on the page.
+Status table_events_open(void* table, const BindingData* data, int32_t count, ArgRecord* args) {
+  ScriptTableRecord* t = rec(table);
+  const ClassNode* host = data->parent != nullptr ? data->parent->parent : nullptr;
+  if (const Status s = invoke_method(table, host, MID_TABLE_START, count, args);
+      status_failed(s) && s != ST_NO_METHOD) {
+    return s;
+  }
+  HiddenPlace asked;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if ((r->key != ARG_WIDTH && r->key != ARG_X_OFFSET) || asked.hidden == 4) continue;
+    if (r->key == ARG_WIDTH) {
+      TRY(place_width(document_of(t), *r, &asked.width));
+    } else {
+      asked.x_offset = arg_whole_number(r, 0);
+    }
+    asked.records[asked.hidden] = r;
+    asked.keys[asked.hidden++] = r->key;
+    r->key = 0;
+  }
+  auto owned = [](int16_t key, const OwnedText& text) {
+    return arg_text(key, text.address, static_cast<uint32_t>(text.length));
+  };
+  TRY(fire(t, table_role_event(t, TEC_GROUP),
+           {arg_int(ARG_ADDRESS_MODE, 1), arg_int(ARG_DEPTH, t->tagset.sequence),
+            arg_int(ARG_COLUMN_TOTAL, t->generic.column_count), arg_yesno(ARG_UPPER_FLAG, true),
+            owned(ARG_TABLE_LABEL, t->own.label_555), more(count, args)}));
+  int32_t place[4] = {};
+  TRY(table_place(table, t, asked, place));
+  ArgRecord texts[2];
+  document_texts(document_of(t), texts);
+  int32_t container = 0;
+  TRY(read_int(table, ATTR_TABLE_3034, &container));
+  return fire(
+      t, table_role_event(t, TEC_CONTAINER),
+      {arg_int(ARG_PAGE_FIRST_ROW, t->own.first_body_row),
+       arg_int(ARG_PLACED_WIDTH, std::max(0, place[2])), arg_int(ARG_PLACED_HEIGHT, place[3]),
+       arg_double(ATTR_VP_X, place[0]), arg_double(ATTR_VP_TOP, place[1]),
+       arg_text(ARG_TYPE, "table"), arg_int(ARG_ADDRESS_MODE, 1),
+       arg_int(ARG_DEPTH, t->tagset.sequence), arg_yesno(ARG_UPPER_FLAG, true), texts[0], texts[1],
+       owned(ARG_TABLE_LABEL, t->own.label_555), owned(ARG_SOURCE_LABEL, t->own.label_6274),
+       arg_int(ATTR_TABLE_3034, container), arg_int(ARG_START_VALUE, t->own.start_value_6341),
+       more(count, args)});
+}
+
 // The table's own start and end events go out once each: a table the host
 // plays at its end after it streamed its start does not open twice, and
 // its end does not close twice.
@@ -716,7 +850,7 @@ Status table_events_once(void* table, const BindingData* data, int32_t number, i
   ScriptTableRecord* t = rec(table);
   const int32_t bit = number == MID_TABLE_OPEN ? kOpened : kClosed;
   if ((t->own.fired & bit) != 0) return ST_OK;
-  const Status s = number == MID_TABLE_OPEN ? parent(table, data, number, count, args)
+  const Status s = number == MID_TABLE_OPEN ? table_events_open(table, data, count, args)
                                             : table_end_events(t, count, args);
   if (!status_failed(s)) t->own.fired |= bit;
   return s;

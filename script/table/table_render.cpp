@@ -242,15 +242,6 @@ Status emit_body(Render& r) {
   return r.self(MID_BODY_CLOSE, {r.more()});
 }
 
-// The sum of the widths of the columns the current panel shows.
-int32_t visible_width(const ScriptTableRecord* t) {
-  int64_t sum = 0;
-  for (const TableColumnRecord* c = t->generic.first_column; c != nullptr; c = c->grid_next) {
-    if (c->panel == -1 || c->panel == t->own.panel_number || !has_panels(t)) sum += c->width;
-  }
-  return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
-}
-
 // One panel's share of a page: regions, slot 0, the table's events.
 Status emit_panel(Render& r, bool dropped, bool first_on_page) {
   ScriptTableRecord* t = r.t;
@@ -261,7 +252,8 @@ Status emit_panel(Render& r, bool dropped, bool first_on_page) {
       TRY(object_call(r.document, number, 4, all));
     }
   }
-  const int32_t x = r.x_offset + justify_offset(t->generic.just_code, r.width, visible_width(t));
+  const int32_t x =
+      r.x_offset + justify_offset(t->generic.just_code, r.width, table_visible_width(t));
   TRY(r.produce_slot(0, x, 0));
   if (r.region != nullptr) TRY(r.doc(MID_PENDING_CAPTION_LAYOUT));
   // Every page and panel holds a whole table: its start and finish events
@@ -463,6 +455,9 @@ Status script_table_collected_render(void* table, const BindingData*, int32_t, i
                                      ArgRecord* args) {
   ScriptTableRecord* t = rec(table);
   Render r{table, t, t->generic.context.document, nullptr, count, args};
+  // A call that goes on from the resume record continues the table from an
+  // earlier page.
+  const bool resumed = t->generic.resume_pending != 0;
   TRY(table_viewport(t, &r.viewport));
   TRY(attribute_int(r.viewport, ATTR_VP_WIDTH, &r.width));
   r.width = arg_whole_number(arg_find(count, args, ARG_WIDTH), r.width);
@@ -506,13 +501,16 @@ Status script_table_collected_render(void* table, const BindingData*, int32_t, i
     }
     TRY(r.advance(true));
   }
-  TRY(object_call(table, MID_SIZE_UPDATE));
+  // A table that goes on from its resume record had its rows brought up
+  // to date by the call that began it, and they have not changed since: a
+  // long table is not walked whole again for every page.
+  if (t->generic.resume_pending == 0) TRY(object_call(table, MID_SIZE_UPDATE));
   for (int32_t i = 0; i < kSections; ++i) {
     TRY(host_table_section_rows(table, i, &r.rows[i], &r.rows_in[i]));
   }
   bool placed_last = false;
   if (t->own.next_body_row < r.rows_in[1]) {
-    bool continued = false;
+    bool continued = resumed;
     // Every pass either places a row, breaks the page or stops: the body's
     // rows bound the passes, with room for the panels of every page.
     const int64_t bound = (int64_t{r.rows_in[1]} + 2) * (passes(t) + 1) * 2;

@@ -1,5 +1,6 @@
 #include "script/table/table_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -42,7 +43,7 @@ ArgRecord continuation(int32_t count, ArgRecord* args) {
 
 Status fire_event(void* document, int32_t event, std::initializer_list<ArgRecord> records) {
   if (document == nullptr) return ST_OK;
-  ArgRecord all[16];
+  ArgRecord all[20];
   int32_t n = 0;
   all[n++] = arg_int(ARG_MAIN, event);
   for (const ArgRecord& r : records) {
@@ -107,6 +108,15 @@ int32_t justify_offset(int32_t code, int32_t avail, int32_t item) {
     default:
       return item;
   }
+}
+
+int32_t table_visible_width(const ScriptTableRecord* t) {
+  const bool panels = t->own.panel_count >= 2;
+  int64_t sum = 0;
+  for (const TableColumnRecord* c = t->generic.first_column; c != nullptr; c = c->grid_next) {
+    if (c->panel == -1 || c->panel == t->own.panel_number || !panels) sum += c->width;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 
 Status attribute_double(void* object, int16_t key, double* out) {

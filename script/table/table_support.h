@@ -65,6 +65,10 @@ Status document_layout(void* document, const PageLayoutRecord** out);
 // (L, C, R or D; any other code offsets by the item's width).
 int32_t justify_offset(int32_t code, int32_t avail, int32_t item);
 
+// The sum of the widths of the columns the current panel shows (every
+// column of a table without panels).
+int32_t table_visible_width(const ScriptTableRecord* t);
+
 // The document's texts 2942 and 2943 as text records (empty when it holds
 // none or refuses them).
 void document_texts(void* document, ArgRecord out[2]);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <set>
 
+#include "common/abi/measured.h"
 #include "common/class_define.h"
 #include "common/support.h"
 #include "tagset/driver/tagset_oda_internal.h"
@@ -298,11 +299,15 @@ constexpr AttrSpec kAttributes[] = {
     {ARG_BODY_NAMED, TO(body_named), ATTR_OWNED, AT_TEXT},
     {6004, TO(package_open), kAttrFlagHost, AT_INT},
     {6002, TO(text_6002), ATTR_OWNED, AT_TEXT},
+    // What a script document's page break reads and clears: whether pages
+    // start anew (the sheet switch) and the page-started mark.
+    {ARG_START_ON, TO(sheet_switch), ATTR_PLAIN, AT_INT},
+    {ARG_PAGE_STARTED, TO(page_started), ATTR_PLAIN, AT_INT},
     {6003, TO(text_6003), ATTR_OWNED, AT_TEXT},
 };
 #undef TO
 #undef GO
-static_assert(row_count(kAttributes) == 53, "53 attribute rows");
+static_assert(row_count(kAttributes) == 55, "55 attribute rows");
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // columns collect what the cells raise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -471,6 +472,11 @@ TEST_F(CellMeasureTest, ACollectingTableSizesItsColumnsAndCutsPanelsForTheWidth)
     EXPECT_EQ(r->own.prepared, 1) << c.name;
     EXPECT_EQ(r->own.column_cells_count, static_cast<int32_t>(c.texts.size())) << c.name;
     EXPECT_EQ(r->own.panel_count, c.panels.empty() || c.panels[0] == -1 ? 0 : 2) << c.name;
+    // The table answers its column groups (6001), which a spanning cell's
+    // layout reads: the panels, or 1 for a table of one.
+    ArgRecord groups = arg_int(ATTR_TABLE_GROUPS, 0);
+    ASSERT_EQ(object_get_attributes(t, 1, &groups), ST_OK) << c.name;
+    EXPECT_EQ(groups.as_int(), std::max(1, r->own.panel_count)) << c.name;
     // The panels are selected in turn; one past the last is refused.
     if (r->own.panel_count == 2) {
       std::vector<ArgRecord> select = {arg_int(0, 1), arg_int(0, 0), arg_pointer(0, nullptr)};

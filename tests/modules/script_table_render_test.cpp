@@ -321,7 +321,8 @@ TEST_F(ScriptTableRenderTest, AFailureInThePageLoopFinishesWhatItOpened) {
 
 // A table too wide for the page is cut into panels: every page shows the
 // same rows on each panel, the later panels taking as many rows as the
-// first (the cells a panel shows are the cells' own choice).
+// first; a panel shows the cells of its own columns (the host hides the
+// other panels' columns when it selects one).
 TEST_F(ScriptTableRenderTest, EveryPanelOfAPageShowsTheSameRows) {
   fresh_document();
   ArgRecord width = arg_int(ATTR_VP_WIDTH, 60);
@@ -357,8 +358,8 @@ TEST_F(ScriptTableRenderTest, EveryPanelOfAPageShowsTheSameRows) {
   // Two rows fill a page: the second panel goes to the next page with the
   // same rows; the last row's panels share the third page.
   EXPECT_EQ(body(),
-            "[B{(<abcde><a2>)(<fghij.><f2.>)}]/[B{(<abcde><a2>)(<fghij.><f2.>)}]/"
-            "[B{(<klmno.><k2.>)}][B{(<klmno.><k2.>)}]");
+            "[B{(<abcde>)(<fghij.>)}]/[B{(<a2>)(<f2.>)}]/"
+            "[B{(<klmno.>)}][B{(<k2.>)}]");
   ASSERT_EQ(call(MID_TABLE_END, {arg_int(MID_RENDER, 0)}), ST_OK);
 }
 

@@ -142,7 +142,7 @@ TEST_F(TagsetOdaTest, RegistersItsBindingsRowsAndOwnedTexts) {
   EXPECT_EQ(info.instance_size, sizeof(TagsetOdaRecord));
   const host::HostClass* cls = host::class_of(object_class(driver_));
   EXPECT_EQ(cls->descriptor.method_count, 36u);  // 37 rows, 3 among them
-  EXPECT_EQ(cls->descriptor.attribute_count, 53u);
+  EXPECT_EQ(cls->descriptor.attribute_count, 55u);
   EXPECT_EQ(cls->descriptor.owned_count, 33u);
   EXPECT_EQ(cls->descriptor.flags & 0x801u, 0x801u);
   EXPECT_EQ(cls->bound.size(), 38u);

@@ -16,7 +16,14 @@ end
 T.events.system_title = once("title")
 T.events.system_footer = once("footnote")
 T.events.byline = once("byline")
-T.events.table = function(e) out("table", e.STATE) end
+T.events.table = function(e)
+  out("table", e.STATE)
+  -- Where the table stands on its page and how large it is there.
+  if e.STATE == "start" then
+    out("place", table.concat({tostring(e.X), tostring(e.Y), tostring(e.MEASURED_WIDTH),
+                               tostring(e.MEASURED_HEIGHT)}, " "))
+  end
+end
 T.events.header = function(e)
   if e.STATE ~= "finish" then out("header", e.VALUE) end
 end
