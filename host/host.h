@@ -113,6 +113,8 @@ bool temporary_fileref(std::string_view name);
 void picture_paths_limit(std::string_view root, std::vector<std::string> given);
 // A path that is absolute or holds a ".." part.
 bool picture_path_unsafe(std::string_view path);
+// A picture the host made itself (a copy in an image folder): read as given.
+void picture_path_allow(std::string path);
 // Whether a picture's path may be read under the limit in force.
 bool picture_path_readable(std::string_view path);
 // Whether `path` names something inside the folder `root` (both resolved,

@@ -75,6 +75,11 @@ bool path_under(std::string_view root, std::string_view path) {
   return in_root == r.end() && in_file != file.end();
 }
 
+void picture_path_allow(std::string path) {
+  std::lock_guard lock(media().mutex);
+  media().pictures_given.push_back(std::move(path));
+}
+
 bool picture_path_readable(std::string_view path) {
   std::lock_guard lock(media().mutex);
   return picture_path_allowed(media(), std::string(path));
