@@ -5,8 +5,10 @@
 -- items make its header; a sheet without cells is not written. Numbers are
 -- written as numbers (the cell's value, formatted with its column's
 -- decimals), texts as shared strings. Rows and shared strings go to spools
--- until the sheet ends, so memory stays flat. Stored as tagsets.xlsx by
--- examples/xlsx.tpl.
+-- until the sheet ends, so memory stays flat. Every "image" event becomes a
+-- picture of the sheet's drawing, anchored in column A of the next free row
+-- at the event's size (pixels: 4314 is 96 output units an inch); the rows it
+-- covers stay empty. Stored as tagsets.xlsx by examples/xlsx.tpl.
 local T = {}
 
 T.settings = {
@@ -21,6 +23,17 @@ T.settings = {
 local MAX_TEXT = 32767 -- characters a cell holds
 local MAX_SHARED = 65536 -- distinct texts kept for sharing
 local MAX_WIDTH = 255
+local EMU_PER_PIXEL = 9525 -- 914400 EMU an inch at 96 pixels an inch
+local ROW_PIXELS = 20 -- a default row's height
+-- Pictures the workbook can show, by the event's type: the media extension
+-- and its content type.
+local PICTURE_TYPES = {
+  png = {"png", "image/png"},
+  jpg = {"jpeg", "image/jpeg"},
+  jpeg = {"jpeg", "image/jpeg"},
+  jfif = {"jpeg", "image/jpeg"},
+  gif = {"gif", "image/gif"},
+}
 
 local esc = xml.escape
 -- Library functions the per-cell code calls, looked up once.
@@ -194,11 +207,21 @@ local function content_types(pkg)
     sheets[i] = '<Override PartName="/xl/worksheets/sheet' .. i ..
                     '.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
   end
+  for i = 1, book.drawing_count do
+    sheets[#sheets + 1] = '<Override PartName="/xl/drawings/drawing' .. i ..
+                              '.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/>'
+  end
+  local media = {}
+  for _, extension in ipairs(book.media_order) do
+    media[#media + 1] = '<Default Extension="' .. extension .. '" ContentType="' ..
+                            book.media_types[extension] .. '"/>'
+  end
   pkg:add(pkg:content_types(),
           '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
           '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">',
           '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>',
           '<Default Extension="xml" ContentType="application/xml"/>',
+          table.concat(media),
           '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>',
           table.concat(sheets),
           '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>',
@@ -306,10 +329,12 @@ end
 
 -- --- sheets
 
+local drawing_write
+
 local function sheet_begin()
   S = {rows = book.pkg:spool(), row = 0, column = 0, widths = {}, columns = 0, titles = {},
        titles_written = false, footnotes = {}, in_head = false, has_cells = false, bylines = 0,
-       named = book.sheet_name}
+       named = book.sheet_name, pictures = {}}
 end
 
 -- The sheet's header: its first date on the left (trailing blanks dropped,
@@ -320,6 +345,45 @@ local function header_footer()
   if S.date ~= nil then text = "&L" .. S.date:gsub("%s+$", ""):gsub("&", "&&") end
   if S.page ~= nil then text = text .. "&R&P" end
   return "<headerFooter><oddHeader>" .. esc(text) .. "</oddHeader></headerFooter>"
+end
+
+-- The sheet's pictures: its drawing part (one-cell anchors in column A),
+-- the drawing's relations to its media, and the sheet's relation to it.
+local RELS_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
+local DOC_RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+drawing_write = function(sheet_index)
+  book.drawing_count = book.drawing_count + 1
+  local d = book.drawing_count
+  local anchors, rels = {}, {}
+  for i, p in ipairs(S.pictures) do
+    local cx, cy = p.width * EMU_PER_PIXEL, p.height * EMU_PER_PIXEL
+    anchors[i] = "<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff>" ..
+                     "<xdr:row>" .. p.row .. "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>" ..
+                     '<xdr:ext cx="' .. cx .. '" cy="' .. cy .. '"/><xdr:pic><xdr:nvPicPr>' ..
+                     '<xdr:cNvPr id="' .. (i + 1) .. '" name="Picture ' .. i .. '" descr="' ..
+                     esc(p.name) .. '"/><xdr:cNvPicPr><a:picLocks noChangeAspect="1"/>' ..
+                     '</xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed="rId' .. i ..
+                     '"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>' ..
+                     '<a:xfrm><a:off x="0" y="0"/><a:ext cx="' .. cx .. '" cy="' .. cy ..
+                     '"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></xdr:spPr>' ..
+                     "</xdr:pic><xdr:clientData/></xdr:oneCellAnchor>"
+    rels[i] = '<Relationship Id="rId' .. i .. '" Type="' .. DOC_RELS ..
+                  '/image" Target="../media/' .. p.media .. '"/>'
+  end
+  local pkg = book.pkg
+  pkg:add("xl/drawings/drawing" .. d .. ".xml",
+          '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
+          '<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" ',
+          'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="', DOC_RELS,
+          '">', concat(anchors), "</xdr:wsDr>")
+  pkg:add("xl/drawings/_rels/drawing" .. d .. ".xml.rels",
+          '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
+          '<Relationships xmlns="', RELS_NS, '">', concat(rels), "</Relationships>")
+  pkg:add("xl/worksheets/_rels/sheet" .. sheet_index .. ".xml.rels",
+          '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
+          '<Relationships xmlns="', RELS_NS, '"><Relationship Id="rId1" Type="', DOC_RELS,
+          '/drawing" Target="../drawings/drawing', d, '.xml"/></Relationships>')
 end
 
 -- The sheet ends: titles, footnotes, then its part. A sheet without cells
@@ -349,13 +413,19 @@ local function sheet_end(last)
   if S.page ~= nil then
     setup = '<pageSetup firstPageNumber="' .. S.page .. '" useFirstPageNumber="1"/>'
   end
+  local drawing = ""
+  if #S.pictures > 0 then
+    drawing = '<drawing r:id="rId1"/>'
+    drawing_write(index)
+  end
   book.pkg:add("xl/worksheets/sheet" .. index .. ".xml",
                '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n',
-               '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">',
+               '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" ',
+               'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">',
                #cols > 0 and ("<cols>" .. table.concat(cols) .. "</cols>") or "", "<sheetData>",
                S.rows, "</sheetData>",
                '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>',
-               setup, header_footer(), "</worksheet>")
+               setup, header_footer(), drawing, "</worksheet>")
   S = nil
 end
 
@@ -383,7 +453,8 @@ T.events.doc = {
     book = {
       pkg = pkg, strings = pkg:spool(), shared_index = {}, shared_count = 0, shared_kept = 0,
       shared_uses = 0, xf_count = 2, number_styles = {}, number_order = {}, sheets = {},
-      names = {}, sheet_name = book_sheet_name,
+      names = {}, sheet_name = book_sheet_name, media_count = 0, media_types = {},
+      media_order = {}, drawing_count = 0,
     }
     sheet_begin()
   end,
@@ -479,6 +550,49 @@ T.events.row = function(e)
   else
     row_close()
   end
+end
+
+-- A picture: its file goes into the package as xl/media/imageN.<ext> and
+-- the sheet's drawing anchors it in column A of the next free row, at the
+-- event's width and height; the rows it covers stay empty. A type the
+-- workbook cannot show, or a file that cannot be read, is left out with a
+-- warning.
+T.events.image = function(e)
+  if e.STATE ~= "start" or book == nil or book.pkg == nil then return end
+  local path = e[551]
+  if path == nil then return end
+  local kind = PICTURE_TYPES[(e[5612] or ""):lower()]
+  if kind == nil then
+    qor.warn("the picture " .. path .. " of type " .. tostring(e[5612]) ..
+                 " cannot be shown in a workbook: it is left out")
+    return
+  end
+  local width = math.floor((e[5226] or 0) + 0.5)
+  local height = math.floor((e[5225] or 0) + 0.5)
+  if width <= 0 or height <= 0 then
+    qor.warn("the picture " .. path .. " has no size: it is left out")
+    return
+  end
+  local n = book.media_count + 1
+  local media = "image" .. n .. "." .. kind[1]
+  local ok, why = book.pkg:add_file("xl/media/" .. media, path)
+  if not ok then
+    qor.warn(why .. ": the picture is left out")
+    return
+  end
+  book.media_count = n
+  if book.media_types[kind[1]] == nil then
+    book.media_types[kind[1]] = kind[2]
+    book.media_order[#book.media_order + 1] = kind[1]
+  end
+  sheet()
+  titles_out()
+  row_close()
+  local pictures = S.pictures
+  pictures[#pictures + 1] = {media = media, row = S.row, width = width, height = height,
+                             name = path:match("[^/]*$")}
+  S.row = S.row + (height + ROW_PIXELS - 1) // ROW_PIXELS
+  S.has_cells = true
 end
 
 -- Cells act at their start only: given as {start = ...}, their finish runs

@@ -113,6 +113,16 @@ bool temporary_fileref(std::string_view name);
 void picture_paths_limit(std::string_view root, std::vector<std::string> given);
 // A path that is absolute or holds a ".." part.
 bool picture_path_unsafe(std::string_view path);
+// A picture the host made itself (a copy in an image folder): read as given.
+void picture_path_allow(std::string path);
+// Whether a picture's path may be read under the limit in force.
+bool picture_path_readable(std::string_view path);
+// Whether `path` names something inside the folder `root` (both resolved,
+// links followed as far as they exist).
+bool path_under(std::string_view root, std::string_view path);
+// The type a picture's file name suggests: its extension in upper case
+// ("JPEG" as "JPG", none as "PNG"); the image module tells the real one.
+std::string picture_type(const std::string& path);
 // Tests: every text a style element is given (3003) is appended to `out` as
 // "attribute 'text' value-type" (null: none).
 void style_text_settings_record(std::vector<std::string>* out);

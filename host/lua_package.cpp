@@ -38,6 +38,8 @@ namespace {
 
 constexpr char kPackageMeta[] = "qor.package";
 constexpr char kSpoolMeta[] = "qor.spool";
+// The registry's set of files the run's image events named (path -> true).
+constexpr char kNamedFiles[] = "qor.package.files";
 constexpr size_t kCopyBlock = 1 << 16;
 
 struct Spool {
@@ -50,7 +52,8 @@ struct Spool {
 struct Entry {
   std::string name;
   std::string bytes;
-  std::string file;  // non-empty: the bytes are this file's
+  std::string file;     // non-empty: the bytes are this file's
+  bool stored = false;  // kept as they are (a picture's bytes)
 };
 
 struct Package {
@@ -147,16 +150,28 @@ bool copy_file_into(std::FILE* to, const std::string& from) {
   return ok;
 }
 
-// pkg:add(name, piece...): a deflated entry of texts and spools in order.
-int package_add(lua_State* L) {
+// The package of argument 1, still open.
+Package* open_package(lua_State* L) {
   Package* p = check_package(L, 1);
-  if (p->closed) return luaL_error(L, "the package is closed");
+  if (p->closed) luaL_error(L, "the package is closed");
+  return p;
+}
+
+// Argument 2: the name of a new entry (a Lua error when it may not be one).
+std::string_view new_entry_name(lua_State* L, const Package* p) {
   size_t length = 0;
   const char* name = luaL_checklstring(L, 2, &length);
   const std::string_view n(name, length);
   if (const char* fault = name_fault(n, p->names)) {
-    return luaL_error(L, "the entry name \"%s\" %s", std::string(n).c_str(), fault);
+    luaL_error(L, "the entry name \"%s\" %s", name, fault);
   }
+  return n;
+}
+
+// pkg:add(name, piece...): a deflated entry of texts and spools in order.
+int package_add(lua_State* L) {
+  Package* p = open_package(L);
+  const std::string_view n = new_entry_name(L, p);
   const int top = lua_gettop(L);
   bool spools = false;
   // Texts (numbers read as Lua writes them) and spools.
@@ -217,6 +232,52 @@ int package_add(lua_State* L) {
   p->names.insert(e.name);
   p->entries.push_back(std::move(e));
   return 0;
+}
+
+// Whether the run may put `path` into its package: a file an image event
+// named (and the host's picture limit allows), or one under the driver's
+// temporary directory.
+bool file_addable(lua_State* L, const Package* p, const char* path) {
+  bool named = false;
+  if (lua_getfield(L, LUA_REGISTRYINDEX, kNamedFiles) == LUA_TTABLE) {
+    named = lua_getfield(L, -1, path) == LUA_TBOOLEAN;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  if (named && picture_path_readable(path)) return true;
+  return path_under(p->folder, path);
+}
+
+// pkg:add_file(name, path): a stored entry of a file's bytes (pictures are
+// packed already). A path the run may not add is an error; a file that
+// cannot be read answers nil and why, so the tagset can go on without it.
+// No C++ object with a destructor lives across a call that may raise.
+int package_add_file(lua_State* L) {
+  Package* p = open_package(L);
+  const std::string_view n = new_entry_name(L, p);
+  size_t length = 0;
+  const char* path = luaL_checklstring(L, 3, &length);
+  if (length == 0 || std::strlen(path) != length || !file_addable(L, p, path)) {
+    return luaL_error(L, "the file \"%s\" is not one this run may add", path);
+  }
+  struct stat info {};
+  std::FILE* probe = std::fopen(path, "rb");
+  const bool readable =
+      probe != nullptr && ::fstat(::fileno(probe), &info) == 0 && S_ISREG(info.st_mode);
+  if (probe != nullptr) std::fclose(probe);
+  if (!readable) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "the file \"%s\" cannot be read", path);
+    return 2;
+  }
+  Entry e;
+  e.name.assign(n);
+  e.file.assign(path, length);
+  e.stored = true;
+  p->names.insert(e.name);
+  p->entries.push_back(std::move(e));
+  lua_pushboolean(L, 1);
+  return 1;
 }
 
 // pkg:spool(): a file in the temporary directory that entries take.
@@ -282,7 +343,8 @@ int package_close(lua_State* L) {
       failed = e.name.c_str();
       break;
     }
-    zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(index),
+                             e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, e.stored ? 0 : 6);
     zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), when, 0);
   }
   if (failed != nullptr) {
@@ -470,6 +532,20 @@ int xml_escape_lua(lua_State* L) {
 
 }  // namespace
 
+void lua_package_file_named(lua_State* L, std::string_view path) {
+  if (path.empty()) return;
+  if (lua_getfield(L, LUA_REGISTRYINDEX, kNamedFiles) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kNamedFiles);
+  }
+  lua_pushlstring(L, path.data(), path.size());
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
 void lua_package_open(lua_State* L, void* driver, PackageDocumentFn document_of) {
   luaL_newmetatable(L, kPackageMeta);
   lua_pushcfunction(L, &package_gc);
@@ -477,6 +553,8 @@ void lua_package_open(lua_State* L, void* driver, PackageDocumentFn document_of)
   lua_newtable(L);
   lua_pushcfunction(L, &package_add);
   lua_setfield(L, -2, "add");
+  lua_pushcfunction(L, &package_add_file);
+  lua_setfield(L, -2, "add_file");
   lua_pushcfunction(L, &package_spool);
   lua_setfield(L, -2, "spool");
   lua_pushcfunction(L, &package_close);

@@ -14,6 +14,10 @@ namespace qor::host {
 using PackageDocumentFn = void* (*)(lua_State* L);
 void lua_package_open(lua_State* L, void* driver, PackageDocumentFn document_of);
 
+// Notes a file an image event named, which pkg:add_file may then take (a
+// Lua error on a memory shortage: call it inside a protected run).
+void lua_package_file_named(lua_State* L, std::string_view path);
+
 // The spreadsheet parts' escaping (graph_render.h has the plain one for
 // pictures): `& < > "` as entities; tab, LF and CR kept; other characters XML 1.0
 // cannot hold as `_xHHHH_`; a literal `_xHHHH_` as `_x005F_xHHHH_`; bytes

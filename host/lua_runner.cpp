@@ -1123,6 +1123,13 @@ void call_with_e(lua_State* L, Runner* r) {
 int event_body(lua_State* L) {
   const auto* c = static_cast<const EventCall*>(lua_touserdata(L, 1));
   Runner* r = runner_from_state(L);
+  // The picture an image event names is one the tagset may pack.
+  if (!c->finish && std::strcmp(c->name, "image") == 0) {
+    if (const ArgRecord* file = record_by_key(r->view, ARG_URL);
+        file != nullptr && file->type == AT_TEXT && file->address != nullptr) {
+      lua_package_file_named(L, std::string_view(file->text(), file->text_length()));
+    }
+  }
   lua_rawgeti(L, LUA_REGISTRYINDEX, r->tagset_ref);
   if (lua_type(L, -1) != LUA_TTABLE) return 0;
   lua_getfield(L, -1, "events");

@@ -479,19 +479,6 @@ MeasuredOutputSettings& settings() {
   return s;
 }
 
-// The type a picture's file name suggests: its extension in upper case
-// ("JPEG" as "JPG"); the image module tells the real one.
-std::string picture_type(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  const size_t slash = path.rfind('/');
-  std::string type = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                         ? std::string("PNG")
-                         : path.substr(dot + 1);
-  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (type == "JPEG" || type.empty()) type = type.empty() ? "PNG" : "JPG";
-  return type;
-}
-
 Status play_finish(void* driver) {
   auto it = plays().find(driver);
   if (it == plays().end() || it->second->finished) return ST_OK;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,19 +60,44 @@ bool picture_path_allowed(const MediaState& m, const std::string& path) {
     return true;
   }
   if (!path.empty() && path[0] != '/' && !holds_parent_part(path)) return true;
-  std::error_code error;
-  const std::filesystem::path root = std::filesystem::weakly_canonical(m.picture_root, error);
-  if (error) return false;
-  const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
-  if (error) return false;
-  const auto [r, f] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-  return r == root.end() && f != file.end();
+  return path_under(m.picture_root, path);
 }
 
 }  // namespace
 
+bool path_under(std::string_view root, std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path r = std::filesystem::weakly_canonical(root, error);
+  if (error) return false;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+  if (error) return false;
+  const auto [in_root, in_file] = std::mismatch(r.begin(), r.end(), file.begin(), file.end());
+  return in_root == r.end() && in_file != file.end();
+}
+
+void picture_path_allow(std::string path) {
+  std::lock_guard lock(media().mutex);
+  media().pictures_given.push_back(std::move(path));
+}
+
+bool picture_path_readable(std::string_view path) {
+  std::lock_guard lock(media().mutex);
+  return picture_path_allowed(media(), std::string(path));
+}
+
 bool picture_path_unsafe(std::string_view path) {
   return (!path.empty() && path[0] == '/') || holds_parent_part(path);
+}
+
+std::string picture_type(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  std::string type = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                         ? std::string("PNG")
+                         : path.substr(dot + 1);
+  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (type == "JPEG" || type.empty()) type = type.empty() ? "PNG" : "JPG";
+  return type;
 }
 
 void picture_paths_limit(std::string_view root, std::vector<std::string> given) {

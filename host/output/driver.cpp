@@ -24,6 +24,7 @@
 #include "host/document/document.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/media/image_size.h"
 #include "host/output/graph_output.h"
 #include "host/output/listing.h"
 #include "host/output/output.h"
@@ -608,11 +609,39 @@ std::string picture_line(const char* word, int32_t number, int32_t count, ArgRec
   return line;
 }
 
+// An image item's reference (5493, or 6120 for a file's) handed to the
+// driver's resolving method (5494, 6121) with the item's two texts, so that
+// the image is written now; that method frees the text. True when it did.
+bool item_reference_resolve(void* driver, int32_t count, ArgRecord* args, ArgRecord* reference) {
+  const int32_t method =
+      reference->key == ARG_ITEM_REFERENCE ? MID_IMAGE_REFERENCE : MID_IMAGE_REFERENCE_FILE;
+  const ArgRecord* first = arg_find(count, args, ARG_IMAGE_TEXT_4999);
+  const ArgRecord* second = arg_find(count, args, ARG_ITEM_PASSED);
+  const auto text_or_empty = [](const ArgRecord* r) {
+    return r != nullptr && r->type == AT_TEXT && r->address != nullptr
+               ? arg_text(0, r->text(), r->text_length())
+               : arg_text(0, "", 0);
+  };
+  ArgRecord call[6] = {arg_text(0, reference->text(), reference->text_length()),
+                       text_or_empty(first),
+                       text_or_empty(second),
+                       arg_double(0, 0),
+                       arg_double(0, 0),
+                       arg_int(0, 0)};
+  const Status s = invoke_method(driver, nullptr, method, 6, call);
+  if (s == ST_NO_METHOD) return false;
+  // The resolver owns the text whatever its status (a failure is its
+  // message's, and the item is left out).
+  reference->address = nullptr;
+  return true;
+}
+
 // 816 (a picture item) and 6114 (a picture the output cannot show): a
 // destination that places none of its own has them recorded as a trace
 // line. An image item owns the image reference it carries (5493, 6120):
-// the generic driver, which resolves none, frees it.
-Status driver_picture_recorded(void*, const BindingData*, int32_t number, int32_t count,
+// where the driver has an image folder, its resolving method writes the
+// image now and frees the text; otherwise the text is freed here.
+Status driver_picture_recorded(void* driver, const BindingData*, int32_t number, int32_t count,
                                ArgRecord* args) {
   trace_line("%s", picture_line("picture", number, count, args).c_str());
   if (number != MID_IMAGE_ITEM) return ST_OK;
@@ -620,6 +649,10 @@ Status driver_picture_recorded(void*, const BindingData*, int32_t number, int32_
   for (ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
     if ((a->key == ARG_ITEM_REFERENCE || a->key == ARG_ITEM_FILE_REFERENCE) && a->type == AT_TEXT &&
         a->address != nullptr) {
+      if (part(driver)->archive_alt_path.length != 0 &&
+          item_reference_resolve(driver, count, args, a)) {
+        continue;
+      }
       HostAllocator* pool = hostimpl::host_pool_current();
       pool->free(pool, a->address, 0, FREE_UNSIZED);
       a->address = nullptr;
@@ -628,9 +661,71 @@ Status driver_picture_recorded(void*, const BindingData*, int32_t number, int32_
   return ST_OK;
 }
 
+// A free name in `folder` for a copy of `file`: its own name, else
+// "stem-2.ext", "stem-3.ext", ... (a file of that name already there and
+// not the same file).
+std::filesystem::path image_copy_name(const std::filesystem::path& folder,
+                                      const std::filesystem::path& file) {
+  std::filesystem::path to = folder / file.filename();
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(to, ec) && !std::filesystem::equivalent(to, file, ec);
+       ++n) {
+    to = folder / (file.stem().string() + "-" + std::to_string(n) + file.extension().string());
+  }
+  return to;
+}
+
+// The file a picture call's reference (record 0, 526) names, copied into the
+// driver's image folder (1012); its pixel size answered in records 5 and 6
+// (278, 924) and the copy placed through the driver's document (809). A
+// blank reference, or a driver without an image folder, writes nothing.
+Status image_file_write(void* driver, int32_t count, ArgRecord* args) {
+  const GendocOdaPart* p = part(driver);
+  if (count < 7 || args[0].type != AT_TEXT || args[0].address == nullptr ||
+      p->archive_alt_path.length == 0 || p->archive_alt_path.text == nullptr) {
+    return ST_OK;
+  }
+  std::string reference(args[0].text(), std::min<uint32_t>(args[0].text_length(), 8));
+  while (!reference.empty() && reference.back() == ' ') reference.pop_back();
+  if (reference.empty()) return ST_OK;
+  std::string path;
+  if (!fileref_get(reference, &path) || path.empty()) {
+    host_message(990, 464, {reference, "no file has that reference"});
+    return ST_NOT_FOUND;
+  }
+  std::string why;
+  ImageSize size;
+  if (!image_size_of_file(path, 0, 0, &size, &why)) {
+    host_message(990, 464, {path, why});
+    return ST_OUTPUT_FAILED;
+  }
+  const std::filesystem::path folder(
+      std::string(p->archive_alt_path.text, p->archive_alt_path.length));
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path copy = image_copy_name(folder, path);
+  if (!std::filesystem::equivalent(copy, path, ec)) {
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  if (ec) {
+    host_message(990, 464, {path, ec.message()});
+    return ST_OUTPUT_FAILED;
+  }
+  args[5] = arg_double(args[5].key, size.width);
+  args[6] = arg_double(args[6].key, size.height);
+  if (p->document == nullptr) return ST_OK;
+  const std::string placed = copy.string();
+  picture_path_allow(placed);
+  const std::string type = picture_type(placed);
+  ArgRecord picture[] = {arg_text(ARG_NAME, placed.data(), static_cast<uint32_t>(placed.size())),
+                         arg_text(ARG_TYPE, type.data(), static_cast<uint32_t>(type.size()))};
+  const Status s = invoke_method(p->document, nullptr, MID_IMAGE, 2, picture);
+  return s == ST_NO_METHOD ? ST_OK : s;
+}
+
 // 5455 and 6119 (an image written now): recorded as a trace line with the
-// four picture options as the call finds them.
-Status driver_image_recorded(void*, const BindingData*, int32_t number, int32_t count,
+// four picture options as the call finds them, then written (above).
+Status driver_image_recorded(void* driver, const BindingData*, int32_t number, int32_t count,
                              ArgRecord* args) {
   std::string line = picture_line("image", number, count, args);
   for (int32_t option :
@@ -641,7 +736,7 @@ Status driver_image_recorded(void*, const BindingData*, int32_t number, int32_t 
     line += " opt" + std::to_string(option) + "=" + std::string(text, static_cast<size_t>(length));
   }
   trace_line("%s", line.c_str());
-  return ST_OK;
+  return image_file_write(driver, count, args);
 }
 
 // 6122 (an image file of a type, 103): this host makes no EMF files; the

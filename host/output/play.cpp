@@ -219,6 +219,7 @@ struct Player {
     s = call(driver, MID_VIEW_INIT, {arg_object(ARG_MAIN, output), arg_object(ARG_MAIN, view)});
     if (!status_failed(s)) s = call(view, MID_VIEW_INIT, {arg_object(ARG_MAIN, driver)});
     if (!status_failed(s)) s = call(view, MID_VIEW_WRITE, {});
+    if (!status_failed(s)) pictures_place();
     if (!status_failed(s)) s = call(driver, MID_OUTPUT_END, {arg_object(ARG_MAIN, output)});
     if (!status_failed(s)) s = call(driver, MID_CONTENTS_CLOSE, {arg_object(ARG_MAIN, leaf)});
     out->view = nullptr;
@@ -227,6 +228,20 @@ struct Player {
     output = nullptr;
     if (!status_failed(s) && graph_template != nullptr) s = play_graph(group, folder);
     return s;
+  }
+
+  // The run's pictures after a table, each through the driver's document
+  // (809) with the type its name gives; one that cannot be placed is
+  // reported by the document and the others still are.
+  void pictures_place() {
+    const GendocOdaPart* p = driver_part(driver);
+    if (p == nullptr || p->document == nullptr) return;
+    for (const std::string& image : options.images) {
+      const std::string type = picture_type(image);
+      ArgRecord picture[] = {arg_text(ARG_NAME, image.data(), static_cast<uint32_t>(image.size())),
+                             arg_text(ARG_TYPE, type.data(), static_cast<uint32_t>(type.size()))};
+      invoke_method(p->document, nullptr, MID_IMAGE, 2, picture);
+    }
   }
 
   // A stand-in statistical graph: handed to the driver (422), which starts

@@ -39,6 +39,9 @@ struct PlayOptions {
   // in the output folder.
   bool graph = false;
   bool archive = false;
+  // Pictures placed after each table, in order, through the driver's
+  // document (809).
+  std::vector<std::string> images;
 };
 
 // The listing's first numeric column, or null.

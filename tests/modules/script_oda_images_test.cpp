@@ -5,8 +5,10 @@
 // each image call with the options as it finds them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,83 @@ TEST_F(ScriptOdaImagesTest, InCellsAPictureBecomesAnImageItemWithItsReference) {
     EXPECT_TRUE(image_lines().empty()) << "nothing written now";
     record->tagset.gendoc.document = nullptr;
     record->script.image_type = CountedText{};
+  }
+}
+
+// With an image folder (1012), the host writes the image a reference
+// names: an image item's reference is resolved through the driver (5494,
+// 6121), the file copied into the folder under its own name (a second
+// picture of that name under a numbered one), and the reference text and
+// file reference freed. A file that is no image is named in a message and
+// nothing is copied; a folder-less driver still only frees the text.
+TEST_F(ScriptOdaImagesTest, AnImageItemsPictureIsWrittenIntoTheImageFolder) {
+  const fs::path logo = fs::path(QOR_EXAMPLES_DIR) / "images" / "logo.png";
+  const fs::path other = dir_ / "src" / "logo.png";
+  fs::create_directories(other.parent_path());
+  fs::copy_file(fs::path(QOR_EXAMPLES_DIR) / "images" / "mark.png", other);
+  const fs::path broken = dir_ / "broken.png";
+  std::ofstream(broken) << "not an image";
+  const fs::path folder = dir_ / "media";
+  struct Case {
+    const char* name;
+    fs::path file;
+    int16_t key;  // the item's reference key
+    bool with_folder;
+    const char* copied;   // null: nothing in the folder afterwards
+    const char* message;  // null: none
+  };
+  const Case cases[] = {
+      {"5455's reference", logo, ARG_ITEM_REFERENCE, true, "logo.png", nullptr},
+      {"6119's reference, the name taken", other, ARG_ITEM_FILE_REFERENCE, true, "logo-2.png",
+       nullptr},
+      {"not an image", broken, ARG_ITEM_REFERENCE, true, nullptr, "990/464"},
+      {"no image folder", logo, ARG_ITEM_REFERENCE, false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_with("{}");
+    if (c.with_folder) {
+      const std::string path = folder.string();
+      ArgRecord r = arg_text(ARG_OUTPUT_PATH, path.data(), static_cast<uint32_t>(path.size()));
+      ASSERT_EQ(object_set_attributes(driver_, 1, &r), ST_OK);
+    }
+    const std::vector<fs::path> before =
+        fs::exists(folder) ? std::vector<fs::path>(fs::directory_iterator(folder), {})
+                           : std::vector<fs::path>{};
+    host::fileref_set("IMG00001", c.file.string());
+    host::host_records_clear();
+    const std::string reference = "pic?fileref=IMG00001&width=120px&height=48px&type=3";
+    auto* text = static_cast<char*>(pool_alloc(host_pool_current(), reference.size() + 1, 0));
+    std::memcpy(text, reference.c_str(), reference.size() + 1);
+    ArgRecord item[3] = {arg_int(ARG_TABLE_KIND, TABLE_KIND_IMAGE_ITEM),
+                         arg_text(ARG_IMAGE_TEXT_4999, "t4999"),
+                         arg_text(c.key, text, static_cast<uint32_t>(reference.size()))};
+    EXPECT_EQ(invoke_method(driver_, nullptr, MID_IMAGE_ITEM, 3, item), ST_OK);
+    EXPECT_EQ(item[2].address, nullptr) << "the reference text is freed";
+    std::vector<fs::path> after = fs::exists(folder)
+                                      ? std::vector<fs::path>(fs::directory_iterator(folder), {})
+                                      : std::vector<fs::path>{};
+    if (c.copied == nullptr) {
+      EXPECT_EQ(after.size(), before.size());
+    } else {
+      ASSERT_EQ(after.size(), before.size() + 1);
+      const fs::path copy = folder / c.copied;
+      ASSERT_TRUE(fs::exists(copy));
+      std::ifstream a(copy, std::ios::binary), b(c.file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+                std::string(std::istreambuf_iterator<char>(b), {}));
+      EXPECT_EQ(image_lines().size(), 1u) << "written once, by the host";
+    }
+    bool messaged = false;
+    for (const host::Recorded& r : host::host_records()) {
+      if (r.kind == host::RecordKind::Message && r.group == 990 && r.number == 464) {
+        messaged = r.inserts.size() == 2 && r.inserts[0] == c.file.string();
+      }
+    }
+    EXPECT_EQ(messaged, c.message != nullptr);
+    if (c.with_folder) {
+      EXPECT_EQ(host_fileref_check("IMG00001"), ST_NOT_FOUND) << "the file reference is freed";
+    }
   }
 }
 

@@ -371,6 +371,14 @@ bool titles_store(const RunArgs& r) {
   return true;
 }
 
+// Pictures the command line names (`given`) are read as given; others
+// (named in styles) only from the data file's folder unless plainly
+// relative.
+void pictures_limit(const RunArgs& r, std::vector<std::string> given) {
+  const std::filesystem::path folder = std::filesystem::path(r.data).parent_path();
+  host::picture_paths_limit(folder.empty() ? "." : folder.string(), std::move(given));
+}
+
 int run_measured(const RunArgs& r, const host::Listing& listing) {
   if (!titles_store(r)) return 1;
   if (!out_folder_ready(r.out)) return 1;
@@ -387,12 +395,9 @@ int run_measured(const RunArgs& r, const host::Listing& listing) {
   settings.module_tables = r.module_tables;
   settings.images = r.images;
   settings.watermark = r.watermark;
-  // Pictures the command line names are read as given; others (named in
-  // styles) only from the data file's folder unless plainly relative.
   std::vector<std::string> given = r.images;
   if (!r.watermark.empty()) given.push_back(r.watermark);
-  const std::filesystem::path folder = std::filesystem::path(r.data).parent_path();
-  host::picture_paths_limit(folder.empty() ? "." : folder.string(), std::move(given));
+  pictures_limit(r, std::move(given));
   host::measured::measured_output_configure(settings);
   host::PlayOptions play;
   play.out = r.out;
@@ -445,6 +450,8 @@ int run_spreadsheet(const RunArgs& r, const host::Listing& listing) {
   }
   play.target = r.target;
   play.new_file = r.new_file;
+  play.images = r.images;
+  pictures_limit(r, r.images);
   play.body_file =
       (std::filesystem::path(r.out) / (std::filesystem::path(r.data).stem().string() + ".xlsx"))
           .string();
