@@ -233,7 +233,55 @@ constexpr FieldRow kOutputRows[] = {
     {OA_DOCUMENT, offsetof(O, document), AT_OBJECT},
     {OA_STYLE, offsetof(O, style), AT_OBJECT},
     {OA_DEVICE, offsetof(O, device), AT_TEXT},
+    {OA_ANCHOR_TEXT, offsetof(O, anchor), AT_TEXT},
+    {ARG_OUTPUT_PATH, offsetof(O, image_location), AT_TEXT},
+    {ARG_OUTPUT_KIND, offsetof(O, image_location_kind), AT_INT},
+    {ARG_OUTPUT_PATH_2, offsetof(O, body_folder), AT_TEXT},
+    {ARG_OUTPUT_KIND_2, offsetof(O, body_folder_kind), AT_INT},
+    {ARG_GRAPH_SCALE_BASE, offsetof(O, scale_base), AT_DOUBLE},
+    {OA_SCALE_RESOLUTION, offsetof(O, scale_resolution), AT_DOUBLE},
 };
+
+// 1992 {0: out}, {309}, {1993: the location is usable}, {527: the image's
+// file name}: how the body refers to an image file. An output played
+// through a driver asks the driver; otherwise the file stands in the
+// image location (the current folder when that is unusable), named
+// relative to the body's folder.
+Status output_file_reference(void* object, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args) {
+  const auto* r = part_of<OutputObjectRecord>(object);
+  if (r->driver != nullptr)
+    return invoke_method(r->driver, nullptr, MID_FILE_REFERENCE, count, args);
+  std::string_view name;
+  if (args == nullptr || count < 1 ||
+      !record_text(arg_find(count, args, ARG_IMAGE_FILE_NAME), &name)) {
+    host_message(990, 4, {std::to_string(MID_FILE_REFERENCE)});
+    return ST_ARG_REJECTED;
+  }
+  const auto text = [](const CountedText& t) {
+    return t.text != nullptr ? std::string(t.text, t.length) : std::string();
+  };
+  const ArgRecord* usable = arg_find(count, args, ARG_LOCATION_USABLE);
+  std::string folder =
+      r->image_location_kind == kOutputKindFolder ? text(r->image_location) : text(r->body_folder);
+  if (usable != nullptr && usable->as_int() == 0) folder = ".";
+  const std::filesystem::path file = std::filesystem::path(folder.empty() ? "." : folder) / name;
+  const std::string body = text(r->body_folder);
+  std::filesystem::path relative = body.empty()
+                                       ? file
+                                       : file.lexically_normal().lexically_relative(
+                                             std::filesystem::path(body).lexically_normal());
+  if (relative.empty()) relative = file;
+  static thread_local std::string answer;
+  answer = relative.generic_string();
+  args[0] = arg_text(args[0].key, answer.data(), static_cast<uint32_t>(answer.size()));
+  return ST_OK;
+}
+
+// 4291 {0: a reference 1992 gave}: the texts are the host's; nothing to do.
+Status output_file_reference_release(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
 
 // The tagset a graph of the output writes its description with.
 constexpr std::string_view kGraphTagset = "tagsets.graph_xml";
@@ -297,6 +345,8 @@ void graph_output_classes_bind(HostClass* cls) {
     cls->attributes.push_back(host_attr_row(OA_GRAPH_TAGSET, -1, ATTR_PLAIN, AT_TEXT));
     cls->accessors[OA_GRAPH_TAGSET] = &kOutputTagsetAccessor;
     host_bind(cls, MID_IMAGE_PIXEL_SIZE, &output_pixel_size);
+    host_bind(cls, MID_FILE_REFERENCE, &output_file_reference);
+    host_bind(cls, MID_FILE_REFERENCE_RELEASE, &output_file_reference_release);
   } else if (cls->full == "GENDOC.STATGRAPH") {
     rows_add(cls, kStatgraphRows);
   } else if (cls->full == "RPX.OUTPUT_NODE") {
