@@ -120,9 +120,11 @@ void define_fakes() {
       host::host_attr_row(DOC_DESTINATION, offsetof(FakeDocument, destination_length), ATTR_PLAIN,
                           AT_TEXT),
       host::host_attr_row(ATTR_RENDERED_TEXT, offsetof(FakeDocument, rendered_length), ATTR_PLAIN,
+                          AT_TEXT),
+      host::host_attr_row(DOC_TAGSET_NAME, offsetof(FakeDocument, tagset_length), ATTR_PLAIN,
                           AT_TEXT)};
   host::host_class_define(
-      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 7, kDocRows, 4});
+      {"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods, 7, kDocRows, 5});
 }
 
 }  // namespace qor::testing

@@ -47,6 +47,8 @@ struct FakeDocument {
   uint64_t rendered_length;
   const char* rendered_text;
   char rendered[256];
+  uint64_t tagset_length;  // 3103: the document's tagset
+  const char* tagset;
 };
 
 // The pairs of an attribute list, " name=value" in put order.
