@@ -150,6 +150,33 @@ HTML
     { echo "chromium did not find the image and its areas:"; cat "$work/dom.html"; exit 1; }
 fi
 
+# The image type decides what is drawn: GIF as a GIF under graph.gif; a
+# type the renderer cannot draw as a PNG under graph.png, with a message.
+# Without --border the page has no frame around the image.
+for type in gif bmp; do
+  "$qor" graph run GRAPH --store "$work/store" --data "$work/rows.csv" --out "$work/$type" \
+    --image-type "$type" --size 300x200 --generic >"$work/$type.out" 2>&1 ||
+    { echo "qor graph run --image-type $type failed:"; cat "$work/$type.out"; exit 1; }
+done
+grep -q "990-1440" "$work/bmp.out" || { echo "no message for the BMP type:"; cat "$work/bmp.out"; exit 1; }
+if grep -q "990-1440" "$work/gif.out"; then echo "a GIF drew a message"; exit 1; fi
+python3 - "$work" <<'PY'
+import struct, sys
+work = sys.argv[1]
+gif = open(f"{work}/gif/graph.gif", "rb").read()
+assert gif[:6] in (b"GIF87a", b"GIF89a"), gif[:6]
+assert struct.unpack("<HH", gif[6:10]) == (300, 200), struct.unpack("<HH", gif[6:10])
+png = open(f"{work}/bmp/graph.png", "rb").read()
+assert png[:8] == b"\x89PNG\r\n\x1a\n"
+assert struct.unpack(">II", png[16:24]) == (300, 200)
+import os
+assert not os.path.exists(f"{work}/bmp/graph.bmp")
+page = open(f"{work}/gif/index.html", encoding="utf-8").read()
+assert 'src="graph.gif"' in page and 'class="graph-border"' not in page, page
+assert 'class="graph-border"' in open(f"{work}/png/index.html", encoding="utf-8").read()
+print("graph run: image types and the border as expected")
+PY
+
 # Bad names: refused with the message, nothing written anywhere.
 for name in "../GRAPH" "a/b" "a\\b" "two words" ".." " "; do
   if "$qor" graph run "$name" --store "$work/store" --data "$work/rows.csv" --out "$work/bad" \

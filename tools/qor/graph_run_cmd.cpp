@@ -1,5 +1,5 @@
 // qor graph run NAME --store DIR --data FILE.csv --out DIR [--tagset NAME]
-// [--device NAME] [--image-type png|svg|gif] [--size WxH] [--border]
+// [--device NAME] [--image-type TYPE] [--size WxH] [--border]
 // [--title T]... [--generic]: a stored graph over the rows of a CSV file
 // written into DIR/index.html by a markup destination. The tagset's document
 // writes the page (titles, an output block); the graph plays through the
@@ -42,7 +42,7 @@ constexpr int32_t kBorderOn = 32;
 
 constexpr char kUsage[] =
     "usage: qor graph run NAME --store DIR --data FILE.csv --out DIR [--tagset NAME] "
-    "[--device NAME] [--image-type png|svg|gif] [--size WxH] [--border] [--title T]... "
+    "[--device NAME] [--image-type TYPE] [--size WxH] [--border] [--title T]... "
     "[--generic]\n";
 
 struct RunArgs {
@@ -91,8 +91,13 @@ bool parse(const Args& args, RunArgs* a) {
     } else if (k == "--title") {
       a->titles.emplace_back(args[++i]);
     } else if (k == "--image-type") {
+      // PNG, SVG and GIF are drawn as themselves; another type of up to 8
+      // letters and digits is drawn as PNG (the image writer says so).
       a->image_type = host::upper(args[++i]);
-      if (a->image_type != "PNG" && a->image_type != "SVG" && a->image_type != "GIF") return false;
+      if (a->image_type.empty() || a->image_type.size() > 8) return false;
+      for (char c : a->image_type) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) return false;
+      }
     } else if (k == "--size") {
       if (!size_of(args[++i], &a->width, &a->height)) return false;
     } else {

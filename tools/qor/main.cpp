@@ -61,7 +61,7 @@ constexpr Command kCommands[] = {
     {"graph",
      "qor graph describe NAME --store DIR --data FILE.csv --out DIR [--tagset NAME] [--batch N] "
      "[--generic] | qor graph run NAME --store DIR --data FILE.csv --out DIR [--tagset NAME] "
-     "[--device NAME] [--image-type png|svg|gif] [--size WxH] [--border] [--accessible] "
+     "[--device NAME] [--image-type TYPE] [--size WxH] [--border] [--accessible] "
      "[--title T]... [--generic]",
      "describe: write the description of a stored graph over a CSV's rows to DIR/NAME.xml and "
      "print it; run: write DIR/index.html with the graph as an image and its map",
