@@ -55,7 +55,8 @@ struct FlatFilePart {
   int32_t by_reference;
   int32_t record_size;  // ARG_RECORD_SIZE: the most bytes a reader asks of one read
   // An output file named by a folder (1870) and a name (138) instead: the
-  // folder, its kind (527 a folder, 0 the current folder) and the name.
+  // folder, its kind (527 a folder, 526 a file reference naming one, 0 the
+  // current folder) and the name.
   std::string* folder;
   int32_t folder_kind;
   int32_t line_flag;  // 3248: records end lines (never, for these files)
@@ -146,12 +147,22 @@ Status stream_resolve(FlatFilePart* p) {
       host_message(990, 340, {n, "the name is no plain file name"});
       return ST_ARG_REJECTED;
     }
-    const std::string folder =
-        p->folder_kind == kOutputKindFolder && !p->folder->empty() ? *p->folder : ".";
+    // The folder: a folder's name (527), the folder a file reference names
+    // (526), else the current folder.
+    std::string folder = ".";
+    if (p->folder_kind == kOutputKindFolder && !p->folder->empty()) folder = *p->folder;
+    if (p->folder_kind == kOutputKindWeb &&
+        !fileref_get(std::string_view(*p->folder).substr(0, p->folder->find_last_not_of(' ') + 1),
+                     &folder)) {
+      host_message(990, 342, {*p->folder});
+      return ST_NOT_FOUND;
+    }
     *p->path = folder + "/" + n;
   } else if (p->by_reference == 0) {
     *p->path = *p->source;
-  } else if (!fileref_get(*p->source, p->path)) {
+  } else if (!fileref_get(
+                 std::string_view(*p->source).substr(0, p->source->find_last_not_of(' ') + 1),
+                 p->path)) {
     host_message(990, 342, {*p->source});
     return ST_NOT_FOUND;
   }
