@@ -282,8 +282,12 @@ Status stream_attribute(void* object, const BindingData*, int32_t op, int32_t, A
   if (record->key == ARG_STREAM_HANDLE) {
     *record = arg_pointer(record->key, &p->handle);
   } else {
-    const std::string& path = p->path != nullptr ? *p->path : std::string();
-    *record = arg_text(record->key, path.data(), static_cast<uint32_t>(path.size()));
+    // The stream's own text: it lives as long as the stream.
+    if (p->path == nullptr) {
+      *record = arg_text(record->key, "", 0);
+    } else {
+      *record = arg_text(record->key, p->path->data(), static_cast<uint32_t>(p->path->size()));
+    }
   }
   return ST_OK;
 }
