@@ -18,6 +18,7 @@
 #include "common/abi/graphics.h"
 #include "common/abi/media.h"
 #include "common/abi/script_template.h"
+#include "common/abi/text_service.h"
 #include "common/abi/vocabulary.h"
 #include "common/colour.h"
 #include "common/graph_options.h"
@@ -34,13 +35,11 @@ namespace {
 
 constexpr int32_t kMessageGroup = 580;
 constexpr int32_t kDriverGroup = 990;
-constexpr int32_t kEncodingUtf8 = 20;
 constexpr int32_t kDescriptionMax = 256;
 constexpr int32_t kTypeMax = 8;
 constexpr int32_t kCatalogEntryMax = 260;
 constexpr int32_t kStreamOpenImage = 27;
 constexpr Status ST_IMAGE_COPY_FAILED = static_cast<Status>(0x80008020u);
-constexpr int16_t GA_CHART_LINK = 5591;
 constexpr char kWebOutput[] = "_WEBOUT";
 constexpr char kCatalogReference[] = "CLINTPNG";
 constexpr char kCatalogDevice[] = "CATALOG ";
@@ -381,7 +380,7 @@ Status render(ImageCall& c, const char* catalog_reference) {
       arg_string(GI_MAP_FILE, map_path),
       arg_string(GI_CATALOG_REF,
                  catalog_reference != nullptr ? graph_string(catalog_reference, 8) : nullptr),
-      arg_int(GI_IGNORED_3787, c.encoding == kEncodingUtf8 ? 1 : 0),
+      arg_int(GI_IGNORED_3787, c.encoding == ENCODING_UTF8 ? 1 : 0),
       arg_string(GI_MAP_STYLE, g.osm_style),
       arg_int(GI_AUTO_PROJECT, g.auto_project)};
   s = invoke_method(c.image, nullptr, MID_RENDER, 9, records);
