@@ -21,6 +21,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/media/graph_render.h"
+#include "host/output/graph_procs.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
 
@@ -357,6 +358,43 @@ void graph_output_classes_bind(HostClass* cls) {
     cls->attributes.push_back(host_attr_row(ARG_OUTPUT_NODES, -1, ATTR_PLAIN, AT_POINTER));
     cls->accessors[ARG_OUTPUT_NODES] = &kNodesAccessor;
   }
+}
+
+Status graph_view_play(std::string_view family, void* root, void* data, void* output,
+                       std::string_view file, std::string_view destination, int32_t batch) {
+  void* view = nullptr;
+  Status s = object_new(family, "graph_view", &view);
+  if (status_failed(s)) return s;
+  GraphViewInstance* v = graph_view_instance(view);
+  GraphViewHostFields* h = graph_view_host(v);
+  h->trace_flags = &h->trace_word;
+  h->view_data = data;
+  h->graph_template = root;
+  h->output_object = output;
+  if (!file.empty()) {
+    ArgRecord attrs[2] = {
+        arg_text(GV_GRAPH_FILE, file.data(), static_cast<uint32_t>(file.size())),
+        arg_text(GV_DESTINATION, destination.data(), static_cast<uint32_t>(destination.size()))};
+    s = object_set_attributes(view, 2, attrs);
+  }
+  ArgRecord init = arg_object(ARG_MAIN, nullptr);
+  if (!status_failed(s)) s = invoke_method(view, nullptr, MID_VIEW_INIT, 1, &init);
+  GraphData* d = graph_data_of(data);
+  const size_t rows = d != nullptr ? d->rows.size() : 0;
+  std::vector<uint8_t> records;
+  for (size_t first = 0; !status_failed(s);) {
+    const size_t n = std::min(rows - first, static_cast<size_t>(std::max(batch, 1)));
+    graph_data_records(d, first, n, &records);
+    first += n;
+    const bool last = first >= rows;
+    ArgRecord write[3] = {arg_pointer(ARG_MAIN, records.empty() ? nullptr : records.data()),
+                          arg_int(ARG_MAIN, static_cast<int32_t>(n)),
+                          arg_int(ARG_MAIN, last ? 1 : 0)};
+    s = invoke_method(view, nullptr, MID_VIEW_WRITE, 3, write);
+    if (last) break;
+  }
+  const Status destroyed = destroy_object(view);
+  return status_failed(s) ? s : destroyed;
 }
 
 }  // namespace qor::host

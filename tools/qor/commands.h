@@ -31,16 +31,12 @@ int run_graph_image(const Args& args);
 // tagset named, in writes of at most `batch` rows (qor graph describe).
 Status graph_describe(void* root, const host::Listing& listing, const std::string& file,
                       int32_t batch, std::string_view tagset);
-// Graph views take the rows of a graph's data in writes of at most this many.
-inline constexpr int32_t kGraphBatchLimit = 1000;
 // The stored graph template NAME of the store; the build's store of the
 // examples serves when the store lacks the tagset. A stored item that is
 // no template is refused (990/1102).
 Status graph_template_load(const std::string& name, const std::string& store,
                            const std::string& tagset, void** root);
 Status graph_data_object(const host::Listing& listing, void** out);
-Status graph_view_play(const char* family, void* root, void* data, void* output,
-                       const std::string& file, int32_t batch);
 int run_graph_run(const Args& args);
 int run_run(const Args& args);
 int run_measure(const Args& args);

@@ -27,6 +27,7 @@
 #include "host/document/document.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/output/graph_output.h"
 #include "host/output/graph_procs.h"
 #include "host/output/listing.h"
 #include "host/services.h"
@@ -53,7 +54,7 @@ constexpr char kUsage[] =
 
 struct DescribeArgs {
   std::string name, store, data, out, tagset = kDefaultTagset;
-  int32_t batch = kGraphBatchLimit;
+  int32_t batch = host::kGraphBatchLimit;
   bool generic = false;
 };
 
@@ -77,7 +78,7 @@ bool parse(const Args& args, DescribeArgs* a) {
       const std::string v(args[++i]);
       char* end = nullptr;
       const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n < 1 || n > kGraphBatchLimit) return false;
+      if (v.empty() || *end != '\0' || n < 1 || n > host::kGraphBatchLimit) return false;
       a->batch = static_cast<int32_t>(n);
     } else {
       return false;
@@ -198,44 +199,6 @@ Status graph_data_object(const host::Listing& listing, void** out) {
   return call(*out, MID_PROC_END, {});
 }
 
-// A graph view of the family's class over the data: its host part filled,
-// its set-up (733), writes of at most `batch` rows (766, the last with the
-// end flag) and its destroy (4). A file given becomes the view's own file
-// (526) with the destination "XML".
-Status graph_view_play(const char* family, void* root, void* data, void* output,
-                       const std::string& file, int32_t batch) {
-  void* view = nullptr;
-  Status s = host::object_new(family, "graph_view", &view);
-  if (s < 0) return s;
-  GraphViewInstance* v = graph_view_instance(view);
-  GraphViewHostFields* h = graph_view_host(v);
-  h->trace_flags = &h->trace_word;
-  h->view_data = data;
-  h->graph_template = root;
-  h->output_object = output;
-  if (!file.empty()) {
-    ArgRecord attrs[2] = {arg_text(GV_GRAPH_FILE, file.data(), static_cast<uint32_t>(file.size())),
-                          arg_text(GV_DESTINATION, kDestination)};
-    s = object_set_attributes(view, 2, attrs);
-  }
-  if (s >= 0) s = call(view, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)});
-  host::GraphData* d = host::graph_data_of(data);
-  const size_t rows = d != nullptr ? d->rows.size() : 0;
-  std::vector<uint8_t> records;
-  for (size_t first = 0; s >= 0;) {
-    const size_t n = std::min(rows - first, static_cast<size_t>(std::max(batch, 1)));
-    host::graph_data_records(d, first, n, &records);
-    first += n;
-    const bool last = first >= rows;
-    s = call(view, MID_VIEW_WRITE,
-             {arg_pointer(ARG_MAIN, records.empty() ? nullptr : records.data()),
-              arg_int(ARG_MAIN, static_cast<int32_t>(n)), arg_int(ARG_MAIN, last ? 1 : 0)});
-    if (last) break;
-  }
-  const Status destroyed = host::object_destroy(view);
-  return s < 0 ? s : destroyed;
-}
-
 Status graph_template_load(const std::string& name, const std::string& store,
                            const std::string& tagset, void** root) {
   *root = nullptr;
@@ -287,7 +250,7 @@ Status graph_describe(void* root, const host::Listing& listing, const std::strin
     o->template_object = root;
     o->document = document;
     o->device = CountedText{sizeof kClientDevice - 1, kClientDevice};
-    s = graph_view_play("GENDOC", root, data, output, file, batch);
+    s = host::graph_view_play("GENDOC", root, data, output, file, kDestination, batch);
   }
   for (void* o : {output, document, data}) {
     if (o != nullptr) host::object_destroy(o);

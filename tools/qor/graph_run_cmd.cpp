@@ -25,7 +25,9 @@
 #include "common/invoke.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/output/graph_output.h"
 #include "host/output/listing.h"
+#include "host/output/play.h"
 #include "host/services.h"
 #include "tools/qor/commands.h"
 
@@ -118,19 +120,6 @@ bool plain_graph_name(std::string_view name) {
   return true;
 }
 
-Status event(void* document, std::vector<ArgRecord> records) {
-  return invoke_method(document, nullptr, MID_EVENT, static_cast<int32_t>(records.size()),
-                       records.data());
-}
-
-Status start(void* document, const char* name) {
-  return event(document, {arg_text(ARG_MAIN, name)});
-}
-
-Status finish(void* document, const char* name) {
-  return event(document, {arg_text(ARG_MAIN, name), arg_int(ARG_FINISH, 1)});
-}
-
 // The graph's template takes the options as a converter's copy of the
 // graph options gives them: the device, the image type, the size, the
 // border and the image map.
@@ -148,61 +137,6 @@ Status template_options(void* root, const RunArgs& a, const std::string& device)
   if (a.height > 0) set.push_back(arg_int(GA_OPT_HEIGHT, a.height));
   if (a.border) set.push_back(arg_int(GA_LEGEND_BORDER, kBorderOn));
   return object_set_attributes(root, static_cast<int32_t>(set.size()), set.data());
-}
-
-// The page: its head, titles, the graph in an output block, its end.
-Status write_page(const RunArgs& a, void* root, void* data, const std::string& device,
-                  const std::string& folder) {
-  const std::string body = (fs::path(folder) / "index.html").string();
-  ArgRecord create[3] = {
-      arg_text(ARG_TAGSET_NAME, a.tagset.data(), static_cast<uint32_t>(a.tagset.size())),
-      arg_int(ARG_FILE_KIND, STREAM_BODY),
-      arg_text(ARG_BODY_FILE, body.data(), static_cast<uint32_t>(body.size()))};
-  void* document = nullptr;
-  Status s = host::object_new("tagset", "document", &document, 3, create);
-  if (s < 0) return s;
-  void* output = nullptr;
-  s = host::object_new("RPX", "OUTPUT", &output);
-  if (s >= 0) {
-    auto* o =
-        reinterpret_cast<OutputObjectRecord*>(static_cast<uint8_t*>(output) + kInstanceDataOffset);
-    o->template_object = root;
-    o->document = document;
-    o->device = CountedText{device.size(), device.data()};
-    o->body_folder = CountedText{folder.size(), folder.data()};
-    o->body_folder_kind = kOutputKindFolder;
-    static constexpr char kAnchor[] = "IDX";
-    o->anchor = CountedText{sizeof kAnchor - 1, kAnchor};
-  }
-  for (const char* name : {"doc", "doc_head"}) {
-    if (s >= 0) s = start(document, name);
-  }
-  // The page's title: the first title, else the graph's name.
-  const std::string& title = a.titles.empty() ? a.name : a.titles.front();
-  if (s >= 0) {
-    s = event(document, {arg_text(ARG_MAIN, "doc_title"),
-                         arg_text(ARG_VALUE, title.data(), static_cast<uint32_t>(title.size())),
-                         arg_int(ARG_ONE_CALL, 1)});
-  }
-  if (s >= 0) s = finish(document, "doc_head");
-  if (s >= 0) s = start(document, "doc_body");
-  for (const std::string& t : a.titles) {
-    if (s >= 0) {
-      s = event(document, {arg_text(ARG_MAIN, "system_title"),
-                           arg_text(ARG_VALUE, t.data(), static_cast<uint32_t>(t.size())),
-                           arg_int(ARG_ONE_CALL, 1)});
-    }
-  }
-  if (s >= 0) s = start(document, "output");
-  if (s >= 0) s = graph_view_play("MARKUP", root, data, output, std::string(), kGraphBatchLimit);
-  if (s >= 0) s = finish(document, "output");
-  if (s >= 0) s = finish(document, "doc_body");
-  if (s >= 0) s = finish(document, "doc");
-  const Status closed = invoke_method(document, nullptr, MID_DOC_CLOSE, 0, nullptr);
-  if (s >= 0) s = closed;
-  if (output != nullptr) host::object_destroy(output);
-  host::object_destroy(document);
-  return s;
 }
 
 }  // namespace
@@ -236,18 +170,24 @@ int run_graph_run(const Args& args) {
   if (device.empty()) device = kImageDevice;
   host::Listing listing;
   void* data = nullptr;
-  Status s = host::listing_build(a.data, "", {}, {}, &listing);
+  Status s = host::listing_build(a.data, "", a.titles, {}, &listing);
   if (s >= 0) s = graph_data_object(listing, &data);
   if (s >= 0) s = template_options(root, a, device);
-  const std::string folder = fs::absolute(a.out).lexically_normal().string();
-  if (s >= 0) s = write_page(a, root, data, device, folder);
+  host::PlayOptions options;
+  options.tagset = a.tagset;
+  options.out = a.out;
+  options.graph_template = root;
+  options.graph_data = data;
+  options.graph_device = device;
+  std::vector<std::string> written;
+  if (s >= 0) s = host::play_listing(listing, options, &written);
   if (data != nullptr) host::object_destroy(data);
   host::object_destroy(root);
   if (s < 0) {
     host::host_message(990, 1444, {a.name, host::status_text(s)});
     return 1;
   }
-  std::printf("wrote: %s\n", (fs::path(folder) / "index.html").string().c_str());
+  for (const std::string& file : written) std::printf("wrote: %s\n", file.c_str());
   return 0;
 }
 
