@@ -94,7 +94,8 @@ constexpr OptionDefault kOptionDefaults[] = {
     {666, 2, Fill::I16, 3, nullptr},     {758, 1, Fill::Bits, 0x4A, nullptr},
     {760, 1, Fill::Bits, 0x07, nullptr}, {761, 1, Fill::Bits, 0x88, nullptr},
     {763, 4, Fill::Text, 0, ""},         {767, 1, Fill::Text, 0, "N"},
-    {768, 1, Fill::Text, 0, "G"},        {4658, 1, Fill::Byte, 1, nullptr},
+    {768, 1, Fill::Text, 0, "G"},        {770, 16, Fill::Text, 0, ""},
+    {786, 1, Fill::Bits, 0x01, nullptr}, {4658, 1, Fill::Byte, 1, nullptr},
     {4667, 1, Fill::Byte, 1, nullptr},   {5776, 4, Fill::I32, 1, nullptr},
 };
 

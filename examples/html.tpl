@@ -35,6 +35,7 @@ DEFINE TAGSET tagsets.html;
       put 'td.num {text-align: right}' NL;
       put 'p.systemtitle {font-weight: bold; text-align: center}' NL;
       put 'p.systemfooter {font-style: italic; text-align: center}' NL;
+      put 'div.graph-border {display: inline-block; border: 1px solid}' NL;
       put '</style>' NL;
       put '</head>' NL;
   END;
@@ -194,6 +195,69 @@ DEFINE TAGSET tagsets.html;
       put VALUE /if ^exists(MISSING);
     finish:
       put '</td>';
+  END;
+
+  /* Graphs as images: a block around the image (framed when the graph
+     asks for a border), the image at its size in whole pixels with the
+     map it uses, and the map: one area per bar, point or slice. The map
+     files of images arrive as finished markup (put_value, raw). */
+  DEFINE EVENT align_output;
+    start:
+      put '<div class="graph">' NL;
+    finish:
+      put '</div>' NL;
+  END;
+
+  DEFINE EVENT graph_border;
+    start:
+      put '<div class="graph-border">' NL;
+    finish:
+      put '</div>' NL;
+  END;
+
+  DEFINE EVENT image;
+    put '<img src="' URL '"';
+    put ' width="' int(substr(OUTPUTWIDTH, 1, index(OUTPUTWIDTH, 'px') - 1)) '"' /if exists(OUTPUTWIDTH);
+    put ' height="' int(substr(OUTPUTHEIGHT, 1, index(OUTPUTHEIGHT, 'px') - 1)) '"' /if exists(OUTPUTHEIGHT);
+    put ' alt="' ALT '"';
+    put ' usemap="#' strip(NAME) '"' /if exists(NAME);
+    put '>' NL;
+  END;
+
+  DEFINE EVENT map;
+    start:
+      put '<map name="' strip(NAME) '">' NL;
+    finish:
+      put '</map>' NL;
+  END;
+
+  DEFINE EVENT map_area;
+    start:
+      put '<area shape="' SHAPE '"';
+      put ' href="' HREF '"' /if exists(HREF);
+      put ' alt="' TITLE '"' /if exists(TITLE);
+      put ' alt=""' /if ^exists(TITLE);
+      put ' coords="';
+      set $coords '';
+    finish:
+      put $coords '">' NL;
+  END;
+
+  DEFINE EVENT map_coordinate;
+    set $coords cat($coords, ',') /if ^cmp($coords, '');
+    set $coords cat($coords, int(COORDINATE));
+  END;
+
+  /* Text written as it is (a stream's contents are not mapped). */
+  DEFINE EVENT put_value;
+    set $$raw_value VALUE;
+    putstream raw_value;
+  END;
+
+  DEFINE EVENT put_value_cr;
+    set $$raw_value VALUE;
+    putstream raw_value;
+    put NL;
   END;
 
   /* Batch listings: each block of lines in a <pre>. */

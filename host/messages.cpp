@@ -160,6 +160,15 @@ constexpr CatalogueEntry kCatalogue[] = {
     {990, 1102, "The stored item %1 is not a graph template."},
     {990, 1103, "The description of the graph %1 could not be written: %2."},
     {990, 1104, "The column name %1 of %2 holds characters a graph's variable names cannot."},
+    // Graph images in markup documents.
+    {580, 715, "The image location cannot be used; the image is written to the current folder."},
+    {580, 702, "The image map file could not be read; the image has no map."},
+    {990, 1440, "The image type %1 cannot be drawn; the image is made as PNG under %2."},
+    {990, 1441, "The graph name %1 is no plain file name; the image is named %2."},
+    {990, 1442,
+     "The graph name %1 is refused: it holds a folder, \"..\", a blank or a control character."},
+    {990, 1443, "The output folder %1 cannot be made."},
+    {990, 1444, "The graph %1 could not be written: %2."},
     // Tagset destinations.
     {205, 95, "ERROR"},
     {205, 96, "NOTE"},

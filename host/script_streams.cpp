@@ -10,6 +10,7 @@
 // It compiles text chunks only and runs nothing.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,10 +54,19 @@ FileRefs& filerefs() {
 struct FlatFilePart {
   std::FILE* file;
   std::string* source;  // the file name or the reference's name, as given
-  std::string* path;    // the file read
+  std::string* path;    // the file read or written
   int32_t by_reference;
   int32_t record_size;  // ARG_RECORD_SIZE: the most bytes a reader asks of one read
   char* read_buffer;    // the open file's buffer, freed after it is closed
+  // An output file named by a folder (1870) and a name (138) instead: the
+  // folder, its kind (527 a folder, 526 a file reference naming one, 0 the
+  // current folder) and the name.
+  std::string* folder;
+  int32_t folder_kind;
+  int32_t line_flag;  // 3248: records end lines (never, for these files)
+  std::string* name;
+  StreamHandle handle;           // 3219
+  std::vector<uint8_t>* record;  // the bytes the handle's read delivers
 };
 
 HostClass*& stream_class() {
@@ -68,11 +78,19 @@ FlatFilePart* stream_part(void* object) {
   return instance_part<FlatFilePart>(object, &stream_class()->binding);
 }
 
+Status handle_read(StreamHandle* handle, uint8_t** buffer, int32_t* length, int32_t);
+Status handle_write(StreamHandle* handle, const uint8_t* buffer, int32_t length, int32_t);
+
 Status stream_create(void* first, const BindingData* data, int32_t, int32_t count,
                      ArgRecord* args) {
   std::string_view text;
+  std::string_view folder;
+  std::string_view name;
   bool by_reference = false;
-  if (!record_text(arg_find(count, args, ARG_FILE_PATH), &text)) {
+  const bool placed = record_text(arg_find(count, args, ARG_STREAM_NAME), &name) &&
+                      arg_find(count, args, ARG_STREAM_FOLDER) != nullptr;
+  if (placed) record_text(arg_find(count, args, ARG_STREAM_FOLDER), &folder);
+  if (!placed && !record_text(arg_find(count, args, ARG_FILE_PATH), &text)) {
     by_reference = record_text(arg_find(count, args, ARG_FILE_REF), &text);
     if (!by_reference) {
       host_message(990, 4, {std::to_string(MID_CREATE)});
@@ -84,13 +102,21 @@ Status stream_create(void* first, const BindingData* data, int32_t, int32_t coun
   if (s < 0) return s;
   FlatFilePart* p = instance_part<FlatFilePart>(object, data);
   try {
-    p->source = new std::string(text);
+    p->source = new std::string(placed ? name : text);
     p->path = new std::string();
+    p->record = new std::vector<uint8_t>();
+    if (placed) {
+      p->folder = new std::string(folder);
+      p->name = new std::string(name);
+    }
   } catch (const std::bad_alloc&) {
     return ST_NO_MEMORY;  // the destroy frees what was made
   }
   p->by_reference = by_reference ? 1 : 0;
   p->record_size = kStreamRecordSize;
+  const ArgRecord* kind = arg_find(count, args, ARG_STREAM_FOLDER_KIND);
+  p->folder_kind = kind != nullptr ? kind->as_int() : 0;
+  p->handle = StreamHandle{&handle_read, &handle_write, object};
   return s;
 }
 
@@ -107,15 +133,42 @@ Status stream_destroy(void* object, const BindingData* data, int32_t, int32_t co
   stream_close_file(p);
   delete p->source;
   delete p->path;
-  p->source = p->path = nullptr;
+  delete p->folder;
+  delete p->name;
+  delete p->record;
+  p->source = p->path = p->folder = p->name = nullptr;
+  p->record = nullptr;
   return destroy_through_parent(object, data, count, args);
 }
 
 // The path the stream reads: the file name, or the path of the reference.
 Status stream_resolve(FlatFilePart* p) {
-  if (p->by_reference == 0) {
+  if (p->name != nullptr) {
+    // A name of one part only: a name holding a folder, or "." or "..",
+    // would put the file elsewhere.
+    const std::string& n = *p->name;
+    if (n.empty() || n == "." || n == ".." || n.find_first_of("/\\") != std::string::npos ||
+        std::any_of(n.begin(), n.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      host_message(990, 340, {n, "the name is no plain file name"});
+      return ST_ARG_REJECTED;
+    }
+    // The folder: a folder's name (527), the folder a file reference names
+    // (526), else the current folder.
+    std::string folder = ".";
+    if (p->folder_kind == kOutputKindFolder && !p->folder->empty()) folder = *p->folder;
+    if (p->folder_kind == kOutputKindWeb &&
+        !fileref_get(std::string_view(*p->folder).substr(0, p->folder->find_last_not_of(' ') + 1),
+                     &folder)) {
+      host_message(990, 342, {*p->folder});
+      return ST_NOT_FOUND;
+    }
+    *p->path = folder + "/" + n;
+  } else if (p->by_reference == 0) {
     *p->path = *p->source;
-  } else if (!fileref_get(*p->source, p->path)) {
+  } else if (!fileref_get(
+                 std::string_view(*p->source).substr(0, p->source->find_last_not_of(' ') + 1),
+                 p->path)) {
     host_message(990, 342, {*p->source});
     return ST_NOT_FOUND;
   }
@@ -130,17 +183,27 @@ Status stream_resolve(FlatFilePart* p) {
   return ST_OK;
 }
 
-// 708: {0, type 1, 'I'} opens the file for input.
+// 708: {0, type 1, 'I'} opens the file for input, {0, type 1, 'O'} makes
+// it anew for output (a folder that does not stand is not made).
 Status stream_open(void* object, const BindingData* data, int32_t, int32_t count, ArgRecord* args) {
   FlatFilePart* p = instance_part<FlatFilePart>(object, data);
   if (count < 1 || args == nullptr || args[0].type != AT_FLAG ||
-      args[0].value.flag != static_cast<uint8_t>(kStreamInput)) {
+      (args[0].value.flag != static_cast<uint8_t>(kStreamInput) &&
+       args[0].value.flag != static_cast<uint8_t>(kStreamOutput))) {
     host_message(990, 4, {std::to_string(MID_STREAM_OPEN)});
     return ST_ARG_REJECTED;
   }
   stream_close_file(p);
   Status s = stream_resolve(p);
   if (s < 0) return s;
+  if (args[0].value.flag == static_cast<uint8_t>(kStreamOutput)) {
+    p->file = std::fopen(p->path->c_str(), "wb");
+    if (p->file == nullptr) {
+      host_message(990, 340, {*p->path, std::strerror(errno)});
+      return ST_STORE_IO;
+    }
+    return ST_OK;
+  }
   struct stat st {};
   if (stat(p->path->c_str(), &st) != 0) {
     host_message(990, 340, {*p->path, std::strerror(errno)});
@@ -191,6 +254,55 @@ Status stream_close(void* object, const BindingData* data, int32_t, int32_t, Arg
   return ST_OK;
 }
 
+// The handle's read: the next record of at most the record size into the
+// stream's own buffer.
+Status handle_read(StreamHandle* handle, uint8_t** buffer, int32_t* length, int32_t) {
+  if (handle == nullptr || buffer == nullptr || length == nullptr) return ST_ARG_REJECTED;
+  FlatFilePart* p = stream_part(handle->stream);
+  *length = 0;
+  if (p->file == nullptr || p->record == nullptr) return ST_ARG_REJECTED;
+  p->record->resize(static_cast<size_t>(std::max(p->record_size, 1)));
+  const size_t n = std::fread(p->record->data(), 1, p->record->size(), p->file);
+  *buffer = p->record->data();
+  *length = static_cast<int32_t>(n);
+  if (n > 0) return ST_OK;
+  if (std::ferror(p->file) != 0) {
+    host_message(990, 340, {*p->path, std::strerror(errno)});
+    return ST_STORE_IO;
+  }
+  return ST_END_OF_FILE;
+}
+
+Status handle_write(StreamHandle* handle, const uint8_t* buffer, int32_t length, int32_t) {
+  if (handle == nullptr || length < 0 || (buffer == nullptr && length > 0)) return ST_ARG_REJECTED;
+  FlatFilePart* p = stream_part(handle->stream);
+  if (p->file == nullptr) return ST_ARG_REJECTED;
+  if (length > 0 &&
+      std::fwrite(buffer, 1, static_cast<size_t>(length), p->file) != static_cast<size_t>(length)) {
+    host_message(990, 340, {*p->path, std::strerror(errno)});
+    return ST_STORE_IO;
+  }
+  return ST_OK;
+}
+
+// 3219 (the handle's address) and 2023 (the path, once opened).
+Status stream_attribute(void* object, const BindingData*, int32_t op, int32_t, ArgRecord* record) {
+  if (op != OP_GET_ATTRIBUTES) return ST_ARG_REJECTED;
+  FlatFilePart* p = stream_part(object);
+  if (record->key == ARG_STREAM_HANDLE) {
+    *record = arg_pointer(record->key, &p->handle);
+  } else {
+    // The stream's own text: it lives as long as the stream.
+    if (p->path == nullptr) {
+      *record = arg_text(record->key, "", 0);
+    } else {
+      *record = arg_text(record->key, p->path->data(), static_cast<uint32_t>(p->path->size()));
+    }
+  }
+  return ST_OK;
+}
+constexpr MethodClosure kStreamAccessor{&stream_attribute, 0, 0};
+
 constexpr HostMethod kStreamMethods[] = {
     {MID_CREATE, &stream_create},      {MID_DESTROY, &stream_destroy},
     {MID_STREAM_OPEN, &stream_open},   {MID_READ_CHUNK, &stream_read},
@@ -199,6 +311,8 @@ constexpr HostMethod kStreamMethods[] = {
 
 const AttrRow kStreamAttributes[] = {
     host_attr_row(ARG_RECORD_SIZE, static_cast<int32_t>(offsetof(FlatFilePart, record_size)),
+                  ATTR_PLAIN, AT_INT),
+    host_attr_row(ARG_STREAM_LINE_FLAG, static_cast<int32_t>(offsetof(FlatFilePart, line_flag)),
                   ATTR_PLAIN, AT_INT),
 };
 
@@ -327,6 +441,11 @@ void script_classes_start() {
       host_class_define({"RPX", "STREAM_FLATFILE", "RPX.RPX", sizeof(FlatFilePart), kStreamMethods,
                          static_cast<uint32_t>(std::size(kStreamMethods)), kStreamAttributes,
                          static_cast<uint32_t>(std::size(kStreamAttributes))});
+  for (int16_t key : {ARG_STREAM_HANDLE, ARG_STREAM_PATH}) {
+    stream_class()->attributes.push_back(
+        host_attr_row(key, -1, ATTR_PLAIN, key == ARG_STREAM_HANDLE ? AT_POINTER : AT_TEXT));
+    stream_class()->accessors[key] = &kStreamAccessor;
+  }
   host_class_define(
       {"RPX", "LUAC", "RPX.RPX", 0, kLuacMethods, static_cast<uint32_t>(std::size(kLuacMethods))});
 }

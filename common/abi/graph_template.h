@@ -45,6 +45,9 @@ inline constexpr int16_t GA_OPTION_ENTRIES = 1457;
 inline constexpr int16_t GA_OPTION_ENTRY_COUNT = 1458;
 inline constexpr int16_t GA_VIEW_FAMILY = 620;
 inline constexpr int16_t GA_CHART_KIND = 103;
+// A chart's link text (string value): an image without a map file links
+// its whole area to it.
+inline constexpr int16_t GA_CHART_LINK = 5591;
 inline constexpr int16_t GA_AXIS_ARG = 1434;
 inline constexpr int16_t GA_LEGEND_ARG = 1433;
 inline constexpr int16_t GA_FIRST_INDEX_ARG = 309;

@@ -102,6 +102,39 @@ inline constexpr int16_t GV_FALLBACK = 6166;
 inline constexpr int32_t MID_DOC_FLUSH = 355;
 inline constexpr int32_t MID_DOC_CLOSE = 494;
 
+// What the image writer (4237) reads of the output object besides: the
+// output's anchor text (555), the image scale (3351 base, 4953
+// resolution) and the image location (media.h: 1012/1882, 1870/1880);
+// of the output document: the tagset's name (3103), the image hand-over
+// switch (5083) and the object that registers image files (443, method
+// 4748 with {164: 1} and {527: the file}).
+inline constexpr int16_t OA_ANCHOR_TEXT = 555;
+inline constexpr int16_t OA_SCALE_RESOLUTION = 4953;
+inline constexpr int16_t DOC_TAGSET_NAME = 3103;
+inline constexpr int16_t DOC_IMAGE_HANDOVER = 5083;
+inline constexpr int16_t DOC_IMAGE_REGISTRY = 443;
+inline constexpr int32_t MID_IMAGE_REGISTER = 4748;
+inline constexpr int16_t ARG_REGISTER_FLAG = 164;
+// The output object's file reference of an image (1992: {0 out text},
+// {309: 0}, {1993: the location is usable}, {527: the file name}) and its
+// release (4291: {0: the reference}).
+inline constexpr int32_t MID_FILE_REFERENCE = 1992;
+inline constexpr int32_t MID_FILE_REFERENCE_RELEASE = 4291;
+inline constexpr int16_t ARG_REFERENCE_MODE = 309;
+inline constexpr int16_t ARG_LOCATION_USABLE = 1993;
+inline constexpr int16_t ARG_IMAGE_FILE_NAME = 527;
+// The style element's width and height (LengthRecord pointers).
+inline constexpr int16_t ARG_STYLE_WIDTH = 675;
+inline constexpr int16_t ARG_STYLE_HEIGHT = 690;
+// Status words of a style value that the element does not hold.
+inline constexpr uint32_t kStyleValueAbsent = 0x8030;
+inline constexpr uint32_t kStyleValueInherited = 0x8038;
+// The record the image hand-over hook (3694) is given.
+inline constexpr int32_t MID_IMAGE_HANDOVER = 3694;
+inline constexpr int16_t ARG_HANDOVER_ANCHOR = 102;  // the output's 555
+// The map-file name of the client map an image names ("CLIENTMAP").
+inline constexpr char kClientMapPair[] = "CLIENTMAP";
+
 // The line-break mark a URL's text is joined at.
 inline constexpr int16_t ARG_LINE_BREAK_MARK = 3253;
 
@@ -325,6 +358,15 @@ static_assert(offsetof(GraphViewInstance, base) == sizeof(GendocViewRecord));
 
 inline constexpr uint32_t kGraphViewBaseSize = offsetof(GraphViewInstance, gendoc);
 inline constexpr uint32_t kGendocGraphViewSize = sizeof(GraphViewInstance);
+
+// MARKUP.GRAPH_VIEW: the generic-document view and the output document's
+// kind (2914), read at set-up.
+struct MarkupGraphViewInstance {
+  GraphViewInstance gendoc_view;
+  int32_t markup_document_kind;
+  int32_t unused;
+};
+inline constexpr uint32_t kMarkupGraphViewSize = sizeof(MarkupGraphViewInstance);
 
 inline GraphViewInstance* graph_view_instance(void* view) {
   return reinterpret_cast<GraphViewInstance*>(static_cast<uint8_t*>(view) + kInstanceDataOffset);

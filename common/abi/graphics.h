@@ -124,7 +124,11 @@ struct GraphOptionsBlock {
   char letter_767;            // "N"
   char letter_768;            // "G"
   uint8_t accessible_switch;  // 769: not 0 when accessible graphs are asked for
-  uint8_t pad_770[590];
+  char border_colour[16];     // 770: the graph border's colour, blank padded
+  // 786: bit 0 on (the default): a graph's description may serve as its
+  // image's alternative text.
+  uint8_t description_switch;
+  uint8_t pad_787[573];
   int32_t width_pixels;   // 1360
   int32_t height_pixels;  // 1364
   uint8_t pad_1368[1077];
@@ -148,7 +152,9 @@ struct GraphOptionsBlock {
   uint8_t pad_4399[259];
   uint8_t byte_4658;  // 1
   uint8_t pad_4659[3];
-  uint8_t flags_4662;  // 0x20: an unknown colour name here is replaced by the default
+  // The image flags: 0x20 an unknown colour name here is replaced by the
+  // default; 0x40 and 0x80 set by the image writer.
+  uint8_t flags_4662;
   uint8_t pad_4663[4];
   uint8_t byte_4667;  // 1
   uint8_t pad_4668[776];
@@ -169,6 +175,10 @@ struct GraphOptionsBlock {
   uint8_t pad_6357[11];
 };
 static_assert(sizeof(GraphOptionsBlock) == 6368);
+static_assert(offsetof(GraphOptionsBlock, border_colour) == 770);
+static_assert(offsetof(GraphOptionsBlock, width_pixels) == 1360);
+inline constexpr uint8_t kDescriptionAsAlt = 0x1;
+inline constexpr uint8_t kImageWriterFlags = 0xC0;
 static_assert(offsetof(GraphOptionsBlock, unit_letter_614) == 614);
 static_assert(offsetof(GraphOptionsBlock, statistic_columns) == 5712);
 static_assert(offsetof(GraphOptionsBlock, converter_count) == 4);

@@ -135,7 +135,11 @@ inline constexpr int16_t ARG_OUTPUT_TEXT = 527;
 inline constexpr int16_t ARG_SOURCE_FLAG = 1993;
 inline constexpr int16_t ARG_SVG_INLINE = 5962;    // tagset settings: "inline" writes the graph
 inline constexpr int16_t ARG_IMAGE_INLINE = 5963;  // into the document
+// Kinds of an image location (1882, 1880): a file reference's name, a
+// folder, a catalog ("library.catalog"); 0 none.
 inline constexpr int32_t kOutputKindWeb = 526;
+inline constexpr int32_t kOutputKindFolder = 527;
+inline constexpr int32_t kOutputKindCatalog = 1866;
 inline constexpr int16_t ARG_GRAPH_LIBRARY = 305;
 inline constexpr int16_t ARG_GRAPH_CATALOG = 306;
 inline constexpr int16_t ARG_GRAPH_ENTRY = 1787;

@@ -1114,10 +1114,22 @@ struct OutputObjectRecord {
   void* document;
   void* style;
   CountedText device;
+  // Where a graph's image goes: the image location (1012) and its kind
+  // (1882: 526 a file reference, 527 a folder, 1866 a catalog, 0 none),
+  // else the body's folder (1870) and its kind (1880); the image's scale
+  // (3351 the base, 4953 the resolution: pixel sizes are multiplied by
+  // 4953 / 3351, a base of 0 does not scale).
+  CountedText image_location;
+  int32_t image_location_kind;
+  int32_t body_folder_kind;
+  CountedText body_folder;
+  double scale_base;
+  double scale_resolution;
 };
 static_assert(offsetof(OutputObjectRecord, kind) == 40);
 static_assert(offsetof(OutputObjectRecord, written) == 72);
 static_assert(offsetof(OutputObjectRecord, contents) == 80);
-static_assert(sizeof(OutputObjectRecord) == 176);
+static_assert(offsetof(OutputObjectRecord, image_location) == 176);
+static_assert(sizeof(OutputObjectRecord) == 232);
 
 }  // namespace qor

@@ -47,8 +47,36 @@ inline constexpr int16_t ARG_COMPILE_STREAM = 5089;
 inline constexpr int16_t ARG_COMPILE_MEMBER = 5090;
 inline constexpr int16_t ARG_COMPILE_STRIP = 5092;
 
-// Open mode of the flat-file stream: input.
+// Open modes of the flat-file stream: input, and output to a new file.
 inline constexpr char kStreamInput = 'I';
+inline constexpr char kStreamOutput = 'O';
+// Further keys of the flat-file stream: its record handle (3219), its line
+// flag (3248: records end lines), the file's path (2023, read only), and an
+// output file's place: a folder (1870) of a kind (1880: 527 a folder, 0 the
+// current folder) and the file's name (138).
+inline constexpr int16_t ARG_STREAM_HANDLE = 3219;
+inline constexpr int16_t ARG_STREAM_LINE_FLAG = 3248;
+inline constexpr int16_t ARG_STREAM_PATH = 2023;
+inline constexpr int16_t ARG_STREAM_FOLDER = 1870;
+inline constexpr int16_t ARG_STREAM_FOLDER_KIND = 1880;
+inline constexpr int16_t ARG_STREAM_NAME = 138;
+inline constexpr int16_t ARG_STREAM_OPEN_KIND = 2914;  // 27 on an image copy's open
+
+// The record handle of a flat-file stream (its attribute 3219). The read
+// operation delivers the next record: it points *buffer at the stream's own
+// bytes and sets *length (0 and ST_END_OF_FILE at the end of the file,
+// negative on failure); the write operation writes `length` bytes.
+struct StreamHandle;
+using StreamReadOp = Status (*)(StreamHandle* handle, uint8_t** buffer, int32_t* length,
+                                int32_t reserved);
+using StreamWriteOp = Status (*)(StreamHandle* handle, const uint8_t* buffer, int32_t length,
+                                 int32_t reserved);
+struct StreamHandle {
+  StreamReadOp read;
+  StreamWriteOp write;
+  void* stream;  // the stream object
+};
+static_assert(sizeof(StreamHandle) == 24);
 
 // The stream's answer at the end of its file (compared masked).
 inline constexpr Status ST_END_OF_FILE = 0x801;

@@ -29,6 +29,7 @@
 #include "graph/graph_classes.h"
 #include "graph/templates/template_frame.h"
 #include "graph/views/graph_view.h"
+#include "graph/views/image_writer.h"
 #include "graph/views/temp_fileref.h"
 
 namespace qor::graph {
@@ -656,8 +657,7 @@ Status applet_classes(void* view, int32_t count, ArgRecord* args) {
   if (count < 3 || args == nullptr) return ST_ARG_REJECTED;
   bool annotated = false;
   int32_t chart_kind = CHART_UNKNOWN;
-  void* chart =
-      v->base.chart_count > 0 && v->base.charts != nullptr ? v->base.charts[0].chart : nullptr;
+  void* chart = graph_view_first_chart(v);
   if (chart != nullptr) {
     GraphAttrs c;
     c.add(GA_PROPERTY_SETS, AT_OBJECT).add(GA_CHART_KIND, AT_INT);
@@ -794,7 +794,7 @@ constexpr MethodSpec kMethods[] = {
     {MID_GV_ANNOTATIONS, &gendoc_write_annotations},
     {MID_GV_CHOOSE_DEVICE, &gendoc_choose_device},
     {MID_GV_PREPARE_FILES, &gendoc_prepare_files},
-    {MID_MAKE_IMAGE, kZero},
+    {MID_MAKE_IMAGE, &gendoc_make_image},
     {MID_GV_REGISTER_OUTPUT, &gendoc_register_output},
     {MID_GV_MAP_NAME_LENGTH, kZero},
     {MID_GV_MAP_FLAG, kZero},

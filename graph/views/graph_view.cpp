@@ -496,4 +496,9 @@ Status monospace_graph_view_define_class(ClassRequest* request) {
   return class_define(request, kSpec);
 }
 
+void* graph_view_first_chart(const GraphViewInstance* view) {
+  return view->base.chart_count > 0 && view->base.charts != nullptr ? view->base.charts[0].chart
+                                                                    : nullptr;
+}
+
 }  // namespace qor::graph

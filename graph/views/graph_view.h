@@ -22,6 +22,8 @@ void graph_view_trace(void* view, int32_t method, const char* text);
 uint32_t graph_view_trace_word(GraphViewInstance* view);
 // The text of a host string value (empty for none).
 std::string_view graph_string_text(const HostString* value);
+// The chart object of the first chart entry, or none.
+void* graph_view_first_chart(const GraphViewInstance* view);
 // Whether two host string values hold the same text.
 bool graph_strings_equal(const HostString* a, const HostString* b);
 

@@ -175,7 +175,14 @@ bool graph_document_wanted(int32_t count, ArgRecord* args) {
 Status graph_document_new(int32_t count, ArgRecord* args) {
   ArgRecord* out = arg_find(count, args, ARG_OUT_OBJECT);
   const std::string_view tagset = text_at(count, args, OA_GRAPH_TAGSET);
-  const std::string_view file = text_at(count, args, GV_GRAPH_FILE);
+  std::string_view file = text_at(count, args, GV_GRAPH_FILE);
+  // A file reference's name (8 characters, blank padded) names the file
+  // it is assigned to.
+  std::string referenced;
+  if (std::string_view name = file.substr(0, file.find_last_not_of(' ') + 1);
+      !name.empty() && name.size() <= 8 && fileref_get(name, &referenced)) {
+    file = referenced;
+  }
   const ArgRecord* stream = arg_find(count, args, DOC_BODY_STREAM);
   void* target = stream != nullptr && stream->type == AT_OBJECT ? stream->as_ptr() : nullptr;
   if (out == nullptr || (file.empty() && document_part(target) == nullptr)) {

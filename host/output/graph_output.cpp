@@ -21,6 +21,7 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/media/graph_render.h"
+#include "host/output/graph_procs.h"
 #include "host/output/output.h"
 #include "host/output/trace.h"
 
@@ -233,7 +234,55 @@ constexpr FieldRow kOutputRows[] = {
     {OA_DOCUMENT, offsetof(O, document), AT_OBJECT},
     {OA_STYLE, offsetof(O, style), AT_OBJECT},
     {OA_DEVICE, offsetof(O, device), AT_TEXT},
+    {OA_ANCHOR_TEXT, offsetof(O, anchor), AT_TEXT},
+    {ARG_OUTPUT_PATH, offsetof(O, image_location), AT_TEXT},
+    {ARG_OUTPUT_KIND, offsetof(O, image_location_kind), AT_INT},
+    {ARG_OUTPUT_PATH_2, offsetof(O, body_folder), AT_TEXT},
+    {ARG_OUTPUT_KIND_2, offsetof(O, body_folder_kind), AT_INT},
+    {ARG_GRAPH_SCALE_BASE, offsetof(O, scale_base), AT_DOUBLE},
+    {OA_SCALE_RESOLUTION, offsetof(O, scale_resolution), AT_DOUBLE},
 };
+
+// 1992 {0: out}, {309}, {1993: the location is usable}, {527: the image's
+// file name}: how the body refers to an image file. An output played
+// through a driver asks the driver; otherwise the file stands in the
+// image location (the current folder when that is unusable), named
+// relative to the body's folder.
+Status output_file_reference(void* object, const BindingData*, int32_t, int32_t count,
+                             ArgRecord* args) {
+  const auto* r = part_of<OutputObjectRecord>(object);
+  if (r->driver != nullptr)
+    return invoke_method(r->driver, nullptr, MID_FILE_REFERENCE, count, args);
+  std::string_view name;
+  if (args == nullptr || count < 1 ||
+      !record_text(arg_find(count, args, ARG_IMAGE_FILE_NAME), &name)) {
+    host_message(990, 4, {std::to_string(MID_FILE_REFERENCE)});
+    return ST_ARG_REJECTED;
+  }
+  const auto text = [](const CountedText& t) {
+    return t.text != nullptr ? std::string(t.text, t.length) : std::string();
+  };
+  const ArgRecord* usable = arg_find(count, args, ARG_LOCATION_USABLE);
+  std::string folder =
+      r->image_location_kind == kOutputKindFolder ? text(r->image_location) : text(r->body_folder);
+  if (usable != nullptr && usable->as_int() == 0) folder = ".";
+  const std::filesystem::path file = std::filesystem::path(folder.empty() ? "." : folder) / name;
+  const std::string body = text(r->body_folder);
+  std::filesystem::path relative = body.empty()
+                                       ? file
+                                       : file.lexically_normal().lexically_relative(
+                                             std::filesystem::path(body).lexically_normal());
+  if (relative.empty()) relative = file;
+  static thread_local std::string answer;
+  answer = relative.generic_string();
+  args[0] = arg_text(args[0].key, answer.data(), static_cast<uint32_t>(answer.size()));
+  return ST_OK;
+}
+
+// 4291 {0: a reference 1992 gave}: the texts are the host's; nothing to do.
+Status output_file_reference_release(void*, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  return ST_OK;
+}
 
 // The tagset a graph of the output writes its description with.
 constexpr std::string_view kGraphTagset = "tagsets.graph_xml";
@@ -335,6 +384,8 @@ void graph_output_classes_bind(HostClass* cls) {
       cls->accessors[row[0]] = &kOutputAppletOptionAccessor;
     }
     host_bind(cls, MID_IMAGE_PIXEL_SIZE, &output_pixel_size);
+    host_bind(cls, MID_FILE_REFERENCE, &output_file_reference);
+    host_bind(cls, MID_FILE_REFERENCE_RELEASE, &output_file_reference_release);
   } else if (cls->full == "GENDOC.STATGRAPH") {
     rows_add(cls, kStatgraphRows);
   } else if (cls->full == "RPX.OUTPUT_NODE") {
@@ -345,6 +396,43 @@ void graph_output_classes_bind(HostClass* cls) {
     cls->attributes.push_back(host_attr_row(ARG_OUTPUT_NODES, -1, ATTR_PLAIN, AT_POINTER));
     cls->accessors[ARG_OUTPUT_NODES] = &kNodesAccessor;
   }
+}
+
+Status graph_view_play(std::string_view family, void* root, void* data, void* output,
+                       std::string_view file, std::string_view destination, int32_t batch) {
+  void* view = nullptr;
+  Status s = object_new(family, "graph_view", &view);
+  if (status_failed(s)) return s;
+  GraphViewInstance* v = graph_view_instance(view);
+  GraphViewHostFields* h = graph_view_host(v);
+  h->trace_flags = &h->trace_word;
+  h->view_data = data;
+  h->graph_template = root;
+  h->output_object = output;
+  if (!file.empty()) {
+    ArgRecord attrs[2] = {
+        arg_text(GV_GRAPH_FILE, file.data(), static_cast<uint32_t>(file.size())),
+        arg_text(GV_DESTINATION, destination.data(), static_cast<uint32_t>(destination.size()))};
+    s = object_set_attributes(view, 2, attrs);
+  }
+  ArgRecord init = arg_object(ARG_MAIN, nullptr);
+  if (!status_failed(s)) s = invoke_method(view, nullptr, MID_VIEW_INIT, 1, &init);
+  GraphData* d = graph_data_of(data);
+  const size_t rows = d != nullptr ? d->rows.size() : 0;
+  std::vector<uint8_t> records;
+  for (size_t first = 0; !status_failed(s);) {
+    const size_t n = std::min(rows - first, static_cast<size_t>(std::max(batch, 1)));
+    graph_data_records(d, first, n, &records);
+    first += n;
+    const bool last = first >= rows;
+    ArgRecord write[3] = {arg_pointer(ARG_MAIN, records.empty() ? nullptr : records.data()),
+                          arg_int(ARG_MAIN, static_cast<int32_t>(n)),
+                          arg_int(ARG_MAIN, last ? 1 : 0)};
+    s = invoke_method(view, nullptr, MID_VIEW_WRITE, 3, write);
+    if (last) break;
+  }
+  const Status destroyed = destroy_object(view);
+  return status_failed(s) ? s : destroyed;
 }
 
 }  // namespace qor::host

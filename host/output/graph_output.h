@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/abi/arg_record.h"
@@ -89,6 +90,17 @@ bool archive_zip_write(const DeclaredArchive& archive);
 // 422 of the generic driver.
 Status driver_add_graph(void* driver, const BindingData* data, int32_t number, int32_t count,
                         ArgRecord* args);
+
+// Graph views take the rows of a graph's data in writes of at most this many.
+inline constexpr int32_t kGraphBatchLimit = 1000;
+
+// A graph view of the family's class ("GENDOC", "MARKUP", ...) over a data
+// object: its host part filled (template, data, output object), its
+// set-up (733), writes of at most `batch` rows (766, the last with the end
+// flag) and its destroy (4). A file given becomes the view's own file
+// (526) with the destination's name (3221).
+Status graph_view_play(std::string_view family, void* root, void* data, void* output,
+                       std::string_view file, std::string_view destination, int32_t batch);
 
 // The classes' methods and attributes.
 void graph_output_classes_bind(HostClass* cls);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "common/abi/document.h"
+#include "common/abi/media.h"
 #include "common/abi/tagset_oda.h"
 #include "common/abi/vocabulary.h"
 #include "common/invoke.h"
@@ -284,6 +285,47 @@ struct Player {
     return s;
   }
 
+  // A stored graph: the driver starts its output (422), the family's graph
+  // view plays it into the driver's document with images in the output
+  // folder, the driver ends it (428).
+  Status play_stored_graph() {
+    Status s = call(driver, MID_NEXT_ANCHOR, {});
+    if (status_failed(s)) return s;
+    CountedText anchor{};
+    const GendocOdaPart* p = driver_part(driver);
+    if (p != nullptr) anchor = p->anchor_name;
+    const std::string& link =
+        names.emplace_back("#" + std::string(anchor.text != nullptr ? anchor.text : "",
+                                             anchor.text != nullptr ? anchor.length : 0));
+    const std::string saved = name;
+    name = "Graph";
+    s = output_item({}, "Graph", link, &output);
+    name = saved;
+    if (status_failed(s)) return s;
+    OutputObjectRecord* out = part_of<OutputObjectRecord>(output);
+    out->kind = nullptr;
+    out->template_object = options.graph_template;
+    out->anchor = anchor;
+    out->document = p != nullptr ? p->document : nullptr;
+    out->device = counted(options.graph_device);
+    const std::string& folder =
+        names.emplace_back(std::filesystem::absolute(options.out).lexically_normal().string());
+    out->body_folder = counted(folder);
+    out->body_folder_kind = kOutputKindFolder;
+    // The graph's page: its titles come first.
+    s = call(driver, MID_PAGE_SETUP, {arg_int(ARG_NEW_PAGE, 1)});
+    if (!status_failed(s)) s = call(driver, MID_ADD_GRAPH_OUTPUT, {arg_object(ARG_MAIN, output)});
+    if (!status_failed(s)) {
+      const std::string family = upper(options.family) == "TAGSET" ? "MARKUP" : options.family;
+      s = graph_view_play(family, options.graph_template, options.graph_data, output, {}, {},
+                          kGraphBatchLimit);
+    }
+    if (!status_failed(s)) s = call(driver, MID_OUTPUT_END, {arg_object(ARG_MAIN, output)});
+    destroy_object(output);
+    output = nullptr;
+    return s;
+  }
+
   // The shared output object, its target node (the output folder, the
   // data file's name) and, for graphs, the stand-in template.
   Status shared_start() {
@@ -427,8 +469,12 @@ struct Player {
     node_style_follow();
     if (!status_failed(s)) s = call(driver, MID_PROC_START, {arg_text(ARG_NAME, "Print")});
     void* top = contents_item(0, nullptr, name);
-    for (size_t g = 0; g < listing.groups.size() && !status_failed(s); ++g) {
-      s = play_group(static_cast<int32_t>(g), top);
+    if (options.graph_template != nullptr) {
+      if (!status_failed(s)) s = play_stored_graph();
+    } else {
+      for (size_t g = 0; g < listing.groups.size() && !status_failed(s); ++g) {
+        s = play_group(static_cast<int32_t>(g), top);
+      }
     }
     if (!status_failed(s)) s = call(driver, MID_PROC_END, {});
     const Status close = call(driver, MID_OUTPUT_CLOSE, {});

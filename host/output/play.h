@@ -42,6 +42,14 @@ struct PlayOptions {
   // Pictures placed after each table, in order, through the driver's
   // document (809).
   std::vector<std::string> images;
+  // A stored graph played instead of the listing's tables: its template,
+  // its data object and the device its images are made for. The driver
+  // starts the output (422); the host plays the driver's family's graph
+  // view (MARKUP for tagsets) with the output item; the driver ends it
+  // (428).
+  void* graph_template = nullptr;
+  void* graph_data = nullptr;
+  std::string graph_device;
 };
 
 // The listing's first numeric column, or null.

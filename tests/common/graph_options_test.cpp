@@ -104,6 +104,8 @@ std::vector<uint8_t> expected_defaults() {
   text(763, 4, "");
   b[767] = 'N';
   b[768] = 'G';
+  text(770, 16, "");
+  b[786] = 1;
   b[4658] = 1;
   b[4667] = 1;
   b[5776] = 1;

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "common/abi/media.h"
+#include "common/abi/script_template.h"
 #include "common/abi/vocabulary.h"
 #include "common/host.h"
+#include "common/invoke.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/services.h"
@@ -115,6 +118,83 @@ TEST_F(FileStreamsTest, NumbersAndFormats) {
   EXPECT_STREQ(buffer, "0123456");
   EXPECT_EQ(host_format_text_counted(nullptr, buffer, sizeof buffer, "d%dXX", 3, 42), 3);
   EXPECT_STREQ(buffer, "d42");
+}
+
+// The flat-file stream's output form: a new file named by a folder (527 a
+// folder, 526 a file reference naming one, 0 the current folder) and a
+// plain name, written and read back through the record handle; names that
+// would leave the folder are refused before anything is written.
+TEST_F(FileStreamsTest, FlatFileStreamsWriteANamedFileInAFolderThroughTheirHandle) {
+  host::fileref_set("IMGDIR", dir_.string());
+  struct Case {
+    const char* name;
+    int32_t kind;
+    const char* folder;
+    bool written;
+  };
+  const Case cases[] = {
+      {"graph.png", 527, nullptr, true}, {"graph.svg", 526, "IMGDIR  ", true},
+      {"..", 527, nullptr, false},       {"../up.png", 527, nullptr, false},
+      {"a/b.png", 527, nullptr, false},  {"a\\b.png", 527, nullptr, false},
+      {"", 527, nullptr, false},         {"x.png", 526, "NOREF", false},
+  };
+  std::string bytes(20000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = c.folder != nullptr ? c.folder : dir_.string();
+    void* out = nullptr;
+    ArgRecord create[3] = {
+        arg_text(ARG_STREAM_FOLDER, folder.data(), static_cast<uint32_t>(folder.size())),
+        arg_int(ARG_STREAM_FOLDER_KIND, c.kind), arg_text(ARG_STREAM_NAME, c.name)};
+    ASSERT_EQ(host::object_new("rpx", "stream_flatfile", &out, 3, create), ST_OK);
+    ArgRecord open[2] = {arg_flag(ARG_MAIN, kStreamOutput), arg_int(ARG_STREAM_OPEN_KIND, 27)};
+    const Status opened = invoke_method(out, nullptr, MID_STREAM_OPEN, 2, open);
+    if (!c.written) {
+      EXPECT_LT(opened, 0);
+      host::object_destroy(out);
+      continue;
+    }
+    ASSERT_EQ(opened, ST_OK);
+    ArgRecord handle = arg_empty(ARG_STREAM_HANDLE, AT_POINTER);
+    ArgRecord path = arg_empty(ARG_STREAM_PATH, AT_TEXT);
+    ASSERT_EQ(object_get_attributes(out, 1, &handle), ST_OK);
+    ASSERT_EQ(object_get_attributes(out, 1, &path), ST_OK);
+    EXPECT_EQ(std::string(path.text(), path.text_length()), (dir_ / c.name).string());
+    auto* writer = static_cast<StreamHandle*>(handle.as_ptr());
+    ASSERT_EQ(writer->write(writer, reinterpret_cast<const uint8_t*>(bytes.data()),
+                            static_cast<int32_t>(bytes.size()), 0),
+              ST_OK);
+    invoke_method(out, nullptr, MID_STREAM_CLOSE, 0, nullptr);
+    host::object_destroy(out);
+    // Read back record by record: at most the record size each, then the end.
+    const std::string file = (dir_ / c.name).string();
+    void* in = nullptr;
+    ArgRecord by_path = arg_text(ARG_FILE_PATH, file.data(), static_cast<uint32_t>(file.size()));
+    ASSERT_EQ(host::object_new("rpx", "stream_flatfile", &in, 1, &by_path), ST_OK);
+    ArgRecord input = arg_flag(ARG_MAIN, kStreamInput);
+    ASSERT_EQ(invoke_method(in, nullptr, MID_STREAM_OPEN, 1, &input), ST_OK);
+    ArgRecord size = arg_empty(ARG_RECORD_SIZE, AT_INT);
+    ASSERT_EQ(object_get_attributes(in, 1, &handle), ST_OK);
+    ASSERT_EQ(object_get_attributes(in, 1, &size), ST_OK);
+    auto* reader = static_cast<StreamHandle*>(handle.as_ptr());
+    std::string back;
+    uint8_t* record = nullptr;
+    int32_t length = size.as_int();
+    Status s = ST_OK;
+    while ((s = reader->read(reader, &record, &length, 0)) == ST_OK) {
+      ASSERT_GT(length, 0);
+      ASSERT_LE(length, size.as_int());
+      back.append(reinterpret_cast<const char*>(record), static_cast<size_t>(length));
+    }
+    EXPECT_EQ(s, ST_END_OF_FILE);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(back, bytes);
+    host::object_destroy(in);
+  }
+  // Nothing was written outside the folder.
+  EXPECT_FALSE(std::filesystem::exists(dir_.parent_path() / "up.png"));
+  host::fileref_set("IMGDIR", "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/abi/graph_procs.h"
 #include "common/abi/graph_template.h"
 #include "common/abi/graph_view.h"
+#include "common/graph_options.h"
 #include "common/host.h"
 #include "common/invoke.h"
 #include "host/classes.h"
@@ -1087,6 +1088,135 @@ TEST_F(AccessibleTest, TheRowsOfTheDataFollowTheDescription) {
   EXPECT_EQ(std::vector<std::string>(tail.end() - 3, tail.end()),
             (std::vector<std::string>{"end_data/", "no_table/", "/definition"}));
   EXPECT_TRUE(events_named("write_data").empty());
+}
+
+}  // namespace
+}  // namespace qor::testing
+
+namespace qor::testing {
+namespace {
+
+// The image writer (4237) of a view in image mode on an image device whose
+// description file is a golden bar chart description: the renderer draws
+// it, the image lands in the image location under the graph's name, and
+// the document hears of it with the frame, map and image events.
+class ImageWriterTest : public GraphWriteTest {
+ protected:
+  void SetUp() override {
+    GraphWriteTest::SetUp();
+    previous_ = fs::current_path();
+    folder_ = root_ / "images";
+    fs::create_directories(folder_);
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    GraphWriteTest::TearDown();
+  }
+  fs::path previous_, folder_;
+  std::string folder_text_;
+};
+
+TEST_F(ImageWriterTest, TheImageIsNamedPlacedAndAnnounced) {
+  const std::string description =
+      (fs::path(QOR_SOURCE_DIR) / "tests" / "data" / "graph_describe" / "bars.xml").string();
+  struct Case {
+    const char* label;
+    const char* name;      // the template's 138; none: "graph"
+    const char* type;      // the template's 774
+    int32_t kind;          // 527 the case folder, 526 a reference, 0 none
+    const char* location;  // a reference's name, or a folder that does not stand
+    const char* link;      // the chart's link
+    int32_t border;
+    const char* file;   // where the image is, from the test's folder
+    const char* magic;  // its first bytes
+    std::vector<int32_t> messages;
+    std::vector<std::string> events;
+  };
+  const std::string image = "image/ #Sales by region @Graph";
+  const std::string blank_map = "        ";
+  const std::vector<std::string> plain = {"align_output @graph", image, "/align_output"};
+  // clang-format off
+  const Case cases[] = {
+      {"no type: png", nullptr, nullptr, 527, nullptr, nullptr, 0, "images/graph.png", "\x89PNG",
+       {}, plain},
+      {"lower case", "Vizeze", nullptr, 527, nullptr, nullptr, 0, "images/vizeze.png", "\x89PNG",
+       {}, plain},
+      {"GIF drawn as GIF", "Vizeze", "GIF", 527, nullptr, nullptr, 0, "images/vizeze.gif", "GIF8",
+       {}, plain},
+      {"JPG drawn as PNG", "Vizeze", "jpg", 527, nullptr, nullptr, 0, "images/vizeze.png",
+       "\x89PNG", {9901440}, plain},
+      {"no plain name", "../Up", nullptr, 527, nullptr, nullptr, 0, "images/___up.png", "\x89PNG",
+       {9901441}, plain},
+      {"unusable folder", "Lost", nullptr, 527, "no/such/folder", nullptr, 0, "lost.png",
+       "\x89PNG", {5800715}, plain},
+      {"unusable reference", "Gone", nullptr, 526, "NOPLACE", nullptr, 0, "gone.png", "\x89PNG",
+       {5800715}, plain},
+      {"web output", "Web", nullptr, 526, "_webout", nullptr, 0, "web.out", "\x89PNG", {}, plain},
+      {"link area", "Linked", nullptr, 527, nullptr, "https://example.org/all", 0,
+       "images/linked.png", "\x89PNG", {},
+       {"map " + blank_map, "map_area", "map_coordinate/", "map_coordinate/", "map_coordinate/",
+        "map_coordinate/", "/map_area", "/map", "align_output @graph", image + " " + blank_map,
+        "/align_output"}},
+      {"border", "Framed", nullptr, 527, nullptr, nullptr, 32, "images/framed.png", "\x89PNG", {},
+       {"align_output @graph", "graph_border @graph", image, "/graph_border", "/align_output"}},
+  };
+  // clang-format on
+  host::fileref_set("_WEBOUT", (root_ / "web.out").string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    root_template_ = make_template("graph", 1, 9);
+    set(root_template_, arg_string(DA_DESCRIPTION, str("Sales by region")));
+    if (c.name != nullptr) set(root_template_, arg_string(ARG_NAME, str(c.name)));
+    if (c.type != nullptr) set(root_template_, arg_string(GA_OPT_774, str(c.type)));
+    if (c.border != 0) set(root_template_, arg_int(GA_LEGEND_BORDER, c.border));
+    if (c.link != nullptr) set(chart_, arg_string(GA_CHART_LINK, str(c.link)));
+    GraphViewInstance* v = set_up_view();
+    auto* o = part<FakeOutput>(output_);
+    o->pixel_width = 300;
+    o->pixel_height = 200;
+    o->scale_base = 0;  // no scaling
+    folder_text_ = c.kind == 527 && c.location == nullptr ? folder_.string() : "";
+    const std::string location = c.location != nullptr ? c.location : folder_text_;
+    o->location = location.c_str();
+    o->location_length = location.size();
+    o->location_kind = c.kind;
+    v->gendoc.image_mode = 1;
+    v->base.device_class = kDeviceServerHelper;
+    v->gendoc.temp_file_path = const_cast<char*>(description.c_str());
+    v->gendoc.temp_file_path_length = static_cast<int32_t>(description.size());
+    const GraphOptionsBlock* options = graph_options_block_open(0);
+    ASSERT_NE(options, nullptr);
+    const int32_t width_before = options->width_pixels;
+    host::host_records_clear();
+    g_events.clear();
+    ASSERT_EQ(call(view_, MID_MAKE_IMAGE, {arg_int(ARG_MAIN, kOutputKindMarkup)}), ST_OK);
+    EXPECT_EQ(options->width_pixels, width_before);
+    EXPECT_EQ(messages(), c.messages);
+    std::vector<std::string> events;
+    for (const std::string& e : g_events) {
+      if (!e.empty() && (e[0] < '0' || e[0] > '9')) events.push_back(e);
+    }
+    EXPECT_EQ(events, c.events);
+    // The output object was asked for the file's reference once, and
+    // released it once.
+    EXPECT_EQ(std::count_if(g_events.begin(), g_events.end(),
+                            [](const std::string& e) { return e.rfind("1992", 0) == 0; }),
+              1);
+    EXPECT_EQ(std::count_if(g_events.begin(), g_events.end(),
+                            [](const std::string& e) { return e.rfind("4291", 0) == 0; }),
+              1);
+    std::ifstream in(root_ / c.file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << c.file;
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, std::string(c.magic, 4));
+    host::object_destroy(view_);
+    objects_.erase(std::find(objects_.begin(), objects_.end(), view_));
+  }
+  host::fileref_set("_WEBOUT", "");
+  // Nothing was written outside the test's folder.
+  EXPECT_FALSE(fs::exists(root_.parent_path() / "___up.png"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "common/abi/document.h"
+#include "common/abi/media.h"
 
 namespace qor::testing {
 
@@ -110,6 +111,16 @@ Status pixel_size(void* output, const BindingData*, int32_t, int32_t count, ArgR
   return ST_OK;
 }
 
+// 1992: the file name (527) as the reference.
+Status file_reference(void*, const BindingData*, int32_t number, int32_t count, ArgRecord* args) {
+  static std::string answer;
+  g_events.push_back(arg_line(number, count, args));
+  const ArgRecord* name = arg_find(count, args, ARG_IMAGE_FILE_NAME);
+  answer = name != nullptr ? text_of(*name) : std::string();
+  args[0] = arg_text(args[0].key, answer.data(), static_cast<uint32_t>(answer.size()));
+  return ST_OK;
+}
+
 }  // namespace
 
 void define_fakes() {
@@ -122,10 +133,24 @@ void define_fakes() {
       host::host_attr_row(OA_GRAPH_TAGSET, offsetof(FakeOutput, tagset_length), ATTR_PLAIN,
                           AT_TEXT),
       host::host_attr_row(OA_DEVICE, offsetof(FakeOutput, device_length), ATTR_PLAIN, AT_TEXT),
+      host::host_attr_row(OA_ANCHOR_TEXT, offsetof(FakeOutput, anchor_length), ATTR_PLAIN, AT_TEXT),
+      host::host_attr_row(ARG_GRAPH_SCALE_BASE, offsetof(FakeOutput, scale_base), ATTR_PLAIN,
+                          AT_DOUBLE),
+      host::host_attr_row(OA_SCALE_RESOLUTION, offsetof(FakeOutput, scale_resolution), ATTR_PLAIN,
+                          AT_DOUBLE),
+      host::host_attr_row(ARG_OUTPUT_PATH, offsetof(FakeOutput, location_length), ATTR_PLAIN,
+                          AT_TEXT),
+      host::host_attr_row(ARG_OUTPUT_KIND, offsetof(FakeOutput, location_kind), ATTR_PLAIN, AT_INT),
+      host::host_attr_row(ARG_OUTPUT_PATH_2, offsetof(FakeOutput, folder_length), ATTR_PLAIN,
+                          AT_TEXT),
+      host::host_attr_row(ARG_OUTPUT_KIND_2, offsetof(FakeOutput, folder_kind), ATTR_PLAIN, AT_INT),
       host::host_attr_row(OA_BY_GROUP, offsetof(FakeOutput, by_group), ATTR_PLAIN, AT_OBJECT)};
-  static const host::HostMethod kOutputMethods[] = {{MID_IMAGE_PIXEL_SIZE, &pixel_size}};
-  host::host_class_define(
-      {"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), kOutputMethods, 1, kOutputRows, 5});
+  static const host::HostMethod kOutputMethods[] = {{MID_IMAGE_PIXEL_SIZE, &pixel_size},
+                                                    {MID_FILE_REFERENCE, &file_reference},
+                                                    {MID_FILE_REFERENCE_RELEASE, &record_event}};
+  host::host_class_define({"VIEWTEST", "GRAPHOUT", "RPX.RPX", sizeof(FakeOutput), kOutputMethods,
+                           static_cast<uint32_t>(std::size(kOutputMethods)), kOutputRows,
+                           static_cast<uint32_t>(std::size(kOutputRows))});
   static const AttrRow kByGroupRows[] = {host::host_attr_row(
       ARG_BYLINE_TEXT, offsetof(FakeByGroup, byline_length), ATTR_PLAIN, AT_TEXT)};
   host::host_class_define(
@@ -141,9 +166,17 @@ void define_fakes() {
       host::host_attr_row(DOC_DESTINATION, offsetof(FakeDocument, destination_length), ATTR_PLAIN,
                           AT_TEXT),
       host::host_attr_row(ATTR_RENDERED_TEXT, offsetof(FakeDocument, rendered_length), ATTR_PLAIN,
-                          AT_TEXT)};
+                          AT_TEXT),
+      host::host_attr_row(DOC_TAGSET_NAME, offsetof(FakeDocument, tagset_length), ATTR_PLAIN,
+                          AT_TEXT),
+      host::host_attr_row(DOC_ENCODING, offsetof(FakeDocument, encoding_length), ATTR_PLAIN,
+                          AT_TEXT),
+      host::host_attr_row(DOC_IMAGE_HANDOVER, offsetof(FakeDocument, handover), ATTR_PLAIN, AT_INT),
+      host::host_attr_row(DOC_IMAGE_REGISTRY, offsetof(FakeDocument, owner), ATTR_PLAIN,
+                          AT_OBJECT)};
   host::host_class_define({"VIEWTEST", "GRAPHDOC", "RPX.RPX", sizeof(FakeDocument), kDocMethods,
-                           static_cast<uint32_t>(std::size(kDocMethods)), kDocRows, 4});
+                           static_cast<uint32_t>(std::size(kDocMethods)), kDocRows,
+                           static_cast<uint32_t>(std::size(kDocRows))});
 }
 
 }  // namespace qor::testing

@@ -41,6 +41,19 @@ struct FakeOutput {
   double pixel_width;  // 4963 answers 640 by 480 unless these are set
   double pixel_height;
   void* by_group;  // 4004: a FakeByGroup, or none
+  // What the image writer reads: the anchor (555), the scale (3351, 4953)
+  // and the image location (1012 and 1882, else 1870 and 1880). 1992
+  // answers the file name it is given; 4291 is recorded.
+  uint64_t anchor_length;
+  const char* anchor;
+  double scale_base;
+  double scale_resolution;
+  uint64_t location_length;
+  const char* location;
+  int32_t location_kind;
+  int32_t folder_kind;
+  uint64_t folder_length;
+  const char* folder;
 };
 // The by-group object of an output: its byline text (444).
 struct FakeByGroup {
@@ -56,6 +69,13 @@ struct FakeDocument {
   uint64_t rendered_length;
   const char* rendered_text;
   char rendered[256];
+  uint64_t tagset_length;  // 3103: the document's tagset
+  const char* tagset;
+  uint64_t encoding_length;  // 2578
+  const char* encoding;
+  int32_t handover;  // 5083
+  int32_t unused;
+  void* owner;  // 443
 };
 
 // The pairs of an attribute list, " name=value" in put order.

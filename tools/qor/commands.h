@@ -31,6 +31,13 @@ int run_graph_image(const Args& args);
 // tagset named, in writes of at most `batch` rows (qor graph describe).
 Status graph_describe(void* root, const host::Listing& listing, const std::string& file,
                       int32_t batch, std::string_view tagset);
+// The stored graph template NAME of the store; the build's store of the
+// examples serves when the store lacks the tagset. A stored item that is
+// no template is refused (990/1102).
+Status graph_template_load(const std::string& name, const std::string& store,
+                           const std::string& tagset, void** root);
+Status graph_data_object(const host::Listing& listing, void** out);
+int run_graph_run(const Args& args);
 int run_run(const Args& args);
 int run_measure(const Args& args);
 int run_inline(const Args& args);

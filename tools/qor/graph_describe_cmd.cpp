@@ -27,6 +27,7 @@
 #include "host/document/document.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/output/graph_output.h"
 #include "host/output/graph_procs.h"
 #include "host/output/listing.h"
 #include "host/services.h"
@@ -42,7 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kBatchLimit = 1000;
 constexpr char kDefaultTagset[] = "tagsets.graph_xml";
 // A client device: the description is written, no image is made.
 constexpr char kClientDevice[] = "ACTIVEX";
@@ -54,7 +54,7 @@ constexpr char kUsage[] =
 
 struct DescribeArgs {
   std::string name, store, data, out, tagset = kDefaultTagset;
-  int32_t batch = kBatchLimit;
+  int32_t batch = host::kGraphBatchLimit;
   bool generic = false;
 };
 
@@ -78,7 +78,7 @@ bool parse(const Args& args, DescribeArgs* a) {
       const std::string v(args[++i]);
       char* end = nullptr;
       const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n < 1 || n > kBatchLimit) return false;
+      if (v.empty() || *end != '\0' || n < 1 || n > host::kGraphBatchLimit) return false;
       a->batch = static_cast<int32_t>(n);
     } else {
       return false;
@@ -147,9 +147,11 @@ Status call(void* object, int32_t method, std::vector<ArgRecord> args) {
   return invoke_method(object, nullptr, method, static_cast<int32_t>(args.size()), args.data());
 }
 
+}  // namespace
+
 // The data object of the CSV, filled as a converter fills one: a column
 // each (338) with its format (346), then the rows (298, 329 per row, 299).
-Status graph_describe_data(const host::Listing& listing, void** out) {
+Status graph_data_object(const host::Listing& listing, void** out) {
   Status s = host::object_new("rpx", "data", out);
   if (s < 0) return s;
   const size_t n = listing.columns.size();
@@ -197,40 +199,30 @@ Status graph_describe_data(const host::Listing& listing, void** out) {
   return call(*out, MID_PROC_END, {});
 }
 
-// The view's set-up, its writes and its destroy.
-Status graph_describe_view(void* root, void* data, void* output, const std::string& file,
-                           int32_t batch) {
-  void* view = nullptr;
-  Status s = host::object_new("GENDOC", "graph_view", &view);
-  if (s < 0) return s;
-  GraphViewInstance* v = graph_view_instance(view);
-  GraphViewHostFields* h = graph_view_host(v);
-  h->trace_flags = &h->trace_word;
-  h->view_data = data;
-  h->graph_template = root;
-  h->output_object = output;
-  ArgRecord attrs[2] = {arg_text(GV_GRAPH_FILE, file.data(), static_cast<uint32_t>(file.size())),
-                        arg_text(GV_DESTINATION, kDestination)};
-  s = object_set_attributes(view, 2, attrs);
-  if (s >= 0) s = call(view, MID_VIEW_INIT, {arg_object(ARG_MAIN, nullptr)});
-  host::GraphData* d = host::graph_data_of(data);
-  const size_t rows = d != nullptr ? d->rows.size() : 0;
-  std::vector<uint8_t> records;
-  for (size_t first = 0; s >= 0;) {
-    const size_t n = std::min(rows - first, static_cast<size_t>(std::max(batch, 1)));
-    host::graph_data_records(d, first, n, &records);
-    first += n;
-    const bool last = first >= rows;
-    s = call(view, MID_VIEW_WRITE,
-             {arg_pointer(ARG_MAIN, records.empty() ? nullptr : records.data()),
-              arg_int(ARG_MAIN, static_cast<int32_t>(n)), arg_int(ARG_MAIN, last ? 1 : 0)});
-    if (last) break;
+Status graph_template_load(const std::string& name, const std::string& store,
+                           const std::string& tagset, void** root) {
+  *root = nullptr;
+  host::store_set_root(store);
+  Status s = host::store_load_object(name, root);
+  if (s < 0 || *root == nullptr) return s < 0 ? s : ST_NOT_FOUND;
+  const char *family = nullptr, *cls = nullptr;
+  int32_t fl = 0, cl = 0;
+  hostimpl::host_object_class_name(*root, &family, &fl, &cls, &cl);
+  if (family == nullptr ||
+      host::upper(std::string_view(family, static_cast<size_t>(fl))) != "TEMPLATE") {
+    host::host_message(990, 1102, {name});
+    host::object_destroy(*root);
+    *root = nullptr;
+    return ST_ARG_REJECTED;
   }
-  const Status destroyed = host::object_destroy(view);
-  return s < 0 ? s : destroyed;
+  // The tagset comes from the store when it is there, else from the
+  // build's store of the examples.
+  fs::path item;
+  if (host::store_item_path(tagset, &item) < 0 || !fs::exists(item)) {
+    host::store_set_root(QOR_DEFAULT_STORE);
+  }
+  return ST_OK;
 }
-
-}  // namespace
 
 Status graph_describe(void* root, const host::Listing& listing, const std::string& file,
                       int32_t batch, std::string_view tagset) {
@@ -248,7 +240,7 @@ Status graph_describe(void* root, const host::Listing& listing, const std::strin
   void* data = nullptr;
   void* output = nullptr;
   void* document = nullptr;
-  Status s = graph_describe_data(listing, &data);
+  Status s = graph_data_object(listing, &data);
   ArgRecord named = arg_text(ARG_TAGSET_NAME, tagset.data(), static_cast<uint32_t>(tagset.size()));
   if (s >= 0) s = host::object_new("tagset", "document", &document, 1, &named);
   if (s >= 0) s = host::object_new("RPX", "OUTPUT", &output);
@@ -258,7 +250,7 @@ Status graph_describe(void* root, const host::Listing& listing, const std::strin
     o->template_object = root;
     o->document = document;
     o->device = CountedText{sizeof kClientDevice - 1, kClientDevice};
-    s = graph_describe_view(root, data, output, file, batch);
+    s = host::graph_view_play("GENDOC", root, data, output, file, kDestination, batch);
   }
   for (void* o : {output, document, data}) {
     if (o != nullptr) host::object_destroy(o);
@@ -280,26 +272,8 @@ int run_graph(const Args& args) {
   }
   if (host::modules_load_default() < 0) return 1;
   if (a.generic) host::option_set(OPT_GENERIC, "1");
-  host::store_set_root(a.store);
   void* root = nullptr;
-  if (host::store_load_object(a.name, &root) < 0 || root == nullptr) {
-    return 1;
-  }
-  const char *family = nullptr, *cls = nullptr;
-  int32_t fl = 0, cl = 0;
-  hostimpl::host_object_class_name(root, &family, &fl, &cls, &cl);
-  if (family == nullptr ||
-      host::upper(std::string_view(family, static_cast<size_t>(fl))) != "TEMPLATE") {
-    host::host_message(990, 1102, {a.name});
-    host::object_destroy(root);
-    return 1;
-  }
-  // The tagset comes from the store when it is there, else from the
-  // build's store of the examples.
-  fs::path item;
-  if (host::store_item_path(a.tagset, &item) < 0 || !fs::exists(item)) {
-    host::store_set_root(QOR_DEFAULT_STORE);
-  }
+  if (graph_template_load(a.name, a.store, a.tagset, &root) < 0) return 1;
   host::Listing listing;
   int rc = 0;
   if (host::listing_build(a.data, "", {}, {}, &listing) < 0 || !roles_checked(a, root, listing)) {

@@ -14,9 +14,9 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "host/host.h"
+#include "host/internal.h"
 #include "host/output/graph_procs.h"
 #include "host/output/json.h"
-#include "host/internal.h"
 #include "host/template/template_instance.h"
 
 namespace qor::cli {

@@ -22,6 +22,14 @@ struct Command {
 
 int run_help(const Args&);
 
+// qor graph describe ... | qor graph run ...
+int run_graph_command(const Args& args) {
+  if (!args.empty() && args[0] == "run") {
+    return qor::cli::run_graph_run(Args(args.begin() + 1, args.end()));
+  }
+  return qor::cli::run_graph(args);
+}
+
 constexpr Command kCommands[] = {
     {"host", "qor host", "show the loaded host, its service tables and classes",
      &qor::cli::run_host},
@@ -52,9 +60,12 @@ constexpr Command kCommands[] = {
      &qor::cli::run_graph_convert},
     {"graph",
      "qor graph describe NAME --store DIR --data FILE.csv --out DIR [--tagset NAME] [--batch N] "
-     "[--generic]",
-     "write the description of a stored graph over a CSV's rows to DIR/NAME.xml and print it",
-     &qor::cli::run_graph},
+     "[--generic] | qor graph run NAME --store DIR --data FILE.csv --out DIR [--tagset NAME] "
+     "[--device NAME] [--image-type TYPE] [--size WxH] [--border] [--accessible] "
+     "[--title T]... [--generic]",
+     "describe: write the description of a stored graph over a CSV's rows to DIR/NAME.xml and "
+     "print it; run: write DIR/index.html with the graph as an image and its map",
+     &run_graph_command},
     {"graph-image",
      "qor graph-image DESC --out BASE [--format png|svg|gif] [--kind N] "
      "[--device-class 7201|7203] [--width W] [--height H] [--map FILE]",
