@@ -366,6 +366,14 @@ TEST_F(CssImportTest, DiagnosticsNameTheirLines) {
         "CSS property ignored: (border-top-color-x: red ) on line 1"}},
       {"a { WIDTH\n : 5; Width/**/: 6 }",
        {"Invalid width value (5) on line 2", "Invalid width value (6 ) on line 2"}},
+      // Long runs of line breaks, in a rule set, an @media block and after
+      // an @page rule that a ';' ends inside.
+      {"a {\n\n\n\n\n\n\n\n\n\n\n\n  width: 1pt;\n\n\n\n\n\n\n\n\n\n  colr: red;\n}",
+       {"CSS property ignored: (colr: red) on line 23"}},
+      {"@media screen {\n a {\n\n\n\n\n\n\n\n\n width: 1pt; width: 2pt;\n\n\n colr: 1;\n }\n}",
+       {"CSS property ignored: (colr: 1) on line 14"}},
+      {"@page { margin: 1in; }\n\n\n\n\n\n\n\n\n\n\n a { colr: 1 }",
+       {"CSS property ignored: (colr: 1 ) on line 12"}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(import(c.sheet), ST_OK) << c.sheet;
