@@ -286,7 +286,10 @@ StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSettin
                                     StyleAttributeSetting*** tail) {
   const bool named = s.attribute_name != nullptr;
   if (!named) {
-    if (SettingIndex* x = setting_index_for(style)) {
+    // A long list has its index already: probed at once.
+    SettingIndex* x = setting_index(style);
+    if (x == nullptr) x = setting_index_for(style);
+    if (x != nullptr) {
       SettingIndex::Slot* slot = index_probe(x, s.attribute);
       *tail = x->last != nullptr ? &x->last->next : &style->settings;
       return slot->setting;
