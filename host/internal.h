@@ -48,6 +48,9 @@ void* callback_function(void* callback);
 // The data folder: QOR_DATA_DIR from the environment, else the source tree's.
 std::string data_folder();
 void name_tables_start();
+// Counts the starts of the name tables: what a slot of them held (the colour
+// cache, ...) may be gone once the count moved.
+uint64_t name_tables_generation();
 
 // Records a message issued by the host itself.
 Status host_message(int32_t group, int32_t number, std::initializer_list<std::string_view> inserts);

@@ -1,6 +1,7 @@
 // Name tables with named slots: the task's table, the shared table above it
 // and a root table above that. A slot holds one address; a name is bound to
 // an id; a slot's destructor callback runs when its table ends.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -75,11 +76,15 @@ void table_end(NameTable* t) {
   delete t;
 }
 
+// Counts the starts of the tables.
+std::atomic<uint64_t> g_generation{0};
+
 }  // namespace
 
 void name_tables_start() {
   Tables& s = tables();
   std::lock_guard lock(s.mutex);
+  g_generation.fetch_add(1, std::memory_order_relaxed);
   s.root = table_new(nullptr);
   s.shared = table_new(s.root);
   s.task = table_new(s.shared);
@@ -96,6 +101,10 @@ void name_tables_restart() {
   table_end(std::exchange(s.shared, nullptr));
   table_end(std::exchange(s.root, nullptr));
   name_tables_start();
+}
+
+uint64_t name_tables_generation() {
+  return g_generation.load(std::memory_order_relaxed);
 }
 
 void* name_table_task() {

@@ -104,12 +104,46 @@ uint8_t byte_of(double fraction) {
   return fraction >= 1 ? 255 : static_cast<uint8_t>(fraction * 255 + 0.5);
 }
 
+// The colours of literal words resolved lately. The colour cache keeps a
+// colour text's first reading for as long as the name tables live, so a
+// text read once gives the same colour again while they do: a stylesheet
+// sets its few colour texts thousands of times, and each is read here
+// from the text and the word it was interned as, without the colour cache
+// and its slot lookup. An entry holds a copy of its text, so a word freed
+// and another made in its place is never taken for it.
+struct ColourMemoEntry {
+  const HostString* word;
+  uint64_t generation;
+  uint32_t length;
+  char text[32];
+  uint8_t colour[4];
+};
+constexpr size_t kColourMemoSize = 64;
+thread_local std::array<ColourMemoEntry, kColourMemoSize> t_colour_memo{};
+
+ColourMemoEntry& colour_memo_entry(const HostString* word) {
+  const auto at = reinterpret_cast<uintptr_t>(word);
+  return t_colour_memo[((at >> 4) ^ (at >> 10)) & (kColourMemoSize - 1)];
+}
+
+bool colour_memo_holds(const ColourMemoEntry& e, const HostString* word, uint64_t generation) {
+  return e.word == word && e.generation == generation && e.length == word->length &&
+         std::memcmp(e.text, word->text, word->length) == 0;
+}
+
 // The colour of a literal word, "_" read as a blank ("light_gray").
 void resolve_colour(StyleAttributeSetting* s) {
   s->argument.string = nullptr;
   const HostString* word = s->value.string;
   if (word == nullptr || word->length == 0) {
     s->argument.colour[4] = kStyleColourNone;
+    return;
+  }
+  const uint64_t generation = name_tables_generation();
+  ColourMemoEntry& memo = colour_memo_entry(word);
+  if (colour_memo_holds(memo, word, generation)) {
+    std::memcpy(s->argument.colour, memo.colour, 4);
+    s->argument.colour[4] = kStyleColourValid;
     return;
   }
   std::string text(word->text, word->length);
@@ -119,6 +153,8 @@ void resolve_colour(StyleAttributeSetting* s) {
   ColourValue value{};
   value.model = CM_RGBA;
   const int32_t kind = colour_spec_parse(text.data(), static_cast<int32_t>(text.size()), &value, 0);
+  // An unknown text is read again each time: it may be one the cache had
+  // no room for.
   if (kind == CK_UNKNOWN) {
     s->argument.colour[4] = kStyleColourNone;
     return;
@@ -128,6 +164,13 @@ void resolve_colour(StyleAttributeSetting* s) {
   s->argument.colour[2] = byte_of(value.c[2]);
   s->argument.colour[3] = byte_of(value.fourth);
   s->argument.colour[4] = kStyleColourValid;
+  if (word->length <= sizeof memo.text) {
+    memo.word = word;
+    memo.generation = generation;
+    memo.length = word->length;
+    std::memcpy(memo.text, word->text, word->length);
+    std::memcpy(memo.colour, s->argument.colour, 4);
+  }
 }
 
 bool same_name(const StyleAttributeSetting& a, const StyleAttributeSetting& b) {
@@ -243,7 +286,10 @@ StyleAttributeSetting* setting_find(StylePart* style, const StyleAttributeSettin
                                     StyleAttributeSetting*** tail) {
   const bool named = s.attribute_name != nullptr;
   if (!named) {
-    if (SettingIndex* x = setting_index_for(style)) {
+    // A long list has its index already: probed at once.
+    SettingIndex* x = setting_index(style);
+    if (x == nullptr) x = setting_index_for(style);
+    if (x != nullptr) {
       SettingIndex::Slot* slot = index_probe(x, s.attribute);
       *tail = x->last != nullptr ? &x->last->next : &style->settings;
       return slot->setting;
@@ -390,6 +436,48 @@ constexpr UnitWord kLengthUnits[] = {{"pt", SU_PT}, {"pc", SU_PC}, {"in", SU_IN}
                                      {"cm", SU_CM}, {"mm", SU_MM}, {"em", SU_EM},
                                      {"px", SU_PX}, {"ex", SU_EX}, {"%", SU_PCT}};
 
+// The code of a unit word of kLengthUnits, SU_NONE for none, -1 for any
+// other text. Units are a character or two: their code is found from the
+// characters, the table holding their words.
+constexpr int32_t length_unit_code(std::string_view unit) {
+  if (unit.empty()) return SU_NONE;
+  if (unit.size() == 1) return unit[0] == '%' ? SU_PCT : -1;
+  if (unit.size() > 2) return -1;
+  const auto key = [](char a, char b) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(a)) << 8 | static_cast<uint8_t>(b);
+  };
+  switch (key(unit[0], unit[1])) {
+    case key('p', 't'):
+      return SU_PT;
+    case key('p', 'c'):
+      return SU_PC;
+    case key('i', 'n'):
+      return SU_IN;
+    case key('c', 'm'):
+      return SU_CM;
+    case key('m', 'm'):
+      return SU_MM;
+    case key('e', 'm'):
+      return SU_EM;
+    case key('p', 'x'):
+      return SU_PX;
+    case key('e', 'x'):
+      return SU_EX;
+    default:
+      return -1;
+  }
+}
+// The switch and the table agree.
+constexpr bool kUnitCodesAgree = [] {
+  for (const UnitWord& u : kLengthUnits) {
+    if (length_unit_code(u.word) != u.unit) return false;
+  }
+  return length_unit_code("") == SU_NONE && length_unit_code("p") == -1 &&
+         length_unit_code("ptx") == -1 && length_unit_code("%%") == -1 &&
+         length_unit_code(std::string_view("%\0", 2)) == -1;
+}();
+static_assert(kUnitCodesAgree);
+
 constexpr const char* kWeightWords[] = {"medium",    "extra_light", "light",      "demi_light",
                                         "demi_bold", "bold",        "extra_bold", "black"};
 constexpr const char* kStyleWords[] = {"roman", "italic", "slant"};
@@ -425,22 +513,7 @@ bool read_length(std::string_view text, void* pool, const StyleAttributeSetting*
   const std::string_view unit = text.substr(b);
   if (number.empty() || number.size() > 63) return false;
   if (number.size() == 1 && (number[0] == '-' || number[0] == '+')) return false;
-  // Units are a character or two: compared here, not through memcmp.
-  const auto same = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
-  };
-  int32_t code = -1;
-  if (unit.empty()) code = SU_NONE;
-  for (const UnitWord& u : kLengthUnits) {
-    if (same(unit, u.word)) {
-      code = u.unit;
-      break;
-    }
-  }
+  const int32_t code = length_unit_code(unit);
   if (code < 0) return false;
   s->value_kind = SVK_LENGTH;
   s->unit.unit = code;

@@ -71,6 +71,46 @@ int32_t label_number(CssReaderContext* context, CssMediaCondition* label) {
   return number;
 }
 
+// The key of a selector's element: a tag and the word of each name of its
+// compounds that is set, from the subject back, each compound's combinator
+// and the label's number; its hash.
+uint64_t selector_key(const CssCompoundSelector* subject, int32_t number,
+                      std::vector<uintptr_t>* key) {
+  key->clear();
+  const auto add = [key](uintptr_t tag, const void* word) {
+    if (word == nullptr) return;
+    key->push_back(tag);
+    key->push_back(reinterpret_cast<uintptr_t>(word));
+  };
+  int32_t count = 0;
+  for (const CssCompoundSelector* c = subject; c != nullptr && count < kCssCompoundsMax;
+       c = c->previous, ++count) {
+    key->push_back(static_cast<uintptr_t>(c->combinator) << 8 | 0xFF);
+    add(1, c->element);
+    add(2, c->id);
+    for (int32_t i = 0; i < kCssClasses; ++i) add(3 + i, c->classes[i]);
+    for (int32_t i = 0; i < kCssPseudos; ++i) {
+      add(16 + i, c->pseudos[i].name);
+      add(24 + i, c->pseudos[i].argument);
+    }
+    for (int32_t i = 0; i < kCssAttributes; ++i) {
+      const CssAttributeCondition& a = c->attributes[i];
+      if (a.name == nullptr && a.value == nullptr) continue;
+      add(32 + i, a.name);
+      add(40 + i, a.value);
+      key->push_back(static_cast<uintptr_t>(static_cast<uint32_t>(a.operator_code)) << 8 | 48);
+    }
+  }
+  key->push_back(static_cast<uintptr_t>(static_cast<uint32_t>(number)) << 8 | 0xFE);
+  uint64_t h = key->size() * 0x9E3779B97F4A7C15ull;
+  for (const uintptr_t w : *key) {
+    h ^= w;
+    h *= 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
 }  // namespace
 
 void css_selector_text(void* pool, const CssCompoundSelector* subject, std::string* out) {
@@ -132,27 +172,37 @@ void css_selector_text(void* pool, const CssCompoundSelector* subject, std::stri
 void css_rule_to_style_element(CssReaderContext* context, CssCompoundSelector* subject) {
   CssImportTarget* target = context->target;
   if (target == nullptr || target->style == nullptr) return;
-  // The name is written in a buffer the context keeps: most names are too
-  // long for a string of their own without an allocation.
-  std::string& text = context->element_name;
-  css_selector_text(context->name_pool, subject, &text);
-  text.insert(text.begin(), '!');
-  // "!%*s", or "!%*s /*mq-%d*/" under a numbered label.
-  if (context->media_rule_label != nullptr) {
-    const int32_t number = label_number(context, context->media_rule_label);
+  const int32_t number =
+      context->media_rule_label != nullptr ? label_number(context, context->media_rule_label) : 0;
+  CssElementCache& cache = context->elements;
+  const uint64_t hash = selector_key(subject, number, &cache.key);
+  const auto known = cache.entries.find(hash);
+  const bool cached = known != cache.entries.end() && known->second.key == cache.key;
+  HostString* name = nullptr;
+  void* element = nullptr;
+  if (cached) {
+    name = known->second.name;
+    element = known->second.element;
+    target->element = element;
+  } else {
+    // The name is written in a buffer the context keeps: most names are too
+    // long for a string of their own without an allocation.
+    std::string& text = context->element_name;
+    css_selector_text(context->name_pool, subject, &text);
+    text.insert(text.begin(), '!');
+    // "!%*s", or "!%*s /*mq-%d*/" under a numbered label.
     if (number != 0) {
       text += " /*mq-";
       text += std::to_string(number);
       text += "*/";
     }
+    name = host_string_intern(context->name_pool, text.data(), static_cast<uint32_t>(text.size()));
+    if (name == nullptr) return;
+    ArgRecord find[2] = {arg_string(0, name), arg_object(0, nullptr)};
+    if (invoke_method(target->style, nullptr, MID_FIND_NESTED, 2, find) < 0) return;
+    element = find[1].as_ptr();
+    target->element = element;
   }
-  HostString* name =
-      host_string_intern(context->name_pool, text.data(), static_cast<uint32_t>(text.size()));
-  if (name == nullptr) return;
-  ArgRecord find[2] = {arg_string(0, name), arg_object(0, nullptr)};
-  if (invoke_method(target->style, nullptr, MID_FIND_NESTED, 2, find) < 0) return;
-  void* element = find[1].as_ptr();
-  target->element = element;
   if (element == nullptr) {
     TemplatePart* part = template_of(target);
     ArgRecord create[5] = {arg_text(ARG_FAMILY, "template"), arg_text(ARG_CLASS, "style"),
@@ -170,6 +220,11 @@ void css_rule_to_style_element(CssReaderContext* context, CssCompoundSelector* s
       return;
     }
     target->element = element;
+  }
+  // A key whose hash another key holds is not kept: its selector is named
+  // the long way each time.
+  if (!cached && known == cache.entries.end()) {
+    cache.entries.emplace(hash, CssElementCache::Entry{cache.key, name, element});
   }
   StylePart* style = style_part_of_object(element);
   // A context element inherits from its own name. An element the reader

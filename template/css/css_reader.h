@@ -20,6 +20,21 @@ using CssExtraColour = std::array<uint16_t, 4>;  // red, green, blue, alpha
 
 struct CssValueLog;
 
+// The elements the sheet's selectors named, by the names their compounds
+// hold (interned, so the same words are the same names) and the media
+// label's number: a selector met again finds its element without its name
+// being written and looked up again. The reader only finds and adds
+// elements, so an element found stays the one its name names.
+struct CssElementCache {
+  struct Entry {
+    std::vector<uintptr_t> key;
+    HostString* name;
+    void* element;
+  };
+  std::unordered_map<uint64_t, Entry> entries;
+  std::vector<uintptr_t> key;  // the key being looked up
+};
+
 // One stylesheet being read.
 struct CssReaderContext {
   const char* sheet_location;  // null for a sheet read by file reference
@@ -32,6 +47,7 @@ struct CssReaderContext {
   // The palette index of every colour the sheet used, by its four values.
   std::unordered_map<uint64_t, int32_t> colour_indexes;
   std::string element_name;  // the name of the element a selector names
+  CssElementCache elements;
   CssImportTarget* target;
   HostAllocator* allocator;
   void* name_pool;

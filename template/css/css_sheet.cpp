@@ -6,6 +6,7 @@
 // and every other at-rule are passed over.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "common/host.h"
@@ -35,6 +36,23 @@ constexpr auto kQuietRole = [] {
   for (const char c : {'\n', '-', '>', ' '}) t[static_cast<uint8_t>(c)] = false;
   return t;
 }();
+// The same where no at-rule waits for a ';' to end it (none is open, or an
+// @media block is): there a ';' is only copied too.
+constexpr auto kQuieterRole = [] {
+  std::array<bool, 256> t = kQuietRole;
+  t[static_cast<uint8_t>(';')] = false;
+  return t;
+}();
+
+// The line breaks among eight characters: a byte of `x` is 0 where the
+// character is one, and each such byte gets its high bit (exactly: no
+// carry crosses a byte); the bits are summed into the top byte.
+int32_t line_breaks_in(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
+  const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+  return static_cast<int32_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+}
 
 enum StatementEnd { END_NONE, END_RULE_SET, END_OTHER };
 
@@ -275,15 +293,30 @@ Status css_parse_sheet(char* text, int32_t length, const char* media, int32_t me
     // Most characters have no role: a run of them is copied at once, and
     // the statement goes on.
     const bool quiet = !st.html && st.comment_start < 0 && !(at_open(st) && st.depth == 0);
-    const std::array<bool, 256>& roles = quiet ? kQuietRole : kHasRole;
+    const std::array<bool, 256>& roles = !quiet                           ? kHasRole
+                                         : at_open(st) && !st.media_block ? kQuietRole
+                                                                          : kQuieterRole;
     if (!roles[static_cast<uint8_t>(ch)] && i < length && st.write + 1 < length) {
       int32_t run = 1;
       const int32_t limit = std::min(length - 1 - st.write, length - i);
       // Line breaks are in a run only where they are only counted: they
-      // are counted as the run is found.
+      // are counted as the run is found, eight characters at a time while
+      // none of the eight has a role.
       int32_t lines = ch == '\n' ? 1 : 0;
+      const auto* u = reinterpret_cast<const uint8_t*>(text + i);
+      while (run + 8 <= limit) {
+        const uint8_t* w = u + run;
+        if (roles[w[0]] | roles[w[1]] | roles[w[2]] | roles[w[3]] | roles[w[4]] | roles[w[5]] |
+            roles[w[6]] | roles[w[7]]) {
+          break;
+        }
+        uint64_t word = 0;
+        std::memcpy(&word, w, sizeof word);
+        lines += line_breaks_in(word);
+        run += 8;
+      }
       while (run < limit) {
-        const auto c = static_cast<uint8_t>(text[i + run]);
+        const uint8_t c = u[run];
         if (roles[c]) break;
         lines += c == '\n' ? 1 : 0;
         ++run;

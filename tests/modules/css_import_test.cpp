@@ -203,6 +203,46 @@ TEST_F(CssImportTest, SelectorsNameTheirElements) {
                                               "690 '3pt' -1"}));
 }
 
+// A selector met again finds the element it named before, and only that
+// one: every name, combinator and media label of its compounds counts.
+TEST_F(CssImportTest, SelectorsMetAgainFindTheirOwnElements) {
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> elements;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"a.x { width: 1pt } b { width: 2pt } a.x { height: 3pt } a.x, b { width: 4pt }",
+       {"!a.x", "!b"},
+       {"675 '1pt' -1", "675 '2pt' -1", "690 '3pt' -1", "675 '4pt' -1", "675 '4pt' -1"}},
+      {"a > b.c:first-child { width: 1pt } a b.c:first-child { width: 2pt }"
+       " a>b.c:first-child { height: 1pt } a + b.c { width: 3pt } a b.c { width: 4pt }",
+       {"!a > b.c:first-child", "!a b.c:first-child", "!a + b.c", "!a b.c"},
+       {"675 '1pt' -1", "675 '2pt' -1", "690 '1pt' -1", "675 '3pt' -1", "675 '4pt' -1"}},
+      {"a[x='1'] { width: 1pt } a[x~='1'] { width: 2pt } a[x='2'] { width: 3pt }"
+       " a[x] { width: 4pt } a[x='1'] { height: 1pt } li:nth-child(2) { width: 5pt }"
+       " li:nth-child(3) { width: 6pt } li:nth-child(2) { height: 2pt }",
+       {"!a[x=\"1\"]", "!a[x~=\"1\"]", "!a[x=\"2\"]", "!a[x]", "!li:nth-child(2)",
+        "!li:nth-child(3)"},
+       {"675 '1pt' -1", "675 '2pt' -1", "675 '3pt' -1", "675 '4pt' -1", "690 '1pt' -1",
+        "675 '5pt' -1", "675 '6pt' -1", "690 '2pt' -1"}},
+      {"@media (color) { p { width: 1pt } }\n@media (color) { p { width: 2pt } p { height: 2pt } "
+       "}\n"
+       "p { width: 3pt } @media screen { p { height: 3pt } }",
+       {"!p /*mq-1*/", "!p /*mq-2*/", "!p"},
+       {"675 '1pt' -1", "675 '2pt' -1", "690 '2pt' -1", "675 '3pt' -1", "690 '3pt' -1"}},
+      {"@import 'part.css'; p.a { width: 1pt } p.b { width: 2pt }",
+       {"!p.a", "!p.b"},
+       {"690 '5pt' -1", "675 '1pt' -1", "675 '2pt' -1"}},
+  };
+  write("part.css", "p.a { height: 5pt }");
+  for (const Case& c : cases) {
+    ASSERT_EQ(import(c.sheet), ST_OK) << c.sheet;
+    EXPECT_EQ(elements(), c.elements) << c.sheet;
+    EXPECT_EQ(texts_, c.texts) << c.sheet;
+  }
+}
+
 TEST_F(CssImportTest, DeclarationsBecomeTexts) {
   struct Case {
     const char* declarations;
@@ -366,6 +406,14 @@ TEST_F(CssImportTest, DiagnosticsNameTheirLines) {
         "CSS property ignored: (border-top-color-x: red ) on line 1"}},
       {"a { WIDTH\n : 5; Width/**/: 6 }",
        {"Invalid width value (5) on line 2", "Invalid width value (6 ) on line 2"}},
+      // Long runs of line breaks, in a rule set, an @media block and after
+      // an @page rule that a ';' ends inside.
+      {"a {\n\n\n\n\n\n\n\n\n\n\n\n  width: 1pt;\n\n\n\n\n\n\n\n\n\n  colr: red;\n}",
+       {"CSS property ignored: (colr: red) on line 23"}},
+      {"@media screen {\n a {\n\n\n\n\n\n\n\n\n width: 1pt; width: 2pt;\n\n\n colr: 1;\n }\n}",
+       {"CSS property ignored: (colr: 1) on line 14"}},
+      {"@page { margin: 1in; }\n\n\n\n\n\n\n\n\n\n\n a { colr: 1 }",
+       {"CSS property ignored: (colr: 1 ) on line 12"}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(import(c.sheet), ST_OK) << c.sheet;

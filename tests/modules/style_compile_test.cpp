@@ -2,6 +2,7 @@
 // compiles its statements (522), reads bracketed attribute lists for other
 // templates (1825), and its elements keep the settings the host's 868 copied.
 // Settings are checked as the compile dump shows them.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -423,6 +424,52 @@ TEST_F(StyleCompileTest, LaterSettingsReplaceTheirAttributeWhereItStands) {
     change("end\n", "    setting 'X' kind=5 text=two\nend\n");
     EXPECT_EQ(after, expected) << c.name;
   }
+}
+
+// A literal's colour is read once per text while the name tables live: many
+// texts in turn (more than are kept at once, so that they push each other
+// out) each keep their own colour, and a user colour name reads as the
+// colour cache has it, which holds until the tables start again.
+TEST_F(StyleCompileTest, LiteralColoursAreReadOncePerTextUntilTheTaskEnds) {
+  std::string statements;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 150; ++i) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X%02X%02X", i, 255 - i, (i * 7) & 255);
+      statements += "STYLE e" + std::to_string(i) + "_" + std::to_string(round) + " / COLOR = #" +
+                    hex + ";\n";
+      expected.push_back(std::string("value=#") + hex + " rgba=" + hex + "FF");
+    }
+  }
+  std::string dump;
+  ASSERT_EQ(compile(statements + "END;", &dump), ST_OK);
+  size_t at = 0;
+  for (const std::string& e : expected) {
+    at = dump.find(e, at);
+    ASSERT_NE(at, std::string::npos) << e;
+  }
+
+  struct Case {
+    const char* bytes;  // the user colour's value in the settings store
+    bool restart;       // the name tables start again first
+    const char* rgba;
+  };
+  const Case cases[] = {
+      {"\x01\x02\x03", false, "rgba=010203FF"},
+      {"\x04\x05\x06", false, "rgba=010203FF"},  // the cache's reading holds
+      {"\x04\x05\x06", true, "rgba=040506FF"},
+      {"\x07\x08\x09", true, "rgba=070809FF"},
+  };
+  for (const Case& c : cases) {
+    host::settings_set("COLORNAMES", "ACTIVE", host::SETTING_TEXT, "Mine");
+    host::settings_set("COLORNAMES\\Mine", "Brand", host::SETTING_BINARY, c.bytes);
+    if (c.restart) host::name_tables_restart();
+    EXPECT_EQ(setting_of("STYLE a / COLOR = Brand;"),
+              std::string("setting FOREGROUND kind=2 value=Brand ") + c.rgba);
+  }
+  host::settings_clear();
+  host::name_tables_restart();
 }
 
 TEST_F(StyleCompileTest, ImportIsAnnouncedAndHandedToTheTemplate) {
