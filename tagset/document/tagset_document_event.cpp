@@ -489,7 +489,7 @@ void builders_destroy(EventFrame* f) {
 // --- reading the arguments
 
 template <int32_t Method>
-Status hook_slot(Event& e, ArgRecord* r, int32_t slot) {
+[[gnu::always_inline]] inline Status hook_slot(Event& e, ArgRecord* r, int32_t slot) {
   slot_mark(e.f, slot);
   ArgRecord refs[2];
   rec_ref(refs[0], 0, r, 1);
