@@ -59,21 +59,6 @@ void find_pst_property(ArgRecord* out, void* property_set, void* name_value, boo
   std::memset(out, 0, sizeof *out);
 }
 
-ArgRecord* ArgScan::next() {
-  while (index_ < count_) {
-    ArgRecord* r = &records_[index_++];
-    if (r->key == ARG_MORE && r->type == AT_REF) {
-      if (++continuations_ > kMaxContinuations) return nullptr;
-      records_ = static_cast<ArgRecord*>(r->address);
-      count_ = records_ != nullptr ? static_cast<int32_t>(r->length) : 0;
-      index_ = 0;
-      continue;
-    }
-    return r;
-  }
-  return nullptr;
-}
-
 ArgRecord* arg_find(int32_t count, ArgRecord* args, int16_t key, int32_t start) {
   ArgScan scan(count, args, start);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {

@@ -36,7 +36,21 @@ class ArgScan {
  public:
   ArgScan(int32_t count, ArgRecord* args, int32_t start = 0)
       : records_(args), count_(args != nullptr && count > 0 ? count : 0), index_(start) {}
-  ArgRecord* next();
+  // Inline: every argument reader walks its records through it.
+  ArgRecord* next() {
+    while (index_ < count_) {
+      ArgRecord* r = &records_[index_++];
+      if (r->key == ARG_MORE && r->type == AT_REF) {
+        if (++continuations_ > kMaxContinuations) return nullptr;
+        records_ = static_cast<ArgRecord*>(r->address);
+        count_ = records_ != nullptr ? static_cast<int32_t>(r->length) : 0;
+        index_ = 0;
+        continue;
+      }
+      return r;
+    }
+    return nullptr;
+  }
 
  private:
   static constexpr int kMaxContinuations = 64;

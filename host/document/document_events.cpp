@@ -198,26 +198,12 @@ Status document_hook_start(void* object, const BindingData*, int32_t, int32_t co
   return invoke_method(object, nullptr, MID_PUSH_VALUE, 1, &push);
 }
 
-// 5114 {ref to the caller's record}, {ref to the slot}: a number form. An
-// integer or a text that reads as a number becomes a double; a text that
-// does not stays a text; any other type gives 0.
-Status document_hook_number(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
-  if (args == nullptr || count < 2 || args[0].address == nullptr || args[1].address == nullptr) {
-    return ST_ARG_REJECTED;
-  }
-  const ArgRecord& in = *static_cast<const ArgRecord*>(args[0].address);
-  ArgRecord& slot = *static_cast<ArgRecord*>(args[1].address);
+namespace {
+
+// The number form of anything but an integer or a double; out of line, so
+// that the number hook's usual path (an integer) keeps no text on its stack.
+[[gnu::noinline]] void number_form_other(const ArgRecord& in, ArgRecord& slot) {
   std::string_view text;
-  switch (in.type) {
-    case AT_INT:
-      slot = arg_double(in.key, in.as_int());
-      return ST_OK;
-    case AT_DOUBLE:
-      slot = arg_double(in.key, in.as_double());
-      return ST_OK;
-    default:
-      break;
-  }
   if (record_text(&in, &text)) {
     const std::string copy(text);
     char* end = nullptr;
@@ -227,10 +213,33 @@ Status document_hook_number(void*, const BindingData*, int32_t, int32_t count, A
     } else {
       slot = arg_text(in.key, text.data(), static_cast<uint32_t>(text.size()));
     }
-    return ST_OK;
+    return;
   }
   slot = arg_double(in.key, 0.0);
-  return ST_OK;
+}
+
+}  // namespace
+
+// 5114 {ref to the caller's record}, {ref to the slot}: a number form. An
+// integer or a text that reads as a number becomes a double; a text that
+// does not stays a text; any other type gives 0.
+Status document_hook_number(void*, const BindingData*, int32_t, int32_t count, ArgRecord* args) {
+  if (args == nullptr || count < 2 || args[0].address == nullptr || args[1].address == nullptr) {
+    return ST_ARG_REJECTED;
+  }
+  const ArgRecord& in = *static_cast<const ArgRecord*>(args[0].address);
+  ArgRecord& slot = *static_cast<ArgRecord*>(args[1].address);
+  switch (in.type) {
+    case AT_INT:
+      slot = arg_double(in.key, in.as_int());
+      return ST_OK;
+    case AT_DOUBLE:
+      slot = arg_double(in.key, in.as_double());
+      return ST_OK;
+    default:
+      number_form_other(in, slot);
+      return ST_OK;
+  }
 }
 
 // 5164: the same references; a yes/no form: the argument's yes/no, or yes

@@ -166,6 +166,25 @@ struct Reader {
 
 // The records of the bytes [begin, begin + size) into `out`, whose bytes
 // are empty (copied) or hold those bytes (read in place).
+// The number of separators and line-end bytes: one walk over the bytes,
+// eight at a time (a byte equal to one of the three shows as its top bit).
+size_t field_end_bound(const unsigned char* begin, size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  auto zero_bytes = [](uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
+  size_t n = 0;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, begin + i, sizeof w);
+    const uint64_t hits = zero_bytes(w ^ (kOnes * ',')) | zero_bytes(w ^ (kOnes * '\n')) |
+                          zero_bytes(w ^ (kOnes * '\r'));
+    n += static_cast<size_t>(__builtin_popcountll(hits));
+  }
+  for (; i < size; ++i) n += begin[i] == ',' || begin[i] == '\n' || begin[i] == '\r';
+  return n;
+}
+
 bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* fault, bool in_place) {
   Reader r{begin, begin + size, begin, 1, out, fault};
   if (in_place) {
@@ -179,11 +198,7 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
   if (!in_place) out->bytes.reserve(size);
   // At most a field per separator and line end: reserved once, so a large
   // file's field ends are not copied while they grow.
-  const auto* chars = reinterpret_cast<const char*>(begin);
-  out->ends.reserve(static_cast<size_t>(std::count(chars, chars + size, ',') +
-                                        std::count(chars, chars + size, '\n') +
-                                        std::count(chars, chars + size, '\r')) +
-                    1);
+  out->ends.reserve(field_end_bound(begin, size) + 1);
   while (r.p < r.end) {
     const unsigned char* start = r.p;
     const int32_t start_line = r.line;

@@ -25,7 +25,38 @@ bool decimal_form(std::string_view text, int32_t* decimals) {
   return i == text.size() && digits + static_cast<size_t>(after) > 0;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 double number_of(std::string_view text) {
+  // A plain decimal of at most 15 digits is its digits over a power of ten:
+  // both exact, and the one rounding of the division is the rounding that
+  // reading the text gives. Other forms are read in full.
+  {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+    uint64_t digits = 0;
+    int32_t count = 0, after = 0;
+    bool point = false, plain = i < text.size();
+    for (; i < text.size() && plain; ++i) {
+      const char c = text[i];
+      if (c >= '0' && c <= '9') {
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        ++count;
+        after += point ? 1 : 0;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && count > 0 && count <= 15) {
+      const double value = static_cast<double>(digits) / kExactTens[after];
+      return negative ? -value : value;
+    }
+  }
   double value = 0;
   const char* begin = text.data();
   if (!text.empty() && text[0] == '+') ++begin;

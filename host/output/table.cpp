@@ -613,13 +613,13 @@ Status play_row(void* table, void* row) {
   auto* r = part_of<ZodirRowPart>(row);
   t->current_row = row;
   ArgRecord section = arg_int(ARG_SECTION, r->section);
-  std::vector<ArgRecord> start;
+  ArgRecord start[2];
+  int32_t n_start = 0;
   if (const int32_t event = row_event(table); event >= 0) {
-    start.push_back(arg_int(ARG_CELL_EVENT, event));
+    start[n_start++] = arg_int(ARG_CELL_EVENT, event);
   }
-  start.push_back(section);
-  Status s =
-      invoke_method(row, nullptr, MID_ROW_START, static_cast<int32_t>(start.size()), start.data());
+  start[n_start++] = section;
+  Status s = invoke_method(row, nullptr, MID_ROW_START, n_start, start);
   for (int32_t i = 0; i < r->cell_count && !status_failed(s); ++i) {
     auto* c = part_of<ZodirCellPart>(r->cells[i]);
     ArgRecord records[3] = {arg_object(ARG_MAIN, r->cells[i]), arg_int(ARG_HEADER_CELL, c->header)};

@@ -489,7 +489,7 @@ void builders_destroy(EventFrame* f) {
 // --- reading the arguments
 
 template <int32_t Method>
-Status hook_slot(Event& e, ArgRecord* r, int32_t slot) {
+[[gnu::always_inline]] inline Status hook_slot(Event& e, ArgRecord* r, int32_t slot) {
   slot_mark(e.f, slot);
   ArgRecord refs[2];
   rec_ref(refs[0], 0, r, 1);
@@ -579,6 +579,8 @@ Status read_argument(Event& e, ArgRecord* r, bool nested) {
     case KeyRule::Builder:
       return read_text_key(e, r, key, slot);
     case KeyRule::HookNumber:
+      return hook_slot<MID_HOOK_NUMBER>(e, r, slot);
+    case KeyRule::HookNumberOr:
       if (key == 811 && whole_value(*r) == 0) return ST_OK;
       if (key == 1989 && (r->type == AT_DOUBLE ? r->as_double() == -1.0 : r->as_int() == -1)) {
         return ST_OK;

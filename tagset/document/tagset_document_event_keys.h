@@ -23,6 +23,7 @@ enum class KeyRule : uint8_t {
   CopyByte,       // argument byte
   Builder,        // text through a text builder
   HookNumber,     // hook 5114 writes the slot
+  HookNumberOr,   // hook 5114 writes the slot unless the value says "none" (811, 1989, 2713)
   HookYesNo,      // hook 5164 writes the slot
   TypeName,       // the type name of the argument
   ValueText,      // the value as a text (2542, 391)
@@ -138,6 +139,9 @@ constexpr std::array<KeyEntry, kKeyTableSize> make_key_table() {
   t[3889] = {KeyRule::CopyIntNot0, 133};
   t[3489] = {KeyRule::HookYesNo, 128};
   t[1605] = {KeyRule::HookYesNo, ES_NO_WRAP};
+  // Number keys whose "none" value leaves the slot alone: tested apart, so
+  // that the other number keys read no test.
+  for (int16_t k : {811, 1989, 2713}) t[k] = {KeyRule::HookNumberOr, t[k].slot};
   // Event settings.
   t[458] = {KeyRule::Finish, -1};
   t[2442] = {KeyRule::PopMode, -1};
@@ -181,6 +185,7 @@ static_assert(kKeyTable[2537].rule == KeyRule::HookNumber && kKeyTable[2537].slo
 static_assert(kKeyTable[3890].rule == KeyRule::CopyInt && kKeyTable[3890].slot == 18);
 static_assert(kKeyTable[1023].rule == KeyRule::Extra && kKeyTable[3921].slot == 22);
 static_assert(kKeyTable[2578].rule == KeyRule::Extra);
+static_assert(kKeyTable[811].slot >= 0 && kKeyTable[1989].slot >= 0 && kKeyTable[2713].slot >= 0);
 static_assert(kKeyTable[1810].rule == KeyRule::CopyText && kKeyTable[1810].slot == 219);
 
 }  // namespace qor::tagset

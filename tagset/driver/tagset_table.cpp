@@ -168,9 +168,17 @@ Status section_step(void* table, const BindingData*, int32_t number, int32_t cou
 Status cell_start(void* table, const BindingData* data, int32_t number, int32_t count,
                   ArgRecord* args) {
   TagsetTableRecord* t = table_record(table);
-  int32_t event = last_int(count, args, ARG_CELL_EVENT, -1);
+  // Both keys in one walk of the records (every cell of every row comes here).
+  const ArgRecord* given = nullptr;
+  const ArgRecord* header_flag = nullptr;
+  ArgScan scan(count, args);
+  for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
+    if (r->key == ARG_CELL_EVENT) given = r;
+    if (r->key == ARG_HEADER_CELL) header_flag = r;
+  }
+  int32_t event = arg_whole_number(given, -1);
   if (event == -1) {
-    const bool header = last_int(count, args, ARG_HEADER_CELL, 0) != 0;
+    const bool header = arg_whole_number(header_flag, 0) != 0;
     TRY(role_event(t, header ? TEC_HEADER : TEC_DATA, &event));
   }
   ArgRecord detail = arg_empty(ARG_CELL_DETAIL, AT_DOUBLE);

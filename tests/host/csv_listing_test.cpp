@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -218,7 +220,8 @@ TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {
 TEST_F(CsvListingTest, ReadingInPlaceGivesWhatACopyGives) {
   const char* const cases[] = {
       "a,b\n1,2\n",
-      "\xEF\xBB\xBF" "a,b\r\n\"x\"\"y\",\"line\r\nbreak\"\r\n\r\n3,\n",
+      "\xEF\xBB\xBF"
+      "a,b\r\n\"x\"\"y\",\"line\r\nbreak\"\r\n\r\n3,\n",
       "a,b\n\"\",\"\"\"\"\"\nq\"uote,\xC3\xA9\xF0\x9F\x98\x80\n\n",
       "a\n\n\nx\n",
       "a,b\n1,\"2\n",
@@ -257,6 +260,36 @@ TEST_F(CsvListingTest, AListingHoldsItsFileOnce) {
   const size_t separators = static_cast<size_t>(std::count(csv.begin(), csv.end(), ',') +
                                                 std::count(csv.begin(), csv.end(), '\n'));
   EXPECT_LE(data.ends.capacity(), separators + 1);
+}
+
+// A numeric cell's value is the number its text reads as, bit for bit
+// (the sign of a zero too), whichever way the listing reads it.
+TEST_F(CsvListingTest, CellValuesAreTheNumbersTheirTextsRead) {
+  const char* const texts[] = {"-0.00",     "0.10", "1234567890123.45",
+                               "-98765.43", "0.07", "9999999999999.99",
+                               "100000.00", "",     "-0.01"};
+  std::string csv = "v,w\n";
+  for (const char* t : texts) csv += std::string(t) + ",1234567890123456\n";
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build(write("numbers.csv", csv), "", {}, {}, &listing), ST_OK);
+  ASSERT_EQ(listing.columns.size(), 2u);
+  ASSERT_TRUE(listing.columns[0].numeric);
+  ASSERT_TRUE(listing.columns[1].numeric);
+  for (size_t r = 0; r < std::size(texts); ++r) {
+    SCOPED_TRACE(texts[r]);
+    for (const host::ListingColumn& column : listing.columns) {
+      const host::ListingCell cell = listing.cell(r + 1, column);
+      const std::string_view text = cell.text;
+      EXPECT_EQ(cell.missing, text.empty());
+      if (text.empty()) continue;
+      double expected = 0;
+      std::from_chars(text.data(), text.data() + text.size(), expected);
+      uint64_t got_bits = 0, expected_bits = 0;
+      std::memcpy(&got_bits, &cell.value, sizeof got_bits);
+      std::memcpy(&expected_bits, &expected, sizeof expected_bits);
+      EXPECT_EQ(got_bits, expected_bits) << cell.value << " " << expected;
+    }
+  }
 }
 
 TEST_F(CsvListingTest, ByGroupsAreRunsAndTheColumnLeavesTheTable) {

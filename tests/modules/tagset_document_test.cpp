@@ -651,6 +651,8 @@ TEST_F(TagsetDocumentTest, NumberAndYesNoForms) {
   const Case cases[] = {{arg_int(843, 3), AT_DOUBLE, 3, nullptr},
                         {arg_text(843, "2.5"), AT_DOUBLE, 2.5, nullptr},
                         {arg_text(843, "wide"), AT_TEXT, 0, "wide"},
+                        {arg_double(843, -1.25), AT_DOUBLE, -1.25, nullptr},
+                        {arg_text(843, "inf"), AT_TEXT, 0, "inf"},
                         {arg_object(843, nullptr), AT_DOUBLE, 0, nullptr}};
   for (const Case& c : cases) {
     ArgRecord in = c.in, slot = arg_empty(0);
