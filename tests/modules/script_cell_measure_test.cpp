@@ -378,6 +378,30 @@ TEST_F(CellMeasureTest, LayoutsForTheColumnsForAWidthAndForAGroup) {
   EXPECT_EQ(sizes(x, MID_MEASURE_AT_WIDTH, {arg_int(ARG_WIDTH_LIMIT, 3)}), (Size{24, 54}));
   // 5798 for a roomy width keeps the width asked for.
   EXPECT_EQ(sizes(x, MID_MEASURE_AT_WIDTH, {arg_int(ARG_WIDTH_LIMIT, 300)}), (Size{12, 300}));
+  // With paddings (top 2, bottom 3, left 4, right 6, kept by its column) the
+  // width left is the limit less the gutter and both side paddings, at least
+  // 1; the height gains the top and bottom paddings, the width the gutter
+  // and side paddings around what was laid out.
+  Style padded;
+  padded.set(SE_PADDING_TOP, 2)
+      .set(SE_PADDING_BOTTOM, 3)
+      .set(SE_PADDING_LEFT, 4)
+      .set(SE_PADDING_RIGHT, 6);
+  void* p = cell(3, "hello world", 1, &padded);
+  measure(p);
+  ASSERT_EQ(columns_[2]->left_pad + columns_[2]->right_pad, 10);
+  struct AtWidth {
+    int32_t limit;
+    Size size;
+  };
+  for (const AtWidth& w : {AtWidth{1, {29, 64}},      // 1 - 4 - 10 < 1: limit 1, a word a line
+                           AtWidth{14, {29, 64}},     // exactly 0 left: limit 1 all the same
+                           AtWidth{68, {29, 68}},     // 54 left: one word a line
+                           AtWidth{119, {17, 119}}})  // 105 left: one line
+  {
+    EXPECT_EQ(sizes(p, MID_MEASURE_AT_WIDTH, {arg_int(ARG_WIDTH_LIMIT, w.limit)}), w.size)
+        << w.limit;
+  }
   // 5925: a cell not wider than its group answers 0; one wider answers the
   // height narrowed to the group and keeps its own height as narrow_height.
   doc_part(document_)->gutter = 0;
