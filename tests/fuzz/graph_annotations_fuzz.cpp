@@ -45,27 +45,6 @@ void check(bool ok, const char* what) {
   }
 }
 
-// Takes bytes from the front of the input; 0 once it is used up.
-struct Bytes {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t next() { return at < size ? data[at++] : 0; }
-  std::string text(size_t most) {
-    const size_t n = next() % (most + 1);
-    std::string t;
-    for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>(next()));
-    return t;
-  }
-  double number() {
-    double d = 0;
-    uint8_t raw[sizeof d] = {};
-    for (uint8_t& b : raw) b = next();
-    std::memcpy(&d, raw, sizeof d);
-    return d;
-  }
-};
-
 // The annotate variables, and a name no writer knows.
 constexpr const char* kNames[] = {"FUNCTION", "NFUNCTION", "WHEN",     "XSYS",     "YSYS", "ZSYS",
                                   "HSYS",     "POSITION",  "X",        "Y",        "Z",    "ANGLE",
@@ -76,7 +55,7 @@ constexpr const char* kFunctions[] = {"BREAK", "Label", "Draw", "PolygonList", "
 
 // One variable: its type chosen by a byte (text, double, integer, one
 // character or a 16-bit number), its value from the bytes after it.
-qor::ArgRecord value_of(Bytes& in, const char* name, std::string* text) {
+qor::ArgRecord value_of(qor::fuzz::FuzzBytes& in, const char* name, std::string* text) {
   using namespace qor;
   const uint8_t type = in.next();
   if (std::strcmp(name, "FUNCTION") == 0 && type % 2 == 0) {
@@ -106,7 +85,7 @@ qor::ArgRecord value_of(Bytes& in, const char* name, std::string* text) {
 }
 
 // The observations, each an associative array in the list.
-void* observations(Bytes& in) {
+void* observations(qor::fuzz::FuzzBytes& in) {
   using namespace qor;
   void* list = nullptr;
   check(host::object_new("collection", "list", &list) >= 0, "no list");
@@ -152,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qor;
   host::host_records_clear();
   const uint64_t objects = host::live_object_count();
-  Bytes in{data, size};
+  qor::fuzz::FuzzBytes in{data, size};
   void* root = nullptr;
   check(host::object_new("template", "graph", &root) >= 0, "no template");
   const int32_t orientation = in.next() % 3;
@@ -172,19 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         arg_object(GA_PROPERTY_SETS, observations(in))};
     object_set_attributes(chart, 2, set);
   }
-  const fs::path xml = g_dir / "graph.xml";
-  fs::remove(xml);
-  const Status s = cli::graph_describe(root, g_listing, xml.string(), 1000, "tagsets.graph_xml");
-  host::object_destroy(root);
-  check(s >= 0, "the description failed");
-  xmlDocPtr doc = xmlReadFile(xml.string().c_str(), nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  check(doc != nullptr, "the description is not well-formed XML");
-  xmlFreeDoc(doc);
-  if (host::live_object_count() != objects) {
-    std::fprintf(stderr, "fuzz: %llu objects left behind\n",
-                 static_cast<unsigned long long>(host::live_object_count() - objects));
-    std::abort();
-  }
+  fuzz::graph_describe_checked(root, g_listing, g_dir, objects);
   return 0;
 }

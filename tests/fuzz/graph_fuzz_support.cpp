@@ -1,5 +1,6 @@
 #include "tests/fuzz/graph_fuzz_support.h"
 
+#include <libxml/parser.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/abi/vocabulary.h"
+#include "common/host.h"
 #include "host/host.h"
 #include "host/store/store.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -54,6 +56,24 @@ void graph_listing_build(const fs::path& dir, const std::string& csv, host::List
   const fs::path file = dir / "data.csv";
   std::ofstream(file) << csv;
   require(host::listing_build(file.string(), "", {}, {}, listing) >= 0, "the CSV");
+}
+
+void graph_describe_checked(void* root, const host::Listing& listing, const fs::path& dir,
+                            uint64_t objects) {
+  const fs::path xml = dir / "graph.xml";
+  fs::remove(xml);
+  const Status s = cli::graph_describe(root, listing, xml.string(), 1000, "tagsets.graph_xml");
+  host::object_destroy(root);
+  require(s >= 0, "the description failed");
+  xmlDocPtr doc = xmlReadFile(xml.string().c_str(), nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  require(doc != nullptr, "the description is not well-formed XML");
+  xmlFreeDoc(doc);
+  if (host::live_object_count() != objects) {
+    std::fprintf(stderr, "fuzz: %llu objects left behind\n",
+                 static_cast<unsigned long long>(host::live_object_count() - objects));
+    std::abort();
+  }
 }
 
 }  // namespace qor::fuzz

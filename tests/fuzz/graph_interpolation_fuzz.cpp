@@ -43,25 +43,6 @@ void check(bool ok, const char* what) {
   }
 }
 
-// Takes bytes from the front of the input; 0 once it is used up.
-struct Bytes {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t next() { return at < size ? data[at++] : 0; }
-  int32_t flag() {
-    int32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = static_cast<int32_t>(static_cast<uint32_t>(v) << 8 | next());
-    return v;
-  }
-  std::string text(size_t most) {
-    const size_t n = next() % (most + 1);
-    std::string t;
-    for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>(next()));
-    return t;
-  }
-};
-
 // Low bytes pick one of the kinds the parser and the plot writer tell
 // apart; any other byte is a kind as it stands.
 uint8_t kind_of(uint8_t b) {
@@ -97,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qor;
   host::host_records_clear();
   const uint64_t objects = host::live_object_count();
-  Bytes in{data, size};
+  qor::fuzz::FuzzBytes in{data, size};
   void* root = nullptr;
   check(host::object_new("template", "graph", &root) >= 0, "no template");
   // Up to four symbols, each with its kind, code, sort flag and group value.
@@ -149,19 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 arg_int(GA_PLOT_GROUP_COUNT, static_cast<int8_t>(in.next())),
                 arg_int(GA_PLOT_RIGHT, (flags >> 1) & 1)});
   }
-  const fs::path xml = g_dir / "graph.xml";
-  fs::remove(xml);
-  const Status s = cli::graph_describe(root, g_listing, xml.string(), 1000, "tagsets.graph_xml");
-  host::object_destroy(root);
-  check(s >= 0, "the description failed");
-  xmlDocPtr doc = xmlReadFile(xml.string().c_str(), nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  check(doc != nullptr, "the description is not well-formed XML");
-  xmlFreeDoc(doc);
-  if (host::live_object_count() != objects) {
-    std::fprintf(stderr, "fuzz: %llu objects left behind\n",
-                 static_cast<unsigned long long>(host::live_object_count() - objects));
-    std::abort();
-  }
+  fuzz::graph_describe_checked(root, g_listing, g_dir, objects);
   return 0;
 }

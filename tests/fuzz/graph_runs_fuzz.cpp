@@ -119,19 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ArgRecord attach[2] = {arg_string(ARG_NAME, str("L")), arg_object(GA_LEGEND_ARG, legend)};
     invoke_method(root, nullptr, MID_ATTACH_LEGEND, 2, attach);
   }
-  const fs::path xml = g_dir / "graph.xml";
-  fs::remove(xml);
-  const Status s = cli::graph_describe(root, g_listing, xml.string(), 1000, "tagsets.graph_xml");
-  host::object_destroy(root);
-  check(s >= 0, "the description failed");
-  xmlDocPtr doc = xmlReadFile(xml.string().c_str(), nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  check(doc != nullptr, "the description is not well-formed XML");
-  xmlFreeDoc(doc);
-  if (host::live_object_count() != objects) {
-    std::fprintf(stderr, "fuzz: %llu objects left behind\n",
-                 static_cast<unsigned long long>(host::live_object_count() - objects));
-    std::abort();
-  }
+  fuzz::graph_describe_checked(root, g_listing, g_dir, objects);
   return 0;
 }
