@@ -1,5 +1,5 @@
 // qor graph run NAME --store DIR --data FILE.csv --out DIR [--tagset NAME]
-// [--device NAME] [--image-type TYPE] [--size WxH] [--border]
+// [--device NAME] [--image-type TYPE] [--size WxH] [--border] [--accessible]
 // [--title T]... [--generic]: a stored graph over the rows of a CSV file
 // written into DIR/index.html by a markup destination. The tagset's document
 // writes the page (titles, an output block); the graph plays through the
@@ -22,6 +22,7 @@
 #include "common/abi/media.h"
 #include "common/abi/output.h"
 #include "common/abi/vocabulary.h"
+#include "common/graph_options.h"
 #include "common/invoke.h"
 #include "host/host.h"
 #include "host/internal.h"
@@ -44,14 +45,14 @@ constexpr int32_t kBorderOn = 32;
 
 constexpr char kUsage[] =
     "usage: qor graph run NAME --store DIR --data FILE.csv --out DIR [--tagset NAME] "
-    "[--device NAME] [--image-type TYPE] [--size WxH] [--border] [--title T]... "
+    "[--device NAME] [--image-type TYPE] [--size WxH] [--border] [--accessible] [--title T]... "
     "[--generic]\n";
 
 struct RunArgs {
   std::string name, store, data, out, tagset = kDefaultTagset, device, image_type;
   std::vector<std::string> titles;
   int32_t width = 0, height = 0;
-  bool border = false, generic = false;
+  bool border = false, generic = false, accessible = false;
 };
 
 bool size_of(std::string_view text, int32_t* w, int32_t* h) {
@@ -78,6 +79,8 @@ bool parse(const Args& args, RunArgs* a) {
       a->generic = true;
     } else if (k == "--border") {
       a->border = true;
+    } else if (k == "--accessible") {
+      a->accessible = true;
     } else if (!has_value) {
       return false;
     } else if (k == "--store") {
@@ -173,6 +176,13 @@ int run_graph_run(const Args& args) {
   Status s = host::listing_build(a.data, "", a.titles, {}, &listing);
   if (s >= 0) s = graph_data_object(listing, &data);
   if (s >= 0) s = template_options(root, a, device);
+  // --accessible turns the options block's accessibility switch on, so a
+  // client graph's view also writes its description in words.
+  if (a.accessible) {
+    GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
+    GraphOptionsBlock* b = entry != nullptr ? graph_options_block_get(entry, nullptr) : nullptr;
+    if (b != nullptr) b->accessible_switch = 1;
+  }
   host::PlayOptions options;
   options.tagset = a.tagset;
   options.out = a.out;
