@@ -44,7 +44,7 @@ constexpr char kPackageMeta[] = "qor.package";
 constexpr char kSpoolMeta[] = "qor.spool";
 constexpr size_t kCopyBlock = 1 << 16;
 // The bytes a package keeps in memory (spools and entries together).
-constexpr size_t kMemoryLimit = size_t{4} << 20;
+constexpr size_t kMemoryLimit = size_t{2} << 20;
 
 // What a package shares with its spools, which may outlive it: the bytes
 // in memory, the folder of the files and the spool files made there.
