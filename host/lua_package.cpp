@@ -1,9 +1,11 @@
 // What a spreadsheet's scripted tagset ("rpx"/"luatagset") writes its
 // package with: `zip.open()` (the body file's package, built under a
 // temporary name beside it and renamed into place by close()), entries from
-// texts and spools (files in the driver's temporary directory, so memory
-// stays flat), and `xml.escape`. Every function raises a Lua error on bad
-// input; no path comes from the script.
+// texts and spools, and `xml.escape`. Spools and entries are kept in memory
+// while the package's bytes in memory stay within a fixed total; past it
+// they go to files in the driver's temporary directory, so memory stays
+// flat and a workbook of many small sheets makes no file per sheet. Every
+// function raises a Lua error on bad input; no path comes from the script.
 #include "host/lua_package.h"
 
 #include <fcntl.h>
@@ -11,10 +13,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -41,36 +45,56 @@ constexpr char kSpoolMeta[] = "qor.spool";
 // The registry's set of files the run's image events named (path -> true).
 constexpr char kNamedFiles[] = "qor.package.files";
 constexpr size_t kCopyBlock = 1 << 16;
+// The bytes a package keeps in memory (spools and entries together).
+constexpr size_t kMemoryLimit = size_t{2} << 20;
 
+// What a package shares with its spools, which may outlive it: the bytes
+// in memory, the folder of the files and the spool files made there.
+struct Budget {
+  size_t used = 0;
+  std::string folder;
+  std::vector<std::string> paths;  // removed with the package
+  bool take(size_t n) {
+    if (n > kMemoryLimit - used) return false;
+    used += n;
+    return true;
+  }
+  void give(size_t n) { used -= std::min(n, used); }
+};
+
+// A spool's bytes: in `bytes` while the budget allows, else in its file.
 struct Spool {
+  std::shared_ptr<Budget> budget;
+  std::string bytes;
   std::string path;
   std::FILE* file = nullptr;
   bool added = false;  // its bytes are part of an entry: no more writes
+  bool open() const { return !added; }
 };
 
 // One entry: its name, and its bytes in memory or in a file.
 struct Entry {
   std::string name;
   std::string bytes;
-  std::string file;     // non-empty: the bytes are this file's
-  bool stored = false;  // kept as they are (a picture's bytes)
+  std::string file;      // non-empty: the bytes are this file's
+  bool stored = false;   // kept as they are (a picture's bytes)
+  bool spooled = false;  // made from spools: owner-only mode, wherever kept
 };
 
 struct Package {
+  std::shared_ptr<Budget> budget = std::make_shared<Budget>();
   std::string target;         // the body file
   std::string content_types;  // the driver's name of the content-types part
   std::string temp;           // the package while it is built
-  std::string folder;         // where spools and entry files go
   std::vector<Entry> entries;
   std::set<std::string> names;
-  std::vector<std::string> spool_paths;  // removed with the package
-  std::vector<std::string> files;        // made for entries; removed with the package
+  std::vector<std::string> files;  // made for entries; removed with the package
   bool closed = false;
 };
 
 void package_discard(Package* p) {
-  for (const std::string& f : p->spool_paths) ::unlink(f.c_str());
-  p->spool_paths.clear();
+  for (const std::string& f : p->budget->paths) ::unlink(f.c_str());
+  p->budget->paths.clear();
   for (const std::string& f : p->files) ::unlink(f.c_str());
   p->files.clear();
   if (!p->closed && !p->temp.empty()) ::unlink(p->temp.c_str());
@@ -91,6 +115,7 @@ Spool* check_spool(lua_State* L, int index) {
 int spool_gc(lua_State* L) {
   Spool* s = check_spool(L, 1);
   if (s->file != nullptr) std::fclose(s->file);
+  if (s->budget != nullptr) s->budget->give(s->bytes.size());
   s->~Spool();
   return 0;
 }
@@ -150,6 +175,40 @@ bool copy_file_into(std::FILE* to, const std::string& from) {
   return ok;
 }
 
+// A spool's bytes moved from memory into its own file, which takes its
+// writes from then on.
+bool spool_spill(Spool* s) {
+  int fd = -1;
+  if (!temp_file(s->budget->folder, "spool", &s->path, &fd)) return false;
+  s->budget->paths.push_back(s->path);
+  s->file = ::fdopen(fd, "wb");
+  if (s->file == nullptr) {
+    ::close(fd);
+    s->path.clear();
+    return false;
+  }
+  if (std::fwrite(s->bytes.data(), 1, s->bytes.size(), s->file) != s->bytes.size()) return false;
+  s->budget->give(s->bytes.size());
+  std::string().swap(s->bytes);
+  return true;
+}
+
+// The bytes of a spool going into an entry: no more writes; its file (if
+// it has one) closed.
+bool spool_take(Spool* s) {
+  s->added = true;
+  if (s->file == nullptr) return true;
+  const bool ok = std::fclose(s->file) == 0;
+  s->file = nullptr;
+  return ok;
+}
+
+size_t spool_size(const Spool* s) {
+  if (s->file == nullptr) return s->bytes.size();
+  const long at = std::ftell(s->file);
+  return at > 0 ? static_cast<size_t>(at) : 0;
+}
+
 // The package of argument 1, still open.
 Package* open_package(lua_State* L) {
   Package* p = check_package(L, 1);
@@ -173,36 +232,57 @@ int package_add(lua_State* L) {
   Package* p = open_package(L);
   const std::string_view n = new_entry_name(L, p);
   const int top = lua_gettop(L);
-  bool spools = false;
-  // Texts (numbers read as Lua writes them) and spools.
+  // Texts (numbers read as Lua writes them) and spools; the bytes the
+  // entry adds to memory, and whether a spool's bytes are in a file.
   const auto is_text = [L](int i) {
     return lua_type(L, i) == LUA_TSTRING || lua_type(L, i) == LUA_TNUMBER;
   };
+  size_t text_bytes = 0, spool_bytes = 0;
+  bool spool_files = false, spools = false;
   for (int i = 3; i <= top; ++i) {
-    if (is_text(i)) continue;
+    if (is_text(i)) {
+      size_t k = 0;
+      lua_tolstring(L, i, &k);
+      text_bytes += k;
+      continue;
+    }
     Spool* s = check_spool(L, i);
-    if (s->added || s->file == nullptr) return luaL_error(L, "a spool goes into one entry only");
+    if (!s->open()) return luaL_error(L, "a spool goes into one entry only");
     spools = true;
+    spool_bytes += spool_size(s);
+    spool_files = spool_files || s->file != nullptr;
   }
   Entry e;
   e.name.assign(n);
-  if (!spools) {
-    for (int i = 3; i <= top; ++i) {
-      size_t k = 0;
-      const char* piece = lua_tolstring(L, i, &k);
-      e.bytes.append(piece, k);
-    }
-  } else if (top == 3) {
-    // One spool: its own file is the entry's.
+  e.spooled = spools;
+  if (top == 3 && !is_text(3)) {
+    // One spool: its bytes, or its own file, are the entry's.
     Spool* s = check_spool(L, 3);
-    if (std::fclose(s->file) != 0) return luaL_error(L, "a spool could not be written");
-    s->file = nullptr;
-    s->added = true;
-    e.file = s->path;
+    if (!spool_take(s)) return luaL_error(L, "a spool could not be written");
+    if (!s->path.empty()) {
+      e.file = s->path;
+    } else {
+      e.bytes.swap(s->bytes);
+    }
+  } else if (!spool_files && p->budget->take(text_bytes)) {
+    // In memory: the spools' bytes are already counted.
+    e.bytes.reserve(text_bytes + spool_bytes);
+    for (int i = 3; i <= top; ++i) {
+      if (is_text(i)) {
+        size_t k = 0;
+        const char* piece = lua_tolstring(L, i, &k);
+        e.bytes.append(piece, k);
+      } else {
+        Spool* s = check_spool(L, i);
+        spool_take(s);
+        e.bytes += s->bytes;
+        std::string().swap(s->bytes);
+      }
+    }
   } else {
     std::string path;
     int fd = -1;
-    if (!temp_file(p->folder, "entry", &path, &fd)) {
+    if (!temp_file(p->budget->folder, "entry", &path, &fd)) {
       return luaL_error(L, "no file for the entry \"%s\"", e.name.c_str());
     }
     p->files.push_back(path);
@@ -217,12 +297,16 @@ int package_add(lua_State* L) {
         size_t k = 0;
         const char* piece = lua_tolstring(L, i, &k);
         ok = std::fwrite(piece, 1, k, out) == k;
-      } else {
-        Spool* s = check_spool(L, i);
-        ok = std::fclose(s->file) == 0;
-        s->file = nullptr;
-        s->added = true;
+        continue;
+      }
+      Spool* s = check_spool(L, i);
+      ok = spool_take(s);
+      if (!s->path.empty()) {
         ok = ok && copy_file_into(out, s->path);
+      } else {
+        ok = ok && std::fwrite(s->bytes.data(), 1, s->bytes.size(), out) == s->bytes.size();
+        p->budget->give(s->bytes.size());
+        std::string().swap(s->bytes);
       }
     }
     ok = std::fclose(out) == 0 && ok;
@@ -245,7 +329,7 @@ bool file_addable(lua_State* L, const Package* p, const char* path) {
   }
   lua_pop(L, 1);
   if (named && picture_path_readable(path)) return true;
-  return path_under(p->folder, path);
+  return path_under(p->budget->folder, path);
 }
 
 // pkg:add_file(name, path): a stored entry of a file's bytes (pictures are
@@ -280,33 +364,33 @@ int package_add_file(lua_State* L) {
   return 1;
 }
 
-// pkg:spool(): a file in the temporary directory that entries take.
+// pkg:spool(): bytes that entries take, kept in memory until the package's
+// total is reached, then in a file of the temporary directory.
 int package_spool(lua_State* L) {
   Package* p = check_package(L, 1);
   if (p->closed) return luaL_error(L, "the package is closed");
   auto* s = new (lua_newuserdatauv(L, sizeof(Spool), 0)) Spool();
   luaL_setmetatable(L, kSpoolMeta);
-  int fd = -1;
-  if (!temp_file(p->folder, "spool", &s->path, &fd)) return luaL_error(L, "no file for a spool");
-  p->spool_paths.push_back(s->path);
-  s->file = ::fdopen(fd, "wb");
-  if (s->file == nullptr) {
-    ::close(fd);
-    return luaL_error(L, "no file for a spool");
-  }
+  s->budget = p->budget;
   return 1;
 }
 
 // spool:write(text...): texts (and numbers, as Lua writes them) appended.
 int spool_write(lua_State* L) {
   Spool* s = check_spool(L, 1);
-  if (s->file == nullptr) return luaL_error(L, "the spool is in an entry: it takes no more text");
+  if (!s->open()) return luaL_error(L, "the spool is in an entry: it takes no more text");
   const int top = lua_gettop(L);
   for (int i = 2; i <= top; ++i) {
     size_t k = 0;
     const char* piece = luaL_checklstring(L, i, &k);
-    if (std::fwrite(piece, 1, k, s->file) != k)
+    if (s->file == nullptr && !s->budget->take(k) && !spool_spill(s)) {
+      return luaL_error(L, "no file for a spool");
+    }
+    if (s->file == nullptr) {
+      s->bytes.append(piece, k);
+    } else if (std::fwrite(piece, 1, k, s->file) != k) {
       return luaL_error(L, "a spool could not be written");
+    }
   }
   return 0;
 }
@@ -346,6 +430,13 @@ int package_close(lua_State* L) {
     zip_set_file_compression(z, static_cast<zip_uint64_t>(index),
                              e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, e.stored ? 0 : 6);
     zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), when, 0);
+    // A spooled entry has the mode of a spool file whether or not its
+    // bytes went to one, so where they were kept never shows.
+    if (e.spooled && e.file.empty()) {
+      zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(S_IFREG | S_IRUSR | S_IWUSR)
+                                           << 16);
+    }
   }
   if (failed != nullptr) {
     zip_discard(z);
@@ -401,7 +492,7 @@ int zip_open_package(lua_State* L) {
   auto* p = new Package();
   *slot = p;
   p->target = target;
-  p->folder = folder;
+  p->budget->folder = folder;
   ArgRecord part = arg_text(ARG_CONTENT_TYPES_PART, nullptr, 0);
   if (object_get_attributes(driver, 1, &part) >= 0 && record_text(&part, &text)) {
     p->content_types.assign(text);

@@ -173,3 +173,41 @@ for i, ws in enumerate(wb.worksheets, 1):
     assert ws.title == f"region=r{i}", ws.title
     assert got == [[f"region=r{i}"], ["name", "price"], [f"n{i}", i + 0.25]], (i, got)
 EOF
+
+# A workbook past the bytes the package keeps in memory: a first group of
+# 40,000 rows (its sheet and the shared strings go on in files), then small
+# groups after it. Every sheet holds exactly its rows, and no spool or
+# entry file is left behind.
+"$py" - "$work/big.csv" <<'EOF'
+import sys
+with open(sys.argv[1], "w") as f:
+    f.write("region,name,price\n")
+    for i in range(40000):
+        f.write(f"big,text number {i},{i}.5\n")
+    for g in range(3):
+        for i in range(2):
+            f.write(f"s{g},small {g} {i},{i}.25\n")
+EOF
+"$qor" run "$work/big.csv" --dest spreadsheet --store "$work/store" --out "$work/big" \
+  --by region --generic >/dev/null 2>"$work/big.err" || { cat "$work/big.err"; exit 1; }
+[ -z "$(ls -A "$TMPDIR")" ] || { echo "temporary files left: $(ls -A "$TMPDIR")"; exit 1; }
+[ "$(ls -A "$work/big")" = "big.xlsx" ] || { echo "big holds: $(ls -A "$work/big")"; exit 1; }
+"$py" - "$work/big/big.xlsx" <<'EOF'
+import sys
+import openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
+assert wb.sheetnames == ["region=big", "region=s0", "region=s1", "region=s2"], wb.sheetnames
+def rows(ws):
+    got = [[v for v in r if v is not None] for r in ws.iter_rows(values_only=True)]
+    return [r for r in got if r]
+big = rows(wb["region=big"])
+assert big[:2] == [["region=big"], ["name", "price"]], big[:2]
+# The price column is read as text or number by the CSV reader: compared
+# as shown.
+assert [[str(v) for v in r] for r in big[2:]] == \
+    [[f"text number {i}", f"{i}.5"] for i in range(40000)], len(big)
+for g in range(3):
+    got = [[str(v) for v in r] for r in rows(wb[f"region=s{g}"])]
+    assert got == [[f"region=s{g}"], ["name", "price"], [f"small {g} 0", "0.25"],
+                   [f"small {g} 1", "1.25"]], (g, got)
+EOF
