@@ -151,7 +151,7 @@ struct Reader {
         }
         if (fault->number != 0) return false;
       }
-      out->ends.push_back(written());
+      out->field_end(written());
       ++*count;
       if (p == end) return true;
       if (*p == ',') {
@@ -180,10 +180,13 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
   // At most a field per separator and line end: reserved once, so a large
   // file's field ends are not copied while they grow.
   const auto* chars = reinterpret_cast<const char*>(begin);
-  out->ends.reserve(static_cast<size_t>(std::count(chars, chars + size, ',') +
-                                        std::count(chars, chars + size, '\n') +
-                                        std::count(chars, chars + size, '\r')) +
-                    1);
+  size_t lines = 1;
+  for (size_t i = 0; i < size; ++i) {
+    lines += chars[i] == '\n' || (chars[i] == '\r' && (i + 1 == size || chars[i + 1] != '\n'));
+  }
+  out->short_ends.reserve(static_cast<size_t>(std::count(chars, chars + size, ',')) + lines);
+  out->starts.reserve(lines);
+  out->record_lines.reserve(lines);
   while (r.p < r.end) {
     const unsigned char* start = r.p;
     const int32_t start_line = r.line;
@@ -195,8 +198,9 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
       if (rest == r.end) break;
     }
     size_t count = 0;
+    out->record_begin(r.written(), start_line);
     if (*r.p == '\n' || *r.p == '\r') {
-      out->ends.push_back(r.written());
+      out->field_end(r.written());
       count = 1;
       r.line_end();
     } else if (!r.record(&count)) {
@@ -223,7 +227,6 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
       }
       return r.fail(kCsvFieldCount, at, static_cast<int32_t>(count));
     }
-    out->record_lines.push_back(start_line);
   }
   if (in_place) out->bytes.resize(r.written());
   if (out->columns == 0) {
@@ -236,6 +239,36 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
 }
 
 }  // namespace
+
+std::vector<size_t> CsvData::field_ends() const {
+  if (!long_ends.empty()) return long_ends;
+  std::vector<size_t> ends(short_ends.size());
+  for (size_t i = 0; i < ends.size(); ++i) {
+    ends[i] = starts[columns == 0 ? 0 : i / columns] + short_ends[i];
+  }
+  return ends;
+}
+
+void CsvData::record_begin(size_t at, int32_t line) {
+  starts.push_back(at);
+  record_lines.push_back(line);
+}
+
+void CsvData::field_end(size_t at) {
+  if (!long_ends.empty()) {
+    long_ends.push_back(at);
+    return;
+  }
+  const size_t from_start = at - starts.back();
+  if (from_start <= UINT16_MAX) {
+    short_ends.push_back(static_cast<uint16_t>(from_start));
+    return;
+  }
+  // A record of 64 KiB or more: every end becomes an offset in the buffer.
+  long_ends = field_ends();
+  long_ends.push_back(at);
+  std::vector<uint16_t>().swap(short_ends);
+}
 
 bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault) {
   *out = CsvData{};

@@ -13,19 +13,35 @@
 namespace qor::host {
 
 // Every field of a file, header record first, texts back to back in one
-// buffer; field i spans [ends[i-1], ends[i]).
+// buffer. A record's fields begin at its start; each field's end is kept
+// as two bytes from its record's start while every record is shorter than
+// 64 KiB, else as its offset in the buffer, so a long file's field ends
+// cost a quarter of full offsets.
 struct CsvData {
   std::string bytes;
-  std::vector<size_t> ends;
+  std::vector<size_t> starts;         // each record's first byte
+  std::vector<uint16_t> short_ends;   // field ends from their record's start
+  std::vector<size_t> long_ends;      // field ends in `bytes`, once a record is long
   std::vector<int32_t> record_lines;  // the line each record starts on
   size_t columns = 0;                 // fields per record: the header's
 
-  size_t records() const { return columns == 0 ? 0 : ends.size() / columns; }
+  size_t records() const { return columns == 0 ? 0 : starts.size(); }
+  size_t fields() const { return long_ends.empty() ? short_ends.size() : long_ends.size(); }
   std::string_view field(size_t record, size_t column) const {
     const size_t i = record * columns + column;
-    const size_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(bytes).substr(begin, ends[i] - begin);
+    const size_t start = starts[record];
+    if (!long_ends.empty()) {
+      const size_t begin = column == 0 ? start : long_ends[i - 1];
+      return std::string_view(bytes).substr(begin, long_ends[i] - begin);
+    }
+    const size_t begin = column == 0 ? 0 : short_ends[i - 1];
+    return std::string_view(bytes).substr(start + begin, short_ends[i] - begin);
   }
+  // Every field's end in `bytes`, in order.
+  std::vector<size_t> field_ends() const;
+  // While reading: a record begins, a field ends (offsets in `bytes`).
+  void record_begin(size_t at, int32_t line);
+  void field_end(size_t at);
 };
 
 // What stopped a read: the message number (group 990) and where.

@@ -209,7 +209,7 @@ TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {
   ASSERT_TRUE(host::csv_parse("a,b\n\"1\n2\",x\n3,y\n", &lf, &fault));
   ASSERT_TRUE(host::csv_parse("a,b\r\n\"1\n2\",x\r\n3,y\r\n", &crlf, &fault));
   EXPECT_EQ(lf.bytes, crlf.bytes);
-  EXPECT_EQ(lf.ends, crlf.ends);
+  EXPECT_EQ(lf.field_ends(), crlf.field_ends());
   EXPECT_EQ(lf.record_lines, (std::vector<int32_t>{1, 2, 4}));
 }
 
@@ -218,7 +218,8 @@ TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {
 TEST_F(CsvListingTest, ReadingInPlaceGivesWhatACopyGives) {
   const char* const cases[] = {
       "a,b\n1,2\n",
-      "\xEF\xBB\xBF" "a,b\r\n\"x\"\"y\",\"line\r\nbreak\"\r\n\r\n3,\n",
+      "\xEF\xBB\xBF"
+      "a,b\r\n\"x\"\"y\",\"line\r\nbreak\"\r\n\r\n3,\n",
       "a,b\n\"\",\"\"\"\"\"\nq\"uote,\xC3\xA9\xF0\x9F\x98\x80\n\n",
       "a\n\n\nx\n",
       "a,b\n1,\"2\n",
@@ -233,7 +234,7 @@ TEST_F(CsvListingTest, ReadingInPlaceGivesWhatACopyGives) {
     ASSERT_EQ(host::csv_parse_in_place(text, &in_place), parsed);
     if (!parsed) continue;
     EXPECT_EQ(in_place.bytes, copy.bytes);
-    EXPECT_EQ(in_place.ends, copy.ends);
+    EXPECT_EQ(in_place.field_ends(), copy.field_ends());
     EXPECT_EQ(in_place.record_lines, copy.record_lines);
     EXPECT_EQ(in_place.columns, copy.columns);
   }
@@ -256,7 +257,36 @@ TEST_F(CsvListingTest, AListingHoldsItsFileOnce) {
   EXPECT_LT(data.bytes.size(), csv.size());  // quotes and line ends are not kept
   const size_t separators = static_cast<size_t>(std::count(csv.begin(), csv.end(), ',') +
                                                 std::count(csv.begin(), csv.end(), '\n'));
-  EXPECT_LE(data.ends.capacity(), separators + 1);
+  EXPECT_LE(data.short_ends.capacity(), separators + 1);
+  EXPECT_TRUE(data.long_ends.empty());  // two bytes a field end
+  EXPECT_LE(data.starts.capacity(), 20002u);
+}
+
+// A record of 64 KiB or more keeps every field end as an offset in the
+// buffer: the fields before, inside and after it read as written.
+TEST_F(CsvListingTest, AVeryLongRecordKeepsItsFields) {
+  const std::string wide(70000, 'w');
+  const struct {
+    std::string text;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"a,b\nx," + wide + "\ny,z\n", {"a", "b", "x", wide, "y", "z"}},
+      {"a,b\n" + wide + ",\"q\"\"\"\n,\n", {"a", "b", wide, "q\"", "", ""}},
+      {wide + "\n1\n", {wide, "1"}},
+  };
+  for (const auto& c : cases) {
+    host::CsvData copy, in_place;
+    host::CsvFault fault;
+    ASSERT_TRUE(host::csv_parse(c.text, &copy, &fault));
+    ASSERT_TRUE(host::csv_parse_in_place(c.text, &in_place));
+    EXPECT_FALSE(copy.long_ends.empty());
+    EXPECT_EQ(in_place.field_ends(), copy.field_ends());
+    ASSERT_EQ(copy.records() * copy.columns, c.fields.size());
+    for (size_t i = 0; i < c.fields.size(); ++i) {
+      EXPECT_EQ(copy.field(i / copy.columns, i % copy.columns), c.fields[i]) << i;
+      EXPECT_EQ(in_place.field(i / copy.columns, i % copy.columns), c.fields[i]) << i;
+    }
+  }
 }
 
 TEST_F(CsvListingTest, ByGroupsAreRunsAndTheColumnLeavesTheTable) {
