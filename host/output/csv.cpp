@@ -4,6 +4,9 @@
 // are checked as UTF-8, so ASCII data costs a table lookup per byte.
 #include "host/output/csv.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -164,6 +167,15 @@ struct Reader {
   }
 };
 
+// Gives the whole pages inside [begin, end) of a buffer back to the
+// system: they read as zeros if touched again.
+void pages_release(const char* begin, const char* end) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t last = reinterpret_cast<uintptr_t>(end) / page * page;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 // The records of the bytes [begin, begin + size) into `out`, whose bytes
 // are empty (copied) or hold those bytes (read in place).
 bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* fault, bool in_place) {
@@ -228,7 +240,14 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
       return r.fail(kCsvFieldCount, at, static_cast<int32_t>(count));
     }
   }
-  if (in_place) out->bytes.resize(r.written());
+  if (in_place) {
+    // The separators, quotes and line ends the fields dropped leave room at
+    // the end of the file's bytes that is never read: its pages go back
+    // (past the terminating zero), the buffer is not copied to shrink it.
+    out->bytes.resize(r.written());
+    pages_release(out->bytes.data() + out->bytes.size() + 1,
+                  out->bytes.data() + out->bytes.capacity());
+  }
   if (out->columns == 0) {
     fault->number = kCsvNoHeader;
     fault->line = 1;
@@ -250,8 +269,17 @@ std::vector<size_t> CsvData::field_ends() const {
 }
 
 void CsvData::record_begin(size_t at, int32_t line) {
-  starts.push_back(at);
+  // Past 4 GiB a start no longer fits: the ends are offsets in the buffer
+  // from there on, and they give the starts.
+  if (at > UINT32_MAX && long_ends.empty()) to_long_ends();
+  last_start = at;
+  starts.push_back(long_ends.empty() ? static_cast<uint32_t>(at) : 0);
   record_lines.push_back(line);
+}
+
+void CsvData::to_long_ends() {
+  long_ends = field_ends();
+  std::vector<uint16_t>().swap(short_ends);
 }
 
 void CsvData::field_end(size_t at) {
@@ -259,15 +287,22 @@ void CsvData::field_end(size_t at) {
     long_ends.push_back(at);
     return;
   }
-  const size_t from_start = at - starts.back();
+  const size_t from_start = at - last_start;
   if (from_start <= UINT16_MAX) {
     short_ends.push_back(static_cast<uint16_t>(from_start));
     return;
   }
   // A record of 64 KiB or more: every end becomes an offset in the buffer.
-  long_ends = field_ends();
+  to_long_ends();
   long_ends.push_back(at);
-  std::vector<uint16_t>().swap(short_ends);
+}
+
+void CsvData::release_before(size_t record) {
+  if (record <= released || record >= records()) return;
+  // Only pages wholly inside the texts already given out: the buffer's
+  // first partial page (the allocator's own bytes before it) is kept.
+  pages_release(bytes.data(), bytes.data() + record_start(record));
+  released = record;
 }
 
 bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault) {

@@ -2,6 +2,8 @@
 // it, the reader's faults with file, line and column, by-groups and the
 // batch view's lines.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -260,6 +262,38 @@ TEST_F(CsvListingTest, AListingHoldsItsFileOnce) {
   EXPECT_LE(data.short_ends.capacity(), separators + 1);
   EXPECT_TRUE(data.long_ends.empty());  // two bytes a field end
   EXPECT_LE(data.starts.capacity(), 20002u);
+}
+
+// The texts of records a table has taken go back to the system page by
+// page: those pages are no longer resident, the later records read whole.
+TEST_F(CsvListingTest, ReleasedRecordsGiveTheirPagesBackAndTheRestReadWhole) {
+  std::string csv = "n,name\n";
+  for (int r = 1; r <= 20000; ++r) csv += std::to_string(r) + ",name " + std::to_string(r) + "\n";
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build(write("rel.csv", csv), "", {}, {}, &listing), ST_OK);
+  host::CsvData& data = listing.data;
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const auto resident = [&](size_t from, size_t to) {
+    const auto base = reinterpret_cast<uintptr_t>(data.bytes.data());
+    const uintptr_t first = (base + from + page - 1) / page * page;
+    const uintptr_t last = (base + to) / page * page;
+    std::vector<unsigned char> pages((last - first) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(first), last - first, pages.data()), 0);
+    return static_cast<size_t>(
+        std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; }));
+  };
+  const size_t cut = data.record_start(15000);
+  ASSERT_GT(cut, 4 * page);
+  EXPECT_GT(resident(0, cut), 0u);
+  for (const size_t record : {size_t{0}, size_t{9000}, size_t{15000}, size_t{14000}}) {
+    data.release_before(record);  // only ever forward
+  }
+  EXPECT_EQ(data.released, 15000u);
+  EXPECT_EQ(resident(0, cut), 0u);
+  for (size_t r = 15000; r <= 20000; ++r) {
+    ASSERT_EQ(data.field(r, 0), std::to_string(r));
+    ASSERT_EQ(data.field(r, 1), "name " + std::to_string(r));
+  }
 }
 
 // A record of 64 KiB or more keeps every field end as an offset in the
