@@ -80,7 +80,7 @@ void BM_CsvReader(benchmark::State& state) {
     qor::host::CsvData data;
     qor::host::CsvFault fault;
     if (!qor::host::csv_parse(text, &data, &fault)) state.SkipWithError("refused");
-    benchmark::DoNotOptimize(data.ends.data());
+    benchmark::DoNotOptimize(data.short_ends.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

@@ -5,8 +5,9 @@
 # qor chose, read from its event log (each panel's colspecs; one longtable a
 # panel, as qor shows every row in every panel, the cell insets as the
 # column separation). Also the peak memory of qor at 2,500 and at 10,000
-# rows (the rows are released page by page; what still grows is the CSV
-# data the listing holds).
+# rows (the rows are released page by page, and so are the texts of the
+# records the table has taken; what still grows is the CSV held while the
+# columns are sized, before the first page).
 # Usage: bench/measured_table_bench.sh build/tools/qor/qor [LAYOUT-OPTION]
 # (for instance "--table-layout grid": the page writer's grid)
 set -eu

@@ -56,16 +56,19 @@ inline std::vector<Glyph> clean(std::string_view text) {
   out.reserve(text.size());
   std::vector<int8_t> groups;  // the shift of each open control group
   for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 7, "{\\line}") == 0) {
-      out.push_back(Glyph{' ', 0, true});
-      i += 7;
-      continue;
-    }
-    if (const size_t n = control_word(text, i); n != 0) {
-      const std::string_view name = text.substr(i + 2, n - 3);
-      groups.push_back(name == "super" ? 1 : name == "sub" ? -1 : 0);
-      i += n;
-      continue;
+    // Markup only ever begins at a "{": other bytes are not compared.
+    if (text[i] == '{') {
+      if (text.compare(i, 7, "{\\line}") == 0) {
+        out.push_back(Glyph{' ', 0, true});
+        i += 7;
+        continue;
+      }
+      if (const size_t n = control_word(text, i); n != 0) {
+        const std::string_view name = text.substr(i + 2, n - 3);
+        groups.push_back(name == "super" ? 1 : name == "sub" ? -1 : 0);
+        i += n;
+        continue;
+      }
     }
     const char c = text[i++];
     if (c == '}' && !groups.empty()) {
@@ -101,11 +104,11 @@ std::vector<CellLine> cell_wrap(std::string_view text, int32_t width, Measure&& 
       line.back().text.push_back(g[k].c);
     }
   };
+  std::string piece;  // the characters measured, kept between pieces
   auto piece_width = [&](const Glyph* g, size_t n) {
-    std::string s;
-    s.reserve(n);
-    for (size_t k = 0; k < n; ++k) s.push_back(g[k].c);
-    return static_cast<int64_t>(measure(std::string_view(s)));
+    piece.clear();
+    for (size_t k = 0; k < n; ++k) piece.push_back(g[k].c);
+    return static_cast<int64_t>(measure(std::string_view(piece)));
   };
   const int64_t room = width > 0 ? width : 0;
   for (size_t i = 0; i < glyphs.size();) {

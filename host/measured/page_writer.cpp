@@ -271,7 +271,8 @@ struct PageWriter::Impl {
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     std::string utf8;
-    fonts::Glyphs g;  // scratch
+    bool plain = true;  // every character ASCII and in the font
+    fonts::Glyphs g;    // scratch
   };
   GlyphRun run;
 
@@ -284,6 +285,9 @@ struct PageWriter::Impl {
       run.glyphs.push_back(cairo_glyph_t{run.g.index[i], at, t.y});
       at += run.g.advance[i] * scale;
       run.clusters.push_back(cairo_text_cluster_t{run.g.cluster_bytes[i], 1});
+      run.plain = run.plain && run.g.index[i] != 0 && run.g.cluster_bytes[i] == 1 &&
+                  static_cast<unsigned char>(t.text[byte]) >= 0x20 &&
+                  static_cast<unsigned char>(t.text[byte]) < 0x7F;
       byte += static_cast<size_t>(run.g.cluster_bytes[i]);
     }
     run.utf8.append(t.text, 0, byte);
@@ -304,6 +308,7 @@ struct PageWriter::Impl {
       run.glyphs.clear();
       run.clusters.clear();
       run.utf8.clear();
+      run.plain = true;
       size_t j = i;
       do {
         glyphs_append(*order[j]);
@@ -334,10 +339,14 @@ struct PageWriter::Impl {
       attributes += "'";
       cairo_tag_begin(c, CAIRO_TAG_LINK, attributes.c_str());
     }
-    cairo_show_text_glyphs(c, run.utf8.data(), static_cast<int>(run.utf8.size()), run.glyphs.data(),
-                           static_cast<int>(run.glyphs.size()), run.clusters.data(),
-                           static_cast<int>(run.clusters.size()),
-                           static_cast<cairo_text_cluster_flags_t>(0));
+    if (run.plain) {
+      cairo_show_glyphs(c, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+    } else {
+      cairo_show_text_glyphs(c, run.utf8.data(), static_cast<int>(run.utf8.size()),
+                             run.glyphs.data(), static_cast<int>(run.glyphs.size()),
+                             run.clusters.data(), static_cast<int>(run.clusters.size()),
+                             static_cast<cairo_text_cluster_flags_t>(0));
+    }
     if (link) cairo_tag_end(c, CAIRO_TAG_LINK);
   }
 

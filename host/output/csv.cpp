@@ -4,6 +4,9 @@
 // are checked as UTF-8, so ASCII data costs a table lookup per byte.
 #include "host/output/csv.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -151,7 +154,7 @@ struct Reader {
         }
         if (fault->number != 0) return false;
       }
-      out->ends.push_back(written());
+      out->field_end(written());
       ++*count;
       if (p == end) return true;
       if (*p == ',') {
@@ -164,27 +167,47 @@ struct Reader {
   }
 };
 
-// The records of the bytes [begin, begin + size) into `out`, whose bytes
-// are empty (copied) or hold those bytes (read in place).
-// The number of separators and line-end bytes: one walk over the bytes,
-// eight at a time (a byte equal to one of the three shows as its top bit).
-size_t field_end_bound(const unsigned char* begin, size_t size) {
+// Gives the whole pages inside [begin, end) of a buffer back to the
+// system: they read as zeros if touched again.
+void pages_release(const char* begin, const char* end) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t last = reinterpret_cast<uintptr_t>(end) / page * page;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+// The separators and the lines of the bytes, counted in one walk eight
+// bytes at a time (a byte equal to the one sought shows as its top bit).
+// Lines are the larger count of line feeds and carriage returns, plus one:
+// exact for files that end lines one way, a fair guess for mixed ones.
+struct SeparatorCounts {
+  size_t commas = 0;
+  size_t lines = 1;
+};
+
+SeparatorCounts separator_counts(const unsigned char* begin, size_t size) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   auto zero_bytes = [](uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
-  size_t n = 0;
+  size_t commas = 0, feeds = 0, returns = 0;
   size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     uint64_t w;
     std::memcpy(&w, begin + i, sizeof w);
-    const uint64_t hits = zero_bytes(w ^ (kOnes * ',')) | zero_bytes(w ^ (kOnes * '\n')) |
-                          zero_bytes(w ^ (kOnes * '\r'));
-    n += static_cast<size_t>(__builtin_popcountll(hits));
+    commas += static_cast<size_t>(__builtin_popcountll(zero_bytes(w ^ (kOnes * ','))));
+    feeds += static_cast<size_t>(__builtin_popcountll(zero_bytes(w ^ (kOnes * '\n'))));
+    returns += static_cast<size_t>(__builtin_popcountll(zero_bytes(w ^ (kOnes * '\r'))));
   }
-  for (; i < size; ++i) n += begin[i] == ',' || begin[i] == '\n' || begin[i] == '\r';
-  return n;
+  for (; i < size; ++i) {
+    commas += begin[i] == ',';
+    feeds += begin[i] == '\n';
+    returns += begin[i] == '\r';
+  }
+  return {commas, std::max(feeds, returns) + 1};
 }
 
+// The records of the bytes [begin, begin + size) into `out`, whose bytes
+// are empty (copied) or hold those bytes (read in place).
 bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* fault, bool in_place) {
   Reader r{begin, begin + size, begin, 1, out, fault};
   if (in_place) {
@@ -198,7 +221,10 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
   if (!in_place) out->bytes.reserve(size);
   // At most a field per separator and line end: reserved once, so a large
   // file's field ends are not copied while they grow.
-  out->ends.reserve(field_end_bound(begin, size) + 1);
+  const SeparatorCounts counts = separator_counts(begin, size);
+  out->short_ends.reserve(counts.commas + counts.lines);
+  out->starts.reserve(counts.lines);
+  out->record_lines.reserve(counts.lines);
   while (r.p < r.end) {
     const unsigned char* start = r.p;
     const int32_t start_line = r.line;
@@ -210,8 +236,9 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
       if (rest == r.end) break;
     }
     size_t count = 0;
+    out->record_begin(r.written(), start_line);
     if (*r.p == '\n' || *r.p == '\r') {
-      out->ends.push_back(r.written());
+      out->field_end(r.written());
       count = 1;
       r.line_end();
     } else if (!r.record(&count)) {
@@ -238,9 +265,15 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
       }
       return r.fail(kCsvFieldCount, at, static_cast<int32_t>(count));
     }
-    out->record_lines.push_back(start_line);
   }
-  if (in_place) out->bytes.resize(r.written());
+  if (in_place) {
+    // The separators, quotes and line ends the fields dropped leave room at
+    // the end of the file's bytes that is never read: its pages go back
+    // (past the terminating zero), the buffer is not copied to shrink it.
+    out->bytes.resize(r.written());
+    pages_release(out->bytes.data() + out->bytes.size() + 1,
+                  out->bytes.data() + out->bytes.capacity());
+  }
   if (out->columns == 0) {
     fault->number = kCsvNoHeader;
     fault->line = 1;
@@ -251,6 +284,52 @@ bool parse(const unsigned char* begin, size_t size, CsvData* out, CsvFault* faul
 }
 
 }  // namespace
+
+std::vector<size_t> CsvData::field_ends() const {
+  if (!long_ends.empty()) return long_ends;
+  std::vector<size_t> ends(short_ends.size());
+  for (size_t i = 0; i < ends.size(); ++i) {
+    ends[i] = starts[columns == 0 ? 0 : i / columns] + short_ends[i];
+  }
+  return ends;
+}
+
+void CsvData::record_begin(size_t at, int32_t line) {
+  // Past 4 GiB a start no longer fits: the ends are offsets in the buffer
+  // from there on, and they give the starts.
+  if (at > UINT32_MAX && long_ends.empty()) to_long_ends();
+  last_start = at;
+  starts.push_back(long_ends.empty() ? static_cast<uint32_t>(at) : 0);
+  record_lines.push_back(line);
+}
+
+void CsvData::to_long_ends() {
+  long_ends = field_ends();
+  std::vector<uint16_t>().swap(short_ends);
+}
+
+void CsvData::field_end(size_t at) {
+  if (!long_ends.empty()) {
+    long_ends.push_back(at);
+    return;
+  }
+  const size_t from_start = at - last_start;
+  if (from_start <= UINT16_MAX) {
+    short_ends.push_back(static_cast<uint16_t>(from_start));
+    return;
+  }
+  // A record of 64 KiB or more: every end becomes an offset in the buffer.
+  to_long_ends();
+  long_ends.push_back(at);
+}
+
+void CsvData::release_before(size_t record) {
+  if (record <= released || record >= records()) return;
+  // Only pages wholly inside the texts already given out: the buffer's
+  // first partial page (the allocator's own bytes before it) is kept.
+  pages_release(bytes.data(), bytes.data() + record_start(record));
+  released = record;
+}
 
 bool csv_parse(std::string_view text, CsvData* out, CsvFault* fault) {
   *out = CsvData{};

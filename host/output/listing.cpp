@@ -209,7 +209,10 @@ Status listing_build(const std::string& path, std::string_view by,
   }
   // By-groups are runs of equal values in file order; without a by-column
   // the whole file is one group, even when it has no records.
-  if (by_source < 0) out->groups.push_back(ListingGroup{});
+  if (by_source < 0) {
+    out->groups.push_back(ListingGroup{});
+    out->groups.back().records.reserve(data.records() > 0 ? data.records() - 1 : 0);
+  }
   for (size_t r = 1; r < data.records(); ++r) {
     const std::string_view value =
         by_source < 0 ? std::string_view() : data.field(r, static_cast<size_t>(by_source));

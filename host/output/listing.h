@@ -42,6 +42,10 @@ struct Listing {
   ListingColumn by;
   std::vector<ListingGroup> groups;
   std::vector<std::string> titles, footnotes;
+  // Each record is read once, by one table: the texts of the body rows a
+  // table has taken are given back as it goes, so a long file is not
+  // held whole to its end.
+  bool release_played = false;
 
   ListingCell cell(size_t record, const ListingColumn& column) const;
   // "COL=value" of a by-group; empty without --by.

@@ -90,14 +90,22 @@ Status play_listing_table(void* view, void* delegate) {
                      c.decimals);
   }
   // Every body text sizes its column before the first rows are laid out,
-  // on tables that lay out their rows; the others skip gathering them.
+  // on tables that lay out their rows; the others skip gathering them. The
+  // texts go in pieces of a bounded size: a column's widths are the widest
+  // of all its texts however they are handed over.
   if (table_sizes_columns(table)) {
+    constexpr size_t kPiece = 1024;
     int32_t number = 0;
+    std::vector<std::string_view> texts;
+    texts.reserve(std::min(group.records.size(), kPiece));
     for (const ListingColumn& c : listing->columns) {
-      std::vector<std::string_view> texts;
-      texts.reserve(group.records.size());
-      for (size_t r : group.records) texts.push_back(listing->cell(r, c).text);
-      if (!status_failed(s)) s = table_column_texts(table, ++number, texts);
+      ++number;
+      for (size_t from = 0; from < group.records.size() && !status_failed(s); from += kPiece) {
+        texts.clear();
+        const size_t to = std::min(group.records.size(), from + kPiece);
+        for (size_t i = from; i < to; ++i) texts.push_back(listing->cell(group.records[i], c).text);
+        s = table_column_texts(table, number, texts);
+      }
     }
   }
   // A table that renders its collected rows itself takes them as a
@@ -140,6 +148,8 @@ Status play_listing_table(void* view, void* delegate) {
     // A table the host plays goes out row by row; a table that lays its
     // rows out releases them page by page.
     s = row_by_row ? table_play_row(table, row) : table_row_built(table, SECTION_BODY);
+    // The row's cells hold their own texts: the record is not read again.
+    if (listing->release_played) const_cast<Listing*>(listing)->data.release_before(r + 1);
   }
   const Status end = table_end(v->document, table);
   v->table = nullptr;

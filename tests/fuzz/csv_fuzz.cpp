@@ -35,7 +35,7 @@ int csv_fuzz_one(const uint8_t* data, size_t size) {
   check(qor::host::csv_parse_in_place(std::string(text), &in_place) == parsed,
         "read in place against a copy");
   if (parsed) {
-    check(in_place.bytes == read.bytes && in_place.ends == read.ends &&
+    check(in_place.bytes == read.bytes && in_place.field_ends() == read.field_ends() &&
               in_place.record_lines == read.record_lines && in_place.columns == read.columns,
           "fields read in place differ");
   }
@@ -46,7 +46,7 @@ int csv_fuzz_one(const uint8_t* data, size_t size) {
     check(fault.line >= 1 && fault.column >= 1, "fault outside the text");
     return 0;
   }
-  check(read.columns > 0 && read.ends.size() % read.columns == 0, "partial record");
+  check(read.columns > 0 && read.fields() == read.records() * read.columns, "partial record");
   check(read.record_lines.size() == read.records(), "record lines");
   const auto* b = reinterpret_cast<const unsigned char*>(read.bytes.data());
   for (size_t i = 0; i < read.bytes.size();) {
@@ -79,7 +79,8 @@ int csv_fuzz_one(const uint8_t* data, size_t size) {
   }
   qor::host::CsvData back;
   check(qor::host::csv_parse(again, &back, &fault), "written-back text refused");
-  check(back.bytes == read.bytes && back.ends == read.ends, "written-back fields differ");
+  check(back.bytes == read.bytes && back.field_ends() == read.field_ends(),
+        "written-back fields differ");
   return 0;
 }
 

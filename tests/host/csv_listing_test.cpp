@@ -2,6 +2,8 @@
 // it, the reader's faults with file, line and column, by-groups and the
 // batch view's lines.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -211,7 +213,7 @@ TEST_F(CsvListingTest, LineEndsDoNotChangeTheFields) {
   ASSERT_TRUE(host::csv_parse("a,b\n\"1\n2\",x\n3,y\n", &lf, &fault));
   ASSERT_TRUE(host::csv_parse("a,b\r\n\"1\n2\",x\r\n3,y\r\n", &crlf, &fault));
   EXPECT_EQ(lf.bytes, crlf.bytes);
-  EXPECT_EQ(lf.ends, crlf.ends);
+  EXPECT_EQ(lf.field_ends(), crlf.field_ends());
   EXPECT_EQ(lf.record_lines, (std::vector<int32_t>{1, 2, 4}));
 }
 
@@ -236,7 +238,7 @@ TEST_F(CsvListingTest, ReadingInPlaceGivesWhatACopyGives) {
     ASSERT_EQ(host::csv_parse_in_place(text, &in_place), parsed);
     if (!parsed) continue;
     EXPECT_EQ(in_place.bytes, copy.bytes);
-    EXPECT_EQ(in_place.ends, copy.ends);
+    EXPECT_EQ(in_place.field_ends(), copy.field_ends());
     EXPECT_EQ(in_place.record_lines, copy.record_lines);
     EXPECT_EQ(in_place.columns, copy.columns);
   }
@@ -259,7 +261,68 @@ TEST_F(CsvListingTest, AListingHoldsItsFileOnce) {
   EXPECT_LT(data.bytes.size(), csv.size());  // quotes and line ends are not kept
   const size_t separators = static_cast<size_t>(std::count(csv.begin(), csv.end(), ',') +
                                                 std::count(csv.begin(), csv.end(), '\n'));
-  EXPECT_LE(data.ends.capacity(), separators + 1);
+  EXPECT_LE(data.short_ends.capacity(), separators + 1);
+  EXPECT_TRUE(data.long_ends.empty());  // two bytes a field end
+  EXPECT_LE(data.starts.capacity(), 20002u);
+}
+
+// The texts of records a table has taken go back to the system page by
+// page: those pages are no longer resident, the later records read whole.
+TEST_F(CsvListingTest, ReleasedRecordsGiveTheirPagesBackAndTheRestReadWhole) {
+  std::string csv = "n,name\n";
+  for (int r = 1; r <= 20000; ++r) csv += std::to_string(r) + ",name " + std::to_string(r) + "\n";
+  host::Listing listing;
+  ASSERT_EQ(host::listing_build(write("rel.csv", csv), "", {}, {}, &listing), ST_OK);
+  host::CsvData& data = listing.data;
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const auto resident = [&](size_t from, size_t to) {
+    const auto base = reinterpret_cast<uintptr_t>(data.bytes.data());
+    const uintptr_t first = (base + from + page - 1) / page * page;
+    const uintptr_t last = (base + to) / page * page;
+    std::vector<unsigned char> pages((last - first) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(first), last - first, pages.data()), 0);
+    return static_cast<size_t>(
+        std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; }));
+  };
+  const size_t cut = data.record_start(15000);
+  ASSERT_GT(cut, 4 * page);
+  EXPECT_GT(resident(0, cut), 0u);
+  for (const size_t record : {size_t{0}, size_t{9000}, size_t{15000}, size_t{14000}}) {
+    data.release_before(record);  // only ever forward
+  }
+  EXPECT_EQ(data.released, 15000u);
+  EXPECT_EQ(resident(0, cut), 0u);
+  for (size_t r = 15000; r <= 20000; ++r) {
+    ASSERT_EQ(data.field(r, 0), std::to_string(r));
+    ASSERT_EQ(data.field(r, 1), "name " + std::to_string(r));
+  }
+}
+
+// A record of 64 KiB or more keeps every field end as an offset in the
+// buffer: the fields before, inside and after it read as written.
+TEST_F(CsvListingTest, AVeryLongRecordKeepsItsFields) {
+  const std::string wide(70000, 'w');
+  const struct {
+    std::string text;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"a,b\nx," + wide + "\ny,z\n", {"a", "b", "x", wide, "y", "z"}},
+      {"a,b\n" + wide + ",\"q\"\"\"\n,\n", {"a", "b", wide, "q\"", "", ""}},
+      {wide + "\n1\n", {wide, "1"}},
+  };
+  for (const auto& c : cases) {
+    host::CsvData copy, in_place;
+    host::CsvFault fault;
+    ASSERT_TRUE(host::csv_parse(c.text, &copy, &fault));
+    ASSERT_TRUE(host::csv_parse_in_place(c.text, &in_place));
+    EXPECT_FALSE(copy.long_ends.empty());
+    EXPECT_EQ(in_place.field_ends(), copy.field_ends());
+    ASSERT_EQ(copy.records() * copy.columns, c.fields.size());
+    for (size_t i = 0; i < c.fields.size(); ++i) {
+      EXPECT_EQ(copy.field(i / copy.columns, i % copy.columns), c.fields[i]) << i;
+      EXPECT_EQ(in_place.field(i / copy.columns, i % copy.columns), c.fields[i]) << i;
+    }
+  }
 }
 
 // A numeric cell's value is the number its text reads as, bit for bit

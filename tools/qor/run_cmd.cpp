@@ -540,7 +540,11 @@ int run_run(const Args& args) {
     std::fputs(host::listing_json(listing).c_str(), stdout);
     return 0;
   }
-  if (r.measured) return run_measured(r, listing);
+  if (r.measured) {
+    // The page writer's table reads each record once, as a body row.
+    listing.release_played = true;
+    return run_measured(r, listing);
+  }
   if (r.spreadsheet) return run_spreadsheet(r, listing);
   return run_tagset(r, listing);
 }
