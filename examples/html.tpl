@@ -13,6 +13,10 @@ DEFINE TAGSET tagsets.html;
   BODY_MIMETYPE = 'text/html';
   DEFAULT_EVENT = 'ignore';
   EMBEDDED_STYLESHEET = NO;
+  /* A graph that a client control or applet draws is written by a graph
+     document of its own (the graph tagset's object and parameters) into
+     this page's body. */
+  HIERARCHICAL_DATA = YES;
   MVAR report_title = 'Report';
 
   DEFINE EVENT doc;

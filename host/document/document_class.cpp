@@ -40,6 +40,7 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
   part->allocator = host_allocator();
   part->file_kind = STREAM_BODY;
   part->style_changeable = 1;
+  std::string_view output_type;
   ArgScan scan(count, args);
   for (ArgRecord* r = scan.next(); r != nullptr; r = scan.next()) {
     if (r == &args[0]) continue;
@@ -50,6 +51,11 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
         break;
       case ARG_DEFAULT_TAGSET:
         if (record_text(r, &text)) owned_text_set(&part->default_tagset_name, text);
+        break;
+      case ARG_TYPE:
+        // The output type a driver gives its documents ("html", "xml"):
+        // the document's content type (2752) unless 2752 itself came.
+        if (record_text(r, &text)) output_type = text;
         break;
       case ARG_FILE_KIND:
         if (r->type == AT_INT && r->as_int() >= 1 && r->as_int() <= kStreamCount) {
@@ -72,6 +78,9 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
       default:
         break;
     }
+  }
+  if (part->default_tagset_name.length == 0 && !output_type.empty()) {
+    owned_text_set(&part->default_tagset_name, output_type);
   }
   part->current_stream = part->file_kind;
   part->open_layout_count = -1;

@@ -5,8 +5,10 @@
 # bar carrying the rows' links (html.parser); html-validate accepts the
 # page; with --image-type svg the image passes xmllint with one rect per
 # bar; headless Chromium loads the page with the image at its size and the
-# areas in its DOM. Bad graph names are refused with a message and nothing
-# written outside the output folder.
+# areas in its DOM. A client device embeds the description as the
+# parameters of an object, with --accessible followed by its words and
+# rows. Bad graph names are refused with a message and nothing written
+# outside the output folder.
 set -eu
 qor="$1"
 cases="$2"
@@ -175,6 +177,79 @@ page = open(f"{work}/gif/index.html", encoding="utf-8").read()
 assert 'src="graph.gif"' in page and 'class="graph-border"' not in page, page
 assert 'class="graph-border"' in open(f"{work}/png/index.html", encoding="utf-8").read()
 print("graph run: image types and the border as expected")
+PY
+
+# A client device: the page embeds the graph as an applet object whose
+# GraphXMLParam parameters join into the graph's description (well-formed
+# XML with every row), XMLPARMCOUNT counting them; with --accessible the
+# description in words and a table of every row follow the object.
+for mode in java accessible; do
+  flag=""
+  [ "$mode" = accessible ] && flag="--accessible"
+  "$qor" graph run GRAPH --store "$work/store" --data "$work/rows.csv" --out "$work/$mode" \
+    --device java $flag --generic >"$work/$mode.out" 2>&1 ||
+    { echo "qor graph run --device java $flag failed:"; cat "$work/$mode.out"; exit 1; }
+  xmllint --html --noout "$work/$mode/index.html"
+done
+python3 - "$work" <<'PY'
+import html, sys
+import xml.etree.ElementTree as ET
+from html.parser import HTMLParser
+
+work = sys.argv[1]
+products = ["Chairs", "Desks & Tables", "Lamps", "Stra\u00dfe"]
+sales = ["200.50", "150.00", "75.25", "12.00"]
+
+class Page(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.objects, self.params, self.depth, self.words, self.rows = [], {}, 0, [], []
+        self.in_object = False
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "object":
+            self.objects.append(a)
+            self.in_object = True
+        elif tag == "param" and self.in_object:
+            self.params[a["name"]] = a["value"]
+        elif tag == "div" and a.get("class") == "graph-description":
+            self.depth = 1
+        elif tag == "div" and self.depth:
+            self.depth += 1
+        elif tag == "tr" and self.depth:
+            self.rows.append([])
+    def handle_endtag(self, tag):
+        if tag == "object":
+            self.in_object = False
+        elif tag == "div" and self.depth:
+            self.depth -= 1
+    def handle_data(self, data):
+        if self.depth:
+            self.words.append(data)
+            if self.rows and data.strip():
+                self.rows[-1].append(data)
+
+for mode in ("java", "accessible"):
+    p = Page()
+    p.feed(open(f"{work}/{mode}/index.html", encoding="utf-8").read())
+    assert [o.get("type") for o in p.objects] == ["application/x-java-applet"], p.objects
+    assert p.params.get("XMLPARMCOUNT") == "3", p.params.get("XMLPARMCOUNT")
+    pieces = [p.params.get("GraphXMLParam%d" % n) for n in (1, 2, 3)]
+    assert None not in pieces and "GraphXMLParam4" not in p.params, sorted(p.params)
+    root = ET.fromstring("".join(pieces))
+    # Values on the client road are rendered once more for the control.
+    values = [html.unescape(v.get("value")) for v in root.iter("DataModelValue")]
+    for product, amount in zip(products, sales):
+        at = values.index(product)
+        assert float(values[at + 1]) == float(amount), (product, values)
+    text = " ".join(p.words)
+    if mode == "java":
+        assert not p.words, text
+        continue
+    assert "vertical bar chart" in text.lower(), text
+    assert [r[0] for r in p.rows[1:]] == products, p.rows
+    assert [float(r[1]) for r in p.rows[1:]] == [float(a) for a in sales], p.rows
+print("graph run: client object and accessible description as expected")
 PY
 
 # Bad names: refused with the message, nothing written anywhere.

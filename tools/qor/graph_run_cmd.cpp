@@ -179,8 +179,9 @@ int run_graph_run(const Args& args) {
   // --accessible turns the options block's accessibility switch on, so a
   // client graph's view also writes its description in words.
   if (a.accessible) {
-    GraphLibraryEntry* entry = graph_library_entry_find(nullptr);
-    GraphOptionsBlock* b = entry != nullptr ? graph_options_block_get(entry, nullptr) : nullptr;
+    // The block the views read (opened, with the graphics, when the run
+    // has not opened it yet).
+    GraphOptionsBlock* b = graph_options_block_open(0);
     if (b != nullptr) b->accessible_switch = 1;
   }
   host::PlayOptions options;
