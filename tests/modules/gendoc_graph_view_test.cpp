@@ -1219,5 +1219,77 @@ TEST_F(ImageWriterTest, TheImageIsNamedPlacedAndAnnounced) {
   EXPECT_FALSE(fs::exists(root_.parent_path() / "___up.png"));
 }
 
+// The map of a client page and the hand-over. A client page (28) that
+// wants a map gets the map file the renderer wrote (an empty map for a
+// chart without links) and the image names it, with the CLIENTMAP pair;
+// a markup page (43) asks the hook for a map path, which the generic view
+// does not answer: no map, no CLIENTMAP, no message. A document that takes
+// images over itself (5083) has the image handed to the view (3694)
+// instead of the "image" event; the generic view takes no hand-over, so
+// the call fails there with no image event and the frame left open.
+TEST_F(ImageWriterTest, TheClientMapAndTheHandOver) {
+  const std::string description =
+      (fs::path(QOR_SOURCE_DIR) / "tests" / "data" / "graph_describe" / "bars.xml").string();
+  struct Case {
+    const char* label;
+    int32_t output_kind;
+    int32_t map_wanted;
+    int32_t handover;
+    Status status;
+    bool client_map;
+    std::vector<std::string> events;
+  };
+  const std::string image = "image/ #Sales by region @Graph";
+  // clang-format off
+  const Case cases[] = {
+      {"client map", kOutputKindClient, 1, 0, ST_OK, true,
+       {"map #MAP", "/map", "align_output @graph", image + " #MAP", "/align_output"}},
+      {"markup, map wanted", kOutputKindMarkup, 1, 0, ST_OK, false,
+       {"align_output @graph", image, "/align_output"}},
+      {"handed over", kOutputKindMarkup, 0, 1, ST_NO_METHOD, false, {"align_output @graph"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    root_template_ = make_template("graph", 1, 9);
+    set(root_template_, arg_string(DA_DESCRIPTION, str("Sales by region")));
+    set(root_template_, arg_int(GA_OPT_3320, c.map_wanted));
+    GraphViewInstance* v = set_up_view();
+    auto* o = part<FakeOutput>(output_);
+    o->pixel_width = 300;
+    o->pixel_height = 200;
+    o->scale_base = 0;
+    folder_text_ = folder_.string();
+    o->location = folder_text_.c_str();
+    o->location_length = folder_text_.size();
+    o->location_kind = 527;
+    part<FakeDocument>(document_)->handover = c.handover;
+    v->gendoc.image_mode = 1;
+    v->base.device_class = kDeviceServerHelper;
+    v->gendoc.temp_file_path = const_cast<char*>(description.c_str());
+    v->gendoc.temp_file_path_length = static_cast<int32_t>(description.size());
+    host::host_records_clear();
+    g_events.clear();
+    EXPECT_EQ(call(view_, MID_MAKE_IMAGE, {arg_int(ARG_MAIN, c.output_kind)}), c.status);
+    part<FakeDocument>(document_)->handover = 0;
+    EXPECT_EQ(messages(), std::vector<int32_t>{});
+    // The map's name is the temporary file's (a running number): "#MAP" here.
+    std::vector<std::string> events;
+    for (std::string e : g_events) {
+      if (e.empty() || (e[0] >= '0' && e[0] <= '9')) continue;
+      const size_t at = e.find(" #LN");
+      if (at != std::string::npos) e.replace(at + 2, 7, "MAP");
+      events.push_back(e);
+    }
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(pairs_of(v->gendoc.attribute_list).find("CLIENTMAP") != std::string::npos,
+              c.client_map);
+    std::ifstream in(folder_ / "graph.png", std::ios::binary);
+    EXPECT_TRUE(in.good());
+    host::object_destroy(view_);
+    objects_.erase(std::find(objects_.begin(), objects_.end(), view_));
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing
