@@ -181,14 +181,16 @@ PY
 
 # A client device: the page embeds the graph as an applet object whose
 # GraphXMLParam parameters join into the graph's description (well-formed
-# XML with every row), XMLPARMCOUNT counting them; with --accessible the
+# XML with every row), XMLPARMCOUNT counting them (an ActiveX control's
+# object carries its class identifier); with --accessible the
 # description in words and a table of every row follow the object.
-for mode in java accessible; do
-  flag=""
-  [ "$mode" = accessible ] && flag="--accessible"
+# The device's name is taken in any letter case.
+for mode in java activex accessible; do
+  flag="" device="$mode"
+  [ "$mode" = accessible ] && flag="--accessible" device=Java
   "$qor" graph run GRAPH --store "$work/store" --data "$work/rows.csv" --out "$work/$mode" \
-    --device java $flag --generic >"$work/$mode.out" 2>&1 ||
-    { echo "qor graph run --device java $flag failed:"; cat "$work/$mode.out"; exit 1; }
+    --device "$device" $flag --generic >"$work/$mode.out" 2>&1 ||
+    { echo "qor graph run --device $device $flag failed:"; cat "$work/$mode.out"; exit 1; }
   xmllint --html --noout "$work/$mode/index.html"
 done
 python3 - "$work" <<'PY'
@@ -229,10 +231,15 @@ class Page(HTMLParser):
             if self.rows and data.strip():
                 self.rows[-1].append(data)
 
-for mode in ("java", "accessible"):
+for mode in ("java", "activex", "accessible"):
     p = Page()
     p.feed(open(f"{work}/{mode}/index.html", encoding="utf-8").read())
-    assert [o.get("type") for o in p.objects] == ["application/x-java-applet"], p.objects
+    assert len(p.objects) == 1, p.objects
+    if mode == "activex":
+        assert p.objects[0].get("classid", "").startswith("CLSID:"), p.objects
+    else:
+        assert p.objects[0].get("type") == "application/x-java-applet", p.objects
+        assert p.params.get("CODE"), p.params.keys()
     assert p.params.get("XMLPARMCOUNT") == "3", p.params.get("XMLPARMCOUNT")
     pieces = [p.params.get("GraphXMLParam%d" % n) for n in (1, 2, 3)]
     assert None not in pieces and "GraphXMLParam4" not in p.params, sorted(p.params)
@@ -243,7 +250,7 @@ for mode in ("java", "accessible"):
         at = values.index(product)
         assert float(values[at + 1]) == float(amount), (product, values)
     text = " ".join(p.words)
-    if mode == "java":
+    if mode != "accessible":
         assert not p.words, text
         continue
     assert "vertical bar chart" in text.lower(), text

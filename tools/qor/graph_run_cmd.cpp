@@ -92,7 +92,9 @@ bool parse(const Args& args, RunArgs* a) {
     } else if (k == "--tagset") {
       a->tagset.assign(args[++i]);
     } else if (k == "--device") {
-      a->device.assign(args[++i]);
+      // Device names are upper case, as the DEVICE option gives them (the
+      // embedding tells a control from an applet by the name).
+      a->device = host::upper(args[++i]);
     } else if (k == "--title") {
       a->titles.emplace_back(args[++i]);
     } else if (k == "--image-type") {
