@@ -190,7 +190,9 @@ Status host_path_build(const char* folders, int32_t folders_length, const char* 
   std::string relative(folders, static_cast<size_t>(folders_length));
   if (type != nullptr && std::memcmp(type, "        ", 8) != 0) {
     // A file of a type: the name, "." and the type as given (blanks cut),
-    // in the base or else the temporary folder.
+    // in the base or else the run's own WORK folder, so that runs side by
+    // side never share a temporary file even when their names agree (under
+    // GENERIC every identifier, and so every temporary name, is the same).
     std::string_view kind(type, 8);
     while (!kind.empty() && kind.back() == ' ') kind.remove_suffix(1);
     if (relative.empty() || relative.find_first_of("/\\") != std::string::npos ||
@@ -198,7 +200,7 @@ Status host_path_build(const char* folders, int32_t folders_length, const char* 
       return ST_ARG_REJECTED;
     }
     std::string folder(base, static_cast<size_t>(base_length));
-    if (folder.empty()) {
+    if (folder.empty() && !host::work_folder_path(&folder)) {
       const char* dir = std::getenv("TMPDIR");
       folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
     }

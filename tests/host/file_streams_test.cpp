@@ -197,5 +197,30 @@ TEST_F(FileStreamsTest, FlatFileStreamsWriteANamedFileInAFolderThroughTheirHandl
   host::fileref_set("IMGDIR", "");
 }
 
+// A typed file without a folder of its own (a graph view's temporary image
+// or map) is made in the run's own WORK folder, never in the shared
+// temporary folder: under GENERIC every temporary name is the same, and two
+// runs side by side removed each other's files. A name that would leave the
+// folder is refused.
+TEST_F(FileStreamsTest, TypedFilesWithoutAFolderGoToTheRunsOwnWorkFolder) {
+  TempLibraryRecord work{};
+  std::memcpy(work.library, "WORK    ", 8);
+  ASSERT_EQ(hostimpl::host_catalog_temp_ref(nullptr, &work), ST_OK);
+  const std::string folder(work.directory, static_cast<size_t>(work.length));
+  char out[512] = {};
+  int32_t length = 0;
+  ASSERT_EQ(hostimpl::host_path_build("_0000", 5, "PNG     ", "", 0, out, sizeof out, &length),
+            ST_OK);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(length)), folder + "/_0000.PNG");
+  EXPECT_EQ(hostimpl::host_path_build("../up", 5, "PNG     ", "", 0, out, sizeof out, &length),
+            ST_ARG_REJECTED);
+  // A base given keeps the file there.
+  ASSERT_EQ(hostimpl::host_path_build("_0000", 5, "MAP     ", dir_.c_str(),
+                                      static_cast<int32_t>(dir_.string().size()), out, sizeof out,
+                                      &length),
+            ST_OK);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(length)), (dir_ / "_0000.MAP").string());
+}
+
 }  // namespace
 }  // namespace qor
