@@ -67,6 +67,8 @@ Status template_compile(void* instance, const BindingData* data, int32_t closure
 bool generic_option_on();
 // TABLEPAGES: a collecting document's tables are cut into pages.
 bool table_pages_on();
+// Whether the switch option of that number is on (set, and not 0, NO...).
+bool option_flag_on(int32_t number);
 // Whether COMPILED_SCRIPTS is on: a script stored with BINARY is compiled.
 bool compiled_scripts_on();
 bool url_import_on();

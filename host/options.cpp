@@ -48,6 +48,9 @@ constexpr OptionDef kOptions[] = {
     // The page of the measuring device: LETTER (empty) or A4.
     {OPT_PAPER_SIZE, "PAPERSIZE", ""},
     {OPT_TABLE_PAGES, "TABLEPAGES", ""},
+    {OPT_NEST_TABLES, "NESTTABLES", ""},
+    {OPT_AFTER_CAPTIONS, "AFTERCAPTIONS", ""},
+    {OPT_SIDE_BLOCKS, "SIDEBLOCKS", ""},
     {OPT_ENCODING, "ENCODING", ""},
 };
 
@@ -140,6 +143,10 @@ void task_texts_set(std::vector<std::string> texts) {
 
 bool generic_option_on() {
   return flag_on(OPT_GENERIC);
+}
+
+bool option_flag_on(int32_t number) {
+  return flag_on(number);
 }
 
 bool table_pages_on() {

@@ -140,6 +140,13 @@ inline constexpr int32_t OPT_LUA_MEMORY = 7481;
 // TABLEPAGES: a collecting document's tables are cut into pages at their
 // end (a host number of its own).
 inline constexpr int32_t OPT_TABLE_PAGES = 8185;
+// How a document's tables treat one another in layout mode (host numbers of
+// their own): NESTTABLES nests every table but a side block in the one
+// open, AFTERCAPTIONS makes tables of kind 10 captions after the next
+// captioned table, SIDEBLOCKS hands kept side blocks to the next table.
+inline constexpr int32_t OPT_NEST_TABLES = 8275;
+inline constexpr int32_t OPT_AFTER_CAPTIONS = 8276;
+inline constexpr int32_t OPT_SIDE_BLOCKS = 8277;
 // Host options of the graphics system, read by name.
 inline constexpr int32_t OPT_DEVICE = 4301;
 inline constexpr int32_t OPT_TEXTURELOC = 4302;

@@ -101,6 +101,7 @@ Status document_style_pop(void*, const BindingData*, int32_t, int32_t, ArgRecord
 Status document_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_prepare_text(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
+Status document_layout_start(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_layout_end(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_image_size(void*, const BindingData*, int32_t, int32_t, ArgRecord*);
 Status document_length_pixels(void*, const BindingData*, int32_t, int32_t, ArgRecord*);

@@ -85,6 +85,11 @@ Status document_create(void* first, const BindingData* data, int32_t, int32_t co
   part->current_stream = part->file_kind;
   part->open_layout_count = -1;
   part->layout_region = -1;
+  // How the document's tables treat one another in layout mode: the run's
+  // switches when it is made.
+  part->table_chain.nest_tables = option_flag_on(OPT_NEST_TABLES) ? 1 : 0;
+  part->table_chain.after_captions = option_flag_on(OPT_AFTER_CAPTIONS) ? 1 : 0;
+  part->table_chain.side_blocks_enabled = option_flag_on(OPT_SIDE_BLOCKS) ? 1 : 0;
   // The pool that serves as the tagset's when none is given, and the style
   // object that set-up tells the style mode.
   ArgRecord pool[] = {arg_text(ARG_FAMILY, "rpx"), arg_text(ARG_CLASS, "string_manager"),
@@ -161,6 +166,7 @@ constexpr HostMethod kMethods[] = {
     {MID_HOOK_POST_PASS, &document_hook_post_pass},
     {MID_HOOK_OUTPUT, &document_hook_output},
     {MID_HOOK_END, &document_hook_end},
+    {MID_LAYOUT_START, &document_layout_start},
     {MID_LAYOUT_END, &document_layout_end},
     {MID_IMAGE_SIZE, &document_image_size},
     {MID_LENGTH_PIXELS, &document_length_pixels},

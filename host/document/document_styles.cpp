@@ -236,6 +236,13 @@ Status document_end(void* object, const BindingData*, int32_t, int32_t, ArgRecor
   return document_streams_flush(object);
 }
 
+// 2747: a layout level opens; while one is open the document writes into
+// layout containers (layout mode).
+Status document_layout_start(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
+  ++document_part(object)->open_layout_count;
+  return ST_OK;
+}
+
 // 2748: the innermost open layout level ends.
 Status document_layout_end(void* object, const BindingData*, int32_t, int32_t, ArgRecord*) {
   GenericDocumentPart* part = document_part(object);

@@ -1,6 +1,7 @@
 -- The test tagset of `qor run --dest script`: every title, byline,
--- footnote, table, header and data cell as one line "KIND<TAB>TEXT", the
--- text as it came (a number's cell as its unformatted value).
+-- footnote, caption, procedure title, table, header and data cell as one line
+-- "KIND<TAB>TEXT", the text as it came (a number's cell as its unformatted
+-- value).
 local T = {settings = {output_type = "html", [5083] = true}, events = {}}
 
 local function out(kind, text)
@@ -16,6 +17,8 @@ end
 T.events.system_title = once("title")
 T.events.system_footer = once("footnote")
 T.events.byline = once("byline")
+T.events.caption = once("caption")
+T.events.proc_title = once("proc_title")
 T.events.table = function(e)
   out("table", e.STATE)
   -- Where the table stands on its page and how large it is there.
