@@ -106,6 +106,9 @@ std::vector<std::vector<uint8_t>> posted_records_take();
 void posted_record_keep(const void* record, uint32_t size);
 void temporary_filerefs_clear();
 bool temporary_fileref(std::string_view name);
+// A temporary file reference to a new empty file whose name ends in
+// `suffix` (".png"), removed with the others; false when none can be made.
+bool temporary_fileref_make(std::string_view suffix, std::string* name, std::string* path);
 // Pictures named by a play's data or styles: while a root is set, a file
 // reference to a path that is absolute or holds a ".." part is refused
 // (990/744) unless the path lies under the root or is one of `given` (the

@@ -8,6 +8,7 @@
 
 #include "common/abi/event_record.h"
 #include "common/abi/media.h"
+#include "common/abi/script_oda.h"
 #include "common/abi/script_template.h"
 #include "common/invoke.h"
 #include "host/document/document.h"
@@ -129,6 +130,66 @@ Status render_answering(void* object, const GraphDescription& graph, int32_t cou
   return report_areas(arg_find(count, args, ARG_IMAGE_EXTRA), areas);
 }
 
+// Whether a stored graph goes to the owner's image method: the owner is a
+// script driver (it places images in workbooks), the caller passed its own
+// records on (5083 set, among them or their continuations, where a cell's
+// records travel under 174; the last one wins) and gave no file reference,
+// path or out record to draw into.
+bool image_handed_over(void* owner, int32_t count, ArgRecord* args) {
+  const char *family = nullptr, *name = nullptr;
+  int32_t family_length = 0, name_length = 0;
+  if (owner == nullptr ||
+      hostimpl::host_object_class_name(owner, &family, &family_length, &name, &name_length) < 0 ||
+      std::string_view(family, static_cast<size_t>(family_length)) != "SCRIPT") {
+    return false;
+  }
+  for (int16_t key : {ARG_FILE_REF, ARG_OUTPUT_PATH, ARG_MEDIA_SOURCE}) {
+    if (arg_find(count, args, key) != nullptr) return false;
+  }
+  bool serve = false;
+  ArgScan scan(count, args);
+  for (const ArgRecord* a = scan.next(); a != nullptr; a = scan.next()) {
+    if (a->key == ARG_PARENT_GRAPH && a->type == AT_INT) serve = a->as_int() != 0;
+  }
+  return serve;
+}
+
+// A stored graph drawn for a caller that passed its own records on (5083
+// set: no out records say where the image went): the image is drawn into a
+// temporary file and handed to the owner's image method (5455) with the
+// seven picture records, the graph's name as the base text and the graph
+// kind, so the driver writes it now or places it as an image item. The
+// driver's image item is resolved when it is made, so the temporary file is
+// removed when the call returns.
+Status stored_graph_hand_over(void* owner, const std::string& name, const GraphDescription& graph) {
+  std::string reference, file;
+  if (!temporary_fileref_make(".png", &reference, &file)) {
+    host_message(990, 461, {name});
+    return ST_STORE_IO;
+  }
+  std::vector<GraphArea> areas;
+  std::string error;
+  Status s = ST_OK;
+  if (!graph_render(graph, GraphFormat::Png, file, kGraphWidth, kGraphHeight, &areas, &error)) {
+    host_message(990, 466, {graph.title, error});
+    s = ST_STORE_IO;
+  } else {
+    ArgRecord picture[kPictureRecords] = {
+        arg_text(ARG_PICTURE_FILEREF, reference.data(), static_cast<uint32_t>(reference.size())),
+        arg_text(ARG_PICTURE_BASE, name.data(), static_cast<uint32_t>(name.size())),
+        arg_text(ARG_IMAGE_TEXT_4999, "", 0),
+        arg_text(ARG_PICTURE_PASSED, graph.title.data(), static_cast<uint32_t>(graph.title.size())),
+        arg_int(ARG_PICTURE_KIND, kPictureKindDevice),
+        arg_double(ARG_PICTURE_WIDTH, kGraphWidth),
+        arg_double(ARG_PICTURE_HEIGHT, kGraphHeight)};
+    s = invoke_method(owner, nullptr, MID_DRIVER_IMAGE_WRITE, kPictureRecords, picture);
+  }
+  if (hostimpl::host_fileref_check(reference.c_str()) == ST_OK) {
+    hostimpl::host_fileref_free(reference.c_str());
+  }
+  return s;
+}
+
 }  // namespace
 
 // 5729: the graph the host holds for the document.
@@ -160,6 +221,8 @@ Status document_stored_graph_image(void* object, const BindingData*, int32_t, in
     host_message(990, 466, {name, "no graph is stored under that name"});
     return ST_NOT_FOUND;
   }
+  void* owner = document_part(object)->owner;
+  if (image_handed_over(owner, count, args)) return stored_graph_hand_over(owner, name, graph);
   return render_answering(object, graph, count, args);
 }
 

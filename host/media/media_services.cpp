@@ -42,6 +42,24 @@ std::string trimmed_name(const char* name) {
   return upper(n);
 }
 
+// A new empty file in the temporary directory (TMPDIR, else /tmp) whose
+// name ends in `suffix`, kept as the temporary file of reference `ref` (an
+// earlier one of that reference removed); the caller holds the mutex.
+bool temporary_file_make(const std::string& ref, std::string_view suffix, std::string* path) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qorXXXXXX";
+  pattern += suffix;
+  const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return false;
+  close(fd);
+  auto old = media().temporary.find(ref);
+  if (old != media().temporary.end()) std::remove(old->second.c_str());
+  media().temporary[ref] = pattern;
+  fileref_set(ref, pattern);
+  *path = pattern;
+  return true;
+}
+
 bool holds_parent_part(std::string_view path) {
   size_t at = 0;
   while (at <= path.size()) {
@@ -137,6 +155,15 @@ bool temporary_fileref(std::string_view name) {
   return media().temporary.count(upper(name)) != 0;
 }
 
+bool temporary_fileref_make(std::string_view suffix, std::string* name, std::string* path) {
+  std::lock_guard lock(media().mutex);
+  char made[kFilerefNameLength + 1];
+  std::snprintf(made, sizeof made, "#LN%05u", static_cast<unsigned>(media().next_name++) % 100000u);
+  if (!temporary_file_make(made, suffix, path)) return false;
+  *name = made;
+  return true;
+}
+
 }  // namespace qor::host
 
 namespace qor::hostimpl {
@@ -168,18 +195,11 @@ Status host_fileref_assign(void*, char* name, const char* device, const char* pa
     std::memcpy(name, made, kFilerefNameLength);
   }
   if (temp) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qorXXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
+    if (!host::temporary_file_make(ref, "", &file)) {
       host::host_message(990, 461, {ref});
       return ST_STORE_IO;
     }
-    close(fd);
-    auto old = host::media().temporary.find(ref);
-    if (old != host::media().temporary.end()) std::remove(old->second.c_str());
-    host::media().temporary[ref] = pattern;
-    file = pattern;
+    return ST_OK;
   }
   host::fileref_set(ref, file);
   return ST_OK;

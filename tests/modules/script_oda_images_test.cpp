@@ -5,6 +5,7 @@
 // each image call with the options as it finds them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,10 @@
 #include "common/invoke.h"
 #include "common/support.h"
 #include "host/classes.h"
+#include "host/document/document.h"
 #include "host/host.h"
 #include "host/internal.h"
+#include "host/media/graph_render.h"
 #include "host/output/output.h"
 #include "script/document/spreadsheet/image_reference.h"
 #include "tests/modules/module_test_support.h"
@@ -87,6 +90,21 @@ class ScriptOdaImagesTest : public ModulesTest {
     r->resolver = resolver_;
     r->kind = host::intern_text(view);
     return o;
+  }
+
+  // A document whose attribute 5083 says that images go into cells.
+  void* cells_document() {
+    host::ClassInfo info;
+    if (!host::class_info("IMGREC.DOCUMENT", &info)) {
+      static const AttrRow kRows[] = {
+          host::host_attr_row(ARG_GENERIC_FLAVOUR, 0, ATTR_PLAIN, AT_INT)};
+      host::host_class_define({"IMGREC", "DOCUMENT", "RPX.RPX", 8, nullptr, 0, kRows, 1});
+    }
+    void* document = nullptr;
+    if (host::object_new("IMGREC", "DOCUMENT", &document) != ST_OK) return nullptr;
+    made_.push_back(document);
+    ArgRecord cells = arg_int(ARG_GENERIC_FLAVOUR, 1);
+    return object_set_attributes(document, 1, &cells) == ST_OK ? document : nullptr;
   }
 
   bool message_seen(int32_t group, int32_t number) {
@@ -360,17 +378,8 @@ TEST_F(ScriptOdaImagesTest, ACellsReferenceIsWrittenByTheHost) {
 // driver's default), the driver's three texts and record 3; 5455 marks its
 // items deferred. A picture without a base text writes nothing.
 TEST_F(ScriptOdaImagesTest, InCellsAPictureBecomesAnImageItemWithItsReference) {
-  host::ClassInfo info;
-  if (!host::class_info("IMGREC.DOCUMENT", &info)) {
-    static const AttrRow kRows[] = {
-        host::host_attr_row(ARG_GENERIC_FLAVOUR, 0, ATTR_PLAIN, AT_INT)};
-    host::host_class_define({"IMGREC", "DOCUMENT", "RPX.RPX", 8, nullptr, 0, kRows, 1});
-  }
-  void* document = nullptr;
-  ASSERT_EQ(host::object_new("IMGREC", "DOCUMENT", &document), ST_OK);
-  made_.push_back(document);
-  ArgRecord cells = arg_int(ARG_GENERIC_FLAVOUR, 1);
-  ASSERT_EQ(object_set_attributes(document, 1, &cells), ST_OK);
+  void* document = cells_document();
+  ASSERT_NE(document, nullptr);
   struct Case {
     const char* name;
     int32_t method;
@@ -599,6 +608,92 @@ TEST_F(ScriptOdaImagesTest, AGraphReferenceIsDrawnByTheDocument) {
   }
   EXPECT_EQ(graph_call().calls, 1);
   script_oda_record(driver_)->tagset.gendoc.document = nullptr;
+}
+
+// A stored graph the generic document draws for a caller that passed its
+// own records on (5083) is handed to the spreadsheet driver's 5455 as a
+// PNG under a temporary file reference: written now into the image folder
+// (the direct road), or placed as an image item whose reference the host
+// resolves into the same folder (images in cells). The temporary file is
+// gone afterwards.
+TEST_F(ScriptOdaImagesTest, AStoredGraphIsHandedToTheDriversImageMethod) {
+  void* cells = cells_document();
+  ASSERT_NE(cells, nullptr);
+  const fs::path temp = dir_ / "tmp";
+  fs::create_directories(temp);
+  const char* saved_tmp = std::getenv("TMPDIR");
+  const std::string saved_tmp_text = saved_tmp != nullptr ? saved_tmp : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  host::graph_stored_set("WORK.GRAPHS.SALES", {"Sales", {{"East", 3}, {"West", 5}}, false});
+  struct Case {
+    const char* name;
+    bool in_cells;
+    bool continued;    // 5083 among the caller's records under 174
+    const char* seen;  // the start of the trace line of the driver's call
+  };
+  const Case cases[] = {
+      {"written now", false, false, "image 5455 526=#LN"},
+      {"an image item in cells", true, false, "picture 816 4119=28"},
+      {"a cell's records passed on", true, true, "picture 816 4119=28"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_with("{}");
+    const fs::path folder = dir_ / ("media" + std::to_string(&c - cases));
+    const std::string path = folder.string();
+    ArgRecord r = arg_text(ARG_OUTPUT_PATH, path.data(), static_cast<uint32_t>(path.size()));
+    ASSERT_EQ(object_set_attributes(driver_, 1, &r), ST_OK);
+    script_oda_record(driver_)->tagset.gendoc.document = c.in_cells ? cells : nullptr;
+    void* document = nullptr;
+    ASSERT_EQ(host::object_new("ZODIR", "DOCUMENT", &document), ST_OK);
+    made_.push_back(document);
+    host::document_part(document)->owner = driver_;
+    host::host_records_clear();
+    ArgRecord cell[2] = {arg_int(ARG_TABLE_KIND, 28), arg_int(ARG_PARENT_GRAPH, 1)};
+    ArgRecord call[4] = {arg_text(ARG_GRAPH_LIBRARY, "WORK"), arg_text(ARG_GRAPH_CATALOG, "GRAPHS"),
+                         arg_text(ARG_GRAPH_ENTRY, "SALES"),
+                         c.continued ? arg_ref(ARG_MORE, cell, 2) : arg_int(ARG_PARENT_GRAPH, 1)};
+    EXPECT_EQ(invoke_method(document, nullptr, MID_STORED_GRAPH_IMAGE, 4, call), ST_OK);
+    std::vector<std::string> lines;
+    for (const host::Recorded& rec : host::host_records()) {
+      if (rec.kind == host::RecordKind::Trace &&
+          (rec.text.rfind("image ", 0) == 0 || rec.text.rfind("picture ", 0) == 0)) {
+        lines.push_back(rec.text);
+      }
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind(c.seen, 0), 0u) << lines[0];
+    if (c.in_cells) {
+      EXPECT_NE(lines[0].find("2755=Sales 4028=400 4029=300 5493=WORK.GRAPHS.SALES?fileref=#LN"),
+                std::string::npos)
+          << lines[0];
+      EXPECT_EQ(script_oda_record(driver_)->script.graph_items_deferred, 1);
+    }
+    // The image in the folder: a PNG of the drawing's size.
+    std::vector<fs::path> files(fs::directory_iterator(folder), {});
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".png");
+    std::ifstream png(files[0], std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(png), {});
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+      return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
+             (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
+             (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
+             static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 400u);
+    EXPECT_EQ(be32(20), 300u);
+    EXPECT_TRUE(fs::is_empty(temp)) << "the temporary file is removed";
+    script_oda_record(driver_)->tagset.gendoc.document = nullptr;
+  }
+  host::graphs_clear();
+  if (saved_tmp != nullptr) {
+    setenv("TMPDIR", saved_tmp_text.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 // The test's stand-ins for 6114: a document whose 5662 answers a length's
