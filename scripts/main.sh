@@ -33,6 +33,12 @@ mkdir -p out
 # out/GRAPH.SVG, one map area per bar.
 ./build/tools/qor/qor graph-image out/GRAPH.xml --out out/GRAPH --format png --map out/GRAPH.map
 ./build/tools/qor/qor graph-image out/GRAPH.xml --out out/GRAPH --format svg
+# The same graph in an HTML page: out/graph_page/index.html with the PNG
+# and a clickable map, then the client form with its description in words.
+./build/tools/qor/qor graph run GRAPH --store out/tally --data examples/graph/sales_totals.csv \
+  --out out/graph_page --title "Sales by region" --generic
+./build/tools/qor/qor graph run GRAPH --store out/tally --data examples/graph/sales_totals.csv \
+  --out out/graph_client --device java --accessible --title "Sales by region" --generic
 # Plots, a surface and a contour from a CSV.
 ./build/tools/qor/qor graph-convert examples/graph/scatter.req examples/graph/surface.req \
   examples/graph/contour.req --store out/curve --json > out/graph_curve.json
