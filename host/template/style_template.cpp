@@ -436,47 +436,36 @@ constexpr UnitWord kLengthUnits[] = {{"pt", SU_PT}, {"pc", SU_PC}, {"in", SU_IN}
                                      {"cm", SU_CM}, {"mm", SU_MM}, {"em", SU_EM},
                                      {"px", SU_PX}, {"ex", SU_EX}, {"%", SU_PCT}};
 
+// A unit word of a character or two as one number: its characters' bytes.
+constexpr uint32_t unit_key(std::string_view word) {
+  uint32_t key = 0;
+  for (char c : word) key = key << 8 | static_cast<uint8_t>(c);
+  return key;
+}
+// The keys of kLengthUnits, in its order.
+constexpr auto kLengthUnitKeys = [] {
+  std::array<uint32_t, std::size(kLengthUnits)> keys{};
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = unit_key(kLengthUnits[i].word);
+  return keys;
+}();
+
 // The code of a unit word of kLengthUnits, SU_NONE for none, -1 for any
-// other text. Units are a character or two: their code is found from the
-// characters, the table holding their words.
+// other text. Units are a character or two: compared as one number each.
 constexpr int32_t length_unit_code(std::string_view unit) {
   if (unit.empty()) return SU_NONE;
-  if (unit.size() == 1) return unit[0] == '%' ? SU_PCT : -1;
   if (unit.size() > 2) return -1;
-  const auto key = [](char a, char b) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) << 8 | static_cast<uint8_t>(b);
-  };
-  switch (key(unit[0], unit[1])) {
-    case key('p', 't'):
-      return SU_PT;
-    case key('p', 'c'):
-      return SU_PC;
-    case key('i', 'n'):
-      return SU_IN;
-    case key('c', 'm'):
-      return SU_CM;
-    case key('m', 'm'):
-      return SU_MM;
-    case key('e', 'm'):
-      return SU_EM;
-    case key('p', 'x'):
-      return SU_PX;
-    case key('e', 'x'):
-      return SU_EX;
-    default:
-      return -1;
+  const uint32_t key = unit_key(unit);
+  for (size_t i = 0; i < kLengthUnitKeys.size(); ++i) {
+    if (kLengthUnitKeys[i] == key && kLengthUnits[i].word.size() == unit.size()) {
+      return kLengthUnits[i].unit;
+    }
   }
+  return -1;
 }
-// The switch and the table agree.
-constexpr bool kUnitCodesAgree = [] {
-  for (const UnitWord& u : kLengthUnits) {
-    if (length_unit_code(u.word) != u.unit) return false;
-  }
-  return length_unit_code("") == SU_NONE && length_unit_code("p") == -1 &&
-         length_unit_code("ptx") == -1 && length_unit_code("%%") == -1 &&
-         length_unit_code(std::string_view("%\0", 2)) == -1;
-}();
-static_assert(kUnitCodesAgree);
+static_assert(length_unit_code("pt") == SU_PT && length_unit_code("%") == SU_PCT &&
+              length_unit_code("") == SU_NONE && length_unit_code("p") == -1 &&
+              length_unit_code("ptx") == -1 && length_unit_code("%%") == -1 &&
+              length_unit_code(std::string_view("%\0", 2)) == -1);
 
 constexpr const char* kWeightWords[] = {"medium",    "extra_light", "light",      "demi_light",
                                         "demi_bold", "bold",        "extra_bold", "black"};
